@@ -1,0 +1,64 @@
+#pragma once
+
+// One background thread that runs tasks strictly in the order they were
+// posted. The database thread and the preference writer are serial
+// executors. Results come back as QFutures; continue on the UI thread with
+// `future.then(context, ...)`, where `context` is a QObject that lives there.
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace korvel {
+
+class SerialExecutor {
+ public:
+  explicit SerialExecutor(const QString& name);
+  // Runs every task posted so far, then stops the thread.
+  ~SerialExecutor();
+  SerialExecutor(const SerialExecutor&) = delete;
+  SerialExecutor& operator=(const SerialExecutor&) = delete;
+
+  // Queues `task`; its result (or the exception it throws) arrives in the future.
+  template <class F>
+  auto run(F task) -> QFuture<std::invoke_result_t<F>>;
+
+  // True when called from this executor's own thread.
+  bool isCurrentThread() const { return QThread::currentThread() == &thread_; }
+
+ private:
+  void post(std::function<void()> job);
+
+  QThread thread_;
+  QObject* worker_;
+};
+
+template <class F>
+auto SerialExecutor::run(F task) -> QFuture<std::invoke_result_t<F>> {
+  using R = std::invoke_result_t<F>;
+  auto promise = std::make_shared<QPromise<R>>();
+  promise->start();
+  QFuture<R> future = promise->future();
+  post([promise, task = std::move(task)]() mutable {
+    try {
+      if constexpr (std::is_void_v<R>) {
+        task();
+      } else {
+        promise->addResult(task());
+      }
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+}  // namespace korvel

@@ -1,0 +1,32 @@
+#pragma once
+
+// The standard folders of the application on Linux. Everything the
+// application keeps is private data of the user: folders are created 0700 and
+// never live in the user's Documents folder.
+
+#include <QString>
+
+namespace korvel::AppPaths {
+
+// `<XDG_DATA_HOME>/Korvel`: the clip database, blobs, caches, engine databases,
+// the crash log. Serves both as "documents" and "application support".
+QString appDataDir();
+
+// `<XDG_CONFIG_HOME>/Korvel`: the preference store.
+QString configDir();
+
+// A private temporary folder: `$XDG_RUNTIME_DIR/korvel` when set, else
+// `<temp>/korvel-<uid>`.
+QString tempDir();
+
+// Where brief exports go: the desktop folder, or home when there is none.
+QString desktopDir();
+
+// Creates `path` (and missing parents) and restricts it to its owner (0700).
+// Returns false when the folder cannot be created.
+bool ensurePrivateDir(const QString& path);
+
+// Restricts an existing file to its owner (0600).
+bool makePrivateFile(const QString& path);
+
+}  // namespace korvel::AppPaths

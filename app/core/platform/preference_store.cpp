@@ -1,0 +1,186 @@
+#include "core/platform/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/async/serial_executor.h"
+#include "core/platform/app_paths.h"
+#include "core/utils/logger.h"
+
+namespace korvel {
+namespace {
+
+std::string keyOf(const QString& key) { return key.toStdString(); }
+
+std::unique_ptr<PreferenceStore>& sharedSlot() {
+  static std::unique_ptr<PreferenceStore> store;
+  return store;
+}
+
+QMutex sharedMutex;
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(QString filePath)
+    : path_(std::move(filePath)), values_(nlohmann::ordered_json::object()),
+      writer_(std::make_unique<SerialExecutor>(QStringLiteral("korvel-preferences"))) {
+  load();
+}
+
+PreferenceStore::~PreferenceStore() { writer_.reset(); }
+
+PreferenceStore& PreferenceStore::shared() {
+  QMutexLocker lock(&sharedMutex);
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_unique<PreferenceStore>(AppPaths::configDir() + "/preferences.json");
+  return *slot;
+}
+
+void PreferenceStore::resetShared() {
+  QMutexLocker lock(&sharedMutex);
+  sharedSlot().reset();
+}
+
+void PreferenceStore::load() {
+  QFile file(path_);
+  if (!file.exists()) return;
+  if (!file.open(QIODevice::ReadOnly)) {
+    logger().warning("Preferences could not be read: " + path_, file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  auto parsed = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    // Keep the damaged file for inspection and start from defaults rather than refusing to start.
+    const QString aside = path_ + ".corrupt";
+    QFile::remove(aside);
+    QFile::rename(path_, aside);
+    logger().warning("Preferences file was damaged and has been set aside: " + aside);
+    return;
+  }
+  values_ = std::move(parsed);
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  auto it = values_.find(keyOf(key));
+  if (it == values_.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  auto it = values_.find(keyOf(key));
+  if (it == values_.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<qint64>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  auto it = values_.find(keyOf(key));
+  if (it == values_.end() || !it->is_number_float()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  auto it = values_.find(keyOf(key));
+  if (it == values_.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  auto it = values_.find(keyOf(key));
+  if (it == values_.end() || !it->is_array()) return std::nullopt;
+  QStringList list;
+  for (const auto& item : *it) {
+    if (!item.is_string()) return std::nullopt;
+    list << QString::fromStdString(item.get<std::string>());
+  }
+  return list;
+}
+
+bool PreferenceStore::containsKey(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  return values_.contains(keyOf(key));
+}
+
+QStringList PreferenceStore::keys() const {
+  QMutexLocker lock(&mutex_);
+  QStringList result;
+  for (auto it = values_.begin(); it != values_.end(); ++it) result << QString::fromStdString(it.key());
+  return result;
+}
+
+QFuture<void> PreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
+QFuture<void> PreferenceStore::setInt(const QString& key, qint64 value) { return store(key, value); }
+
+QFuture<void> PreferenceStore::setDouble(const QString& key, double value) {
+  if (!std::isfinite(value)) throw std::invalid_argument("preference value must be a finite number");
+  return store(key, value);
+}
+
+QFuture<void> PreferenceStore::setString(const QString& key, const QString& value) {
+  return store(key, value.toStdString());
+}
+
+QFuture<void> PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+  auto array = nlohmann::ordered_json::array();
+  for (const QString& item : value) array.push_back(item.toStdString());
+  return store(key, std::move(array));
+}
+
+QFuture<void> PreferenceStore::remove(const QString& key) {
+  {
+    QMutexLocker lock(&mutex_);
+    values_.erase(keyOf(key));
+  }
+  return persist();
+}
+
+QFuture<void> PreferenceStore::clear() {
+  {
+    QMutexLocker lock(&mutex_);
+    values_ = nlohmann::ordered_json::object();
+  }
+  return persist();
+}
+
+QFuture<void> PreferenceStore::flush() {
+  return writer_->run([] {});
+}
+
+QFuture<void> PreferenceStore::store(const QString& key, nlohmann::ordered_json value) {
+  {
+    QMutexLocker lock(&mutex_);
+    values_[keyOf(key)] = std::move(value);
+  }
+  return persist();
+}
+
+QFuture<void> PreferenceStore::persist() {
+  return writer_->run([this] {
+    std::string text;
+    {
+      // The newest values at the moment of writing: a burst of writes ends with the last one on disk.
+      QMutexLocker lock(&mutex_);
+      text = values_.dump(2);
+    }
+    const QString dir = QFileInfo(path_).absolutePath();
+    if (!AppPaths::ensurePrivateDir(dir)) throw std::runtime_error("cannot create " + dir.toStdString());
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
+    file.write(text.data(), qint64(text.size()));
+    if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+    AppPaths::makePrivateFile(path_);
+  });
+}
+
+}  // namespace korvel

@@ -1,0 +1,50 @@
+#pragma once
+
+// The state of a value that arrives later: loading, data or error.
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <variant>
+
+namespace korvel {
+
+template <class T>
+class AsyncValue {
+ public:
+  struct Loading {
+    bool operator==(const Loading&) const = default;
+  };
+  struct Error {
+    std::exception_ptr error;
+    QString message;
+    bool operator==(const Error& other) const { return error == other.error && message == other.message; }
+  };
+
+  static AsyncValue loading() { return AsyncValue(Loading{}); }
+  static AsyncValue data(T value) { return AsyncValue(std::move(value)); }
+  static AsyncValue failure(std::exception_ptr error, QString message) {
+    return AsyncValue(Error{std::move(error), std::move(message)});
+  }
+
+  bool isLoading() const { return std::holds_alternative<Loading>(value_); }
+  bool hasData() const { return std::holds_alternative<T>(value_); }
+  bool hasError() const { return std::holds_alternative<Error>(value_); }
+
+  // The value when the state holds data.
+  std::optional<T> value() const {
+    if (const T* v = std::get_if<T>(&value_)) return *v;
+    return std::nullopt;
+  }
+  const Error* error() const { return std::get_if<Error>(&value_); }
+
+  bool operator==(const AsyncValue& other) const = default;
+
+ private:
+  template <class V>
+  explicit AsyncValue(V v) : value_(std::move(v)) {}
+  std::variant<Loading, T, Error> value_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,28 @@
+#pragma once
+
+// The application's regular-expression rules: `\w`, `\d` and `\b` stay ASCII,
+// while `\s` means Unicode white space. Write patterns with `\s` as usual and
+// build them through `appRegex`, which puts the shared white-space class in
+// its place (inside or outside a character class). Keep the result in a
+// function-local static so each pattern compiles once.
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace korvel {
+
+// The Unicode white-space characters, as the body of a character class.
+inline constexpr const char* kUnicodeSpaceClassBody =
+    "\\t\\n\\v\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
+
+// `[...]` around the body above.
+QString unicodeSpaceClass();
+
+// Rewrites `\s` (and `\S`) in `pattern` to the shared class.
+QString expandUnicodeSpace(const QString& pattern);
+
+// A compiled pattern under the rules above.
+QRegularExpression appRegex(const QString& pattern,
+                            QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption);
+
+}  // namespace korvel

@@ -1,0 +1,163 @@
+#include "core/utils/logger.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <execinfo.h>
+
+#include <cstdio>
+
+namespace korvel {
+namespace {
+
+constexpr int kLineLength = 120;
+constexpr int kMaxStackFrames = 8;
+
+QMutex stateMutex;
+
+DeveloperLogSink& sinkSlot() {
+  static DeveloperLogSink sink;
+  return sink;
+}
+
+void writeStdout(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+ConsoleWriter& writerSlot() {
+  static ConsoleWriter writer = writeStdout;
+  return writer;
+}
+
+QString symbolFor(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return QStringLiteral("🐛 ");
+    case LogLevel::info: return QStringLiteral("💡 ");
+    case LogLevel::warning: return QStringLiteral("⚠\uFE0F ");
+    case LogLevel::error: return QStringLiteral("⛔ ");
+    case LogLevel::fatal: return QStringLiteral("👾 ");
+    case LogLevel::trace: return QString();
+  }
+  return QString();
+}
+
+int colourFor(LogLevel level) {
+  switch (level) {
+    case LogLevel::trace: return 244;
+    case LogLevel::info: return 12;
+    case LogLevel::warning: return 208;
+    case LogLevel::error: return 196;
+    case LogLevel::fatal: return 199;
+    case LogLevel::debug: return -1;
+  }
+  return -1;
+}
+
+QString currentStack() {
+  void* frames[32];
+  const int count = ::backtrace(frames, 32);
+  char** symbols = ::backtrace_symbols(frames, count);
+  QStringList lines;
+  for (int i = 0; i < count && symbols; ++i) lines << QString::fromLocal8Bit(symbols[i]);
+  std::free(symbols);
+  return lines.join('\n');
+}
+
+QStringList stackFrames(const QString& stack) {
+  static const QRegularExpression leadingNumber(QStringLiteral("^#\\d+\\s*"));
+  QStringList frames;
+  for (const QString& raw : stack.split('\n')) {
+    const QString frame = raw.trimmed();
+    if (frame.isEmpty()) continue;
+    // Frames of the logging facility itself say nothing about the caller.
+    if (frame.contains(QLatin1String("korvel6Logger")) || frame.contains(QLatin1String("core/utils/logger")))
+      continue;
+    frames << QString(frame).remove(leadingNumber);
+    if (frames.size() == kMaxStackFrames) break;
+  }
+  return frames;
+}
+
+}  // namespace
+
+QStringList Logger::render(LogLevel level, const QString& message, const std::optional<QString>& error,
+                           const std::optional<QString>& stackTrace) {
+  const QString horizontal(kLineLength - 1, QChar(0x2500));
+  const QString divider = QChar(0x251C) + QString(kLineLength - 1, QChar(0x2504));
+  QStringList lines;
+  lines << QChar(0x250C) + horizontal;
+  if (error) {
+    for (const QString& line : error->split('\n')) lines << QStringLiteral("│ ") + line;
+    lines << divider;
+    const QStringList frames = stackFrames(stackTrace ? *stackTrace : currentStack());
+    for (int i = 0; i < frames.size(); ++i)
+      lines << QStringLiteral("│ #%1   %2").arg(i).arg(frames[i]);
+    if (!frames.isEmpty()) lines << divider;
+  }
+  const QString symbol = symbolFor(level);
+  for (const QString& line : message.split('\n')) lines << QStringLiteral("│ ") + symbol + line;
+  lines << QChar(0x2514) + horizontal;
+
+  const int colour = colourFor(level);
+  if (colour >= 0) {
+    const QString start = QStringLiteral("\x1b[38;5;%1m").arg(colour);
+    for (QString& line : lines) line = start + line + QStringLiteral("\x1b[0m");
+  }
+  return lines;
+}
+
+void Logger::log(LogLevel level, const QString& message, const std::optional<QString>& error,
+                 const std::optional<QString>& stackTrace) {
+  if (!passes(level)) return;  // nothing is rendered for discarded levels
+  try {
+    const QStringList lines = render(level, message, error, stackTrace);
+    ConsoleWriter writer;
+    DeveloperLogSink sink;
+    {
+      QMutexLocker lock(&stateMutex);
+      writer = writerSlot();
+      sink = sinkSlot();
+    }
+    for (const QString& line : lines) writer(line);
+    // Worker threads keep to the console; only the UI thread feeds the developer log.
+    const auto* app = QCoreApplication::instance();
+    if (sink && app && QThread::currentThread() == app->thread()) {
+      for (const QString& line : lines) sink(line, level, error, stackTrace);
+    }
+  } catch (const std::exception& e) {
+    writeStdout(QStringLiteral("Logger output failed: ") + QString::fromUtf8(e.what()) + '\n' + currentStack());
+  } catch (...) {
+    writeStdout(QStringLiteral("Logger output failed\n") + currentStack());
+  }
+}
+
+void Logger::debug(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::debug, m, e, s); }
+void Logger::info(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::info, m, e, s); }
+void Logger::warning(const QString& m, std::optional<QString> e, std::optional<QString> s) {
+  log(LogLevel::warning, m, e, s);
+}
+void Logger::error(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::error, m, e, s); }
+
+void Logger::setDeveloperLogSink(DeveloperLogSink sink) {
+  QMutexLocker lock(&stateMutex);
+  sinkSlot() = std::move(sink);
+}
+
+ConsoleWriter Logger::setConsoleWriter(ConsoleWriter writer) {
+  QMutexLocker lock(&stateMutex);
+  ConsoleWriter previous = std::move(writerSlot());
+  writerSlot() = writer ? std::move(writer) : ConsoleWriter(writeStdout);
+  return previous;
+}
+
+Logger& logger() {
+  static Logger instance;
+  return instance;
+}
+
+}  // namespace korvel
