@@ -1,0 +1,125 @@
+#include "core/platform/preference_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "core/platform/app_paths.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 0777;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+ protected:
+  QString path() const { return env.root() + "/config/Korvel/preferences.json"; }
+  test::IsolatedEnvironment env;
+};
+
+TEST_F(PreferenceStoreTest, KeepsTypesAcrossARestart) {
+  {
+    PreferenceStore store(path());
+    store.setBool("korvel_clipboard_observe", false);
+    store.setInt("korvel_theme_variant", 3);
+    store.setDouble("korvel_sidebar_width", 300.0);
+    store.setString("name with spaces/and:odd\"chars", "Ünïcode ✓");
+    store.setStringList("korvel_list", {"a", "", "c"});
+    store.setInt("big", 9007199254740993LL);
+  }  // destruction waits for the writes
+  PreferenceStore reopened(path());
+  EXPECT_EQ(reopened.getBool("korvel_clipboard_observe"), false);
+  EXPECT_EQ(reopened.getInt("korvel_theme_variant"), 3);
+  EXPECT_EQ(reopened.getDouble("korvel_sidebar_width"), 300.0);
+  EXPECT_EQ(reopened.getString("name with spaces/and:odd\"chars"), QString("Ünïcode ✓"));
+  EXPECT_EQ(reopened.getStringList("korvel_list"), (QStringList{"a", "", "c"}));
+  EXPECT_EQ(reopened.getInt("big"), 9007199254740993LL);
+}
+
+TEST_F(PreferenceStoreTest, MissingOrMistypedKeysReadAsNoValue) {
+  PreferenceStore store(path());
+  store.setDouble("width", 300.0);
+  store.setInt("count", 3);
+  store.setBool("flag", true);
+  EXPECT_EQ(store.getInt("width"), std::nullopt);
+  EXPECT_EQ(store.getDouble("count"), std::nullopt);
+  EXPECT_EQ(store.getInt("flag"), std::nullopt);
+  EXPECT_EQ(store.getString("count"), std::nullopt);
+  EXPECT_EQ(store.getBool("absent"), std::nullopt);
+  EXPECT_FALSE(store.containsKey("absent"));
+}
+
+TEST_F(PreferenceStoreTest, RemoveAndClear) {
+  PreferenceStore store(path());
+  store.setInt("a", 1);
+  store.setInt("b", 2);
+  store.remove("a").waitForFinished();
+  EXPECT_EQ(store.keys(), QStringList{"b"});
+  store.clear().waitForFinished();
+  EXPECT_TRUE(store.keys().isEmpty());
+  PreferenceStore reopened(path());
+  EXPECT_TRUE(reopened.keys().isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, FileAndFolderArePrivate) {
+  PreferenceStore store(path());
+  store.setInt("a", 1).waitForFinished();
+  EXPECT_EQ(modeOf(path()), 0600);
+  EXPECT_EQ(modeOf(QFileInfo(path()).absolutePath()), 0700);
+}
+
+TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndStartsEmpty) {
+  QDir().mkpath(QFileInfo(path()).absolutePath());
+  QFile f(path());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{ not json");
+  f.close();
+  PreferenceStore store(path());
+  EXPECT_TRUE(store.keys().isEmpty());
+  EXPECT_TRUE(QFile::exists(path() + ".corrupt"));
+  store.setInt("a", 1).waitForFinished();
+  EXPECT_EQ(PreferenceStore(path()).getInt("a"), 1);
+}
+
+TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {
+  // A regular file where the folder should be makes every write fail.
+  const QString blocked = env.root() + "/blocked";
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  PreferenceStore store(blocked + "/preferences.json");
+  QFuture<void> write = store.setInt("a", 1);
+  EXPECT_ANY_THROW(write.waitForFinished());
+  EXPECT_EQ(store.getInt("a"), 1);
+}
+
+TEST_F(PreferenceStoreTest, SharedStoreLivesInTheConfigFolder) {
+  PreferenceStore::resetShared();
+  PreferenceStore::shared().setInt("x", 1).waitForFinished();
+  EXPECT_EQ(PreferenceStore::shared().filePath(), AppPaths::configDir() + "/preferences.json");
+  EXPECT_TRUE(QFile::exists(path()));
+  PreferenceStore::resetShared();
+}
+
+TEST(AppPathsTest, FoldersAreUnderXdgAndPrivate) {
+  test::IsolatedEnvironment env;
+  EXPECT_EQ(AppPaths::appDataDir(), env.root() + "/data/Korvel");
+  EXPECT_EQ(AppPaths::configDir(), env.root() + "/config/Korvel");
+  EXPECT_EQ(AppPaths::tempDir(), env.root() + "/runtime/korvel");
+  for (const QString& dir : {AppPaths::appDataDir(), AppPaths::tempDir()})
+    EXPECT_EQ(modeOf(dir), 0700) << dir.toStdString();
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(AppPaths::tempDir().startsWith(env.root() + "/tmp/korvel-"));
+}
+
+}  // namespace
+}  // namespace korvel
