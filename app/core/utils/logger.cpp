@@ -8,6 +8,8 @@
 #include <execinfo.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 namespace korvel {
 namespace {
@@ -63,7 +65,8 @@ QString currentStack() {
   const int count = ::backtrace(frames, 32);
   char** symbols = ::backtrace_symbols(frames, count);
   QStringList lines;
-  for (int i = 0; i < count && symbols; ++i) lines << QString::fromLocal8Bit(symbols[i]);
+  // Frame 0 is this function: it says nothing about the caller.
+  for (int i = 1; i < count && symbols; ++i) lines << QString::fromLocal8Bit(symbols[i]);
   std::free(symbols);
   return lines.join('\n');
 }
@@ -81,6 +84,21 @@ QStringList stackFrames(const QString& stack) {
     if (frames.size() == kMaxStackFrames) break;
   }
   return frames;
+}
+
+void reportOutputFailure(std::exception_ptr failure) {
+  QString what = QStringLiteral("unknown error");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    what = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  try {
+    writeStdout(QStringLiteral("Logger output failed: ") + what + '\n' + currentStack());
+  } catch (...) {
+    // Nothing is left to report to; logging never fails its caller.
+  }
 }
 
 }  // namespace
@@ -114,25 +132,32 @@ QStringList Logger::render(LogLevel level, const QString& message, const std::op
 void Logger::log(LogLevel level, const QString& message, const std::optional<QString>& error,
                  const std::optional<QString>& stackTrace) {
   if (!passes(level)) return;  // nothing is rendered for discarded levels
+  QStringList lines;
+  ConsoleWriter writer;
+  DeveloperLogSink sink;
   try {
-    const QStringList lines = render(level, message, error, stackTrace);
-    ConsoleWriter writer;
-    DeveloperLogSink sink;
-    {
-      QMutexLocker lock(&stateMutex);
-      writer = writerSlot();
-      sink = sinkSlot();
-    }
-    for (const QString& line : lines) writer(line);
-    // Worker threads keep to the console; only the UI thread feeds the developer log.
-    const auto* app = QCoreApplication::instance();
-    if (sink && app && QThread::currentThread() == app->thread()) {
-      for (const QString& line : lines) sink(line, level, error, stackTrace);
-    }
-  } catch (const std::exception& e) {
-    writeStdout(QStringLiteral("Logger output failed: ") + QString::fromUtf8(e.what()) + '\n' + currentStack());
+    lines = render(level, message, error, stackTrace);
+    QMutexLocker lock(&stateMutex);
+    writer = writerSlot();
+    sink = sinkSlot();
   } catch (...) {
-    writeStdout(QStringLiteral("Logger output failed\n") + currentStack());
+    reportOutputFailure(std::current_exception());
+    return;
+  }
+  // The two outputs run in order; a failure in one is reported and does not
+  // keep the lines from the other.
+  try {
+    for (const QString& line : lines) writer(line);
+  } catch (...) {
+    reportOutputFailure(std::current_exception());
+  }
+  // Worker threads keep to the console; only the UI thread feeds the developer log.
+  const auto* app = QCoreApplication::instance();
+  if (!sink || !app || QThread::currentThread() != app->thread()) return;
+  try {
+    for (const QString& line : lines) sink(line, level, error, stackTrace);
+  } catch (...) {
+    reportOutputFailure(std::current_exception());
   }
 }
 
