@@ -1,0 +1,62 @@
+#pragma once
+
+// Runs a callback on `context`'s thread once a future has finished, whatever
+// its outcome: a result, an exception or a cancellation. Unlike `then`, a
+// cancelled future still reaches the callback, so a caller that must always
+// move on (a queue, a pool) never stalls. The callback is dropped when
+// `context` is destroyed first.
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+namespace korvel {
+
+namespace detail {
+// The value type of a QFuture type.
+template <class T>
+struct FutureValue;
+template <class T>
+struct FutureValue<QFuture<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+template <class T, class Callback>
+void whenFinished(QFuture<T> future, QObject* context, Callback callback) {
+  auto* watcher = new QFutureWatcher<T>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                   [watcher, callback = std::move(callback)]() mutable {
+                     QFuture<T> done = watcher->future();
+                     watcher->deleteLater();
+                     callback(done);
+                   });
+  watcher->setFuture(std::move(future));
+}
+
+// The outcome of a finished future as an exception pointer: null on success,
+// the stored exception, or a "cancelled" error for a future cancelled without one.
+template <class T>
+std::exception_ptr futureError(QFuture<T>& future) {
+  try {
+    future.waitForFinished();
+  } catch (...) {
+    return std::current_exception();
+  }
+  if (future.isCanceled()) return std::make_exception_ptr(std::runtime_error("operation was cancelled"));
+  if constexpr (!std::is_void_v<T>) {
+    if (future.resultCount() == 0) return std::make_exception_ptr(std::runtime_error("operation gave no result"));
+  }
+  return nullptr;
+}
+
+// The text of an exception for a log line.
+QString describeError(const std::exception_ptr& error);
+
+}  // namespace korvel

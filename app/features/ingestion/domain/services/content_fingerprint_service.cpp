@@ -1,0 +1,128 @@
+#include "features/ingestion/domain/services/content_fingerprint_service.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <vector>
+
+#include "core/utils/app_regex.h"
+#include "core/utils/hash_util.h"
+#include "core/utils/logger.h"
+
+namespace korvel {
+namespace {
+
+constexpr int kTopWords = 12;
+constexpr int kTopTrigrams = 8;
+constexpr int kMinWordLength = 3;
+
+struct Counted {
+  QString key;
+  int count = 0;
+  int firstSeen = 0;
+};
+
+// Distinct keys with their counts, in order of first occurrence.
+std::vector<Counted> countDistinct(const QStringList& items) {
+  std::vector<Counted> counted;
+  QHash<QString, size_t> index;
+  for (const QString& item : items) {
+    auto it = index.find(item);
+    if (it == index.end()) {
+      index.insert(item, counted.size());
+      counted.push_back(Counted{item, 1, int(counted.size())});
+    } else {
+      ++counted[*it].count;
+    }
+  }
+  return counted;
+}
+
+}  // namespace
+
+QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
+  static const QRegularExpression punctuation = appRegex(QStringLiteral("[^\\p{L}\\p{N}\\s]+"));
+  static const QRegularExpression spaces = appRegex(QStringLiteral("\\s+"));
+
+  QString normalised = text.toLower();
+  normalised.replace(punctuation, QStringLiteral(" "));
+  QStringList words;
+  for (const QString& word : normalised.split(spaces, Qt::SkipEmptyParts))
+    if (word.size() >= kMinWordLength) words << word;
+  if (words.isEmpty()) return QString();
+
+  // Most frequent first, longer first among equals; ties beyond that keep the
+  // order of first occurrence so the result never depends on the sort.
+  std::vector<Counted> wordCounts = countDistinct(words);
+  std::stable_sort(wordCounts.begin(), wordCounts.end(), [](const Counted& a, const Counted& b) {
+    if (a.count != b.count) return a.count > b.count;
+    return a.key.size() > b.key.size();
+  });
+  QStringList topWords;
+  for (size_t i = 0; i < wordCounts.size() && i < size_t(kTopWords); ++i) topWords << wordCounts[i].key;
+  std::sort(topWords.begin(), topWords.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+
+  QStringList trigrams;
+  for (qsizetype i = 0; i + 2 < words.size(); ++i)
+    trigrams << words[i] + QLatin1Char(' ') + words[i + 1] + QLatin1Char(' ') + words[i + 2];
+  std::vector<Counted> trigramCounts = countDistinct(trigrams);
+  std::stable_sort(trigramCounts.begin(), trigramCounts.end(),
+                   [](const Counted& a, const Counted& b) { return a.count > b.count; });
+  QStringList topTrigrams;
+  for (size_t i = 0; i < trigramCounts.size() && i < size_t(kTopTrigrams); ++i)
+    topTrigrams << trigramCounts[i].key;
+
+  return generateSha256(topWords.join(QLatin1Char('|')) + QStringLiteral("::") + topTrigrams.join(QLatin1Char('|')));
+}
+
+std::optional<QString> ContentDeduplicator::computePerceptualHash(const QByteArray& encodedImage) {
+  try {
+    quint64 bits = 0;
+    {
+      QImage decoded;
+      if (!decoded.loadFromData(encodedImage) || decoded.isNull())
+        throw std::runtime_error("the image could not be decoded");
+      QImage canvas(9, 8, QImage::Format_RGBA8888);
+      canvas.fill(Qt::transparent);
+      {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);  // bilinear sampling
+        painter.drawImage(QRectF(0, 0, 9, 8), decoded);
+      }
+      decoded = QImage();
+      double luminance[8][9];
+      for (int y = 0; y < 8; ++y) {
+        const uchar* row = canvas.constScanLine(y);
+        for (int x = 0; x < 9; ++x) {
+          const uchar* px = row + 4 * x;
+          luminance[y][x] = 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2];
+        }
+      }
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          if (luminance[y][x] > luminance[y][x + 1]) bits |= quint64(1) << (8 * y + x);
+    }
+    return QStringLiteral("%1").arg(bits, 16, 16, QLatin1Char('0'));
+  } catch (const std::exception& e) {
+    logger().warning("Failed to compute perceptual hash: " + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+int ContentDeduplicator::hammingDistance(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return 64;
+  const auto parse = [](const QString& hex) -> quint64 {
+    bool ok = false;
+    const quint64 value = hex.toULongLong(&ok, 16);
+    return ok ? value : 0;
+  };
+  return std::popcount(parse(a) ^ parse(b));
+}
+
+}  // namespace korvel

@@ -1,0 +1,24 @@
+#include "core/utils/duration_format.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+
+using std::chrono::microseconds;
+
+TEST(FormatShortDuration, PicksTheUnitByMagnitude) {
+  const struct {
+    microseconds duration;
+    const char* text;
+  } cases[] = {
+      {microseconds(0), "0us"},           {microseconds(999), "999us"},       {microseconds(1000), "1ms"},
+      {microseconds(999'999), "999ms"},   {microseconds(1'000'000), "1.0s"},  {microseconds(2'500'000), "2.5s"},
+      {microseconds(9'999'000), "10.0s"}, {microseconds(12'000'000), "12s"}, {microseconds(59'999'000), "60s"},
+      {microseconds(60'000'000), "1m 0s"}, {microseconds(65'000'000), "1m 5s"}, {microseconds(3'725'000'000), "62m 5s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatShortDuration(c.duration), QString::fromLatin1(c.text)) << c.duration.count();
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,101 @@
+#include "features/ingestion/domain/services/content_fingerprint_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "core/utils/hash_util.h"
+
+namespace korvel {
+namespace {
+
+QByteArray png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// A 9 x 8 image whose pixels come from `grey(x, y)`.
+QImage greyImage(const std::function<int(int, int)>& grey) {
+  QImage image(9, 8, QImage::Format_RGB32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 9; ++x) image.setPixel(x, y, qRgb(grey(x, y), grey(x, y), grey(x, y)));
+  return image;
+}
+
+TEST(SemanticFingerprint, IgnoresCasePunctuationAndSpacing) {
+  const QString fingerprint = ContentDeduplicator::generateSemanticFingerprint("Hello, World  again");
+  EXPECT_EQ(fingerprint, ContentDeduplicator::generateSemanticFingerprint("hello world again"));
+  EXPECT_EQ(fingerprint, ContentDeduplicator::generateSemanticFingerprint("HELLO!!! world...\n\tagain?"));
+  EXPECT_EQ(fingerprint, generateSha256("again|hello|world::hello world again"));
+  EXPECT_NE(fingerprint, ContentDeduplicator::generateSemanticFingerprint("hello world again again"));
+}
+
+TEST(SemanticFingerprint, IsEmptyWithoutAWordOfThreeCharacters) {
+  for (const char* text : {"", "   ", "a b c de", "!!! ?? --", "ok, to be"})
+    EXPECT_EQ(ContentDeduplicator::generateSemanticFingerprint(text), QString()) << text;
+  // Two words still give a fingerprint, with an empty trigram part.
+  EXPECT_EQ(ContentDeduplicator::generateSemanticFingerprint("Über café"), generateSha256("café|über::"));
+}
+
+TEST(SemanticFingerprint, OnlyTheMostFrequentWordsAndTrigramsCount) {
+  // Twelve words that each occur twice outrank any word that occurs once, and
+  // the repeated block's trigrams outrank the rest, so the rare tail word
+  // changes nothing.
+  const QString block = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima ";
+  const QString a = block + block + "zulu";
+  const QString b = block + block + "yankee";
+  EXPECT_EQ(ContentDeduplicator::generateSemanticFingerprint(a), ContentDeduplicator::generateSemanticFingerprint(b));
+  EXPECT_NE(ContentDeduplicator::generateSemanticFingerprint(block + "zulu"),
+            ContentDeduplicator::generateSemanticFingerprint(block + "yankee"));
+}
+
+TEST(PerceptualHash, UniformImageIsAllZerosAndAGradientSetsEveryBit) {
+  const auto uniform = ContentDeduplicator::computePerceptualHash(png(greyImage([](int, int) { return 128; })));
+  ASSERT_TRUE(uniform);
+  EXPECT_EQ(*uniform, "0000000000000000");
+
+  // Brightness falls from left to right: every comparison is true, bit 63 included.
+  const auto falling = ContentDeduplicator::computePerceptualHash(png(greyImage([](int x, int) { return 240 - 25 * x; })));
+  ASSERT_TRUE(falling);
+  EXPECT_EQ(*falling, "ffffffffffffffff");
+  EXPECT_EQ(ContentDeduplicator::hammingDistance(*uniform, *falling), 64);
+}
+
+TEST(PerceptualHash, OnePixelChangeMovesTheBitsOfItsComparisons) {
+  const auto base = ContentDeduplicator::computePerceptualHash(png(greyImage([](int, int) { return 100; })));
+  // A bright pixel at (3, 2): (3, 2) > (4, 2) sets bit 19; (2, 2) > (3, 2) stays false.
+  const auto changed = ContentDeduplicator::computePerceptualHash(
+      png(greyImage([](int x, int y) { return x == 3 && y == 2 ? 250 : 100; })));
+  ASSERT_TRUE(base && changed);
+  EXPECT_EQ(*changed, "0000000000080000");
+  EXPECT_EQ(ContentDeduplicator::hammingDistance(*base, *changed), 1);
+  // The hash is the same at any size, since it only samples the scaled image.
+  const auto larger = ContentDeduplicator::computePerceptualHash(png(greyImage([](int, int) { return 100; }).scaled(90, 80)));
+  EXPECT_EQ(larger, base);
+}
+
+TEST(PerceptualHash, UndecodableBytesGiveNone) {
+  EXPECT_FALSE(ContentDeduplicator::computePerceptualHash(QByteArray()));
+  EXPECT_FALSE(ContentDeduplicator::computePerceptualHash(QByteArray("\x89PNG\r\n\x1a\n garbage", 17)));
+}
+
+TEST(HammingDistance, CountsDifferingBitsOfEqualLengthHashes) {
+  const struct {
+    const char* a;
+    const char* b;
+    int distance;
+  } cases[] = {
+      {"0000000000000000", "0000000000000000", 0},  {"0000000000000000", "0000000000000001", 1},
+      {"8000000000000000", "0000000000000000", 1},  {"ffffffffffffffff", "0000000000000000", 64},
+      {"0f0f0f0f0f0f0f0f", "f0f0f0f0f0f0f0f0", 64}, {"00", "0000000000000000", 64},
+      {"zzzzzzzzzzzzzzzz", "0000000000000003", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContentDeduplicator::hammingDistance(c.a, c.b), c.distance) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace korvel
