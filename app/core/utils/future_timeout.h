@@ -19,16 +19,6 @@
 
 namespace korvel {
 
-// A future that has already failed with `error`.
-template <class T>
-QFuture<T> failedFuture(std::exception_ptr error) {
-  QPromise<T> promise;
-  promise.start();
-  promise.setException(error);
-  promise.finish();
-  return promise.future();
-}
-
 // Finishes with `future`'s outcome, or fails with a `TimeoutError` when
 // `timeout` passes first. `onError(error, timedOut)` runs on `context`'s
 // thread before a failure is passed on (for logging).

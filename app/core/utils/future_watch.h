@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <exception>
@@ -54,6 +55,16 @@ std::exception_ptr futureError(QFuture<T>& future) {
     if (future.resultCount() == 0) return std::make_exception_ptr(std::runtime_error("operation gave no result"));
   }
   return nullptr;
+}
+
+// A future that has already failed with `error`.
+template <class T>
+QFuture<T> failedFuture(std::exception_ptr error) {
+  QPromise<T> promise;
+  promise.start();
+  promise.setException(error);
+  promise.finish();
+  return promise.future();
 }
 
 // The text of an exception for a log line.

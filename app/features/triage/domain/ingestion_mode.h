@@ -1,0 +1,9 @@
+#pragma once
+
+// How a clip may be processed, derived from its safety screening.
+
+namespace korvel {
+
+enum class IngestionMode { cloudApi, onDevice, preProcessOnly };
+
+}  // namespace korvel

@@ -1,0 +1,23 @@
+#pragma once
+
+// The safety screen of a text: secrets (private keys, bearer tokens, API
+// keys), personal data (card numbers that pass the Luhn check, social
+// security numbers) and adult words. The first screen that fires decides.
+// Pure and thread-safe; never logs the text.
+
+#include <QString>
+
+#include "features/triage/domain/ingestion_mode.h"
+#include "features/triage/domain/sensitivity.h"
+
+namespace korvel {
+
+class SafetyGate {
+ public:
+  static SensitivityResult evaluate(const QString& text);
+  static IngestionMode resolveIngestionMode(const SensitivityResult& result);
+  // True when the digits of `candidate` are exactly 16 and pass the Luhn check.
+  static bool passesLuhn(const QString& candidate);
+};
+
+}  // namespace korvel

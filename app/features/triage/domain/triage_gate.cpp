@@ -1,0 +1,201 @@
+#include "features/triage/domain/triage_gate.h"
+
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/services/isolate_pool.h"
+#include "core/utils/app_regex.h"
+#include "core/utils/future_watch.h"
+#include "core/utils/logger.h"
+
+namespace korvel {
+namespace {
+
+constexpr qsizetype kScanLimit = 4096;
+constexpr int kMinTokenCodePoints = 3;
+
+bool isSpace(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0a: case 0x0b: case 0x0c: case 0x0d: case 0x20: case 0xa0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000: case 0xfeff:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200a;
+  }
+}
+
+// `text` without white space at either end (the same white space as the app's `\s`).
+QString trimSpace(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && isSpace(text.at(start).unicode())) ++start;
+  while (end > start && isSpace(text.at(end - 1).unicode())) --end;
+  return text.mid(start, end - start);
+}
+
+bool isLetterOrDigit(char32_t c) {
+  switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier: case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit: case QChar::Number_Letter: case QChar::Number_Other:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The distinct runs of letters and digits of the lower-cased text that are
+// longer than 2 code points.
+QSet<QString> tokenize(const QString& text) {
+  const QString lower = text.toLower();
+  QSet<QString> tokens;
+  qsizetype runStart = -1;
+  int runCodePoints = 0;
+  const auto closeRun = [&](qsizetype end) {
+    if (runStart >= 0 && runCodePoints >= kMinTokenCodePoints) tokens.insert(lower.mid(runStart, end - runStart));
+    runStart = -1;
+    runCodePoints = 0;
+  };
+  for (qsizetype i = 0; i < lower.size();) {
+    char32_t c = lower.at(i).unicode();
+    qsizetype width = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < lower.size() && lower.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1));
+      width = 2;
+    }
+    if (isLetterOrDigit(c)) {
+      if (runStart < 0) runStart = i;
+      ++runCodePoints;
+    } else {
+      closeRun(i);
+    }
+    i += width;
+  }
+  closeRun(lower.size());
+  return tokens;
+}
+
+double jaccard(const QSet<QString>& a, const QSet<QString>& b) {
+  if (a.isEmpty() && b.isEmpty()) return 1.0;
+  const QSet<QString>& small = a.size() <= b.size() ? a : b;
+  const QSet<QString>& large = a.size() <= b.size() ? b : a;
+  qsizetype shared = 0;
+  for (const QString& token : small)
+    if (large.contains(token)) ++shared;
+  const qsizetype unionSize = a.size() + b.size() - shared;
+  return unionSize == 0 ? 0.0 : double(shared) / double(unionSize);
+}
+
+}  // namespace
+
+QString TriageGateResult::toString() const {
+  const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+  return QStringLiteral("TriageResult(binary=") + flag(binary) + QStringLiteral(", dup=") +
+         (dup ? *dup : QStringLiteral("null")) + QStringLiteral(", sim=") + QString::number(sim, 'f', 3) +
+         QStringLiteral(", quality=") + QString::number(quality, 'f', 3) + QStringLiteral(", oversized=") +
+         flag(oversized) + QLatin1Char(')');
+}
+
+TriageGate::TriageGate(IsolatePool& pool, const TriageConfig& config) : pool_(pool), config_(config) {}
+
+bool TriageGate::isOversized(const QString& payload, const TriageConfig& config) {
+  return config.clipboardSizeLimit > 0 && payload.size() > config.clipboardSizeLimit;
+}
+
+bool TriageGate::hasBinaryNullDensity(const QString& payload) {
+  if (payload.isEmpty()) return false;
+  const qsizetype count = std::min(payload.size(), kScanLimit);
+  qsizetype nulls = 0;
+  for (qsizetype i = 0; i < count; ++i)
+    if (payload.at(i).unicode() == 0) ++nulls;
+  return double(nulls) > double(count) / 20.0;
+}
+
+double TriageGate::computeQualityScore(const QString& payload) {
+  static const QRegularExpression spaces = appRegex(QStringLiteral("\\s+"));
+  const QString s = trimSpace(payload);
+  if (s.isEmpty()) return 0.0;
+
+  int counted = 0;
+  int printable = 0;
+  for (qsizetype i = 0; i < s.size() && counted < kScanLimit; ++counted) {
+    char32_t c = s.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+      i += 2;
+    } else {
+      i += 1;
+    }
+    if (c == 9 || c == 10 || c == 13 || (c > 31 && (c < 127 || c > 159))) ++printable;
+  }
+  const double printableShare = double(printable) / double(counted);
+
+  const QStringList words = s.split(spaces, Qt::SkipEmptyParts);
+  if (words.isEmpty()) return 0.5 * printableShare;
+  const QSet<QString> distinct(words.begin(), words.end());
+  const double unique = double(distinct.size()) / double(words.size());
+  const double lengthFactor = std::min(double(s.size()) / 20.0, 1.0);
+  return std::clamp(0.2 * printableShare + 0.6 * unique + 0.2 * lengthFactor, 0.0, 1.0);
+}
+
+TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
+                                         const TriageConfig& config) {
+  TriageGateResult result;
+  result.oversized = isOversized(payload, config);
+  result.binary = hasBinaryNullDensity(payload);
+  result.quality = computeQualityScore(payload);
+  if (result.binary || payload.size() < 3) return result;
+
+  const QSet<QString> tokens = tokenize(payload);
+  if (tokens.isEmpty()) return result;
+  double best = 0.0;
+  for (const RecentClipSnapshot& candidate : candidates) {
+    const QSet<QString> other = tokenize(candidate.payload);
+    if (other.isEmpty()) continue;
+    const double similarity = jaccard(tokens, other);
+    if (similarity > best) {
+      if (similarity >= config.similarityThreshold) result.dup = candidate.id;
+      best = similarity;
+    }
+  }
+  result.sim = best;
+  return result;
+}
+
+QFuture<TriageGateResult> TriageGate::evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates) {
+  const TriageConfig config = config_;
+  auto promise = std::make_shared<QPromise<TriageGateResult>>();
+  promise->start();
+  QFuture<TriageGateResult> result = promise->future();
+
+  // The size limit is a plain length check: it holds even when the worker fails.
+  TriageGateResult fallback = TriageGateResult::permissive();
+  fallback.oversized = isOversized(payload, config);
+
+  QFuture<TriageGateResult> running;
+  try {
+    running = pool_.run([payload, candidates = std::move(candidates), config] {
+      return evaluateNow(payload, candidates, config);
+    });
+  } catch (...) {
+    running = failedFuture<TriageGateResult>(std::current_exception());
+  }
+  whenFinished(running, this, [promise, fallback](QFuture<TriageGateResult> finished) {
+    if (std::exception_ptr error = futureError(finished)) {
+      logger().warning(QStringLiteral("TriageGate: Background evaluation failed, returning permissive result"),
+                       describeError(error));
+      promise->addResult(fallback);
+    } else {
+      promise->addResult(finished.result());
+    }
+    promise->finish();
+  });
+  return result;
+}
+
+}  // namespace korvel
