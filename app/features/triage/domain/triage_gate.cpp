@@ -12,12 +12,12 @@
 #include "core/utils/app_regex.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
+#include "core/utils/word_tokens.h"
 
 namespace korvel {
 namespace {
 
 constexpr qsizetype kScanLimit = 4096;
-constexpr int kMinTokenCodePoints = 3;
 
 bool isSpace(char32_t c) {
   switch (c) {
@@ -36,48 +36,6 @@ QString trimSpace(const QString& text) {
   while (start < end && isSpace(text.at(start).unicode())) ++start;
   while (end > start && isSpace(text.at(end - 1).unicode())) --end;
   return text.mid(start, end - start);
-}
-
-bool isLetterOrDigit(char32_t c) {
-  switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier: case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit: case QChar::Number_Letter: case QChar::Number_Other:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The distinct runs of letters and digits of the lower-cased text that are
-// longer than 2 code points.
-QSet<QString> tokenize(const QString& text) {
-  const QString lower = text.toLower();
-  QSet<QString> tokens;
-  qsizetype runStart = -1;
-  int runCodePoints = 0;
-  const auto closeRun = [&](qsizetype end) {
-    if (runStart >= 0 && runCodePoints >= kMinTokenCodePoints) tokens.insert(lower.mid(runStart, end - runStart));
-    runStart = -1;
-    runCodePoints = 0;
-  };
-  for (qsizetype i = 0; i < lower.size();) {
-    char32_t c = lower.at(i).unicode();
-    qsizetype width = 1;
-    if (QChar::isHighSurrogate(c) && i + 1 < lower.size() && lower.at(i + 1).isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1));
-      width = 2;
-    }
-    if (isLetterOrDigit(c)) {
-      if (runStart < 0) runStart = i;
-      ++runCodePoints;
-    } else {
-      closeRun(i);
-    }
-    i += width;
-  }
-  closeRun(lower.size());
-  return tokens;
 }
 
 double jaccard(const QSet<QString>& a, const QSet<QString>& b) {
@@ -151,11 +109,11 @@ TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vect
   result.quality = computeQualityScore(payload);
   if (result.binary || payload.size() < 3) return result;
 
-  const QSet<QString> tokens = tokenize(payload);
+  const QSet<QString> tokens = similarityTokens(payload);
   if (tokens.isEmpty()) return result;
   double best = 0.0;
   for (const RecentClipSnapshot& candidate : candidates) {
-    const QSet<QString> other = tokenize(candidate.payload);
+    const QSet<QString> other = similarityTokens(candidate.payload);
     if (other.isEmpty()) continue;
     const double similarity = jaccard(tokens, other);
     if (similarity > best) {

@@ -1,0 +1,73 @@
+#include "features/ingestion/domain/usecases/dedup_candidates.h"
+
+#include <algorithm>
+
+#include "core/utils/word_tokens.h"
+
+namespace korvel {
+namespace {
+
+// The first 32 words of the fractional part of pi in hexadecimal.
+constexpr std::array<quint32, 32> kSeeds{
+    0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89,
+    0x452821E6, 0x38D01377, 0xBE5466CF, 0x34E90C6C, 0xC0AC29B7, 0xC97C50DD, 0x3F84D5B5, 0xB5470917,
+    0x9216D5D9, 0x8979FB1B, 0xD1310BA6, 0x98DFB5AC, 0x2FFD72DB, 0xD01ADFB7, 0xB8E1AFED, 0x6A267E96,
+    0xBA7C9045, 0xF12C7F99, 0x24A19947, 0xB3916CF7, 0x0801F2E2, 0x858EFC16, 0x636920D8, 0x71574E69};
+constexpr quint32 kMask = 0x7FFFFFFF;
+constexpr quint32 kFnvPrime = 16777619;
+
+}  // namespace
+
+MinHashSignature minHashSignature(const QSet<QString>& tokens) {
+  MinHashSignature signature;
+  signature.fill(kMask);
+  for (const QString& token : tokens) {
+    const QList<uint> codePoints = token.toUcs4();
+    for (size_t i = 0; i < kSeeds.size(); ++i) {
+      quint32 h = kSeeds[i] & kMask;
+      for (uint c : codePoints) h = ((h ^ c) * kFnvPrime) & kMask;  // unsigned arithmetic wraps modulo 2^32
+      signature[i] = std::min(signature[i], h);
+    }
+  }
+  return signature;
+}
+
+double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b) {
+  int equal = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] == b[i]) ++equal;
+  return double(equal) / double(a.size());
+}
+
+std::vector<RecentClipSnapshot> selectDedupCandidates(const QString& payload, const std::vector<RecentClipPayload>& records,
+                                                      const TriageConfig& config) {
+  if (records.empty()) return {};
+  const QSet<QString> tokens = similarityTokens(payload);
+  if (tokens.isEmpty()) return {};
+  const MinHashSignature signature = minHashSignature(tokens);
+
+  struct Candidate {
+    const RecentClipPayload* record;
+    double similarity;
+  };
+  std::vector<Candidate> candidates;
+  for (const RecentClipPayload& record : records) {
+    const QSet<QString> recordTokens = similarityTokens(record.payload);
+    if (recordTokens.isEmpty()) continue;
+    candidates.push_back({&record, signatureSimilarity(signature, minHashSignature(recordTokens))});
+  }
+  // Equal similarities keep the query order (newest first).
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.similarity > b.similarity; });
+
+  const double floor = std::clamp(config.similarityThreshold - 0.35, 0.2, 0.99);
+  const size_t keep = size_t(std::max<qint64>(config.recentClipWindow / 10, 10));
+  std::vector<RecentClipSnapshot> selected;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i < keep || candidates[i].similarity >= floor)
+      selected.push_back({candidates[i].record->id, candidates[i].record->payload});
+  }
+  return selected;
+}
+
+}  // namespace korvel

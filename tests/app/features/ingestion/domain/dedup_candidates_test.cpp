@@ -1,0 +1,69 @@
+#include "features/ingestion/domain/usecases/dedup_candidates.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "core/utils/word_tokens.h"
+
+namespace korvel {
+namespace {
+
+TEST(MinHash, HashesEachCodePointIntoThirtyTwoSlots) {
+  MinHashSignature empty;
+  empty.fill(0x7FFFFFFF);
+  EXPECT_EQ(minHashSignature({}), empty);
+
+  // Reference values computed independently; the second token has characters
+  // outside the basic plane, hashed as whole code points.
+  const MinHashSignature signature = minHashSignature({"hello", QString::fromUtf8("𝔞𝔟𝔠")});
+  EXPECT_EQ(signature[0], 0x1f0dc9b0u);
+  EXPECT_EQ(signature[18], 0x18d39cd6u);
+  EXPECT_EQ(signature[31], 0x1de7bca7u);
+
+  EXPECT_DOUBLE_EQ(signatureSimilarity(signature, signature), 1.0);
+  EXPECT_DOUBLE_EQ(signatureSimilarity(signature, empty), 0.0);
+}
+
+TEST(SimilarityTokens, AreDistinctLowerCaseRunsOfMoreThanTwoCodePoints) {
+  EXPECT_EQ(similarityTokens(QString::fromUtf8("Ünïcode über-ALLES, ab 12 123 abc ABC 𝔞𝔟 𝔞𝔟𝔠")),
+            (QSet<QString>{QString::fromUtf8("ünïcode"), QString::fromUtf8("über"), "alles", "123", "abc",
+                           QString::fromUtf8("𝔞𝔟𝔠")}));
+  EXPECT_TRUE(similarityTokens("a bc -- !").isEmpty());
+}
+
+std::vector<RecentClipPayload> unrelatedRecords(int count) {
+  std::vector<RecentClipPayload> records;
+  for (int i = 0; i < count; ++i)
+    records.push_back({QStringLiteral("u%1").arg(i), QStringLiteral("unrelated%1 topic%1 words%1 here%1").arg(i)});
+  return records;
+}
+
+TEST(DedupCandidates, KeepsTheMostSimilarFirstAndTheRestOnlyAboveTheFloor) {
+  const QString payload = "the quarterly report on revenue growth";
+  std::vector<RecentClipPayload> records = unrelatedRecords(12);
+  records.push_back({"empty", "a b c"});  // no tokens: skipped
+  records.push_back({"same-1", payload});
+  records.push_back({"same-2", "The QUARTERLY report, on revenue growth!"});
+
+  TriageConfig config;  // window 100: the 10 most similar, then a floor of 0.57
+  std::vector<RecentClipSnapshot> selected = selectDedupCandidates(payload, records, config);
+  ASSERT_EQ(selected.size(), 10u);
+  EXPECT_EQ(selected[0].id, "same-1");
+  EXPECT_EQ(selected[1].id, "same-2");
+  EXPECT_EQ(selected[1].payload, records[14].payload);
+
+  // A window of 500 keeps 50, which is all of them.
+  config.recentClipWindow = 500;
+  EXPECT_EQ(selectDedupCandidates(payload, records, config).size(), 14u);
+}
+
+TEST(DedupCandidates, NoTokensGiveNoCandidates) {
+  const std::vector<RecentClipPayload> records = unrelatedRecords(3);
+  EXPECT_TRUE(selectDedupCandidates("a bc", records, TriageConfig{}).empty());
+  EXPECT_TRUE(selectDedupCandidates("some payload", {}, TriageConfig{}).empty());
+  EXPECT_TRUE(selectDedupCandidates("some payload", {{"x", "ab"}}, TriageConfig{}).empty());
+}
+
+}  // namespace
+}  // namespace korvel
