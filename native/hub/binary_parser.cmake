@@ -1,0 +1,25 @@
+# Libraries of the document parsers (src/binary_parser) and their fuzz targets.
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(LibLZMA REQUIRED)
+find_package(pugixml REQUIRED)
+pkg_check_modules(KORVEL_PARSER_LIBS REQUIRED IMPORTED_TARGET
+  poppler-cpp libmobi libzstd freexl libpcre2-8)
+
+target_link_libraries(hub PRIVATE
+  PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA pugixml::pugixml)
+
+if(KORVEL_BUILD_FUZZERS)
+  # Coverage feedback for the parsers the fuzz targets drive.
+  target_compile_options(hub PRIVATE -fsanitize=fuzzer-no-link)
+  file(GLOB korvel_fuzz_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp")
+  foreach(src IN LISTS korvel_fuzz_sources)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${stem} ${src})
+    target_compile_options(${stem} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${stem} PRIVATE hub korvel_warnings)
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endif()

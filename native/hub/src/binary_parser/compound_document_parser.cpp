@@ -1,0 +1,63 @@
+#include "binary_parser/binary_parser.h"
+#include "binary_parser/compound_file.h"
+#include "binary_parser/text_rules.h"
+
+namespace hub::binary_parser {
+namespace {
+
+constexpr const char* kNoStreamText = "No readable compound stream found";
+
+bool extends_run(unsigned char b) { return (b >= 0x21 && b <= 0x7E) || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
+
+// Printable ASCII runs of at least three characters, one per line.
+std::string printable_runs(std::string_view bytes) {
+  std::string out;
+  std::size_t run_start = 0;
+  const auto close_run = [&](std::size_t end) {
+    const std::string_view run = trim_white_space(bytes.substr(run_start, end - run_start));
+    if (run.size() >= 3) {
+      if (!out.empty()) out.push_back('\n');
+      out.append(run);
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!extends_run(static_cast<unsigned char>(bytes[i]))) {
+      close_run(i);
+      run_start = i + 1;
+    }
+  }
+  close_run(bytes.size());
+  return out;
+}
+
+}  // namespace
+
+ExtractionOutcome extract_compound_document(const std::string& path, std::string_view stream_path) {
+  auto file = CompoundFile::open(path);
+  if (!file) return ExtractionOutcome::error(file.error());
+  const auto stream = file->find_stream(stream_path);
+  if (!stream) return ExtractionOutcome::error(kNoStreamText);
+  auto bytes = file->read_stream(*stream);
+  if (!bytes) return ExtractionOutcome::error(bytes.error());
+  auto text = normalize_text(printable_runs(*bytes));
+  if (!text) return ExtractionOutcome::error(kNoStreamText);
+  return ExtractionOutcome::text(std::move(*text));
+}
+
+ExtractionOutcome extract_msg(const std::string& path) {
+  auto file = CompoundFile::open(path);
+  if (!file) return ExtractionOutcome::error(file.error());
+  if (const auto unicode = file->find_stream("/__substg1.0_1000001F")) {
+    auto bytes = file->read_stream(*unicode);
+    if (!bytes) return ExtractionOutcome::error(bytes.error());
+    if (auto text = normalize_text(decode_utf16le_lossy(*bytes))) return ExtractionOutcome::text(std::move(*text));
+  }
+  if (const auto ansi = file->find_stream("/__substg1.0_1000001E")) {
+    auto bytes = file->read_stream(*ansi);
+    if (!bytes) return ExtractionOutcome::error(bytes.error());
+    if (auto text = normalize_text(decode_utf8_lossy(*bytes))) return ExtractionOutcome::text(std::move(*text));
+  }
+  return ExtractionOutcome::error("No readable Outlook body stream found");
+}
+
+}  // namespace hub::binary_parser

@@ -1,0 +1,42 @@
+#include "binary_parser/file_bytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "binary_parser/text_rules.h"
+
+namespace hub::binary_parser {
+
+std::string size_limit_message(const char* what, std::uint64_t max_bytes) {
+  return std::string(what) + " is larger than the " + std::to_string(max_bytes >> 20) + " MiB limit";
+}
+
+Expected<std::string> read_file_bounded(const std::string& path, std::uint64_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure{os_error_message(errno)};
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return Failure{os_error_message(error)};
+    }
+    if (n == 0) break;
+    // Counted on the bytes actually read, so a file that grows while it is
+    // read cannot slip past the limit.
+    if (data.size() + static_cast<std::uint64_t>(n) > max_bytes) {
+      ::close(fd);
+      return Failure{size_limit_message("File", max_bytes)};
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace hub::binary_parser

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "binary_parser/binary_parser.h"
+#include "parser_test_helpers.h"
+
+namespace hub::binary_parser {
+namespace {
+
+using testing::FixtureCase;
+using testing::ScratchDir;
+using testing::fixture;
+
+TEST(DocumentParsers, FixturesGiveTheirTextOrFailure) {
+  const FixtureCase cases[] = {
+      {"two-pages.pdf", " PDF ", true, "First page title\nindented line\nSecond page text"},
+      {"blank.pdf", "pdf", false, "No extractable text found in PDF"},
+      {"no-pages.pdf", "Pdf", false, "PDF has no readable pages"},
+      {"encrypted.pdf", "pdf", false, "Encrypted PDF is not supported by the current bridge"},
+      {"memo.doc", "doc", true, "Quarterly memo: the needle-42 report\nbudget approved"},
+      {"utf16-only.doc", "doc", false, "No readable compound stream found"},
+      {"no-stream.ppt", "ppt", false, "No readable compound stream found"},
+      {"memo.doc", "ppt", false, "No readable compound stream found"},
+      {"message.msg", "msg", true, "Hello from Outlook\ncaf\u00e9 \U0001F600 body"},
+      {"blank-unicode-body.msg", "msg", true, "Plain body text\nsecond line \uFFFD end"},
+      {"no-body.msg", "msg", false, "No readable Outlook body stream found"},
+      {"book.mobi", "mobi", true,
+       "<html><body><p>It was a dark and stormy night.</p>\n<p>  na\u00efve caf\u00e9 needle-77 </p></body></html>"},
+      {"empty-content.mobi", "AZW3", true, "Title: Only A Title"},
+      {"two-pages.pdf", "txt", false, "Unsupported format: txt"},
+      {"two-pages.pdf", "  ", false, "Unsupported format: "},
+  };
+  for (const FixtureCase& c : cases) testing::expect_outcome(c);
+}
+
+TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {
+  // deck.ppt holds the phrase 80 times in regular sectors (not the mini stream).
+  const ExtractionOutcome outcome = extract_text(fixture("deck.ppt"), "ppt");
+  ASSERT_TRUE(outcome.is_text()) << outcome.value();
+  std::string expected;
+  for (int i = 0; i < 80; ++i) expected += std::string(i ? "\n" : "") + "slide text in a large PowerPoint stream";
+  EXPECT_EQ(outcome.value(), expected);
+}
+
+TEST(DocumentParsers, PathChecksComeBeforeTheHint) {
+  ScratchDir dir;
+  const std::string missing = dir.file("missing.pdf");
+  EXPECT_EQ(extract_text(missing, "txt").value(), "Source file does not exist: " + missing);
+  EXPECT_EQ(extract_text(dir.path().string(), "pdf").value(), "Source path is not a file: " + dir.path().string());
+
+  const std::string link = dir.file("link.pdf");
+  std::filesystem::create_symlink(fixture("two-pages.pdf"), link);
+  EXPECT_TRUE(extract_text(link, "pdf").is_text());
+  const std::string broken = dir.file("broken.pdf");
+  std::filesystem::create_symlink(dir.file("nowhere"), broken);
+  EXPECT_EQ(extract_text(broken, "pdf").value(), "Source file does not exist: " + broken);
+}
+
+TEST(DocumentParsers, DamagedInputFailsWithADescription) {
+  ScratchDir dir;
+  const struct {
+    const char* hint;
+    std::string bytes;
+  } cases[] = {
+      {"pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog"},
+      {"doc", "not a compound file at all"},
+      {"msg", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\xFF')},
+      {"mobi", std::string(100, 'x')},
+      {"zip", "PK\x03\x04 truncated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hint);
+    const std::string path = dir.file(std::string("damaged.") + c.hint);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const ExtractionOutcome outcome = extract_text(path, c.hint);
+    EXPECT_TRUE(outcome.is_error());
+    EXPECT_FALSE(outcome.value().empty());
+  }
+}
+
+TEST(NormalizeText, TrimsLinesAndDropsEmptyOnes) {
+  const struct {
+    std::string input;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"  one \t\r\n\r\n\ttwo\u3000\n \u00a0\n three", "one\ntwo\nthree"},
+      {"a\rb\r\nc", "a\rb\nc"},  // a lone CR stays inside its line
+      {" \t\r\n\u2028\n\u00a0 \n", std::nullopt},
+      {"", std::nullopt},
+      {"\u200bzero-width space is not white space\u200b", "\u200bzero-width space is not white space\u200b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(normalize_text(c.input), c.expected);
+  }
+}
+
+TEST(NormalizeText, CapsAtFiftyThousandBytesOnAWholeCharacter) {
+  // Byte 50000 ends a character: exactly 50000 bytes come back.
+  const std::string ascii(60000, 'a');
+  EXPECT_EQ(normalize_text(ascii)->size(), 50000u);
+
+  // 49999 ASCII bytes then a two-byte character straddling the cut.
+  const std::string straddle = std::string(49999, 'a') + "\u00e9" + "tail";
+  const auto cut = normalize_text(straddle);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(*cut, std::string(49999, 'a'));
+
+  // A four-byte character starting at byte 49998 is left out whole.
+  const auto emoji = normalize_text(std::string(49998, 'b') + "\U0001F600" + "z");
+  EXPECT_EQ(emoji->size(), 49998u);
+
+  // The cut end is not trimmed again: a space before the cut stays.
+  const auto spaced = normalize_text(std::string(49999, 'c') + " d");
+  EXPECT_EQ(spaced->back(), ' ');
+}
+
+}  // namespace
+}  // namespace hub::binary_parser
