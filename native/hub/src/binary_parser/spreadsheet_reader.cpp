@@ -1,0 +1,142 @@
+#include "binary_parser/spreadsheet_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "binary_parser/read_limits.h"
+
+namespace hub::binary_parser {
+
+// Defined by the format readers.
+Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path);
+Expected<std::unique_ptr<Workbook>> open_xls(const std::string& path);
+Expected<std::unique_ptr<Workbook>> open_xlsb(const std::string& path);
+Expected<std::unique_ptr<Workbook>> open_ods(const std::string& path);
+
+std::string format_real(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  // "-d.ddde+XX": split into sign, digits and exponent, then write it out plainly.
+  std::size_t pos = 0;
+  std::string out;
+  if (sci[pos] == '-') out.push_back('-'), ++pos;
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (std::size_t i = pos; i < e; ++i) {
+    if (sci[i] != '.') digits.push_back(sci[i]);
+  }
+  const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+void SheetBuilder::add(SheetCell cell) {
+  if (!any_) {
+    range_.first_row = range_.last_row = cell.row;
+    range_.first_column = range_.last_column = cell.column;
+    any_ = true;
+  } else {
+    range_.first_row = std::min(range_.first_row, cell.row);
+    range_.last_row = std::max(range_.last_row, cell.row);
+    range_.first_column = std::min(range_.first_column, cell.column);
+    range_.last_column = std::max(range_.last_column, cell.column);
+  }
+  // Past the cap only the range grows; the text collected from the kept cells
+  // already exceeds what the extraction keeps.
+  if (cells_.size() < kMaxSheetCells) cells_.push_back(std::move(cell));
+}
+
+bool SheetBuilder::full() const { return cells_.size() >= kMaxSheetCells; }
+
+SheetRange SheetBuilder::finish() {
+  std::stable_sort(cells_.begin(), cells_.end(), [](const SheetCell& a, const SheetCell& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  // A later cell at the same position replaces an earlier one.
+  std::vector<SheetCell> unique;
+  unique.reserve(cells_.size());
+  for (SheetCell& cell : cells_) {
+    if (!unique.empty() && unique.back().row == cell.row && unique.back().column == cell.column) {
+      unique.back() = std::move(cell);
+    } else {
+      unique.push_back(std::move(cell));
+    }
+  }
+  range_.cells = std::move(unique);
+  SheetRange out = std::move(range_);
+  *this = SheetBuilder();
+  return out;
+}
+
+bool is_date_format(std::uint32_t id, const std::string& code) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
+      (id >= 71 && id <= 81)) {
+    return true;
+  }
+  if (code.empty()) return false;
+  // A custom code shows a date or time when a date letter appears outside
+  // quoted text, escapes and bracketed colours or conditions.
+  bool quoted = false;
+  int bracket = 0;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      // [h], [mm] and [ss] are elapsed-time codes.
+      const std::size_t close = code.find(']', i);
+      const std::string inner = code.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+      if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string::npos) return true;
+      if (close == std::string::npos) return false;
+      i = close;
+      (void)bracket;
+    } else {
+      switch (c) {
+        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+        case 'h': case 'H': case 's': case 'S':
+          return true;
+        default:
+          break;
+      }
+    }
+  }
+  return false;
+}
+
+Expected<std::unique_ptr<Workbook>> open_workbook(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  std::string ext;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (ext == "xlsx" || ext == "xlsm" || ext == "xlam") return open_xlsx(path);
+  if (ext == "xls" || ext == "xla") return open_xls(path);
+  if (ext == "xlsb") return open_xlsb(path);
+  if (ext == "ods") return open_ods(path);
+  for (auto* open : {&open_xlsx, &open_xls, &open_xlsb, &open_ods}) {
+    auto workbook = open(path);
+    if (workbook) return workbook;
+  }
+  return Failure{"Not a spreadsheet workbook in a known format"};
+}
+
+}  // namespace hub::binary_parser

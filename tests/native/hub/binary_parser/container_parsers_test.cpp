@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "binary_parser/binary_parser.h"
+#include "parser_test_helpers.h"
+
+namespace hub::binary_parser {
+namespace {
+
+using testing::FixtureCase;
+using testing::fixture;
+
+const std::string kEntryText =
+    "Hello from a compressed entry. Hello from a compressed entry. Hello from a compressed entry. "
+    "Hello from a compressed entry.";
+
+TEST(ContainerParsers, EveryCompressionMethodGivesTheEntry) {
+  for (const char* method : {"stored", "deflate", "bzip2", "lzma", "xz", "zstd"}) {
+    testing::expect_outcome({(std::string("method-") + method + ".zip").c_str(), "zip", true,
+                             "=== a.txt ===\n" + kEntryText});
+  }
+}
+
+TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
+  std::string kept = "a";
+  for (int i = 0; i < 999; ++i) kept += "\u00e9";  // byte 2000 falls inside the 1000th
+  const FixtureCase cases[] = {
+      {"mixed.zip", "zip", true,
+       "=== README.TXT ===\nUpper-case name is read\n=== md ===\n# bare extension\n=== long.md ===\n" + kept +
+           "\n=== \u00fcber.py ===\nprint('\u00fcber')"},
+      {"encrypted-entry.zip", "zip", false, "Encrypted ZIP entries are not supported: pic.png"},
+      {"book.epub", "epub", true, "Chapter one  First &amp; words\nChapter ten\nspans\nlines\nChapter two"},
+      {"scripts-only.epub", "epub", false, "No text found in epub"},
+      {"document.docx", "docx", true, "Hello docx &amp;  <w:t>world second paragraph"},
+      {"no-document.docx", "docx", false, "Not a valid docx: missing word/document.xml"},
+      {"slides.pptx", "pptx", true, "Slide one more\nSlide two more"},
+      {"no-first-slide.pptx", "pptx", false, "No text found in pptx"},
+      {"book.epub", "zip", false, "No readable text found in zip"},
+      {"empty.xlsx", "xlsx", false, "No text found in spreadsheet"},
+  };
+  for (const FixtureCase& c : cases) testing::expect_outcome(c);
+}
+
+TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
+  // Chart sheet skipped; 1.0 gives 1; dates, errors and empty leading cells
+  // give nothing; the hidden sheet is read too.
+  const std::string expected = "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5\nhidden sheet";
+  testing::expect_outcome({"workbook.xlsx", "xlsx", true, expected});
+  testing::expect_outcome({"workbook.xlsx", "xls", true, expected});
+  testing::expect_outcome({"workbook.ods", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
+  // FreeXL reports a boolean as the integer 1 and a formula cell as empty.
+  testing::expect_outcome({"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\t1\t\t0.1\n-2.5"});
+  testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
+}
+
+TEST(ContainerParsers, NotAnArchiveFailsWithTheReadersDescription) {
+  for (const char* hint : {"zip", "epub", "docx", "pptx"}) {
+    SCOPED_TRACE(hint);
+    const ExtractionOutcome outcome = extract_text(fixture("two-pages.pdf"), hint);
+    ASSERT_TRUE(outcome.is_error());
+    EXPECT_NE(outcome.value().find("ZIP"), std::string::npos) << outcome.value();
+  }
+  // A workbook of unknown extension is tried in every format.
+  testing::expect_outcome({"two-pages.pdf", "xlsx", false, "Not a spreadsheet workbook in a known format"});
+}
+
+}  // namespace
+}  // namespace hub::binary_parser
