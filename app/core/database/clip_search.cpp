@@ -1,0 +1,70 @@
+// Full-text clip search over the FTS5 table clip_search.
+#include <QRegularExpression>
+
+#include "core/database/korvel_database.h"
+
+namespace korvel {
+namespace {
+
+const QString kRanking = QStringLiteral(" ORDER BY bm25(clip_search, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT ? OFFSET ?");
+
+std::vector<ClipSearchResult> toResults(const std::vector<SqlRow>& rows) {
+  std::vector<ClipSearchResult> out;
+  out.reserve(rows.size());
+  for (const SqlRow& row : rows) {
+    const SqlValue& snippet = row.value(QStringLiteral("snippet"));
+    out.push_back({ClipEventsTable::instance().map(row), isNull(snippet) ? std::nullopt : std::optional(readText(snippet))});
+  }
+  return out;
+}
+
+}  // namespace
+
+QString KorvelDatabase::buildMatchText(const QString& query) {
+  // Words are runs of ASCII letters, digits and the underscore; anything else separates them.
+  static const QRegularExpression separators(QStringLiteral("[^A-Za-z0-9_]+"));
+  const QStringList pieces = query.trimmed().split(separators, Qt::SkipEmptyParts);
+  QStringList terms;
+  for (const QString& piece : pieces) {
+    // Quoted, every word is a plain prefix term: OR, NOT or NEAR typed by the
+    // user are searched for, never read as operators.
+    QString escaped = piece;
+    escaped.replace('"', QStringLiteral("\"\""));
+    terms << '"' + escaped + "\"*";
+  }
+  return terms.join(' ');
+}
+
+WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(const QString& query, int limit) {
+  const QString match = buildMatchText(query);
+  if (match.isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
+  const QString sql = QStringLiteral(
+                          "SELECT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet "
+                          "FROM clip_events c INNER JOIN clip_search ON clip_search.id = c.id "
+                          "WHERE clip_search MATCH ? AND c.is_archived = 0") +
+                      kRanking;
+  const SqlArgs args{match, qint64{limit}, qint64{0}};
+  return watch<std::vector<ClipSearchResult>>({QStringLiteral("clip_events"), QStringLiteral("clip_search")},
+                                              [sql, args](DatabaseConnection& c) { return toResults(c.select(sql, args)); });
+}
+
+WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSearchFts(
+    qint64 folderId, const QString& query, int limit, std::optional<QString> tagPrefix) {
+  const QString match = buildMatchText(query);
+  if (match.isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
+  const QString sql = QStringLiteral(
+                          "SELECT DISTINCT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet "
+                          "FROM clip_events c INNER JOIN clip_search ON clip_search.id = c.id "
+                          "LEFT JOIN collection_items ci ON ci.clip_id = c.id "
+                          "WHERE clip_search MATCH ? AND c.is_archived = 0 AND (ci.collection_id = ?") +
+                      (tagPrefix ? QStringLiteral(" OR c.tag LIKE ?") : QString()) + QStringLiteral(")") + kRanking;
+  SqlArgs args{match, folderId};
+  if (tagPrefix) args.emplace_back(*tagPrefix + '%');
+  args.emplace_back(qint64{limit});
+  args.emplace_back(qint64{0});
+  return watch<std::vector<ClipSearchResult>>(
+      {QStringLiteral("clip_events"), QStringLiteral("clip_search"), QStringLiteral("collection_items")},
+      [sql, args](DatabaseConnection& c) { return toResults(c.select(sql, args)); });
+}
+
+}  // namespace korvel

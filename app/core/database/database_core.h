@@ -1,0 +1,92 @@
+#pragma once
+
+// The inside of `KorvelDatabase`: the database thread, the lazily opened
+// connection, and the registry of watched queries. Only `KorvelDatabase` and
+// its watches use it.
+
+#include <QFuture>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/async/serial_executor.h"
+#include "core/database/database_connection.h"
+
+namespace korvel {
+
+struct DatabaseOptions {
+  // The database file; empty means `korvel_event_log.sqlite` in the app data folder.
+  QString path{};
+  // Test hook: called inside the upgrade after each step that ran (its number).
+  std::function<void(int step)> afterUpgradeStep{};
+  // Test hook: called on the database thread with every statement before it runs.
+  std::function<void(const QString& sql)> onStatement{};
+};
+
+namespace detail {
+
+// One watched query, shared by its watch (UI thread) and the registry (database thread).
+struct WatchEntry {
+  QSet<QString> tables;
+  std::function<void(DatabaseConnection&)> run;  // runs the query and posts the result
+  std::function<void(const QString&)> fail;      // posts an error (the database could not open)
+  bool scheduled = false;                        // database thread only
+  std::atomic<bool> cancelled{false};
+};
+
+// The receiver of a watch's results, cleared when the watch is destroyed.
+struct WatchLink {
+  QMutex mutex;
+  QObject* receiver = nullptr;
+};
+
+class DatabaseCore {
+ public:
+  explicit DatabaseCore(DatabaseOptions options);
+  ~DatabaseCore();
+
+  // Posts `task` to the database thread; it receives the open connection.
+  template <class F>
+  auto submit(F task) -> QFuture<std::invoke_result_t<F, DatabaseConnection&>> {
+    using R = std::invoke_result_t<F, DatabaseConnection&>;
+    if (closed_) {
+      return QtFuture::makeExceptionalFuture<R>(
+          std::make_exception_ptr(std::logic_error("the database is closed")));
+    }
+    return executor_->run([this, task = std::move(task)]() mutable -> R { return task(connection()); });
+  }
+
+  void addWatch(std::shared_ptr<WatchEntry> entry);
+  void removeWatch(const std::shared_ptr<WatchEntry>& entry);
+
+  // Ends the connection on the database thread and stops the thread.
+  void close();
+  bool isClosed() const { return closed_; }
+
+ private:
+  DatabaseConnection& connection();  // database thread: opens on first use
+  void open();
+  void tablesUpdated(const QSet<QString>& tables);
+  void schedule(const std::shared_ptr<WatchEntry>& entry);
+
+  DatabaseOptions options_;
+  std::unique_ptr<SerialExecutor> executor_;
+  SerialExecutor* thread_;  // the same executor, for posting from the database thread
+  bool closed_ = false;     // UI thread
+  std::unique_ptr<DatabaseConnection> connection_;
+  std::exception_ptr openError_;
+  std::vector<std::shared_ptr<WatchEntry>> watches_;
+};
+
+// The opening sequence on a fresh connection: create or upgrade, seed, set the version.
+void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options);
+
+}  // namespace detail
+}  // namespace korvel

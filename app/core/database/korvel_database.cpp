@@ -1,0 +1,19 @@
+#include "core/database/korvel_database.h"
+
+namespace korvel {
+
+KorvelDatabase::KorvelDatabase(DatabaseOptions options)
+    : core_(std::make_shared<detail::DatabaseCore>(std::move(options))) {}
+
+KorvelDatabase::~KorvelDatabase() { close(); }
+
+void KorvelDatabase::close() { core_->close(); }
+
+QString KorvelDatabase::selectSql(const TableInfo& table, const QString& where, const QString& tail) {
+  QString sql = "SELECT * FROM \"" + table.aliasedName() + '"';
+  if (!where.isEmpty()) sql += " WHERE " + where;
+  if (!tail.isEmpty()) sql += ' ' + tail;
+  return sql;
+}
+
+}  // namespace korvel
