@@ -2,7 +2,8 @@
 
 namespace hub {
 
-// Runs the engine until it is told to stop; returns the process exit code.
+// Starts the engine from its environment and serves until the process is
+// killed. Returns 1 after reporting a start-up or serving error.
 int engine_main();
 
 }  // namespace hub

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hub {
+
+inline constexpr std::uint16_t kDefaultEnginePort = 38617;
+
+// The engine's whole configuration, read once from the environment.
+struct EngineConfig {
+  std::uint16_t port = kDefaultEnginePort;
+  std::string brain_token;
+  std::optional<std::filesystem::path> socket_path;
+  std::filesystem::path engine_db_path;
+  std::filesystem::path telemetry_db_path;
+};
+
+// A start-up failure: a message, optionally caused by an underlying one.
+struct StartupError {
+  std::string message;
+  std::optional<std::string> cause;
+  // "Error: message", then "\n\nCaused by:\n    cause" when there is a cause.
+  std::string report() const;
+};
+
+// Reads a variable; unset or not valid UTF-8 counts as unset.
+std::optional<std::string> read_env(const char* name);
+
+// An optional "+", then one or more ASCII digits, at most 65535; anything
+// else gives the default port.
+std::uint16_t parse_engine_port(const std::optional<std::string>& value);
+
+// TMPDIR when set, else the system's per-user temporary directory.
+std::filesystem::path system_temp_dir();
+
+// The file `name` in the directory that holds `path`.
+std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name);
+
+// Steps that read the environment; fails only for a missing token.
+std::optional<EngineConfig> read_engine_config(StartupError& error);
+
+}  // namespace hub

@@ -1,0 +1,347 @@
+// The only translation unit that includes the networking library: accepting
+// connections, reading requests, the WebSocket stream and the worker pool.
+#include <utility>  // Asio's awaitable uses std::exchange without including it
+
+#include "server/engine_server.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "events/engine_event.h"
+#include "events/event_channel.h"
+#include "http/engine_error.h"
+#include "routes/ws_handler.h"
+
+namespace hub {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using net::awaitable;
+using net::use_awaitable;
+using Socket = net::generic::stream_protocol::socket;
+using Clock = std::chrono::steady_clock;
+
+awaitable<HttpResponse> run_route(const Route* route, HttpRequest request) {
+  co_return Router::dispatch(*route, request);
+}
+
+HttpRequest to_request(const http::request<http::string_body>& message) {
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  const auto question = request.target.find('?');
+  request.path = request.target.substr(0, question);
+  if (question != std::string::npos) request.query = request.target.substr(question + 1);
+  for (const auto& field : message) {
+    request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+  request.body = message.body();
+  return request;
+}
+
+awaitable<void> write_response(Socket& socket, const HttpResponse& response, bool head, bool keep_alive,
+                               unsigned version) {
+  http::response<http::string_body> message{static_cast<http::status>(response.status), version};
+  if (!response.content_type.empty()) message.set(http::field::content_type, response.content_type);
+  for (const auto& [name, value] : response.headers) message.set(name, value);
+  message.keep_alive(keep_alive);
+  message.content_length(response.body.size());
+  if (!head) message.body() = response.body;
+  boost::system::error_code ec;
+  co_await http::async_write(socket, message, net::redirect_error(use_awaitable, ec));
+}
+
+// One WebSocket connection: the reading half runs here, the forwarding half
+// as a separate coroutine on the same strand.
+struct WsConnection {
+  explicit WsConnection(Socket socket) : ws(std::move(socket)) {}
+  websocket::stream<Socket> ws;
+  std::unique_ptr<EventSubscription> subscription;
+  std::unique_ptr<net::steady_timer> signal;
+  bool stopped = false;
+};
+
+awaitable<void> forward_events(std::shared_ptr<WsConnection> conn) {
+  for (;;) {
+    if (conn->stopped) co_return;
+    ReceiveResult received = conn->subscription->try_receive();
+    if (std::holds_alternative<Lagged>(received)) co_return;  // no recovery from falling behind
+    if (std::holds_alternative<Empty>(received)) {
+      conn->signal->expires_at(Clock::time_point::max());
+      boost::system::error_code ec;
+      co_await conn->signal->async_wait(net::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    const std::string text = event_to_json(std::get<EngineEvent>(received));
+    conn->ws.text(true);
+    boost::system::error_code ec;
+    co_await conn->ws.async_write(net::buffer(text), net::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+  }
+}
+
+awaitable<void> run_websocket(Socket socket, http::request<http::string_body> upgrade, AppState state) {
+  auto conn = std::make_shared<WsConnection>(std::move(socket));
+  conn->ws.read_message_max(kMaxClientMessage);
+  boost::system::error_code ec;
+  co_await conn->ws.async_accept(upgrade, net::redirect_error(use_awaitable, ec));
+  if (ec) co_return;
+
+  auto executor = co_await net::this_coro::executor;
+  conn->signal = std::make_unique<net::steady_timer>(executor, Clock::time_point::max());
+  conn->subscription = state.events->subscribe();
+  std::weak_ptr<WsConnection> weak = conn;
+  conn->subscription->set_waker([weak, executor] {
+    net::post(executor, [weak] {
+      if (auto c = weak.lock()) c->signal->cancel();
+    });
+  });
+  net::co_spawn(executor, forward_events(conn), net::detached);
+
+  beast::flat_buffer buffer;
+  for (;;) {
+    buffer.clear();
+    co_await conn->ws.async_read(buffer, net::redirect_error(use_awaitable, ec));
+    if (ec) break;  // close, read error or end of stream
+  }
+  conn->stopped = true;
+  conn->subscription->set_waker(nullptr);
+  conn->signal->cancel();
+  beast::get_lowest_layer(conn->ws).close(ec);
+}
+
+}  // namespace
+
+struct EngineServer::Impl {
+  Impl(Router r, AppState s, ServerOptions o)
+      : router(std::move(r)),
+        state(std::move(s)),
+        options(o),
+        pool(o.worker_threads ? o.worker_threads : std::max(4u, std::thread::hardware_concurrency())) {}
+
+  awaitable<void> session(Socket socket);
+  awaitable<void> guarded_session(Socket socket) {
+    try {
+      co_await session(std::move(socket));
+    } catch (const std::exception&) {
+      // A fault ends this connection only.
+    }
+  }
+  template <class Acceptor>
+  awaitable<void> accept_loop(Acceptor& acceptor);
+
+  Router router;
+  AppState state;
+  ServerOptions options;
+  net::io_context ioc;
+  net::thread_pool pool;
+  std::optional<net::local::stream_protocol::acceptor> unix_acceptor;
+  std::optional<net::ip::tcp::acceptor> tcp_acceptor;
+  std::vector<std::thread> threads;
+  std::atomic<bool> stopping{false};
+  bool started = false;
+};
+
+awaitable<void> EngineServer::Impl::session(Socket socket) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    // The announced length is judged after routing, so that 404, 405 and 415
+    // come first; the limit itself applies to the body as it is read.
+    parser.body_limit(boost::none);
+    boost::system::error_code ec;
+    co_await http::async_read_header(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
+    if (ec) {
+      if (ec != http::error::end_of_stream && ec != net::error::eof && ec != net::error::operation_aborted &&
+          ec != net::error::connection_reset) {
+        co_await write_response(socket, text_response(400, "Bad request: " + ec.message()), false, false, 11);
+      }
+      co_return;
+    }
+    auto& header = parser.get();
+    const unsigned version = header.version();
+    const bool head = header.method() == http::verb::head;
+    bool keep_alive = header.keep_alive();
+    const std::string target(header.target());
+    const std::string path = target.substr(0, target.find('?'));
+    const RouteMatch match = router.match(std::string(header.method_string()), path);
+
+    // Refusals that do not need the body: the connection is closed afterwards
+    // when a body was announced, since it is left unread.
+    auto refuse_early = [&](HttpResponse response) -> awaitable<void> {
+      const bool body_pending = !parser.is_done();
+      co_await write_response(socket, response, head, keep_alive && !body_pending, version);
+    };
+    if (!match.route) {
+      HttpResponse response = empty_response(match.status);
+      if (match.status == 405) response.headers.emplace_back("Allow", match.allow);
+      const bool close = !parser.is_done() || !keep_alive;
+      co_await refuse_early(std::move(response));
+      if (close) co_return;
+      continue;
+    }
+    const Route& route = *match.route;
+    if (route.input == RouteInput::JsonBody) {
+      const std::string type(header[http::field::content_type]);
+      if (!is_json_content_type(type)) {
+        const bool close = !parser.is_done() || !keep_alive;
+        co_await refuse_early(text_response(415, "Expected request with `Content-Type: application/json`"));
+        if (close) co_return;
+        continue;
+      }
+    }
+    if (const auto length = parser.content_length(); length && *length > kMaxRequestBody) {
+      co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
+                              head, false, version);
+      co_return;
+    }
+    parser.body_limit(kMaxRequestBody);
+    if (!parser.is_done()) {
+      if (beast::iequals(header[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> go_on{http::status::continue_, version};
+        co_await http::async_write(socket, go_on, net::redirect_error(use_awaitable, ec));
+        if (ec) co_return;
+      }
+      co_await http::async_read(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
+      if (ec == http::error::body_limit) {
+        co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
+                                head, false, version);
+        co_return;
+      }
+      if (ec) co_return;
+    }
+    keep_alive = parser.get().keep_alive();
+    HttpRequest request = to_request(parser.get());
+
+    if (route.input == RouteInput::WebSocket) {
+      if (auto refusal = ws_handler(request, state)) {
+        co_await write_response(socket, *refusal, head, keep_alive, version);
+        if (!keep_alive) co_return;
+        continue;
+      }
+      co_await run_websocket(std::move(socket), parser.release(), state);
+      co_return;
+    }
+
+    HttpResponse response;
+    if (route.blocking) {
+      response = co_await net::co_spawn(pool.get_executor(), run_route(&route, std::move(request)), use_awaitable);
+    } else {
+      response = Router::dispatch(route, request);
+    }
+    co_await write_response(socket, response, head, keep_alive, version);
+    if (!keep_alive) co_return;
+  }
+}
+
+template <class Acceptor>
+awaitable<void> EngineServer::Impl::accept_loop(Acceptor& acceptor) {
+  for (;;) {
+    boost::system::error_code ec;
+    auto socket = co_await acceptor.async_accept(net::redirect_error(use_awaitable, ec));
+    if (stopping) co_return;
+    if (ec) {
+      if (ec == net::error::connection_aborted || ec == net::error::connection_reset ||
+          ec == net::error::connection_refused || ec == net::error::operation_aborted) {
+        continue;
+      }
+      // Anything else (such as running out of descriptors) pauses accepting.
+      net::steady_timer pause(co_await net::this_coro::executor, std::chrono::seconds(1));
+      co_await pause.async_wait(net::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    net::co_spawn(net::make_strand(ioc), guarded_session(Socket(std::move(socket))), net::detached);
+  }
+}
+
+EngineServer::EngineServer(Router router, AppState state, ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(router), std::move(state), options)) {}
+
+EngineServer::~EngineServer() { stop(); }
+
+void EngineServer::listen_unix(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  const auto parent = path.parent_path();
+  if (!parent.empty()) {
+    // Missing directories are private to the user; existing ones are left as they are.
+    std::filesystem::path current;
+    for (const auto& part : parent) {
+      current /= part;
+      if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::system_error(errno, std::generic_category());
+      }
+    }
+  }
+  // Created 0600 from the start: no moment in which another user could connect.
+  const mode_t previous = ::umask(0177);
+  try {
+    impl_->unix_acceptor.emplace(impl_->ioc, net::local::stream_protocol::endpoint(path.string()));
+  } catch (const boost::system::system_error& error) {
+    ::umask(previous);
+    throw std::system_error(error.code().value(), std::generic_category());
+  }
+  ::umask(previous);
+  ::chmod(path.c_str(), 0600);
+}
+
+void EngineServer::listen_tcp(std::uint16_t port) {
+  try {
+    net::ip::tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
+    impl_->tcp_acceptor.emplace(impl_->ioc, endpoint);
+  } catch (const boost::system::system_error& error) {
+    throw std::system_error(error.code().value(), std::generic_category());
+  }
+}
+
+std::uint16_t EngineServer::tcp_port() const {
+  return impl_->tcp_acceptor ? impl_->tcp_acceptor->local_endpoint().port() : 0;
+}
+
+void EngineServer::start() {
+  if (impl_->started) return;
+  impl_->started = true;
+  if (impl_->unix_acceptor) {
+    net::co_spawn(impl_->ioc, impl_->accept_loop(*impl_->unix_acceptor), net::detached);
+  }
+  if (impl_->tcp_acceptor) {
+    net::co_spawn(impl_->ioc, impl_->accept_loop(*impl_->tcp_acceptor), net::detached);
+  }
+  const unsigned count = std::max(1u, impl_->options.io_threads);
+  for (unsigned i = 0; i < count; ++i) {
+    impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  }
+}
+
+void EngineServer::stop() {
+  if (!impl_ || impl_->stopping.exchange(true)) return;
+  impl_->ioc.stop();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+  impl_->pool.stop();
+  impl_->pool.join();
+}
+
+void EngineServer::run() {
+  start();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+}  // namespace hub

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "core/app_state.h"
+#include "http/router.h"
+
+namespace hub {
+
+struct ServerOptions {
+  // Threads that accept connections and answer the non-blocking routes.
+  unsigned io_threads = 2;
+  // Threads for blocking work (database, files, parsing).
+  unsigned worker_threads = 0;  // 0: one per processor core, at least 4
+};
+
+// The engine's HTTP/1.1 and WebSocket server. All of the networking library
+// lives behind this interface.
+class EngineServer {
+ public:
+  EngineServer(Router router, AppState state, ServerOptions options = {});
+  ~EngineServer();
+  EngineServer(const EngineServer&) = delete;
+  EngineServer& operator=(const EngineServer&) = delete;
+
+  // Binds a Unix domain socket at `path` (removing what is there; creating
+  // missing parent directories 0700; the socket file is made 0600).
+  // Throws std::system_error.
+  void listen_unix(const std::filesystem::path& path);
+  // Binds 127.0.0.1:port; port 0 lets the system choose. Throws std::system_error.
+  void listen_tcp(std::uint16_t port);
+  std::uint16_t tcp_port() const;
+
+  // Serves on background threads until stop() or destruction.
+  void start();
+  void stop();
+  // Serves on the calling thread too, and never returns while serving.
+  void run();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hub

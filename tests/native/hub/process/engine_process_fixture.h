@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "../support/unix_http_client.h"
+
+namespace hub_test {
+
+// Runs the built engine binary as a child process with a chosen
+// environment, in a private temporary folder.
+class EngineProcess {
+ public:
+  EngineProcess();
+  ~EngineProcess();
+
+  std::filesystem::path dir() const { return dir_; }
+  std::filesystem::path socket_path() const { return dir_ / "run" / "engine.sock"; }
+
+  // Starts the engine with `env` (nothing else is inherited but PATH) and
+  // waits until /health answers on the socket. False when it did not come up.
+  bool start(std::map<std::string, std::string> env);
+  // Starts the engine and waits for it to exit; its status and standard error.
+  int run_to_exit(std::map<std::string, std::string> env, std::string& standard_error);
+  // A typical environment: token "T", socket and databases in dir().
+  std::map<std::string, std::string> default_env() const;
+  void stop();
+
+  std::optional<Response> send(const std::string& raw, bool head = false) const {
+    return request(socket_path().string(), raw, head);
+  }
+
+ private:
+  pid_t spawn(const std::map<std::string, std::string>& env, int stderr_fd);
+
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace hub_test
