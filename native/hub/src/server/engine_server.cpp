@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -162,7 +163,7 @@ awaitable<void> EngineServer::Impl::session(Socket socket) {
     http::request_parser<http::string_body> parser;
     // The announced length is judged after routing, so that 404, 405 and 415
     // come first; the limit itself applies to the body as it is read.
-    parser.body_limit(boost::none);
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     boost::system::error_code ec;
     co_await http::async_read_header(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
     if (ec) {
@@ -274,8 +275,9 @@ EngineServer::EngineServer(Router router, AppState state, ServerOptions options)
 EngineServer::~EngineServer() { stop(); }
 
 void EngineServer::listen_unix(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  // Whatever is there is removed as a file (a stale socket); a directory stays
+  // and makes the bind fail.
+  ::unlink(path.c_str());
   const auto parent = path.parent_path();
   if (!parent.empty()) {
     // Missing directories are private to the user; existing ones are left as they are.

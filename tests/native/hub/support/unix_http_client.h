@@ -103,10 +103,11 @@ inline std::optional<Response> request(const std::string& socket_path, const std
   const int fd = connect_unix(socket_path);
   if (fd < 0) return std::nullopt;
   std::optional<Response> response;
-  if (send_all(fd, raw)) {
-    std::string data;
-    while (!(response = parse_response(data, head)) && read_some(fd, data, timeout_ms)) {
-    }
+  // A server may answer and close before it has read everything (a refused
+  // body), so the answer is read even when sending failed.
+  send_all(fd, raw);
+  std::string data;
+  while (!(response = parse_response(data, head)) && read_some(fd, data, timeout_ms)) {
   }
   ::close(fd);
   return response;
@@ -140,10 +141,13 @@ class WsClient {
     const std::size_t n = text.size();
     if (n < 126) {
       frame += static_cast<char>(0x80 | n);
-    } else {
+    } else if (n < 65536) {
       frame += static_cast<char>(0x80 | 126);
       frame += static_cast<char>((n >> 8) & 0xFF);
       frame += static_cast<char>(n & 0xFF);
+    } else {
+      frame += static_cast<char>(0x80 | 127);
+      for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((static_cast<std::uint64_t>(n) >> shift) & 0xFF);
     }
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
     frame.append(reinterpret_cast<const char*>(mask), 4);
@@ -176,6 +180,22 @@ class WsClient {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !read_some(fd_, buffer_, static_cast<int>(left.count()))) return std::nullopt;
     }
+  }
+
+  // True when the server ended the connection (close frame or end of stream).
+  bool closed_by_server(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (buffer_.size() >= 2 && (static_cast<unsigned char>(buffer_[0]) & 0x0F) == 0x8) return true;
+      if (!read_some(fd_, buffer_, 100)) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+          char c;
+          if (::recv(fd_, &c, 1, MSG_PEEK) == 0) return true;
+        }
+      }
+    }
+    return false;
   }
 
   void close() {

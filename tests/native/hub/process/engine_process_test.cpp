@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine_process_fixture.h"
+
+namespace hub_test {
+namespace {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+const Headers kJson = {{"Content-Type", "application/json"}};
+const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", "T"}};
+const std::string kExtractBody = R"({"requestId":"r","fileId":"f","path":"/nope"})";
+
+bool has_table(const std::filesystem::path& db, const std::string& table) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(handle);
+    return false;
+  }
+  sqlite3_busy_timeout(handle, 5000);  // the engine's maintenance may be writing
+  sqlite3_stmt* stmt = nullptr;
+  bool found = false;
+  const std::string sql = "SELECT 1 FROM sqlite_master WHERE type='table' AND name='" + table + "'";
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  return found;
+}
+
+class RunningEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine_.start(engine_.default_env())); }
+  Response send(const std::string& raw, bool head = false) {
+    auto response = engine_.send(raw, head);
+    EXPECT_TRUE(response) << raw.substr(0, 200);
+    return response.value_or(Response{});
+  }
+  EngineProcess engine_;
+};
+
+TEST(EngineStartTest, AMissingTokenFailsBeforeAnythingIsCreated) {
+  EngineProcess engine;
+  auto env = engine.default_env();
+  env.erase("BRAIN_TOKEN");
+  std::string err;
+  EXPECT_EQ(engine.run_to_exit(env, err), 1);
+  EXPECT_EQ(err.rfind("Error: BRAIN_TOKEN is required for secure engine IPC", 0), 0u) << err;
+  EXPECT_FALSE(std::filesystem::exists(engine.dir() / "db"));
+  EXPECT_FALSE(std::filesystem::exists(engine.dir() / "run"));
+}
+
+TEST(EngineStartTest, ReportsUnusableDatabaseAndSocketPaths) {
+  EngineProcess engine;
+  std::ofstream(engine.dir() / "file") << "x";
+  auto env = engine.default_env();
+  env["KORVEL_ENGINE_DB"] = (engine.dir() / "file" / "engine.sqlite").string();
+  std::string err;
+  EXPECT_EQ(engine.run_to_exit(env, err), 1);
+  EXPECT_EQ(err.rfind("Error: creating " + (engine.dir() / "file").string() + "\n\nCaused by:\n    ", 0), 0u) << err;
+
+  // A directory where the socket should be cannot be removed as a file.
+  env = engine.default_env();
+  std::filesystem::create_directories(engine.socket_path());
+  EXPECT_EQ(engine.run_to_exit(env, err), 1);
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+}
+
+TEST(EngineStartTest, ReplacesAStaleSocketAndUsesBareDatabaseNamesInTheWorkingDirectory) {
+  EngineProcess engine;
+  std::filesystem::create_directories(engine.socket_path().parent_path());
+  std::ofstream(engine.socket_path()) << "stale";
+  auto env = engine.default_env();
+  env["KORVEL_ENGINE_DB"] = "engine.sqlite";
+  ASSERT_TRUE(engine.start(env));
+  EXPECT_TRUE(has_table(engine.dir() / "engine.sqlite", "embeddings"));
+  EXPECT_TRUE(has_table(engine.dir() / "telemetry.sqlite", "nudge_memory"));
+  struct stat info {};
+  ASSERT_EQ(::stat(engine.socket_path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(RunningEngineTest, HealthRoutingAndMethods) {
+  struct stat info {};
+  ASSERT_EQ(::stat(engine_.socket_path().parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "a socket directory the engine creates is private";
+
+  const Response health = send(build_request("GET", "/health"));
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.headers.at("content-type"), "application/json");
+  const auto body = nlohmann::json::parse(health.body);
+  EXPECT_EQ(health.body, R"({"ok":true,"engine":"korvel-hub-engine","pid":)" + std::to_string(body["pid"].get<int>()) + "}");
+  EXPECT_GT(body["pid"].get<int>(), 0);
+
+  const Response head = send(build_request("HEAD", "/health"), true);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.body.empty());
+
+  const Response post = send(build_request("POST", "/health"));
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(post.headers.at("allow"), "GET, HEAD");
+  EXPECT_EQ(send(build_request("GET", "/api/system/halt")).status, 405);
+  EXPECT_EQ(send(build_request("GET", "/nothing-here")).status, 404);
+}
+
+TEST_F(RunningEngineTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+  const int fd = connect_unix(engine_.socket_path());
+  ASSERT_GE(fd, 0);
+  const std::string one = build_request("GET", "/health", {}, "", true);
+  ASSERT_TRUE(send_all(fd, one + one));
+  std::string data;
+  int answered = 0;
+  while (answered < 2) {
+    if (auto r = parse_response(data)) {
+      EXPECT_EQ(r->status, 200);
+      ++answered;
+    } else if (!read_some(fd, data, 5000)) {
+      break;
+    }
+  }
+  ::close(fd);
+  EXPECT_EQ(answered, 2);
+}
+
+TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
+  struct Case {
+    Headers headers;
+    int status;
+  };
+  const Case token_cases[] = {
+      {{}, 401},
+      {{{"Brain_Token", "wrong"}}, 401},
+      {{{"authorization", "bearer T"}}, 401},
+      {{{"Brain_Token", "T"}}, 200},
+      {{{"authorization", "Bearer T"}}, 200},
+  };
+  for (const auto& c : token_cases) {
+    for (const char* route : {"/api/system/halt", "/api/system/reboot"}) {
+      const Response r = send(build_request("POST", route, c.headers, "{}"));
+      EXPECT_EQ(r.status, c.status) << route;
+      if (c.status == 401) {
+        EXPECT_EQ(r.body, R"({"error":"missing or invalid brain token"})");
+      }
+    }
+  }
+  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}, "{}")).body, R"({"status":"halted"})");
+  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}, "{}")).body, R"({"status":"halted"})");
+
+  const Response halted = send(build_request("POST", "/v1/extract", kTokenJson, kExtractBody));
+  EXPECT_EQ(halted.status, 503);
+  EXPECT_EQ(halted.body, R"({"error":"engine is halted"})");
+  EXPECT_EQ(send(build_request("GET", "/v1/recognize?path=/x", {{"Brain_Token", "T"}})).status, 503);
+  EXPECT_EQ(send(build_request("GET", "/api/insights/synthesis", {{"Brain_Token", "T"}})).status, 503);
+  EXPECT_EQ(send(build_request("POST", "/v1/extract", kJson, kExtractBody)).status, 401) << "token before halt";
+  EXPECT_EQ(send(build_request("GET", "/health")).status, 200);
+  EXPECT_NE(send(build_request("POST", "/api/telemetry/nudge", kTokenJson,
+                               R"({"nudgeId":"a","context":"b","actionTaken":"dismissed"})")).status, 503)
+      << "telemetry is not halt-checked";
+
+  // The application deletes the databases while halted; reboot brings them back.
+  const auto engine_db = engine_.dir() / "db" / "engine.sqlite";
+  const auto telemetry_db = engine_.dir() / "db" / "telemetry.sqlite";
+  std::filesystem::remove(engine_db);
+  std::filesystem::remove(telemetry_db);
+  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"authorization", "Bearer T"}}, "{}"));
+  EXPECT_EQ(reboot.status, 200);
+  EXPECT_EQ(reboot.body, R"({"status":"rebooted"})");
+  EXPECT_TRUE(has_table(engine_db, "embeddings"));
+  EXPECT_TRUE(has_table(engine_db, "error_logs"));
+  EXPECT_TRUE(has_table(engine_db, "engine_settings"));
+  EXPECT_TRUE(has_table(telemetry_db, "nudge_memory"));
+  EXPECT_NE(send(build_request("POST", "/v1/extract", kTokenJson, kExtractBody)).status, 503);
+}
+
+TEST_F(RunningEngineTest, RebootFailureLeavesTheEngineHalted) {
+  send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}));
+  const auto engine_db = engine_.dir() / "db" / "engine.sqlite";
+  std::filesystem::remove(engine_db);
+  std::filesystem::create_directory(engine_db);  // cannot be opened as a database
+  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"Brain_Token", "T"}}));
+  EXPECT_EQ(reboot.status, 500);
+  EXPECT_TRUE(nlohmann::json::parse(reboot.body)["error"].is_string());
+  EXPECT_EQ(send(build_request("POST", "/v1/extract", kTokenJson, kExtractBody)).status, 503);
+}
+
+TEST_F(RunningEngineTest, DecodingRefusalsComeBeforeTheTokenCheck) {
+  struct Case {
+    std::string name;
+    std::string raw;
+    int status;
+    std::string reason;
+  };
+  const std::string big(2097153, ' ');
+  const Headers bad_token_json = {{"Content-Type", "application/json"}, {"Brain_Token", "bad"}};
+  const Case cases[] = {
+      {"text/plain", build_request("POST", "/v1/extract", {{"Content-Type", "text/plain"}, {"Brain_Token", "T"}}, kExtractBody), 415, ""},
+      {"no content type", build_request("POST", "/api/notebook/analyze", {{"Brain_Token", "bad"}}, "{}"), 415, ""},
+      {"too large", build_request("POST", "/v1/extract", bad_token_json, big), 413, ""},
+      {"malformed", build_request("POST", "/v1/extract", bad_token_json, R"({"requestId":)"), 400, ""},
+      {"empty", build_request("POST", "/v1/cold-storage", bad_token_json, ""), 400, ""},
+      {"missing", build_request("POST", "/v1/extract", bad_token_json, R"({"requestId":"r","fileId":"f"})"), 422,
+       "missing field `path`"},
+      {"duplicate", build_request("POST", "/v1/extract", bad_token_json,
+                                  R"({"requestId":"r","fileId":"f","path":"a","path":"a"})"), 422, "duplicate field `path`"},
+      {"not an object", build_request("POST", "/api/telemetry/nudge", bad_token_json, "null"), 422,
+       "struct NudgeTelemetryRequest"},
+      {"well-formed, bad token", build_request("POST", "/v1/extract", bad_token_json, kExtractBody), 401, ""},
+      {"+json type", build_request("POST", "/v1/extract", {{"Content-Type", "application/vnd.x+json"}}, kExtractBody), 401, ""},
+      {"query without path", build_request("GET", "/v1/recognize", {{"Brain_Token", "bad"}}), 400, "missing field `path`"},
+      {"query with bad flag", build_request("GET", "/v1/recognize?path=/a&allow_web_crawl=1", {}), 400, ""},
+      {"query fine, bad token", build_request("GET", "/v1/recognize?path=/a", {}), 401, ""},
+      {"ingest takes any JSON", build_request("POST", "/api/ingest", bad_token_json, "[1,2]"), 401, ""},
+      {"ingest malformed", build_request("POST", "/api/ingest", bad_token_json, "[1,"), 400, ""},
+  };
+  for (const auto& c : cases) {
+    const Response r = send(c.raw);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+    EXPECT_NE(r.body.find(c.reason), std::string::npos) << c.name << ": " << r.body;
+  }
+  // A chunked body is held to the same limit as it streams in.
+  std::string chunked = "POST /v1/extract HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 3; ++i) chunked += "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  chunked += "0\r\n\r\n";
+  EXPECT_EQ(send(chunked).status, 413);
+}
+
+TEST_F(RunningEngineTest, RoutesNotBuiltYetDoNotPretendSuccess) {
+  const Response r = send(build_request("POST", "/v1/cold-storage", kTokenJson, R"({"sourceDir":"a","archivePath":"b"})"));
+  EXPECT_GE(r.status, 500);
+}
+
+TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedBeforeTheToken) {
+  EXPECT_EQ(send(build_request("GET", "/ws", {{"Brain_Token", "bad"}})).status, 400);
+  EXPECT_EQ(send(build_request("POST", "/ws", {{"Brain_Token", "T"}})).status, 405);
+  {
+    WsClient client;
+    EXPECT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", "bad"}}), 401);
+  }
+  send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}));
+  WsClient client;
+  EXPECT_EQ(client.connect(engine_.socket_path(), {{"authorization", "Bearer T"}}), 101) << "no halt check";
+  client.send_text("hello");
+  client.send_text(std::string(1000, 'x'), 0x2);
+  // Only events may arrive (the start-up maintenance pass can race this
+  // connection); nothing answers the client's messages.
+  while (auto message = client.read_text(300)) {
+    const std::string type = nlohmann::json::parse(*message).value("type", "");
+    EXPECT_TRUE(type == "garbage_collector_finished" || type == "taxonomy_ready") << *message;
+  }
+  EXPECT_EQ(send(build_request("GET", "/health")).status, 200);
+}
+
+}  // namespace
+}  // namespace hub_test
