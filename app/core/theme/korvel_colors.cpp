@@ -1,0 +1,65 @@
+#include "core/theme/korvel_colors.h"
+
+#include <cmath>
+
+namespace korvel {
+
+QColor withOpacity(const QColor& color, double opacity) {
+  QColor out = color;
+  out.setAlpha(int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)));
+  return out;
+}
+
+QColor lerpColor(const QColor& a, const QColor& b, double t) {
+  auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
+}
+
+KorvelColors KorvelColors::fallback() {
+  KorvelColors c;
+  c.accent = QColor::fromRgba(0xFF0BFFFF);
+  c.accentGlow = QColor::fromRgba(0x4D0BFFFF);
+  c.accentTertiary = QColor::fromRgba(0xFF34C759);
+  c.glowShadows = {};
+  c.background = QColor::fromRgba(0xFFFFFFFF);
+  c.panel = QColor::fromRgba(0xFFF2F2F7);
+  c.panelAlt = QColor::fromRgba(0xFFE5E5EA);
+  c.panelMuted = QColor::fromRgba(0xFFD1D1D6);
+  c.radius = 12;
+  c.borderWidth = 1;
+  c.deepBackground = QColor::fromRgba(0xFF10161E);
+  c.deepSurface = QColor::fromRgba(0xFF182231);
+  c.hairline = BorderSide{QColor::fromRgba(0x14000000), 1};
+  c.selectionAccent = QColor::fromRgba(0xFF0BFFFF);
+  c.selectionFill = QColor::fromRgba(0x1F0BFFFF);
+  c.textPrimary = QColor::fromRgba(0xFF000000);
+  c.textSecondary = QColor::fromRgba(0xDD000000);
+  c.hoverFill = QColor::fromRgba(0x0A000000);
+  return c;
+}
+
+KorvelColors KorvelColors::lerp(const KorvelColors& o, double t) const {
+  auto num = [t](double a, double b) { return a + (b - a) * t; };
+  KorvelColors c;
+  c.accent = lerpColor(accent, o.accent, t);
+  c.accentGlow = lerpColor(accentGlow, o.accentGlow, t);
+  c.accentTertiary = lerpColor(accentTertiary, o.accentTertiary, t);
+  c.glowShadows = t < 0.5 ? glowShadows : o.glowShadows;
+  c.background = lerpColor(background, o.background, t);
+  c.panel = lerpColor(panel, o.panel, t);
+  c.panelAlt = lerpColor(panelAlt, o.panelAlt, t);
+  c.panelMuted = lerpColor(panelMuted, o.panelMuted, t);
+  c.radius = num(radius, o.radius);
+  c.borderWidth = num(borderWidth, o.borderWidth);
+  c.deepBackground = lerpColor(deepBackground, o.deepBackground, t);
+  c.deepSurface = lerpColor(deepSurface, o.deepSurface, t);
+  c.hairline = BorderSide{lerpColor(hairline.color, o.hairline.color, t), num(hairline.width, o.hairline.width)};
+  c.selectionAccent = lerpColor(selectionAccent, o.selectionAccent, t);
+  c.selectionFill = lerpColor(selectionFill, o.selectionFill, t);
+  c.textPrimary = lerpColor(textPrimary, o.textPrimary, t);
+  c.textSecondary = lerpColor(textSecondary, o.textSecondary, t);
+  c.hoverFill = lerpColor(hoverFill, o.hoverFill, t);
+  return c;
+}
+
+}  // namespace korvel

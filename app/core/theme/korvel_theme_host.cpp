@@ -1,0 +1,98 @@
+#include "core/theme/korvel_theme_host.h"
+
+#include <QEasingCurve>
+#include <QVariant>
+
+#include "core/icons/korvel_icons.h"
+
+namespace korvel {
+namespace {
+
+constexpr const char* kHostProperty = "korvelThemeHost";
+
+QPalette blendPalettes(const QPalette& a, const QPalette& b, double t) {
+  QPalette out = b;
+  for (int group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      if (role == QPalette::NoRole) continue;
+      const auto g = QPalette::ColorGroup(group);
+      const auto r = QPalette::ColorRole(role);
+      out.setColor(g, r, lerpColor(a.color(g, r), b.color(g, r), t));
+    }
+  return out;
+}
+
+}  // namespace
+
+KorvelThemeHost::KorvelThemeHost(QWidget* root) : QObject(root), root_(root), colors_(KorvelColors::fallback()) {
+  root->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+}
+
+KorvelThemeHost* KorvelThemeHost::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QVariant value = w->property(kHostProperty);
+    if (value.isValid())
+      if (auto* host = qobject_cast<KorvelThemeHost*>(value.value<QObject*>())) return host;
+  }
+  return nullptr;
+}
+
+void KorvelThemeHost::setTheme(const KorvelThemeData& theme, bool animate) {
+  if (!root_) return;
+  const bool same = theme_ && theme_->spec.name == theme.spec.name && theme_->brightness == theme.brightness;
+  if (same && !animation_) return;
+  const bool blend = animate && theme_.has_value();
+  fromColors_ = colors_;
+  fromPalette_ = root_->palette();
+  if (animation_) {
+    animation_->stop();
+    animation_->deleteLater();
+  }
+  theme_ = theme;
+
+  // What does not blend changes at once: fonts and the icon colours.
+  root_->setFont(theme.defaultFont());
+  root_->setProperty(kThemeIconColorProperty, theme.iconColor);
+  root_->setProperty(kThemePrimaryColorProperty, theme.scheme.primary);
+
+  if (!blend) {
+    applyFinal();
+    return;
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(kSwitchDurationMs);
+  animation->setEasingCurve(QEasingCurve::Linear);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyBlend(v.toDouble()); });
+  connect(animation, &QVariantAnimation::finished, this, [this, animation] {
+    applyFinal();
+    animation->deleteLater();
+  });
+  animation_ = animation;
+  animation->start();
+}
+
+void KorvelThemeHost::applyBlend(double t) {
+  if (!root_ || !theme_) return;
+  if (t >= 1.0) return;  // the finish applies the whole theme
+  colors_ = fromColors_.lerp(theme_->colors, t);
+  root_->setPalette(blendPalettes(fromPalette_, theme_->palette(), t));
+  Q_EMIT colorsChanged();
+}
+
+void KorvelThemeHost::applyFinal() {
+  if (!root_ || !theme_) return;
+  colors_ = theme_->colors;
+  root_->setPalette(theme_->palette());
+  root_->setStyleSheet(theme_->styleSheet());
+  root_->update();
+  Q_EMIT colorsChanged();
+}
+
+KorvelColors korvelColors(const QWidget* context) {
+  if (KorvelThemeHost* host = KorvelThemeHost::of(context); host && host->theme()) return host->colors();
+  return KorvelColors::fallback();
+}
+
+}  // namespace korvel
