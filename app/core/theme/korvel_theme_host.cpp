@@ -1,5 +1,6 @@
 #include "core/theme/korvel_theme_host.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QVariant>
 
@@ -24,7 +25,11 @@ QPalette blendPalettes(const QPalette& a, const QPalette& b, double t) {
 
 }  // namespace
 
-KorvelThemeHost::KorvelThemeHost(QWidget* root) : QObject(root), root_(root), colors_(KorvelColors::fallback()) {
+KorvelThemeHost::KorvelThemeHost(QWidget* root, bool applicationWide)
+    : QObject(root), root_(root), applicationWide_(applicationWide), colors_(KorvelColors::fallback()) {
+  // Without this, a style sheet gives every styled child the application's
+  // palette instead of the one the theme sets on the root.
+  QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
   root->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
 }
 
@@ -77,17 +82,22 @@ void KorvelThemeHost::applyBlend(double t) {
   if (!root_ || !theme_) return;
   if (t >= 1.0) return;  // the finish applies the whole theme
   colors_ = fromColors_.lerp(theme_->colors, t);
-  root_->setPalette(blendPalettes(fromPalette_, theme_->palette(), t));
+  publishPalette(blendPalettes(fromPalette_, theme_->palette(), t));
   Q_EMIT colorsChanged();
 }
 
 void KorvelThemeHost::applyFinal() {
   if (!root_ || !theme_) return;
   colors_ = theme_->colors;
-  root_->setPalette(theme_->palette());
   root_->setStyleSheet(theme_->styleSheet());
+  publishPalette(theme_->palette());
   root_->update();
   Q_EMIT colorsChanged();
+}
+
+void KorvelThemeHost::publishPalette(const QPalette& palette) {
+  if (applicationWide_) QApplication::setPalette(palette);
+  root_->setPalette(palette);
 }
 
 KorvelColors korvelColors(const QWidget* context) {

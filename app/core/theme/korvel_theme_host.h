@@ -20,8 +20,11 @@ class KorvelThemeHost : public QObject {
  public:
   static constexpr int kSwitchDurationMs = 200;
 
-  // Themes `root` and everything inside it; owned by `root`.
-  explicit KorvelThemeHost(QWidget* root);
+  // Themes `root` and everything inside it; owned by `root`. The main
+  // window's host is application-wide: it also sets the application palette,
+  // which widgets made later inside a styled tree start from. A second window
+  // with its own theme passes false.
+  explicit KorvelThemeHost(QWidget* root, bool applicationWide = true);
 
   // The host of the nearest themed ancestor of `widget` (itself included), or null.
   static KorvelThemeHost* of(const QWidget* widget);
@@ -44,7 +47,10 @@ class KorvelThemeHost : public QObject {
   void applyFinal();
   void applyBlend(double t);
 
+  void publishPalette(const QPalette& palette);
+
   QPointer<QWidget> root_;
+  bool applicationWide_;
   std::optional<KorvelThemeData> theme_;
   KorvelColors colors_;
   KorvelColors fromColors_;

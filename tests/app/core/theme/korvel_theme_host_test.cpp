@@ -34,6 +34,21 @@ TEST(KorvelThemeHostTest, ViewsOutsideAThemedTreeGetTheFallbackPalette) {
   EXPECT_EQ(icon->resolvedColor(), KorvelTheme::bioglowDark().iconColor);
 }
 
+TEST(KorvelThemeHostTest, WidgetsAddedLaterTakeTheThemePalette) {
+  QWidget root;
+  auto* before = new QLabel("before", &root);
+  auto* host = new KorvelThemeHost(&root);
+  host->setTheme(KorvelTheme::cyberDark(), false);
+  auto* after = new QLabel("after", &root);
+  auto* nested = new QLabel("nested", new QWidget(&root));
+  root.show();
+  QCoreApplication::processEvents();
+  for (QLabel* label : {before, after, nested}) {
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), 0xFFFFFFFFu) << label->text().toStdString();
+    EXPECT_EQ(label->palette().color(QPalette::Window).rgba(), 0xFF000000u) << label->text().toStdString();
+  }
+}
+
 TEST(KorvelThemeHostTest, SwitchingBlendsOverTwoHundredMilliseconds) {
   QWidget root;
   KorvelThemeHost host(&root);
