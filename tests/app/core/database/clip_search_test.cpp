@@ -1,0 +1,126 @@
+// Full-text clip search: match text, ranking, snippets, archived clips and folder scope.
+#include "database_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+using ClipSearchTest = DatabaseTest;
+
+TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"garden, tools", R"("garden"* "tools"*)"},
+      {"  node.js tips ", R"("node"* "js"* "tips"*)"},
+      {"OR", R"("OR"*)"},
+      {"NEAR(a b) NOT c*", R"("NEAR"* "a"* "b"* "NOT"* "c"*)"},
+      {"snake_case 42", R"("snake_case"* "42"*)"},
+      {"café", R"("caf"*)"},
+      {"", ""},
+      {" ,.;!? ", ""},
+      {"Москва λόγος", ""},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
+}
+
+TEST_F(ClipSearchTest, BlankQueryYieldsOneEmptyListWithoutSql) {
+  int statements = 0;
+  open({.onStatement = [&statements](const QString&) { ++statements; }});
+  for (const QString& query : {QString("   "), QString("--"), QString("Ελλάδα")}) {
+    auto watch = db->watchSearchClipsFts(query);
+    EXPECT_TRUE(waitFor(*watch).empty());
+    EXPECT_TRUE(watch->isDone());
+    auto scoped = db->watchClipsInCollectionSearchFts(1, query, 50, QString("x"));
+    EXPECT_TRUE(waitFor(*scoped).empty());
+  }
+  EXPECT_EQ(statements, 0);  // the file was not even opened
+}
+
+TEST_F(ClipSearchTest, EveryTermMustMatchAsAPrefix) {
+  addClip("both", "gardening with toolsets");
+  addClip("one", "garden party");
+  addClip("other", "power tools");
+  auto watch = db->watchSearchClipsFts("garden, tools");
+  EXPECT_EQ(ids(waitFor(*watch)), QStringList{"both"});
+}
+
+TEST_F(ClipSearchTest, OperatorWordsAreSearchedForNotParsed) {
+  addClip("a", "this or that");
+  addClip("b", "neither");
+  for (const QString& query : {QString("OR"), QString("or NOT"), QString("\"unbalanced"), QString("NEAR")}) {
+    auto watch = db->watchSearchClipsFts(query);
+    waitFor(*watch);
+    EXPECT_FALSE(watch->state().hasError()) << query.toStdString();
+  }
+  auto watch = db->watchSearchClipsFts("OR");
+  EXPECT_EQ(ids(waitFor(*watch)), QStringList{"a"});
+}
+
+TEST_F(ClipSearchTest, TagHitOutranksPayloadHitAndSnippetsMarkMatches) {
+  addClip("payload", "a note about kayaks and other boats");
+  addClip("tagged", "a note about boats", "kayak");
+  auto watch = db->watchSearchClipsFts("kayak");
+  const auto results = waitFor(*watch);
+  ASSERT_EQ(ids(results), (QStringList{"tagged", "payload"}));
+  const QString snippet = results[1].snippet.value_or("");
+  EXPECT_TRUE(snippet.contains("[[kayaks]]")) << snippet.toStdString();
+
+  addClip("long", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+                  "sixteen seventeen eighteen nineteen twenty zebra twentyone twentytwo twentythree twentyfour "
+                  "twentyfive twentysix twentyseven twentyeight");
+  auto zebra = db->watchSearchClipsFts("zebra");
+  const QString cut = waitFor(*zebra).at(0).snippet.value_or("");
+  EXPECT_TRUE(cut.contains("[[zebra]]"));
+  EXPECT_TRUE(cut.startsWith("...") || cut.endsWith("...")) << cut.toStdString();
+}
+
+TEST_F(ClipSearchTest, IndexFollowsClipChangesAndArchivedClipsStayHiddenUntilRestored) {
+  addClip("a", "plain words");
+  auto watch = db->watchSearchClipsFts("photosynthesis");
+  EXPECT_TRUE(waitFor(*watch).empty());
+
+  await(db->updateClipArticleText("a", QString("notes on photosynthesis")));
+  EXPECT_EQ(ids(waitFor(*watch, 2)), QStringList{"a"});
+
+  ClipEventsCompanion archived;
+  archived.isArchived = true;
+  await(db->update(archived, "id = ?", {QString("a")}));
+  EXPECT_TRUE(waitFor(*watch, 3).empty());
+  archived.isArchived = false;
+  await(db->update(archived, "id = ?", {QString("a")}));
+  EXPECT_EQ(ids(waitFor(*watch, 4)), QStringList{"a"});
+
+  // The id column is indexed too.
+  auto byId = db->watchSearchClipsFts("a");
+  EXPECT_EQ(ids(waitFor(*byId)), QStringList{"a"});
+
+  await(db->deleteWhere(db->clipEvents(), "id = ?", {QString("a")}));
+  EXPECT_TRUE(waitFor(*watch, 5).empty());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 0);
+}
+
+TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
+  const qint64 work = await(db->createCollection("Work", 1));
+  const qint64 other = await(db->createCollection("Other", 2));
+  addClip("linked", "budget report");
+  addClip("prefixed", "budget draft", "workshop");
+  addClip("both", "budget final", "work");
+  addClip("outside", "budget outside");
+  await(db->addClipToCollection("linked", work));
+  await(db->addClipToCollection("both", work));
+  await(db->addClipToCollection("both", other));
+
+  auto withPrefix = db->watchClipsInCollectionSearchFts(work, "budget", 50, QString("Work"));
+  QStringList got = ids(waitFor(*withPrefix));
+  got.sort();
+  EXPECT_EQ(got, (QStringList{"both", "linked", "prefixed"}));
+
+  auto linkedOnly = db->watchClipsInCollectionSearchFts(work, "budget", 50, std::nullopt);
+  got = ids(waitFor(*linkedOnly));
+  got.sort();
+  EXPECT_EQ(got, (QStringList{"both", "linked"}));
+
+  await(db->addClipToCollection("outside", work));
+  EXPECT_EQ(waitFor(*linkedOnly, 2).size(), 3u);
+}
+
+}  // namespace
+}  // namespace korvel::test
