@@ -139,6 +139,10 @@ void upgrade(DatabaseConnection& c, int from, const std::function<void(int)>& af
     for (const char* column : {"content_updated_at", "metadata_updated_at", "last_opened_at"})
       addColumnIfMissing(c, documents, column);
   });
+  // Files of earlier versions never had the indexes of a new database; the
+  // history list and the brief queries need them just the same.
+  for (QString index : KorvelDatabase::allIndexes())
+    c.execute(index.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
 }
 
 }  // namespace korvel::schema

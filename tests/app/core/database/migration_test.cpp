@@ -1,0 +1,124 @@
+// Files of earlier schema versions open at the current version with their data moved.
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include "database_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+class MigrationTest : public DatabaseTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {}  // each test opens its own copy of a fixture
+
+  // Copies the fixture file of `version` over the test's database path and opens it.
+  void openFixture(int version, DatabaseOptions options = {}) {
+    db.reset();
+    QFile::remove(path());
+    const QString fixture = QString(KORVEL_FIXTURES_DIR) + QString("/database/korvel_v%1.sqlite").arg(version);
+    ASSERT_TRUE(QFile::copy(fixture, path())) << fixture.toStdString();
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    open(std::move(options));
+  }
+  QStringList columnsOf(const QString& table) { return column("SELECT name FROM pragma_table_info(?)", {table}); }
+};
+
+TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
+  const int version = GetParam();
+  openFixture(version);
+  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+
+  for (const TableInfo* table : KorvelDatabase::allTables()) {
+    QStringList expected;
+    for (const ColumnDefinition& c : table->columns()) expected << c.name;
+    QStringList actual = columnsOf(table->aliasedName());
+    // Columns added by an upgrade come last; the set is what counts.
+    expected.sort();
+    actual.sort();
+    EXPECT_EQ(actual, expected) << table->aliasedName().toStdString() << " from version " << version;
+  }
+  EXPECT_TRUE(column("SELECT name FROM sqlite_master WHERE name = 'synthesis_engine_targets'").isEmpty());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_idx'"), 9);
+
+  // Clips, links and folders come through; the index holds every clip, archived ones too.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_events"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 3);
+  EXPECT_EQ(column("SELECT title FROM url_metadata"), QStringList{"Garden"});
+  auto search = db->watchSearchClipsFts("compost");
+  EXPECT_EQ(ids(waitFor(*search)), QStringList{"clip-2"});
+  auto folder = db->watchClipsInCollection(1, QString("Garden"));
+  EXPECT_EQ(ids(waitFor(*folder)), QStringList{"clip-2"});
+
+  // The triggers work on the upgraded file.
+  addClip("fresh", "freshly planted seedlings");
+  auto fresh = db->watchSearchClipsFts("seedlings");
+  EXPECT_EQ(ids(waitFor(*fresh)), QStringList{"fresh"});
+
+  EXPECT_EQ(column("SELECT name FROM notebooks"), QStringList{"Master Corpus"});
+  EXPECT_EQ(column("SELECT domain FROM research_profiles WHERE notebook_id = 'master_corpus'"),
+            QStringList{"Horticulture"});
+
+  // Profiles' term counts became keywords only when the file predates the keyword tables.
+  const auto frequencies = await(db->getKeywordFrequencies());
+  if (version < 13) {
+    EXPECT_EQ(frequencies, (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM halvex_keywords WHERE notebook_id = 'side'"), 0);
+  } else {
+    EXPECT_TRUE(frequencies.empty());
+  }
+
+  if (version >= 7) {
+    // Old cache rows are renumbered; a missing format version reads 1 and survives, 0 does not.
+    EXPECT_EQ(column("SELECT id || ':' || atoms_json || ':' || schema_version FROM triage_cache"),
+              QStringList{"1:[]:1"});
+  }
+  if (version >= 9) {
+    EXPECT_EQ(column("SELECT query FROM saved_searches"), QStringList{"Discovery: soil"});
+  }
+  if (version >= 15) {
+    const auto doc = await(db->getSynthesisDocumentById("doc-1")).value();
+    EXPECT_EQ(doc.title, "Spring plan");
+    EXPECT_EQ(doc.healthScore, 0);
+    EXPECT_FALSE(doc.lastOpenedAt.has_value());
+    EXPECT_EQ(await(db->getSynthesisBlocks("doc-1")).size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4, 7, 8, 12, 15, 19, 21),
+                         [](const auto& info) { return "v" + std::to_string(info.param); });
+
+using InterruptedMigrationTest = MigrationTest;
+
+TEST_F(InterruptedMigrationTest, FailureMidwayLeavesTheFileAsItWasAndTheNextOpenCompletes) {
+  openFixture(12, {.afterUpgradeStep = [](int step) {
+    if (step == 17) throw std::runtime_error("disk went away");
+  }});
+  EXPECT_NE(failureOf(db->getClipById("clip-1")).find("disk went away"), std::string::npos);
+  db.reset();
+
+  open();
+  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(await(db->getKeywordFrequencies()), (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
+  EXPECT_EQ(await(db->getClipById("clip-1")).value().payload, "https://example.org/garden");
+}
+
+TEST_F(InterruptedMigrationTest, FailedUpgradeKeepsTheStoredVersion) {
+  openFixture(4, {.afterUpgradeStep = [](int step) {
+    if (step == 8) throw std::runtime_error("stop");
+  }});
+  EXPECT_FALSE(failureOf(db->getClipById("clip-1")).empty());
+  db.reset();
+  // Read the untouched file without upgrading it.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 4);
+  sqlite3_finalize(stmt);
+  sqlite3_close(raw);
+}
+
+}  // namespace
+}  // namespace korvel::test
