@@ -1,0 +1,219 @@
+#include "features/ingestion/data/repositories/clip_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+#include <sqlite3.h>
+
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+// Waits for a database future, letting queued work run.
+template <class T>
+T await(QFuture<T> future) {
+  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, 10000));
+  if constexpr (std::is_void_v<T>) {
+    future.waitForFinished();
+  } else {
+    return future.result();
+  }
+}
+
+class ClipRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DatabaseOptions options;
+    options.path = dir_.path() + "/clips.sqlite";
+    db_ = std::make_unique<KorvelDatabase>(options);
+    repository_ = std::make_unique<ClipRepository>(*db_);
+  }
+  void TearDown() override {
+    repository_.reset();
+    db_->close();
+  }
+
+  // Stores a clip directly, with a timestamp in the past so a refresh shows.
+  ClipEvent store(const QString& id, const QString& hash, std::optional<QString> tag = std::nullopt) {
+    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "text", "payload of " + id, hash);
+    row.timestamp = timeFromSeconds(1'600'000'000);
+    if (tag) row.tag = *tag;
+    await(db_->insert(row));
+    return *clip(id);
+  }
+  std::optional<ClipEvent> clip(const QString& id) { return await(db_->getClipById(id)); }
+  std::vector<ClipEvent> allClips() { return await(db_->select<ClipEventsTable>()); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<KorvelDatabase> db_;
+  std::unique_ptr<ClipRepository> repository_;
+};
+
+TEST_F(ClipRepositoryTest, SavingKnownContentMergesIntoTheStoredClip) {
+  store("old", "hash-1", QString("#Processing"));
+  await(repository_->deleteClip("old"));
+
+  ClipEventsCompanion again = ClipEventsCompanion::insert("new", "created", "text", "payload", "hash-1");
+  again.tag = QString("#Sensitive");
+  EXPECT_EQ(await(repository_->saveClipEvent(again)), "old");
+
+  const ClipEvent merged = *clip("old");
+  EXPECT_EQ(merged.tag, QString("#Sensitive"));
+  EXPECT_TRUE(merged.isArchived);
+  EXPECT_GT(merged.timestamp, timeFromSeconds(1'600'000'000));
+  EXPECT_EQ(allClips().size(), 1u);
+  EXPECT_EQ(await(repository_->findClipIdByHash("hash-1")), QString("old"));
+  EXPECT_EQ(await(repository_->findClipIdByHash("hash-2")), std::nullopt);
+}
+
+TEST_F(ClipRepositoryTest, TwoSavesOfTheSameContentAtOnceKeepOneRow) {
+  auto first = repository_->saveClipEvent(ClipEventsCompanion::insert("a", "created", "text", "same", "hash-same"));
+  auto second = repository_->saveClipEvent(ClipEventsCompanion::insert("b", "created", "text", "same", "hash-same"));
+  EXPECT_EQ(await(first), "a");
+  EXPECT_EQ(await(second), "a");
+  EXPECT_EQ(allClips().size(), 1u);
+}
+
+TEST(ClipRepositoryRace, AnInsertThatLosesToAnotherWriterMergesIntoTheWinner) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/clips.sqlite";
+  DatabaseOptions options;
+  options.path = path;
+  bool raced = false;
+  // Just before our insert runs, another connection stores the same content.
+  options.onStatement = [&](const QString& sql) {
+    if (raced || !sql.startsWith("INSERT") || !sql.contains("clip_events")) return;
+    raced = true;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(sqlite3_exec(other,
+                           "INSERT INTO clip_events (id, event_type, content_type, payload, content_hash, tag) "
+                           "VALUES ('winner', 'created', 'text', 'same', 'hash-same', '#Processing')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+  };
+  KorvelDatabase db(options);
+  ClipRepository repository(db);
+  ClipEventsCompanion loser = ClipEventsCompanion::insert("loser", "created", "text", "same", "hash-same");
+  loser.tag = QString("#Sensitive");
+  EXPECT_EQ(await(repository.saveClipEvent(loser)), "winner");
+  EXPECT_TRUE(raced);
+  const auto rows = await(db.select<ClipEventsTable>());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].tag, QString("#Sensitive"));
+  db.close();
+}
+
+TEST_F(ClipRepositoryTest, AFailedInsertWithoutAMatchingRowReachesTheCaller) {
+  store("taken", "hash-1");
+  // The id collides, the hash does not: no row to merge into.
+  auto save = repository_->saveClipEvent(ClipEventsCompanion::insert("taken", "created", "text", "x", "hash-2"));
+  ASSERT_TRUE(test::waitUntil([&] { return save.isFinished(); }));
+  EXPECT_ANY_THROW(save.waitForFinished());
+}
+
+TEST_F(ClipRepositoryTest, TouchArchiveAndRestoreChangeOnlyTheirColumns) {
+  const ClipEvent original = store("c", "hash-c", QString("#Untagged"));
+  await(repository_->deleteClip("c"));
+  await(repository_->restoreClip("c"));
+  EXPECT_EQ(*clip("c"), original);
+
+  await(repository_->deleteClip("c"));
+  await(repository_->touchClip("c"));
+  const ClipEvent touched = *clip("c");
+  EXPECT_TRUE(touched.isArchived);
+  EXPECT_GT(touched.timestamp, original.timestamp);
+  EXPECT_EQ(touched.tag, original.tag);
+
+  await(repository_->touchClip("missing"));
+  await(repository_->deleteClip("missing"));
+  EXPECT_EQ(allClips().size(), 1u);
+}
+
+class ConsolidationTest : public ClipRepositoryTest {
+ protected:
+  void SetUp() override {
+    ClipRepositoryTest::SetUp();
+    store("source", "hash-s", QString("  #Research  "));
+    store("target", "hash-t", QString("#Untagged"));
+    folderA_ = await(db_->createCollection("A", 0xff0000ff));
+    folderB_ = await(db_->createCollection("B", 0xff00ff00));
+  }
+  qint64 folderA_ = 0;
+  qint64 folderB_ = 0;
+};
+
+TEST_F(ConsolidationTest, FoldsTheSourceIntoTheTargetAndArchivesIt) {
+  await(db_->updateClipArticleText("source", QString("  article from the source  ")));
+  await(db_->addClipToCollection("source", folderA_));
+  await(db_->addClipToCollection("source", folderB_));
+  await(db_->addClipToCollection("target", folderA_));
+  UrlMetadataCompanion sourceMeta = UrlMetadataCompanion::insert("source");
+  sourceMeta.title = QString("Source title");
+  sourceMeta.siteName = QString("source.example");
+  sourceMeta.faviconUrl = QString("https://source.example/favicon.ico");
+  await(repository_->saveUrlMetadata(sourceMeta));
+  UrlMetadataCompanion targetMeta = UrlMetadataCompanion::insert("target");
+  targetMeta.title = QString("   ");
+  targetMeta.description = QString("Target description");
+  await(repository_->saveUrlMetadata(targetMeta));
+  UserOverridesCompanion sourceOverride = UserOverridesCompanion::insert("source");
+  sourceOverride.manualTag = QString("#Manual");
+  sourceOverride.updatedAt = timeFromSeconds(1'700'000'000);
+  await(db_->insert(sourceOverride));
+
+  await(repository_->consolidateDuplicateClip("source", "target"));
+
+  const ClipEvent source = *clip("source");
+  const ClipEvent target = *clip("target");
+  EXPECT_TRUE(source.isArchived);
+  EXPECT_FALSE(target.isArchived);
+  EXPECT_EQ(target.articleText, QString("article from the source"));
+  EXPECT_EQ(target.tag, QString("#Untagged"));  // the target's own non-blank tag wins
+
+  EXPECT_EQ(await(db_->getUrlMetadataForClip("source")), std::nullopt);
+  const UrlMetadataData meta = *await(db_->getUrlMetadataForClip("target"));
+  EXPECT_EQ(meta.title, QString("Source title"));
+  EXPECT_EQ(meta.description, QString("Target description"));
+  EXPECT_EQ(meta.siteName, QString("source.example"));
+  EXPECT_EQ(meta.faviconUrl, QString("https://source.example/favicon.ico"));
+
+  const auto overrides = await(db_->select<UserOverridesTable>());
+  ASSERT_EQ(overrides.size(), 1u);
+  EXPECT_EQ(overrides[0].clipId, "target");
+  EXPECT_EQ(overrides[0].manualTag, QString("#Manual"));
+  EXPECT_EQ(overrides[0].updatedAt, timeFromSeconds(1'700'000'000));
+
+  EXPECT_TRUE(await(db_->getCollectionsForClip("source")).empty());
+  auto folders = await(db_->getCollectionsForClip("target"));
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<qint64>{folderA_, folderB_}));
+  EXPECT_EQ(await(db_->select<CollectionItemsTable>()).size(), 2u);
+}
+
+TEST_F(ConsolidationTest, GivesTheTargetAManualTagFromTheClipsOwnTags) {
+  await(repository_->consolidateDuplicateClip("source", "target"));
+  const auto overrides = await(db_->select<UserOverridesTable>());
+  ASSERT_EQ(overrides.size(), 1u);
+  EXPECT_EQ(overrides[0].clipId, "target");
+  EXPECT_EQ(overrides[0].manualTag, QString("#Untagged"));
+}
+
+TEST_F(ConsolidationTest, ChangesNothingForTheSameOrAMissingClip) {
+  const auto before = allClips();
+  await(repository_->consolidateDuplicateClip("source", "source"));
+  await(repository_->consolidateDuplicateClip("source", "missing"));
+  await(repository_->consolidateDuplicateClip("missing", "target"));
+  EXPECT_EQ(allClips(), before);
+  EXPECT_TRUE(await(db_->select<UserOverridesTable>()).empty());
+}
+
+}  // namespace
+}  // namespace korvel
