@@ -1,5 +1,6 @@
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/compound_file.h"
+#include "binary_parser/parser_internals.h"
 #include "binary_parser/text_rules.h"
 
 namespace hub::binary_parser {
@@ -32,8 +33,9 @@ std::string printable_runs(std::string_view bytes) {
 
 }  // namespace
 
-ExtractionOutcome extract_compound_document(const std::string& path, std::string_view stream_path) {
-  auto file = CompoundFile::open(path);
+namespace {
+
+ExtractionOutcome compound_document_text(const Expected<CompoundFile>& file, std::string_view stream_path) {
   if (!file) return ExtractionOutcome::error(file.error());
   const auto stream = file->find_stream(stream_path);
   if (!stream) return ExtractionOutcome::error(kNoStreamText);
@@ -44,8 +46,7 @@ ExtractionOutcome extract_compound_document(const std::string& path, std::string
   return ExtractionOutcome::text(std::move(*text));
 }
 
-ExtractionOutcome extract_msg(const std::string& path) {
-  auto file = CompoundFile::open(path);
+ExtractionOutcome msg_text(const Expected<CompoundFile>& file) {
   if (!file) return ExtractionOutcome::error(file.error());
   if (const auto unicode = file->find_stream("/__substg1.0_1000001F")) {
     auto bytes = file->read_stream(*unicode);
@@ -59,5 +60,22 @@ ExtractionOutcome extract_msg(const std::string& path) {
   }
   return ExtractionOutcome::error("No readable Outlook body stream found");
 }
+
+}  // namespace
+}  // namespace hub::binary_parser
+
+namespace hub::binary_parser {
+
+ExtractionOutcome extract_compound_document(const std::string& path, std::string_view stream_path) {
+  return compound_document_text(CompoundFile::open(path), stream_path);
+}
+
+ExtractionOutcome extract_compound_document_bytes(std::string data, std::string_view stream_path) {
+  return compound_document_text(CompoundFile::parse(std::move(data)), stream_path);
+}
+
+ExtractionOutcome extract_msg(const std::string& path) { return msg_text(CompoundFile::open(path)); }
+
+ExtractionOutcome extract_msg_bytes(std::string data) { return msg_text(CompoundFile::parse(std::move(data))); }
 
 }  // namespace hub::binary_parser

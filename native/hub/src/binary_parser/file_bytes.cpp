@@ -10,6 +10,7 @@
 namespace hub::binary_parser {
 
 std::string size_limit_message(const char* what, std::uint64_t max_bytes) {
+  if (max_bytes % (1 << 20) != 0) return std::string(what) + " is larger than the " + std::to_string(max_bytes) + "-byte limit";
   return std::string(what) + " is larger than the " + std::to_string(max_bytes >> 20) + " MiB limit";
 }
 

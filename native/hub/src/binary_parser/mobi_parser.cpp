@@ -35,9 +35,33 @@ std::optional<std::string> take(char* value) {
   return out;
 }
 
+std::uint32_t be32(const std::string& d, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3]));
+}
+
+// The library sizes each record as the distance to the next record's offset,
+// so offsets that run backwards or past the end would make it allocate
+// gigabytes. Checked here before the book is handed over.
+bool record_table_is_sane(const std::string& data) {
+  if (data.size() < 78) return false;
+  const std::size_t count = (static_cast<unsigned char>(data[76]) << 8) | static_cast<unsigned char>(data[77]);
+  if (count == 0 || 78 + 8 * count > data.size()) return false;
+  std::uint64_t previous = 78 + 8 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = be32(data, 78 + 8 * i);
+    if (offset < previous || offset > data.size()) return false;
+    previous = offset;
+  }
+  return true;
+}
+
 }  // namespace
 
 ExtractionOutcome extract_mobi_bytes(const std::string& data) {
+  if (!record_table_is_sane(data)) return ExtractionOutcome::error(mobi_error(MOBI_DATA_CORRUPT));
   std::unique_ptr<MOBIData, MobiFree> book(mobi_init());
   if (!book) return ExtractionOutcome::error(mobi_error(MOBI_MALLOC_FAILED));
   // The library reads from a stream; hand it the bytes already read.

@@ -12,5 +12,7 @@ namespace hub::binary_parser {
 
 ExtractionOutcome extract_pdf_bytes(const std::string& data);
 ExtractionOutcome extract_mobi_bytes(const std::string& data);
+ExtractionOutcome extract_compound_document_bytes(std::string data, std::string_view stream_path);
+ExtractionOutcome extract_msg_bytes(std::string data);
 
 }  // namespace hub::binary_parser

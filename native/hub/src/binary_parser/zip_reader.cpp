@@ -54,7 +54,7 @@ class MemorySource final : public ZipArchive::Source {
   std::uint64_t size() const override { return data_.size(); }
   bool read_at(std::uint64_t offset, void* buffer, std::size_t n) const override {
     if (offset > data_.size() || n > data_.size() - offset) return false;
-    std::memcpy(buffer, data_.data() + offset, n);
+    if (n > 0) std::memcpy(buffer, data_.data() + offset, n);
     return true;
   }
 
@@ -79,7 +79,7 @@ class StoredDecoder final : public Decoder {
   Step decode(const unsigned char*& in, std::size_t& in_len, unsigned char*& out, std::size_t& out_len,
               bool input_done) override {
     const std::size_t n = std::min(in_len, out_len);
-    std::memcpy(out, in, n);
+    if (n > 0) std::memcpy(out, in, n);
     in += n, in_len -= n, out += n, out_len -= n;
     return input_done && in_len == 0 ? Step::kEnd : Step::kMore;
   }
