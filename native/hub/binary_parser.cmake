@@ -5,7 +5,7 @@ find_package(BZip2 REQUIRED)
 find_package(LibLZMA REQUIRED)
 find_package(pugixml REQUIRED)
 pkg_check_modules(KORVEL_PARSER_LIBS REQUIRED IMPORTED_TARGET
-  poppler-cpp libmobi libzstd freexl libpcre2-8)
+  poppler-cpp libmobi libzstd libpcre2-8)
 
 target_link_libraries(hub PRIVATE
   PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA pugixml::pugixml)

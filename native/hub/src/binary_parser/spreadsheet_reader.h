@@ -43,8 +43,9 @@ class Workbook {
 // extension tries XLSX, XLS, XLSB and ODS in turn.
 Expected<std::unique_ptr<Workbook>> open_workbook(const std::string& path);
 
-// The XLSB reader on an archive already in memory, for fuzzing.
+// The XLSB and XLS readers on files already in memory, for fuzzing.
 Expected<std::unique_ptr<Workbook>> open_xlsb_bytes(std::string data);
+Expected<std::unique_ptr<Workbook>> open_xls_bytes(std::string data);
 
 // Shortest decimal form that reads back to the same value, without exponent.
 std::string format_real(double value);

@@ -47,8 +47,7 @@ TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
   testing::expect_outcome({"workbook.xlsx", "xlsx", true, expected});
   testing::expect_outcome({"workbook.xlsx", "xls", true, expected});
   testing::expect_outcome({"workbook.ods", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
-  // FreeXL reports a boolean as the integer 1 and a formula cell as empty.
-  testing::expect_outcome({"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\t1\t\t0.1\n-2.5"});
+  testing::expect_outcome({"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
   testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
 }
 
