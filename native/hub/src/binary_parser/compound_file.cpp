@@ -55,12 +55,13 @@ const char* CompoundFile::sector(std::uint32_t index) const {
 Expected<std::vector<std::uint32_t>> CompoundFile::chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
                                                          std::uint64_t limit) const {
   std::vector<std::uint32_t> sectors;
+  std::vector<bool> visited(table.size(), false);
   std::uint32_t current = start;
   while (current != kEndOfChain) {
     if (current > kMaxRegularSector || current >= table.size()) return damaged("sector chain leaves the file");
     if (sectors.size() >= limit) break;
-    // A chain longer than the table can only be a cycle.
-    if (sectors.size() >= table.size()) return damaged("sector chain loops");
+    if (visited[current]) return damaged("sector chain loops");
+    visited[current] = true;
     sectors.push_back(current);
     current = table[current];
   }
