@@ -4,6 +4,7 @@
 #include "http/authorize.h"
 #include "http/engine_error.h"
 #include "routes/health.h"
+#include "routes/recognize.h"
 #include "routes/system_halt.h"
 #include "routes/system_reboot.h"
 
@@ -54,9 +55,7 @@ Router build_engine_router(const AppState& state) {
                      DecodeRefusal refusal{};
                      auto query = decode_recognize_query(request.query.value_or(""), refusal);
                      if (!query) return refused(refusal);
-                     authorize(request, state);
-                     ensure_not_halted(state);
-                     return not_available();
+                     return ok(recognize(*query, request, state));
                    }});
   router.add(json_route("/v1/cold-storage", state, true, decode_cold_storage_request,
                         [](const ColdStorageRequest&, const AppState&) { return not_available(); }));

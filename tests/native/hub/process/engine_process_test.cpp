@@ -230,6 +230,21 @@ TEST_F(RunningEngineTest, DecodingRefusalsComeBeforeTheTokenCheck) {
   EXPECT_EQ(send(chunked).status, 413);
 }
 
+TEST_F(RunningEngineTest, RecognizeAnswersTheFileContextOrTheReadError) {
+  std::ofstream(engine_.dir() / "report.PDF") << "%PDF-1.4\n";
+  const Response pdf = send(build_request(
+      "GET", "/v1/recognize?path=" + (engine_.dir() / "report.PDF").string() + "&allow_web_crawl=false",
+      {{"Brain_Token", "T"}}));
+  EXPECT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.body,
+            R"({"context":{"typeName":"PDF document","mime":"application/pdf","extension":"pdf","safeForMac":true,)"
+            R"("warningNudge":null,"webContext":null}})");
+  const Response missing = send(build_request("GET", "/v1/recognize?path=" + (engine_.dir() / "gone%20file.txt").string(),
+                                              {{"authorization", "Bearer T"}}));
+  EXPECT_EQ(missing.status, 500);
+  EXPECT_EQ(missing.body, R"J({"error":"No such file or directory (os error 2)"})J");
+}
+
 TEST_F(RunningEngineTest, RoutesNotBuiltYetDoNotPretendSuccess) {
   const Response r = send(build_request("POST", "/v1/cold-storage", kTokenJson, R"({"sourceDir":"a","archivePath":"b"})"));
   EXPECT_GE(r.status, 500);
