@@ -1,0 +1,185 @@
+#include "core/utils/file_artifact_intelligence.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include "core/utils/file_type_utils.h"
+
+namespace korvel {
+namespace {
+
+const QString kFilePath = QStringLiteral("filePath");
+const QString kImagePath = QStringLiteral("imagePath");
+const QString kVideoPath = QStringLiteral("videoPath");
+
+bool isInstaller(const QString& path) { return kInstallerExtensions().contains(fileExtensionFromPath(path)); }
+
+QString tagForSubtype(const QString& subtype) {
+  static const QHash<QString, QString> tags = {
+      {"file_archive", "#Archive"},
+      {"file_doc", "#Document"},
+      {"file_code", "#SourceCode"},
+      {"file_data", "#DataFile"},
+      {"file_text", "#TextFile"},
+      {"file_email", "#EmailArtifact"},
+      {"file_ebook", "#Ebook"},
+      {"file_media", "#MediaAsset"},
+      {"file_font", "#FontAsset"},
+      {"file_certificate", "#SecurityCertificate"},
+      {"file_contact", "#StructuredData"},
+      {"file_notebook", "#NotebookFile"},
+      {"file_markdown", "#MarkdownDocument"},
+      {"file_json", "#DataFile"},
+      {"file_subtitle", "#SubtitleFile"},
+      {"file_spreadsheet", "#Spreadsheet"},
+      {"file_sql", "#DatabaseQuery"},
+  };
+  return tags.value(subtype, QStringLiteral("#FileArtifact"));
+}
+
+QString artifactKindLabel(const QString& contentType, const QString& extension, const QString& subtype) {
+  if (contentType == kImagePath) return QStringLiteral("image asset");
+  if (contentType == kVideoPath) return QStringLiteral("video asset");
+  if (kInstallerExtensions().contains(extension)) return QStringLiteral("installer package");
+  static const QHash<QString, QString> labels = {
+      {"file_archive", "archive"},
+      {"file_doc", "document"},
+      {"file_code", "source code file"},
+      {"file_data", "data file"},
+      {"file_text", "text file"},
+      {"file_email", "email artifact"},
+      {"file_ebook", "ebook"},
+      {"file_media", "media file"},
+      {"file_font", "font file"},
+      {"file_certificate", "security certificate"},
+      {"file_contact", "structured data file"},
+      {"file_notebook", "interactive notebook"},
+      {"file_markdown", "markdown document"},
+      {"file_json", "JSON data file"},
+      {"file_subtitle", "subtitle track"},
+      {"file_spreadsheet", "spreadsheet document"},
+      {"file_sql", "SQL query file"},
+  };
+  return labels.value(subtype, QStringLiteral("file artifact"));
+}
+
+// At least four distinct words that are not the vocabulary of a report.
+bool hasSubjectTextEvidence(const QString& text) {
+  static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}\\p{N}_'-]{2,}"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+  static const QSet<QString> reportWords = {
+      "kind", "local",    "remote",   "file",     "asset",      "image",   "video", "media",   "archive",
+      "document", "name", "format",   "size",     "modified",   "location", "duration", "dimensions", "content",
+      "type", "length",   "source",   "path",     "url",        "routing", "tag",   "subtype"};
+  QSet<QString> words;
+  auto it = word.globalMatch(text.toLower());
+  while (it.hasNext()) {
+    const QString w = it.next().captured(0);
+    if (reportWords.contains(w)) continue;
+    words.insert(w);
+    if (words.size() >= 4) return true;
+  }
+  return false;
+}
+
+// ISO 8601 local time with milliseconds, and microseconds when there are any.
+QString isoLocal(qint64 seconds, qint64 microseconds) {
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(seconds * 1000 + microseconds / 1000, Qt::LocalTime);
+  QString out = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  if (const qint64 micro = microseconds % 1000) out += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
+  return out;
+}
+
+}  // namespace
+
+std::optional<QString> deterministicArtifactTag(const QString& contentType, const QString& path) {
+  if (contentType == kImagePath) return QStringLiteral("#ImageAsset");
+  if (contentType == kVideoPath) return QStringLiteral("#VideoAsset");
+  if (contentType != kFilePath) return std::nullopt;
+  if (isInstaller(path)) return QStringLiteral("#Installer");
+  return tagForSubtype(resolveFileSubtype(path));
+}
+
+bool shouldUseMetadataOnlyForArtifact(const QString& contentType, const QString& path, const QString& subtype) {
+  if (contentType == kImagePath) return false;
+  if (contentType == kVideoPath) return true;
+  if (contentType != kFilePath) return false;
+  if (isInstaller(path)) return true;
+  if (subtype == QLatin1String("file_media")) return true;
+  if (subtype == QLatin1String("file_archive")) {
+    // An archive whose size cannot be read counts as small.
+    const QFileInfo info(normalizeLocalArtifactPath(path));
+    return info.isFile() && info.size() >= kMetadataOnlyArchiveBytes;
+  }
+  return false;
+}
+
+bool shouldRunSubjectTaxonomyForClip(const QString& contentType, const QString& payload, const QString& text) {
+  if (!isFileBackedContentType(contentType)) return true;
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return false;
+  if (contentType == kFilePath) {
+    if (isInstaller(payload)) return false;
+    static const QSet<QString> opaque = {"file_archive", "file_media", "file_font", "file_certificate", "file_unknown"};
+    if (opaque.contains(resolveFileSubtype(payload))) return false;
+  }
+  if (looksLikeKorvelArtifactMetadata(trimmed)) return false;
+  return hasSubjectTextEvidence(trimmed);
+}
+
+bool looksLikeKorvelArtifactMetadata(const QString& text) {
+  const QString lower = text.toLower();
+  const bool kindMarker = lower.contains(QLatin1String("kind: local ")) ||
+                          lower.contains(QLatin1String("kind: remote ")) ||
+                          lower.contains(QLatin1String("kind: file "));
+  if (!kindMarker || !lower.contains(QLatin1String("name:"))) return false;
+  return lower.contains(QLatin1String("format:")) || lower.contains(QLatin1String("size:")) ||
+         lower.contains(QLatin1String("location:")) || lower.contains(QLatin1String("url:"));
+}
+
+std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& contentType, const QString& path) {
+  const QString localPath = normalizeLocalArtifactPath(path);
+  struct stat st {};
+  if (localPath.isEmpty() || ::stat(QFile::encodeName(localPath).constData(), &st) != 0) return std::nullopt;
+
+  const QString name = fileNameFromArtifactPath(localPath);
+  const QString extension = fileExtensionFromPath(name);
+  const QString subtype = resolveFileSubtype(path);
+  const std::optional<QString> tag = deterministicArtifactTag(contentType, path);
+  const QString label = artifactKindLabel(contentType, extension, subtype);
+  const QString size = formatArtifactBytes(std::int64_t(st.st_size));
+
+  QStringList lines;
+  lines << QStringLiteral("Kind: File ") + label;
+  lines << QStringLiteral("Name: ") + name;
+  if (!extension.isEmpty()) lines << QStringLiteral("Format: ") + extension.toUpper();
+  lines << QStringLiteral("Subtype: ") + subtype;
+  if (tag) lines << QStringLiteral("Routing Tag: ") + *tag;
+  lines << QStringLiteral("Size: ") + size;
+  lines << QStringLiteral("Modified: ") + isoLocal(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000);
+  lines << QStringLiteral("Location: ") + QFileInfo(localPath).absoluteFilePath();
+
+  QString summary = QStringLiteral("Local ") + label + ' ' + name + QStringLiteral(", ") + size;
+  if (!extension.isEmpty()) summary += QStringLiteral(" (") + extension.toUpper() + ')';
+  summary += '.';
+  return FileArtifactSnapshot{lines.join('\n'), summary};
+}
+
+QString formatArtifactBytes(std::int64_t bytes) {
+  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+  static const char* const units[] = {"KB", "MB", "GB", "TB"};
+  double value = double(bytes);
+  int unit = -1;
+  while (value >= 1024 && unit < 3) {
+    value /= 1024;
+    ++unit;
+  }
+  const QString number = value < 100 ? QString::number(value, 'f', 1) : QString::number(value, 'f', 0);
+  return number + ' ' + QLatin1String(units[unit]);
+}
+
+}  // namespace korvel

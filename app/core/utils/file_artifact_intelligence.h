@@ -1,0 +1,46 @@
+#pragma once
+
+// Rules for file, image and video clips: the deterministic artifact tag a clip
+// gets when no subject tag applies, whether a file gets a metadata report
+// instead of text extraction, whether a clip's text is worth sending to the
+// subject taxonomy, and the metadata report itself. Free functions without
+// state; the ones that look at the file only read its size and times, so they
+// are cheap and safe on any thread.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace korvel {
+
+// The report of a local file: the multi-line metadata and a one-line summary.
+struct FileArtifactSnapshot {
+  QString fileArtifactMetadata;
+  QString summary;
+};
+
+// Archives of this size or larger get a report instead of extraction.
+inline constexpr std::int64_t kMetadataOnlyArchiveBytes = 26'214'400;  // 25 MiB
+
+// "#ImageAsset", "#VideoAsset", or for a "filePath" clip the tag of its
+// subtype; none for every other content type.
+std::optional<QString> deterministicArtifactTag(const QString& contentType, const QString& path);
+
+// True when the file should get a metadata report instead of text extraction.
+bool shouldUseMetadataOnlyForArtifact(const QString& contentType, const QString& path, const QString& subtype);
+
+// Whether the subject taxonomy should look at `text` of the clip whose content
+// type and payload are given.
+bool shouldRunSubjectTaxonomyForClip(const QString& contentType, const QString& payload, const QString& text);
+
+// True when `text` is one of the application's own metadata reports.
+bool looksLikeKorvelArtifactMetadata(const QString& text);
+
+// The report of a local file, or none when the file does not exist.
+std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& contentType, const QString& path);
+
+// "1023 B", "1.5 KB", "100 KB", "1.0 MB"; TB is the largest unit.
+QString formatArtifactBytes(std::int64_t bytes);
+
+}  // namespace korvel

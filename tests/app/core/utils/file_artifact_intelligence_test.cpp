@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/utils/file_artifact_intelligence.h"
+
+using namespace korvel;
+
+namespace {
+
+// A temporary folder with files of chosen sizes (sparse, so large ones are cheap).
+class ArtifactFiles : public ::testing::Test {
+ protected:
+  QString make(const QString& name, qint64 size) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST(ArtifactTags, FollowContentTypeThenSubtype) {
+  struct Case {
+    const char* contentType;
+    const char* path;
+    std::optional<QString> tag;
+  };
+  const Case cases[] = {
+      {"text", "/tmp/a.pdf", std::nullopt},
+      {"url", "https://x.org/a.zip", std::nullopt},
+      {"imagePath", "/tmp/a.png", "#ImageAsset"},
+      {"videoPath", "/tmp/a.mov", "#VideoAsset"},
+      {"filePath", "/tmp/x.tar.gz", "#Archive"},
+      {"filePath", "/tmp/setup.exe", "#Installer"},
+      {"filePath", "/tmp/tool.deb", "#Installer"},
+      {"filePath", "/tmp/data.json", "#DataFile"},
+      {"filePath", "/tmp/rows.csv", "#DataFile"},
+      {"filePath", "/tmp/Q3.pdf", "#Document"},
+      {"filePath", "/tmp/main.cpp", "#SourceCode"},
+      {"filePath", "/tmp/notes.md", "#MarkdownDocument"},
+      {"filePath", "/tmp/dump.sql", "#DatabaseQuery"},
+      {"filePath", "/tmp/cert.pem", "#SecurityCertificate"},
+      {"filePath", "/tmp/mystery.qqq", "#FileArtifact"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(deterministicArtifactTag(c.contentType, c.path), c.tag) << c.contentType << " " << c.path;
+  }
+}
+
+TEST(FormatArtifactBytes, UsesBinaryUnitsWithOneDecimalBelowHundred) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0 B"},           {1023, "1023 B"},        {1024, "1.0 KB"},
+      {1536, "1.5 KB"},     {102400, "100 KB"},      {1048576, "1.0 MB"},
+      {2048, "2.0 KB"},     {1073741824, "1.0 GB"},  {std::int64_t(5) << 50, "5120 TB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(formatArtifactBytes(bytes), QString::fromLatin1(text)) << bytes;
+}
+
+TEST_F(ArtifactFiles, LargeArchivesGetMetadataOnly) {
+  const QString small = make("small.zip", kMetadataOnlyArchiveBytes - 1);
+  const QString large = make("large.zip", kMetadataOnlyArchiveBytes);
+  EXPECT_FALSE(shouldUseMetadataOnlyForArtifact("filePath", small, "file_archive"));
+  EXPECT_TRUE(shouldUseMetadataOnlyForArtifact("filePath", large, "file_archive"));
+  EXPECT_TRUE(shouldUseMetadataOnlyForArtifact("filePath", "file://" + large, "file_archive"));
+  // A size that cannot be read counts as small.
+  EXPECT_FALSE(shouldUseMetadataOnlyForArtifact("filePath", dir_.filePath("gone.zip"), "file_archive"));
+
+  EXPECT_FALSE(shouldUseMetadataOnlyForArtifact("imagePath", "/tmp/a.png", "file_media"));
+  EXPECT_TRUE(shouldUseMetadataOnlyForArtifact("videoPath", "/tmp/a.mov", "file_media"));
+  EXPECT_TRUE(shouldUseMetadataOnlyForArtifact("filePath", "/tmp/a.mp3", "file_media"));
+  EXPECT_TRUE(shouldUseMetadataOnlyForArtifact("filePath", "/tmp/setup.msi", "file_data"));
+  EXPECT_FALSE(shouldUseMetadataOnlyForArtifact("filePath", "/tmp/a.pdf", "file_doc"));
+  EXPECT_FALSE(shouldUseMetadataOnlyForArtifact("text", "/tmp/a.mp3", "file_media"));
+}
+
+TEST_F(ArtifactFiles, SnapshotReportsTheFile) {
+  const QString path = make("Q3 report.pdf", 2048);
+  const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->summary, "Local document Q3 report.pdf, 2.0 KB (PDF).");
+
+  const QStringList lines = snapshot->fileArtifactMetadata.split('\n');
+  ASSERT_EQ(lines.size(), 8);
+  EXPECT_EQ(lines[0], "Kind: File document");
+  EXPECT_EQ(lines[1], "Name: Q3 report.pdf");
+  EXPECT_EQ(lines[2], "Format: PDF");
+  EXPECT_EQ(lines[3], "Subtype: file_doc");
+  EXPECT_EQ(lines[4], "Routing Tag: #Document");
+  EXPECT_EQ(lines[5], "Size: 2.0 KB");
+  EXPECT_TRUE(lines[6].contains(QRegularExpression("^Modified: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?$")))
+      << lines[6].toStdString();
+  EXPECT_EQ(lines[7], "Location: " + path);
+
+  // Our own report is recognised as such and never sent to the taxonomy.
+  EXPECT_TRUE(looksLikeKorvelArtifactMetadata(snapshot->fileArtifactMetadata));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", path,
+                                               snapshot->fileArtifactMetadata + "\nquarterly revenue forecast margins"));
+}
+
+TEST_F(ArtifactFiles, SnapshotOfExtensionlessFileAndOfMissingFile) {
+  const QString path = make("LICENSEFILE", 10);
+  const auto snapshot = buildLocalArtifactSnapshot("filePath", "file://" + path);
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->summary, "Local file artifact LICENSEFILE, 10 B.");
+  EXPECT_FALSE(snapshot->fileArtifactMetadata.contains("Format:"));
+  EXPECT_FALSE(buildLocalArtifactSnapshot("filePath", dir_.filePath("missing.pdf")).has_value());
+}
+
+TEST(SubjectTaxonomy, NeedsFourSubjectWordsForFileClips) {
+  // Text and link clips always go.
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("text", "hi", ""));
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("url", "https://x.org", "a"));
+
+  const QString doc = "/tmp/essay.pdf";
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", doc, "   "));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", doc, "glacier melting rates"));
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("filePath", doc, "glacier melting rates arctic"));
+  // Repeats count once; report words and two-letter words never count.
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", doc, "glacier Glacier GLACIER melting rates"));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", doc, "kind size format glacier melting rates of an"));
+  // Letters of any script count.
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("filePath", doc, "Gletscher schmelzen während Sommers"));
+
+  // Opaque file kinds never go, whatever their text.
+  const QString words = "glacier melting rates arctic ocean";
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/a.zip", words));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/a.mp3", words));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/a.qqq", words));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/setup.exe", words));
+  // Image and video clips skip the kind test and are judged by their text.
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("imagePath", "/tmp/a.png", words));
+}
+
+TEST(SubjectTaxonomy, RecognisesOwnReports) {
+  EXPECT_TRUE(looksLikeKorvelArtifactMetadata("Kind: Local audio\nName: a.mp3\nDuration: 3:00\nSize: 1 MB"));
+  EXPECT_TRUE(looksLikeKorvelArtifactMetadata("kind: file archive\nname: x.zip\nlocation: /tmp/x.zip"));
+  // The remote report has no "Name:" line and is judged like any other text.
+  EXPECT_FALSE(looksLikeKorvelArtifactMetadata("Kind: Remote image\nURL: https://x.org/a.png\nFormat: PNG"));
+  EXPECT_FALSE(looksLikeKorvelArtifactMetadata("Name: x\nSize: 3"));
+  EXPECT_FALSE(looksLikeKorvelArtifactMetadata("Kind: File archive\nName: x"));
+}
+
+}  // namespace
