@@ -97,6 +97,8 @@ void DatabaseCore::open() {
     sqlite3_close_v2(handle);
     throw SqliteException(rc, "cannot open the database: " + message);
   }
+  // Another program holding the file briefly (a backup, a database browser) makes us wait, not fail.
+  sqlite3_busy_timeout(handle, 5000);
   auto connection = std::make_unique<DatabaseConnection>(handle, options_.onStatement);
   runOpeningSequence(*connection, options_);
   connection->setUpdateListener([this](const QSet<QString>& tables) { tablesUpdated(tables); });
