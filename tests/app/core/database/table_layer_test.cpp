@@ -142,6 +142,16 @@ TEST_F(TableLayerTest, ClipFromJsonAcceptsIsoTimesAndRefusesWrongTypes) {
   const ClipEvent clip = ClipEvent::fromJson(base);
   EXPECT_EQ(clip.timestamp, QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)));
   EXPECT_FALSE(clip.tag.has_value());
+  const std::vector<std::pair<const char*, qint64>> times = {
+      {"2024-03-01T10:20:30.123456Z", 1709288430123},
+      {"2024-03-01T12:20:30+02:00", 1709288430000},
+      {"2024-03-01 10:20:30.5Z", 1709288430500},
+  };
+  for (const auto& [text, millis] : times) {
+    OrderedJson copy = base;
+    copy["timestamp"] = text;
+    EXPECT_EQ(ClipEvent::fromJson(copy).timestamp.toMSecsSinceEpoch(), millis) << text;
+  }
 
   const std::vector<std::pair<const char*, OrderedJson>> broken = {
       {"id", nullptr}, {"isArchived", 0}, {"timestamp", true}, {"timestamp", "yesterday"}, {"tag", 5}};
