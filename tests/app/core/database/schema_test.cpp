@@ -113,11 +113,51 @@ TEST_F(SchemaTest, TablesAreRenderedExactly) {
        "\"atoms_json\" TEXT NOT NULL, \"graph_json\" TEXT NULL, \"last_updated\" INTEGER NOT NULL " + now +
            ", \"latest_clip_id\" TEXT NULL, \"last_clip_timestamp\" INTEGER NULL, "
            "\"schema_version\" INTEGER NOT NULL DEFAULT 1)"},
+      {"notebooks",
+       "CREATE TABLE \"notebooks\" (\"id\" TEXT NOT NULL, \"name\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL " +
+           now + ", \"updated_at\" INTEGER NOT NULL " + now + ", PRIMARY KEY (\"id\"))"},
+      {"url_metadata",
+       "CREATE TABLE \"url_metadata\" (\"clip_id\" TEXT NOT NULL REFERENCES clip_events (id), \"title\" TEXT NULL, "
+       "\"description\" TEXT NULL, \"site_name\" TEXT NULL, \"image_url\" TEXT NULL, \"favicon_url\" TEXT NULL, "
+       "\"resolved_url\" TEXT NULL, PRIMARY KEY (\"clip_id\"))"},
+      {"user_overrides",
+       "CREATE TABLE \"user_overrides\" (\"clip_id\" TEXT NOT NULL REFERENCES clip_events (id), "
+       "\"manual_tag\" TEXT NULL, \"updated_at\" INTEGER NOT NULL " + now + ", PRIMARY KEY (\"clip_id\"))"},
+      {"folder_permissions",
+       "CREATE TABLE \"folder_permissions\" (\"path\" TEXT NOT NULL, \"bookmark\" TEXT NOT NULL, "
+       "PRIMARY KEY (\"path\"))"},
+      {"saved_searches",
+       "CREATE TABLE \"saved_searches\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"query\" TEXT NOT NULL, "
+       "\"timestamp\" INTEGER NOT NULL " + now +
+           ", \"results_json\" TEXT NULL, \"filter_description\" TEXT NULL, "
+           "\"collection_id\" INTEGER NULL REFERENCES collections (id))"},
+      {"halvex_connections",
+       "CREATE TABLE \"halvex_connections\" (\"term_a\" TEXT NOT NULL, \"term_b\" TEXT NOT NULL, "
+       "\"similarity\" REAL NOT NULL, \"created_at\" INTEGER NOT NULL " + now +
+           ", PRIMARY KEY (\"term_a\", \"term_b\"))"},
+      {"synthesis_attachments",
+       "CREATE TABLE \"synthesis_attachments\" (\"id\" TEXT NOT NULL, "
+       "\"block_id\" TEXT NOT NULL REFERENCES synthesis_blocks (id) ON DELETE CASCADE, "
+       "\"display_name\" TEXT NOT NULL, \"attachment_kind\" TEXT NOT NULL, \"file_type\" TEXT NULL, "
+       "\"size_bytes\" INTEGER NULL, \"source_path\" TEXT NULL, \"source_url\" TEXT NULL, \"checksum\" TEXT NULL, "
+       "\"notes\" TEXT NULL, \"tags_json\" TEXT NOT NULL DEFAULT '[]', \"extracted_summary\" TEXT NULL, "
+       "\"metadata_json\" TEXT NOT NULL DEFAULT '{}', \"created_at\" INTEGER NOT NULL " + now +
+           ", \"updated_at\" INTEGER NOT NULL " + now + ", PRIMARY KEY (\"id\"))"},
+      {"synthesis_exports",
+       "CREATE TABLE \"synthesis_exports\" (\"id\" TEXT NOT NULL, "
+       "\"document_id\" TEXT NOT NULL REFERENCES synthesis_documents (id) ON DELETE CASCADE, "
+       "\"format\" TEXT NOT NULL, \"file_path\" TEXT NOT NULL, \"metadata_json\" TEXT NOT NULL DEFAULT '{}', "
+       "\"created_at\" INTEGER NOT NULL " + now + ", PRIMARY KEY (\"id\"))"},
       {"clip_search",
        "CREATE VIRTUAL TABLE clip_search USING fts5(id, payload, tag, source_app, extracted_keywords, "
        "generated_summary, article_text, tokenize=\"unicode61\")"},
   };
   for (const auto& [table, sql] : golden) EXPECT_EQ(sqlOf(table), sql) << table.toStdString();
+  for (const TableInfo* table : KorvelDatabase::allTables()) {
+    const bool covered = std::any_of(golden.begin(), golden.end(),
+                                     [&](const auto& entry) { return entry.first == table->aliasedName(); });
+    EXPECT_TRUE(covered) << table->aliasedName().toStdString();
+  }
 }
 
 TEST_F(SchemaTest, FileAndFolderArePrivate) {
