@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
 
 namespace korvel {
@@ -102,6 +103,14 @@ std::optional<QString> deterministicArtifactTag(const QString& contentType, cons
   if (contentType != kFilePath) return std::nullopt;
   if (isInstaller(path)) return QStringLiteral("#Installer");
   return tagForSubtype(resolveFileSubtype(path));
+}
+
+std::optional<QString> deterministicArtifactTagForClip(const ClipEvent& clip) {
+  return deterministicArtifactTag(clip.contentType, clip.payload);
+}
+
+bool shouldRunSubjectTaxonomyForClip(const ClipEvent& clip, const QString& text) {
+  return shouldRunSubjectTaxonomyForClip(clip.contentType, clip.payload, text);
 }
 
 bool shouldUseMetadataOnlyForArtifact(const QString& contentType, const QString& path, const QString& subtype) {

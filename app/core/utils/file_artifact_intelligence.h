@@ -14,6 +14,8 @@
 
 namespace korvel {
 
+struct ClipEvent;
+
 // The report of a local file: the multi-line metadata and a one-line summary.
 struct FileArtifactSnapshot {
   QString fileArtifactMetadata;
@@ -26,6 +28,8 @@ inline constexpr std::int64_t kMetadataOnlyArchiveBytes = 26'214'400;  // 25 MiB
 // "#ImageAsset", "#VideoAsset", or for a "filePath" clip the tag of its
 // subtype; none for every other content type.
 std::optional<QString> deterministicArtifactTag(const QString& contentType, const QString& path);
+// The same for a stored clip (its content type and payload).
+std::optional<QString> deterministicArtifactTagForClip(const ClipEvent& clip);
 
 // True when the file should get a metadata report instead of text extraction.
 bool shouldUseMetadataOnlyForArtifact(const QString& contentType, const QString& path, const QString& subtype);
@@ -33,6 +37,7 @@ bool shouldUseMetadataOnlyForArtifact(const QString& contentType, const QString&
 // Whether the subject taxonomy should look at `text` of the clip whose content
 // type and payload are given.
 bool shouldRunSubjectTaxonomyForClip(const QString& contentType, const QString& payload, const QString& text);
+bool shouldRunSubjectTaxonomyForClip(const ClipEvent& clip, const QString& text);
 
 // True when `text` is one of the application's own metadata reports.
 bool looksLikeKorvelArtifactMetadata(const QString& text);
