@@ -31,6 +31,8 @@ TEST(NormalizeUrl, GivesTheCanonicalForm) {
       {"https://example.com/p?q=a%2Bb&r=caf%C3%A9", "https://example.com/p?q=a%2Bb&r=caf%C3%A9"},
       {"https://User:Pw@Example.com/Path", "https://User:Pw@example.com/Path"},
       {"https://example.com/a/b/", "https://example.com/a/b/"},
+      {"https://example.com/a b", "https://example.com/a%20b"},
+      {"http://[::1]:8080/x", "http://[::1]:8080/x"},
       // An explicit scheme skips the host test.
       {"http://localhost:8080/x", "http://localhost:8080/x"},
       {"https://intranet/", "https://intranet"},
