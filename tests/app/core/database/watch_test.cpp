@@ -122,3 +122,25 @@ TEST_F(WatchTest, StatementErrorsArriveAsErrorEvents) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST(DatabaseProviderTest, ContainerOwnsOneDatabaseAndWatchesMayOutliveIt) {
+  ProviderContainer container;
+  KorvelDatabase& db = dbProvider(container);
+  EXPECT_EQ(&db, &dbProvider(container));
+  auto watch = db.watchAllClipsCount();
+  ASSERT_TRUE(waitUntil([&] { return watch->emissions() == 1; }));
+  container.dispose();  // closes the database while the watch still exists
+  QCoreApplication::processEvents();
+  EXPECT_EQ(watch->emissions(), 1);
+  watch.reset();
+  // A fresh read builds a new database over the same file.
+  auto again = dbProvider(container).watchAllClipsCount();
+  ASSERT_TRUE(waitUntil([&] { return again->emissions() == 1; }));
+  EXPECT_EQ(again->value(), 0);
+}
+
+}  // namespace
+}  // namespace korvel::test
