@@ -9,7 +9,8 @@ ExtractionOutcome extract_text(const std::string& path, std::string_view format_
   const std::string hint = ascii_lower(trim_white_space(format_hint));
 
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  // A NUL byte would silently cut the path short at the system call.
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) {
     return ExtractionOutcome::error("Source file does not exist: " + path);
   }
   if (!S_ISREG(info.st_mode)) {

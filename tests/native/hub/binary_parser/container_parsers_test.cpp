@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "binary_parser/binary_parser.h"
+#include "binary_parser/spreadsheet_reader.h"
 #include "parser_test_helpers.h"
 
 namespace hub::binary_parser {
@@ -46,9 +47,36 @@ TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
   const std::string expected = "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5\nhidden sheet";
   testing::expect_outcome({"workbook.xlsx", "xlsx", true, expected});
   testing::expect_outcome({"workbook.xlsx", "xls", true, expected});
+  testing::expect_outcome({"workbook-libreoffice.xlsx", "xls", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
   testing::expect_outcome({"workbook.ods", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
   testing::expect_outcome({"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
   testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
+}
+
+TEST(SpreadsheetCells, RealsUseTheShortestPlainDecimalForm) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0, "1"},       {0.1, "0.1"},           {-2.5, "-2.5"},
+      {1e21, "1000000000000000000000"},         {1.5e-7, "0.00000015"},
+      {123456789.125, "123456789.125"},         {0.30000000000000004, "0.30000000000000004"},
+      {-0.0, "-0"},     {45000, "45000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_real(c.value), c.text) << c.text;
+}
+
+TEST(SpreadsheetCells, DateFormatsAreRecognised) {
+  const struct {
+    std::uint32_t id;
+    const char* code;
+    bool is_date;
+  } cases[] = {
+      {14, "", true},           {22, "", true},           {0, "", false},
+      {2, "", false},           {164, "yyyy-mm-dd", true}, {165, "0.00\" days\"", false},
+      {166, "[h]:mm", true},    {167, "[Red]0.00", false}, {168, "#,##0\\ \"m\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_date_format(c.id, c.code), c.is_date) << c.id << " " << c.code;
 }
 
 TEST(ContainerParsers, NotAnArchiveFailsWithTheReadersDescription) {

@@ -16,6 +16,8 @@ TEST(DocumentParsers, FixturesGiveTheirTextOrFailure) {
   const FixtureCase cases[] = {
       {"two-pages.pdf", " PDF ", true, "First page title\nindented line\nSecond page text"},
       {"blank.pdf", "pdf", false, "No extractable text found in PDF"},
+      // Text comes in the order the page draws it, not in reading order.
+      {"drawing-order.pdf", "pdf", true, "drawn first at the bottom\ndrawn second in the middle\ndrawn third at the top"},
       {"no-pages.pdf", "Pdf", false, "PDF has no readable pages"},
       {"encrypted.pdf", "pdf", false, "Encrypted PDF is not supported by the current bridge"},
       {"memo.doc", "doc", true, "Quarterly memo: the needle-42 report\nbudget approved"},
@@ -43,6 +45,13 @@ TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {
   EXPECT_EQ(outcome.value(), expected);
 }
 
+TEST(DocumentParsers, CompressedWindows1252BookIsDecoded) {
+  // PalmDOC-compressed text records in Windows-1252, spread over two records.
+  std::string expected = "<p>Compressed caf\u00e9 text \u20ac5</p>";
+  for (int i = 0; i < 300; ++i) expected += "<p>more words here</p>";
+  EXPECT_EQ(testing::describe(extract_text(fixture("compressed-cp1252.mobi"), "azw")), "text: " + expected);
+}
+
 TEST(DocumentParsers, PathChecksComeBeforeTheHint) {
   ScratchDir dir;
   const std::string missing = dir.file("missing.pdf");
@@ -55,6 +64,10 @@ TEST(DocumentParsers, PathChecksComeBeforeTheHint) {
   const std::string broken = dir.file("broken.pdf");
   std::filesystem::create_symlink(dir.file("nowhere"), broken);
   EXPECT_EQ(extract_text(broken, "pdf").value(), "Source file does not exist: " + broken);
+
+  // A NUL byte must not cut the path down to an existing file.
+  const std::string with_nul = fixture("two-pages.pdf") + std::string("\0.txt", 5);
+  EXPECT_EQ(extract_text(with_nul, "pdf").value(), "Source file does not exist: " + with_nul);
 }
 
 TEST(DocumentParsers, DamagedInputFailsWithADescription) {
