@@ -82,9 +82,21 @@ QString buildSortedQuery(const QString& encodedQuery) {
 
 // ---- Page text helpers ----
 
+// Every run of white space as one blank, trimmed.
 QString collapseWhitespace(const QString& text) {
-  static const QRegularExpression runs = appRegex(QStringLiteral("\\s+"));
-  return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
+  QString out;
+  out.reserve(text.size());
+  bool pendingBlank = false;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      pendingBlank = !out.isEmpty();
+      continue;
+    }
+    if (pendingBlank) out += QLatin1Char(' ');
+    pendingBlank = false;
+    out += c;
+  }
+  return out;
 }
 
 // Characters (code points), not UTF-16 units.
@@ -165,6 +177,7 @@ std::optional<QString> extractParagraphBody(const QList<HtmlNode>& paragraphs) {
   for (qsizetype i = 0; i < paragraphs.size(); ++i) {
     const HtmlNode paragraph = paragraphs[i];
     const QString text = collapseWhitespace(html::textContent(paragraph));
+    if (text.size() < 60) continue;  // too short to be body text, however it is counted
     const QList<HtmlNode> links = html::descendantsByTag(paragraph, QStringLiteral("a"));
     if (!isLikelyBodyParagraph(paragraph, text, links)) continue;
     const qsizetype score = longestSentence(text) + 3 * wordCount(text) - 8 * links.size();

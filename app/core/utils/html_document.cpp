@@ -285,8 +285,12 @@ QList<HtmlNode> childNodes(HtmlNode node) {
 
 QList<HtmlNode> descendantsByTag(HtmlNode node, const QString& tag) {
   QList<HtmlNode> found;
+  const QByteArray name = tag.toLower().toUtf8();
+  const GumboTag known = gumbo_tag_enum(name.constData());
   forEachDescendantElement(asNode(node), [&](const GumboNode* element) {
-    if (tagName(asHtml(element)) == tag) found << asHtml(element);
+    const bool match = known != GUMBO_TAG_UNKNOWN ? element->v.element.tag == known
+                                                  : tagName(asHtml(element)) == QString::fromUtf8(name);
+    if (match) found << asHtml(element);
     return true;
   });
   return found;
