@@ -36,8 +36,8 @@ TEST(IsolatePool, SpreadsTasksOverTheLeastBusyWorkers) {
   auto first = pool.run([] { return threadSerialAfter(50ms); });
   auto second = pool.run([] { return threadSerialAfter(50ms); });
   auto third = pool.run([] { return threadSerialAfter(0ms); });
-  ASSERT_TRUE(waitUntil([&] { return third.isFinished(); }));
-  ASSERT_TRUE(first.isFinished() && second.isFinished());
+  // The third task waits for worker 0; worker 1 may still be busy when it ends.
+  ASSERT_TRUE(waitUntil([&] { return first.isFinished() && second.isFinished() && third.isFinished(); }));
   // Workers 0, 1, then 0 again, each on its own thread, off the caller's thread.
   EXPECT_NE(first.result(), second.result());
   EXPECT_EQ(first.result(), third.result());
