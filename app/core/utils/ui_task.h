@@ -12,6 +12,10 @@
 // the future has finished, giving its result or rethrowing its failure. If
 // `context` is destroyed first the coroutine is never resumed and its future
 // never finishes, so the context must be an object that outlives the work.
+//
+// Hold each awaited future in a named variable and await that
+// (`auto f = start(); co_await awaitFuture(f, this);`): GCC 12 miscompiles
+// temporaries (lambdas, string literals) inside a co_await expression.
 
 #include <QFuture>
 #include <QObject>

@@ -1,0 +1,24 @@
+#pragma once
+
+// Where a stored clip goes for its background enrichment. The enrichment
+// pipeline provides it; until it does, no enrichment is queued.
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+
+#include "core/state/provider_container.h"
+
+namespace korvel {
+
+class ClipEnrichmentHandoff {
+ public:
+  virtual ~ClipEnrichmentHandoff() = default;
+  // Runs one enrichment of the clip; failures are the run's own to handle.
+  virtual QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString& payload) = 0;
+};
+
+extern const ValueProvider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider;
+
+}  // namespace korvel

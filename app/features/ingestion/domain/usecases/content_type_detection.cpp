@@ -1,0 +1,117 @@
+#include "features/ingestion/domain/usecases/content_type_detection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include "core/services/url_enricher_service.h"
+#include "core/utils/file_type_utils.h"
+
+namespace korvel {
+namespace {
+
+const QString kFileScheme = QStringLiteral("file://");
+
+// The extension after the last dot of a lower-cased path, or empty.
+QString lastExtension(const QString& lower) {
+  const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : lower.mid(dot + 1);
+}
+
+// Every known file extension with its dot, the compound ones included.
+const QStringList& allFileExtensions() {
+  static const QStringList extensions = [] {
+    QStringList all;
+    for (const QSet<QString>* table :
+         {&kTextExtensions(), &kCodeExtensions(), &kDocExtensions(), &kDataExtensions(), &kArchiveExtensions(),
+          &kInstallerExtensions(), &kEmailExtensions(), &kEbookExtensions(), &kMediaExtensions()}) {
+      for (const QString& extension : *table) all << QLatin1Char('.') + extension;
+    }
+    all << kCompoundArchiveExtensions();
+    return all;
+  }();
+  return extensions;
+}
+
+bool endsWithKnownExtension(const QString& lower) {
+  for (const QString& extension : allFileExtensions())
+    if (lower.endsWith(extension)) return true;
+  return false;
+}
+
+bool startsWithDrive(const QString& s) {
+  return s.size() >= 3 && s.at(0).unicode() < 128 && s.at(0).isLetter() && s.at(1) == QLatin1Char(':') &&
+         s.at(2) == QLatin1Char('\\');
+}
+
+bool existsLocally(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  return info.exists();
+}
+
+}  // namespace
+
+bool isFileContentType(const QString& type) {
+  return type == QLatin1String(ContentTypes::filePath) || type == QLatin1String(ContentTypes::imagePath) ||
+         type == QLatin1String(ContentTypes::videoPath);
+}
+
+QString toLocalPath(const QString& s) {
+  if (!s.startsWith(kFileScheme)) return s;
+  const QUrl url(s, QUrl::StrictMode);
+  if (url.isValid() && url.isLocalFile()) return url.toLocalFile();
+  return s.mid(kFileScheme.size());
+}
+
+bool looksLikeLocalPath(const QString& p) {
+  return p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1String("./")) || p.startsWith(QLatin1String("../")) ||
+         startsWithDrive(p);
+}
+
+QString resolvePathType(const QString& p) {
+  const QString extension = lastExtension(p.toLower());
+  if (!extension.isEmpty() && kImageExtensions().contains(extension)) return ContentTypes::imagePath;
+  if (!extension.isEmpty() && kVideoExtensions().contains(extension)) return ContentTypes::videoPath;
+  if (UrlEnricherService::normalizeUrl(p)) return ContentTypes::url;
+  return ContentTypes::filePath;
+}
+
+bool looksLikeBareHostname(const QString& s) {
+  if (s.contains(QLatin1Char(' ')) || !s.contains(QLatin1Char('.'))) return false;
+  if (endsWithKnownExtension(s.toLower())) return false;
+  const std::optional<QString> normalized = UrlEnricherService::normalizeUrl(s);
+  if (!normalized) return false;
+  return UrlEnricherService::looksLikePublicWebHost(QUrl(*normalized).host());
+}
+
+QString determineContentType(const QString& s) {
+  const QString local = toLocalPath(s);
+  if (existsLocally(local)) return resolvePathType(local);
+  if (looksLikeLocalPath(s) || s.startsWith(kFileScheme)) return resolvePathType(s);
+
+  const QUrl url(s);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+    const QString extension = lastExtension(url.path().toLower());
+    if (!extension.isEmpty() && kImageExtensions().contains(extension)) return ContentTypes::imagePath;
+    if (!extension.isEmpty() && kVideoExtensions().contains(extension)) return ContentTypes::videoPath;
+    return ContentTypes::url;
+  }
+  if (looksLikeBareHostname(s)) return resolvePathType(s);
+  return ContentTypes::text;
+}
+
+QString canonicalizePayload(const QString& s, const QString& type) {
+  if (type == QLatin1String(ContentTypes::url)) return UrlEnricherService::normalizeUrl(s).value_or(s);
+  if (isFileContentType(type)) {
+    const QString path = toLocalPath(s);
+    if (!path.isEmpty() && looksLikeLocalPath(path)) return QDir::current().absoluteFilePath(path);
+    return UrlEnricherService::normalizeUrl(s).value_or(s);
+  }
+  return s;
+}
+
+}  // namespace korvel

@@ -1,0 +1,348 @@
+#include "features/ingestion/domain/usecases/ingest_clip.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/database/korvel_database.h"
+#include "core/services/pipeline_activity.h"
+#include "core/services/worker_pools.h"
+#include "core/utils/future_watch.h"
+#include "core/utils/hash_util.h"
+#include "core/utils/logger.h"
+#include "core/utils/workload_queue.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/services/content_fingerprint_service.h"
+#include "features/ingestion/domain/services/content_hash_registry.h"
+#include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+#include "features/ingestion/domain/usecases/content_type_detection.h"
+#include "features/ingestion/domain/usecases/dedup_candidates.h"
+#include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
+#include "features/triage/domain/content_kind.h"
+#include "features/triage/domain/safety_gate.h"
+
+namespace korvel {
+
+const ValueProvider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider{
+    "clipEnrichmentHandoffProvider", nullptr};
+
+TriageGate& sharedTriageGate() {
+  static TriageGate* gate = new TriageGate(triagePool(), kDefaultTriageConfig);
+  return *gate;
+}
+
+const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
+    "ingestClipUseCaseProvider", [](ProviderContainer& container) {
+      TriageConfigNotifier& config = triageConfigProvider(container);
+      TriageGate& gate = sharedTriageGate();
+      gate.setConfig(config.state());
+      IngestDependencies deps;
+      deps.repository = &clipRepositoryProvider(container);
+      deps.db = &dbProvider(container);
+      deps.gate = &gate;
+      deps.registry = &ContentHashRegistry::instance();
+      deps.activity = &pipelineActivityProvider(container);
+      deps.queue = &workloadQueue();
+      deps.enrichment = clipEnrichmentHandoffProvider(container);
+      auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
+      // A change of the triage settings reaches the gate for the next evaluation.
+      config.listen(useCase.get(), [&gate](const TriageConfig& next) { gate.setConfig(next); });
+      return useCase;
+    }};
+
+namespace {
+
+const QString kProcessingTag = QStringLiteral("#Processing");
+const QString kErrorTag = QStringLiteral("#Error");
+const QString kUntaggedTag = QStringLiteral("#Untagged");
+const QString kImagePathType = QString::fromLatin1(ContentTypes::imagePath);
+const QString kStoredImagesWhere = QStringLiteral("\"is_archived\" = 0 AND \"content_type\" = ?");
+const QString kRecentWhere = QStringLiteral("\"is_archived\" = 0 AND \"content_type\" IN ('text', 'url')");
+const QString kRecentTail = QStringLiteral("ORDER BY \"timestamp\" DESC LIMIT ?");
+const QString kByIdWhere = QStringLiteral("\"id\" = ?");
+
+struct FileDigest {
+  QString sha256;
+  std::optional<QString> perceptualHash;  // images only
+  std::optional<QString> error;
+};
+
+// Hashes a file by streaming it; an image small enough is read whole once
+// and also gets its difference hash.
+FileDigest digestFile(const QString& path, bool isImage, qint64 maxImageBytes) {
+  FileDigest digest;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    digest.error = file.errorString();
+    return digest;
+  }
+  if (isImage && file.size() <= maxImageBytes) {
+    const QByteArray bytes = file.read(maxImageBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+      digest.error = file.errorString();
+      return digest;
+    }
+    digest.sha256 = generateSha256Bytes(bytes);
+    digest.perceptualHash = ContentDeduplicator::computePerceptualHash(bytes);
+    return digest;
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
+    digest.error = file.errorString();
+    return digest;
+  }
+  digest.sha256 = QString::fromLatin1(hash.result().toHex());
+  return digest;
+}
+
+struct PerceptualMatch {
+  QString clipId;
+  int distance = 0;
+};
+
+std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<QString, QString>>& stored,
+                                                   const QString& hash, qint64 maxImageBytes) {
+  for (const auto& [clipId, path] : stored) {
+    const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path, maxImageBytes);
+    if (!other) continue;
+    const int distance = ContentDeduplicator::hammingDistance(hash, *other);
+    if (distance <= IngestClipUseCase::kPerceptualMatchDistance) return PerceptualMatch{clipId, distance};
+  }
+  return std::nullopt;
+}
+
+qint64 maxImageBytes(const TriageConfig& config) { return std::max<qint64>(config.fileSizeLimit, 1); }
+
+}  // namespace
+
+IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies) : deps_(std::move(dependencies)) {}
+
+QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& content,
+                                                           std::optional<QString> securityScopedBookmark) {
+  deps_.activity->startTask();
+  QFuture<std::optional<QString>> running = executeInternal(content, std::move(securityScopedBookmark)).future();
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  whenFinished(running, this, [this, promise](QFuture<std::optional<QString>> finished) {
+    deps_.activity->endTask();
+    if (std::exception_ptr error = futureError(finished)) {
+      promise->setException(error);
+    } else {
+      promise->addResult(finished.result());
+    }
+    promise->finish();
+  });
+  return promise->future();
+}
+
+// In the coroutines below every awaited future is first held in a named
+// variable: temporaries inside a co_await expression are miscompiled by the
+// project's compiler.
+UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString content,
+                                                                  std::optional<QString> securityScopedBookmark) {
+  const QString trimmed = content.trimmed();
+  if (trimmed.isEmpty()) co_return std::nullopt;
+
+  const QString type = determineContentType(trimmed);
+  // The type and length only: copied text can be a password.
+  logger().info("Received content: " + type + ", " + QString::number(trimmed.size()) + " characters");
+  logger().debug("Detected type: " + type);
+  const QString payload = canonicalizePayload(trimmed, type);
+  QString contentHash = generateSha256(payload);
+  const bool isTextual = type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url);
+  const QString fingerprint = isTextual ? ContentDeduplicator::generateSemanticFingerprint(payload) : QString();
+  const TriageConfig config = deps_.gate->config();
+
+  // Files are identified by their bytes, read in a stream off the UI thread.
+  bool haveFileBytes = false;
+  std::optional<QString> imageHash;
+  if (isFileContentType(type) && QFileInfo(payload).isFile()) {
+    const bool isImage = type == QLatin1String(ContentTypes::imagePath);
+    const qint64 imageLimit = maxImageBytes(config);
+    QFuture<FileDigest> digesting =
+        QtConcurrent::run([payload, isImage, imageLimit] { return digestFile(payload, isImage, imageLimit); });
+    const FileDigest digest = co_await awaitFuture(digesting, this);
+    if (digest.error) {
+      logger().warning("Failed to read file content for hashing, falling back to path hash: " + *digest.error);
+    } else {
+      contentHash = digest.sha256;
+      haveFileBytes = true;
+      imageHash = digest.perceptualHash;
+    }
+  }
+
+  // Exact duplicate, archived clips included.
+  QFuture<std::optional<QString>> findingHash = deps_.repository->findClipIdByHash(contentHash);
+  const std::optional<QString> existing = co_await awaitFuture(findingHash, this);
+  if (existing) {
+    const QString id = *existing;
+    logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
+    QFuture<void> touching = deps_.repository->touchClip(id);
+    co_await awaitFuture(touching, this);
+    if (!fingerprint.isEmpty()) deps_.registry->upsert(id, fingerprint);
+    QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(id);
+    const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
+    if (clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag))
+      queueEnrichment("Re-Enrichment (" + id + ")", id, payload);
+    co_return id;
+  }
+
+  // Semantic duplicate; a registry entry of an archived or deleted clip is stale.
+  if (!fingerprint.isEmpty()) {
+    if (const std::optional<QString> known = deps_.registry->findClipId(fingerprint)) {
+      const QString id = *known;
+      QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(id);
+      const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
+      if (clip && !clip->isArchived) {
+        logger().info("Semantic fingerprint duplicate detected. Touching clip: " + id);
+        QFuture<void> touching = deps_.repository->touchClip(id);
+        co_await awaitFuture(touching, this);
+        co_return id;
+      }
+    }
+  }
+
+  // The same picture stored under other bytes.
+  if (type == QLatin1String(ContentTypes::imagePath) && haveFileBytes && imageHash) {
+    std::optional<PerceptualMatch> match;
+    try {
+      QFuture<std::vector<ClipEvent>> selecting = deps_.db->select<ClipEventsTable>(kStoredImagesWhere, {kImagePathType});
+      const std::vector<ClipEvent> images = co_await awaitFuture(selecting, this);
+      std::vector<std::pair<QString, QString>> stored;
+      for (const ClipEvent& image : images) stored.emplace_back(image.id, image.payload);
+      const QString hash = *imageHash;
+      const qint64 imageLimit = maxImageBytes(config);
+      QFuture<std::optional<PerceptualMatch>> matching =
+          QtConcurrent::run([stored = std::move(stored), hash, imageLimit] {
+            return findPerceptualMatch(stored, hash, imageLimit);
+          });
+      match = co_await awaitFuture(matching, this);
+    } catch (const std::exception& e) {
+      logger().warning("Perceptual deduplication check failed: " + QString::fromUtf8(e.what()));
+    }
+    if (match) {
+      logger().info("Perceptually identical image detected (distance: " + QString::number(match->distance) +
+                    "). Touching existing clip: " + match->clipId);
+      QFuture<void> touching = deps_.repository->touchClip(match->clipId);
+      co_await awaitFuture(touching, this);
+      co_return match->clipId;
+    }
+  }
+
+  // Triage, safety screen and routing.
+  QFuture<std::vector<RecentClipSnapshot>> selecting = fetchRecentClipPayloads(payload, config, std::nullopt).future();
+  const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
+  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
+  const TriageGateResult result = co_await awaitFuture(evaluating, this);
+  logger().debug("Triage result: " + result.toString());
+  const SensitivityResult sensitivity = SafetyGate::evaluate(payload);
+  const RoutingDecision decision = router_.route(contentKindFromContentType(type), sensitivity, result);
+  logger().debug("Routing decision: " + decision.toString());
+
+  if (decision.dupOf) {
+    const QString id = *decision.dupOf;
+    logger().info("Near-duplicate detected (sim=" + QString::number(result.sim, 'f', 3) +
+                  "). Touching existing clip: " + id);
+    QFuture<void> touching = deps_.repository->touchClip(id);
+    co_await awaitFuture(touching, this);
+    if (!fingerprint.isEmpty()) deps_.registry->upsert(id, fingerprint);
+    co_return id;
+  }
+
+  // Content over the clipboard size limit is not stored.
+  if (result.oversized) {
+    logger().info(QStringLiteral("Refused content: Oversized content (exceeds clipboard size limit)"));
+    co_return std::nullopt;
+  }
+
+  const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString tag = decision.tag.value_or(kProcessingTag);
+  ClipEventsCompanion companion =
+      ClipEventsCompanion::insert(newId, QStringLiteral("created"), type, payload, contentHash);
+  companion.tag = tag;
+  companion.securityScopedBookmark = Value<QString>(securityScopedBookmark);
+  QFuture<QString> saving = deps_.repository->saveClipEvent(companion);
+  const QString savedId = co_await awaitFuture(saving, this);
+  logger().info("Saved event: " + savedId + " (Type: " + type + ", Priority: " + toString(decision.priority) + ")");
+
+  if (tag != QLatin1String("#Binary") && tag != QLatin1String("#Sensitive"))
+    queueEnrichment("Enrichment (" + savedId + ")", savedId, payload);
+  if (!fingerprint.isEmpty()) deps_.registry->upsert(savedId, fingerprint);
+  co_return savedId;
+}
+
+UiTask<std::vector<RecentClipSnapshot>> IngestClipUseCase::fetchRecentClipPayloads(QString payload, TriageConfig config,
+                                                                                   std::optional<QString> excludeId) {
+  const qint64 limit = config.recentClipWindow + (excludeId ? 1 : 0);
+  QFuture<std::vector<ClipEvent>> selecting = deps_.db->select<ClipEventsTable>(kRecentWhere, {limit}, kRecentTail);
+  const std::vector<ClipEvent> rows = co_await awaitFuture(selecting, this);
+  std::vector<RecentClipPayload> records;
+  for (const ClipEvent& row : rows) {
+    if (excludeId && row.id == *excludeId) continue;
+    if (config.clipboardSizeLimit > 0 && row.payload.size() > config.clipboardSizeLimit) continue;
+    records.push_back({row.id, row.payload});
+  }
+  // The signatures of up to a few hundred texts are computed off the UI thread.
+  QFuture<std::vector<RecentClipSnapshot>> selecting2 = QtConcurrent::run(
+      [payload, records = std::move(records), config] { return selectDedupCandidates(payload, records, config); });
+  std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting2, this);
+  co_return candidates;
+}
+
+void IngestClipUseCase::queueEnrichment(const QString& label, const QString& clipId, const QString& payload) {
+  if (!deps_.enrichment) {
+    logger().debug("No enrichment pipeline; " + label + " not queued.");
+    return;
+  }
+  // Not awaited: the queue logs a failing run, and the run handles its own failures.
+  deps_.queue->add([enrichment = deps_.enrichment, clipId, payload] {
+    return enrichment->runBackgroundEnrichment(clipId, payload);
+  }, label);
+}
+
+QFuture<void> IngestClipUseCase::retriageUnknownContent(const ClipEvent& clip) {
+  const bool useArticle = clip.articleText && !clip.articleText->trimmed().isEmpty();
+  const QString source = (useArticle ? *clip.articleText : clip.payload).trimmed();
+  const QString type = useArticle ? QString::fromLatin1(ContentTypes::text) : QString();
+  return retriageInternal(clip.id, source, type).future();
+}
+
+UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source, QString type) {
+  if (source.isEmpty()) co_return;
+  if (type.isEmpty()) type = determineContentType(source);
+  const QString payload = canonicalizePayload(source, type);
+  const TriageConfig config = deps_.gate->config();
+  QFuture<std::vector<RecentClipSnapshot>> selecting = fetchRecentClipPayloads(payload, config, clipId).future();
+  const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
+  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
+  const TriageGateResult result = co_await awaitFuture(evaluating, this);
+  const SensitivityResult sensitivity = SafetyGate::evaluate(payload);
+  const RoutingDecision decision = router_.route(contentKindFromContentType(type), sensitivity, result);
+
+  if (!decision.dupOf) {
+    const QString tag = decision.tag.value_or(kUntaggedTag);
+    ClipEventsCompanion update;
+    update.timestamp = currentTime();
+    update.contentType = type;
+    update.tag = tag;
+    QFuture<int> updating = deps_.db->update(update, kByIdWhere, {clipId});
+    co_await awaitFuture(updating, this);
+    logger().info("Unknown clip " + clipId + " re-triaged as " + type + " (tag=" + tag +
+                  ", priority=" + toString(decision.priority) + ").");
+    co_return;
+  }
+  const QString dupOf = *decision.dupOf;
+  QFuture<void> consolidating = deps_.repository->consolidateDuplicateClip(clipId, dupOf);
+  co_await awaitFuture(consolidating, this);
+  QFuture<void> touching = deps_.repository->touchClip(dupOf);
+  co_await awaitFuture(touching, this);
+  logger().info("Unknown clip " + clipId + " re-triaged as duplicate of " + dupOf + ".");
+}
+
+}  // namespace korvel

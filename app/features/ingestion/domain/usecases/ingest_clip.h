@@ -1,0 +1,80 @@
+#pragma once
+
+// The single road by which a piece of content becomes a clip: a copied text
+// or link, the path of a copied or imported file, or the path of a
+// pasteboard image. The content is typed, put in canonical form and hashed;
+// repeats are recognised by exact hash, semantic fingerprint and image
+// difference hash; the rest passes the triage gate, the safety screen and
+// the router, is stored through the clip repository and handed to the
+// background enrichment. Lives on the UI thread; never logs clip content.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/state/provider_container.h"
+#include "core/state/settings_state.h"
+#include "core/utils/ui_task.h"
+#include "features/triage/domain/routing_policy.h"
+#include "features/triage/domain/triage_gate.h"
+
+namespace korvel {
+
+class ClipRepository;
+class ContentHashRegistry;
+class KorvelDatabase;
+class PipelineActivityNotifier;
+class WorkloadQueue;
+class ClipEnrichmentHandoff;
+struct ClipEvent;
+
+struct IngestDependencies {
+  ClipRepository* repository = nullptr;
+  KorvelDatabase* db = nullptr;
+  TriageGate* gate = nullptr;
+  ContentHashRegistry* registry = nullptr;
+  PipelineActivityNotifier* activity = nullptr;
+  WorkloadQueue* queue = nullptr;
+  // None until the enrichment pipeline is there: then nothing is queued.
+  std::shared_ptr<ClipEnrichmentHandoff> enrichment;
+};
+
+class IngestClipUseCase : public QObject {
+ public:
+  // A new image is compared with stored ones by difference hash only when
+  // its file is at most this large (or the file size limit, if larger).
+  static constexpr int kPerceptualMatchDistance = 8;
+
+  explicit IngestClipUseCase(IngestDependencies dependencies);
+
+  // The id of the clip that now holds `content` (new or existing), or none
+  // for empty content and for content refused for its size. Marks the
+  // application busy while it runs; failures reach the caller.
+  QFuture<std::optional<QString>> execute(const QString& content,
+                                          std::optional<QString> securityScopedBookmark = std::nullopt);
+
+  // Triages again a clip that enrichment left as unknown content: it is
+  // re-typed and re-tagged, or folded into the clip it nearly duplicates.
+  QFuture<void> retriageUnknownContent(const ClipEvent& clip);
+
+ private:
+  UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark);
+  UiTask<void> retriageInternal(QString clipId, QString source, QString type);
+  UiTask<std::vector<RecentClipSnapshot>> fetchRecentClipPayloads(QString payload, TriageConfig config,
+                                                                  std::optional<QString> excludeId);
+  void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
+
+  IngestDependencies deps_;
+  SmartIngestionRouter router_;
+};
+
+// The one triage gate of the application, over the triage pool.
+TriageGate& sharedTriageGate();
+
+extern const Provider<IngestClipUseCase> ingestClipUseCaseProvider;
+
+}  // namespace korvel

@@ -1,0 +1,34 @@
+#pragma once
+
+// The perceptual hashes of stored image files, remembered per file while its
+// size and modification time stay the same, so an image ingest does not
+// decode every stored image again. Thread-safe.
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+class PerceptualHashCache {
+ public:
+  // The hash of the image file at `path`, or none when it cannot be read or
+  // decoded, or is larger than `maxBytes`.
+  std::optional<QString> hashOfFile(const QString& path, qint64 maxBytes);
+
+  static PerceptualHashCache& instance();
+
+ private:
+  struct Entry {
+    qint64 size = 0;
+    QDateTime modified;
+    std::optional<QString> hash;
+  };
+  QMutex mutex_;
+  QHash<QString, Entry> entries_;
+};
+
+}  // namespace korvel

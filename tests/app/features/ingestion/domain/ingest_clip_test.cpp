@@ -1,0 +1,248 @@
+#include "features/ingestion/domain/usecases/ingest_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+#include "core/database/korvel_database.h"
+#include "core/platform/preference_store.h"
+#include "core/services/isolate_pool.h"
+#include "core/services/pipeline_activity.h"
+#include "core/utils/logger.h"
+#include "core/utils/workload_queue.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/services/content_fingerprint_service.h"
+#include "features/ingestion/domain/services/content_hash_registry.h"
+#include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+T await(QFuture<T> future) {
+  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, 20000));
+  if constexpr (std::is_void_v<T>) {
+    future.waitForFinished();
+  } else {
+    return future.result();
+  }
+}
+
+struct RecordingEnrichment : ClipEnrichmentHandoff {
+  QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString&) override {
+    runs << clipId;
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
+  }
+  QStringList runs;
+};
+
+const char* kPrivateKey = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----";
+
+class IngestClipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DatabaseOptions options;
+    options.path = dir_.path() + "/clips.sqlite";
+    db_ = std::make_unique<KorvelDatabase>(options);
+    repository_ = std::make_unique<ClipRepository>(*db_);
+    pool_ = std::make_unique<IsolatePool>(2, 10s);
+    gate_ = std::make_unique<TriageGate>(*pool_, TriageConfig{});
+    store_ = std::make_unique<PreferenceStore>(dir_.path() + "/preferences.json");
+    registry_ = std::make_unique<ContentHashRegistry>(*store_);
+    activity_ = std::make_unique<PipelineActivityNotifier>();
+    enrichment_ = std::make_shared<RecordingEnrichment>();
+    useCase_ = std::make_unique<IngestClipUseCase>(IngestDependencies{
+        repository_.get(), db_.get(), gate_.get(), registry_.get(), activity_.get(), &queue_, enrichment_});
+  }
+  void TearDown() override {
+    useCase_.reset();
+    db_->close();
+  }
+
+  std::optional<QString> ingest(const QString& content) { return await(useCase_->execute(content)); }
+  std::vector<ClipEvent> clips() { return await(db_->select<ClipEventsTable>()); }
+  ClipEvent clip(const QString& id) { return *await(db_->getClipById(id)); }
+  void ageClip(const QString& id) {
+    ClipEventsCompanion update;
+    update.timestamp = timeFromSeconds(1'600'000'000);
+    await(db_->update(update, "\"id\" = ?", {id}));
+  }
+  // Lets the queued enrichment tasks run.
+  void settle() { ASSERT_TRUE(test::waitUntil([&] { return queue_.pendingCount() == 0; })); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<KorvelDatabase> db_;
+  std::unique_ptr<ClipRepository> repository_;
+  std::unique_ptr<IsolatePool> pool_;
+  std::unique_ptr<TriageGate> gate_;
+  std::unique_ptr<PreferenceStore> store_;
+  std::unique_ptr<ContentHashRegistry> registry_;
+  std::unique_ptr<PipelineActivityNotifier> activity_;
+  std::shared_ptr<RecordingEnrichment> enrichment_;
+  WorkloadQueue queue_;
+  std::unique_ptr<IngestClipUseCase> useCase_;
+};
+
+TEST_F(IngestClipTest, StoresTrimmedTextOnceAndTouchesItWhenItComesAgain) {
+  const std::optional<QString> first = ingest("  hi there  ");
+  ASSERT_TRUE(first);
+  ageClip(*first);
+  EXPECT_EQ(ingest("hi there\n"), first);
+
+  const auto rows = clips();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].payload, "hi there");
+  EXPECT_EQ(rows[0].contentType, "text");
+  EXPECT_EQ(rows[0].eventType, "created");
+  EXPECT_EQ(rows[0].tag, QString("#Processing"));
+  EXPECT_GT(rows[0].timestamp, timeFromSeconds(1'600'000'000));
+  settle();
+  // Enriched when stored, and again because it was still processing when it came back.
+  EXPECT_EQ(enrichment_->runs, (QStringList{*first, *first}));
+  EXPECT_FALSE(activity_->state());
+  EXPECT_EQ(activity_->activeCount(), 0);
+}
+
+TEST_F(IngestClipTest, EmptyContentGivesNothing) {
+  EXPECT_EQ(ingest("   \n\t "), std::nullopt);
+  EXPECT_TRUE(clips().empty());
+}
+
+TEST_F(IngestClipTest, AFileAddressIsStoredAsItsPathUnderTheHashOfItsBytes) {
+  const QString path = dir_.path() + "/a.pdf";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n" + QByteArray(200000, 'x'));
+  file.close();
+
+  const std::optional<QString> id = ingest(QUrl::fromLocalFile(path).toString());
+  ASSERT_TRUE(id);
+  const ClipEvent stored = clip(*id);
+  EXPECT_EQ(stored.contentType, "filePath");
+  EXPECT_EQ(stored.payload, path);
+  QProcess sha256sum;
+  sha256sum.start("sha256sum", {path});
+  ASSERT_TRUE(sha256sum.waitForFinished());
+  EXPECT_EQ(stored.contentHash, QString::fromLatin1(sha256sum.readAllStandardOutput()).section(' ', 0, 0));
+
+  // The same bytes under another name are the same clip.
+  const QString copy = dir_.path() + "/copy.pdf";
+  ASSERT_TRUE(QFile::copy(path, copy));
+  EXPECT_EQ(ingest(copy), id);
+  EXPECT_EQ(clips().size(), 1u);
+}
+
+TEST_F(IngestClipTest, TheSamePictureInOtherBytesIsTheStoredImage) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
+  const QString png = dir_.path() + "/shot.png";
+  const QString jpeg = dir_.path() + "/shot-copy.jpg";
+  ASSERT_TRUE(picture.save(png, "PNG"));
+  ASSERT_TRUE(picture.save(jpeg, "JPG", 95));
+
+  const std::optional<QString> id = ingest(png);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(clip(*id).contentType, "imagePath");
+  EXPECT_EQ(ingest(jpeg), id);
+  EXPECT_EQ(clips().size(), 1u);
+}
+
+TEST_F(IngestClipTest, ABareHostNameBecomesALink) {
+  const std::optional<QString> id = ingest("example.com");
+  ASSERT_TRUE(id);
+  const ClipEvent stored = clip(*id);
+  EXPECT_EQ(stored.contentType, "url");
+  EXPECT_EQ(stored.payload, "https://example.com");
+}
+
+TEST_F(IngestClipTest, ASecretIsStoredAsSensitiveAndNeverEnriched) {
+  QStringList console;
+  ConsoleWriter previous = logger().setConsoleWriter([&](const QString& line) { console << line; });
+  const std::optional<QString> id = ingest(kPrivateKey);
+  logger().setConsoleWriter(previous);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(clip(*id).tag, QString("#Sensitive"));
+  settle();
+  EXPECT_TRUE(enrichment_->runs.isEmpty());
+  EXPECT_FALSE(console.join('\n').contains("MIIEv"));
+}
+
+TEST_F(IngestClipTest, ANearDuplicateAddsNoRow) {
+  const QString base =
+      "the committee reviewed every budget line for the coming year and agreed on new travel rules, fewer printed "
+      "reports, shared software licences, cheaper office supplies and a hiring pause until spring";
+  const std::optional<QString> first = ingest(base);
+  ASSERT_TRUE(first);
+  ageClip(*first);
+  // One long new word in front: a different fingerprint, but a Jaccard similarity above 0.92.
+  EXPECT_EQ(ingest("Reconsidered: " + base), first);
+  const auto rows = clips();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GT(rows[0].timestamp, timeFromSeconds(1'600'000'000));
+}
+
+TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefused) {
+  gate_->setConfig(TriageConfig{}.copyWith(4096));
+  EXPECT_EQ(ingest(QString("lorem ipsum dolor sit amet ").repeated(200)), std::nullopt);
+  EXPECT_TRUE(clips().empty());
+}
+
+TEST_F(IngestClipTest, ContentOfAnArchivedClipReturnsItAndLeavesItArchived) {
+  const std::optional<QString> id = ingest("archived notes about the launch");
+  ASSERT_TRUE(id);
+  await(repository_->deleteClip(*id));
+  EXPECT_EQ(ingest("archived notes about the launch"), id);
+  EXPECT_TRUE(clip(*id).isArchived);
+}
+
+TEST_F(IngestClipTest, AStaleFingerprintOfAnArchivedClipDoesNotStopTheIngest) {
+  const std::optional<QString> first = ingest("Quarterly numbers, final version");
+  ASSERT_TRUE(first);
+  await(repository_->deleteClip(*first));
+  // Same words, other punctuation: same fingerprint, other exact hash.
+  const std::optional<QString> second = ingest("quarterly numbers final version!");
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(registry_->findClipId(ContentDeduplicator::generateSemanticFingerprint("quarterly numbers final version")),
+            second);
+  // While the clip shows, the fingerprint finds it.
+  EXPECT_EQ(ingest("QUARTERLY -- numbers, final... version"), second);
+  EXPECT_EQ(clips().size(), 2u);
+}
+
+TEST_F(IngestClipTest, RetriageRetypesUnknownContentOrFoldsItIntoItsDuplicate) {
+  ClipEventsCompanion unknown =
+      ClipEventsCompanion::insert("unknown-1", "created", "mystery", "plain words from somewhere", "hash-u1");
+  unknown.tag = QString("#UnknownContent");
+  await(db_->insert(unknown));
+  await(useCase_->retriageUnknownContent(clip("unknown-1")));
+  EXPECT_EQ(clip("unknown-1").contentType, "text");
+  EXPECT_EQ(clip("unknown-1").tag, QString("#Untagged"));
+
+  const std::optional<QString> original = ingest("release checklist for the mobile application update");
+  ASSERT_TRUE(original);
+  ClipEventsCompanion copy = ClipEventsCompanion::insert("unknown-2", "created", "mystery", "ignored", "hash-u2");
+  copy.tag = QString("#UnknownContent");
+  copy.articleText = QString("Release checklist for the mobile application update");
+  await(db_->insert(copy));
+  await(useCase_->retriageUnknownContent(clip("unknown-2")));
+  EXPECT_TRUE(clip("unknown-2").isArchived);
+  EXPECT_FALSE(clip(*original).isArchived);
+}
+
+}  // namespace
+}  // namespace korvel
