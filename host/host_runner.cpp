@@ -1,25 +1,54 @@
 #include "host_runner.h"
 
-#include <QApplication>
+#include <QWidget>
 
 #include <unistd.h>
 
+#include "autostart_entry.h"
 #include "core/platform/method_channel.h"
+#include "core/services/korvel_application.h"
+#include "core/state/navigator_key.h"
+#include "launch_at_startup_channel.h"
 #include "main.h"
+#include "single_instance.h"
 
 namespace korvel::host {
+
+void registerPlatformChannels(ChannelMessenger& messenger) {
+  registerLaunchAtStartupChannel(messenger, AutostartEntry::forCurrentProgram());
+}
+
+void activateMainWindow() {
+  QWidget* window = navigatorKey().currentContext().window;
+  if (!window) return;
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
 
 int runHost(int argc, char** argv) {
   // The embedded web view refuses to start as root unless its sandbox is off.
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
-  QApplication app(argc, argv);
+  KorvelApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
   QApplication::setDesktopFileName(QStringLiteral("korvel"));
+  QApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
+
+  // Before any database or engine work: a second start only wakes the running
+  // copy and leaves.
+  SingleInstance instance(SingleInstance::defaultFolder());
+  if (!instance.claim()) return 0;
+  QObject::connect(&instance, &SingleInstance::activationRequested, &app, &activateMainWindow);
+
+  // Closing the last window only hides it; quitting is explicit.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   ChannelMessenger messenger;
+  registerPlatformChannels(messenger);
   return appMain(argc, argv, messenger);
 }
 

@@ -1,9 +1,20 @@
 #pragma once
 
+namespace korvel {
+class ChannelMessenger;
+}
+
 namespace korvel::host {
 
-// The host program: creates the application object, registers the platform
-// channels, and runs the application library. Returns the exit code.
+// The host program: creates the application object, makes sure only one copy
+// runs, serves the platform channels and runs the application library.
+// Returns the exit code.
 int runHost(int argc, char** argv);
+
+// Serves the host's channels on `messenger`.
+void registerPlatformChannels(ChannelMessenger& messenger);
+
+// Shows, restores and raises the main window (when one exists).
+void activateMainWindow();
 
 }  // namespace korvel::host
