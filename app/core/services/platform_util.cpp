@@ -1,0 +1,45 @@
+#include "core/services/platform_util.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+
+namespace korvel::PlatformUtil {
+namespace {
+
+UrlOpener& opener() {
+  static UrlOpener current;
+  return current;
+}
+
+}  // namespace
+
+std::optional<QUrl> resolveNativeTarget(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  // "C:" style one-letter schemes do not occur here; a scheme of two or more
+  // letters is taken as given.
+  if (url.isValid() && !url.scheme().isEmpty()) return url;
+  const QFileInfo file(text);
+  if (!text.isEmpty() && file.exists()) return QUrl::fromLocalFile(file.absoluteFilePath());
+  const QUrl web(QStringLiteral("https://") + text, QUrl::StrictMode);
+  if (text.trimmed().isEmpty() || !web.isValid() || web.host().isEmpty()) return std::nullopt;
+  return web;
+}
+
+QFuture<void> openNative(const QString& text) {
+  const std::optional<QUrl> url = resolveNativeTarget(text);
+  if (url) {
+    if (const UrlOpener& open = opener())
+      open(*url);
+    else
+      QDesktopServices::openUrl(*url);
+  }
+  return QtFuture::makeReadyFuture();
+}
+
+UrlOpener setUrlOpener(UrlOpener next) {
+  UrlOpener previous = std::move(opener());
+  opener() = std::move(next);
+  return previous;
+}
+
+}  // namespace korvel::PlatformUtil

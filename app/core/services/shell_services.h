@@ -1,0 +1,126 @@
+#pragma once
+
+// The services of later subsystems that start-up, the root application and
+// the main layout start, stop and open: the engine client, clipboard
+// polling, the tray, hotkeys, folder permissions, imports, the command
+// palette, the content panes... Each subsystem fills its slots when it is
+// built into the application; an empty slot means the service is not part of
+// this build, and the shell leaves that step out (it never pretends a step
+// ran).
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include "core/state/app_state.h"
+#include "core/utils/logger.h"
+
+class QWidget;
+
+namespace korvel {
+
+class ProviderContainer;
+template <class T>
+class Notifier;
+
+using ViewFactory = std::function<QWidget*(ProviderContainer&, QWidget* parent)>;
+
+// One file to import, with the folder it goes to (none: the inbox).
+struct ImportJob {
+  QString path;
+  std::optional<qint64> collectionId;
+  bool operator==(const ImportJob&) const = default;
+};
+
+struct ImportBatchResult {
+  int total = 0;
+  int imported = 0;
+  int failed = 0;
+  qint64 durationMs = 0;
+};
+
+// A folder of the rail in display order.
+struct CollectionEntry {
+  qint64 id = 0;
+  QString name;
+  int clipCount = 0;
+};
+
+// One failure on the analysis bus.
+struct ErrorSignal {
+  QString operation;
+  std::optional<QString> requestId;
+  QString message;
+  std::optional<QString> stackTrace;
+};
+
+struct ShellServices {
+  // ---- start-up ----
+  // Number of clips retagged.
+  std::function<QFuture<int>(ProviderContainer&)> repairExistingArtifactTags;
+  // The engine process runs and answers its health check.
+  std::function<QFuture<void>()> ensureEngineRunning;
+  // The routine engine stops running routines (arguments held "--testing-mode").
+  std::function<void(ProviderContainer&)> setRoutineTestingMode;
+  // Loads one codex asset; never fails.
+  std::function<QFuture<void>(ProviderContainer&, const QString& assetPath)> loadCodex;
+  // The developer console window alone, with its start arguments.
+  std::function<int(const QVariantMap& arguments)> runDeveloperConsole;
+
+  // ---- boot after the first frame, and the quit ----
+  std::function<void(ProviderContainer&)> startClipboard;
+  std::function<void(ProviderContainer&)> stopClipboard;
+  std::function<QFuture<void>(ProviderContainer&)> initTray;
+  std::function<QFuture<void>(ProviderContainer&)> disposeTray;
+  std::function<QFuture<void>(ProviderContainer&, std::function<void()> onCommandPalette,
+                              std::function<void()> onInstantCapture)>
+      initHotkeys;
+  std::function<QFuture<void>(ProviderContainer&)> disposeHotkeys;
+  std::function<QFuture<void>(ProviderContainer&)> initPermissions;
+  std::function<QFuture<void>()> disposeExtractors;
+  std::function<QFuture<void>()> disposeEngine;
+  // Background work is held while the application is not in the foreground.
+  std::function<void(bool quiet)> setWorkloadQuietMode;
+  // Subscribes to the analysis bus's failures; the returned function unsubscribes.
+  std::function<std::function<void()>(std::function<void(const ErrorSignal&)>)> subscribeErrorSignals;
+  // The developer log (console window included) for one logger line.
+  std::function<void(ProviderContainer&, const QString& line, LogLevel level,
+                     const std::optional<QString>& stackTrace)>
+      appendDeveloperLog;
+
+  // ---- views and dialogs ----
+  std::function<void(QWidget* context)> showCommandPalette;
+  std::function<void(QWidget* context)> showInstantCapture;
+  std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
+  // Confirmed jobs, or none when the dialog was closed without confirming.
+  std::function<QFuture<std::optional<QList<ImportJob>>>(QWidget* context, const QStringList& files)>
+      showMultiFileDropDialog;
+  std::function<QFuture<ImportBatchResult>(QWidget* context, const QList<ImportJob>& jobs)> showImportProgress;
+  // Folder selected in the rail, and the rail's folders when loaded.
+  std::function<std::optional<qint64>(ProviderContainer&)> selectedCollectionId;
+  std::function<void(ProviderContainer&, std::optional<qint64>)> setSelectedCollectionId;
+  std::function<std::optional<QList<CollectionEntry>>(ProviderContainer&)> collectionsWithCount;
+  // The last folder-permission error; the banner watches it.
+  std::function<Notifier<std::optional<QString>>*(ProviderContainer&)> permissionsError;
+  std::function<QFuture<bool>(ProviderContainer&, const QString& folderPath)> grantFolderAccess;
+  std::function<void(ProviderContainer&)> startAcademy;
+
+  // Content pane per view; the regions' views; onboarding; the help overlay.
+  QHash<int, ViewFactory> contentPanes;
+  ViewFactory onboardingScreen;
+  ViewFactory navigationSidebar;
+  ViewFactory listPane;
+  ViewFactory globalToolbar;
+  ViewFactory helpSpotlightOverlay;
+};
+
+// The process's slots.
+ShellServices& shellServices();
+
+}  // namespace korvel

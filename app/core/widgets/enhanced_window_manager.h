@@ -1,0 +1,47 @@
+#pragma once
+
+// The main window's one-time set-up (minimum size, placement on the primary
+// screen when there are several) and the log of its events. The set-up runs
+// the first time any header band (`WindowRunner`) is shown.
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+class QScreen;
+class QWidget;
+
+namespace korvel {
+
+inline constexpr QSize kMinimumWindowSize{900, 600};
+
+class EnhancedWindowManager : public QObject {
+  Q_OBJECT
+ public:
+  static EnhancedWindowManager& instance();
+
+  // Sets the window up once per process; concurrent and later calls share it.
+  // Fails (and can be tried again) when there is no window.
+  static QFuture<void> initialize(QWidget* window);
+  static bool isInitialized();
+
+  // Maximises the window, or restores it when it is maximised. Never fails outward.
+  static QFuture<void> toggleMaximize(QWidget* window);
+
+  // Forgets the set-up (tests).
+  static void resetForTesting();
+
+  // The spot the window moves to on a system with several screens, or none.
+  static std::optional<QPoint> placementFor(const QList<QScreen*>& screens, QScreen* primary);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setUp(QWidget* window);
+  bool initialized_ = false;
+  QPointer<QWidget> window_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,79 @@
+#include "core/widgets/pulsing_dot.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cmath>
+
+#include "core/widgets/shell_look.h"
+#include "core/widgets/ticker_switch.h"
+
+namespace korvel {
+
+constexpr int kHalfPulseMs = 1500;
+
+PulsingDot::PulsingDot(double size, const QString& label, QWidget* parent) : QWidget(parent), size_(size) {
+  setToolTip(label);
+  // Room for the glow around the dot.
+  const int side = static_cast<int>(std::ceil(size + 2 * 8));
+  setFixedSize(side, side);
+  // One controller period covers the rise and the fall.
+  animation_.setStartValue(0);
+  animation_.setEndValue(2 * kHalfPulseMs);
+  animation_.setDuration(2 * kHalfPulseMs);
+  animation_.setLoopCount(-1);
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& ms) {
+    value_ = valueAt(ms.toInt());
+    update();
+  });
+  animation_.start();
+  if (!TickerSwitch::instance().enabled()) animation_.pause();
+  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool on) {
+    if (on)
+      animation_.resume();
+    else
+      animation_.pause();
+  });
+}
+
+double PulsingDot::valueAt(qint64 elapsedMs) {
+  const qint64 inPeriod = elapsedMs % (2 * kHalfPulseMs);
+  const double v = inPeriod <= kHalfPulseMs ? double(inPeriod) / kHalfPulseMs
+                                            : double(2 * kHalfPulseMs - inPeriod) / kHalfPulseMs;
+  return std::clamp(v, 0.0, 1.0);
+}
+
+PulsingDot::Look PulsingDot::lookAt(double v) {
+  const double opacity = 0.3 + 0.7 * v;
+  return Look{opacity, 0.6 * opacity, 6 * v, 2 * v};
+}
+
+QColor PulsingDot::colorFor(bool dark) { return dark ? QColor(0x4F, 0x98, 0xA3) : QColor(0x01, 0x69, 0x6F); }
+
+void PulsingDot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Look look = lookAt(value_);
+  const QColor base = colorFor(shellIsDark(this));
+  const QPointF centre = rect().center() + QPointF(0.5, 0.5);
+  const double r = size_ / 2;
+  if (look.blurRadius > 0 || look.spreadRadius > 0) {
+    const double outer = r + look.spreadRadius + look.blurRadius;
+    QRadialGradient glow(centre, outer);
+    QColor c = base;
+    c.setAlphaF(look.glowOpacity);
+    glow.setColorAt((r + look.spreadRadius) / outer, c);
+    c.setAlphaF(0);
+    glow.setColorAt(1, c);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(centre, outer, outer);
+  }
+  QColor fill = base;
+  fill.setAlphaF(look.opacity);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawEllipse(centre, r, r);
+}
+
+}  // namespace korvel

@@ -1,0 +1,24 @@
+#pragma once
+
+// The few looks the shell's own views share: the palette's accent and the
+// named icons, resolved in one place.
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+class QWidget;
+
+namespace korvel {
+
+// The palette's accent colour for `widget`.
+QColor shellAccent(const QWidget* widget);
+// True when `widget` is drawn in dark mode.
+bool shellIsDark(const QWidget* widget);
+// The named icon `key` tinted with `color`.
+QIcon shellIcon(const QString& key, const QColor& color);
+
+// Material amber 500.
+inline const QColor kAmber{0xFF, 0xC1, 0x07};
+
+}  // namespace korvel

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+
+#include "core/services/shell_services.h"
+#include "core/state/notifier.h"
+#include "core/state/provider_container.h"
+#include "core/widgets/korvel_empty_state.h"
+#include "core/widgets/permission_recovery_banner.h"
+#include "core/widgets/pulsing_dot.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/ticker_switch.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+TEST(PulsingDotTest, FaintestAtEveryThreeSecondsBrightestHalfwayBetween) {
+  const struct {
+    qint64 ms;
+    double value;
+  } cases[] = {{0, 0}, {750, 0.5}, {1500, 1}, {2250, 0.5}, {3000, 0}, {4500, 1}, {6000, 0}};
+  for (const auto& c : cases) EXPECT_NEAR(PulsingDot::valueAt(c.ms), c.value, 1e-9) << c.ms;
+
+  const auto faint = PulsingDot::lookAt(0);
+  EXPECT_DOUBLE_EQ(faint.opacity, 0.3);
+  EXPECT_DOUBLE_EQ(faint.blurRadius, 0);
+  EXPECT_DOUBLE_EQ(faint.spreadRadius, 0);
+  const auto bright = PulsingDot::lookAt(1);
+  EXPECT_DOUBLE_EQ(bright.opacity, 1);
+  EXPECT_DOUBLE_EQ(bright.glowOpacity, 0.6);
+  EXPECT_DOUBLE_EQ(bright.blurRadius, 6);
+  EXPECT_DOUBLE_EQ(bright.spreadRadius, 2);
+  EXPECT_EQ(PulsingDot::colorFor(true), QColor(0xFF4F98A3));
+  EXPECT_EQ(PulsingDot::colorFor(false), QColor(0xFF01696F));
+}
+
+TEST(PulsingDotTest, StandsStillWhileTheApplicationIsInTheBackground) {
+  PulsingDot dot(8, "Processing Review...");
+  EXPECT_EQ(dot.toolTip(), "Processing Review...");
+  EXPECT_TRUE(dot.isRunning());
+  TickerSwitch::instance().setEnabled(false);
+  EXPECT_FALSE(dot.isRunning());
+  PulsingDot later(6, "Extracting...");
+  EXPECT_FALSE(later.isRunning());
+  TickerSwitch::instance().setEnabled(true);
+  EXPECT_TRUE(dot.isRunning());
+  EXPECT_TRUE(later.isRunning());
+}
+
+TEST(KorvelEmptyStateTest, CardStaysNarrowWithALongMessageAndNoCallbackDisablesTheButton) {
+  QWidget page;
+  page.resize(1400, 900);
+  auto* state = new KorvelEmptyState("folder", "No folders yet", QString(600, 'x').replace("xxxxxx", "word "),
+                                     "Create Folder", {}, &page);
+  state->resize(page.size());
+  page.show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(state->card()->width(), kEmptyStateMaxWidth);
+  EXPECT_FALSE(state->actionButton()->isEnabled());
+
+  int pressed = 0;
+  KorvelEmptyState withAction("folder", "t", "m", "Go", [&] { ++pressed; });
+  EXPECT_TRUE(withAction.actionButton()->isEnabled());
+  withAction.actionButton()->click();
+  EXPECT_EQ(pressed, 1);
+}
+
+class PermissionBannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shellServices().permissionsError = [this](ProviderContainer&) { return &error_; };
+    shellServices().grantFolderAccess = [this](ProviderContainer&, const QString& path) {
+      granted_ << path;
+      return QtFuture::makeReadyFuture(grantAnswer_);
+    };
+    page_.resize(900, 600);
+    snack_ = new SnackBarHost(&page_);
+    banner_ = new PermissionRecoveryBanner(container_, &page_);
+    page_.show();
+  }
+  void TearDown() override {
+    shellServices() = {};
+    PermissionRecoveryBanner::setFolderChooser({});
+  }
+  void choose(const QString& path) {
+    PermissionRecoveryBanner::setFolderChooser([path](QWidget*) { return path; });
+  }
+
+  Notifier<std::optional<QString>> error_{std::nullopt};
+  ProviderContainer container_;
+  QWidget page_;
+  SnackBarHost* snack_;
+  PermissionRecoveryBanner* banner_;
+  QStringList granted_;
+  bool grantAnswer_ = true;
+};
+
+TEST_F(PermissionBannerTest, ShownOnlyWhileThereIsAnErrorAndClosingDoesNotRestoreAccess) {
+  EXPECT_TRUE(banner_->isHidden());
+  error_.setState("Permission lost for folder: /data/x. Please re-grant access.");
+  EXPECT_FALSE(banner_->isHidden());
+  EXPECT_EQ(banner_->findChild<QLabel*>("bannerText")->text(),
+            "Permission lost for folder: /data/x. Please re-grant access.");
+  banner_->findChild<QPushButton*>("bannerClose")->click();
+  EXPECT_TRUE(banner_->isHidden());
+  EXPECT_TRUE(granted_.isEmpty());
+}
+
+TEST_F(PermissionBannerTest, CancelledOrRefusedRetakeChangesNothing) {
+  error_.setState("Permission lost for folder: /a. Please re-grant access.");
+  choose("");
+  banner_->handleRetake();
+  EXPECT_TRUE(granted_.isEmpty());
+  grantAnswer_ = false;
+  choose("/a");
+  banner_->handleRetake();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(granted_, QStringList{"/a"});
+  EXPECT_FALSE(banner_->isHidden());
+  EXPECT_FALSE(snack_->isShowing());
+}
+
+TEST_F(PermissionBannerTest, AnyGrantedFolderClearsTheBannerWithAMessage) {
+  error_.setState("Permission lost for folder: /a. Please re-grant access.");
+  choose("/somewhere/else");
+  banner_->handleRetake();
+  ASSERT_TRUE(test::waitUntil([&] { return banner_->isHidden(); }));
+  EXPECT_EQ(granted_, QStringList{"/somewhere/else"});
+  EXPECT_EQ(snack_->currentText(), "Access restored.");
+}
+
+TEST_F(PermissionBannerTest, ABannerRemovedWhileTheChooserWasOpenGrantsNothing) {
+  error_.setState("Permission lost for folder: /a. Please re-grant access.");
+  PermissionRecoveryBanner::setFolderChooser([this](QWidget*) {
+    delete banner_;
+    return QStringLiteral("/a");
+  });
+  banner_->handleRetake();
+  EXPECT_TRUE(granted_.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvel
