@@ -1,37 +1,98 @@
 #include "main.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
 
+#include <cstdio>
+
+#include "core/async/future_utils.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
-#include "core/state/app_state.h"
-#include "core/state/navigator_key.h"
+#include "core/services/error_handlers.h"
+#include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
-#include "core/state/settings_state.h"
+#include "core/utils/logger.h"
+#include "root_application.h"
+#include "startup.h"
 
 namespace korvel {
+namespace {
+
+void debugPrint(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+
+QStringList argumentList(int argc, char** argv) {
+  QStringList list;
+  // The program name is not an argument.
+  for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  return list;
+}
+
+int runDeveloperConsoleOnly(const MultiWindowStart& start) {
+  if (start.failure) debugPrint(*start.failure);
+  const auto& console = shellServices().runDeveloperConsole;
+  if (!console) {
+    debugPrint(QStringLiteral("The developer console is not available in this build."));
+    return 1;
+  }
+  return console(start.arguments);
+}
+
+}  // namespace
 
 int appMain(int argc, char** argv, ChannelMessenger& messenger) {
-  Q_UNUSED(argc);
-  Q_UNUSED(argv);
+  const QStringList args = argumentList(argc, argv);
+  // Typefaces are bundled; nothing is ever fetched at run time.
+  installGlobalErrorHandlers();
 
-  // Start values come from the stored preferences before anything is built.
-  PreferenceStore& prefs = PreferenceStore::shared();
+  if (const std::optional<MultiWindowStart> console = parseMultiWindowStart(args))
+    return runDeveloperConsoleOnly(*console);
+
+  ShellServices& services = shellServices();
   ProviderContainer container;
   container.overrideValue(channelMessengerProvider, &messenger);
-  applySettingsStartValues(container, readSettingsStartValues(prefs));
-  container.overrideValue(initialOnboardingStateProvider,
-                          !prefs.getBool("korvel_onboarding_completed").value_or(false));
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Korvel"));
-  window.resize(1200, 800);
-  navigatorKey().attach(&window, &container);
-  window.show();
+  if (services.loadCodex) {
+    for (const char* asset : {"assets/subject_codex.json", "assets/analytical_codex.json"})
+      services.loadCodex(container, QString::fromLatin1(asset));
+  }
+  logger().info("Local analysis signal pipeline ready");
 
-  const int code = QApplication::exec();
-  navigatorKey().detach();
+  // Package information: the host names the application and its version.
+  if (QCoreApplication::applicationName().isEmpty()) QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
+
+  // Start-up cannot do without the preference store: a store that cannot be
+  // read ends start-up here, with the failure in the crash log.
+  PreferenceStore* prefs = nullptr;
+  try {
+    prefs = &PreferenceStore::shared();
+  } catch (const std::exception& e) {
+    reportUnhandledError(kPlatformErrorLabel, QString::fromUtf8(e.what()));
+    return 1;
+  }
+  fireAndForget(enableLaunchAtLoginOnFirstRun(container, *prefs, debugPrint), "First-run launch at login");
+
+  applyStartValues(container, *prefs);
+
+  if (services.repairExistingArtifactTags)
+    fireAndForget(services.repairExistingArtifactTags(container), "Artifact tag repair");
+
+  if (services.ensureEngineRunning) {
+    services.ensureEngineRunning().onFailed(QCoreApplication::instance(), [](const std::exception& e) {
+      logger().warning("Gravelock engine will start lazily after launch.", QString::fromUtf8(e.what()));
+    });
+  }
+
+  if (hasTestingMode(args)) {
+    if (services.setRoutineTestingMode) services.setRoutineTestingMode(container);
+    logger().info("App launched with --testing-mode. Background analytical pipeline throttled.");
+  }
+
+  int code = 0;
+  {
+    KorvelApp app(container);
+    app.start();
+    code = QApplication::exec();
+  }
   container.dispose();
   return code;
 }

@@ -19,7 +19,6 @@
 #include <optional>
 
 #include "core/state/app_state.h"
-#include "core/utils/logger.h"
 
 class QWidget;
 
@@ -83,16 +82,9 @@ struct ShellServices {
       initHotkeys;
   std::function<QFuture<void>(ProviderContainer&)> disposeHotkeys;
   std::function<QFuture<void>(ProviderContainer&)> initPermissions;
-  std::function<QFuture<void>()> disposeExtractors;
   std::function<QFuture<void>()> disposeEngine;
-  // Background work is held while the application is not in the foreground.
-  std::function<void(bool quiet)> setWorkloadQuietMode;
   // Subscribes to the analysis bus's failures; the returned function unsubscribes.
   std::function<std::function<void()>(std::function<void(const ErrorSignal&)>)> subscribeErrorSignals;
-  // The developer log (console window included) for one logger line.
-  std::function<void(ProviderContainer&, const QString& line, LogLevel level,
-                     const std::optional<QString>& stackTrace)>
-      appendDeveloperLog;
 
   // ---- views and dialogs ----
   std::function<void(QWidget* context)> showCommandPalette;

@@ -1,0 +1,480 @@
+#include "root_application.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPromise>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "core/async/future_utils.h"
+#include "core/errors/error_hooks.h"
+#include "core/services/shell_services.h"
+#include "core/services/shutdown_controller.h"
+#include "core/services/worker_pools.h"
+#include "core/state/app_state.h"
+#include "core/state/navigator_key.h"
+#include "core/state/provider_container.h"
+#include "core/state/settings_state.h"
+#include "core/state/undo_state.h"
+#include "core/utils/workload_queue.h"
+#include "core/widgets/enhanced_window_manager.h"
+#include "core/widgets/ticker_switch.h"
+#include "main_layout.h"
+
+namespace korvel {
+namespace {
+
+constexpr int kResizeMargin = 6;
+
+ProviderContainer* navigatorContainer() { return navigatorKey().currentContext().container; }
+
+}  // namespace
+
+// ---- the window ----
+
+KorvelMainWindow::KorvelMainWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Korvel"));
+  // No system title bar: the header bands move the window, the edges resize it.
+  setWindowFlag(Qt::FramelessWindowHint, true);
+  setMinimumSize(kMinimumWindowSize);
+  resize(kInitialWindowSize);
+  qApp->installEventFilter(this);
+}
+
+void KorvelMainWindow::closeEvent(QCloseEvent* event) {
+  if (preventClose_) {
+    event->ignore();
+    Q_EMIT closeRequested();
+    return;
+  }
+  Q_EMIT closeRequested();
+  QMainWindow::closeEvent(event);
+}
+
+void KorvelMainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      Q_EMIT focused();
+    else
+      Q_EMIT blurred();
+  } else if (event->type() == QEvent::WindowStateChange) {
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool was = change->oldState() & Qt::WindowMinimized;
+    const bool is = windowState() & Qt::WindowMinimized;
+    if (is && !was) Q_EMIT minimized();
+    if (was && !is) Q_EMIT restored();
+  }
+}
+
+bool KorvelMainWindow::event(QEvent* event) {
+  const bool result = QMainWindow::event(event);
+  if (event->type() == QEvent::Paint && !framed_) {
+    framed_ = true;
+    Q_EMIT firstFrame();
+  }
+  return result;
+}
+
+Qt::Edges KorvelMainWindow::edgesAt(const QPoint& globalPos) const {
+  if (isMaximized() || isFullScreen()) return {};
+  const QPoint p = mapFromGlobal(globalPos);
+  Qt::Edges edges;
+  if (p.x() < kResizeMargin) edges |= Qt::LeftEdge;
+  if (p.x() >= width() - kResizeMargin) edges |= Qt::RightEdge;
+  if (p.y() < kResizeMargin) edges |= Qt::TopEdge;
+  if (p.y() >= height() - kResizeMargin) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool KorvelMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const Qt::Edges edges = edgesAt(mouse->globalPosition().toPoint());
+  if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+    if (edges) {
+      const bool diagonalA = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+      const bool diagonalB = edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge);
+      const Qt::CursorShape shape = diagonalA                                   ? Qt::SizeFDiagCursor
+                                    : diagonalB                                 ? Qt::SizeBDiagCursor
+                                    : (edges & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor
+                                                                                : Qt::SizeVerCursor;
+      setCursor(shape);
+      cursorSet_ = true;
+    } else if (cursorSet_) {
+      unsetCursor();
+      cursorSet_ = false;
+    }
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges) {
+    if (QWindow* handle = windowHandle()) return handle->startSystemResize(edges);
+  }
+  return false;
+}
+
+// ---- developer log ----
+
+bool DeveloperLogRateWindow::accept(qint64 nowMs) {
+  if (nowMs - start_ >= 1000) {
+    start_ = nowMs;
+    count_ = 0;
+    return true;
+  }
+  ++count_;
+  return count_ <= 20;
+}
+
+DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
+  if (!level) return DeveloperLogLevel::info;
+  switch (*level) {
+    case LogLevel::trace:
+    case LogLevel::debug:
+      return DeveloperLogLevel::system;
+    case LogLevel::info:
+      return DeveloperLogLevel::info;
+    case LogLevel::warning:
+      return DeveloperLogLevel::warning;
+    case LogLevel::error:
+    case LogLevel::fatal:
+      return DeveloperLogLevel::error;
+  }
+  return DeveloperLogLevel::info;
+}
+
+// ---- the root application ----
+
+KorvelApp::KorvelApp(ProviderContainer& container, ExitFunction exit)
+    : container_(container), exit_(exit ? std::move(exit) : ExitFunction([](int code) { QCoreApplication::exit(code); })) {}
+
+KorvelApp::~KorvelApp() {
+  appShutdownControllerProvider(container_).detach(this);
+  if (unsubscribeErrors_) unsubscribeErrors_();
+  logger().setDeveloperLogSink({});
+  navigatorKey().detach();
+  delete window_.data();
+}
+
+void KorvelApp::start() {
+  window_ = new KorvelMainWindow();
+  navigatorKey().attach(window_, &container_);
+  buildMenuBar();
+  window_->setCentralWidget(new MainLayoutWrapper(container_, window_));
+  applyTheme();
+  themeProvider(container_).listen(this, [this](const auto&) { applyTheme(); });
+
+  // The window listener.
+  connect(window_, &KorvelMainWindow::closeRequested, this, &KorvelApp::onWindowClose);
+  connect(window_, &KorvelMainWindow::focused, this, [this] { setAppForeground(true); });
+  connect(window_, &KorvelMainWindow::restored, this, [this] { setAppForeground(true); });
+  connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
+  connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
+
+  appShutdownControllerProvider(container_).attach(this, [this] { return quitApp(); });
+  setAppForeground(true);
+
+  if (const auto& subscribe = shellServices().subscribeErrorSignals) {
+    unsubscribeErrors_ = subscribe([](const ErrorSignal& signal) {
+      QString text = "Analysis signal error in " + signal.operation;
+      if (signal.requestId) text += " (" + *signal.requestId + ")";
+      logger().error(text + ": " + signal.message, signal.message, signal.stackTrace);
+    });
+  }
+
+  connect(window_, &KorvelMainWindow::firstFrame, this, [this] {
+    QMetaObject::invokeMethod(this, &KorvelApp::bootAfterFirstFrame, Qt::QueuedConnection);
+  });
+
+  // Centred on the screen it opens on, then shown and focused with
+  // prevent-close on: closing only hides it from now on.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(), kInitialWindowSize);
+    frame.moveCenter(screen->availableGeometry().center());
+    window_->move(frame.topLeft());
+  }
+  window_->setMinimumSize(kMinimumWindowSize);
+  window_->show();
+  window_->activateWindow();
+  window_->setPreventClose(true);
+}
+
+void KorvelApp::applyTheme() {
+  if (!window_) return;
+  const ThemeModeSetting mode = themeProvider(container_).state();
+  bool dark = false;
+  if (mode == ThemeModeSetting::dark)
+    dark = true;
+  else if (mode == ThemeModeSetting::system)
+    dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+  window_->setProperty("korvelDark", dark);
+}
+
+void KorvelApp::buildMenuBar() {
+  QMenuBar* bar = window_->menuBar();
+  auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(text);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    action->setAutoRepeat(true);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  auto withContainer = [](auto body) {
+    return [body] {
+      if (ProviderContainer* c = navigatorContainer()) body(*c);
+    };
+  };
+
+  QMenu* app = bar->addMenu(QStringLiteral("Korvel"));
+  add(app, QStringLiteral("About Korvel"), {}, [this] {
+    QMessageBox::about(window_, QStringLiteral("About Korvel"),
+                       QStringLiteral("Korvel %1\nYour private, local clipboard library.")
+                           .arg(QCoreApplication::applicationVersion()));
+  });
+  app->addSeparator();
+  add(app, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); });
+  app->addSeparator();
+  add(app, QStringLiteral("Quit Korvel"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+      [this] { appShutdownControllerProvider(container_).requestQuit(); });
+
+  QMenu* file = bar->addMenu(QStringLiteral("File"));
+  add(file, QStringLiteral("Import Content..."), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { showImportMenu(); });
+
+  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  add(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+      withContainer([](ProviderContainer& c) { undoProvider(c).undo(); }));
+  add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+      withContainer([](ProviderContainer& c) { undoProvider(c).redo(); }));
+
+  QMenu* go = bar->addMenu(QStringLiteral("Go"));
+  add(go, QStringLiteral("Command Palette..."), QKeySequence(Qt::CTRL | Qt::Key_K), [] {
+    const auto context = navigatorKey().currentContext();
+    if (context && shellServices().showCommandPalette) shellServices().showCommandPalette(context.window);
+  });
+  go->addSeparator();
+  const struct {
+    const char* text;
+    Qt::Key key;
+    ViewType view;
+  } views[] = {{"Go to History", Qt::Key_1, ViewType::clipboard},
+               {"Go to Discovery", Qt::Key_2, ViewType::discovery},
+               {"Go to Folders", Qt::Key_3, ViewType::folders},
+               {"Go to Brief Studio", Qt::Key_4, ViewType::briefStudio}};
+  for (const auto& v : views) {
+    const ViewType view = v.view;
+    add(go, QString::fromUtf8(v.text), QKeySequence(Qt::CTRL | v.key),
+        withContainer([view](ProviderContainer& c) { selectedViewProvider(c).select(view); }));
+  }
+
+  QMenu* viewMenu = bar->addMenu(QStringLiteral("View"));
+  add(viewMenu, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::Key_S),
+      withContainer([](ProviderContainer& c) { isSidebarVisibleProvider(c).toggle(); }));
+}
+
+void KorvelApp::showSettings() {
+  if (ProviderContainer* c = navigatorContainer()) selectedViewProvider(*c).select(ViewType::settings);
+}
+
+void KorvelApp::showImportMenu() {
+  ProviderContainer* c = navigatorContainer();
+  const auto context = navigatorKey().currentContext();
+  if (!c || !context) return;
+  const auto& selected = shellServices().selectedCollectionId;
+  const std::optional<qint64> folderId = selected ? selected(*c) : std::nullopt;
+  const auto pick = shellServices().pickAndImport;
+
+  auto* dialog = new QDialog(context.window);
+  dialog->setObjectName("importContentDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Import Content"));
+  auto* v = new QVBoxLayout(dialog);
+  auto* title = new QLabel(QStringLiteral("Import Content"), dialog);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  v->addWidget(title);
+  auto* text = new QLabel(folderId ? QStringLiteral("New items will be added to the current folder.")
+                                   : QStringLiteral("New items will be added to the Inbox."),
+                          dialog);
+  text->setObjectName("importContentText");
+  v->addWidget(text);
+  auto* buttons = new QDialogButtonBox(dialog);
+  QPushButton* upload = buttons->addButton(QStringLiteral("Upload"), QDialogButtonBox::AcceptRole);
+  upload->setObjectName("importUpload");
+  // Without the import service there is nothing to upload into.
+  upload->setEnabled(static_cast<bool>(pick));
+  if (!pick) upload->setToolTip(QStringLiteral("Importing files is not available yet."));
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName("importCancel");
+  v->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, pick, folderId, c] {
+    dialog->accept();
+    if (pick) fireAndForget(pick(*c, folderId), "Import Content");
+  });
+  dialog->open();
+}
+
+void KorvelApp::setAppForeground(bool foreground) {
+  appForegroundProvider(container_).setForeground(foreground);
+  workloadQueue().setQuietMode(!foreground);
+  TickerSwitch::instance().setEnabled(foreground);
+}
+
+void KorvelApp::onWindowClose() {
+  if (quitting_ || !window_) return;
+  if (window_->preventClose()) {
+    setAppForeground(false);
+    window_->hide();
+  }
+}
+
+void KorvelApp::bootAfterFirstFrame() {
+  if (quitting_ || booted_ || !window_) return;
+  booted_ = true;
+  ShellServices& s = shellServices();
+  if (s.startClipboard) s.startClipboard(container_);
+  if (s.initTray) fireAndForget(s.initTray(container_), "Tray start");
+  if (s.initPermissions) {
+    QFuture<void> permissions = s.initPermissions(container_);
+    permissions.then(this, [] { logger().info("Persistent permissions activated."); });
+    fireAndForget(permissions, "Folder permissions");
+  }
+  if (s.initHotkeys) {
+    QPointer<KorvelApp> self(this);
+    fireAndForget(s.initHotkeys(
+                      container_,
+                      [] {
+                        const auto context = navigatorKey().currentContext();
+                        if (context && shellServices().showCommandPalette)
+                          shellServices().showCommandPalette(context.window);
+                      },
+                      [self] {
+                        if (!self || !self->window_) return;
+                        self->setAppForeground(true);
+                        self->window_->show();
+                        self->window_->raise();
+                        self->window_->activateWindow();
+                        const auto context = navigatorKey().currentContext();
+                        if (context && shellServices().showInstantCapture)
+                          shellServices().showInstantCapture(context.window);
+                      }),
+                  "Hotkey registration");
+  }
+  rate_.reset();
+  QPointer<KorvelApp> self(this);
+  logger().setDeveloperLogSink([self](const QString& line, LogLevel level, const std::optional<QString>&,
+                                      const std::optional<QString>& stackTrace) {
+    if (self) self->feedDeveloperLog(line, level, stackTrace);
+  });
+}
+
+void KorvelApp::feedDeveloperLog(const QString& line, LogLevel level, const std::optional<QString>& stackTrace) {
+  if (!rate_.accept(QDateTime::currentMSecsSinceEpoch())) return;
+  const DeveloperLogLevel mapped = developerLevelFor(level);
+  const LogEntry entry(line, mapped, stackTrace);
+  developerProvider(container_).log(line, mapped, stackTrace);
+  const std::optional<QString> windowId = developerVisibilityProvider(container_).state();
+  if (!windowId) return;
+  const std::shared_ptr<DeveloperWindowHost> host = developerWindowHostProvider(container_);
+  if (!host) return;
+  try {
+    host->invokeMethod(*windowId, QStringLiteral("onLog"), QString::fromStdString(entry.toJson().dump()))
+        .onFailed([] {});
+  } catch (...) {
+    // The console window is gone; the line is still in the developer log.
+  }
+}
+
+QFuture<void> KorvelApp::quitApp() {
+  if (quitting_) return QtFuture::makeReadyFuture();
+  quitting_ = true;
+  logger().setDeveloperLogSink({});
+  if (unsubscribeErrors_) {
+    unsubscribeErrors_();
+    unsubscribeErrors_ = nullptr;
+  }
+
+  // Every step is tried even when an earlier one failed, so a failing tray
+  // never leaves the engine running; the first failure is logged.
+  ShellServices& s = shellServices();
+  using Step = std::function<QFuture<void>()>;
+  auto steps = std::make_shared<QList<Step>>();
+  steps->append([this, &s] {
+    if (s.stopClipboard) s.stopClipboard(container_);
+    return QtFuture::makeReadyFuture();
+  });
+  steps->append([this, &s] { return s.disposeHotkeys ? s.disposeHotkeys(container_) : QtFuture::makeReadyFuture(); });
+  steps->append([this, &s] { return s.disposeTray ? s.disposeTray(container_) : QtFuture::makeReadyFuture(); });
+  steps->append([] {
+    disposeExtractionPools();
+    return QtFuture::makeReadyFuture();
+  });
+  steps->append([&s] { return s.disposeEngine ? s.disposeEngine() : QtFuture::makeReadyFuture(); });
+  steps->append([this] {
+    if (window_) window_->setPreventClose(false);
+    return QtFuture::makeReadyFuture();
+  });
+  steps->append([this] {
+    navigatorKey().detach();
+    if (window_) {
+      window_->hide();
+      delete window_.data();
+    }
+    return QtFuture::makeReadyFuture();
+  });
+
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  auto firstError = std::make_shared<std::optional<std::pair<QString, QString>>>();
+  auto finish = [this, promise, firstError] {
+    try {
+      if (*firstError) logger().error("Graceful shutdown failed", (*firstError)->first, (*firstError)->second);
+    } catch (...) {
+    }
+    container_.dispose();
+    promise->finish();
+    exit_(0);
+  };
+  auto runFrom = std::make_shared<std::function<void(int)>>();
+  *runFrom = [this, steps, firstError, finish, runFrom](int index) {
+    if (index >= steps->size()) {
+      finish();
+      // Break the self-reference so the chain is freed.
+      *runFrom = nullptr;
+      return;
+    }
+    auto record = [firstError](const QString& error) {
+      if (!*firstError) *firstError = std::make_pair(error, QString());
+    };
+    QFuture<void> step;
+    try {
+      step = steps->at(index)();
+    } catch (...) {
+      record(describeException(std::current_exception()));
+      step = QtFuture::makeReadyFuture();
+    }
+    auto next = [runFrom, index] {
+      if (*runFrom) (*runFrom)(index + 1);
+    };
+    step.then(this, next).onFailed(this, [record, next] {
+      record(describeException(std::current_exception()));
+      next();
+    });
+  };
+  (*runFrom)(0);
+  return promise->future();
+}
+
+}  // namespace korvel
