@@ -94,6 +94,9 @@ int appMain(int argc, char** argv, ChannelMessenger& messenger) {
     code = QApplication::exec();
   }
   container.dispose();
+  // Pending preference writes reach the file while the event loop's thread
+  // machinery still exists.
+  PreferenceStore::resetShared();
   return code;
 }
 

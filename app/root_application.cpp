@@ -156,6 +156,21 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 
 // ---- the root application ----
 
+// The quit's steps, run one after the other; every step runs even when an
+// earlier one failed, and the first failure is remembered.
+struct ShutdownSequence {
+  QList<std::function<QFuture<void>()>> steps;
+  QObject* context = nullptr;
+  std::optional<QString> firstError;
+  std::function<void(const std::optional<QString>&)> finish;
+  QPromise<void> promise;
+
+  void record(const QString& error) {
+    if (!firstError) firstError = error;
+  }
+  static void runFrom(const std::shared_ptr<ShutdownSequence>& self, int index);
+};
+
 KorvelApp::KorvelApp(ProviderContainer& container, ExitFunction exit)
     : container_(container), exit_(exit ? std::move(exit) : ExitFunction([](int code) { QCoreApplication::exit(code); })) {}
 
@@ -435,46 +450,53 @@ QFuture<void> KorvelApp::quitApp() {
     return QtFuture::makeReadyFuture();
   });
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  auto firstError = std::make_shared<std::optional<std::pair<QString, QString>>>();
-  auto finish = [this, promise, firstError] {
+  auto sequence = std::make_shared<ShutdownSequence>();
+  sequence->steps = std::move(*steps);
+  sequence->context = this;
+  sequence->promise.start();
+  sequence->finish = [this](const std::optional<QString>& failure) {
     try {
-      if (*firstError) logger().error("Graceful shutdown failed", (*firstError)->first, (*firstError)->second);
+      if (failure) logger().error("Graceful shutdown failed", *failure);
     } catch (...) {
     }
     container_.dispose();
-    promise->finish();
     exit_(0);
   };
-  auto runFrom = std::make_shared<std::function<void(int)>>();
-  *runFrom = [this, steps, firstError, finish, runFrom](int index) {
-    if (index >= steps->size()) {
-      finish();
-      // Break the self-reference so the chain is freed.
-      *runFrom = nullptr;
-      return;
-    }
-    auto record = [firstError](const QString& error) {
-      if (!*firstError) *firstError = std::make_pair(error, QString());
-    };
+  // Run from the event loop, not from inside the menu or window event that
+  // asked for it, because the window is destroyed on the way.
+  QMetaObject::invokeMethod(
+      this, [sequence] { ShutdownSequence::runFrom(sequence, 0); }, Qt::QueuedConnection);
+  return sequence->promise.future();
+}
+
+void ShutdownSequence::runFrom(const std::shared_ptr<ShutdownSequence>& self, int index) {
+  // Steps that finish at once continue in this loop; a step still running
+  // continues the sequence when it ends.
+  for (; index < self->steps.size(); ++index) {
     QFuture<void> step;
     try {
-      step = steps->at(index)();
+      step = self->steps.at(index)();
     } catch (...) {
-      record(describeException(std::current_exception()));
-      step = QtFuture::makeReadyFuture();
+      self->record(describeException(std::current_exception()));
+      continue;
     }
-    auto next = [runFrom, index] {
-      if (*runFrom) (*runFrom)(index + 1);
-    };
-    step.then(this, next).onFailed(this, [record, next] {
-      record(describeException(std::current_exception()));
-      next();
+    if (step.isFinished()) {
+      try {
+        step.waitForFinished();
+      } catch (...) {
+        self->record(describeException(std::current_exception()));
+      }
+      continue;
+    }
+    const int next = index + 1;
+    step.then(self->context, [self, next] { runFrom(self, next); }).onFailed(self->context, [self, next] {
+      self->record(describeException(std::current_exception()));
+      runFrom(self, next);
     });
-  };
-  (*runFrom)(0);
-  return promise->future();
+    return;
+  }
+  self->finish(self->firstError);
+  self->promise.finish();
 }
 
 }  // namespace korvel

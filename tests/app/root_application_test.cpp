@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+#include <QPromise>
+
+#include "core/platform/preference_store.h"
+#include "core/services/developer_log.h"
+#include "core/services/shell_services.h"
+#include "core/services/shutdown_controller.h"
+#include "core/state/app_state.h"
+#include "core/state/provider_container.h"
+#include "core/utils/workload_queue.h"
+#include "core/widgets/ticker_switch.h"
+#include "root_application.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+// The shared preference store's writer thread must stop while the application
+// object still exists.
+class SharedStoreReset : public ::testing::Environment {
+ public:
+  void TearDown() override { PreferenceStore::resetShared(); }
+};
+const auto* const kSharedStoreReset = ::testing::AddGlobalTestEnvironment(new SharedStoreReset);
+
+class RootApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousWriter_ = logger().setConsoleWriter([this](const QString& line) { printed_ << line; });
+    app_ = std::make_unique<KorvelApp>(container_, [this](int code) { exitCodes_ << code; });
+  }
+  void TearDown() override {
+    app_.reset();
+    shellServices() = {};
+    logger().setConsoleWriter(previousWriter_);
+  }
+  QString printed() const { return printed_.join('\n'); }
+
+  ProviderContainer container_;
+  std::unique_ptr<KorvelApp> app_;
+  QList<int> exitCodes_;
+  QStringList printed_;
+  ConsoleWriter previousWriter_;
+};
+
+TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
+  app_->start();
+  KorvelMainWindow* w = app_->window();
+  EXPECT_EQ(w->windowTitle(), "Korvel");
+  EXPECT_EQ(w->size(), QSize(1200, 800));
+  EXPECT_EQ(w->minimumSize(), QSize(900, 600));
+  EXPECT_TRUE(w->preventClose());
+
+  QStringList menus, items;
+  for (QAction* menu : w->menuBar()->actions()) {
+    menus << menu->text();
+    for (QAction* item : menu->menu()->actions())
+      if (!item->isSeparator()) items << item->text() + "|" + item->shortcut().toString();
+  }
+  EXPECT_EQ(menus, (QStringList{"Korvel", "File", "Edit", "Go", "View"}));
+  EXPECT_EQ(items, (QStringList{"About Korvel|", "Settings…|Ctrl+,", "Quit Korvel|Ctrl+Q", "Import Content...|Ctrl+I",
+                                "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
+                                "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",
+                                "Toggle Sidebar|Ctrl+S"}));
+}
+
+TEST_F(RootApplicationTest, MenuActionsReachTheViewState) {
+  app_->start();
+  auto trigger = [&](const QString& text) {
+    for (QAction* menu : app_->window()->menuBar()->actions())
+      for (QAction* item : menu->menu()->actions())
+        if (item->text() == text) item->trigger();
+  };
+  trigger("Go to Folders");
+  EXPECT_EQ(selectedViewProvider(container_).state(), ViewType::folders);
+  trigger("Settings…");
+  EXPECT_EQ(selectedViewProvider(container_).state(), ViewType::settings);
+  const bool listShown = isSidebarVisibleProvider(container_).state();
+  trigger("Toggle Sidebar");
+  EXPECT_EQ(isSidebarVisibleProvider(container_).state(), !listShown);
+}
+
+TEST_F(RootApplicationTest, ClosingHidesAndGoesToTheBackgroundAndFocusBringsItBack) {
+  app_->start();
+  KorvelMainWindow* w = app_->window();
+  ASSERT_TRUE(w->isVisible());
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(appForegroundProvider(container_).state());
+  EXPECT_TRUE(workloadQueue().isQuiet());
+  EXPECT_FALSE(TickerSwitch::instance().enabled());
+
+  Q_EMIT w->focused();
+  EXPECT_TRUE(appForegroundProvider(container_).state());
+  EXPECT_FALSE(workloadQueue().isQuiet());
+  EXPECT_TRUE(TickerSwitch::instance().enabled());
+  EXPECT_TRUE(exitCodes_.isEmpty());
+}
+
+TEST_F(RootApplicationTest, ServicesBootOnlyAfterTheFirstFrame) {
+  int clipboardStarts = 0;
+  shellServices().startClipboard = [&](ProviderContainer&) { ++clipboardStarts; };
+  app_->start();
+  EXPECT_EQ(clipboardStarts, 0);
+  ASSERT_TRUE(test::waitUntil([&] { return app_->isBooted(); }));
+  EXPECT_EQ(clipboardStarts, 1);
+}
+
+TEST_F(RootApplicationTest, QuitTriesEveryStepLogsTheFailureAndStillDisposesAndExits) {
+  QStringList steps;
+  ShellServices& s = shellServices();
+  s.stopClipboard = [&](ProviderContainer&) { steps << "clipboard"; };
+  s.disposeHotkeys = [&](ProviderContainer&) {
+    steps << "hotkeys";
+    return QtFuture::makeReadyFuture();
+  };
+  s.disposeTray = [&](ProviderContainer&) -> QFuture<void> {
+    steps << "tray";
+    return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("tray icon busy")));
+  };
+  s.disposeEngine = [&] {
+    steps << "engine";
+    return QtFuture::makeReadyFuture();
+  };
+  bool disposed = false;
+  app_->start();
+  container_.onDispose([&] { disposed = true; });
+  QPointer<KorvelMainWindow> window = app_->window();
+
+  // The menu and the tray ask at once.
+  auto& controller = appShutdownControllerProvider(container_);
+  controller.requestQuit();
+  controller.requestQuit();
+  app_->quitApp();
+  ASSERT_TRUE(test::waitUntil([&] { return !exitCodes_.isEmpty(); }));
+  EXPECT_EQ(steps, (QStringList{"clipboard", "hotkeys", "tray", "engine"}));
+  EXPECT_TRUE(printed().contains("Graceful shutdown failed")) << printed().toStdString();
+  EXPECT_TRUE(printed().contains("tray icon busy"));
+  EXPECT_TRUE(disposed);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(exitCodes_, QList<int>{0});
+
+  // Closing during the quit is not handled again.
+  app_->onWindowClose();
+  EXPECT_EQ(exitCodes_, QList<int>{0});
+}
+
+TEST_F(RootApplicationTest, ACleanQuitLogsNoFailure) {
+  app_->start();
+  app_->quitApp();
+  ASSERT_TRUE(test::waitUntil([&] { return !exitCodes_.isEmpty(); }));
+  EXPECT_FALSE(printed().contains("Graceful shutdown failed"));
+}
+
+TEST(DeveloperLogRateTest, TwentyOneLinesPerSecondWindow) {
+  DeveloperLogRateWindow rate;
+  const qint64 t0 = 1'700'000'000'000;
+  int accepted = 0;
+  for (int i = 0; i < 30; ++i) accepted += rate.accept(t0 + i * 200 / 30);
+  EXPECT_EQ(accepted, 21);
+  EXPECT_FALSE(rate.accept(t0 + 999));
+  EXPECT_TRUE(rate.accept(t0 + 1000));
+  EXPECT_TRUE(rate.accept(t0 + 1001));
+}
+
+TEST(DeveloperLogRateTest, LevelsMapToTheDeveloperLog) {
+  const struct {
+    std::optional<LogLevel> level;
+    DeveloperLogLevel mapped;
+  } cases[] = {{std::nullopt, DeveloperLogLevel::info},      {LogLevel::trace, DeveloperLogLevel::system},
+               {LogLevel::debug, DeveloperLogLevel::system}, {LogLevel::info, DeveloperLogLevel::info},
+               {LogLevel::warning, DeveloperLogLevel::warning}, {LogLevel::error, DeveloperLogLevel::error},
+               {LogLevel::fatal, DeveloperLogLevel::error}};
+  for (const auto& c : cases) EXPECT_EQ(developerLevelFor(c.level), c.mapped);
+}
+
+class RecordingWindowHost : public DeveloperWindowHost {
+ public:
+  QFuture<QString> createWindow(const QString&, bool) override { return QtFuture::makeReadyFuture(QString("1")); }
+  QFuture<void> showWindow(const QString&) override { return QtFuture::makeReadyFuture(); }
+  QFuture<void> invokeMethod(const QString& id, const QString& method, const QString& argument) override {
+    calls << id + "|" + method + "|" + argument;
+    if (fail) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("window gone")));
+    return QtFuture::makeReadyFuture();
+  }
+  QStringList calls;
+  bool fail = false;
+};
+
+TEST_F(RootApplicationTest, LogLinesReachTheDeveloperLogAndAnOpenConsoleWindow) {
+  auto host = std::make_shared<RecordingWindowHost>();
+  container_.overrideValue(developerWindowHostProvider, std::shared_ptr<DeveloperWindowHost>(host));
+  app_->feedDeveloperLog("disk almost full", LogLevel::error, QString("#0 main"));
+  EXPECT_TRUE(host->calls.isEmpty());  // no console window open
+
+  developerVisibilityProvider(container_).setState(QString("7"));
+  host->fail = true;
+  EXPECT_NO_THROW(app_->feedDeveloperLog("second", LogLevel::warning, std::nullopt));
+  ASSERT_EQ(host->calls.size(), 1);
+  EXPECT_TRUE(host->calls[0].startsWith("7|onLog|{\"message\":\"second\",\"level\":1")) << host->calls[0].toStdString();
+
+  ASSERT_TRUE(test::waitUntil([&] { return developerProvider(container_).state().size() == 2; }));
+  const LogEntry& first = developerProvider(container_).state().first();
+  EXPECT_EQ(first.level(), DeveloperLogLevel::error);
+  EXPECT_EQ(first.stackTrace(), QString("#0 main"));
+}
+
+}  // namespace
+}  // namespace korvel
