@@ -57,6 +57,9 @@ QWidget* buildSlot(const ViewFactory& factory, ProviderContainer& container, QWi
 // band with the window buttons.
 QWidget* plainToolbarBand(QWidget* parent) {
   auto* band = new QWidget;
+  band->setObjectName("plainToolbar");
+  band->setAttribute(Qt::WA_StyledBackground, true);
+  band->setStyleSheet("#plainToolbar { border-bottom: 1px solid rgba(128,128,128,60); }");
   auto* row = new QHBoxLayout(band);
   row->setContentsMargins(16, 0, 8, 0);
   auto* title = new QLabel(QStringLiteral("Korvel"), band);
@@ -236,11 +239,15 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
 
   railBox_ = new QWidget(this);
   railBox_->setObjectName("railBox");
+  railBox_->setAttribute(Qt::WA_StyledBackground, true);
+  railBox_->setStyleSheet("#railBox { border-right: 1px solid rgba(128,128,128,60); }");
   rail_ = buildSlot(s.navigationSidebar, container_, railBox_, QStringLiteral("The navigation rail"));
   rail_->setParent(railBox_);
 
   listBox_ = new QWidget(this);
   listBox_->setObjectName("listBox");
+  listBox_->setAttribute(Qt::WA_StyledBackground, true);
+  listBox_->setStyleSheet("#listBox { background: rgba(128,128,128,14); border-right: 1px solid rgba(128,128,128,60); }");
   list_ = buildSlot(s.listPane, container_, listBox_, QStringLiteral("The history list"));
   list_->setParent(listBox_);
 
