@@ -8,6 +8,7 @@
 #include "core/async/future_utils.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
+#include "core/services/artifact_compliance_service.h"
 #include "core/services/error_handlers.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
@@ -73,8 +74,9 @@ int appMain(int argc, char** argv, ChannelMessenger& messenger) {
 
   applyStartValues(container, *prefs);
 
-  if (services.repairExistingArtifactTags)
-    fireAndForget(services.repairExistingArtifactTags(container), "Artifact tag repair");
+  // The first read of the database: the repair holds it, so the file is
+  // opened (and created on a first run) here. Its failure reaches the crash log.
+  fireAndForget(artifactComplianceServiceProvider(container).repairExistingArtifactTags(), "Artifact tag repair");
 
   if (services.ensureEngineRunning) {
     services.ensureEngineRunning().onFailed(QCoreApplication::instance(), [](const std::exception& e) {

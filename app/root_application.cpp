@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "core/async/future_utils.h"
+#include "core/database/korvel_database.h"
 #include "core/errors/error_hooks.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
@@ -361,6 +362,8 @@ void KorvelApp::bootAfterFirstFrame() {
   ShellServices& s = shellServices();
   if (s.startClipboard) s.startClipboard(container_);
   if (s.initTray) fireAndForget(s.initTray(container_), "Tray start");
+  // The database object already exists: start-up's tag repair made it.
+  dbProvider(container_);
   if (s.initPermissions) {
     QFuture<void> permissions = s.initPermissions(container_);
     permissions.then(this, [] { logger().info("Persistent permissions activated."); });

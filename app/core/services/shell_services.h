@@ -61,8 +61,6 @@ struct ErrorSignal {
 
 struct ShellServices {
   // ---- start-up ----
-  // Number of clips retagged.
-  std::function<QFuture<int>(ProviderContainer&)> repairExistingArtifactTags;
   // The engine process runs and answers its health check.
   std::function<QFuture<void>()> ensureEngineRunning;
   // The routine engine stops running routines (arguments held "--testing-mode").
