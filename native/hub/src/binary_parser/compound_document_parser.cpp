@@ -1,3 +1,5 @@
+// Word and PowerPoint documents: printable ASCII runs of one stream.
+
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/compound_file.h"
 #include "binary_parser/parser_internals.h"
@@ -31,10 +33,6 @@ std::string printable_runs(std::string_view bytes) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 ExtractionOutcome compound_document_text(const Expected<CompoundFile>& file, std::string_view stream_path) {
   if (!file) return ExtractionOutcome::error(file.error());
   const auto stream = file->find_stream(stream_path);
@@ -46,25 +44,7 @@ ExtractionOutcome compound_document_text(const Expected<CompoundFile>& file, std
   return ExtractionOutcome::text(std::move(*text));
 }
 
-ExtractionOutcome msg_text(const Expected<CompoundFile>& file) {
-  if (!file) return ExtractionOutcome::error(file.error());
-  if (const auto unicode = file->find_stream("/__substg1.0_1000001F")) {
-    auto bytes = file->read_stream(*unicode);
-    if (!bytes) return ExtractionOutcome::error(bytes.error());
-    if (auto text = normalize_text(decode_utf16le_lossy(*bytes))) return ExtractionOutcome::text(std::move(*text));
-  }
-  if (const auto ansi = file->find_stream("/__substg1.0_1000001E")) {
-    auto bytes = file->read_stream(*ansi);
-    if (!bytes) return ExtractionOutcome::error(bytes.error());
-    if (auto text = normalize_text(decode_utf8_lossy(*bytes))) return ExtractionOutcome::text(std::move(*text));
-  }
-  return ExtractionOutcome::error("No readable Outlook body stream found");
-}
-
 }  // namespace
-}  // namespace hub::binary_parser
-
-namespace hub::binary_parser {
 
 ExtractionOutcome extract_compound_document(const std::string& path, std::string_view stream_path) {
   return compound_document_text(CompoundFile::open(path), stream_path);
@@ -73,9 +53,5 @@ ExtractionOutcome extract_compound_document(const std::string& path, std::string
 ExtractionOutcome extract_compound_document_bytes(std::string data, std::string_view stream_path) {
   return compound_document_text(CompoundFile::parse(std::move(data)), stream_path);
 }
-
-ExtractionOutcome extract_msg(const std::string& path) { return msg_text(CompoundFile::open(path)); }
-
-ExtractionOutcome extract_msg_bytes(std::string data) { return msg_text(CompoundFile::parse(std::move(data))); }
 
 }  // namespace hub::binary_parser

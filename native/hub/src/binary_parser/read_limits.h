@@ -29,6 +29,6 @@ inline constexpr std::uint64_t kMaxDecoderMemoryBytes = 64ull << 20;
 inline constexpr std::uint64_t kMaxBookTextBytes = 64ull << 20;
 
 // Cells a spreadsheet reader keeps per sheet; further cells are not stored.
-inline constexpr std::size_t kMaxSheetCells = 1000000;
+inline constexpr std::size_t kMaxSheetCells = 200000;
 
 }  // namespace hub::binary_parser

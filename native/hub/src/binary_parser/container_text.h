@@ -1,0 +1,18 @@
+#pragma once
+
+// Shared by the container parsers: the last step that normalises what they
+// collected.
+
+#include <string>
+
+#include "binary_parser/binary_parser.h"
+
+namespace hub::binary_parser {
+
+inline ExtractionOutcome finish_collected(const std::string& collected, const char* empty_message) {
+  auto text = normalize_text(collected);
+  if (!text) return ExtractionOutcome::error(empty_message);
+  return ExtractionOutcome::text(std::move(*text));
+}
+
+}  // namespace hub::binary_parser
