@@ -3,7 +3,12 @@
 #include "api/messages.h"
 #include "http/authorize.h"
 #include "http/engine_error.h"
+#include "extraction/extract.h"
+#include "insights/insights_synthesis.h"
+#include "notebook/notebook_nudge.h"
 #include "routes/health.h"
+#include "routes/ingest.h"
+#include "storage/cold_storage.h"
 #include "routes/recognize.h"
 #include "routes/system_halt.h"
 #include "routes/system_reboot.h"
@@ -20,25 +25,17 @@ HttpResponse refused(const DecodeRefusal& refusal) {
   return text_response(refusal.status(), prefix + refusal.reason);
 }
 
-// A route that decodes its body with `decode` before the token check, then
-// checks the token and (when asked) the halt flag, then runs `work`.
+// A route that decodes its body with `decode` before the token check; the
+// handler `work` checks the token and the halt flag first thing.
 template <class Decode, class Work>
-Route json_route(std::string path, const AppState& state, bool halt_checked, Decode decode, Work work) {
+Route json_route(std::string path, const AppState& state, Decode decode, Work work) {
   return Route{"POST", std::move(path), RouteInput::JsonBody, true,
-               [state, halt_checked, decode, work](const HttpRequest& request) {
+               [state, decode, work](const HttpRequest& request) {
                  DecodeRefusal refusal{};
                  auto body = decode(request.body, refusal);
                  if (!body) return refused(refusal);
-                 authorize(request, state);
-                 if (halt_checked) ensure_not_halted(state);
-                 return work(*body, state);
+                 return work(*body, request, state);
                }};
-}
-
-// Routes whose work lands with its own change answer so, after the frame's
-// usual checks, instead of pretending success.
-HttpResponse not_available() {
-  throw EngineError(501, "this route is not available in this engine build");
 }
 
 }  // namespace
@@ -49,27 +46,35 @@ Router build_engine_router(const AppState& state) {
   // The upgrade itself is run by the server; see ws_handler.
   router.add(Route{"GET", "/ws", RouteInput::WebSocket, false, nullptr});
 
-  router.add(json_route("/v1/extract", state, true, decode_extract_request,
-                        [](const ExtractRequest&, const AppState&) { return not_available(); }));
+  router.add(json_route("/v1/extract", state, decode_extract_request,
+                        [](const ExtractRequest& body, const HttpRequest& request, const AppState& state) {
+                          return ok(extract(body, request, state));
+                        }));
   router.add(Route{"GET", "/v1/recognize", RouteInput::Query, true, [state](const HttpRequest& request) {
                      DecodeRefusal refusal{};
                      auto query = decode_recognize_query(request.query.value_or(""), refusal);
                      if (!query) return refused(refusal);
                      return ok(recognize(*query, request, state));
                    }});
-  router.add(json_route("/v1/cold-storage", state, true, decode_cold_storage_request,
-                        [](const ColdStorageRequest&, const AppState&) { return not_available(); }));
-  router.add(json_route("/api/ingest", state, true, decode_any_json,
-                        [](const nlohmann::json&, const AppState&) { return not_available(); }));
+  router.add(json_route("/v1/cold-storage", state, decode_cold_storage_request,
+                        [](const ColdStorageRequest& body, const HttpRequest& request, const AppState& state) {
+                          return ok(cold_storage(body, request, state));
+                        }));
+  router.add(json_route("/api/ingest", state, decode_any_json,
+                        [](const nlohmann::json& body, const HttpRequest& request, const AppState& state) {
+                          return json_response(200, encode_json(ingest(body, request, state)));
+                        }));
   router.add(Route{"GET", "/api/insights/synthesis", RouteInput::None, true, [state](const HttpRequest& request) {
-                     authorize(request, state);
-                     ensure_not_halted(state);
-                     return not_available();
+                     return json_response(200, encode_json(insights_synthesis(request, state)));
                    }});
-  router.add(json_route("/api/notebook/analyze", state, true, decode_notebook_analyze_request,
-                        [](const NotebookAnalyzeRequest&, const AppState&) { return not_available(); }));
-  router.add(json_route("/api/telemetry/nudge", state, false, decode_nudge_telemetry_request,
-                        [](const NudgeTelemetryRequest&, const AppState&) { return not_available(); }));
+  router.add(json_route("/api/notebook/analyze", state, decode_notebook_analyze_request,
+                        [](const NotebookAnalyzeRequest& body, const HttpRequest& request, const AppState& state) {
+                          return ok(notebook_analyze(body, request, state));
+                        }));
+  router.add(json_route("/api/telemetry/nudge", state, decode_nudge_telemetry_request,
+                        [](const NudgeTelemetryRequest& body, const HttpRequest& request, const AppState& state) {
+                          return ok(nudge_telemetry(body, request, state));
+                        }));
 
   router.add(Route{"POST", "/api/system/halt", RouteInput::None, false,
                    [state](const HttpRequest& request) { return ok(system_halt(request, state)); }});

@@ -98,13 +98,15 @@ awaitable<void> forward_events(std::shared_ptr<WsConnection> conn) {
 awaitable<void> run_websocket(Socket socket, http::request<http::string_body> upgrade, AppState state) {
   auto conn = std::make_shared<WsConnection>(std::move(socket));
   conn->ws.read_message_max(kMaxClientMessage);
+  // Subscribed before the 101 goes out, so that a client sees every event
+  // sent after its upgrade was answered.
+  conn->subscription = state.events->subscribe();
   boost::system::error_code ec;
   co_await conn->ws.async_accept(upgrade, net::redirect_error(use_awaitable, ec));
   if (ec) co_return;
 
   auto executor = co_await net::this_coro::executor;
   conn->signal = std::make_unique<net::steady_timer>(executor, Clock::time_point::max());
-  conn->subscription = state.events->subscribe();
   std::weak_ptr<WsConnection> weak = conn;
   conn->subscription->set_waker([weak, executor] {
     net::post(executor, [weak] {

@@ -245,9 +245,20 @@ TEST_F(RunningEngineTest, RecognizeAnswersTheFileContextOrTheReadError) {
   EXPECT_EQ(missing.body, R"J({"error":"No such file or directory (os error 2)"})J");
 }
 
-TEST_F(RunningEngineTest, RoutesNotBuiltYetDoNotPretendSuccess) {
-  const Response r = send(build_request("POST", "/v1/cold-storage", kTokenJson, R"({"sourceDir":"a","archivePath":"b"})"));
-  EXPECT_GE(r.status, 500);
+TEST_F(RunningEngineTest, ANotebookNudgeReachesAWebSocketSubscriber) {
+  WsClient client;
+  ASSERT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", "T"}}), 101);
+  const Response r = send(build_request("POST", "/api/notebook/analyze", kTokenJson,
+                                        R"({"notebookId":"nb","content":"C:\\Users\\me\\x"})"));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(r.body)["nudgeId"], "windows_path_detected");
+  // Skip start-up maintenance events that may race this connection.
+  std::optional<std::string> message;
+  while ((message = client.read_text(5000)) && message->find("notebook_nudge") == std::string::npos) {
+  }
+  ASSERT_TRUE(message);
+  EXPECT_EQ(*message, R"({"type":"notebook_nudge","notebook_id":"nb","nudge":"Windows path detected. Click to convert to )"
+                      R"(macOS format.","action":"convert_path","nudge_id":"windows_path_detected"})");
 }
 
 TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedBeforeTheToken) {
