@@ -26,7 +26,7 @@ struct FieldSpec {
   FieldKind kind;
 };
 
-// The members of one typed body as read: for every field of the spec, its
+// The members of one typed body as read: for every listed field, its
 // value (absent or null for optional members that were not given).
 struct DecodedFields {
   std::vector<std::optional<std::string>> strings;
