@@ -12,6 +12,7 @@
 #include "core/services/error_handlers.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/utils/logger.h"
 #include "root_application.h"
 #include "startup.h"
@@ -43,6 +44,7 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 int appMain(int argc, char** argv, ChannelMessenger& messenger) {
   const QStringList args = argumentList(argc, argv);
   // Typefaces are bundled; nothing is ever fetched at run time.
+  ensureBundledFonts();
   installGlobalErrorHandlers();
 
   if (const std::optional<MultiWindowStart> console = parseMultiWindowStart(args))
