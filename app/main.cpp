@@ -41,17 +41,9 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 
 }  // namespace
 
-int appMain(int argc, char** argv, ChannelMessenger& messenger) {
-  const QStringList args = argumentList(argc, argv);
-  // Typefaces are bundled; nothing is ever fetched at run time.
-  ensureBundledFonts();
-  installGlobalErrorHandlers();
-
-  if (const std::optional<MultiWindowStart> console = parseMultiWindowStart(args))
-    return runDeveloperConsoleOnly(*console);
-
+std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
+                                            const QStringList& args) {
   ShellServices& services = shellServices();
-  ProviderContainer container;
   container.overrideValue(channelMessengerProvider, &messenger);
 
   if (services.loadCodex) {
@@ -70,7 +62,7 @@ int appMain(int argc, char** argv, ChannelMessenger& messenger) {
     prefs = &PreferenceStore::shared();
   } catch (const std::exception& e) {
     reportUnhandledError(kPlatformErrorLabel, QString::fromUtf8(e.what()));
-    return 1;
+    return nullptr;
   }
   fireAndForget(enableLaunchAtLoginOnFirstRun(container, *prefs, debugPrint), "First-run launch at login");
 
@@ -91,12 +83,23 @@ int appMain(int argc, char** argv, ChannelMessenger& messenger) {
     logger().info("App launched with --testing-mode. Background analytical pipeline throttled.");
   }
 
-  int code = 0;
-  {
-    KorvelApp app(container);
-    app.start();
-    code = QApplication::exec();
-  }
+  auto app = std::make_unique<KorvelApp>(container);
+  app->start();
+  return app;
+}
+
+int appMain(int argc, char** argv, ChannelMessenger& messenger) {
+  const QStringList args = argumentList(argc, argv);
+  // Typefaces are bundled; nothing is ever fetched at run time.
+  ensureBundledFonts();
+  installGlobalErrorHandlers();
+
+  if (const std::optional<MultiWindowStart> console = parseMultiWindowStart(args))
+    return runDeveloperConsoleOnly(*console);
+
+  ProviderContainer container;
+  int code = 1;
+  if (std::unique_ptr<KorvelApp> app = startApplication(container, messenger, args)) code = QApplication::exec();
   container.dispose();
   // Pending preference writes reach the file while the event loop's thread
   // machinery still exists.

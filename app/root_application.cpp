@@ -176,7 +176,7 @@ KorvelApp::KorvelApp(ProviderContainer& container, ExitFunction exit)
     : container_(container), exit_(exit ? std::move(exit) : ExitFunction([](int code) { QCoreApplication::exit(code); })) {}
 
 KorvelApp::~KorvelApp() {
-  appShutdownControllerProvider(container_).detach(this);
+  if (container_.contains(appShutdownControllerProvider)) appShutdownControllerProvider(container_).detach(this);
   if (unsubscribeErrors_) unsubscribeErrors_();
   logger().setDeveloperLogSink({});
   navigatorKey().detach();
