@@ -530,6 +530,30 @@ void MainLayout::handleDroppedPaths(const QStringList& paths) {
 
 // ---- MainLayoutWrapper ----
 
+QString scrollBehaviorStyleSheet(const QColor& primary) {
+  return QStringLiteral(
+             "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }\n"
+             "QScrollBar::handle:vertical { background: rgba(%1,%2,%3,80); border-radius: 3px; min-height: 24px; }\n"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }\n"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }\n"
+             "QScrollBar:horizontal { height: 0; }\n")
+      .arg(primary.red())
+      .arg(primary.green())
+      .arg(primary.blue());
+}
+
+void MainLayoutWrapper::applyScrollBehavior() {
+  const QColor primary = palette().color(QPalette::Highlight);
+  if (primary == scrollColor_) return;
+  scrollColor_ = primary;
+  setStyleSheet(scrollBehaviorStyleSheet(primary));
+}
+
+void MainLayoutWrapper::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyScrollBehavior();
+}
+
 MainLayoutWrapper::MainLayoutWrapper(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName("MainLayoutWrapper");
@@ -537,6 +561,7 @@ MainLayoutWrapper::MainLayoutWrapper(ProviderContainer& container, QWidget* pare
   v->setContentsMargins(0, 0, 0, 0);
   isOnboardingProvider(container_).listen(this, [this](bool) { rebuild(); });
   rebuild();
+  applyScrollBehavior();
 }
 
 MainLayout* MainLayoutWrapper::mainLayout() const { return qobject_cast<MainLayout*>(current_); }

@@ -115,14 +115,23 @@ class MainLayout : public QWidget {
 
 // Onboarding while the onboarding flag is on, else the main layout (made
 // fresh each time it comes back).
+// The application's scroll bars: vertical ones always show a thin thumb in
+// the theme's primary colour, horizontal ones none.
+QString scrollBehaviorStyleSheet(const QColor& primary);
+
 class MainLayoutWrapper : public QWidget {
   Q_OBJECT
  public:
   explicit MainLayoutWrapper(ProviderContainer& container, QWidget* parent = nullptr);
   MainLayout* mainLayout() const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void rebuild();
+  void applyScrollBehavior();
+  QColor scrollColor_;
   ProviderContainer& container_;
   QWidget* current_ = nullptr;
 };
