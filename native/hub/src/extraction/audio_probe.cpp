@@ -283,6 +283,105 @@ std::optional<Track> read_mpeg(const File& file, std::uint64_t start) {
   return std::nullopt;
 }
 
+std::uint64_t le64(std::string_view s, std::size_t i) {
+  return static_cast<std::uint64_t>(le32(s, i)) | static_cast<std::uint64_t>(le32(s, i + 4)) << 32;
+}
+std::uint64_t be64(std::string_view s, std::size_t i) {
+  return static_cast<std::uint64_t>(be32(s, i)) << 32 | be32(s, i + 4);
+}
+
+// Ogg Vorbis or Opus: the rate from the first packet, the length from the
+// granule position of the stream's last page.
+std::optional<Track> read_ogg(const File& file, std::uint64_t start) {
+  const std::string first = file.read(start, 27 + 255 + 64);
+  if (first.size() < 28 || first.compare(0, 4, "OggS") != 0) return std::nullopt;
+  const std::uint32_t serial = le32(first, 14);
+  const std::size_t payload = 27 + u8(first, 26);
+  if (first.size() < payload + 19) return std::nullopt;
+  Track track;
+  std::uint64_t pre_skip = 0;
+  if (first.compare(payload, 7, "\x01vorbis") == 0) {
+    track.sample_rate = le32(first, payload + 12);
+  } else if (first.compare(payload, 8, "OpusHead") == 0) {
+    track.sample_rate = 48000;  // Opus always decodes at 48 kHz
+    pre_skip = le16(first, payload + 10);
+  } else {
+    return std::nullopt;
+  }
+  const std::uint64_t tail_start = file.size() > kReadAhead ? file.size() - kReadAhead : start;
+  const std::string tail = file.read(tail_start, kReadAhead);
+  for (std::size_t at = tail.rfind("OggS"); at != std::string::npos; at = at == 0 ? std::string::npos : tail.rfind("OggS", at - 1)) {
+    if (at + 27 > tail.size() || le32(tail, at + 14) != serial) continue;
+    const std::uint64_t granule = le64(tail, at + 6);
+    if (granule != ~0ull && granule >= pre_skip) track.frames = granule - pre_skip;
+    break;
+  }
+  return track;
+}
+
+// MP4 audio: the first sound track's media header and sample description.
+std::optional<Track> read_mp4(const File& file, std::uint64_t start) {
+  const std::string head = file.read(start, 8);
+  if (head.size() < 8 || head.compare(4, 4, "ftyp") != 0) return std::nullopt;
+  // Finds a child box of [begin, end) by type; returns its payload range.
+  auto find_box = [&](std::uint64_t begin, std::uint64_t end, std::string_view type, std::uint64_t& payload,
+                      std::uint64_t& payload_end) {
+    std::uint64_t pos = begin;
+    for (int boxes = 0; boxes < 4096 && pos + 8 <= end; ++boxes) {
+      const std::string header = file.read(pos, 16);
+      if (header.size() < 8) return false;
+      std::uint64_t size = be32(header, 0);
+      std::uint64_t header_size = 8;
+      if (size == 1 && header.size() >= 16) {
+        size = be64(header, 8);
+        header_size = 16;
+      } else if (size == 0) {
+        size = end - pos;
+      }
+      if (size < header_size || pos + size > end) return false;
+      if (header.compare(4, 4, type) == 0) {
+        payload = pos + header_size;
+        payload_end = pos + size;
+        return true;
+      }
+      pos += size;
+    }
+    return false;
+  };
+  std::uint64_t moov = 0, moov_end = 0;
+  if (!find_box(start, file.size(), "moov", moov, moov_end)) return std::nullopt;
+  std::uint64_t pos = moov;
+  for (int tracks = 0; tracks < 64; ++tracks) {
+    std::uint64_t trak = 0, trak_end = 0;
+    if (!find_box(pos, moov_end, "trak", trak, trak_end)) return std::nullopt;
+    pos = trak_end;
+    std::uint64_t mdia = 0, mdia_end = 0, hdlr = 0, hdlr_end = 0, mdhd = 0, mdhd_end = 0;
+    if (!find_box(trak, trak_end, "mdia", mdia, mdia_end) || !find_box(mdia, mdia_end, "hdlr", hdlr, hdlr_end) ||
+        file.read(hdlr + 8, 4) != "soun" || !find_box(mdia, mdia_end, "mdhd", mdhd, mdhd_end)) {
+      continue;
+    }
+    const std::string header = file.read(mdhd, 32);
+    if (header.size() < 24) return std::nullopt;
+    const bool v1 = u8(header, 0) == 1;
+    if (v1 && header.size() < 32) return std::nullopt;
+    const std::uint32_t timescale = v1 ? be32(header, 20) : be32(header, 12);
+    const std::uint64_t duration = v1 ? be64(header, 24) : be32(header, 16);
+    Track track;
+    std::uint64_t minf = 0, minf_end = 0, stbl = 0, stbl_end = 0, stsd = 0, stsd_end = 0;
+    if (find_box(mdia, mdia_end, "minf", minf, minf_end) && find_box(minf, minf_end, "stbl", stbl, stbl_end) &&
+        find_box(stbl, stbl_end, "stsd", stsd, stsd_end)) {
+      const std::string entry = file.read(stsd + 8, 36);
+      if (entry.size() >= 36) track.sample_rate = be32(entry, 32) >> 16;
+    }
+    if (timescale != 0 && track.sample_rate && *track.sample_rate != 0) {
+      const unsigned __int128 frames = static_cast<unsigned __int128>(duration) * *track.sample_rate / timescale;
+      track.frames = frames > ~0ull ? ~0ull : static_cast<std::uint64_t>(frames);
+    }
+    return track;
+  }
+  return std::nullopt;
+}
+
 std::string raw_extension(const std::string& path) {
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -309,6 +408,8 @@ std::optional<AudioProbe> probe_audio(const std::string& path) {
   std::optional<Track> track = read_flac(file, start);
   if (!track) track = read_wav(file, start);
   if (!track) track = read_aiff(file, start);
+  if (!track) track = read_ogg(file, start);
+  if (!track) track = read_mp4(file, start);
   if (!track) {
     // MPEG audio has no container signature of its own: accept it after an
     // ID3v2 tag, or when the extension says so.

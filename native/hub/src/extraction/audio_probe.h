@@ -12,7 +12,8 @@ struct AudioProbe {
   std::string report;
 };
 
-// Reads an audio file's container (MP3, FLAC, WAV, AIFF) for its default
+// Reads an audio file's container (MP3, FLAC, WAV, AIFF, Ogg Vorbis and
+// Opus, MP4) for its default
 // track's frame count, sample rate and bit depth, and the ID3v2 tags at its
 // head. Nothing when the file cannot be read as audio. Reads only the
 // headers it needs, never the whole file.

@@ -53,4 +53,34 @@ inline std::string wav(std::uint32_t rate, std::uint16_t bits, std::uint32_t fra
   return "RIFF" + le32(static_cast<std::uint32_t>(4 + fmt.size() + data.size())) + "WAVE" + fmt + data;
 }
 
+inline std::string le64(std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32)); }
+
+inline std::string ogg_page(std::uint64_t granule, std::uint32_t serial, const std::string& packet) {
+  return std::string("OggS\0\0", 6) + le64(granule) + le32(serial) + le32(0) + le32(0) +
+         std::string(1, '\x01') + std::string(1, static_cast<char>(packet.size())) + packet;
+}
+
+// An Ogg Vorbis stream: the identification packet, then a last page at `samples`.
+inline std::string ogg_vorbis(std::uint32_t rate, std::uint64_t samples) {
+  const std::string id = std::string("\x01vorbis", 7) + le32(0) + std::string(1, '\x02') + le32(rate) + std::string(13, '\0');
+  return ogg_page(0, 7, id) + ogg_page(samples / 2, 9, "other stream") + ogg_page(samples, 7, "audio");
+}
+
+inline std::string box(const std::string& type, const std::string& payload) {
+  return be32(static_cast<std::uint32_t>(8 + payload.size())) + type + payload;
+}
+
+// An MP4 file with one sound track of `duration` units at `timescale`.
+inline std::string mp4_audio(std::uint32_t rate, std::uint32_t timescale, std::uint32_t duration) {
+  const std::string hdlr = box("hdlr", std::string(8, '\0') + "soun" + std::string(12, '\0') + "Sound\0");
+  const std::string mdhd = box("mdhd", std::string(12, '\0') + be32(timescale) + be32(duration) + std::string(4, '\0'));
+  const std::string mp4a = box("mp4a", std::string(6, '\0') + std::string("\0\1", 2) + std::string(8, '\0') +
+                                           std::string("\0\2\0\x10", 4) + std::string(4, '\0') + be32(rate << 16));
+  const std::string stsd = box("stsd", std::string(4, '\0') + be32(1) + mp4a);
+  const std::string minf = box("minf", box("stbl", stsd));
+  const std::string video_trak = box("trak", box("mdia", box("hdlr", std::string(8, '\0') + "vide" + std::string(12, '\0'))));
+  const std::string trak = box("trak", box("mdia", hdlr + mdhd + minf));
+  return box("ftyp", "M4A " + be32(0)) + box("mdat", std::string(64, '\0')) + box("moov", video_trak + trak);
+}
+
 }  // namespace hub_test

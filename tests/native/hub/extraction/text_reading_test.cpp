@@ -105,6 +105,15 @@ TEST_F(FileTest, AudioProbeReadsTheContainersTrackAndTheTagsAhead) {
   EXPECT_EQ(wav->metadata.format, "AUDIO");
   EXPECT_EQ(wav->metadata.duration_ms, 1500u);
 
+  const auto ogg = probe_audio(write("tone.ogg", hub_test::ogg_vorbis(44100, 66150)));
+  ASSERT_TRUE(ogg);
+  EXPECT_EQ(ogg->metadata.format, "OGG");
+  EXPECT_EQ(ogg->metadata.duration_ms, 1500u) << "the last page of the same stream counts";
+
+  const auto m4a = probe_audio(write("tone.m4a", hub_test::mp4_audio(44100, 1000, 2500)));
+  ASSERT_TRUE(m4a);
+  EXPECT_EQ(m4a->metadata.duration_ms, 2500u) << "the sound track, not the video track";
+
   EXPECT_FALSE(probe_audio(write("broken.wav", "RIFF\x10\0\0\0WAVEjunk")));
   EXPECT_FALSE(probe_audio((dir_ / "missing.mp3").string()));
   const auto rate_zero = probe_audio(write("zero.flac", hub_test::flac(0, 16, 1000)));
