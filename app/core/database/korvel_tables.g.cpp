@@ -46,6 +46,26 @@ OrderedJson ClipEvent::toJson() const {
   return j;
 }
 
+size_t qHash(const ClipEvent& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.timestamp));
+  h = hashCombine(h, hashField(row.eventType));
+  h = hashCombine(h, hashField(row.contentType));
+  h = hashCombine(h, hashField(row.payload));
+  h = hashCombine(h, hashField(row.contentHash));
+  h = hashCombine(h, hashField(row.tag));
+  h = hashCombine(h, hashField(row.isArchived));
+  h = hashCombine(h, hashField(row.articleText));
+  h = hashCombine(h, hashField(row.generatedSummary));
+  h = hashCombine(h, hashField(row.extractedKeywords));
+  h = hashCombine(h, hashField(row.implicitCategories));
+  h = hashCombine(h, hashField(row.similarClipIds));
+  h = hashCombine(h, hashField(row.securityScopedBookmark));
+  h = hashCombine(h, hashField(row.sourceApp));
+  return h;
+}
+
 QString ClipEvent::toString() const {
   return QStringLiteral("ClipEvent(") + QStringLiteral("id: ") + textOf(id) + QStringLiteral(", ") + QStringLiteral("timestamp: ") + textOf(timestamp) + QStringLiteral(", ") + QStringLiteral("eventType: ") + textOf(eventType) + QStringLiteral(", ") + QStringLiteral("contentType: ") + textOf(contentType) + QStringLiteral(", ") + QStringLiteral("payload: ") + textOf(payload) + QStringLiteral(", ") + QStringLiteral("contentHash: ") + textOf(contentHash) + QStringLiteral(", ") + QStringLiteral("tag: ") + textOf(tag) + QStringLiteral(", ") + QStringLiteral("isArchived: ") + textOf(isArchived) + QStringLiteral(", ") + QStringLiteral("articleText: ") + textOf(articleText) + QStringLiteral(", ") + QStringLiteral("generatedSummary: ") + textOf(generatedSummary) + QStringLiteral(", ") + QStringLiteral("extractedKeywords: ") + textOf(extractedKeywords) + QStringLiteral(", ") + QStringLiteral("implicitCategories: ") + textOf(implicitCategories) + QStringLiteral(", ") + QStringLiteral("similarClipIds: ") + textOf(similarClipIds) + QStringLiteral(", ") + QStringLiteral("securityScopedBookmark: ") + textOf(securityScopedBookmark) + QStringLiteral(", ") + QStringLiteral("sourceApp: ") + textOf(sourceApp) + QStringLiteral(")");
 }
@@ -158,6 +178,18 @@ OrderedJson ClipSearchData::toJson() const {
   return j;
 }
 
+size_t qHash(const ClipSearchData& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.payload));
+  h = hashCombine(h, hashField(row.tag));
+  h = hashCombine(h, hashField(row.sourceApp));
+  h = hashCombine(h, hashField(row.extractedKeywords));
+  h = hashCombine(h, hashField(row.generatedSummary));
+  h = hashCombine(h, hashField(row.articleText));
+  return h;
+}
+
 QString ClipSearchData::toString() const {
   return QStringLiteral("ClipSearchData(") + QStringLiteral("id: ") + textOf(id) + QStringLiteral(", ") + QStringLiteral("payload: ") + textOf(payload) + QStringLiteral(", ") + QStringLiteral("tag: ") + textOf(tag) + QStringLiteral(", ") + QStringLiteral("sourceApp: ") + textOf(sourceApp) + QStringLiteral(", ") + QStringLiteral("extractedKeywords: ") + textOf(extractedKeywords) + QStringLiteral(", ") + QStringLiteral("generatedSummary: ") + textOf(generatedSummary) + QStringLiteral(", ") + QStringLiteral("articleText: ") + textOf(articleText) + QStringLiteral(")");
 }
@@ -211,6 +243,15 @@ OrderedJson Notebook::toJson() const {
   j["createdAt"] = jsonOf(createdAt);
   j["updatedAt"] = jsonOf(updatedAt);
   return j;
+}
+
+size_t qHash(const Notebook& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.name));
+  h = hashCombine(h, hashField(row.createdAt));
+  h = hashCombine(h, hashField(row.updatedAt));
+  return h;
 }
 
 QString Notebook::toString() const {
@@ -287,6 +328,18 @@ OrderedJson UrlMetadataData::toJson() const {
   j["faviconUrl"] = jsonOf(faviconUrl);
   j["resolvedUrl"] = jsonOf(resolvedUrl);
   return j;
+}
+
+size_t qHash(const UrlMetadataData& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.clipId));
+  h = hashCombine(h, hashField(row.title));
+  h = hashCombine(h, hashField(row.description));
+  h = hashCombine(h, hashField(row.siteName));
+  h = hashCombine(h, hashField(row.imageUrl));
+  h = hashCombine(h, hashField(row.faviconUrl));
+  h = hashCombine(h, hashField(row.resolvedUrl));
+  return h;
 }
 
 QString UrlMetadataData::toString() const {
@@ -369,6 +422,16 @@ OrderedJson Collection::toJson() const {
   return j;
 }
 
+size_t qHash(const Collection& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.name));
+  h = hashCombine(h, hashField(row.colorValue));
+  h = hashCombine(h, hashField(row.createdAt));
+  h = hashCombine(h, hashField(row.orderIndex));
+  return h;
+}
+
 QString Collection::toString() const {
   return QStringLiteral("Collection(") + QStringLiteral("id: ") + textOf(id) + QStringLiteral(", ") + QStringLiteral("name: ") + textOf(name) + QStringLiteral(", ") + QStringLiteral("colorValue: ") + textOf(colorValue) + QStringLiteral(", ") + QStringLiteral("createdAt: ") + textOf(createdAt) + QStringLiteral(", ") + QStringLiteral("orderIndex: ") + textOf(orderIndex) + QStringLiteral(")");
 }
@@ -437,6 +500,13 @@ OrderedJson CollectionItem::toJson() const {
   return j;
 }
 
+size_t qHash(const CollectionItem& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.collectionId));
+  h = hashCombine(h, hashField(row.clipId));
+  return h;
+}
+
 QString CollectionItem::toString() const {
   return QStringLiteral("CollectionItem(") + QStringLiteral("collectionId: ") + textOf(collectionId) + QStringLiteral(", ") + QStringLiteral("clipId: ") + textOf(clipId) + QStringLiteral(")");
 }
@@ -497,6 +567,14 @@ OrderedJson UserOverride::toJson() const {
   j["manualTag"] = jsonOf(manualTag);
   j["updatedAt"] = jsonOf(updatedAt);
   return j;
+}
+
+size_t qHash(const UserOverride& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.clipId));
+  h = hashCombine(h, hashField(row.manualTag));
+  h = hashCombine(h, hashField(row.updatedAt));
+  return h;
 }
 
 QString UserOverride::toString() const {
@@ -567,6 +645,17 @@ OrderedJson ResearchProfile::toJson() const {
   j["compressionBias"] = jsonOf(compressionBias);
   j["termFrequencyHistory"] = jsonOf(termFrequencyHistory);
   return j;
+}
+
+size_t qHash(const ResearchProfile& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.notebookId));
+  h = hashCombine(h, hashField(row.domain));
+  h = hashCombine(h, hashField(row.watchwords));
+  h = hashCombine(h, hashField(row.noiseTerms));
+  h = hashCombine(h, hashField(row.compressionBias));
+  h = hashCombine(h, hashField(row.termFrequencyHistory));
+  return h;
 }
 
 QString ResearchProfile::toString() const {
@@ -640,6 +729,13 @@ OrderedJson FolderPermission::toJson() const {
   return j;
 }
 
+size_t qHash(const FolderPermission& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.path));
+  h = hashCombine(h, hashField(row.bookmark));
+  return h;
+}
+
 QString FolderPermission::toString() const {
   return QStringLiteral("FolderPermission(") + QStringLiteral("path: ") + textOf(path) + QStringLiteral(", ") + QStringLiteral("bookmark: ") + textOf(bookmark) + QStringLiteral(")");
 }
@@ -708,6 +804,18 @@ OrderedJson TriageCacheData::toJson() const {
   j["lastClipTimestamp"] = jsonOf(lastClipTimestamp);
   j["schemaVersion"] = jsonOf(schemaVersion);
   return j;
+}
+
+size_t qHash(const TriageCacheData& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.atomsJson));
+  h = hashCombine(h, hashField(row.graphJson));
+  h = hashCombine(h, hashField(row.lastUpdated));
+  h = hashCombine(h, hashField(row.latestClipId));
+  h = hashCombine(h, hashField(row.lastClipTimestamp));
+  h = hashCombine(h, hashField(row.schemaVersion));
+  return h;
 }
 
 QString TriageCacheData::toString() const {
@@ -791,6 +899,17 @@ OrderedJson SavedSearch::toJson() const {
   return j;
 }
 
+size_t qHash(const SavedSearch& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.query));
+  h = hashCombine(h, hashField(row.timestamp));
+  h = hashCombine(h, hashField(row.resultsJson));
+  h = hashCombine(h, hashField(row.filterDescription));
+  h = hashCombine(h, hashField(row.collectionId));
+  return h;
+}
+
 QString SavedSearch::toString() const {
   return QStringLiteral("SavedSearch(") + QStringLiteral("id: ") + textOf(id) + QStringLiteral(", ") + QStringLiteral("query: ") + textOf(query) + QStringLiteral(", ") + QStringLiteral("timestamp: ") + textOf(timestamp) + QStringLiteral(", ") + QStringLiteral("resultsJson: ") + textOf(resultsJson) + QStringLiteral(", ") + QStringLiteral("filterDescription: ") + textOf(filterDescription) + QStringLiteral(", ") + QStringLiteral("collectionId: ") + textOf(collectionId) + QStringLiteral(")");
 }
@@ -865,6 +984,15 @@ OrderedJson HalvexKeyword::toJson() const {
   return j;
 }
 
+size_t qHash(const HalvexKeyword& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.term));
+  h = hashCombine(h, hashField(row.frequency));
+  h = hashCombine(h, hashField(row.lastUpdated));
+  h = hashCombine(h, hashField(row.notebookId));
+  return h;
+}
+
 QString HalvexKeyword::toString() const {
   return QStringLiteral("HalvexKeyword(") + QStringLiteral("term: ") + textOf(term) + QStringLiteral(", ") + QStringLiteral("frequency: ") + textOf(frequency) + QStringLiteral(", ") + QStringLiteral("lastUpdated: ") + textOf(lastUpdated) + QStringLiteral(", ") + QStringLiteral("notebookId: ") + textOf(notebookId) + QStringLiteral(")");
 }
@@ -932,6 +1060,15 @@ OrderedJson HalvexConnection::toJson() const {
   j["similarity"] = jsonOf(similarity);
   j["createdAt"] = jsonOf(createdAt);
   return j;
+}
+
+size_t qHash(const HalvexConnection& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.termA));
+  h = hashCombine(h, hashField(row.termB));
+  h = hashCombine(h, hashField(row.similarity));
+  h = hashCombine(h, hashField(row.createdAt));
+  return h;
 }
 
 QString HalvexConnection::toString() const {
@@ -1025,6 +1162,26 @@ OrderedJson SynthesisDocument::toJson() const {
   j["createdAt"] = jsonOf(createdAt);
   j["updatedAt"] = jsonOf(updatedAt);
   return j;
+}
+
+size_t qHash(const SynthesisDocument& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.title));
+  h = hashCombine(h, hashField(row.goal));
+  h = hashCombine(h, hashField(row.instructions));
+  h = hashCombine(h, hashField(row.viewMode));
+  h = hashCombine(h, hashField(row.settingsJson));
+  h = hashCombine(h, hashField(row.isPinned));
+  h = hashCombine(h, hashField(row.inferredCategory));
+  h = hashCombine(h, hashField(row.relevanceScore));
+  h = hashCombine(h, hashField(row.healthScore));
+  h = hashCombine(h, hashField(row.contentUpdatedAt));
+  h = hashCombine(h, hashField(row.metadataUpdatedAt));
+  h = hashCombine(h, hashField(row.lastOpenedAt));
+  h = hashCombine(h, hashField(row.createdAt));
+  h = hashCombine(h, hashField(row.updatedAt));
+  return h;
 }
 
 QString SynthesisDocument::toString() const {
@@ -1155,6 +1312,29 @@ OrderedJson SynthesisBlock::toJson() const {
   j["createdAt"] = jsonOf(createdAt);
   j["updatedAt"] = jsonOf(updatedAt);
   return j;
+}
+
+size_t qHash(const SynthesisBlock& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.documentId));
+  h = hashCombine(h, hashField(row.type));
+  h = hashCombine(h, hashField(row.title));
+  h = hashCombine(h, hashField(row.content));
+  h = hashCombine(h, hashField(row.contentJson));
+  h = hashCombine(h, hashField(row.metadataJson));
+  h = hashCombine(h, hashField(row.isCollapsed));
+  h = hashCombine(h, hashField(row.x));
+  h = hashCombine(h, hashField(row.y));
+  h = hashCombine(h, hashField(row.width));
+  h = hashCombine(h, hashField(row.height));
+  h = hashCombine(h, hashField(row.zIndex));
+  h = hashCombine(h, hashField(row.outlineOrder));
+  h = hashCombine(h, hashField(row.sectionKey));
+  h = hashCombine(h, hashField(row.isPinned));
+  h = hashCombine(h, hashField(row.createdAt));
+  h = hashCombine(h, hashField(row.updatedAt));
+  return h;
 }
 
 QString SynthesisBlock::toString() const {
@@ -1292,6 +1472,26 @@ OrderedJson SynthesisAttachment::toJson() const {
   return j;
 }
 
+size_t qHash(const SynthesisAttachment& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.blockId));
+  h = hashCombine(h, hashField(row.displayName));
+  h = hashCombine(h, hashField(row.attachmentKind));
+  h = hashCombine(h, hashField(row.fileType));
+  h = hashCombine(h, hashField(row.sizeBytes));
+  h = hashCombine(h, hashField(row.sourcePath));
+  h = hashCombine(h, hashField(row.sourceUrl));
+  h = hashCombine(h, hashField(row.checksum));
+  h = hashCombine(h, hashField(row.notes));
+  h = hashCombine(h, hashField(row.tagsJson));
+  h = hashCombine(h, hashField(row.extractedSummary));
+  h = hashCombine(h, hashField(row.metadataJson));
+  h = hashCombine(h, hashField(row.createdAt));
+  h = hashCombine(h, hashField(row.updatedAt));
+  return h;
+}
+
 QString SynthesisAttachment::toString() const {
   return QStringLiteral("SynthesisAttachment(") + QStringLiteral("id: ") + textOf(id) + QStringLiteral(", ") + QStringLiteral("blockId: ") + textOf(blockId) + QStringLiteral(", ") + QStringLiteral("displayName: ") + textOf(displayName) + QStringLiteral(", ") + QStringLiteral("attachmentKind: ") + textOf(attachmentKind) + QStringLiteral(", ") + QStringLiteral("fileType: ") + textOf(fileType) + QStringLiteral(", ") + QStringLiteral("sizeBytes: ") + textOf(sizeBytes) + QStringLiteral(", ") + QStringLiteral("sourcePath: ") + textOf(sourcePath) + QStringLiteral(", ") + QStringLiteral("sourceUrl: ") + textOf(sourceUrl) + QStringLiteral(", ") + QStringLiteral("checksum: ") + textOf(checksum) + QStringLiteral(", ") + QStringLiteral("notes: ") + textOf(notes) + QStringLiteral(", ") + QStringLiteral("tagsJson: ") + textOf(tagsJson) + QStringLiteral(", ") + QStringLiteral("extractedSummary: ") + textOf(extractedSummary) + QStringLiteral(", ") + QStringLiteral("metadataJson: ") + textOf(metadataJson) + QStringLiteral(", ") + QStringLiteral("createdAt: ") + textOf(createdAt) + QStringLiteral(", ") + QStringLiteral("updatedAt: ") + textOf(updatedAt) + QStringLiteral(")");
 }
@@ -1365,6 +1565,17 @@ OrderedJson SynthesisExport::toJson() const {
   j["metadataJson"] = jsonOf(metadataJson);
   j["createdAt"] = jsonOf(createdAt);
   return j;
+}
+
+size_t qHash(const SynthesisExport& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.documentId));
+  h = hashCombine(h, hashField(row.format));
+  h = hashCombine(h, hashField(row.filePath));
+  h = hashCombine(h, hashField(row.metadataJson));
+  h = hashCombine(h, hashField(row.createdAt));
+  return h;
 }
 
 QString SynthesisExport::toString() const {
@@ -1453,6 +1664,20 @@ OrderedJson SynthesisSendHistoryData::toJson() const {
   j["payloadSize"] = jsonOf(payloadSize);
   j["createdAt"] = jsonOf(createdAt);
   return j;
+}
+
+size_t qHash(const SynthesisSendHistoryData& row, size_t seed) {
+  size_t h = seed;
+  h = hashCombine(h, hashField(row.id));
+  h = hashCombine(h, hashField(row.documentId));
+  h = hashCombine(h, hashField(row.targetId));
+  h = hashCombine(h, hashField(row.copied));
+  h = hashCombine(h, hashField(row.launched));
+  h = hashCombine(h, hashField(row.fallbackUsed));
+  h = hashCombine(h, hashField(row.errorMessage));
+  h = hashCombine(h, hashField(row.payloadSize));
+  h = hashCombine(h, hashField(row.createdAt));
+  return h;
 }
 
 QString SynthesisSendHistoryData::toString() const {

@@ -59,6 +59,9 @@ struct ClipEvent {
   bool operator==(const ClipEvent&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const ClipEvent& row, size_t seed = 0);
+
 struct ClipEventsCompanion {
   using Table = ClipEventsTable;
   Value<QString> id{};
@@ -115,6 +118,9 @@ struct ClipSearchData {
   bool operator==(const ClipSearchData&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const ClipSearchData& row, size_t seed = 0);
+
 class ClipSearchTable final : public TableInfo {
  public:
   using Row = ClipSearchData;
@@ -140,6 +146,9 @@ struct Notebook {
   QString toString() const;
   bool operator==(const Notebook&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const Notebook& row, size_t seed = 0);
 
 struct NotebooksCompanion {
   using Table = NotebooksTable;
@@ -185,6 +194,9 @@ struct UrlMetadataData {
   QString toString() const;
   bool operator==(const UrlMetadataData&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const UrlMetadataData& row, size_t seed = 0);
 
 struct UrlMetadataCompanion {
   using Table = UrlMetadataTable;
@@ -232,6 +244,9 @@ struct Collection {
   bool operator==(const Collection&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const Collection& row, size_t seed = 0);
+
 struct CollectionsCompanion {
   using Table = CollectionsTable;
   Value<qint64> id{};
@@ -272,6 +287,9 @@ struct CollectionItem {
   bool operator==(const CollectionItem&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const CollectionItem& row, size_t seed = 0);
+
 struct CollectionItemsCompanion {
   using Table = CollectionItemsTable;
   Value<qint64> collectionId{};
@@ -310,6 +328,9 @@ struct UserOverride {
   QString toString() const;
   bool operator==(const UserOverride&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const UserOverride& row, size_t seed = 0);
 
 struct UserOverridesCompanion {
   using Table = UserOverridesTable;
@@ -354,6 +375,9 @@ struct ResearchProfile {
   bool operator==(const ResearchProfile&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const ResearchProfile& row, size_t seed = 0);
+
 struct ResearchProfilesCompanion {
   using Table = ResearchProfilesTable;
   Value<QString> notebookId{};
@@ -395,6 +419,9 @@ struct FolderPermission {
   QString toString() const;
   bool operator==(const FolderPermission&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const FolderPermission& row, size_t seed = 0);
 
 struct FolderPermissionsCompanion {
   using Table = FolderPermissionsTable;
@@ -438,6 +465,9 @@ struct TriageCacheData {
   QString toString() const;
   bool operator==(const TriageCacheData&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const TriageCacheData& row, size_t seed = 0);
 
 struct TriageCacheCompanion {
   using Table = TriageCacheTable;
@@ -485,6 +515,9 @@ struct SavedSearch {
   bool operator==(const SavedSearch&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const SavedSearch& row, size_t seed = 0);
+
 struct SavedSearchesCompanion {
   using Table = SavedSearchesTable;
   Value<qint64> id{};
@@ -528,6 +561,9 @@ struct HalvexKeyword {
   bool operator==(const HalvexKeyword&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const HalvexKeyword& row, size_t seed = 0);
+
 struct HalvexKeywordsCompanion {
   using Table = HalvexKeywordsTable;
   Value<QString> term{};
@@ -569,6 +605,9 @@ struct HalvexConnection {
   QString toString() const;
   bool operator==(const HalvexConnection&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const HalvexConnection& row, size_t seed = 0);
 
 struct HalvexConnectionsCompanion {
   using Table = HalvexConnectionsTable;
@@ -622,6 +661,9 @@ struct SynthesisDocument {
   QString toString() const;
   bool operator==(const SynthesisDocument&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const SynthesisDocument& row, size_t seed = 0);
 
 struct SynthesisDocumentsCompanion {
   using Table = SynthesisDocumentsTable;
@@ -690,6 +732,9 @@ struct SynthesisBlock {
   bool operator==(const SynthesisBlock&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const SynthesisBlock& row, size_t seed = 0);
+
 struct SynthesisBlocksCompanion {
   using Table = SynthesisBlocksTable;
   Value<QString> id{};
@@ -757,6 +802,9 @@ struct SynthesisAttachment {
   bool operator==(const SynthesisAttachment&) const = default;
 };
 
+// A hash over every field, in column order.
+size_t qHash(const SynthesisAttachment& row, size_t seed = 0);
+
 class SynthesisAttachmentsTable final : public TableInfo {
  public:
   using Row = SynthesisAttachment;
@@ -784,6 +832,9 @@ struct SynthesisExport {
   QString toString() const;
   bool operator==(const SynthesisExport&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const SynthesisExport& row, size_t seed = 0);
 
 struct SynthesisExportsCompanion {
   using Table = SynthesisExportsTable;
@@ -833,6 +884,9 @@ struct SynthesisSendHistoryData {
   QString toString() const;
   bool operator==(const SynthesisSendHistoryData&) const = default;
 };
+
+// A hash over every field, in column order.
+size_t qHash(const SynthesisSendHistoryData& row, size_t seed = 0);
 
 class SynthesisSendHistoryTable final : public TableInfo {
  public:

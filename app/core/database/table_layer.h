@@ -6,6 +6,7 @@
 // every table (korvel_tables.g.h) are built on these pieces.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -195,6 +196,21 @@ template <class T>
 QString textOfValue(const Value<T>& v) {
   return v.present() ? QStringLiteral("Value(") + textOf(v.value()) + QStringLiteral(")")
                      : QStringLiteral("Value.absent()");
+}
+
+// ---- hashing of rows (consistent with their equality) ----
+
+inline size_t hashCombine(size_t seed, size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+template <class T>
+size_t hashField(const T& v) {
+  using ::qHash;
+  return qHash(v);
+}
+template <class T>
+size_t hashField(const std::optional<T>& v) {
+  return v ? hashCombine(1, hashField(*v)) : 0;
 }
 
 // Adds `column` to `map` when the companion value is present.

@@ -263,6 +263,9 @@ def header():
         out.append("  bool operator==(const %s&) const = default;" % row_cls)
         out.append("};")
         out.append("")
+        out.append("// A hash over every field, in column order.")
+        out.append("size_t qHash(const %s& row, size_t seed = 0);" % row_cls)
+        out.append("")
         if comp_cls:
             has_rowid = not any(is_auto(c) for c in cols)
             out.append("struct %s {" % comp_cls)
@@ -318,6 +321,13 @@ def source():
             f = camel(c["sql"])
             out.append('  j["%s"] = jsonOf(%s);' % (f, f))
         out.append("  return j;")
+        out.append("}")
+        out.append("")
+        out.append("size_t qHash(const %s& row, size_t seed) {" % row_cls)
+        out.append("  size_t h = seed;")
+        for c in cols:
+            out.append("  h = hashCombine(h, hashField(row.%s));" % camel(c["sql"]))
+        out.append("  return h;")
         out.append("}")
         out.append("")
         out.append("QString %s::toString() const {" % row_cls)

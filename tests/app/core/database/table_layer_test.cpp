@@ -220,3 +220,22 @@ TEST_F(TableLayerTest, RowAndCompanionTextForms) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST(RowHashTest, EqualRowsHashAlikeAndRowsWorkAsSetKeys) {
+  const Collection a{1, "Work", 0xff112233, timeFromSeconds(100), 0};
+  Collection b = a;
+  EXPECT_EQ(qHash(a), qHash(b));
+  b.orderIndex = 1;
+  QSet<Collection> set{a, b, a};
+  EXPECT_EQ(set.size(), 2);
+  const UrlMetadataData withTitle{"c", QString("t"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  const UrlMetadataData withoutTitle{"c", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_NE(withTitle, withoutTitle);
+  EXPECT_NE(qHash(withTitle), qHash(withoutTitle));
+}
+
+}  // namespace
+}  // namespace korvel::test
