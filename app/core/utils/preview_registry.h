@@ -78,7 +78,7 @@ struct FilePreviewSpec {
 // slashes. A web address without a path has an empty path part.
 QString normalizedPreviewPath(const QString& input);
 
-// The spec of a path or address, or nullptr when no table knows it.
+// The registry row (FilePreviewSpec) of a path or address, or nullptr when no table knows it.
 const FilePreviewSpec* previewSpecForPath(const QString& input);
 
 // The extension key of a path or address ("tar.gz", "bash" for ".env",
