@@ -33,6 +33,7 @@ TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
       {"scripts-only.epub", "epub", false, "No text found in epub"},
       {"document.docx", "docx", true, "Hello docx &amp;  <w:t>world second paragraph"},
       {"no-document.docx", "docx", false, "Not a valid docx: missing word/document.xml"},
+      {"no-runs.docx", "docx", false, "No text found in docx"},
       {"slides.pptx", "pptx", true, "Slide one more\nSlide two more"},
       {"no-first-slide.pptx", "pptx", false, "No text found in pptx"},
       {"book.epub", "zip", false, "No readable text found in zip"},
