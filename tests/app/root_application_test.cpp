@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPromise>
 
 #include "core/platform/preference_store.h"
@@ -80,6 +83,34 @@ TEST_F(RootApplicationTest, MenuActionsReachTheViewState) {
   const bool listShown = isSidebarVisibleProvider(container_).state();
   trigger("Toggle Sidebar");
   EXPECT_EQ(isSidebarVisibleProvider(container_).state(), !listShown);
+}
+
+TEST_F(RootApplicationTest, ImportContentNamesTheInboxAndUploadsIntoNoFolder) {
+  std::optional<std::optional<qint64>> uploadedTo;
+  shellServices().pickAndImport = [&](ProviderContainer&, std::optional<qint64> folder) {
+    uploadedTo = folder;
+    return QtFuture::makeReadyFuture();
+  };
+  app_->start();
+  app_->showImportMenu();
+  auto* dialog = app_->window()->findChild<QDialog*>("importContentDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLabel*>("importContentText")->text(), "New items will be added to the Inbox.");
+  dialog->findChild<QPushButton*>("importUpload")->click();
+  ASSERT_TRUE(uploadedTo.has_value());
+  EXPECT_EQ(*uploadedTo, std::nullopt);
+
+  // With a folder selected the dialog says so and the upload goes there.
+  shellServices().selectedCollectionId = [](ProviderContainer&) { return std::optional<qint64>(42); };
+  uploadedTo.reset();
+  app_->showImportMenu();
+  QDialog* second = nullptr;
+  for (QDialog* d : app_->window()->findChildren<QDialog*>("importContentDialog"))
+    if (d->isVisible()) second = d;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->findChild<QLabel*>("importContentText")->text(), "New items will be added to the current folder.");
+  second->findChild<QPushButton*>("importUpload")->click();
+  EXPECT_EQ(uploadedTo, std::optional<std::optional<qint64>>(42));
 }
 
 TEST_F(RootApplicationTest, ClosingHidesAndGoesToTheBackgroundAndFocusBringsItBack) {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include "core/services/platform_util.h"
@@ -63,6 +64,23 @@ TEST(EnhancedWindowManagerTest, ToggleMaximizeRestoresAMaximisedWindowAndMaximis
   EnhancedWindowManager::toggleMaximize(&window).waitForFinished();
   EXPECT_FALSE(window.isMaximized());
   EXPECT_NO_THROW(EnhancedWindowManager::toggleMaximize(nullptr).waitForFinished());
+}
+
+TEST(WindowRunnerTest, DoubleClickOnTheBandMaximisesAndRestores) {
+  QWidget window;
+  window.resize(1000, 700);
+  auto* band = new WindowRunner(new QLabel("band"), &window);
+  band->setGeometry(0, 0, 1000, 52);
+  window.show();
+  auto doubleClick = [&] {
+    QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(500, 20), band->mapToGlobal(QPointF(500, 20)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(band, &press);
+  };
+  doubleClick();
+  EXPECT_TRUE(window.isMaximized());
+  doubleClick();
+  EXPECT_FALSE(window.isMaximized());
 }
 
 TEST(PlatformUtilTest, TextsBecomeTheRightUrlAndNothingElseIsOpened) {
