@@ -68,18 +68,37 @@ QWidget* plainToolbarBand(QWidget* parent) {
   title->setFont(f);
   row->addWidget(title);
   row->addStretch(1);
-  auto button = [band, row](const QString& text, const QString& tip, const char* name) {
-    auto* b = new QPushButton(text, band);
+  // Small line drawings, so the buttons read the same in every typeface.
+  auto drawn = [band](int kind) {
+    QPixmap pm(28, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(band->palette().color(QPalette::WindowText), 1.6));
+    if (kind == 0) p.drawLine(QPointF(9, 14), QPointF(19, 14));
+    if (kind == 1) p.drawRect(QRectF(9.5, 9.5, 9, 9));
+    if (kind == 2) {
+      p.drawLine(QPointF(9, 9), QPointF(19, 19));
+      p.drawLine(QPointF(19, 9), QPointF(9, 19));
+    }
+    return QIcon(pm);
+  };
+  auto button = [band, row, drawn](int kind, const QString& tip, const char* name) {
+    auto* b = new QPushButton(band);
+    b->setIcon(drawn(kind));
+    b->setIconSize(QSize(28, 28));
     b->setObjectName(name);
     b->setToolTip(tip);
     b->setFlat(true);
+    b->setStyleSheet("QPushButton { border: none; background: transparent; }"
+                     "QPushButton:hover { background: rgba(128,128,128,40); border-radius: 6px; }");
     b->setFixedSize(32, 28);
     row->addWidget(b);
     return b;
   };
-  QPushButton* minimise = button(QStringLiteral("–"), QStringLiteral("Minimise"), "windowMinimise");
-  QPushButton* zoom = button(QStringLiteral("□"), QStringLiteral("Maximise"), "windowZoom");
-  QPushButton* close = button(QStringLiteral("✕"), QStringLiteral("Close"), "windowClose");
+  QPushButton* minimise = button(0, QStringLiteral("Minimise"), "windowMinimise");
+  QPushButton* zoom = button(1, QStringLiteral("Maximise"), "windowZoom");
+  QPushButton* close = button(2, QStringLiteral("Close"), "windowClose");
   QObject::connect(minimise, &QPushButton::clicked, band, [band] { band->window()->showMinimized(); });
   QObject::connect(zoom, &QPushButton::clicked, band, [band] {
     QWidget* w = band->window();

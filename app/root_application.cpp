@@ -27,6 +27,8 @@
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
 #include "core/widgets/ticker_switch.h"
@@ -187,9 +189,14 @@ void KorvelApp::start() {
   window_ = new KorvelMainWindow();
   navigatorKey().attach(window_, &container_);
   buildMenuBar();
+  // The system's own choice of light or dark, read before our theme
+  // replaces the application palette.
+  systemIsDark_ = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+  themeHost_ = new KorvelThemeHost(window_);
+  applyTheme(false);
+  themeProvider(container_).listen(this, [this](const auto&) { applyTheme(true); });
+  themeVariantProvider(container_).listen(this, [this](const auto&) { applyTheme(true); });
   window_->setCentralWidget(new MainLayoutWrapper(container_, window_));
-  applyTheme();
-  themeProvider(container_).listen(this, [this](const auto&) { applyTheme(); });
 
   // The window listener.
   connect(window_, &KorvelMainWindow::closeRequested, this, &KorvelApp::onWindowClose);
@@ -226,15 +233,11 @@ void KorvelApp::start() {
   window_->setPreventClose(true);
 }
 
-void KorvelApp::applyTheme() {
-  if (!window_) return;
-  const ThemeModeSetting mode = themeProvider(container_).state();
-  bool dark = false;
-  if (mode == ThemeModeSetting::dark)
-    dark = true;
-  else if (mode == ThemeModeSetting::system)
-    dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-  window_->setProperty("korvelDark", dark);
+void KorvelApp::applyTheme(bool animate) {
+  if (!themeHost_) return;
+  themeHost_->setTheme(KorvelTheme::themeFor(themeVariantProvider(container_).state(),
+                                             themeProvider(container_).state(), systemIsDark_),
+                       animate);
 }
 
 void KorvelApp::buildMenuBar() {

@@ -17,6 +17,7 @@
 namespace korvel {
 
 class ProviderContainer;
+class KorvelThemeHost;
 
 inline constexpr QSize kInitialWindowSize{1200, 800};
 
@@ -101,11 +102,13 @@ class KorvelApp : public QObject {
  private:
   void buildMenuBar();
   void bootAfterFirstFrame();
-  void applyTheme();
+  void applyTheme(bool animate);
 
   ProviderContainer& container_;
   ExitFunction exit_;
   QPointer<KorvelMainWindow> window_;
+  QPointer<KorvelThemeHost> themeHost_;
+  bool systemIsDark_ = false;
   bool quitting_ = false;
   bool booted_ = false;
   std::function<void()> unsubscribeErrors_;

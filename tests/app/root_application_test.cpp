@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/state/provider_container.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/ticker_switch.h"
@@ -67,6 +71,24 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
                                 "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
                                 "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",
                                 "Toggle Sidebar|Ctrl+S"}));
+}
+
+TEST_F(RootApplicationTest, TheWindowFollowsTheThemeModeAndVariant) {
+  app_->start();
+  const KorvelThemeHost* host = KorvelThemeHost::of(app_->window());
+  ASSERT_NE(host, nullptr);
+  themeProvider(container_).setTheme(ThemeModeSetting::dark);
+  EXPECT_EQ(host->theme()->brightness, Brightness::dark);
+  themeVariantProvider(container_).setVariant(ThemeVariant::cyber);
+  EXPECT_EQ(host->theme()->colors, KorvelTheme::darkThemeForVariant(ThemeVariant::cyber).colors);
+  themeProvider(container_).setTheme(ThemeModeSetting::light);
+  EXPECT_EQ(host->theme()->brightness, Brightness::light);
+
+  // The whole window, saved for review.
+  ASSERT_TRUE(test::waitUntil([&] { return !host->switchAnimation(); }));
+  const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(app_->window()->grab().save(folder + "/korvel_window_1200.png"));
 }
 
 TEST_F(RootApplicationTest, MenuActionsReachTheViewState) {

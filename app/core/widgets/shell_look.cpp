@@ -1,17 +1,18 @@
 #include "core/widgets/shell_look.h"
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/korvel_theme_host.h"
 
 #include <QPixmap>
 #include <QWidget>
 
 namespace korvel {
 
-QColor shellAccent(const QWidget* widget) {
-  return widget ? widget->palette().color(QPalette::Highlight) : QColor(0x4F, 0x98, 0xA3);
-}
+QColor shellAccent(const QWidget* widget) { return korvelColors(widget).accent; }
 
 bool shellIsDark(const QWidget* widget) {
+  if (const KorvelThemeHost* host = KorvelThemeHost::of(widget); host && host->theme())
+    return host->theme()->brightness == Brightness::dark;
   const QColor window = widget ? widget->palette().color(QPalette::Window) : QColor(Qt::white);
   return window.lightness() < 128;
 }
