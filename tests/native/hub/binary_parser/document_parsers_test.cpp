@@ -37,12 +37,13 @@ TEST(DocumentParsers, FixturesGiveTheirTextOrFailure) {
 }
 
 TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {
-  // deck.ppt holds the phrase 80 times in regular sectors (not the mini stream).
-  const ExtractionOutcome outcome = extract_text(fixture("deck.ppt"), "ppt");
-  ASSERT_TRUE(outcome.is_text()) << outcome.value();
+  // The phrase 80 times in regular sectors (not the mini stream), with
+  // 512-byte and with 4096-byte sectors.
   std::string expected;
   for (int i = 0; i < 80; ++i) expected += std::string(i ? "\n" : "") + "slide text in a large PowerPoint stream";
-  EXPECT_EQ(outcome.value(), expected);
+  for (const char* file : {"deck.ppt", "deck-v4.ppt"}) {
+    EXPECT_EQ(testing::describe(extract_text(fixture(file), "ppt")), "text: " + expected) << file;
+  }
 }
 
 TEST(DocumentParsers, CompressedWindows1252BookIsDecoded) {
