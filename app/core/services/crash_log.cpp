@@ -34,22 +34,15 @@ QString formatCrashRecord(const QString& timestamp, const QString& label, const 
 QString redactForCrashLog(const QString& message) {
   static const QString kOpen = QStringLiteral("Sorry, ");
   static const QString kClose = QStringLiteral(" cannot be used for that because:");
-  QString out = message;
-  qsizetype from = 0;
-  while (true) {
-    const qsizetype open = out.indexOf(kOpen, from);
-    if (open < 0) break;
-    const qsizetype close = out.indexOf(kClose, open + kOpen.size());
-    if (close < 0) {
-      // A cut-off refusal: drop everything after its opening.
-      out.truncate(open + kOpen.size());
-      out += QStringLiteral("[clip content withheld]");
-      break;
-    }
-    out.replace(open + kOpen.size(), close - open - kOpen.size(), QStringLiteral("[clip content withheld]"));
-    from = open + kOpen.size();
-  }
-  return out;
+  static const QString kWithheld = QStringLiteral("[clip content withheld]");
+  const qsizetype open = message.indexOf(kOpen);
+  if (open < 0) return message;
+  const qsizetype start = open + kOpen.size();
+  // The last closing phrase: clip text may itself contain the phrase, and
+  // withholding too much is the safe side.
+  const qsizetype close = message.lastIndexOf(kClose);
+  if (close < start) return message.left(start) + kWithheld;  // a cut-off refusal
+  return message.left(start) + kWithheld + message.mid(close);
 }
 
 void persistCrashLog(const QString& label, const QString& message, const std::optional<QString>& stackTrace) {

@@ -61,6 +61,8 @@ TEST_F(CrashLogTest, ClipContentInDatabaseRefusalsIsWithheld) {
        "Sorry, [clip content withheld] cannot be used for that because: \n"
        "• contentHash: This value was required, but isn't present\n"},
       {"insert failed: Sorry, ClipEvent(payload: card 4111) cannot be used", "insert failed: Sorry, [clip content withheld]"},
+      {"Sorry, ClipEvent(payload: a cannot be used for that because: b) cannot be used for that because: \n• id: x",
+       "Sorry, [clip content withheld] cannot be used for that because: \n• id: x"},
       {"disk full", "disk full"},
   };
   for (const auto& c : cases) EXPECT_EQ(redactForCrashLog(c.in), c.out) << c.in.toStdString();
