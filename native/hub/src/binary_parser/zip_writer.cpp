@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,15 +143,24 @@ Expected<bool> ZipWriter::pump(int flush) {
 
 Expected<bool> ZipWriter::write(const void* data, std::size_t size) {
   if (!deflater_ || broken_) return Failure{"No ZIP entry is open"};
-  deflater_->crc = static_cast<std::uint32_t>(crc32(deflater_->crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
-  deflater_->in += size;
-  if (!local_zip64_ && deflater_->in >= k32) {
-    broken_ = true;
-    return Failure{"ZIP entry grew past 4 GiB while it was written"};
+  const auto* bytes = static_cast<const Bytef*>(data);
+  // zlib counts in 32-bit units: feed large buffers in slices.
+  while (size > 0) {
+    const std::size_t slice = std::min<std::size_t>(size, 1u << 30);
+    deflater_->crc = static_cast<std::uint32_t>(crc32(deflater_->crc, bytes, static_cast<uInt>(slice)));
+    deflater_->in += slice;
+    if (!local_zip64_ && deflater_->in >= k32) {
+      broken_ = true;
+      return Failure{"ZIP entry grew past 4 GiB while it was written"};
+    }
+    deflater_->z.next_in = const_cast<Bytef*>(bytes);
+    deflater_->z.avail_in = static_cast<uInt>(slice);
+    auto pumped = pump(Z_NO_FLUSH);
+    if (!pumped) return pumped;
+    bytes += slice;
+    size -= slice;
   }
-  deflater_->z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(data));
-  deflater_->z.avail_in = static_cast<uInt>(size);
-  return pump(Z_NO_FLUSH);
+  return true;
 }
 
 Expected<bool> ZipWriter::end_entry() {

@@ -38,6 +38,9 @@ TEST(ZipWriter, WrittenArchiveReadsBack) {
     ASSERT_TRUE((*writer)->begin_entry("\u00fcber.bin", options, noise.size()));
     ASSERT_TRUE((*writer)->write(noise.data(), noise.size()));
     ASSERT_TRUE((*writer)->begin_entry("empty", options, 0));
+    // A size hint past 4 GiB reserves ZIP64 sizes in the local header.
+    ASSERT_TRUE((*writer)->begin_entry("hinted-large", options, 5ull << 30));
+    ASSERT_TRUE((*writer)->write("small after all", 15));
     const auto duplicate = (*writer)->begin_entry("notes.txt", options, 0);
     EXPECT_FALSE(duplicate);
     EXPECT_EQ(duplicate.error(), "Duplicate ZIP entry name: notes.txt");
@@ -45,11 +48,12 @@ TEST(ZipWriter, WrittenArchiveReadsBack) {
   }
   auto archive = ZipArchive::open_file(path);
   ASSERT_TRUE(archive) << archive.error();
-  ASSERT_EQ(archive->size(), 3u);
+  ASSERT_EQ(archive->size(), 4u);
   EXPECT_EQ(archive->entry(0).method, 8);
   EXPECT_EQ(read_entry(*archive, "notes.txt"), "hello world");
   EXPECT_EQ(read_entry(*archive, "\u00fcber.bin"), noise);
   EXPECT_EQ(read_entry(*archive, "empty"), "");
+  EXPECT_EQ(read_entry(*archive, "hinted-large"), "small after all");
 }
 
 TEST(ZipWriter, AbandonedArchiveKeepsItsCompletedEntries) {
