@@ -54,6 +54,15 @@ TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
   testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
 }
 
+TEST(ContainerParsers, LongSharedStringTablesReadTheSameInXlsAndOds) {
+  // In the XLS file the 600 strings run over several CONTINUE records.
+  const ExtractionOutcome xls = extract_text(fixture("many-strings.xls"), "xls");
+  const ExtractionOutcome ods = extract_text(fixture("many-strings.ods"), "xls");
+  ASSERT_TRUE(xls.is_text()) << xls.value();
+  EXPECT_EQ(xls.value(), ods.value());
+  EXPECT_NE(xls.value().find("row 597 wide \u03a9\u5b57 text\t597.5\nrow 598 plain ascii text\t598.5"), std::string::npos);
+}
+
 TEST(SpreadsheetCells, RealsUseTheShortestPlainDecimalForm) {
   const struct {
     double value;
