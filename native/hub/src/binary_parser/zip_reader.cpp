@@ -327,7 +327,8 @@ Expected<bool> ZipArchive::load_directory() {
     }
     if (entry.local_header_offset > file_size - shift) return invalid("entry outside the file");
     entry.local_header_offset += shift;
-    by_name_.emplace(entry.name, entries_.size());
+    // A name given twice finds its last entry, as most readers do.
+    by_name_.insert_or_assign(entry.name, entries_.size());
     entries_.push_back(std::move(entry));
     pos += 46 + name_len + extra_len + comment_len;
   }

@@ -31,7 +31,7 @@ class ZipArchive {
     std::uint32_t crc32 = 0;
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
-    bool is_directory() const { return !name.empty() && name.back() == '/'; }
+    bool is_directory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
   };
 
   // A checked entry whose data can be decoded.
