@@ -10,6 +10,7 @@
 #include "binary_parser/file_bytes.h"
 #include "binary_parser/parser_internals.h"
 #include "binary_parser/read_limits.h"
+#include "binary_parser/text_rules.h"
 
 namespace hub::binary_parser {
 namespace {
@@ -19,6 +20,20 @@ void quiet_poppler() {
   // output must stay clean, and a damaged document still yields what it can.
   static std::once_flag once;
   std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+// Bytes that a chunk of whole lines adds to normalised text of `before` bytes.
+std::size_t normalized_line_bytes(std::string_view chunk, std::size_t before) {
+  std::size_t added = 0;
+  std::size_t pos = 0;
+  while (pos < chunk.size()) {
+    std::size_t end = chunk.find('\n', pos);
+    if (end == std::string_view::npos) end = chunk.size();
+    const std::size_t length = trim_white_space(chunk.substr(pos, end - pos)).size();
+    if (length > 0) added += length + (before + added > 0 ? 1 : 0);
+    pos = end + 1;
+  }
+  return added;
 }
 
 }  // namespace
@@ -37,13 +52,20 @@ ExtractionOutcome extract_pdf_bytes(const std::string& data) {
   if (pages <= 0) return ExtractionOutcome::error("PDF has no readable pages");
 
   std::string text;
+  std::size_t kept = 0;  // length of the normalised text so far
   for (int i = 0; i < pages; ++i) {
     std::unique_ptr<poppler::page> page(document->create_page(i));
     if (!page) return ExtractionOutcome::error("Could not read page " + std::to_string(i + 1) + " of the PDF document");
     // Content order: the order in which the page draws its text.
     const poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
+    const std::size_t start = text.size();
     text.append(utf8.begin(), utf8.end());
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    // Each page ends a line, so later pages can only add after the cap once
+    // the normalised text is past it: stop reading pages there, which keeps
+    // a document of countless pages from growing the text without bound.
+    kept += normalized_line_bytes(std::string_view(text).substr(start), kept);
+    if (kept > kMaxNormalizedBytes) break;
   }
   auto normalized = normalize_text(text);
   if (!normalized) return ExtractionOutcome::error("No extractable text found in PDF");

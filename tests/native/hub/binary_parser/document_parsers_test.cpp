@@ -46,6 +46,21 @@ TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {
   }
 }
 
+TEST(DocumentParsers, LongPdfIsCutAtTheCapLikeTheWholeText) {
+  // 30 pages of 40 lines: far more than the cap, so reading stops early; the
+  // result must still be exactly the first 50000 bytes of the whole text.
+  std::string whole;
+  for (int page = 1; page <= 30; ++page) {
+    for (int line = 0; line < 40; ++line) {
+      whole += "Line " + std::to_string(line) + " of page " + std::to_string(page) +
+               ": the quick brown fox jumps over the lazy dog.\n";
+    }
+  }
+  const ExtractionOutcome outcome = extract_text(fixture("long.pdf"), "pdf");
+  ASSERT_TRUE(outcome.is_text()) << outcome.value();
+  EXPECT_EQ(outcome.value(), whole.substr(0, 50000));
+}
+
 TEST(DocumentParsers, CompressedWindows1252BookIsDecoded) {
   // PalmDOC-compressed text records in Windows-1252, spread over two records.
   std::string expected = "<p>Compressed caf\u00e9 text \u20ac5</p>";
