@@ -4,16 +4,20 @@
 // posted. The database thread and the preference writer are serial
 // executors. Results come back as QFutures; continue on the UI thread with
 // `future.then(context, ...)`, where `context` is a QObject that lives there.
+// The thread needs no Qt event loop, so an executor may outlive the
+// application object.
 
 #include <QFuture>
-#include <QObject>
 #include <QPromise>
 #include <QString>
-#include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace korvel {
@@ -31,13 +35,17 @@ class SerialExecutor {
   auto run(F task) -> QFuture<std::invoke_result_t<F>>;
 
   // True when called from this executor's own thread.
-  bool isCurrentThread() const { return QThread::currentThread() == &thread_; }
+  bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   void post(std::function<void()> job);
+  void loop();
 
-  QThread thread_;
-  QObject* worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 template <class F>

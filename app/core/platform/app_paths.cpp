@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvel::AppPaths {
@@ -26,8 +27,14 @@ QString configDir() {
 
 QString tempDir() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return prepared(runtime + "/korvel");
-  return prepared(QDir::tempPath() + "/korvel-" + QString::number(::getuid()));
+  const QString candidate = !runtime.isEmpty() && QDir(runtime).exists()
+                                ? runtime + "/korvel"
+                                : QDir::tempPath() + "/korvel-" + QString::number(::getuid());
+  ensurePrivateDir(candidate);
+  if (isOwnPrivateDir(candidate)) return candidate;
+  // A shared temp folder may hold a folder of that name made by someone else
+  // (or a link to one); never put private files there.
+  return prepared(appDataDir() + "/tmp");
 }
 
 QString desktopDir() {
@@ -39,6 +46,12 @@ QString desktopDir() {
 bool ensurePrivateDir(const QString& path) {
   if (!QDir().mkpath(path)) return false;
   return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool isOwnPrivateDir(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
 
 bool makePrivateFile(const QString& path) {

@@ -16,7 +16,8 @@ QString appDataDir();
 QString configDir();
 
 // A private temporary folder: `$XDG_RUNTIME_DIR/korvel` when set, else
-// `<temp>/korvel-<uid>`.
+// `<temp>/korvel-<uid>`; when that folder is not this user's own private
+// folder, `<app data>/tmp`.
 QString tempDir();
 
 // Where brief exports go: the desktop folder, or home when there is none.
@@ -25,6 +26,9 @@ QString desktopDir();
 // Creates `path` (and missing parents) and restricts it to its owner (0700).
 // Returns false when the folder cannot be created.
 bool ensurePrivateDir(const QString& path);
+
+// True when `path` is a real folder (not a link) owned by this user and closed to others.
+bool isOwnPrivateDir(const QString& path);
 
 // Restricts an existing file to its owner (0600).
 bool makePrivateFile(const QString& path);

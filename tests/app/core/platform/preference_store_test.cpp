@@ -123,3 +123,20 @@ TEST(AppPathsTest, FoldersAreUnderXdgAndPrivate) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(AppPathsTest, ForeignOrLinkedTempFolderIsNeverUsed) {
+  test::IsolatedEnvironment env;
+  // Someone else's folder would not be 0700-owned by us; a link stands in for it here.
+  const QString elsewhere = env.root() + "/elsewhere";
+  QDir().mkpath(elsewhere);
+  ASSERT_TRUE(QFile::link(elsewhere, env.root() + "/runtime/korvel"));
+  const QString temp = AppPaths::tempDir();
+  EXPECT_EQ(temp, AppPaths::appDataDir() + "/tmp");
+  EXPECT_EQ(modeOf(temp), 0700);
+}
+
+}  // namespace
+}  // namespace korvel
