@@ -31,6 +31,9 @@ TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
       {"encrypted-entry.zip", "zip", false, "Encrypted ZIP entries are not supported: pic.png"},
       {"book.epub", "epub", true, "Chapter one  First &amp; words\nChapter ten\nspans\nlines\nChapter two"},
       {"scripts-only.epub", "epub", false, "No text found in epub"},
+      // Text that is not UTF-8 fails a chapter or a slide (a ZIP archive skips it).
+      {"bad-chapter.epub", "epub", false, "ZIP entry b.html is not valid UTF-8 text"},
+      {"bad-slide.pptx", "pptx", false, "ZIP entry ppt/slides/slide1.xml is not valid UTF-8 text"},
       {"document.docx", "docx", true, "Hello docx &amp;  <w:t>world second paragraph"},
       {"no-document.docx", "docx", false, "Not a valid docx: missing word/document.xml"},
       {"no-runs.docx", "docx", false, "No text found in docx"},
