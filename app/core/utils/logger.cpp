@@ -1,5 +1,7 @@
 #include "core/utils/logger.h"
 
+#include "core/utils/clip_content_redaction.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QRegularExpression>
@@ -135,8 +137,11 @@ void Logger::log(LogLevel level, const QString& message, const std::optional<QSt
   QStringList lines;
   ConsoleWriter writer;
   DeveloperLogSink sink;
+  std::optional<QString> safeError;
   try {
-    lines = render(level, message, error, stackTrace);
+    // Refusal messages of the database carry a whole row; keep its text out of every log.
+    safeError = error ? std::optional(withholdClipContent(*error)) : std::nullopt;
+    lines = render(level, withholdClipContent(message), safeError, stackTrace);
     QMutexLocker lock(&stateMutex);
     writer = writerSlot();
     sink = sinkSlot();
@@ -155,7 +160,7 @@ void Logger::log(LogLevel level, const QString& message, const std::optional<QSt
   const auto* app = QCoreApplication::instance();
   if (!sink || !app || QThread::currentThread() != app->thread()) return;
   try {
-    for (const QString& line : lines) sink(line, level, error, stackTrace);
+    for (const QString& line : lines) sink(line, level, safeError, stackTrace);
   } catch (...) {
     reportOutputFailure(std::current_exception());
   }

@@ -63,6 +63,22 @@ TEST_F(LoggerTest, WarningPrintsTheBoxedLinesInItsColourAndMirrorsThem) {
   }
 }
 
+TEST_F(LoggerTest, RefusedRowTextNeverReachesTheLog) {
+  const QString refusal = QStringLiteral(
+      "Sorry, ClipEvent(payload: -----BEGIN PRIVATE KEY----- secret) cannot be used for that because: \n"
+      "• contentHash: This value is required");
+  logger().error(QStringLiteral("WorkloadQueue: Task \"ingest\" failed: ") + refusal, refusal);
+  const QString all = printed.join('\n');
+  EXPECT_FALSE(all.contains(QStringLiteral("PRIVATE KEY")));
+  EXPECT_FALSE(all.contains(QStringLiteral("secret")));
+  EXPECT_TRUE(all.contains(QStringLiteral("contentHash")));
+  for (const SinkCall& call : sunk) {
+    EXPECT_FALSE(call.line.contains(QStringLiteral("secret")));
+    ASSERT_TRUE(call.error);
+    EXPECT_FALSE(call.error->contains(QStringLiteral("secret")));
+  }
+}
+
 TEST_F(LoggerTest, DebugAndInfoProduceNothing) {
   logger().debug(QStringLiteral("quiet"));
   logger().info(QStringLiteral("quiet"), QStringLiteral("with an error"), QStringLiteral("#0 frame"));
