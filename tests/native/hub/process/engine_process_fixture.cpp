@@ -62,8 +62,10 @@ bool EngineProcess::start(std::map<std::string, std::string> env) {
       pid_ = -1;
       return false;
     }
-    if (!socket.empty()) {
-      if (auto r = request(socket, build_request("GET", "/health"), false, 1000); r && r->status == 200) return true;
+    if (socket.empty()) {
+      if (i >= 4) return true;  // still running; the caller checks its own listener
+    } else if (auto r = request(socket, build_request("GET", "/health"), false, 1000); r && r->status == 200) {
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "engine_process_fixture.h"
@@ -83,6 +86,61 @@ TEST(EngineStartTest, ReplacesAStaleSocketAndUsesBareDatabaseNamesInTheWorkingDi
   ASSERT_EQ(::stat(engine.socket_path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A loopback port that was free a moment ago.
+std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::optional<Response> tcp_health(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::optional<Response> response;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send_all(fd, build_request("GET", "/health"))) {
+    std::string data;
+    while (!(response = parse_response(data)) && read_some(fd, data, 5000)) {
+    }
+  }
+  ::close(fd);
+  return response;
+}
+
+TEST(EngineStartTest, WithoutASocketPathItListensOnLoopbackTcp) {
+  EngineProcess engine;
+  auto env = engine.default_env();
+  env.erase("SOCKET_PATH");
+  const std::uint16_t port = free_port();
+  env["KORVEL_ENGINE_PORT"] = "+" + std::to_string(port);
+  ASSERT_TRUE(engine.start(env));
+  std::optional<Response> health;
+  for (int i = 0; i < 200 && !health; ++i) {
+    health = tcp_health(port);
+    if (!health) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+
+  // The port is taken now: a second engine reports the bind failure.
+  EngineProcess second;
+  auto second_env = second.default_env();
+  second_env.erase("SOCKET_PATH");
+  second_env["KORVEL_ENGINE_PORT"] = std::to_string(port);
+  std::string err;
+  EXPECT_EQ(second.run_to_exit(second_env, err), 1);
+  EXPECT_EQ(err, "Error: Address already in use (os error 98)\n");
 }
 
 TEST_F(RunningEngineTest, HealthRoutingAndMethods) {
