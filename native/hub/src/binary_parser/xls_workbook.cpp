@@ -257,7 +257,8 @@ class XlsWorkbook final : public Workbook {
         }
         case kMulRk: {
           // Several RK cells in one row: (xf, rk) pairs after the first column.
-          for (std::size_t at = 4, col = column; at + 6 <= r.data.size() - 2 && col < 256; at += 6, ++col) {
+          if (r.data.size() < 12) continue;
+          for (std::size_t at = 4, col = column; at + 6 + 2 <= r.data.size() && col < 256; at += 6, ++col) {
             SheetCell each;
             each.row = row;
             each.column = static_cast<std::uint32_t>(col);

@@ -150,9 +150,9 @@ class LzmaDecoder final : public Decoder {
       auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
       // Output never exceeds the declared size, so no match can reach back
       // further; a larger dictionary would only be memory the file asks for.
-      options->dict_size = static_cast<std::uint32_t>(
-          std::clamp<std::uint64_t>(declared_, LZMA_DICT_SIZE_MIN, std::min<std::uint64_t>(options->dict_size, kMaxDecoderMemoryBytes)));
-      options->dict_size = std::max<std::uint32_t>(options->dict_size, LZMA_DICT_SIZE_MIN);
+      const std::uint64_t ceiling = std::max<std::uint64_t>(
+          LZMA_DICT_SIZE_MIN, std::min<std::uint64_t>(options->dict_size, kMaxDecoderMemoryBytes));
+      options->dict_size = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(declared_, LZMA_DICT_SIZE_MIN, ceiling));
       const lzma_ret rc = lzma_raw_decoder(&s_, filters);
       std::free(filters[0].options);
       if (rc != LZMA_OK) return Step::kError;
