@@ -77,6 +77,25 @@ std::string utf8_prefix_chars(std::string_view text, std::size_t max_chars) {
   return std::string(text.substr(0, i));
 }
 
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_blank(std::string_view text) {
+  std::size_t i = 0, maximal = 0;
+  while (i < text.size()) {
+    const std::size_t n = utf8_sequence(text, i, maximal);
+    if (n == 0) return false;
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    char32_t c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!is_unicode_white_space(c)) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -16,6 +16,13 @@ std::string utf8_lossy(std::string_view bytes);
 // The first `max_chars` Unicode scalar values of valid UTF-8 text.
 std::string utf8_prefix_chars(std::string_view text, std::size_t max_chars);
 
+// The Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// True when the text is empty or holds only Unicode white space (valid UTF-8
+// expected; invalid bytes count as content).
+bool is_blank(std::string_view text);
+
 // Only the ASCII letters A to Z are lower-cased.
 std::string ascii_lower(std::string_view text);
 

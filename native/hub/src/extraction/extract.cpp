@@ -3,6 +3,7 @@
 #include "binary_parser/binary_parser.h"
 #include "code/code_summary.h"
 #include "core/engine_database.h"
+#include "core/text_utils.h"
 #include "extraction/audio_probe.h"
 #include "extraction/text_reading.h"
 #include "http/authorize.h"
@@ -22,11 +23,6 @@ ExtractionPath choose_path(const FileContext& context) {
   if (context.mime.rfind("text/", 0) == 0) return ExtractionPath::PlainText;
   if (context.type_name == "Text file") return ExtractionPath::PlainText;
   return ExtractionPath::Document;
-}
-
-bool is_blank(std::string_view text) {
-  static const UnicodePattern non_space(R"(\S)");
-  return !non_space.search(text);
 }
 
 void run_statement(const AppState& state, const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {

@@ -1,6 +1,7 @@
 #include "notebook/notebook_nudge.h"
 
 #include "core/engine_database.h"
+#include "core/text_utils.h"
 #include "http/authorize.h"
 #include "text/unicode_pattern.h"
 
@@ -10,11 +11,6 @@ namespace {
 const UnicodePattern& windows_path() {
   static const UnicodePattern pattern(R"((?i)\b[A-Z]:\\(?:[^\\/:*?"<>|\r\n]+\\?)+)");
   return pattern;
-}
-
-bool is_blank(std::string_view text) {
-  static const UnicodePattern non_space(R"(\S)");
-  return !non_space.search(text);
 }
 
 struct Statement {

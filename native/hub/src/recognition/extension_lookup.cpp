@@ -39,12 +39,6 @@ char32_t decode_at(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-// The Unicode White_Space property.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::string collapse_white_space(std::string_view text) {
   std::string out;
   std::size_t i = 0;
@@ -52,7 +46,7 @@ std::string collapse_white_space(std::string_view text) {
   while (i < text.size()) {
     const std::size_t start = i;
     const char32_t c = decode_at(text, i);
-    if (is_unicode_space(c)) {
+    if (is_unicode_white_space(c)) {
       pending_space = !out.empty();
       continue;
     }

@@ -65,5 +65,10 @@ TEST(TextUtilsTest, LossyDecodingReplacesEachMaximalInvalidSubpart) {
   EXPECT_EQ(utf8_prefix_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
 }
 
+TEST(TextUtilsTest, BlankMeansOnlyUnicodeWhiteSpace) {
+  for (const char* blank : {"", " \t\r\n", "\xC2\x85", "\xC2\xA0\xE3\x80\x80\xE2\x80\xA8"}) EXPECT_TRUE(is_blank(blank)) << blank;
+  for (const char* content : {"x", " . ", "\xE2\x80\x8B", "\xFF"}) EXPECT_FALSE(is_blank(content)) << content;
+}
+
 }  // namespace
 }  // namespace hub
