@@ -231,7 +231,14 @@ awaitable<void> EngineServer::Impl::session(Socket socket) {
     HttpRequest request = to_request(parser.get());
 
     if (route.input == RouteInput::WebSocket) {
-      if (auto refusal = ws_handler(request, state)) {
+      std::optional<HttpResponse> refusal;
+      if (head) {
+        refusal = empty_response(405);  // an upgrade needs GET
+        refusal->headers.emplace_back("Allow", "GET");
+      } else {
+        refusal = ws_handler(request, state);
+      }
+      if (refusal) {
         co_await write_response(socket, *refusal, head, keep_alive, version);
         if (!keep_alive) co_return;
         continue;

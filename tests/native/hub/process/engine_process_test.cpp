@@ -322,6 +322,11 @@ TEST_F(RunningEngineTest, ANotebookNudgeReachesAWebSocketSubscriber) {
 TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedBeforeTheToken) {
   EXPECT_EQ(send(build_request("GET", "/ws", {{"Brain_Token", "bad"}})).status, 400);
   EXPECT_EQ(send(build_request("POST", "/ws", {{"Brain_Token", "T"}})).status, 405);
+  EXPECT_EQ(send(build_request("HEAD", "/ws", {{"Brain_Token", "T"}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"},
+                                               {"Sec-WebSocket-Version", "13"}, {"Sec-WebSocket-Key", "a2V5a2V5a2V5a2V5a2V5aw=="}}),
+                 true)
+                .status,
+            405);
   {
     WsClient client;
     EXPECT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", "bad"}}), 401);
