@@ -1,6 +1,7 @@
 #include "notebook/notebook_nudge.h"
 
 #include "core/engine_database.h"
+#include "notebook/nudge_memory.h"
 #include "core/text_utils.h"
 #include "http/authorize.h"
 #include "text/unicode_pattern.h"
@@ -13,27 +14,12 @@ const UnicodePattern& windows_path() {
   return pattern;
 }
 
-struct Statement {
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db);
-      sqlite3_finalize(stmt);
-      throw DatabaseError(message);
-    }
-  }
-  ~Statement() { sqlite3_finalize(stmt); }
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  sqlite3_stmt* stmt = nullptr;
-};
-
 // The stored dismissal has been followed by enough showings; any failure to
 // read counts as not suppressed.
 bool suppressed(const AppState& state, const std::string& notebook_id) {
   DbConnection db(state.telemetry_db_path);
   try {
-    Statement read(db.handle(),
+    NudgeStatement read(db.handle(),
                    "SELECT action_taken = 'dismissed' AND count >= 3 FROM nudge_memory "
                    "WHERE nudge_id = ?1 AND context = ?2");
     read.bind(1, kWindowsPathNudgeId);
@@ -43,16 +29,6 @@ bool suppressed(const AppState& state, const std::string& notebook_id) {
   } catch (const DatabaseError&) {
     return false;
   }
-}
-
-void run_upsert(const AppState& state, const char* sql, const std::string& nudge_id, const std::string& context,
-                const std::string* action) {
-  DbConnection db(state.telemetry_db_path);
-  Statement upsert(db.handle(), sql);
-  upsert.bind(1, nudge_id);
-  upsert.bind(2, context);
-  if (action) upsert.bind(3, *action);
-  if (sqlite3_step(upsert.stmt) != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db.handle()));
 }
 
 }  // namespace
@@ -77,19 +53,6 @@ NotebookAnalyzeResponse notebook_analyze(const NotebookAnalyzeRequest& body, con
              nudge->id, body.notebook_id, nullptr);
   state.events->send(NotebookNudge{body.notebook_id, nudge->text, nudge->action, nudge->id});
   return NotebookAnalyzeResponse{nudge->text, nudge->action, nudge->id};
-}
-
-SystemStatusResponse nudge_telemetry(const NudgeTelemetryRequest& body, const HttpRequest& request,
-                                     const AppState& state) {
-  authorize(request, state);
-  run_upsert(state,
-             "INSERT INTO nudge_memory (nudge_id, context, action_taken, count, last_seen) "
-             "VALUES (?1, ?2, ?3, 1, datetime('now')) "
-             "ON CONFLICT(nudge_id, context) DO UPDATE SET "
-             "count = CASE WHEN nudge_memory.action_taken IS excluded.action_taken THEN nudge_memory.count + 1 "
-             "ELSE 1 END, action_taken = excluded.action_taken, last_seen = datetime('now')",
-             body.nudge_id, body.context, &body.action_taken);
-  return SystemStatusResponse{"recorded"};
 }
 
 }  // namespace hub

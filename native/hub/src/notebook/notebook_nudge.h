@@ -27,8 +27,4 @@ std::optional<ProposedNudge> detect_notebook_nudge(std::string_view text);
 NotebookAnalyzeResponse notebook_analyze(const NotebookAnalyzeRequest& body, const HttpRequest& request,
                                          const AppState& state);
 
-// POST /api/telemetry/nudge: records what the user did with a nudge.
-SystemStatusResponse nudge_telemetry(const NudgeTelemetryRequest& body, const HttpRequest& request,
-                                     const AppState& state);
-
 }  // namespace hub

@@ -6,6 +6,7 @@
 #include "extraction/extract.h"
 #include "insights/insights_synthesis.h"
 #include "notebook/notebook_nudge.h"
+#include "notebook/nudge_telemetry.h"
 #include "routes/health.h"
 #include "routes/ingest.h"
 #include "storage/cold_storage.h"
