@@ -1,0 +1,78 @@
+#pragma once
+
+// The folder and saved-search state that the list pane, its menus and the
+// add-content sheet read: the folder selected in the navigation rail, the
+// folder list, the saved searches and the small folder-link actions. Each
+// list follows its watched query on the one database of `dbProvider`.
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/database/korvel_database.h"
+#include "core/state/notifier.h"
+#include "core/state/provider_container.h"
+#include "core/state/watched_value.h"
+
+namespace korvel {
+
+class SelectedCollectionIdNotifier : public Notifier<std::optional<qint64>> {
+ public:
+  SelectedCollectionIdNotifier() : Notifier(std::nullopt) {}
+};
+
+class SelectedSavedSearchIdNotifier : public Notifier<std::optional<qint64>> {
+ public:
+  SelectedSavedSearchIdNotifier() : Notifier(std::nullopt) {}
+};
+
+// All folders in `order_index` order.
+class CollectionsNotifier : public WatchedValueNotifier<std::vector<Collection>> {
+ public:
+  explicit CollectionsNotifier(ProviderContainer& container);
+};
+
+// All saved searches, newest first.
+class SavedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearch>> {
+ public:
+  explicit SavedSearchesNotifier(ProviderContainer& container);
+};
+
+// The saved searches that belong to no folder.
+class UnlinkedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearch>> {
+ public:
+  explicit UnlinkedSearchesNotifier(ProviderContainer& container);
+};
+
+// The 100 most recent unarchived clips, newest first.
+class GlobalClipsNotifier : public WatchedValueNotifier<std::vector<ClipEvent>> {
+ public:
+  explicit GlobalClipsNotifier(ProviderContainer& container);
+};
+
+class CollectionManager {
+ public:
+  explicit CollectionManager(KorvelDatabase& db) : db_(db) {}
+  // Links the clip to the folder; its other folder links stay.
+  QFuture<void> addClipToCollection(const QString& clipId, qint64 folderId);
+  // Moves the saved search into the folder.
+  QFuture<void> addSearchToCollection(qint64 searchId, qint64 folderId);
+
+ private:
+  KorvelDatabase& db_;
+};
+
+// The name of the first folder with `folderId`, or none.
+std::optional<QString> collectionNameForId(const std::optional<std::vector<Collection>>& folders, qint64 folderId);
+
+extern const Provider<SelectedCollectionIdNotifier> selectedCollectionIdProvider;
+extern const Provider<SelectedSavedSearchIdNotifier> selectedSavedSearchIdProvider;
+extern const Provider<CollectionsNotifier> collectionsProvider;
+extern const Provider<SavedSearchesNotifier> savedSearchesProvider;
+extern const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider;
+extern const Provider<GlobalClipsNotifier> globalClipsProvider;
+extern const Provider<CollectionManager> collectionManagerProvider;
+
+}  // namespace korvel

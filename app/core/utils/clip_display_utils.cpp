@@ -1,0 +1,53 @@
+#include "core/utils/clip_display_utils.h"
+
+#include <QRegularExpression>
+
+namespace korvel {
+
+namespace {
+
+// The locale's short date without its year: "M/d" from "M/d/yy", "dd.MM" from "dd.MM.yy".
+QString monthDayFormat(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression year(QStringLiteral("[^dMy]*y+[^dMy]*"));
+  const QRegularExpressionMatch m = year.match(format);
+  if (m.hasMatch()) {
+    const bool atStart = m.capturedStart() == 0;
+    const bool atEnd = m.capturedEnd() == format.size();
+    QString replacement;
+    // A year between month and day leaves one separator behind.
+    if (!atStart && !atEnd) {
+      const QString sep = m.captured().remove(QLatin1Char('y'));
+      replacement = sep.left(sep.size() / 2 > 0 ? sep.size() / 2 : sep.size());
+    }
+    format.replace(m.capturedStart(), m.capturedLength(), replacement);
+  }
+  return format.trimmed();
+}
+
+}  // namespace
+
+QString getDisplayTitle(const ClipEvent& clip) {
+  if (clip.contentType == QLatin1String("url")) {
+    static const QRegularExpression scheme(QStringLiteral("https?://"));
+    QString rest = clip.payload;
+    const QRegularExpressionMatch m = scheme.match(rest);
+    if (m.hasMatch()) rest.remove(m.capturedStart(), m.capturedLength());
+    return rest.section(QLatin1Char('/'), 0, 0);
+  }
+  if (clip.contentType == QLatin1String("imagePath") || clip.contentType == QLatin1String("filePath"))
+    return clip.payload.section(QLatin1Char('/'), -1);
+  return clip.payload.trimmed();
+}
+
+QString formatTimestamp(const QDateTime& time, const QDateTime& now, const QLocale& locale) {
+  const qint64 seconds = time.secsTo(now);
+  const qint64 minutes = seconds / 60;  // truncates toward zero
+  if (minutes < 60) return QString::number(minutes) + QStringLiteral("min");
+  const qint64 hours = seconds / 3600;
+  const QDateTime local = time.toLocalTime();
+  if (hours < 24) return locale.toString(local.time(), QLocale::ShortFormat);
+  return locale.toString(local.date(), monthDayFormat(locale));
+}
+
+}  // namespace korvel

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/triage_result_state.h"
+#include "history_fixture.h"
+
+namespace korvel {
+namespace {
+
+using test::ClipSpec;
+
+// ---- query parsing, composing and toggling ----
+
+TEST(HistoryQuery, ParsesKeywordsOnceAndKeepsRepeatedFreeWords) {
+  const QSet<QString> vocabulary{"ai", "ml"};
+  const auto state = parseHistoryHalvexQuery("AI, notes ml notes ai", vocabulary);
+  EXPECT_EQ(state.keywords, (QStringList{"ai", "ml"}));
+  EXPECT_EQ(state.freeText, "notes notes");
+  EXPECT_TRUE(state.hasKeywords);
+  EXPECT_TRUE(state.hasFreeText);
+  EXPECT_EQ(composeHistorySearchQuery(state.freeText, state.keywords), "ai ml notes notes");
+
+  const auto blank = parseHistoryHalvexQuery(" ,, \t ", vocabulary);
+  EXPECT_FALSE(blank.hasQuery());
+  EXPECT_EQ(blank.freeText, "");
+}
+
+TEST(HistoryQuery, ToggleRemovesOrAppendsLowercasedKeyword) {
+  const HistoryHalvexQueryState state({"ai", "ml"}, "notes");
+  EXPECT_EQ(toggleHistoryKeywordInQuery("AI", state), "ml notes");
+  EXPECT_EQ(toggleHistoryKeywordInQuery("Rust", state), "ai ml rust notes");
+  EXPECT_EQ(toggleHistoryKeywordInQuery("ai", HistoryHalvexQueryState({"ai"}, "")), "");
+  EXPECT_EQ(composeHistorySearchQuery("  Mixed Case ", {}), "Mixed Case");
+}
+
+// ---- sorting ----
+
+ClipSearchResult result(const QString& id, qint64 minutesAgo, const QString& payload, std::optional<QString> tag,
+                        const QString& type = "text") {
+  ClipEvent clip;
+  clip.id = id;
+  clip.timestamp = QDateTime::fromSecsSinceEpoch(1'700'000'000 - minutesAgo * 60, QTimeZone::utc());
+  clip.payload = payload;
+  clip.tag = std::move(tag);
+  clip.contentType = type;
+  return {clip, std::nullopt};
+}
+
+QStringList idsOf(const std::vector<ClipSearchResult>& results) {
+  QStringList out;
+  for (const auto& r : results) out << r.clip.id;
+  return out;
+}
+
+TEST(HistorySort, OrdersByEachOption) {
+  // A search's ranking order: b, a, c, d.
+  const std::vector<ClipSearchResult> ranked{
+      result("b", 5, "  beta", std::nullopt, "url"),
+      result("a", 1, "zulu", QString(" Alpha "), "text"),
+      result("c", 9, "Charlie", QString("apple"), "imagePath"),
+      result("d", 3, "delta", QString(""), "filePath"),
+  };
+  struct Case {
+    HistorySortOption option;
+    bool keepOrder;
+    QStringList expected;
+  };
+  const std::vector<Case> cases{
+      {HistorySortOption::relevance, true, {"b", "a", "c", "d"}},
+      {HistorySortOption::relevance, false, {"a", "d", "b", "c"}},
+      {HistorySortOption::newest, true, {"a", "d", "b", "c"}},
+      {HistorySortOption::oldest, false, {"c", "b", "d", "a"}},
+      // Title: trimmed tag, else trimmed payload, lowercased: alpha, apple, beta, delta.
+      {HistorySortOption::titleAsc, false, {"a", "c", "b", "d"}},
+      {HistorySortOption::titleDesc, false, {"d", "b", "c", "a"}},
+      // Source compares the tag as stored, case-sensitively: "" (b, d), " Alpha ", "apple".
+      {HistorySortOption::tagAsc, false, {"b", "d", "a", "c"}},
+      {HistorySortOption::tagDesc, false, {"c", "a", "b", "d"}},
+      {HistorySortOption::contentTypeAsc, false, {"d", "c", "a", "b"}},
+      {HistorySortOption::contentTypeDesc, false, {"b", "a", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(idsOf(sortClipSearchResults(ranked, c.keepOrder, c.option)), c.expected)
+        << "option " << static_cast<int>(c.option) << " keep " << c.keepOrder;
+  }
+  EXPECT_EQ(idsOf(ranked), (QStringList{"b", "a", "c", "d"})) << "the input list is left as it was";
+}
+
+TEST(HistorySort, UppercaseSortsBeforeLowercaseForTypeAndSource) {
+  const std::vector<ClipSearchResult> rows{result("x", 0, "p", QString("beta")), result("y", 0, "p", QString("Zeta"))};
+  EXPECT_EQ(idsOf(sortClipSearchResults(rows, false, HistorySortOption::tagAsc)), (QStringList{"y", "x"}));
+  EXPECT_EQ(idsOf(sortClipSearchResults(rows, false, HistorySortOption::titleAsc)), (QStringList{"x", "y"}));
+}
+
+// ---- suggestions and statistics ----
+
+std::vector<ClipEvent> tagged(const QStringList& tags) {
+  std::vector<ClipEvent> rows;
+  for (const QString& tag : tags) {
+    ClipEvent clip;
+    if (tag != "<none>") clip.tag = tag;
+    rows.push_back(clip);
+  }
+  return rows;
+}
+
+TEST(HistorySuggestions, ExactThenPrefixShortestFirstThenTheRest) {
+  EXPECT_EQ(rankSearchSuggestions(tagged({"Apple", "ap", "grape", "Apricot"}), "ap"),
+            (QStringList{"ap", "Apple", "Apricot", "grape"}));
+  EXPECT_EQ(rankSearchSuggestions(tagged({"ap", "<none>", "", "ap", "AP"}), " AP "), (QStringList{"ap", "AP"}));
+  EXPECT_TRUE(rankSearchSuggestions(tagged({"apple"}), "  ").isEmpty());
+  const auto many = rankSearchSuggestions(tagged({"a1", "a22", "a333", "a4444", "a5", "a6", "a7", "ba"}), "a");
+  EXPECT_EQ(many.size(), 6);
+  EXPECT_FALSE(many.contains("ba"));
+}
+
+TEST(HistoryStats, TrimsTagsAndEarliestTagWinsTies) {
+  using Row = std::pair<QString, std::optional<QString>>;
+  const auto stats = foldRepositoryStats(
+      {Row{"text", QString(" news")}, Row{"url", QString("news ")}, Row{"text", QString("misc")}, Row{"url", {}}});
+  EXPECT_EQ(stats.totalClips, 4);
+  EXPECT_EQ(stats.topTag, QString("news"));
+  EXPECT_EQ(stats.topTagCount, 2);
+  EXPECT_EQ(stats.contentTypeCounts, (std::vector<std::pair<QString, qint64>>{{"text", 2}, {"url", 2}}));
+  EXPECT_EQ(stats.subtypeCount(), 2);
+
+  const auto tie = foldRepositoryStats({Row{"text", QString("b")}, Row{"text", QString("a")}});
+  EXPECT_EQ(tie.topTag, QString("b"));
+  const auto untagged = foldRepositoryStats({Row{"text", QString("  ")}});
+  EXPECT_FALSE(untagged.topTag.has_value());
+  EXPECT_EQ(untagged.topTagCount, 0);
+  EXPECT_EQ(foldRepositoryStats({}), HistoryRepositoryStats::empty());
+}
+
+// ---- providers over a database ----
+
+class ClipsStateTest : public test::HistoryFixture {
+ protected:
+  std::vector<ClipSearchResult> list() {
+    EXPECT_TRUE(eventually([&] { return clipsProvider(*container).state().hasData(); }));
+    return clipsProvider(*container).state().value().value_or(std::vector<ClipSearchResult>{});
+  }
+  // Waits until the list settles on a value that satisfies `done`.
+  template <class Pred>
+  std::vector<ClipSearchResult> listWhen(Pred done) {
+    EXPECT_TRUE(eventually([&] {
+      const auto v = clipsProvider(*container).state().value();
+      return v && done(*v);
+    })) << "list never matched";
+    return clipsProvider(*container).state().value().value_or(std::vector<ClipSearchResult>{});
+  }
+};
+
+TEST_F(ClipsStateTest, PagesByFiftyAndTypingResetsThePage) {
+  addNumberedClips(120);
+  auto& limit = searchLimitProvider(*container);
+  EXPECT_EQ(list().size(), 50u);
+  EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().value() == 120; }));
+
+  EXPECT_EQ(limit.increment(), 100);
+  EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 100; }).front().clip.id, "clip-0");
+  limit.increment();
+  EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 120; }).back().clip.id, "clip-119");
+
+  auto& query = searchQueryProvider(*container);
+  query.set("number");
+  EXPECT_EQ(limit.state(), 50);
+  EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 50 && v.front().snippet.has_value(); }).size(), 50u);
+  // With a search the count is the length of the list.
+  EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().value() == 50; }));
+  limit.increment();
+  query.set("number");
+  EXPECT_EQ(limit.state(), 100) << "the same text keeps the page size";
+}
+
+TEST_F(ClipsStateTest, OldestFirstReordersOnlyTheNewestPage) {
+  addNumberedClips(300);
+  historySortOptionProvider(*container).setState(HistorySortOption::oldest);
+  const auto shown = listWhen([](const auto& v) { return v.size() == 50; });
+  EXPECT_EQ(shown.front().clip.id, "clip-49");
+  EXPECT_EQ(shown.back().clip.id, "clip-0");
+  historySortOptionProvider(*container).setState(HistorySortOption::relevance);
+  EXPECT_EQ(listWhen([](const auto& v) { return v.front().clip.id == "clip-0"; }).size(), 50u)
+      << "relevance without a search is newest first";
+}
+
+TEST_F(ClipsStateTest, BlankAndPunctuationSearches) {
+  addClips({{"a", "alpha"}, {"b", "beta", std::nullopt, 60}, {"gone", "alpha archived", std::nullopt, 5, "text", true}});
+  auto& query = searchQueryProvider(*container);
+  query.set("   ");
+  EXPECT_EQ(ids(listWhen([](const auto& v) { return v.size() == 2; })), (QStringList{"a", "b"}));
+  EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().value() == 2; }));
+  query.set("?!");
+  EXPECT_TRUE(listWhen([](const auto& v) { return v.empty(); }).empty());
+  query.set("alpha");
+  EXPECT_EQ(ids(listWhen([](const auto& v) { return v.size() == 1; })), (QStringList{"a"}));
+}
+
+TEST_F(ClipsStateTest, FolderViewListsLinkedAndPrefixedClips) {
+  addClips({{"linked", "linked text"}, {"prefixed", "by tag", QString("Work/notes"), 60}, {"other", "elsewhere", QString("Home"), 120}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
+  test::awaitFuture(db().addClipToCollection("linked", folder));
+  selectedViewProvider(*container).select(ViewType::folders);
+  EXPECT_EQ(list().size(), 3u) << "no folder selected: the whole history";
+  selectedCollectionIdProvider(*container).setState(folder);
+  auto shown = ids(listWhen([](const auto& v) { return v.size() == 2; }));
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"linked", "prefixed"}));
+  EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().value() == 2; }));
+  selectedViewProvider(*container).select(ViewType::clipboard);
+  EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 3; }).size(), 3u);
+}
+
+TEST_F(ClipsStateTest, NewClipsReachListCountAndStatistics) {
+  addClips({{"a", "first", QString("news")}});
+  auto& stats = historyRepositoryStatsProvider(*container);
+  EXPECT_TRUE(eventually([&] { return stats.state().hasData(); }));
+  addClips({{"b", "second", QString("news"), 0, "url"}, {"old", "archived", QString("misc"), 9, "text", true}});
+  EXPECT_TRUE(eventually([&] { return stats.state().value() && stats.state().value()->totalClips == 3; }));
+  EXPECT_EQ(stats.state().value()->topTag, QString("news"));
+  EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 2; }).front().clip.id, "b");
+  EXPECT_TRUE(eventually([&] { return allClipsCountProvider(*container).state().value() == 2; }));
+}
+
+TEST_F(ClipsStateTest, SuggestionsFollowTheFreeText) {
+  addClips({{"1", "x", QString("Apple")}, {"2", "x", QString("ap"), 60}, {"3", "x", QString("grape"), 120},
+            {"4", "x", QString("Apricot"), 180}, {"5", "x", QString("banana"), 240}});
+  auto& suggestions = searchSuggestionsProvider(*container);
+  EXPECT_EQ(suggestions.state().value(), QStringList()) << "an empty needle answers at once";
+  searchQueryProvider(*container).set("ap");
+  EXPECT_TRUE(eventually([&] { return suggestions.state().hasData(); }));
+  EXPECT_EQ(*suggestions.state().value(), (QStringList{"ap", "Apple", "Apricot", "grape"}));
+}
+
+TEST_F(ClipsStateTest, KeywordsComeFromTheTriageThemes) {
+  auto& queryState = historyHalvexQueryStateProvider(*container);
+  searchQueryProvider(*container).set("ai notes");
+  EXPECT_EQ(queryState.state().freeText, "ai notes") << "no themes: every word is free text";
+  ThematicAtom atom;
+  atom.commonKeywords = {" AI ", ""};
+  triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{{atom}}));
+  EXPECT_EQ(historyHalvexVocabularyProvider(*container).state(), QSet<QString>{"ai"});
+  EXPECT_EQ(queryState.state().keywords, QStringList{"ai"});
+  EXPECT_EQ(queryState.state().freeText, "notes");
+}
+
+TEST_F(ClipsStateTest, SelectionFollowsTheRowAndKeepsItWhenArchived) {
+  addClips({{"a", "alpha"}});
+  auto& id = selectedClipIdProvider(*container);
+  auto& active = activeClipProvider(*container);
+  EXPECT_FALSE(active.state().has_value());
+  id.setState(QString("a"));
+  EXPECT_TRUE(eventually([&] { return active.state().has_value(); }));
+  test::awaitFuture(db().update(ClipEventsCompanion{.isArchived = true}, "id = ?", {QString("a")}));
+  EXPECT_TRUE(eventually([&] { return active.state() && active.state()->isArchived; }));
+  id.setState(QString("missing"));
+  EXPECT_TRUE(eventually([&] { return !active.state().has_value(); }));
+}
+
+}  // namespace
+}  // namespace korvel
