@@ -1,0 +1,36 @@
+#pragma once
+
+// A layout that places its items left to right and wraps onto further lines,
+// with one spacing between items and between lines (pills and chips).
+
+#include <QLayout>
+#include <QList>
+
+namespace korvel {
+
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(int spacing, QWidget* parent = nullptr);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+  // Removes and deletes every item and its widget.
+  void clear();
+
+ private:
+  int arrange(const QRect& rect, bool apply) const;
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,406 @@
+#include "core/widgets/history_list_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/utils/clip_display_utils.h"
+#include "core/widgets/add_content_sheet.h"
+#include "core/widgets/history_item_delegate.h"
+#include "core/widgets/history_list_model.h"
+#include "core/widgets/history_pane_services.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kPagingBand = 200;
+
+bool isDark(const QWidget* widget) {
+  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
+  return host && host->theme() && host->theme()->brightness == Brightness::dark;
+}
+
+QLabel* centredLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+bool isWebAddress(const QString& payload) {
+  if (!payload.startsWith(QLatin1String("http://")) && !payload.startsWith(QLatin1String("https://"))) return false;
+  const QUrl url(payload, QUrl::StrictMode);
+  return url.isValid() && url.path().startsWith(QLatin1Char('/'));
+}
+
+std::vector<ClipMenuEntry> clipContextMenuEntries(const ClipEvent& clip,
+                                                  const std::optional<std::vector<Collection>>& folders) {
+  std::vector<ClipMenuEntry> entries{{QStringLiteral("copy"), QStringLiteral("Copy")}};
+  if (isWebAddress(clip.payload)) entries.push_back({QStringLiteral("open"), QStringLiteral("Open in Browser")});
+  if (folders && !folders->empty()) {
+    entries.push_back({});
+    for (const Collection& folder : *folders)
+      entries.push_back({QStringLiteral("folder:%1").arg(folder.id), QStringLiteral("Move to Folder: ") + folder.name});
+  }
+  entries.push_back({});
+  entries.push_back({QStringLiteral("share"), QStringLiteral("Share")});
+  entries.push_back({QStringLiteral("delete"), QStringLiteral("Delete")});
+  return entries;
+}
+
+// ---- view ----
+
+void HistoryListView::keyPressEvent(QKeyEvent* event) {
+  if (keyHandler && keyHandler(event)) {
+    event->accept();
+    return;
+  }
+  // Arrow keys belong to the keyboard position only.
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void HistoryListView::startDrag(Qt::DropActions supportedActions) {
+  const QModelIndex index = currentIndex().isValid() ? currentIndex() : indexAt(mapFromGlobal(QCursor::pos()));
+  if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsDragEnabled)) return;
+  QMimeData* mime = model()->mimeData({index});
+  if (!mime) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mime);
+  // A floating card: the clip's icon and title on one line, 200 wide.
+  const KorvelColors colors = korvelColors(this);
+  const qreal ratio = devicePixelRatioF();
+  QPixmap card(QSize(200, 40) * ratio);
+  card.setDevicePixelRatio(ratio);
+  card.fill(Qt::transparent);
+  {
+    QPainter p(&card);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colors.panel);
+    p.setPen(QPen(colors.accent, 1));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 199, 39), 10, 10);
+    p.drawImage(QRectF(10, 11, 18, 18), KorvelIcons::render(QStringLiteral("document"), 18, colors.accent, ratio));
+    p.setPen(colors.textPrimary);
+    const QFontMetrics m(font());
+    p.drawText(QRect(36, 0, 156, 40), Qt::AlignVCenter | Qt::AlignLeft,
+               m.elidedText(index.data(Qt::DisplayRole).toString().simplified(), Qt::ElideRight, 156));
+  }
+  drag->setPixmap(card);
+  const QRect rect = visualRect(index);
+  drag->setHotSpot(QPoint(std::clamp(mapFromGlobal(QCursor::pos()).x() - rect.left(), 0, 199),
+                          std::clamp(mapFromGlobal(QCursor::pos()).y() - rect.top(), 0, 39)));
+  if (onDragRow) onDragRow(index.row());
+  drag->exec(supportedActions, Qt::CopyAction);
+  if (onDragRow) onDragRow(std::nullopt);
+}
+
+// ---- pane ----
+
+ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("historyList"));
+  // Help anchor of the history list.
+  setProperty("helpAnchorId", QStringLiteral("history-list"));
+  setAccessibleName(QStringLiteral("History item list"));
+  stack_ = new QStackedLayout(this);
+
+  loading_ = new QWidget(this);
+  {
+    auto* box = new QVBoxLayout(loading_);
+    auto* spinner = centredLabel(QStringLiteral("…"), loading_);
+    box->addWidget(spinner, 0, Qt::AlignCenter);
+  }
+
+  error_ = new QWidget(this);
+  {
+    auto* box = new QVBoxLayout(error_);
+    box->addStretch();
+    QColor errorColor(0xB3261E);
+    box->addWidget(KorvelIcons::icon(QStringLiteral("warning"), 34, errorColor, error_), 0, Qt::AlignCenter);
+    auto* title = centredLabel(QStringLiteral("History could not load"), error_);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    box->addWidget(title);
+    errorText_ = centredLabel(QString(), error_);
+    box->addWidget(errorText_);
+    box->addStretch();
+  }
+
+  empty_ = new QWidget(this);
+  {
+    auto* box = new QVBoxLayout(empty_);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->addStretch();
+    const KorvelColors colors = korvelColors(this);
+    const QColor primary = palette().color(QPalette::Highlight);
+    box->addWidget(KorvelIcons::icon(QStringLiteral("basket"), 48, withOpacity(primary, 0.2), empty_), 0,
+                   Qt::AlignCenter);
+    auto* title = centredLabel(QStringLiteral("Your history is empty"), empty_);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    box->addWidget(title);
+    auto* text = centredLabel(QStringLiteral("Copy anything to your clipboard, or import files to get started."), empty_);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    box->addWidget(text);
+    auto* button = new QPushButton(QStringLiteral("Import Content"), empty_);
+    button->setObjectName(QStringLiteral("importContentButton"));
+    button->setFlat(true);
+    button->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add_circled"), 18, colors.accent))));
+    connect(button, &QPushButton::clicked, this, [this] {
+      fireAndForget(showAddContentSheet(container_, selectedCollectionIdProvider(container_).state(), this),
+                    QStringLiteral("Opening the add-content sheet"));
+    });
+    box->addWidget(button, 0, Qt::AlignCenter);
+    box->addStretch();
+  }
+
+  view_ = new HistoryListView(this);
+  model_ = new HistoryListModel(view_);
+  delegate_ = new HistoryItemDelegate(view_);
+  view_->setModel(model_);
+  view_->setItemDelegate(delegate_);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setDragEnabled(true);
+  view_->setDragDropMode(QAbstractItemView::DragOnly);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  view_->setUniformItemSizes(true);
+  view_->setMouseTracking(true);
+  view_->setAutoFillBackground(false);
+  view_->viewport()->setAutoFillBackground(false);
+  view_->setFocusPolicy(Qt::StrongFocus);
+  view_->viewport()->installEventFilter(this);
+  view_->keyHandler = [this](QKeyEvent* event) {
+    return handleKeyboardNavigation(*event, [this](int index) { selectIndex(index); }, navigationOptions());
+  };
+  view_->onDragRow = [this](std::optional<int> row) {
+    auto look = delegate_->look();
+    look.draggedRow = row;
+    delegate_->setLook(look);
+    view_->viewport()->update();
+  };
+  connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { tapItem(index.row()); });
+  connect(view_, &QWidget::customContextMenuRequested, this, &ClipboardHistoryList::openContextMenu);
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+
+  stack_->addWidget(loading_);
+  stack_->addWidget(error_);
+  stack_->addWidget(empty_);
+  stack_->addWidget(view_);
+
+  clipsProvider(container_).listen(this, [this](const auto&) { rebuild(); });
+  historyLayoutProvider(container_).listen(this, [this](HistoryLayoutMode) { rebuild(); });
+  selectedClipIdProvider(container_).listen(this, [this](const auto&) {
+    refreshLook();
+    view_->viewport()->update();
+  });
+  if (auto* host = KorvelThemeHost::of(this)) connect(host, &KorvelThemeHost::colorsChanged, this, [this] { refreshLook(); });
+  rebuild();
+  // The list takes the keyboard when nothing else in the window holds it.
+  QTimer::singleShot(0, this, [this] {
+    if (!QApplication::focusWidget() && view_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+ClipboardHistoryList::~ClipboardHistoryList() = default;
+
+QWidget* ClipboardHistoryList::currentPage() const { return stack_->currentWidget(); }
+
+void ClipboardHistoryList::rebuild() {
+  const auto& clips = clipsProvider(container_);
+  const auto& state = clips.state();
+  if (const auto v = state.value()) {
+    showResults(*v, false);
+  } else if (const auto* e = state.error()) {
+    errorText_->setText(e->message);
+    stack_->setCurrentWidget(error_);
+  } else if (clips.lastData()) {
+    showResults(*clips.lastData(), true);
+  } else {
+    stack_->setCurrentWidget(loading_);
+  }
+}
+
+void ClipboardHistoryList::showResults(const std::vector<ClipSearchResult>& results, bool busy) {
+  // Keyboard and paging always act on what is on screen.
+  shownResults_ = results;
+  if (!clampPending_) {
+    clampPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      clampPending_ = false;
+      clampKeyboardSelection();
+    });
+  }
+  if (results.empty()) {
+    model_->setResults({}, false);
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  refreshLook();
+  updateGrid();
+  model_->setResults(results, busy);
+  stack_->setCurrentWidget(view_);
+}
+
+void ClipboardHistoryList::refreshLook() {
+  HistoryItemDelegate::Look look = delegate_->look();
+  look.colors = korvelColors(this);
+  look.primary = palette().color(QPalette::Highlight);
+  look.body = palette().color(QPalette::WindowText);
+  look.dark = isDark(this);
+  look.layout = historyLayoutProvider(container_).state();
+  look.selectedId = selectedClipIdProvider(container_).state();
+  look.now = QDateTime::currentDateTime();
+  delegate_->setLook(look);
+}
+
+void ClipboardHistoryList::updateGrid() {
+  const bool grid = historyLayoutProvider(container_).state() == HistoryLayoutMode::grid;
+  if (grid) {
+    view_->setViewMode(QListView::IconMode);
+    view_->setFlow(QListView::LeftToRight);
+    view_->setWrapping(true);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setMovement(QListView::Static);
+    const int width = std::max(160, view_->viewport()->width());
+    const int tile = (width - kHistoryTileGap) / 2 - 1;
+    view_->setGridSize(QSize(tile, static_cast<int>((tile - kHistoryTileGap) / 1.6) + kHistoryTileGap));
+  } else {
+    view_->setViewMode(QListView::ListMode);
+    view_->setFlow(QListView::TopToBottom);
+    view_->setWrapping(false);
+    view_->setGridSize(QSize());
+  }
+}
+
+bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport() && event->type() == QEvent::Resize &&
+      historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) {
+    QTimer::singleShot(0, this, [this] { updateGrid(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ClipboardHistoryList::onScroll() {
+  const QScrollBar* bar = view_->verticalScrollBar();
+  // Every notification inside the band asks for another page.
+  if (bar->value() >= bar->maximum() - kPagingBand) searchLimitProvider(container_).increment();
+}
+
+void ClipboardHistoryList::keyboardSelectionChanged() { view_->viewport()->update(); }
+
+KeyboardNavigationMixin::Options ClipboardHistoryList::navigationOptions() {
+  Options options;
+  options.onSelectionChanged = [this](int index) { selectIndex(index); };
+  options.scrollIntoView = [this](int index) {
+    if (index < model_->rowCount()) view_->scrollTo(model_->index(index), QAbstractItemView::EnsureVisible);
+  };
+  return options;
+}
+
+void ClipboardHistoryList::selectIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(shownResults_.size())) return;
+  selectedClipIdProvider(container_).setState(shownResults_[static_cast<size_t>(index)].clip.id);
+}
+
+void ClipboardHistoryList::tapItem(int row) {
+  const ClipSearchResult* result = model_->resultAt(row);
+  if (!result) return;
+  auto& selected = selectedClipIdProvider(container_);
+  if (historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) {
+    setKeyboardSelectedIndex(row);
+    selected.setState(result->clip.id);
+    return;
+  }
+  // A row toggles; the keyboard position stays.
+  if (selected.state() == result->clip.id) {
+    selected.setState(std::nullopt);
+  } else {
+    selected.setState(result->clip.id);
+  }
+}
+
+QMenu* ClipboardHistoryList::contextMenuForRow(int row) {
+  const ClipSearchResult* result = model_->resultAt(row);
+  if (!result) return nullptr;
+  const ClipEvent clip = result->clip;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const ClipMenuEntry& entry : clipContextMenuEntries(clip, collectionsProvider(container_).state().value())) {
+    if (entry.isDivider()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(entry.label);
+    action->setData(entry.value);
+    if (entry.value == QLatin1String("share") && !historyPaneServices().share) {
+      action->setEnabled(false);
+      action->setToolTip(QStringLiteral("Sharing is not available here"));
+    }
+  }
+  connect(menu, &QMenu::triggered, this, [this, clip](QAction* action) {
+    fireAndForget(runMenuAction(action->data().toString(), clip), QStringLiteral("History menu action"));
+  });
+  return menu;
+}
+
+void ClipboardHistoryList::openContextMenu(const QPoint& viewportPos) {
+  if (historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) return;  // tiles have no menu
+  const QModelIndex index = view_->indexAt(viewportPos);
+  if (!index.isValid()) return;
+  if (QMenu* menu = contextMenuForRow(index.row())) menu->popup(view_->viewport()->mapToGlobal(viewportPos));
+}
+
+QFuture<void> ClipboardHistoryList::runMenuAction(const QString& value, const ClipEvent& clip) {
+  if (value == QLatin1String("copy")) {
+    QGuiApplication::clipboard()->setText(clip.payload);
+  } else if (value == QLatin1String("open")) {
+    if (!QDesktopServices::openUrl(QUrl(clip.payload, QUrl::StrictMode)))
+      return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("The browser could not be opened")));
+  } else if (value == QLatin1String("share")) {
+    if (const auto& share = historyPaneServices().share) return share(clip.payload, this);
+  } else if (value == QLatin1String("delete")) {
+    QPointer<ClipboardHistoryList> self(this);
+    const QString id = clip.id;
+    return clipRepositoryProvider(container_).deleteClip(id).then(this, [self, id] {
+      if (!self) return;
+      auto& selected = selectedClipIdProvider(self->container_);
+      if (selected.state() == id) selected.setState(std::nullopt);
+    });
+  } else if (value.startsWith(QLatin1String("folder:"))) {
+    bool ok = false;
+    const qint64 folderId = value.mid(7).toLongLong(&ok);
+    if (ok) return collectionManagerProvider(container_).addClipToCollection(clip.id, folderId);
+  }
+  return QtFuture::makeReadyFuture();
+}
+
+}  // namespace korvel

@@ -1,0 +1,108 @@
+#pragma once
+
+// The history list: the clips of `clipsProvider`, one row (list) or tile
+// (grid) per clip. A tap selects, Up/Down/Enter move through the clips,
+// scrolling near the end loads another page, a clip can be dragged onto a
+// folder, and a row's context menu copies, opens, files, shares or deletes it.
+
+#include <QFuture>
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "core/database/korvel_database.h"
+#include "core/widgets/keyboard_navigation.h"
+
+class QLabel;
+class QMenu;
+class QStackedLayout;
+
+namespace korvel {
+
+class ProviderContainer;
+class HistoryListModel;
+class HistoryItemDelegate;
+
+// One entry of a clip's context menu; a divider has no value.
+struct ClipMenuEntry {
+  QString value;
+  QString label;
+  bool operator==(const ClipMenuEntry&) const = default;
+  bool isDivider() const { return value.isEmpty(); }
+};
+
+// True for "http://" or "https://" text that parses as an address with a path.
+bool isWebAddress(const QString& payload);
+
+// The entries of a clip's context menu; `folders` is none while the folder list loads.
+std::vector<ClipMenuEntry> clipContextMenuEntries(const ClipEvent& clip,
+                                                  const std::optional<std::vector<Collection>>& folders);
+
+// The list view: hands keys to the pane first and draws the drag card.
+class HistoryListView : public QListView {
+  Q_OBJECT
+ public:
+  using QListView::QListView;
+  std::function<bool(QKeyEvent*)> keyHandler;
+  std::function<void(std::optional<int>)> onDragRow;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+};
+
+class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
+  Q_OBJECT
+ public:
+  explicit ClipboardHistoryList(ProviderContainer& container, QWidget* parent = nullptr);
+  ~ClipboardHistoryList() override;
+
+  int keyboardItemCount() const override { return static_cast<int>(shownResults_.size()); }
+  const std::vector<ClipSearchResult>& shownResults() const { return shownResults_; }
+
+  // The pages: activity indicator, error view, empty state, list.
+  QWidget* loadingView() const { return loading_; }
+  QWidget* errorView() const { return error_; }
+  QWidget* emptyState() const { return empty_; }
+  HistoryListView* listView() const { return view_; }
+  QWidget* currentPage() const;
+  QLabel* errorMessage() const { return errorText_; }
+
+  // A tap on the row or tile at `row`.
+  void tapItem(int row);
+  // The context menu of the row at `row`, not yet shown.
+  QMenu* contextMenuForRow(int row);
+  // Runs a context-menu choice for `clip`; the future ends with the action.
+  QFuture<void> runMenuAction(const QString& value, const ClipEvent& clip);
+
+ protected:
+  void keyboardSelectionChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+  void showResults(const std::vector<ClipSearchResult>& results, bool busy);
+  void refreshLook();
+  void updateGrid();
+  void onScroll();
+  void selectIndex(int index);
+  void openContextMenu(const QPoint& viewportPos);
+  KeyboardNavigationMixin::Options navigationOptions();
+
+  ProviderContainer& container_;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* error_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QWidget* empty_ = nullptr;
+  HistoryListView* view_ = nullptr;
+  HistoryListModel* model_ = nullptr;
+  HistoryItemDelegate* delegate_ = nullptr;
+  std::vector<ClipSearchResult> shownResults_;
+  bool clampPending_ = false;
+};
+
+}  // namespace korvel

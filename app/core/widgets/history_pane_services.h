@@ -1,0 +1,54 @@
+#pragma once
+
+// What the list pane and the add-content sheet call in subsystems that are
+// built separately: imports, the discovery view, briefs, sharing, clip icons
+// and the panels of other views. Each subsystem fills its slots when it is
+// built into the application. An empty slot means the service is not part of
+// this build: the pane disables the action or shows the panel as unavailable,
+// and never pretends the action ran.
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "core/database/korvel_tables.g.h"
+
+class QWidget;
+
+namespace korvel {
+
+class ProviderContainer;
+
+using PanelFactory = std::function<QWidget*(ProviderContainer&, QWidget* parent)>;
+
+struct HistoryPaneServices {
+  // ---- imports ----
+  std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
+  std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId, QWidget* context)> importUrl;
+  std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> importText;
+
+  // ---- discovery and briefs ----
+  std::function<QFuture<void>(ProviderContainer&, const SavedSearch&)> loadSavedSearch;
+  std::function<void(ProviderContainer&)> clearDiscoveryResults;
+  std::function<QFuture<void>(ProviderContainer&)> createBrief;
+
+  // ---- platform ----
+  // The system share sheet with `text`.
+  std::function<QFuture<void>(const QString& text, QWidget* context)> share;
+
+  // ---- views ----
+  // The clip's icon at `size` logical pixels; without it the pane draws the
+  // icon of the clip's content type.
+  std::function<QWidget*(const ClipEvent&, double size, QWidget* parent)> clipIcon;
+  PanelFactory insightsInboxSearchArea;
+  PanelFactory insightsInboxList;
+  PanelFactory folderInsightsPanel;
+  PanelFactory briefStudioSidebarSection;
+};
+
+// The process's slots.
+HistoryPaneServices& historyPaneServices();
+
+}  // namespace korvel
