@@ -1,0 +1,147 @@
+#include "core/widgets/discovery_history_panel.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/history_pane_services.h"
+
+namespace korvel {
+
+DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("discoveryHistory"));
+  stack_ = new QStackedLayout(this);
+  loading_ = new QLabel(QStringLiteral("…"), this);
+  static_cast<QLabel*>(loading_)->setAlignment(Qt::AlignCenter);
+  failed_ = new QWidget(this);
+  empty_ = new QLabel(QStringLiteral("No saved searches"), this);
+  empty_->setAlignment(Qt::AlignCenter);
+  QFont small = empty_->font();
+  small.setPointSizeF(12 * 0.75);
+  empty_->setFont(small);
+  empty_->setStyleSheet(QStringLiteral("color: rgba(128,128,128,160);"));
+
+  content_ = new QWidget(this);
+  auto* box = new QVBoxLayout(content_);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* heading = new QLabel(QStringLiteral("SAVED SEARCHES"), content_);
+  QFont headingFont = heading->font();
+  headingFont.setPointSizeF(10 * 0.75);
+  headingFont.setBold(true);
+  headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  heading->setFont(headingFont);
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(korvelColors(parent).accent.name()));
+  heading->setContentsMargins(24, 24, 24, 12);
+  box->addWidget(heading);
+  list_ = new QListWidget(content_);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int row = list_->row(item);
+    if (row >= 0 && row < static_cast<int>(shown_.size())) handleSearchTap(shown_[static_cast<size_t>(row)]);
+  });
+  box->addWidget(list_, 1);
+
+  stack_->addWidget(loading_);
+  stack_->addWidget(failed_);
+  stack_->addWidget(empty_);
+  stack_->addWidget(content_);
+
+  connect(&savedSearchesProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
+  connect(&selectedSavedSearchIdProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
+  connect(&historyLayoutProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
+  rebuild();
+}
+
+QString DiscoveryHistoryPanel::phase() const {
+  QWidget* current = stack_->currentWidget();
+  if (current == loading_) return QStringLiteral("loading");
+  if (current == failed_) return QStringLiteral("error");
+  if (current == empty_) return QStringLiteral("empty");
+  return QStringLiteral("list");
+}
+
+void DiscoveryHistoryPanel::rebuild() {
+  const auto& state = savedSearchesProvider(container_).state();
+  if (state.hasError()) {
+    stack_->setCurrentWidget(failed_);
+    return;
+  }
+  const auto searches = state.value();
+  if (!searches) {
+    stack_->setCurrentWidget(loading_);
+    return;
+  }
+  if (searches->empty()) {
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  shown_ = *searches;
+  const auto selected = selectedSavedSearchIdProvider(container_).state();
+  const bool grid = historyLayoutProvider(container_).state() == HistoryLayoutMode::grid;
+  const KorvelColors colors = korvelColors(this);
+  list_->clear();
+  if (grid) {
+    list_->setViewMode(QListView::IconMode);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setMovement(QListView::Static);
+    list_->setSpacing(6);
+    const int tile = std::max(80, (list_->viewport()->width() - 36) / 2);
+    list_->setGridSize(QSize(tile + 12, static_cast<int>(tile / 1.6) + 12));
+  } else {
+    list_->setViewMode(QListView::ListMode);
+    list_->setGridSize(QSize());
+    list_->setSpacing(0);
+  }
+  for (const SavedSearch& search : shown_) {
+    const bool isSelected = selected == search.id;
+    auto* item = new QListWidgetItem(search.query, list_);
+    item->setData(Qt::UserRole, search.id);
+    QFont font = list_->font();
+    if (grid) {
+      font.setPointSizeF(9);
+      font.setBold(true);
+      item->setTextAlignment(Qt::AlignCenter);
+      item->setIcon(QIcon(QPixmap::fromImage(
+          KorvelIcons::render(QStringLiteral("search"), 24, isSelected ? colors.textPrimary : colors.accent, 2.0))));
+      if (isSelected) {
+        item->setBackground(colors.selectionFill);
+        item->setForeground(colors.textPrimary);
+      }
+    } else {
+      font.setPointSizeF(13 * 0.75);
+      font.setBold(isSelected);
+      item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16,
+                                                                  palette().color(QPalette::WindowText), 2.0))));
+      if (isSelected) item->setForeground(palette().color(QPalette::Highlight));
+    }
+    item->setFont(font);
+    item->setToolTip(search.query);
+  }
+  stack_->setCurrentWidget(content_);
+}
+
+void DiscoveryHistoryPanel::handleSearchTap(const SavedSearch& search) {
+  auto& selected = selectedSavedSearchIdProvider(container_);
+  const HistoryPaneServices& services = historyPaneServices();
+  if (selected.state() == search.id) {
+    selected.setState(std::nullopt);
+    if (services.clearDiscoveryResults) services.clearDiscoveryResults(container_);
+    searchQueryProvider(container_).set(QString());
+    return;
+  }
+  selected.setState(search.id);
+  if (services.loadSavedSearch)
+    fireAndForget(services.loadSavedSearch(container_, search), QStringLiteral("Loading a saved search"));
+  searchQueryProvider(container_).set(search.query);
+}
+
+}  // namespace korvel

@@ -1,0 +1,364 @@
+#include "core/widgets/history_search_area.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/icons/korvel_icons.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/flow_layout.h"
+
+namespace korvel {
+
+namespace {
+
+QIcon tinted(const QString& key, double size, const QColor& color) {
+  return QIcon(QPixmap::fromImage(KorvelIcons::render(key, size, color, 2.0)));
+}
+
+bool isDark(const QWidget* widget) {
+  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
+  return host && host->theme() && host->theme()->brightness == Brightness::dark;
+}
+
+QIcon sortIcon(HistorySortOption option, const QColor& color) {
+  switch (option) {
+    case HistorySortOption::relevance: return tinted("sparkles", 16, color);
+    case HistorySortOption::newest: return tinted("arrow_down_circle", 16, color);
+    case HistorySortOption::oldest: return tinted("arrow_up_circle", 16, color);
+    case HistorySortOption::titleAsc:
+    case HistorySortOption::tagAsc:
+    case HistorySortOption::contentTypeAsc: return tinted("sort_alpha", 16, color);
+    default: break;
+  }
+  // The descending orders draw the letters "zyx".
+  QPixmap mark(QSize(32, 32));
+  mark.setDevicePixelRatio(2.0);
+  mark.fill(Qt::transparent);
+  QPainter p(&mark);
+  QFont font;
+  font.setBold(true);
+  font.setPointSizeF(12.8 * 0.6);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("zyx"));
+  return QIcon(mark);
+}
+
+}  // namespace
+
+QString historySortLabel(HistorySortOption option) {
+  switch (option) {
+    case HistorySortOption::relevance: return QStringLiteral("Best match");
+    case HistorySortOption::newest: return QStringLiteral("Newest first");
+    case HistorySortOption::oldest: return QStringLiteral("Oldest first");
+    case HistorySortOption::titleAsc: return QStringLiteral("Title A-Z");
+    case HistorySortOption::titleDesc: return QStringLiteral("Title Z-A");
+    case HistorySortOption::tagAsc: return QStringLiteral("Source A-Z");
+    case HistorySortOption::tagDesc: return QStringLiteral("Source Z-A");
+    case HistorySortOption::contentTypeAsc: return QStringLiteral("Type A-Z");
+    case HistorySortOption::contentTypeDesc: return QStringLiteral("Type Z-A");
+  }
+  return {};
+}
+
+HistorySortOption effectiveSortOption(HistorySortOption chosen, bool hasQuery) {
+  return (!hasQuery && chosen == HistorySortOption::relevance) ? HistorySortOption::newest : chosen;
+}
+
+QList<HistorySortOption> sortMenuOptions(bool hasQuery) {
+  QList<HistorySortOption> options;
+  for (int i = 0; i < kHistorySortOptionCount; ++i) {
+    const auto option = static_cast<HistorySortOption>(i);
+    if (option == HistorySortOption::relevance && !hasQuery) continue;
+    options.append(option);
+  }
+  return options;
+}
+
+QString historyCountText(qint64 count, bool hasQuery, int pageSize) {
+  const bool more = hasQuery && count >= pageSize;
+  return QString::number(count) + (more ? QStringLiteral("+") : QString()) + QStringLiteral(" items found");
+}
+
+HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
+                                   QWidget* parent)
+    : QToolButton(parent) {
+  setObjectName(tooltip);
+  setAutoRaise(true);
+  setToolTip(tooltip);
+  setIcon(tinted(icon, 18, withOpacity(palette().color(QPalette::WindowText), 0.7)));
+  setIconSize(QSize(18, 18));
+  setStyleSheet(QStringLiteral("QToolButton { padding: 6px; border-radius: 6px; }"));
+  connect(this, &QToolButton::clicked, this, [onTap = std::move(onTap)] {
+    if (onTap) onTap();
+  });
+}
+
+SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("historySearchArea"));
+  setProperty("helpAnchorId", QStringLiteral("history-search-panel"));
+  setAccessibleName(QStringLiteral("History search and controls"));
+  const KorvelColors colors = korvelColors(parent);
+  const bool dark = isDark(parent);
+
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(12, 10, 12, 8);
+  box->setSpacing(8);
+
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("historySearchField"));
+  field_->setPlaceholderText(QStringLiteral("Search history..."));
+  field_->setText(historyHalvexQueryStateProvider(container_).state().freeText);
+  const QColor faint = dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8);
+  field_->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 10px; padding: 6px 8px; border: none; background: %1; }")
+                            .arg(faint.name(QColor::HexArgb)));
+  field_->addAction(tinted("search", 14, withOpacity(palette().color(QPalette::WindowText), 0.5)),
+                    QLineEdit::LeadingPosition);
+  clearAction_ = field_->addAction(tinted("clear_circle", 14, withOpacity(palette().color(QPalette::WindowText), 0.5)),
+                                   QLineEdit::TrailingPosition);
+  clearAction_->setToolTip(QStringLiteral("Clear"));
+  clearAction_->setVisible(!field_->text().isEmpty());
+  connect(clearAction_, &QAction::triggered, this, &SidebarSearchArea::clearSearch);
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { clearAction_->setVisible(!text.isEmpty()); });
+  connect(field_, &QLineEdit::textEdited, this, &SidebarSearchArea::onTextEdited);
+  box->addWidget(field_);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("historyCount"));
+  QFont bold = count_->font();
+  bold.setBold(true);
+  bold.setPointSizeF(std::max(7.0, bold.pointSizeF() - 1));
+  count_->setFont(bold);
+  count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(count_, 1);
+
+  sort_ = new QToolButton(this);
+  sort_->setObjectName(QStringLiteral("historySortButton"));
+  sort_->setToolTip(QStringLiteral("Sort results"));
+  sort_->setAutoRaise(true);
+  sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  sort_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the label
+  sort_->setIcon(tinted("chevron_down", 12, palette().color(QPalette::WindowText)));
+  connect(sort_, &QToolButton::clicked, this, [this] {
+    QMenu* menu = buildSortMenu();
+    menu->popup(sort_->mapToGlobal(QPoint(0, sort_->height())));
+  });
+  row->addWidget(sort_);
+
+  auto* toggle = new QFrame(this);
+  toggle->setObjectName(QStringLiteral("historyArrangementToggle"));
+  toggle->setStyleSheet(QStringLiteral("#historyArrangementToggle { border: 1px solid rgba(128,128,128,50); border-radius: 8px; }"));
+  auto* toggleRow = new QHBoxLayout(toggle);
+  toggleRow->setContentsMargins(2, 2, 2, 2);
+  toggleRow->setSpacing(0);
+  const auto makeToggle = [this, toggle](const QString& name, HistoryLayoutMode mode) {
+    auto* button = new QToolButton(toggle);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(12, 12));
+    button->setMinimumSize(24, 22);
+    connect(button, &QToolButton::clicked, this,
+            [this, mode] { historyLayoutProvider(container_).setLayout(mode); });
+    return button;
+  };
+  listToggle_ = makeToggle(QStringLiteral("list"), HistoryLayoutMode::list);
+  gridToggle_ = makeToggle(QStringLiteral("square_grid_2x2"), HistoryLayoutMode::grid);
+  toggleRow->addWidget(listToggle_);
+  toggleRow->addWidget(gridToggle_);
+  row->addWidget(toggle);
+  box->addLayout(row);
+
+  pillBox_ = new QWidget(this);
+  pillFlow_ = new FlowLayout(8, pillBox_);
+  box->addWidget(pillBox_);
+  suggestionBox_ = new QWidget(this);
+  suggestionFlow_ = new FlowLayout(8, suggestionBox_);
+  box->addWidget(suggestionBox_);
+
+  debounce_ = new QTimer(this);
+  debounce_->setSingleShot(true);
+  debounce_->setInterval(kSearchDebounceMs);
+  connect(debounce_, &QTimer::timeout, this, [this] { commitSearch(pendingText_); });
+
+  const auto again = [this] { rebuild(); };
+  for (NotifierBase* n : std::initializer_list<NotifierBase*>{
+           &historyHalvexQueryStateProvider(container_), &historySortOptionProvider(container_),
+           &searchSuggestionsProvider(container_), &searchLimitProvider(container_), &clipsCountProvider(container_),
+           &historyLayoutProvider(container_), &historyHalvexVocabularyProvider(container_)})
+    connect(n, &NotifierBase::changed, this, again);
+  rebuild();
+}
+
+SidebarSearchArea::~SidebarSearchArea() { debounce_->stop(); }
+
+QList<QAbstractButton*> SidebarSearchArea::pills() const { return pillBox_->findChildren<QAbstractButton*>(); }
+QList<QAbstractButton*> SidebarSearchArea::suggestions() const {
+  return suggestionBox_->findChildren<QAbstractButton*>();
+}
+bool SidebarSearchArea::isCommitPending() const { return debounce_->isActive(); }
+
+void SidebarSearchArea::onTextEdited(const QString& text) {
+  // Every change restarts the one pending commit.
+  pendingText_ = text;
+  debounce_->start();
+}
+
+void SidebarSearchArea::commitSearch(const QString& text) {
+  const auto& state = historyHalvexQueryStateProvider(container_).state();
+  searchQueryProvider(container_).set(composeHistorySearchQuery(text, state.keywords));
+}
+
+void SidebarSearchArea::clearSearch() {
+  debounce_->stop();
+  field_->clear();
+  searchQueryProvider(container_).set(QString());
+}
+
+void SidebarSearchArea::chooseSuggestion(const QString& tag) {
+  debounce_->stop();
+  field_->setText(tag);
+  commitSearch(tag);
+}
+
+QMenu* SidebarSearchArea::buildSortMenu() {
+  const bool hasQuery = historyHalvexQueryStateProvider(container_).state().hasQuery();
+  const HistorySortOption current = effectiveSortOption(historySortOptionProvider(container_).state(), hasQuery);
+  const KorvelColors colors = korvelColors(this);
+  const QColor other = palette().color(QPalette::PlaceholderText).isValid() ? palette().color(QPalette::WindowText)
+                                                                            : palette().color(QPalette::WindowText);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (HistorySortOption option : sortMenuOptions(hasQuery)) {
+    const bool isCurrent = option == current;
+    QAction* action = menu->addAction(sortIcon(option, isCurrent ? colors.accent : other), historySortLabel(option));
+    action->setCheckable(true);
+    action->setChecked(isCurrent);
+    QFont font = action->font();
+    font.setWeight(isCurrent ? QFont::Bold : QFont::Medium);
+    action->setFont(font);
+    connect(action, &QAction::triggered, this,
+            [this, option] { historySortOptionProvider(container_).setState(option); });
+  }
+  return menu;
+}
+
+void SidebarSearchArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  syncField();
+}
+
+void SidebarSearchArea::syncField() {
+  // While the field is in use its text stays as typed.
+  if (field_->hasFocus()) return;
+  const QString freeText = historyHalvexQueryStateProvider(container_).state().freeText;
+  if (field_->text() != freeText) {
+    field_->setText(freeText);
+    field_->setCursorPosition(static_cast<int>(freeText.size()));
+  }
+}
+
+void SidebarSearchArea::rebuild() {
+  syncField();
+  const auto& state = historyHalvexQueryStateProvider(container_).state();
+  const bool hasQuery = state.hasQuery();
+
+  const auto& count = clipsCountProvider(container_).state();
+  if (const auto n = count.value()) {
+    count_->setText(historyCountText(*n, hasQuery, searchLimitProvider(container_).state()));
+  } else {
+    count_->clear();
+  }
+
+  sort_->setText(historySortLabel(effectiveSortOption(historySortOptionProvider(container_).state(), hasQuery)));
+
+  const KorvelColors colors = korvelColors(this);
+  const QColor primary = palette().color(QPalette::Highlight);
+  const QColor inactive = withOpacity(palette().color(QPalette::WindowText), 0.39);
+  const HistoryLayoutMode layout = historyLayoutProvider(container_).state();
+  for (auto [button, mode, key] : {std::tuple{listToggle_, HistoryLayoutMode::list, "list"},
+                                   std::tuple{gridToggle_, HistoryLayoutMode::grid, "square_grid_2x2"}}) {
+    const bool active = layout == mode;
+    button->setIcon(tinted(key, 12, active ? primary : inactive));
+    button->setProperty("active", active);
+    button->setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
+                                       .arg(withOpacity(primary, 0.1).name(QColor::HexArgb))
+                                 : QString());
+  }
+  rebuildPills();
+  rebuildSuggestions();
+}
+
+void SidebarSearchArea::rebuildPills() {
+  const auto& state = historyHalvexQueryStateProvider(container_).state();
+  if (state.keywords == shownPills_) return;
+  shownPills_ = state.keywords;
+  pillFlow_->clear();
+  const KorvelColors colors = korvelColors(this);
+  for (const QString& keyword : state.keywords) {
+    auto* pill = new QPushButton(keyword.toUpper(), pillBox_);
+    pill->setObjectName(QStringLiteral("keywordPill"));
+    pill->setIcon(tinted("clear_circle", 13, colors.accent));
+    pill->setLayoutDirection(Qt::RightToLeft);
+    QFont font = pill->font();
+    font.setWeight(QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    pill->setFont(font);
+    QColor tint = colors.accent;
+    tint.setAlpha(18);
+    QColor border = colors.accent;
+    border.setAlpha(64);
+    pill->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; }")
+                            .arg(colors.accent.name(), tint.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    connect(pill, &QPushButton::clicked, this, [this, keyword] {
+      const auto& current = historyHalvexQueryStateProvider(container_).state();
+      searchQueryProvider(container_).set(toggleHistoryKeywordInQuery(keyword, current));
+    });
+    pillFlow_->addWidget(pill);
+  }
+  pillBox_->setVisible(!state.keywords.isEmpty());
+}
+
+void SidebarSearchArea::rebuildSuggestions() {
+  const auto value = searchSuggestionsProvider(container_).state().value();
+  const QStringList tags = value.value_or(QStringList());
+  if (tags == shownSuggestions_) return;
+  shownSuggestions_ = tags;
+  suggestionFlow_->clear();
+  const KorvelColors colors = korvelColors(this);
+  QColor sparkle = colors.accent;
+  sparkle.setAlpha(200);
+  for (const QString& tag : tags) {
+    auto* chip = new QPushButton(tag.toUpper(), suggestionBox_);
+    chip->setObjectName(QStringLiteral("suggestionChip"));
+    chip->setProperty("tag", tag);
+    chip->setIcon(tinted("sparkles", 10, sparkle));
+    chip->setIconSize(QSize(10, 10));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFlat(true);
+    QFont font = chip->font();
+    font.setBold(true);
+    font.setPointSizeF(9);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    chip->setFont(font);
+    chip->setMaximumWidth(220);
+    chip->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 6px; text-align: left; } QPushButton:hover { background: %1; border-radius: 6px; }")
+                            .arg(colors.hoverFill.name(QColor::HexArgb)));
+    connect(chip, &QPushButton::clicked, this, [this, tag] { chooseSuggestion(tag); });
+    suggestionFlow_->addWidget(chip);
+  }
+  suggestionBox_->setVisible(!tags.isEmpty());
+}
+
+}  // namespace korvel

@@ -1,0 +1,208 @@
+#include "core/widgets/sidebar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "core/async/future_utils.h"
+#include "core/state/folder_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/discovery_history_panel.h"
+#include "core/widgets/history_list_pane.h"
+#include "core/widgets/history_pane_services.h"
+#include "core/widgets/history_search_area.h"
+
+namespace korvel {
+
+namespace {
+
+bool isDark(const QWidget* widget) {
+  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
+  return host && host->theme() && host->theme()->brightness == Brightness::dark;
+}
+
+// The header band moves the window when dragged and maximises it on a double click.
+class SidebarHeader : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      QWidget* w = window();
+      w->isMaximized() ? w->showNormal() : w->showMaximized();
+    }
+    QWidget::mouseDoubleClickEvent(event);
+  }
+};
+
+QWidget* unavailablePanel(const QString& what, QWidget* parent) {
+  auto* label = new QLabel(what + QStringLiteral(" is not available in this build."), parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+}  // namespace
+
+QString sidebarTitle(ViewType view, std::optional<qint64> selectedFolderId,
+                     const std::optional<std::vector<Collection>>& folders) {
+  switch (view) {
+    case ViewType::clipboard: return QStringLiteral("History");
+    case ViewType::settings: return QStringLiteral("Settings");
+    case ViewType::discovery: return QStringLiteral("Discovery");
+    case ViewType::folders:
+      if (selectedFolderId)
+        if (const auto name = collectionNameForId(folders, *selectedFolderId)) return *name;
+      return QStringLiteral("Folders");
+    case ViewType::briefStudio: return QStringLiteral("Brief Studio");
+    case ViewType::triage: return QStringLiteral("Review");
+    case ViewType::dnaSettings: return QStringLiteral("Workspace Map");
+    case ViewType::taxonomy: return QStringLiteral("Taxonomy");
+  }
+  return {};
+}
+
+SidebarPanel sidebarPanelFor(ViewType view) {
+  switch (view) {
+    case ViewType::discovery: return SidebarPanel::discovery;
+    case ViewType::folders: return SidebarPanel::folderInsights;
+    case ViewType::briefStudio: return SidebarPanel::briefs;
+    case ViewType::triage: return SidebarPanel::inbox;
+    default: return SidebarPanel::history;
+  }
+}
+
+Sidebar::Sidebar(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("listPane"));
+  box_ = new QVBoxLayout(this);
+  box_->setContentsMargins(0, 0, 0, 0);
+  box_->setSpacing(0);
+  header_ = new SidebarHeader(this);
+  header_->setFixedHeight(kHeaderHeight);
+  headerRow_ = new QHBoxLayout(header_);
+  headerRow_->setSpacing(0);
+  box_->addWidget(header_);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,50); background: rgba(128,128,128,50); border: none;"));
+  box_->addWidget(divider);
+
+  const auto header = [this] { rebuildHeader(); };
+  connect(&selectedViewProvider(container_), &NotifierBase::changed, this, [this] {
+    rebuildHeader();
+    rebuildBody();
+  });
+  connect(&isNavigationSidebarVisibleProvider(container_), &NotifierBase::changed, this, header);
+  connect(&selectedCollectionIdProvider(container_), &NotifierBase::changed, this, header);
+  connect(&collectionsProvider(container_), &NotifierBase::changed, this, header);
+  rebuildHeader();
+  rebuildBody();
+}
+
+int Sidebar::headerLeftInset() const { return headerRow_->contentsMargins().left(); }
+
+void Sidebar::rebuildHeader() {
+  while (QLayoutItem* item = headerRow_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  showFolders_ = nullptr;
+  action_ = nullptr;
+  const bool railShown = isNavigationSidebarVisibleProvider(container_).state();
+  headerRow_->setContentsMargins(railShown ? 16 : 80, 0, 16, 0);
+  if (!railShown) {
+    showFolders_ = new HeaderIconButton(QStringLiteral("sidebar_right"), QStringLiteral("Show Folders"),
+                                        [this] { isNavigationSidebarVisibleProvider(container_).toggle(); }, header_);
+    headerRow_->addWidget(showFolders_);
+  }
+  headerRow_->addSpacing(8);
+  const ViewType view = selectedViewProvider(container_).state();
+  title_ = new QLabel(sidebarTitle(view, selectedCollectionIdProvider(container_).state(),
+                                   collectionsProvider(container_).state().value()),
+                      header_);
+  title_->setObjectName(QStringLiteral("sidebarTitle"));
+  QFont font = title_->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.1);
+  title_->setFont(font);
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(
+      withOpacity(palette().color(QPalette::WindowText), 200.0 / 255).name(QColor::HexArgb)));
+  headerRow_->addWidget(title_);
+  headerRow_->addSpacing(8);
+  if (view == ViewType::briefStudio) {
+    auto* button = new HeaderIconButton(QStringLiteral("add"), QStringLiteral("New Brief"), [this] {
+      if (const auto& create = historyPaneServices().createBrief)
+        fireAndForget(create(container_), QStringLiteral("New Brief"));
+    }, header_);
+    button->setEnabled(bool(historyPaneServices().createBrief));
+    action_ = button;
+    headerRow_->addWidget(action_);
+  }
+  headerRow_->addStretch();
+}
+
+void Sidebar::rebuildBody() {
+  const ViewType view = selectedViewProvider(container_).state();
+  const HistoryPaneServices& services = historyPaneServices();
+
+  // The search area belongs to the history view and the review view only.
+  const std::optional<ViewType> searchFor =
+      (view == ViewType::clipboard || view == ViewType::triage) ? std::optional(view) : std::nullopt;
+  if (searchFor != searchFor_) {
+    if (searchArea_) searchArea_->deleteLater();
+    searchArea_ = nullptr;
+    searchFor_ = searchFor;
+    if (searchFor == ViewType::clipboard) {
+      searchArea_ = new SidebarSearchArea(container_, this);
+    } else if (searchFor == ViewType::triage && services.insightsInboxSearchArea) {
+      searchArea_ = services.insightsInboxSearchArea(container_, this);
+    }
+    if (searchArea_) box_->insertWidget(2, searchArea_);
+  }
+
+  // A panel keeps its state while the next view shows the same panel.
+  const SidebarPanel kind = sidebarPanelFor(view);
+  if (kind == panelKind_) return;
+  panelKind_ = kind;
+  if (panel_) panel_->deleteLater();
+  switch (kind) {
+    case SidebarPanel::history: panel_ = new ClipboardHistoryList(container_, this); break;
+    case SidebarPanel::discovery: panel_ = new DiscoveryHistoryPanel(container_, this); break;
+    case SidebarPanel::folderInsights:
+      panel_ = services.folderInsightsPanel ? services.folderInsightsPanel(container_, this)
+                                            : unavailablePanel(QStringLiteral("The folder insights panel"), this);
+      break;
+    case SidebarPanel::briefs:
+      panel_ = services.briefStudioSidebarSection ? services.briefStudioSidebarSection(container_, this)
+                                                  : unavailablePanel(QStringLiteral("The brief list"), this);
+      break;
+    case SidebarPanel::inbox:
+      panel_ = services.insightsInboxList ? services.insightsInboxList(container_, this)
+                                          : unavailablePanel(QStringLiteral("The insights inbox"), this);
+      break;
+  }
+  box_->addWidget(panel_, 1);
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const bool dark = isDark(this);
+  QColor surface = korvelColors(this).panel;
+  surface.setAlpha(dark ? 150 : 200);
+  p.fillRect(rect(), surface);
+  p.setPen(QPen(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 10), 0.5));
+  p.drawLine(QPointF(width() - 0.25, 0), QPointF(width() - 0.25, height()));
+}
+
+}  // namespace korvel
