@@ -25,6 +25,14 @@ QString monthDayFormat(const QLocale& locale) {
   return format.trimmed();
 }
 
+// The locale's short time with hour and minute only.
+QString hourMinuteFormat(const QLocale& locale) {
+  QString format = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[^hHmaAp ]?s+"));
+  format.remove(seconds);
+  return format.trimmed();
+}
+
 }  // namespace
 
 QString getDisplayTitle(const ClipEvent& clip) {
@@ -46,7 +54,7 @@ QString formatTimestamp(const QDateTime& time, const QDateTime& now, const QLoca
   if (minutes < 60) return QString::number(minutes) + QStringLiteral("min");
   const qint64 hours = seconds / 3600;
   const QDateTime local = time.toLocalTime();
-  if (hours < 24) return locale.toString(local.time(), QLocale::ShortFormat);
+  if (hours < 24) return locale.toString(local.time(), hourMinuteFormat(locale));
   return locale.toString(local.date(), monthDayFormat(locale));
 }
 

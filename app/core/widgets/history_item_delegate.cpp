@@ -36,8 +36,7 @@ QString subtitleOf(const ClipSearchResult& result) {
 
 QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (look_.layout == HistoryLayoutMode::grid && !index.data(HistoryListModel::BusyRowRole).toBool()) {
-    const int width = std::max(80, (option.rect.width() > 0 ? option.rect.width() : 120));
-    return QSize(width, static_cast<int>(width / 1.6));
+    return look_.tileSize;
   }
   return QSize(option.rect.width(), index.data(HistoryListModel::BusyRowRole).toBool() ? 48 : kHistoryRowExtent);
 }

@@ -34,6 +34,8 @@ class HistoryItemDelegate : public QStyledItemDelegate {
     std::optional<QString> selectedId;
     std::optional<int> draggedRow;
     QDateTime now;
+    // The grid's cell, gaps included.
+    QSize tileSize{192, 120};
   };
 
   using QStyledItemDelegate::QStyledItemDelegate;

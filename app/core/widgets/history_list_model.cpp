@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+
 #include "core/utils/clip_display_utils.h"
 
 namespace korvel {
@@ -33,6 +35,31 @@ void HistoryListModel::setResults(std::vector<ClipSearchResult> results, bool bu
       }
     }
     if (!results_.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(results_.size()) - 1));
+    return;
+  }
+  // A longer page that starts with the shown clips: only the new rows arrive,
+  // so the scroll position stays.
+  const bool extends = !results_.empty() && results.size() > results_.size() &&
+                       std::equal(results_.begin(), results_.end(), results.begin(),
+                                  [](const ClipSearchResult& a, const ClipSearchResult& b) { return a.clip.id == b.clip.id; });
+  if (extends) {
+    if (busy_) {
+      const int row = static_cast<int>(results_.size());
+      beginRemoveRows({}, row, row);
+      busy_ = false;
+      endRemoveRows();
+    }
+    const int first = static_cast<int>(results_.size());
+    const int last = static_cast<int>(results.size()) - 1;
+    beginInsertRows({}, first, last);
+    results_ = std::move(results);
+    endInsertRows();
+    if (busy) {
+      const int row = static_cast<int>(results_.size());
+      beginInsertRows({}, row, row);
+      busy_ = true;
+      endInsertRows();
+    }
     return;
   }
   beginResetModel();

@@ -197,7 +197,7 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
   view_->setAutoFillBackground(false);
   view_->viewport()->setAutoFillBackground(false);
   view_->setFocusPolicy(Qt::StrongFocus);
-  view_->viewport()->installEventFilter(this);
+  view_->installEventFilter(this);
   view_->keyHandler = [this](QKeyEvent* event) {
     return handleKeyboardNavigation(*event, [this](int index) { selectIndex(index); }, navigationOptions());
   };
@@ -274,7 +274,8 @@ void ClipboardHistoryList::refreshLook() {
   HistoryItemDelegate::Look look = delegate_->look();
   look.colors = korvelColors(this);
   look.primary = palette().color(QPalette::Highlight);
-  look.body = palette().color(QPalette::WindowText);
+  const KorvelThemeHost* host = KorvelThemeHost::of(this);
+  look.body = host && host->theme() ? host->theme()->scheme.onSurface : palette().color(QPalette::WindowText);
   look.dark = isDark(this);
   look.layout = historyLayoutProvider(container_).state();
   look.selectedId = selectedClipIdProvider(container_).state();
@@ -284,25 +285,36 @@ void ClipboardHistoryList::refreshLook() {
 
 void ClipboardHistoryList::updateGrid() {
   const bool grid = historyLayoutProvider(container_).state() == HistoryLayoutMode::grid;
-  if (grid) {
+  const bool wasGrid = view_->viewMode() == QListView::IconMode;
+  if (grid && !wasGrid) {
     view_->setViewMode(QListView::IconMode);
     view_->setFlow(QListView::LeftToRight);
     view_->setWrapping(true);
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
-    const int width = std::max(160, view_->viewport()->width());
+  }
+  if (grid) {
+    // From the view's own width less a scroll bar, so the bar coming and
+    // going never changes the tiles (which would move the bar again).
+    const int width = std::max(160, view_->width() - view_->verticalScrollBar()->sizeHint().width());
     const int tile = (width - kHistoryTileGap) / 2 - 1;
-    view_->setGridSize(QSize(tile, static_cast<int>((tile - kHistoryTileGap) / 1.6) + kHistoryTileGap));
-  } else {
+    const QSize cell(tile, static_cast<int>((tile - kHistoryTileGap) / 1.6) + kHistoryTileGap);
+    if (view_->gridSize() != cell) {
+      auto look = delegate_->look();
+      look.tileSize = cell;
+      delegate_->setLook(look);
+      view_->setGridSize(cell);
+    }
+  } else if (wasGrid) {
     view_->setViewMode(QListView::ListMode);
     view_->setFlow(QListView::TopToBottom);
     view_->setWrapping(false);
-    view_->setGridSize(QSize());
+    if (view_->gridSize().isValid()) view_->setGridSize(QSize());
   }
 }
 
 bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->viewport() && event->type() == QEvent::Resize &&
+  if (watched == view_ && event->type() == QEvent::Resize &&
       historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) {
     QTimer::singleShot(0, this, [this] { updateGrid(); });
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
+#include "core/platform/preference_store.h"
 #include "core/state/provider_container.h"
 #include "support/app_test_environment.h"
 
@@ -42,7 +43,12 @@ struct ClipSpec {
 
 class HistoryFixture : public ::testing::Test {
  protected:
-  void TearDown() override { container.reset(); }
+  void SetUp() override { PreferenceStore::resetShared(); }
+  // The shared preference store writes from its own thread; it ends with the test.
+  void TearDown() override {
+    container.reset();
+    PreferenceStore::resetShared();
+  }
 
   KorvelDatabase& db() { return dbProvider(*container); }
 

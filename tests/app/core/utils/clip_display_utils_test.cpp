@@ -30,7 +30,8 @@ TEST(ClipDisplay, TimestampBoundaries) {
   EXPECT_EQ(formatTimestamp(now, now, us), "0min");
   EXPECT_EQ(formatTimestamp(now.addSecs(-(59 * 60 + 59)), now, us), "59min");
   EXPECT_EQ(formatTimestamp(now.addSecs(180), now, us), "-3min");
-  EXPECT_EQ(formatTimestamp(now.addSecs(-3600), now, us), us.toString(QTime(14, 30), QLocale::ShortFormat));
+  EXPECT_EQ(formatTimestamp(now.addSecs(-3600), now, us), "2:30 PM");
+  EXPECT_EQ(formatTimestamp(now.addSecs(-3600), now, QLocale::c()), "14:30");
   EXPECT_EQ(formatTimestamp(now.addSecs(-24 * 3600), now, us), "7/13");
   const QLocale de(QLocale::German, QLocale::Germany);
   EXPECT_EQ(formatTimestamp(now.addDays(-30), now, de), "14.06");

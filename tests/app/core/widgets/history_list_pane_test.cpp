@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/highlight_text.h"
+#include "core/widgets/history_list_pane.h"
+
+namespace korvel {
+namespace {
+
+using test::ClipSpec;
+
+class HistoryListTest : public test::HistoryFixture {
+ protected:
+  ClipboardHistoryList& pane() {
+    if (!pane_) {
+      pane_ = std::make_unique<ClipboardHistoryList>(*container);
+      pane_->resize(320, 600);
+      pane_->show();
+    }
+    return *pane_;
+  }
+  void TearDown() override {
+    pane_.reset();
+    HistoryFixture::TearDown();
+  }
+  bool showsRows(int rows) {
+    return eventually([&] {
+      return pane().currentPage() == pane().listView() && pane().listView()->model()->rowCount() == rows;
+    });
+  }
+  void press(int key, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(pane().listView(), &event);
+  }
+  std::optional<QString> selected() { return selectedClipIdProvider(*container).state(); }
+
+  std::unique_ptr<ClipboardHistoryList> pane_;
+};
+
+TEST_F(HistoryListTest, ShowsAPageAndScrollingLoadsTheNext) {
+  addNumberedClips(120);
+  ASSERT_TRUE(showsRows(50));
+  QScrollBar* bar = pane().listView()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int before = bar->maximum();
+  bar->setValue(before);
+  // Each notification inside the last 200 pixels asks for one more page.
+  EXPECT_GE(searchLimitProvider(*container).state(), 100);
+  EXPECT_TRUE(eventually([&] { return pane().shownResults().size() >= 100u; }));
+  EXPECT_GT(bar->value(), 0) << "a longer list keeps the scroll position";
+}
+
+TEST_F(HistoryListTest, EmptyHistoryAndSearchWithoutHitsShowTheEmptyState) {
+  EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().emptyState(); }));
+  const auto labels = pane().emptyState()->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Your history is empty"; }));
+  EXPECT_NE(pane().emptyState()->findChild<QWidget*>("importContentButton"), nullptr);
+
+  addClips({{"a", "alpha"}});
+  ASSERT_TRUE(showsRows(1));
+  searchQueryProvider(*container).set("zebra");
+  EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().emptyState(); }));
+}
+
+TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
+  addNumberedClips(3);
+  ASSERT_TRUE(showsRows(3));
+  press(Qt::Key_Up);
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 2) << "Up on the first goes to the last";
+  EXPECT_EQ(selected(), QString("clip-2"));
+  press(Qt::Key_Down);
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 0) << "Down on the last goes to the first";
+  EXPECT_EQ(selected(), QString("clip-0"));
+  press(Qt::Key_Down, /*repeat=*/true);
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 0) << "repeats are ignored";
+
+  pane().tapItem(2);
+  EXPECT_EQ(selected(), QString("clip-2"));
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 0) << "a tap on a row leaves the keyboard position";
+  press(Qt::Key_Return);
+  EXPECT_EQ(selected(), QString("clip-0"));
+  pane().tapItem(0);
+  EXPECT_EQ(selected(), std::nullopt) << "tapping the selected row clears the selection";
+}
+
+TEST_F(HistoryListTest, GridTileTapMovesThePositionAndKeepsTheSelection) {
+  addNumberedClips(4);
+  historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
+  ASSERT_TRUE(showsRows(4));
+  pane().tapItem(3);
+  pane().tapItem(3);
+  EXPECT_EQ(selected(), QString("clip-3"));
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 3);
+}
+
+TEST_F(HistoryListTest, OneClipIgnoresArrowsAndShrinkingClampsThePosition) {
+  addNumberedClips(10);
+  ASSERT_TRUE(showsRows(10));
+  pane().setKeyboardSelectedIndex(8);
+  test::awaitFuture(db().run([](DatabaseConnection& c) {
+    return c.execute("UPDATE clip_events SET is_archived = 1 WHERE id NOT IN ('clip-0','clip-1','clip-2')");
+  }));
+  // Plain SQL reports no write; a table-layer write makes the list re-read.
+  addClips({{"kept", "x", std::nullopt, 9999, "text", true}});
+  ASSERT_TRUE(showsRows(3));
+  EXPECT_TRUE(eventually([&] { return pane().keyboardSelectedIndex() == 2; }));
+
+  test::awaitFuture(db().run([](DatabaseConnection& c) {
+    return c.execute("UPDATE clip_events SET is_archived = 1 WHERE id <> 'clip-1'");
+  }));
+  addClips({{"kept2", "x", std::nullopt, 9999, "text", true}});
+  ASSERT_TRUE(showsRows(1));
+  QCoreApplication::processEvents();  // the end-of-frame clamp
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 0);
+  selectedClipIdProvider(*container).setState(std::nullopt);
+  press(Qt::Key_Down);
+  press(Qt::Key_Up);
+  EXPECT_EQ(pane().keyboardSelectedIndex(), 0);
+  EXPECT_EQ(selected(), std::nullopt) << "with one clip the arrows select nothing";
+}
+
+TEST_F(HistoryListTest, DeleteArchivesAndClearsOnlyItsOwnSelection) {
+  addClips({{"a", "alpha"}, {"b", "beta", std::nullopt, 60}});
+  ASSERT_TRUE(showsRows(2));
+  selectedClipIdProvider(*container).setState(QString("a"));
+  ClipEvent b = pane().shownResults()[1].clip;
+  test::awaitFuture(pane().runMenuAction("delete", b));
+  EXPECT_EQ(selected(), QString("a")) << "deleting another clip keeps the selection";
+  ClipEvent a = pane().shownResults()[0].clip;
+  test::awaitFuture(pane().runMenuAction("delete", a));
+  EXPECT_EQ(selected(), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().emptyState(); }));
+  const auto row = test::awaitFuture(db().getClipById("a"));
+  ASSERT_TRUE(row.has_value()) << "the clip is archived, not removed";
+  EXPECT_TRUE(row->isArchived);
+}
+
+TEST_F(HistoryListTest, ContextMenuOffersTheEntriesAndFilesIntoFolders) {
+  addClips({{"a", "https://example.com/page"}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
+  ASSERT_TRUE(showsRows(1));
+  EXPECT_TRUE(eventually([&] { return collectionsProvider(*container).state().hasData(); }));
+  QMenu* menu = pane().contextMenuForRow(0);
+  ASSERT_NE(menu, nullptr);
+  QStringList labels;
+  for (QAction* action : menu->actions()) labels << (action->isSeparator() ? "--" : action->text());
+  EXPECT_EQ(labels, (QStringList{"Copy", "Open in Browser", "--", "Move to Folder: Work", "--", "Share", "Delete"}));
+  delete menu;
+
+  test::awaitFuture(pane().runMenuAction(QStringLiteral("folder:%1").arg(folder), pane().shownResults()[0].clip));
+  EXPECT_EQ(test::awaitFuture(db().getCollectionsForClip("a")), std::vector<qint64>{folder});
+  test::awaitFuture(pane().runMenuAction("folder:nonsense", pane().shownResults()[0].clip));
+  test::awaitFuture(pane().runMenuAction("copy", pane().shownResults()[0].clip));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.com/page");
+}
+
+TEST(ClipContextMenu, WebAddressNeedsSchemeAndPath) {
+  struct Case {
+    QString payload;
+    bool web;
+  };
+  for (const Case& c : std::vector<Case>{{"https://example.com/a", true},
+                                          {"http://example.com/", true},
+                                          {"https://example.com", false},
+                                          {"see https://example.com/a", false},
+                                          {"ftp://example.com/a", false},
+                                          {"https://exa mple.com/a b", false}}) {
+    EXPECT_EQ(isWebAddress(c.payload), c.web) << c.payload.toStdString();
+  }
+  ClipEvent text;
+  text.payload = "plain";
+  const auto entries = clipContextMenuEntries(text, std::vector<Collection>{});
+  QStringList labels;
+  for (const auto& e : entries) labels << (e.isDivider() ? "--" : e.label);
+  EXPECT_EQ(labels, (QStringList{"Copy", "--", "Share", "Delete"})) << "no folders: one divider";
+}
+
+TEST(HighlightedText, MarkedSpansAreBoldAndMarkupIsEscaped) {
+  const auto spans = highlightSpans("a [[one]] b [[two]] c [[open");
+  EXPECT_EQ(spans, (std::vector<HighlightSpan>{{"a ", false}, {"one", true}, {" b ", false}, {"two", true},
+                                               {" c [[open", false}}));
+  const QString html = highlightedHtml("<b>x</b> [[<i>y</i>]]", QColor(Qt::red), true);
+  EXPECT_FALSE(html.contains("<b>"));
+  EXPECT_FALSE(html.contains("<i>"));
+  EXPECT_FALSE(html.contains("[["));
+  EXPECT_TRUE(html.contains("font-weight:900"));
+}
+
+TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
+  std::vector<ClipSpec> clips;
+  const QStringList kinds{"text", "url", "imagePath", "filePath"};
+  for (int i = 0; i < 50; ++i) {
+    const QString kind = kinds[i % 4];
+    QString payload = kind == "url"        ? QStringLiteral("https://news.example.org/story/%1").arg(i)
+                      : kind == "imagePath" ? QStringLiteral("/home/me/Pictures/shot-%1.png").arg(i)
+                      : kind == "filePath"  ? QStringLiteral("/home/me/Documents/report-%1.pdf").arg(i)
+                                            : QStringLiteral("Meeting notes %1: follow up on the budget").arg(i);
+    clips.push_back({QStringLiteral("m%1").arg(i), payload, i % 3 == 0 ? std::optional<QString>("research") : std::nullopt,
+                     qint64{i} * 1800, kind});
+  }
+  addClips(clips);
+  QWidget root;
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
+  auto* list = new ClipboardHistoryList(*container, &root);
+  root.resize(340, 720);
+  list->resize(340, 720);
+  root.show();
+  ASSERT_TRUE(eventually([&] { return list->listView()->model() && list->listView()->model()->rowCount() == 50; }));
+  selectedClipIdProvider(*container).setState(QString("m1"));
+  QCoreApplication::processEvents();
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(root.grab().toImage().save(dir + "/history-list-dark.png"));
+  historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(root.grab().toImage().save(dir + "/history-grid-dark.png"));
+}
+
+}  // namespace
+}  // namespace korvel
