@@ -33,7 +33,12 @@ void FlowLayout::setGeometry(const QRect& rect) {
 
 void FlowLayout::clear() {
   while (QLayoutItem* item = takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // May be the button whose click is being handled: leave now, go later.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
 }

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "core/state/clips_state.h"
+#include "core/state/settings_state.h"
+#include "core/state/triage_result_state.h"
+#include "core/widgets/history_search_area.h"
+
+namespace korvel {
+namespace {
+
+TEST(HistorySearchLabels, CountSortAndMenu) {
+  struct Case {
+    qint64 count;
+    bool hasQuery;
+    int page;
+    QString text;
+  };
+  for (const Case& c : std::vector<Case>{{120, false, 50, "120 items found"},
+                                          {50, true, 50, "50+ items found"},
+                                          {49, true, 50, "49 items found"},
+                                          {1, false, 50, "1 items found"},
+                                          {150, true, 150, "150+ items found"}})
+    EXPECT_EQ(historyCountText(c.count, c.hasQuery, c.page), c.text);
+
+  EXPECT_EQ(effectiveSortOption(HistorySortOption::relevance, false), HistorySortOption::newest);
+  EXPECT_EQ(effectiveSortOption(HistorySortOption::relevance, true), HistorySortOption::relevance);
+  EXPECT_EQ(sortMenuOptions(false).size(), 8);
+  EXPECT_EQ(sortMenuOptions(true).first(), HistorySortOption::relevance);
+  EXPECT_EQ(historySortLabel(HistorySortOption::tagDesc), "Source Z-A");
+}
+
+class SearchAreaTest : public test::HistoryFixture {
+ protected:
+  SidebarSearchArea& area() {
+    if (!area_) {
+      area_ = std::make_unique<SidebarSearchArea>(*container);
+      area_->resize(320, 200);
+      area_->show();
+    }
+    return *area_;
+  }
+  void TearDown() override {
+    area_.reset();
+    HistoryFixture::TearDown();
+  }
+  QString query() { return searchQueryProvider(*container).state(); }
+  void withVocabulary(const QStringList& words) {
+    ThematicAtom atom;
+    atom.commonKeywords = words;
+    triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{{atom}}));
+  }
+  std::unique_ptr<SidebarSearchArea> area_;
+};
+
+TEST_F(SearchAreaTest, TypingCommitsOnceAfterTheLastKey) {
+  addNumberedClips(120);
+  EXPECT_TRUE(eventually([&] { return area().countLabel()->text() == "120 items found"; }));
+  int commits = 0;
+  QObject::connect(&searchQueryProvider(*container), &NotifierBase::changed, [&] { ++commits; });
+  QTest::keyClicks(area().field(), "num");
+  EXPECT_EQ(query(), "") << "typing alone changes nothing";
+  EXPECT_TRUE(area().isCommitPending());
+  EXPECT_TRUE(eventually([&] { return query() == "num"; }, 2000));
+  QTest::qWait(kSearchDebounceMs * 2);
+  EXPECT_EQ(commits, 1);
+
+  QTest::keyClicks(area().field(), "b");
+  area().clearSearch();
+  QTest::qWait(kSearchDebounceMs * 2);
+  EXPECT_EQ(query(), "") << "clearing cancels the pending commit";
+  EXPECT_FALSE(area().isCommitPending());
+}
+
+TEST_F(SearchAreaTest, PillsLeaveFreeTextAndClearingEmptiesEverything) {
+  withVocabulary({"ai"});
+  searchQueryProvider(*container).set("ai notes");
+  ASSERT_EQ(area().pills().size(), 1);
+  EXPECT_EQ(area().pills().first()->text(), "AI");
+  EXPECT_EQ(area().field()->text(), "notes") << "the field shows the free words only";
+  area().pills().first()->click();
+  EXPECT_EQ(query(), "notes");
+  EXPECT_TRUE(area().pills().isEmpty());
+
+  searchQueryProvider(*container).set("ai notes");
+  area().clearSearch();
+  EXPECT_EQ(query(), "");
+}
+
+TEST_F(SearchAreaTest, TypingKeepsKeywordsAndSuggestionReplacesTheText) {
+  withVocabulary({"ai"});
+  addClips({{"1", "x", QString("Apple")}, {"2", "x", QString("ap"), 60}});
+  searchQueryProvider(*container).set("ai");
+  area().field()->setFocus();
+  QTest::keyClicks(area().field(), "ap");
+  EXPECT_TRUE(eventually([&] { return query() == "ai ap"; }, 2000));
+  EXPECT_TRUE(eventually([&] { return area().suggestions().size() == 2; }));
+  EXPECT_EQ(area().suggestions().first()->text(), "AP");
+  QTest::keyClick(area().field(), Qt::Key_P);  // a pending commit the chip replaces
+  area().chooseSuggestion("Apple");
+  EXPECT_EQ(query(), "ai Apple");
+  EXPECT_EQ(area().field()->text(), "Apple");
+  EXPECT_FALSE(area().isCommitPending());
+}
+
+TEST_F(SearchAreaTest, FieldInUseIsNotOverwritten) {
+  area().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area()));
+  area().field()->setFocus();
+  ASSERT_TRUE(area().field()->hasFocus());
+  QTest::keyClicks(area().field(), "draft");
+  searchQueryProvider(*container).set("elsewhere");
+  EXPECT_EQ(area().field()->text(), "draft");
+}
+
+TEST_F(SearchAreaTest, SortMenuAndArrangementToggle) {
+  historySortOptionProvider(*container).setState(HistorySortOption::relevance);
+  EXPECT_EQ(area().sortButton()->text(), "Newest first");
+  QMenu* menu = area().buildSortMenu();
+  QStringList labels;
+  QString checked;
+  for (QAction* a : menu->actions()) {
+    labels << a->text();
+    if (a->isChecked()) checked = a->text();
+  }
+  EXPECT_FALSE(labels.contains("Best match"));
+  EXPECT_EQ(checked, "Newest first");
+  menu->actions().at(1)->trigger();
+  EXPECT_EQ(historySortOptionProvider(*container).state(), HistorySortOption::oldest);
+  EXPECT_EQ(area().sortButton()->text(), "Oldest first");
+  delete menu;
+
+  area().gridToggle()->click();
+  EXPECT_EQ(historyLayoutProvider(*container).state(), HistoryLayoutMode::grid);
+  EXPECT_TRUE(area().gridToggle()->property("active").toBool());
+  EXPECT_FALSE(area().listToggle()->property("active").toBool());
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "app/core/state/history_fixture.h"
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/widgets/add_content_sheet.h"
+#include "core/widgets/discovery_history_panel.h"
+#include "core/widgets/history_list_pane.h"
+#include "core/widgets/history_search_area.h"
+#include "core/widgets/resource_picker.h"
+#include "core/widgets/sidebar.h"
+
+namespace korvel {
+namespace {
+
+TEST(SidebarTitle, PerViewAndFolder) {
+  const std::vector<Collection> folders{{.id = 3, .name = "Work"}, {.id = 3, .name = "Later"}};
+  struct Case {
+    ViewType view;
+    std::optional<qint64> folder;
+    std::optional<std::vector<Collection>> list;
+    QString title;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ViewType::clipboard, {}, {}, "History"},
+           {ViewType::settings, {}, {}, "Settings"},
+           {ViewType::discovery, {}, {}, "Discovery"},
+           {ViewType::briefStudio, {}, {}, "Brief Studio"},
+           {ViewType::triage, {}, {}, "Review"},
+           {ViewType::dnaSettings, {}, {}, "Workspace Map"},
+           {ViewType::taxonomy, {}, {}, "Taxonomy"},
+           {ViewType::folders, {}, folders, "Folders"},
+           {ViewType::folders, 3, std::nullopt, "Folders"},
+           {ViewType::folders, 9, folders, "Folders"},
+           {ViewType::folders, 3, folders, "Work"},
+       })
+    EXPECT_EQ(sidebarTitle(c.view, c.folder, c.list), c.title) << static_cast<int>(c.view);
+}
+
+class SidebarTest : public test::HistoryFixture {
+ protected:
+  Sidebar& pane() {
+    if (!pane_) {
+      pane_ = std::make_unique<Sidebar>(*container);
+      pane_->resize(320, 700);
+      pane_->show();
+    }
+    return *pane_;
+  }
+  void TearDown() override {
+    pane_.reset();
+    HistoryFixture::TearDown();
+  }
+  void select(ViewType view) {
+    selectedViewProvider(*container).select(view);
+    QCoreApplication::processEvents();
+  }
+  std::unique_ptr<Sidebar> pane_;
+};
+
+TEST_F(SidebarTest, HeaderFollowsTheRailAndTheView) {
+  isNavigationSidebarVisibleProvider(*container).setState(false);
+  EXPECT_EQ(pane().headerLeftInset(), 80);
+  ASSERT_NE(pane().showFoldersButton(), nullptr);
+  isNavigationSidebarVisibleProvider(*container).setState(true);
+  EXPECT_EQ(pane().headerLeftInset(), 16);
+  EXPECT_EQ(pane().showFoldersButton(), nullptr);
+
+  EXPECT_EQ(pane().titleLabel()->text(), "History");
+  EXPECT_NE(qobject_cast<SidebarSearchArea*>(pane().searchArea()), nullptr);
+  EXPECT_NE(qobject_cast<ClipboardHistoryList*>(pane().panel()), nullptr);
+  EXPECT_EQ(pane().headerAction(), nullptr);
+
+  QWidget* list = pane().panel();
+  select(ViewType::settings);
+  EXPECT_EQ(pane().titleLabel()->text(), "Settings");
+  EXPECT_EQ(pane().searchArea(), nullptr) << "only the history view has the history search";
+  EXPECT_EQ(pane().panel(), list) << "the same panel keeps its state";
+
+  select(ViewType::briefStudio);
+  EXPECT_NE(pane().headerAction(), nullptr);
+  EXPECT_EQ(pane().headerAction()->toolTip(), "New Brief");
+
+  select(ViewType::discovery);
+  EXPECT_EQ(pane().titleLabel()->text(), "Discovery");
+  EXPECT_NE(qobject_cast<DiscoveryHistoryPanel*>(pane().panel()), nullptr);
+  EXPECT_EQ(pane().headerAction(), nullptr);
+
+  const qint64 folder = test::awaitFuture(db().createCollection("Research", 0));
+  select(ViewType::folders);
+  selectedCollectionIdProvider(*container).setState(folder);
+  EXPECT_TRUE(eventually([&] { return pane().titleLabel()->text() == "Research"; }));
+}
+
+TEST_F(SidebarTest, DiscoveryHistorySelectsAndDeselectsSavedSearches) {
+  select(ViewType::discovery);
+  auto* panel = qobject_cast<DiscoveryHistoryPanel*>(pane().panel());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(eventually([&] { return panel->phase() == "empty"; }));
+  const qint64 first = test::awaitFuture(db().saveSearch("rust async", std::nullopt));
+  EXPECT_TRUE(eventually([&] { return panel->phase() == "list" && panel->list()->count() == 1; }));
+
+  SavedSearch search;
+  search.id = first;
+  search.query = "rust async";
+  panel->handleSearchTap(search);
+  EXPECT_EQ(selectedSavedSearchIdProvider(*container).state(), first);
+  EXPECT_EQ(searchQueryProvider(*container).state(), "rust async");
+  panel->handleSearchTap(search);
+  EXPECT_EQ(selectedSavedSearchIdProvider(*container).state(), std::nullopt);
+  EXPECT_EQ(searchQueryProvider(*container).state(), "");
+}
+
+TEST(AddContentSheet, ClipboardPreview) {
+  EXPECT_EQ(previewClipboard(std::nullopt), "Clipboard is empty");
+  EXPECT_EQ(previewClipboard(QString(" \n\t ")), "Clipboard is empty");
+  EXPECT_EQ(previewClipboard(QString(140, 'a')), QString(140, 'a'));
+  EXPECT_EQ(previewClipboard(QString(141, 'a')), QString(140, 'a') + "...");
+  EXPECT_EQ(previewClipboard("  hi  "), "hi");
+}
+
+class AddContentTest : public test::HistoryFixture {};
+
+TEST_F(AddContentTest, RowsWithAndWithoutAFolder) {
+  QWidget context;
+  AddContentSheet plain(*container, std::nullopt, QString(" "), &context);
+  EXPECT_EQ(plain.windowTitle(), "Import Content");
+  ASSERT_EQ(plain.rows().size(), 3);
+  EXPECT_TRUE(plain.rows()[2]->text().contains("Clipboard is empty"));
+  EXPECT_FALSE(plain.rows()[0]->isEnabled()) << "no import service in this build: the row is off";
+
+  AddContentSheet folder(*container, qint64{4}, std::nullopt, &context);
+  EXPECT_EQ(folder.windowTitle(), "Add to Folder");
+  EXPECT_EQ(folder.rows().size(), 5);
+}
+
+TEST_F(AddContentTest, SavedSearchPickerFiltersAndLinks) {
+  const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
+  test::awaitFuture(db().saveSearch("Rust async", std::nullopt));
+  test::awaitFuture(db().saveSearch("linked already", std::nullopt, folder));
+  QWidget context;
+  showSavedSearchPicker(*container, folder, &context);
+  auto* picker = context.window()->findChild<ResourcePicker*>("savedSearchPicker");
+  if (!picker) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "savedSearchPicker") picker = qobject_cast<ResourcePicker*>(w);
+  }
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
+  picker->searchField()->setText("zzz");
+  EXPECT_TRUE(eventually([&] { return picker->message() == "No results found"; }));
+  picker->searchField()->setText("RUST");
+  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
+  picker->choose(0);
+  EXPECT_TRUE(eventually([&] {
+    const auto v = test::awaitFuture(db().select<SavedSearchesTable>("query = ?", {QString("Rust async")}));
+    return !v.empty() && v[0].collectionId == folder;
+  }));
+  delete picker;
+}
+
+TEST_F(AddContentTest, ClipPickerListsRecentClipsOrSearchHits) {
+  addClips({{"a", QString(101, 'x')}, {"b", "budget notes", QString("work"), 60}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
+  QWidget context;
+  showClipPicker(*container, folder, &context);
+  ResourcePicker* picker = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "clipPicker") picker = qobject_cast<ResourcePicker*>(w);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 2; }));
+  EXPECT_EQ(picker->list()->item(0)->text(), QString(100, 'x') + "...\n#Untagged");
+  picker->searchField()->setText("budget");
+  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
+  picker->choose(0);
+  EXPECT_TRUE(eventually([&] { return test::awaitFuture(db().getCollectionsForClip("b")) == std::vector<qint64>{folder}; }));
+  delete picker;
+}
+
+}  // namespace
+}  // namespace korvel
