@@ -165,6 +165,40 @@ HistoryRepositoryStats foldRepositoryStats(const std::vector<std::pair<QString, 
   return stats;
 }
 
+HistoryRepositoryStats foldRepositoryStatsGroups(std::vector<StatsGroup> contentTypes, std::vector<StatsGroup> tags) {
+  const auto byFirstRow = [](const StatsGroup& a, const StatsGroup& b) { return a.firstRow < b.firstRow; };
+  std::sort(contentTypes.begin(), contentTypes.end(), byFirstRow);
+  std::sort(tags.begin(), tags.end(), byFirstRow);
+  HistoryRepositoryStats stats;
+  for (const StatsGroup& group : contentTypes) {
+    stats.totalClips += group.count;
+    stats.contentTypeCounts.emplace_back(group.value, group.count);
+  }
+  if (stats.totalClips == 0) return HistoryRepositoryStats::empty();
+  // Stored tags that differ only by surrounding white space count as one,
+  // first seen where the earliest of them was.
+  QHash<QString, size_t> index;
+  std::vector<std::pair<QString, qint64>> counts;
+  for (const StatsGroup& group : tags) {
+    const QString key = group.value.trimmed();
+    if (key.isEmpty()) continue;
+    auto it = index.find(key);
+    if (it == index.end()) {
+      index.insert(key, counts.size());
+      counts.emplace_back(key, group.count);
+    } else {
+      counts[*it].second += group.count;
+    }
+  }
+  for (const auto& [tag, count] : counts) {
+    if (count > stats.topTagCount) {
+      stats.topTag = tag;
+      stats.topTagCount = count;
+    }
+  }
+  return stats;
+}
+
 // ---- notifiers ----
 
 int SearchLimitNotifier::increment() {
@@ -384,16 +418,20 @@ void SearchSuggestionsNotifier::refresh(const HistoryHalvexQueryState& state) {
 }
 
 HistoryRepositoryStatsNotifier::HistoryRepositoryStatsNotifier(ProviderContainer& container) {
-  // The fold runs on the database thread; only the totals come back.
+  // The database groups the rows (over its indexes); only the groups come
+  // back to be folded, so a large table costs little on every change.
   follow(dbProvider(container).watch<HistoryRepositoryStats>(
       {ClipEventsTable::instance().aliasedName()}, [](DatabaseConnection& c) {
-        std::vector<std::pair<QString, std::optional<QString>>> rows;
-        for (const SqlRow& row : c.select(QStringLiteral("SELECT content_type, tag FROM clip_events"))) {
-          std::optional<QString> tag;
-          if (!isNull(row.at(1))) tag = readText(row.at(1));
-          rows.emplace_back(readText(row.at(0)), std::move(tag));
-        }
-        return foldRepositoryStats(rows);
+        const auto groups = [&c](const QString& sql) {
+          std::vector<StatsGroup> out;
+          for (const SqlRow& row : c.select(sql))
+            out.push_back(StatsGroup{readText(row.at(0)), readInteger(row.at(1)), readInteger(row.at(2))});
+          return out;
+        };
+        return foldRepositoryStatsGroups(
+            groups(QStringLiteral("SELECT content_type, COUNT(*), MIN(rowid) FROM clip_events GROUP BY content_type")),
+            groups(QStringLiteral("SELECT tag, COUNT(*), MIN(rowid) FROM clip_events "
+                                  "WHERE tag IS NOT NULL AND tag <> '' GROUP BY tag")));
       }));
 }
 

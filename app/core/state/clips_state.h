@@ -89,6 +89,15 @@ QStringList rankSearchSuggestions(const std::vector<ClipEvent>& rows, const QStr
 // Folds (content type, tag) pairs in table order into the totals.
 HistoryRepositoryStats foldRepositoryStats(const std::vector<std::pair<QString, std::optional<QString>>>& rows);
 
+// The same totals from rows already grouped by the database: per distinct
+// value its row count and the table position of its first row.
+struct StatsGroup {
+  QString value;
+  qint64 count = 0;
+  qint64 firstRow = 0;
+};
+HistoryRepositoryStats foldRepositoryStatsGroups(std::vector<StatsGroup> contentTypes, std::vector<StatsGroup> tags);
+
 // ---- notifiers ----
 
 class SearchLimitNotifier : public Notifier<int> {

@@ -225,6 +225,23 @@ TEST_F(ClipsStateTest, NewClipsReachListCountAndStatistics) {
   EXPECT_TRUE(eventually([&] { return allClipsCountProvider(*container).state().value() == 2; }));
 }
 
+TEST_F(ClipsStateTest, GroupedStatisticsEqualTheRowByRowFold) {
+  // Tags that differ only by white space, ties, archived rows, missing tags.
+  const std::vector<ClipSpec> clips{
+      {"1", "a", QString("b"), 0, "text"},        {"2", "b", QString(" news"), 0, "url"},
+      {"3", "c", QString("news\t"), 0, "text"},  {"4", "d", QString("b "), 0, "imagePath", true},
+      {"5", "e", std::nullopt, 0, "url"},         {"6", "f", QString("  "), 0, "text"},
+      {"7", "g", QString("Zed"), 0, "filePath"},
+  };
+  addClips(clips);
+  std::vector<std::pair<QString, std::optional<QString>>> rows;
+  for (const ClipSpec& c : clips) rows.emplace_back(c.contentType, c.tag);
+  auto& stats = historyRepositoryStatsProvider(*container);
+  EXPECT_TRUE(eventually([&] { return stats.state().hasData(); }));
+  EXPECT_EQ(*stats.state().value(), foldRepositoryStats(rows));
+  EXPECT_EQ(stats.state().value()->topTag, QString("b")) << "b and news tie at 2; b came first";
+}
+
 TEST_F(ClipsStateTest, SuggestionsFollowTheFreeText) {
   addClips({{"1", "x", QString("Apple")}, {"2", "x", QString("ap"), 60}, {"3", "x", QString("grape"), 120},
             {"4", "x", QString("Apricot"), 180}, {"5", "x", QString("banana"), 240}});
