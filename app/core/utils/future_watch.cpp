@@ -2,17 +2,10 @@
 
 #include <QString>
 
+#include "core/errors/error_hooks.h"
+
 namespace korvel {
 
-QString describeError(const std::exception_ptr& error) {
-  if (!error) return QString();
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
+QString describeError(const std::exception_ptr& error) { return error ? describeException(error) : QString(); }
 
 }  // namespace korvel
