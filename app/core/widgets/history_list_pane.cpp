@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -103,7 +104,10 @@ void HistoryListView::startDrag(Qt::DropActions supportedActions) {
     p.setBrush(colors.panel);
     p.setPen(QPen(colors.accent, 1));
     p.drawRoundedRect(QRectF(0.5, 0.5, 199, 39), 10, 10);
-    p.drawImage(QRectF(10, 11, 18, 18), KorvelIcons::render(QStringLiteral("document"), 18, colors.accent, ratio));
+    const auto* list = qobject_cast<const HistoryListModel*>(model());
+    const ClipSearchResult* result = list ? list->resultAt(index.row()) : nullptr;
+    const QString icon = result ? clipIconKey(result->clip) : QStringLiteral("document");
+    p.drawImage(QRectF(10, 11, 18, 18), KorvelIcons::render(icon, 18, colors.accent, ratio));
     p.setPen(colors.textPrimary);
     const QFontMetrics m(font());
     p.drawText(QRect(36, 0, 156, 40), Qt::AlignVCenter | Qt::AlignLeft,
@@ -332,10 +336,33 @@ void ClipboardHistoryList::keyboardSelectionChanged() { view_->viewport()->updat
 KeyboardNavigationMixin::Options ClipboardHistoryList::navigationOptions() {
   Options options;
   options.onSelectionChanged = [this](int index) { selectIndex(index); };
-  options.scrollIntoView = [this](int index) {
-    if (index < model_->rowCount()) view_->scrollTo(model_->index(index), QAbstractItemView::EnsureVisible);
-  };
+  options.scrollIntoView = [this](int index) { scrollIndexIntoView(index); };
   return options;
+}
+
+void ClipboardHistoryList::scrollIndexIntoView(int index) {
+  if (index < 0 || index >= model_->rowCount()) return;
+  QScrollBar* bar = view_->verticalScrollBar();
+  const QRect item = view_->visualRect(model_->index(index));
+  const QRect viewport = view_->viewport()->rect();
+  int target = bar->value();
+  if (item.top() < viewport.top()) {
+    target += item.top() - viewport.top();
+  } else if (item.bottom() > viewport.bottom()) {
+    target += item.bottom() - viewport.bottom();  // keeps the item visible at the end
+  } else {
+    return;
+  }
+  target = std::clamp(target, bar->minimum(), bar->maximum());
+  if (!scrollAnimation_) {
+    scrollAnimation_ = new QPropertyAnimation(bar, "value", this);
+    scrollAnimation_->setDuration(120);
+    scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+  }
+  scrollAnimation_->stop();
+  scrollAnimation_->setStartValue(bar->value());
+  scrollAnimation_->setEndValue(target);
+  scrollAnimation_->start();
 }
 
 void ClipboardHistoryList::selectIndex(int index) {

@@ -19,6 +19,7 @@
 class QLabel;
 class QMenu;
 class QStackedLayout;
+class QPropertyAnimation;
 
 namespace korvel {
 
@@ -89,6 +90,7 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   void updateGrid();
   void onScroll();
   void selectIndex(int index);
+  void scrollIndexIntoView(int index);
   void openContextMenu(const QPoint& viewportPos);
   KeyboardNavigationMixin::Options navigationOptions();
 
@@ -103,6 +105,7 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   HistoryItemDelegate* delegate_ = nullptr;
   std::vector<ClipSearchResult> shownResults_;
   bool clampPending_ = false;
+  QPropertyAnimation* scrollAnimation_ = nullptr;
 };
 
 }  // namespace korvel

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the list pane and the add-content sheet call in subsystems that are
-// built separately: imports, the discovery view, briefs, sharing, clip icons
-// and the panels of other views. Each subsystem fills its slots when it is
+// built separately: imports, the discovery view, briefs, sharing and the
+// panels of other views. Each subsystem fills its slots when it is
 // built into the application. An empty slot means the service is not part of
 // this build: the pane disables the action or shows the panel as unavailable,
 // and never pretends the action ran.
@@ -39,9 +39,6 @@ struct HistoryPaneServices {
   std::function<QFuture<void>(const QString& text, QWidget* context)> share;
 
   // ---- views ----
-  // The clip's icon at `size` logical pixels; without it the pane draws the
-  // icon of the clip's content type.
-  std::function<QWidget*(const ClipEvent&, double size, QWidget* parent)> clipIcon;
   PanelFactory insightsInboxSearchArea;
   PanelFactory insightsInboxList;
   PanelFactory folderInsightsPanel;

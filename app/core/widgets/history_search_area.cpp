@@ -1,6 +1,7 @@
 #include "core/widgets/history_search_area.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   connect(clearAction_, &QAction::triggered, this, &SidebarSearchArea::clearSearch);
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { clearAction_->setVisible(!text.isEmpty()); });
   connect(field_, &QLineEdit::textEdited, this, &SidebarSearchArea::onTextEdited);
+  field_->installEventFilter(this);
   box->addWidget(field_);
 
   auto* row = new QHBoxLayout;
@@ -252,6 +254,14 @@ QMenu* SidebarSearchArea::buildSortMenu() {
             [this, option] { historySortOptionProvider(container_).setState(option); });
   }
   return menu;
+}
+
+bool SidebarSearchArea::eventFilter(QObject* watched, QEvent* event) {
+  // Once the field is let go, it shows the search as it now stands (unless
+  // the typed text is still on its way to becoming the search).
+  if (watched == field_ && event->type() == QEvent::FocusOut && !debounce_->isActive())
+    QTimer::singleShot(0, this, [this] { syncField(); });
+  return QWidget::eventFilter(watched, event);
 }
 
 void SidebarSearchArea::showEvent(QShowEvent* event) {

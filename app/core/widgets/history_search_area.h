@@ -62,6 +62,7 @@ class SidebarSearchArea : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void onTextEdited(const QString& text);

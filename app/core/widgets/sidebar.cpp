@@ -3,10 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "core/async/future_utils.h"
 #include "core/state/folder_state.h"
@@ -15,6 +13,7 @@
 #include "core/widgets/history_list_pane.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/history_search_area.h"
+#include "core/widgets/window_runner.h"
 
 namespace korvel {
 
@@ -24,25 +23,6 @@ bool isDark(const QWidget* widget) {
   const KorvelThemeHost* host = KorvelThemeHost::of(widget);
   return host && host->theme() && host->theme()->brightness == Brightness::dark;
 }
-
-// The header band moves the window when dragged and maximises it on a double click.
-class SidebarHeader : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
-    QWidget::mousePressEvent(event);
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) {
-      QWidget* w = window();
-      w->isMaximized() ? w->showNormal() : w->showMaximized();
-    }
-    QWidget::mouseDoubleClickEvent(event);
-  }
-};
 
 QWidget* unavailablePanel(const QString& what, QWidget* parent) {
   auto* label = new QLabel(what + QStringLiteral(" is not available in this build."), parent);
@@ -87,9 +67,11 @@ Sidebar::Sidebar(ProviderContainer& container, QWidget* parent) : QWidget(parent
   box_ = new QVBoxLayout(this);
   box_->setContentsMargins(0, 0, 0, 0);
   box_->setSpacing(0);
-  header_ = new SidebarHeader(this);
+  // The whole header row is a window drag area.
+  auto* row = new QWidget;
+  headerRow_ = new QHBoxLayout(row);
+  header_ = new WindowRunner(row, this);
   header_->setFixedHeight(kHeaderHeight);
-  headerRow_ = new QHBoxLayout(header_);
   headerRow_->setSpacing(0);
   box_->addWidget(header_);
   auto* divider = new QFrame(this);
@@ -123,14 +105,14 @@ void Sidebar::rebuildHeader() {
   headerRow_->setContentsMargins(railShown ? 16 : 80, 0, 16, 0);
   if (!railShown) {
     showFolders_ = new HeaderIconButton(QStringLiteral("sidebar_right"), QStringLiteral("Show Folders"),
-                                        [this] { isNavigationSidebarVisibleProvider(container_).toggle(); }, header_);
+                                        [this] { isNavigationSidebarVisibleProvider(container_).toggle(); }, headerRow_->parentWidget());
     headerRow_->addWidget(showFolders_);
   }
   headerRow_->addSpacing(8);
   const ViewType view = selectedViewProvider(container_).state();
   title_ = new QLabel(sidebarTitle(view, selectedCollectionIdProvider(container_).state(),
                                    collectionsProvider(container_).state().value()),
-                      header_);
+                      headerRow_->parentWidget());
   title_->setObjectName(QStringLiteral("sidebarTitle"));
   QFont font = title_->font();
   font.setBold(true);
@@ -144,7 +126,7 @@ void Sidebar::rebuildHeader() {
     auto* button = new HeaderIconButton(QStringLiteral("add"), QStringLiteral("New Brief"), [this] {
       if (const auto& create = historyPaneServices().createBrief)
         fireAndForget(create(container_), QStringLiteral("New Brief"));
-    }, header_);
+    }, headerRow_->parentWidget());
     button->setEnabled(bool(historyPaneServices().createBrief));
     action_ = button;
     headerRow_->addWidget(action_);

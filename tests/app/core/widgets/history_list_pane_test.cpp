@@ -97,6 +97,19 @@ TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
   EXPECT_EQ(selected(), std::nullopt) << "tapping the selected row clears the selection";
 }
 
+TEST_F(HistoryListTest, WrappingScrollsTheChosenClipIntoView) {
+  addNumberedClips(50);
+  ASSERT_TRUE(showsRows(50));
+  QScrollBar* bar = pane().listView()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  press(Qt::Key_Up);
+  EXPECT_EQ(selected(), QString("clip-49"));
+  EXPECT_TRUE(eventually([&] { return bar->value() == bar->maximum(); }));
+  press(Qt::Key_Down);
+  EXPECT_EQ(selected(), QString("clip-0"));
+  EXPECT_TRUE(eventually([&] { return bar->value() == 0; }));
+}
+
 TEST_F(HistoryListTest, GridTileTapMovesThePositionAndKeepsTheSelection) {
   addNumberedClips(4);
   historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);

@@ -115,9 +115,14 @@ TEST_F(SearchAreaTest, FieldInUseIsNotOverwritten) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&area()));
   area().field()->setFocus();
   ASSERT_TRUE(area().field()->hasFocus());
+  area().clearSearch();
+  area().field()->setFocus();
   QTest::keyClicks(area().field(), "draft");
   searchQueryProvider(*container).set("elsewhere");
   EXPECT_EQ(area().field()->text(), "draft");
+  area().field()->clearFocus();
+  EXPECT_TRUE(eventually([&] { return area().field()->text() == "elsewhere"; }))
+      << "once let go, the field shows the search as it stands";
 }
 
 TEST_F(SearchAreaTest, SortMenuAndArrangementToggle) {
