@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include "autostart_entry.h"
+#include "clipboard_channel.h"
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
 #include "core/state/navigator_key.h"
+#include "features/ingestion/presentation/capture_services.h"
 #include "launch_at_startup_channel.h"
 #include "main.h"
 #include "single_instance.h"
@@ -16,6 +18,7 @@ namespace korvel::host {
 
 void registerPlatformChannels(ChannelMessenger& messenger) {
   registerLaunchAtStartupChannel(messenger, AutostartEntry::forCurrentProgram());
+  registerClipboardChannel(messenger);
 }
 
 void activateMainWindow() {
@@ -49,6 +52,7 @@ int runHost(int argc, char** argv) {
 
   ChannelMessenger messenger;
   registerPlatformChannels(messenger);
+  registerCaptureServices();
   return appMain(argc, argv, messenger);
 }
 

@@ -1,0 +1,259 @@
+#include "features/ingestion/domain/services/import_service.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPromise>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/database/korvel_database.h"
+#include "core/platform/preference_store.h"
+#include "core/services/security_bookmarks.h"
+#include "core/utils/logger.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
+
+namespace korvel {
+namespace {
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Finishes after the event loop has run once (so a progress view can repaint).
+QFuture<void> yieldToEventLoop(QObject* context) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  QTimer::singleShot(0, context, [promise] { promise->finish(); });
+  return future;
+}
+
+// The sites of a discovery export, or none when the file holds no list.
+// Throws for an unreadable file, invalid JSON or a non-list under the keys.
+std::optional<QJsonArray> readDiscoverySites(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  if (file.size() > ImportService::kMaxDiscoveryFileBytes) throw std::runtime_error("the file is too large");
+  const QByteArray bytes = file.read(ImportService::kMaxDiscoveryFileBytes + 1);
+  if (bytes.size() > ImportService::kMaxDiscoveryFileBytes) throw std::runtime_error("the file is too large");
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+  if (parseError.error != QJsonParseError::NoError) throw std::runtime_error(parseError.errorString().toStdString());
+  if (document.isArray()) return document.array();
+  if (!document.isObject()) return std::nullopt;
+  const QJsonObject object = document.object();
+  for (const char* key : {"discoveredSites", "results"}) {
+    if (!object.contains(QLatin1String(key))) continue;
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray()) throw std::runtime_error(std::string("\"") + key + "\" is not a list");
+    return value.toArray();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+UrlImportMode storedUrlImportMode() {
+  const std::optional<qint64> stored = PreferenceStore::shared().getInt(QString::fromLatin1(kUrlImportModeKey));
+  if (!stored || *stored < 0 || *stored > 2) return UrlImportMode::ask;
+  return static_cast<UrlImportMode>(*stored);
+}
+
+QFuture<void> storeUrlImportMode(UrlImportMode mode) {
+  return PreferenceStore::shared().setInt(QString::fromLatin1(kUrlImportModeKey), static_cast<int>(mode));
+}
+
+ImportServiceHooks& importServiceHooks() {
+  static ImportServiceHooks hooks;
+  return hooks;
+}
+
+ImportService::Dependencies defaultImportDependencies(ProviderContainer& container) {
+  ProviderContainer* c = &container;
+  ImportService::Dependencies deps;
+  deps.ingest = [c](const QString& content, std::optional<QString> bookmark) {
+    return ingestClipUseCaseProvider(*c).execute(content, std::move(bookmark));
+  };
+  deps.addToFolder = [c](const QString& clipId, qint64 folderId) -> QFuture<void> {
+    return dbProvider(*c).addClipToCollection(clipId, folderId).then([](qint64) {});
+  };
+  deps.createBookmark = [](const QString& path) { return LocalBookmarkService().createBookmark(path); };
+  if (const auto& discovery = importServiceHooks().ingestDiscoveredSite) {
+    deps.ingestDiscoveredSite = [c, discovery](const QJsonObject& site, std::optional<qint64> folderId) {
+      return discovery(*c, site, folderId);
+    };
+  }
+  deps.clipboardText = []() -> std::optional<QString> {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return std::nullopt;
+    return clipboard->text(QClipboard::Clipboard);
+  };
+  deps.pickFiles = importServiceHooks().pickFiles;
+  return deps;
+}
+
+const Provider<ImportService> importServiceProvider{
+    "importServiceProvider",
+    [](ProviderContainer& c) { return std::make_unique<ImportService>(defaultImportDependencies(c)); }};
+
+ImportService::ImportService(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+QFuture<void> ImportService::pickAndImport(std::optional<qint64> folderId) {
+  return pickAndImportInternal(folderId).future();
+}
+
+UiTask<void> ImportService::pickAndImportInternal(std::optional<qint64> folderId) {
+  try {
+    if (!deps_.pickFiles) throw std::runtime_error("no file picker is available");
+    QFuture<QStringList> picking = deps_.pickFiles();
+    const QStringList paths = co_await awaitFuture(picking, this);
+    if (paths.isEmpty()) co_return;
+    QFuture<ImportBatchResult> importing = importFiles(paths, folderId);
+    co_await awaitFuture(importing, this);
+  } catch (...) {
+    const QString error = describe(std::current_exception());
+    logger().error("Failed to pick and import files: " + error, error);
+  }
+}
+
+QFuture<ImportBatchResult> ImportService::importFiles(const QStringList& paths, std::optional<qint64> folderId) {
+  QList<ImportJob> jobs;
+  for (const QString& path : paths) jobs << ImportJob{path, folderId};
+  return importJobsWithProgress(jobs);
+}
+
+QFuture<ImportBatchResult> ImportService::importJobsWithProgress(const QList<ImportJob>& jobs,
+                                                                 ImportProgressCallback onProgress) {
+  return runBatch(jobs, std::move(onProgress)).future();
+}
+
+UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress) {
+  QList<ImportJob> valid;
+  for (const ImportJob& job : jobs)
+    if (!job.path.trimmed().isEmpty()) valid << job;
+  QElapsedTimer clock;
+  clock.start();
+  ImportBatchResult result;
+  if (valid.isEmpty()) co_return result;
+
+  const int count = int(valid.size());
+  logger().info("Importing " + QString::number(count) + " files");
+  auto report = [&onProgress](int index, ImportProgressStage stage, const QString& message,
+                              std::optional<QString> clipId = std::nullopt,
+                              std::optional<QString> error = std::nullopt) {
+    if (onProgress) onProgress(ImportProgressEvent{index, stage, message, std::move(clipId), std::move(error)});
+  };
+  for (int i = 1; i <= count; ++i) report(i, ImportProgressStage::queued, QStringLiteral("Queued"));
+
+  for (int i = 0; i < count; ++i) {
+    const ImportJob job = valid[i];
+    const int index = i + 1;
+    QFuture<void> yielded = yieldToEventLoop(this);
+    co_await awaitFuture(yielded, this);
+    try {
+      report(index, ImportProgressStage::preparing, QStringLiteral("Preparing"));
+      if (job.path.toLower().endsWith(QLatin1String(".json"))) {
+        report(index, ImportProgressStage::ingesting, QStringLiteral("Parsing discovery JSON"));
+        QFuture<bool> discovery = tryImportAsDiscovery(job.path, job.collectionId).future();
+        const bool asSites = co_await awaitFuture(discovery, this);
+        if (asSites) {
+          ++result.imported;
+          report(index, ImportProgressStage::completed, QStringLiteral("Imported discovery results"));
+          continue;
+        }
+      }
+      // The path names the user's own file, not clip content.
+      logger().info("Importing file: " + job.path);
+      report(index, ImportProgressStage::ingesting, QStringLiteral("Ingesting"));
+      std::optional<QString> bookmark;
+      try {
+        bookmark = deps_.createBookmark ? std::optional(deps_.createBookmark(job.path)) : std::nullopt;
+      } catch (const std::exception& e) {
+        logger().warning("Failed to create secure bookmark for " + job.path + ": " + QString::fromUtf8(e.what()));
+      }
+      QFuture<std::optional<QString>> ingesting = deps_.ingest(job.path, bookmark);
+      const std::optional<QString> clipId = co_await awaitFuture(ingesting, this);
+      if (clipId && job.collectionId) {
+        report(index, ImportProgressStage::assigning, QStringLiteral("Assigning to folder"), clipId);
+        QFuture<void> filing = deps_.addToFolder(*clipId, *job.collectionId);
+        co_await awaitFuture(filing, this);
+        logger().info("Added clip " + *clipId + " to collection " + QString::number(*job.collectionId));
+      }
+      ++result.imported;
+      report(index, ImportProgressStage::completed, QStringLiteral("Completed"), clipId);
+    } catch (...) {
+      const QString error = describe(std::current_exception());
+      logger().error("Import failed for " + job.path + ": " + error, error);
+      ++result.failed;
+      report(index, ImportProgressStage::failed, QStringLiteral("Failed"), std::nullopt, error);
+    }
+  }
+  result.total = count;
+  result.durationMs = clock.elapsed();
+  co_return result;
+}
+
+UiTask<bool> ImportService::tryImportAsDiscovery(QString path, std::optional<qint64> folderId) {
+  std::optional<QJsonArray> sites;
+  try {
+    QFuture<std::optional<QJsonArray>> reading = QtConcurrent::run([path] { return readDiscoverySites(path); });
+    sites = co_await awaitFuture(reading, this);
+  } catch (...) {
+    logger().warning("JSON file " + path + " is not a discovery result: " + describe(std::current_exception()));
+    co_return false;
+  }
+  if (!sites || sites->isEmpty()) co_return false;
+
+  int imported = 0;
+  for (const QJsonValue& element : *sites) {
+    if (!element.isObject()) continue;
+    const QJsonObject site = element.toObject();
+    if (!site.contains(QLatin1String("url")) && !site.contains(QLatin1String("title"))) continue;
+    if (!deps_.ingestDiscoveredSite) continue;
+    try {
+      QFuture<QString> ingesting = deps_.ingestDiscoveredSite(site, folderId);
+      co_await awaitFuture(ingesting, this);
+      ++imported;
+    } catch (...) {
+      // A site that cannot be ingested is left out; the others go on.
+    }
+  }
+  if (imported == 0) co_return false;
+  logger().info("Bulk imported " + QString::number(imported) + " items from discovery JSON: " + path);
+  co_return true;
+}
+
+QFuture<void> ImportService::importText(std::optional<qint64> folderId) {
+  const std::optional<QString> text = deps_.clipboardText ? deps_.clipboardText() : std::nullopt;
+  if (!text || text->isEmpty()) return QtFuture::makeReadyFuture();
+  return ingestIntoFolder(*text, folderId).future();
+}
+
+QFuture<void> ImportService::ingestUrl(const QString& url, std::optional<qint64> folderId) {
+  return ingestIntoFolder(url, folderId).future();
+}
+
+UiTask<void> ImportService::ingestIntoFolder(QString content, std::optional<qint64> folderId) {
+  QFuture<std::optional<QString>> ingesting = deps_.ingest(content, std::nullopt);
+  const std::optional<QString> clipId = co_await awaitFuture(ingesting, this);
+  if (clipId && folderId) {
+    QFuture<void> filing = deps_.addToFolder(*clipId, *folderId);
+    co_await awaitFuture(filing, this);
+  }
+}
+
+}  // namespace korvel

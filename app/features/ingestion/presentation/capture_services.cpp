@@ -1,0 +1,55 @@
+#include "features/ingestion/presentation/capture_services.h"
+
+#include <QFileDialog>
+
+#include <stdexcept>
+
+#include "core/database/korvel_database.h"
+#include "core/services/clipboard_service.h"
+#include "core/services/permission_manager.h"
+#include "core/services/shell_services.h"
+#include "core/state/navigator_key.h"
+#include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+
+namespace korvel {
+
+void registerCaptureServices() {
+  ShellServices& s = shellServices();
+  s.startClipboard = [](ProviderContainer& c) { clipboardServiceProvider(c).start(); };
+  s.stopClipboard = [](ProviderContainer& c) {
+    if (c.contains(clipboardServiceProvider)) clipboardServiceProvider(c).stop();
+  };
+  s.initPermissions = [](ProviderContainer& c) { return permissionManagerProvider(c).init(dbProvider(c)); };
+  s.permissionsError = [](ProviderContainer& c) -> Notifier<std::optional<QString>>* {
+    return &permissionsErrorProvider(c);
+  };
+  s.grantFolderAccess = [](ProviderContainer& c, const QString& path) {
+    return permissionManagerProvider(c).grantFolderAccess(path, dbProvider(c));
+  };
+  s.pickAndImport = [](ProviderContainer& c, std::optional<qint64> folderId) {
+    return importServiceProvider(c).pickAndImport(folderId);
+  };
+  s.showImportProgress = [](QWidget* context, const QList<ImportJob>& jobs) -> QFuture<ImportBatchResult> {
+    ProviderContainer* c = navigatorKey().currentContext().container;
+    if (!c) {
+      return QtFuture::makeExceptionalFuture<ImportBatchResult>(
+          std::make_exception_ptr(std::runtime_error("no window to show the import in")));
+    }
+    return ImportProgressDialog::show(context, importServiceProvider(*c), jobs)
+        .then([](const std::optional<ImportBatchResult>& result) { return result.value_or(ImportBatchResult{}); });
+  };
+
+  defaultClipboardServiceHooks().showImportDialog = [](QWidget* window, const QList<ImportJob>& jobs) -> QFuture<void> {
+    ProviderContainer* c = navigatorKey().currentContext().container;
+    if (!c) return QtFuture::makeReadyFuture();
+    return ImportProgressDialog::show(window, importServiceProvider(*c), jobs, true)
+        .then([](const std::optional<ImportBatchResult>&) {});
+  };
+  importServiceHooks().pickFiles = []() -> QFuture<QStringList> {
+    QWidget* window = navigatorKey().currentContext().window;
+    return QtFuture::makeReadyFuture(QFileDialog::getOpenFileNames(window));
+  };
+}
+
+}  // namespace korvel
