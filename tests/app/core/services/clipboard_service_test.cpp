@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "core/platform/channel_providers.h"
+#include "core/services/clipboard_service.h"
+#include "core/state/navigator_key.h"
+#include "core/state/settings_state.h"
+#include "core/utils/logger.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+constexpr ClipboardPollIntervals kFast{30, 80};
+
+// A host whose clipboard the test sets directly.
+class ClipboardServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousWriter_ = logger().setConsoleWriter([this](const QString& line) { printed_ << line; });
+    container_.overrideValue(channelMessengerProvider, &messenger_);
+    messenger_.setHandler(kClipboardChannel, [this](const MethodCall& call, std::shared_ptr<MethodResult> result) {
+      if (failChannel_) return result->error("ERROR", "pasteboard unavailable");
+      if (call.method == "getClipboardChangeCount") return result->success(count_);
+      if (call.method == "readClipboardSnapshot") {
+        ++snapshotReads_;
+        return result->success(snapshot_);
+      }
+      result->notImplemented();
+    });
+  }
+  void TearDown() override {
+    service_.reset();
+    navigatorKey().detach();
+    logger().setConsoleWriter(previousWriter_);
+  }
+
+  void makeService(bool withDialog = false) {
+    ClipboardServiceHooks hooks;
+    hooks.ingest = [this](const QString& content) -> QFuture<std::optional<QString>> {
+      ingested_ << content;
+      if (failingContent_ == content)
+        return QtFuture::makeExceptionalFuture<std::optional<QString>>(
+            std::make_exception_ptr(std::runtime_error("ingest broke")));
+      return QtFuture::makeReadyFuture(std::optional<QString>("clip"));
+    };
+    if (withDialog) {
+      hooks.showImportDialog = [this](QWidget*, const QList<ImportJob>& jobs) {
+        dialogJobs_ << jobs;
+        return QtFuture::makeReadyFuture();
+      };
+    }
+    service_ = std::make_unique<ClipboardService>(container_, hooks, kFast);
+  }
+
+  // Copies `map` as the clipboard's new content.
+  void copy(QVariantMap map) {
+    snapshot_ = std::move(map);
+    ++count_;
+  }
+  static QVariantMap text(const QString& content, const QString& type = "text") {
+    return {{"contentType", type}, {"content", content}, {"filePaths", QVariant()}};
+  }
+  // Waits until the service has polled the current count.
+  bool settled() {
+    return test::waitUntil([&] { return service_->lastChangeCount() == count_ && service_->scheduledDelayMs(); });
+  }
+  QString printed() const { return printed_.join("\n"); }
+
+  ProviderContainer container_;
+  ChannelMessenger messenger_;
+  std::unique_ptr<ClipboardService> service_;
+  qint64 count_ = 40;
+  QVariantMap snapshot_ = text("already there");
+  bool failChannel_ = false;
+  int snapshotReads_ = 0;
+  QString failingContent_;
+  QStringList ingested_;
+  QList<QList<ImportJob>> dialogJobs_;
+  QStringList printed_;
+  ConsoleWriter previousWriter_;
+};
+
+TEST_F(ClipboardServiceTest, StartContentIsABaselineAndEachLaterChangeIsIngestedOnce) {
+  makeService();
+  service_->start();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(snapshotReads_, 0) << "whatever the clipboard held at start is not read";
+  EXPECT_TRUE(ingested_.isEmpty());
+
+  copy(text("hello"));
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 1; }));
+  EXPECT_EQ(ingested_, QStringList{"hello"});
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(*service_->scheduledDelayMs(), kFast.afterChangeMs);
+
+  // Nothing new: the count is unchanged and the pace slows down.
+  ASSERT_TRUE(test::waitUntil([&] { return service_->scheduledDelayMs() == kFast.idleMs; }));
+  EXPECT_EQ(ingested_.size(), 1);
+
+  // Two copies between polls: only the latest is seen.
+  service_->stop();
+  copy(text("first"));
+  copy(text("  second  ", "text"));
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }));
+  EXPECT_EQ(ingested_.last(), "  second  ") << "the content is handed on untrimmed";
+}
+
+TEST_F(ClipboardServiceTest, ObservationOffConsumesTheChange) {
+  makeService();
+  service_->start();
+  ASSERT_TRUE(settled());
+  clipboardObserveProvider(container_).setState(false);
+  copy(text("private"));
+  ASSERT_TRUE(settled());
+  clipboardObserveProvider(container_).setState(true);
+  ASSERT_TRUE(test::waitUntil([&] { return service_->scheduledDelayMs() == kFast.idleMs; }));
+  EXPECT_TRUE(ingested_.isEmpty());
+  EXPECT_EQ(snapshotReads_, 0);
+  copy(text("public"));
+  ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));
+  EXPECT_EQ(ingested_, QStringList{"public"});
+}
+
+TEST_F(ClipboardServiceTest, SnapshotsWithoutUsableContentIngestNothingButBlanksAreQueued) {
+  makeService();
+  service_->start();
+  ASSERT_TRUE(settled());
+  const QVariantMap nothing[] = {
+      {{"contentType", "empty"}, {"content", QVariant()}},
+      {{"content", "no type means empty"}},
+      text(""),
+      {{"contentType", "files"}, {"filePaths", QVariantList{1, 2}}, {"content", QVariant()}},
+  };
+  for (const QVariantMap& snapshot : nothing) {
+    copy(snapshot);
+    ASSERT_TRUE(settled());
+  }
+  EXPECT_TRUE(ingested_.isEmpty());
+  copy(text(" \n "));
+  ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));
+  EXPECT_EQ(ingested_, QStringList{" \n "});
+}
+
+TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {
+  makeService(true);
+  service_->start();
+  ASSERT_TRUE(settled());
+  const QVariantMap files{{"contentType", "files"},
+                          {"content", "/a"},
+                          {"filePaths", QVariantList{"/a", "/b", "/c"}}};
+  // No window: three file tasks in order; one failing does not cost the rest.
+  failingContent_ = "/b";
+  copy(files);
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 3; }));
+  EXPECT_EQ(ingested_, (QStringList{"/a", "/b", "/c"}));
+  EXPECT_TRUE(dialogJobs_.isEmpty());
+
+  QWidget window;
+  navigatorKey().attach(&window, &container_);
+  copy(files);
+  ASSERT_TRUE(test::waitUntil([&] { return dialogJobs_.size() == 1; }));
+  EXPECT_EQ(dialogJobs_.first(),
+            (QList<ImportJob>{{"/a", std::nullopt}, {"/b", std::nullopt}, {"/c", std::nullopt}}));
+  EXPECT_EQ(ingested_.size(), 3);
+}
+
+TEST_F(ClipboardServiceTest, FailuresAreLoggedAndPollingGoesOn) {
+  makeService();
+  failChannel_ = true;
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return printed().contains("Error polling clipboard: "); }));
+  ASSERT_TRUE(test::waitUntil([&] { return service_->scheduledDelayMs() == kFast.idleMs; }));
+  EXPECT_EQ(service_->lastChangeCount(), -1);
+
+  failChannel_ = false;
+  ASSERT_TRUE(settled());
+  printed_.clear();
+  failingContent_ = "secret words";
+  copy(text("secret words"));
+  ASSERT_TRUE(test::waitUntil([&] { return printed().contains("Error polling clipboard: "); }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(*service_->scheduledDelayMs(), kFast.afterChangeMs) << "a failed ingest is followed by the short delay";
+  EXPECT_FALSE(printed().contains("secret words")) << "no clip content reaches the log";
+
+  // A count the host cannot give is a warning, not a change.
+  messenger_.setHandler(kClipboardChannel, [](const MethodCall&, std::shared_ptr<MethodResult> result) {
+    result->success(QVariant());
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return printed().contains("Received null clipboard change count from native"); }));
+}
+
+TEST_F(ClipboardServiceTest, StopEndsPollingAndStartResumesWithTheLastCount) {
+  makeService();
+  service_->start();
+  ASSERT_TRUE(settled());
+  service_->stop();
+  service_->stop();
+  EXPECT_FALSE(service_->scheduledDelayMs());
+  copy(text("while stopped"));
+  QTest::qWait(3 * kFast.idleMs);
+  EXPECT_TRUE(ingested_.isEmpty());
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));
+  EXPECT_EQ(ingested_, QStringList{"while stopped"});
+}
+
+}  // namespace
+}  // namespace korvel
