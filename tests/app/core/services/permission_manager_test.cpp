@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/database/korvel_database.h"
+#include "core/services/permission_manager.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+template <class T>
+T await(QFuture<T> future) {
+  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
+  if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+class PermissionManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char* name : {"docs", "docs/sub", "docsx", "pics"}) ASSERT_TRUE(QDir(root_.path()).mkpath(name));
+    // The suite shares one database file.
+    await(db().deleteWhere(db().folderPermissions(), "1 = 1"));
+    await(db().deleteWhere(db().clipEvents(), "id = ?", {QString("clip-1")}));
+  }
+  QString path(const QString& name) const { return root_.path() + "/" + name; }
+  PermissionManager& manager() { return permissionManagerProvider(container_); }
+  KorvelDatabase& db() { return dbProvider(container_); }
+  std::optional<QString> banner() { return permissionsErrorProvider(container_).state(); }
+  std::vector<FolderPermission> stored() { return await(db().getAllFolderPermissions()); }
+
+  QTemporaryDir root_;
+  ProviderContainer container_;
+};
+
+TEST_F(PermissionManagerTest, GrantsSurviveARestartAndLostFoldersRaiseTheBannerOfTheLastOne) {
+  for (const char* name : {"docs", "pics", "docsx"}) EXPECT_TRUE(await(manager().grantFolderAccess(path(name), db())));
+  EXPECT_FALSE(banner());
+  container_.dispose();
+
+  // One folder is gone; another was replaced by a file of the same name.
+  ASSERT_TRUE(QDir(path("pics")).removeRecursively());
+  ASSERT_TRUE(QDir(path("docsx")).removeRecursively());
+  QFile replacement(path("docsx"));
+  ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+  replacement.close();
+
+  await(manager().init(db()));
+  EXPECT_EQ(manager().activeFolders(), QStringList{path("docs")});
+  ASSERT_TRUE(banner());
+  const QString lastRestored = stored().back().path;
+  EXPECT_TRUE(lastRestored == path("pics") || lastRestored == path("docsx"));
+  EXPECT_EQ(*banner(), "Permission lost for folder: " + lastRestored + ". Please re-grant access.");
+  EXPECT_EQ(stored().size(), 3u) << "rows of lost folders stay stored";
+}
+
+TEST_F(PermissionManagerTest, GrantingTwiceKeepsOneGrantAndOneRowAndUnknownFoldersAreRefused) {
+  EXPECT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  EXPECT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  EXPECT_EQ(manager().activeFolders(), QStringList{path("docs")});
+  EXPECT_EQ(stored().size(), 1u);
+  EXPECT_FALSE(await(manager().grantFolderAccess(path("missing"), db())));
+  EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(PermissionManagerTest, AGrantedFolderCoversItselfAndWhatLiesBelowOnly) {
+  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs") + "/", db())));
+  const struct {
+    QString path;
+    bool permitted;
+  } cases[] = {
+      {path("docs"), true},
+      {path("docs/"), true},
+      {path("docs/sub/file.txt"), true},
+      {path("docs//sub/./file.txt"), true},
+      {path("docsx/file.txt"), false},
+      {path("docs/../pics/file.txt"), false},
+      {path("pics"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(manager().isPathPermitted(c.path), c.permitted) << c.path.toStdString();
+}
+
+TEST_F(PermissionManagerTest, ClipFilesOpenOnlyOutsideGrantedFoldersAndWithAGoodBookmark) {
+  QFile inside(path("docs/a.txt")), outside(path("pics/b.txt"));
+  ASSERT_TRUE(inside.open(QIODevice::WriteOnly) && outside.open(QIODevice::WriteOnly));
+  inside.close();
+  outside.close();
+  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  LocalBookmarkService bookmarks;
+  const QString insideMark = bookmarks.createBookmark(inside.fileName());
+  const QString outsideMark = bookmarks.createBookmark(outside.fileName());
+
+  EXPECT_FALSE(await(manager().startAccessing(inside.fileName(), insideMark))) << "the folder already covers it";
+  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), std::nullopt)));
+  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), QString("not a bookmark"))));
+  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), bookmarks.createBookmark(path("pics")))))
+      << "a folder's bookmark does not open as a file";
+  const auto opened = await(manager().startAccessing(outside.fileName(), outsideMark));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->path, QFileInfo(outside.fileName()).canonicalFilePath());
+  manager().stopAccessing(opened);
+}
+
+TEST_F(PermissionManagerTest, ClipBookmarksAreStoredOnTheClip) {
+  ClipEventsCompanion clip;
+  clip.id = Value<QString>("clip-1");
+  clip.eventType = Value<QString>("copy");
+  clip.contentType = Value<QString>("filePath");
+  clip.payload = Value<QString>(path("pics"));
+  clip.contentHash = Value<QString>("hash-1");
+  await(db().insert(clip));
+  QFile file(path("pics/c.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_TRUE(await(manager().grantFileAccess("clip-1", file.fileName(), db())));
+  const auto row = await(db().getClipById("clip-1"));
+  ASSERT_TRUE(row && row->securityScopedBookmark);
+  EXPECT_EQ(LocalBookmarkService().resolve(*row->securityScopedBookmark, false).path,
+            QFileInfo(file.fileName()).canonicalFilePath());
+  EXPECT_FALSE(await(manager().grantFileAccess("clip-1", path("pics/none.txt"), db())));
+}
+
+TEST_F(PermissionManagerTest, AfterDisposeEveryOperationAnswersFalseOrNone) {
+  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  manager().dispose();
+  manager().dispose();
+  EXPECT_TRUE(manager().activeFolders().isEmpty());
+  EXPECT_FALSE(manager().isPathPermitted(path("docs")));
+  EXPECT_FALSE(await(manager().grantFolderAccess(path("pics"), db())));
+  EXPECT_FALSE(await(manager().grantFileAccess("clip", path("docs"), db())));
+  EXPECT_FALSE(await(manager().startAccessing(path("pics"), LocalBookmarkService().createBookmark(path("pics")))));
+  await(manager().init(db()));
+  EXPECT_TRUE(manager().activeFolders().isEmpty());
+  EXPECT_EQ(stored().size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvel
