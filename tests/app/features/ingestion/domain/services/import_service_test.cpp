@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+#include "core/platform/preference_store.h"
+#include "features/ingestion/domain/services/import_service.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+template <class T>
+T await(QFuture<T> future) {
+  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
+  if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+QString stageName(ImportProgressStage stage) {
+  static const char* names[] = {"queued", "preparing", "ingesting", "assigning", "completed", "failed"};
+  return names[int(stage)];
+}
+
+// Records every call of the service into one log; files whose name contains
+// "broken" fail to ingest, "dup" ingests to no clip.
+class ImportServiceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PreferenceStore::resetShared(); }
+
+  ImportService::Dependencies deps() {
+    ImportService::Dependencies d;
+    d.ingest = [this](const QString& content, std::optional<QString> bookmark) -> QFuture<std::optional<QString>> {
+      calls_ << "ingest " + content + (bookmark ? " +bookmark" : "");
+      if (content.contains("broken"))
+        return QtFuture::makeExceptionalFuture<std::optional<QString>>(
+            std::make_exception_ptr(std::runtime_error("cannot read")));
+      if (content.contains("dup")) return QtFuture::makeReadyFuture(std::optional<QString>());
+      return QtFuture::makeReadyFuture(std::optional<QString>("clip:" + content.section('/', -1)));
+    };
+    d.addToFolder = [this](const QString& clipId, qint64 folder) {
+      calls_ << "folder " + clipId + " " + QString::number(folder);
+      return QtFuture::makeReadyFuture();
+    };
+    d.createBookmark = [](const QString& path) -> QString {
+      if (!QFile::exists(path)) throw std::runtime_error("no such file");
+      return "mark";
+    };
+    d.ingestDiscoveredSite = [this](const QJsonObject& site, std::optional<qint64> folder) -> QFuture<QString> {
+      const QString url = site.value("url").toString();
+      calls_ << "site " + url + (folder ? " " + QString::number(*folder) : QString());
+      if (url.contains("bad"))
+        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("no")));
+      return QtFuture::makeReadyFuture(QString("clip:" + url));
+    };
+    d.clipboardText = [this] { return clipboard_; };
+    return d;
+  }
+
+  QString file(const QString& name, const QByteArray& contents = "x") {
+    const QString path = dir_.path() + "/" + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+    return path;
+  }
+
+  ImportBatchResult run(const QList<ImportJob>& jobs) {
+    ImportService service(deps());
+    return await(service.importJobsWithProgress(jobs, [this](const ImportProgressEvent& e) {
+      events_ << QString::number(e.index) + ":" + stageName(e.stage) + ":" + e.message +
+                     (e.clipId ? "@" + *e.clipId : QString()) + (e.error ? "!" + *e.error : QString());
+    }));
+  }
+
+  QTemporaryDir dir_;
+  QStringList calls_;
+  QStringList events_;
+  std::optional<QString> clipboard_;
+};
+
+TEST_F(ImportServiceTest, ABatchReportsEveryStageCountsFailuresAndGoesOn) {
+  const QString broken = file("broken.txt");
+  const QString good = file("good.txt");
+  const QString dup = file("dup.txt");
+  const ImportBatchResult result =
+      run({{broken, 4}, {"   ", 4}, {good, 4}, {dup, 4}, {dir_.path() + "/gone.txt", std::nullopt}});
+  EXPECT_EQ(result.total, 4);
+  EXPECT_EQ(result.imported, 3);
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_EQ(events_, (QStringList{
+                         "1:queued:Queued", "2:queued:Queued", "3:queued:Queued", "4:queued:Queued",
+                         "1:preparing:Preparing", "1:ingesting:Ingesting", "1:failed:Failed!cannot read",
+                         "2:preparing:Preparing", "2:ingesting:Ingesting",
+                         "2:assigning:Assigning to folder@clip:good.txt", "2:completed:Completed@clip:good.txt",
+                         // No clip (a repeat): imported, but nothing is filed.
+                         "3:preparing:Preparing", "3:ingesting:Ingesting", "3:completed:Completed",
+                         // A file that cannot be bookmarked is still ingested.
+                         "4:preparing:Preparing", "4:ingesting:Ingesting", "4:completed:Completed@clip:gone.txt",
+                     }));
+  EXPECT_EQ(calls_, (QStringList{"ingest " + broken + " +bookmark", "ingest " + good + " +bookmark",
+                                 "folder clip:good.txt 4", "ingest " + dup + " +bookmark",
+                                 "ingest " + dir_.path() + "/gone.txt"}));
+}
+
+TEST_F(ImportServiceTest, NoJobsOrOnlyBlankPathsReturnZerosWithoutEvents) {
+  for (const QList<ImportJob>& jobs : {QList<ImportJob>{}, QList<ImportJob>{{"", 1}, {" \t", std::nullopt}}}) {
+    const ImportBatchResult result = run(jobs);
+    EXPECT_EQ(result.total, 0);
+    EXPECT_EQ(result.imported + result.failed, 0);
+    EXPECT_EQ(result.durationMs, 0);
+  }
+  EXPECT_TRUE(events_.isEmpty());
+  EXPECT_TRUE(calls_.isEmpty());
+}
+
+TEST_F(ImportServiceTest, DiscoveryExportsBecomeSitesAndOtherJsonIsAnOrdinaryFile) {
+  struct Case {
+    const char* name;
+    QByteArray json;
+    bool asSites;
+  };
+  const Case cases[] = {
+      {"array", R"([{"url":"https://a.example"},{"title":"only a title"},{"url":"https://bad.example"},3,{"x":1}])", true},
+      {"discoveredSites", R"({"discoveredSites":[{"url":"https://b.example"}]})", true},
+      {"results", R"({"results":[{"url":"https://c.example"}]})", true},
+      {"other object", R"({"name":"settings"})", false},
+      {"empty list", R"([])", false},
+      {"results not a list", R"({"results":{"url":"https://d.example"}})", false},
+      {"invalid", R"({"results":[)", false},
+      {"only failing sites", R"([{"url":"https://bad.example"}])", false},
+  };
+  for (const Case& c : cases) {
+    calls_.clear();
+    events_.clear();
+    const QString path = file(QString("export-%1.JSON").arg(c.name), c.json);
+    const ImportBatchResult result = run({{path, 9}});
+    EXPECT_EQ(result.imported, 1) << c.name;
+    EXPECT_EQ(events_.mid(1, 2), (QStringList{"1:preparing:Preparing", "1:ingesting:Parsing discovery JSON"})) << c.name;
+    if (c.asSites) {
+      EXPECT_EQ(events_.last(), "1:completed:Imported discovery results") << c.name;
+      EXPECT_FALSE(calls_.join("|").contains("ingest ")) << c.name;
+    } else {
+      EXPECT_EQ(events_.last(), "1:completed:Completed@clip:" + QFileInfo(path).fileName()) << c.name;
+      EXPECT_TRUE(calls_.contains("ingest " + path + " +bookmark")) << c.name;
+    }
+  }
+  calls_.clear();
+  run({{file("sites.json", R"([{"url":"https://a.example"},{"title":"t"}])"), std::nullopt}});
+  EXPECT_EQ(calls_, (QStringList{"site https://a.example", "site "}));
+}
+
+TEST_F(ImportServiceTest, ClipboardTextAndUrlsGoIntoTheFolderAndIngestFailuresReachTheCaller) {
+  ImportService service(deps());
+  clipboard_ = "";
+  await(service.importText(3));
+  clipboard_ = "copied words";
+  await(service.importText(3));
+  await(service.ingestUrl("https://example.com/dup", 3));
+  EXPECT_EQ(calls_, (QStringList{"ingest copied words", "folder clip:copied words 3", "ingest https://example.com/dup"}));
+  QFuture<void> failing = service.ingestUrl("https://broken.example", std::nullopt);
+  EXPECT_TRUE(test::waitUntil([&] { return failing.isFinished(); }));
+  EXPECT_THROW(failing.waitForFinished(), std::runtime_error);
+}
+
+TEST_F(ImportServiceTest, StoredUrlImportModeFallsBackToAsk) {
+  const struct {
+    std::optional<qint64> stored;
+    UrlImportMode mode;
+  } cases[] = {{std::nullopt, UrlImportMode::ask}, {0, UrlImportMode::ask},   {1, UrlImportMode::preview},
+               {2, UrlImportMode::direct},         {7, UrlImportMode::ask},   {-1, UrlImportMode::ask}};
+  for (const auto& c : cases) {
+    if (c.stored)
+      await(PreferenceStore::shared().setInt(kUrlImportModeKey, *c.stored));
+    else
+      await(PreferenceStore::shared().remove(kUrlImportModeKey));
+    EXPECT_EQ(storedUrlImportMode(), c.mode) << (c.stored ? *c.stored : -99);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
