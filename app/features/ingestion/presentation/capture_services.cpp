@@ -8,9 +8,11 @@
 #include "core/services/clipboard_service.h"
 #include "core/services/permission_manager.h"
 #include "core/services/shell_services.h"
+#include "core/widgets/history_pane_services.h"
 #include "core/state/navigator_key.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+#include "features/ingestion/presentation/widgets/url_import_flow.h"
 
 namespace korvel {
 
@@ -38,6 +40,15 @@ void registerCaptureServices() {
     }
     return ImportProgressDialog::show(context, importServiceProvider(*c), jobs)
         .then([](const std::optional<ImportBatchResult>& result) { return result.value_or(ImportBatchResult{}); });
+  };
+
+  HistoryPaneServices& history = historyPaneServices();
+  history.pickAndImport = s.pickAndImport;
+  history.importText = [](ProviderContainer& c, std::optional<qint64> folderId) {
+    return importServiceProvider(c).importText(folderId);
+  };
+  history.importUrl = [](ProviderContainer& c, std::optional<qint64> folderId, QWidget* context) {
+    return importUrl(importServiceProvider(c), folderId, context);
   };
 
   defaultClipboardServiceHooks().showImportDialog = [](QWidget* window, const QList<ImportJob>& jobs) -> QFuture<void> {

@@ -41,6 +41,8 @@ class ImportProgressDialog : public QDialog {
   static QFuture<std::optional<ImportBatchResult>> show(QWidget* context, ImportService& service,
                                                         const QList<ImportJob>& jobs, bool autoClose = false);
 
+  using QDialog::show;
+
   ImportProgressDialog(ImportService& service, QList<ImportJob> jobs, bool autoClose, QWidget* parent);
   ~ImportProgressDialog() override;
 

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "clipboard_channel.h"
+#include "core/database/korvel_database.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/channel_providers.h"
+#include "core/services/clipboard_service.h"
+#include "core/state/navigator_key.h"
+#include "core/state/settings_state.h"
+#include "features/ingestion/presentation/capture_services.h"
+#include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+// The host's channel over the real X11 clipboard, the clipboard service with
+// the real ingest and database, and xclip as the other application.
+class ClipboardCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X11 display";
+    registerCaptureServices();
+    host::registerClipboardChannel(messenger_);
+    container_.overrideValue(channelMessengerProvider, &messenger_);
+    // Whatever an earlier test left on the clipboard is taken as this test's baseline.
+    ASSERT_TRUE(xclip("text/plain", "already on the clipboard"));
+    for (const ClipEvent& clip : clips()) earlier_ << clip.id;
+    service_ = std::make_unique<ClipboardService>(container_, defaultClipboardServiceHooks(),
+                                                  ClipboardPollIntervals{200, 400});
+  }
+  void TearDown() override {
+    service_.reset();
+    navigatorKey().detach();
+    container_.dispose();
+  }
+
+  // Puts `data` on the clipboard as `type` through xclip, like another application.
+  bool xclip(const QString& type, const QByteArray& data) {
+    QProcess process;
+    process.start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
+    if (!process.waitForStarted(5000)) return false;
+    process.write(data);
+    process.closeWriteChannel();
+    // xclip forks a child that serves the selection; the parent ends at once.
+    return process.waitForFinished(5000) && process.exitCode() == 0;
+  }
+
+  // The clips this test made (the suite shares one database).
+  std::vector<ClipEvent> clips() {
+    auto future = dbProvider(container_).select<ClipEventsTable>();
+    EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
+    std::vector<ClipEvent> fresh;
+    for (const ClipEvent& clip : future.result())
+      if (!earlier_.contains(clip.id)) fresh.push_back(clip);
+    return fresh;
+  }
+  int clipsWithPayload(const QString& payload) {
+    int n = 0;
+    for (const ClipEvent& clip : clips()) n += clip.payload == payload;
+    return n;
+  }
+  // Waits until the service has seen the current clipboard and is idle again.
+  bool pollSettles() {
+    const qint64 seen = service_->lastChangeCount();
+    return test::waitUntil([&] { return service_->lastChangeCount() != seen; }, 6000) &&
+           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 8000);
+  }
+
+  ChannelMessenger messenger_;
+  ProviderContainer container_;
+  std::unique_ptr<ClipboardService> service_;
+  QSet<QString> earlier_;
+};
+
+TEST_F(ClipboardCaptureTest, CopiedTextBecomesOneClipAndStartContentIsLeftOut) {
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  ASSERT_TRUE(xclip("text/plain", "hello"));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("hello") == 1; }, 6000));
+  EXPECT_EQ(clipsWithPayload("already on the clipboard"), 0);
+
+  ASSERT_TRUE(xclip("text/plain", "hello"));
+  ASSERT_TRUE(pollSettles());
+  EXPECT_EQ(clipsWithPayload("hello"), 1);
+}
+
+TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  clipboardObserveProvider(container_).setState(false);
+  ASSERT_TRUE(xclip("text/plain", "while not observing"));
+  ASSERT_TRUE(pollSettles());
+  clipboardObserveProvider(container_).setState(true);
+
+  auto* secret = new QMimeData;
+  secret->setText("correct horse battery staple");
+  secret->setData("x-kde-passwordManagerHint", "secret");
+  QGuiApplication::clipboard()->setMimeData(secret);
+  ASSERT_TRUE(pollSettles());
+  EXPECT_TRUE(clips().empty());
+}
+
+TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwnFile) {
+  QImage image(24, 16, QImage::Format_RGB32);
+  image.fill(qRgb(30, 140, 90));
+  QTemporaryDir dir;
+  const QString source = dir.filePath("shot.png");
+  ASSERT_TRUE(image.save(source));
+  QFile png(source);
+  ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+  const QByteArray bytes = png.readAll();
+
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  ASSERT_TRUE(xclip("image/png", bytes));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1; }, 8000));
+  const ClipEvent first = clips().front();
+  const QString folder = AppPaths::tempDir() + "/korvel-clipboard";
+  EXPECT_EQ(QFileInfo(first.payload).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  EXPECT_TRUE(QRegularExpression("^clipboard-image-\\d+-[0-9a-f]{12}\\.png$")
+                  .match(QFileInfo(first.payload).fileName())
+                  .hasMatch())
+      << first.payload.toStdString();
+  EXPECT_EQ(QFile::permissions(first.payload) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+  ASSERT_TRUE(xclip("text/plain", "in between"));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("in between") == 1; }, 6000));
+  ASSERT_TRUE(xclip("image/png", bytes));
+  ASSERT_TRUE(test::waitUntil([&] { return QDir(folder).entryList({"clipboard-image-*.png"}).size() == 2; }, 8000));
+}
+
+TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
+  QTemporaryDir dir;
+  QList<QUrl> urls;
+  for (const char* name : {"one.txt", "two.md", "three.csv"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("contents of ") + name + "\nsecond line\n");
+    urls << QUrl::fromLocalFile(f.fileName());
+  }
+  QWidget window;
+  window.show();
+  navigatorKey().attach(&window, &container_);
+  QString line, button;
+  int rows = 0;
+  QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&] {
+    auto* dialog = dynamic_cast<ImportProgressDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->property("watched").toBool()) return;
+    dialog->setProperty("watched", true);
+    QObject::connect(dialog, &QDialog::finished, [&, dialog] {
+      line = dialog->progressLine();
+      button = dialog->buttonText();
+      rows = int(dialog->trackedFiles().size());
+    });
+  });
+  // The dialog may open without a focus change: look for it on every poll too.
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { Q_EMIT qApp->focusChanged(nullptr, nullptr); });
+  probe.start(10);
+
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  QByteArray list;
+  for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
+  ASSERT_TRUE(xclip("text/uri-list", list));
+  ASSERT_TRUE(test::waitUntil([&] { return !line.isEmpty(); }, 10000));
+  QObject::disconnect(watch);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(line, "3 of 3 complete");
+  EXPECT_EQ(button, "Done");
+  for (const QUrl& url : urls) EXPECT_EQ(clipsWithPayload(url.toLocalFile()), 1) << url.toString().toStdString();
+}
+
+}  // namespace
+}  // namespace korvel
