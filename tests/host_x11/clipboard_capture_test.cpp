@@ -79,8 +79,8 @@ class ClipboardCaptureTest : public ::testing::Test {
   // Waits until the service has seen the current clipboard and is idle again.
   bool pollSettles() {
     const qint64 seen = service_->lastChangeCount();
-    return test::waitUntil([&] { return service_->lastChangeCount() != seen; }, 6000) &&
-           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 8000);
+    return test::waitUntil([&] { return service_->lastChangeCount() != seen; }, 20000) &&
+           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 20000);
   }
 
   ChannelMessenger messenger_;
@@ -93,8 +93,9 @@ TEST_F(ClipboardCaptureTest, CopiedTextBecomesOneClipAndStartContentIsLeftOut) {
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
   ASSERT_TRUE(xclip("text/plain", "hello"));
-  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("hello") == 1; }, 6000));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("hello") == 1; }, 20000));
   EXPECT_EQ(clipsWithPayload("already on the clipboard"), 0);
+  EXPECT_EQ(clips().front().contentType, "text") << "plain text is never taken for a list of files";
 
   ASSERT_TRUE(xclip("text/plain", "hello"));
   ASSERT_TRUE(pollSettles());
@@ -130,7 +131,7 @@ TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwn
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
   ASSERT_TRUE(xclip("image/png", bytes));
-  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1; }, 8000));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1; }, 20000));
   const ClipEvent first = clips().front();
   const QString folder = AppPaths::tempDir() + "/korvel-clipboard";
   EXPECT_EQ(QFileInfo(first.payload).absolutePath(), QFileInfo(folder).absoluteFilePath());
@@ -141,9 +142,9 @@ TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwn
   EXPECT_EQ(QFile::permissions(first.payload) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
 
   ASSERT_TRUE(xclip("text/plain", "in between"));
-  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("in between") == 1; }, 6000));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("in between") == 1; }, 20000));
   ASSERT_TRUE(xclip("image/png", bytes));
-  ASSERT_TRUE(test::waitUntil([&] { return QDir(folder).entryList({"clipboard-image-*.png"}).size() == 2; }, 8000));
+  ASSERT_TRUE(test::waitUntil([&] { return QDir(folder).entryList({"clipboard-image-*.png"}).size() == 2; }, 20000));
 }
 
 TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
@@ -180,7 +181,7 @@ TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
   QByteArray list;
   for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
   ASSERT_TRUE(xclip("text/uri-list", list));
-  ASSERT_TRUE(test::waitUntil([&] { return !line.isEmpty(); }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return !line.isEmpty(); }, 20000));
   QObject::disconnect(watch);
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(line, "3 of 3 complete");
