@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -342,27 +341,7 @@ KeyboardNavigationMixin::Options ClipboardHistoryList::navigationOptions() {
 
 void ClipboardHistoryList::scrollIndexIntoView(int index) {
   if (index < 0 || index >= model_->rowCount()) return;
-  QScrollBar* bar = view_->verticalScrollBar();
-  const QRect item = view_->visualRect(model_->index(index));
-  const QRect viewport = view_->viewport()->rect();
-  int target = bar->value();
-  if (item.top() < viewport.top()) {
-    target += item.top() - viewport.top();
-  } else if (item.bottom() > viewport.bottom()) {
-    target += item.bottom() - viewport.bottom();  // keeps the item visible at the end
-  } else {
-    return;
-  }
-  target = std::clamp(target, bar->minimum(), bar->maximum());
-  if (!scrollAnimation_) {
-    scrollAnimation_ = new QPropertyAnimation(bar, "value", this);
-    scrollAnimation_->setDuration(120);
-    scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-  }
-  scrollAnimation_->stop();
-  scrollAnimation_->setStartValue(bar->value());
-  scrollAnimation_->setEndValue(target);
-  scrollAnimation_->start();
+  view_->scrollTo(model_->index(index), QAbstractItemView::EnsureVisible);
 }
 
 void ClipboardHistoryList::selectIndex(int index) {

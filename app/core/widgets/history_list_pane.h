@@ -19,7 +19,6 @@
 class QLabel;
 class QMenu;
 class QStackedLayout;
-class QPropertyAnimation;
 
 namespace korvel {
 
@@ -105,7 +104,6 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   HistoryItemDelegate* delegate_ = nullptr;
   std::vector<ClipSearchResult> shownResults_;
   bool clampPending_ = false;
-  QPropertyAnimation* scrollAnimation_ = nullptr;
 };
 
 }  // namespace korvel

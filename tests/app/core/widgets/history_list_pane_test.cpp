@@ -102,12 +102,19 @@ TEST_F(HistoryListTest, WrappingScrollsTheChosenClipIntoView) {
   ASSERT_TRUE(showsRows(50));
   QScrollBar* bar = pane().listView()->verticalScrollBar();
   ASSERT_EQ(bar->value(), 0);
+  QListView* view = pane().listView();
+  const auto visible = [view](int row) {
+    return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0)));
+  };
   press(Qt::Key_Up);
   EXPECT_EQ(selected(), QString("clip-49"));
-  EXPECT_TRUE(eventually([&] { return bar->value() == bar->maximum(); }));
+  // Reaching the end also asks for another page; the clip stays in view.
+  EXPECT_TRUE(eventually([&] { return bar->value() > 0 && visible(49); }))
+      << bar->value() << "/" << bar->maximum() << " row " << view->visualRect(view->model()->index(49, 0)).y()
+      << " viewport " << view->viewport()->height() << " rows " << view->model()->rowCount();
   press(Qt::Key_Down);
   EXPECT_EQ(selected(), QString("clip-0"));
-  EXPECT_TRUE(eventually([&] { return bar->value() == 0; }));
+  EXPECT_TRUE(eventually([&] { return visible(0); }));
 }
 
 TEST_F(HistoryListTest, GridTileTapMovesThePositionAndKeepsTheSelection) {
