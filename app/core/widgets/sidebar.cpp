@@ -118,8 +118,9 @@ void Sidebar::rebuildHeader() {
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.1);
   title_->setFont(font);
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(
-      withOpacity(palette().color(QPalette::WindowText), 200.0 / 255).name(QColor::HexArgb)));
+  const KorvelThemeHost* host = KorvelThemeHost::of(this);
+  const QColor onSurface = host && host->theme() ? host->theme()->scheme.onSurface : palette().color(QPalette::WindowText);
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(onSurface, 200.0 / 255).name(QColor::HexArgb)));
   headerRow_->addWidget(title_);
   headerRow_->addSpacing(8);
   if (view == ViewType::briefStudio) {

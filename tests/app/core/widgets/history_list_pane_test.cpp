@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/core/state/history_fixture.h"
 #include "core/state/clips_state.h"
@@ -17,6 +18,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_pane.h"
+#include "core/widgets/sidebar.h"
 
 namespace korvel {
 namespace {
@@ -236,11 +238,17 @@ TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
   QWidget root;
   auto* host = new KorvelThemeHost(&root, false);
   host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
-  auto* list = new ClipboardHistoryList(*container, &root);
-  root.resize(340, 720);
-  list->resize(340, 720);
+  // The whole list pane: header, search area and list.
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 760);
   root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  ASSERT_NE(list, nullptr);
   ASSERT_TRUE(eventually([&] { return list->listView()->model() && list->listView()->model()->rowCount() == 50; }));
+  root.resize(340, 760);  // the window set-up on first show picks its own size
   selectedClipIdProvider(*container).setState(QString("m1"));
   QCoreApplication::processEvents();
   const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
