@@ -6,6 +6,9 @@
 
 #include "core/database/korvel_database.h"
 #include "core/services/permission_manager.h"
+#include "core/services/shell_services.h"
+#include "core/widgets/permission_recovery_banner.h"
+#include "features/ingestion/presentation/capture_services.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
@@ -26,6 +29,7 @@ class PermissionManagerTest : public ::testing::Test {
     await(db().deleteWhere(db().folderPermissions(), "1 = 1"));
     await(db().deleteWhere(db().clipEvents(), "id = ?", {QString("clip-1")}));
   }
+  void TearDown() override { shellServices() = {}; }
   QString path(const QString& name) const { return root_.path() + "/" + name; }
   PermissionManager& manager() { return permissionManagerProvider(container_); }
   KorvelDatabase& db() { return dbProvider(container_); }
@@ -55,6 +59,18 @@ TEST_F(PermissionManagerTest, GrantsSurviveARestartAndLostFoldersRaiseTheBannerO
   EXPECT_TRUE(lastRestored == path("pics") || lastRestored == path("docsx"));
   EXPECT_EQ(*banner(), "Permission lost for folder: " + lastRestored + ". Please re-grant access.");
   EXPECT_EQ(stored().size(), 3u) << "rows of lost folders stay stored";
+}
+
+TEST_F(PermissionManagerTest, TheRecoveryBannerShowsALostFolder) {
+  registerCaptureServices();
+  EXPECT_TRUE(await(manager().grantFolderAccess(path("pics"), db())));
+  container_.dispose();
+  ASSERT_TRUE(QDir(path("pics")).removeRecursively());
+  PermissionRecoveryBanner banner(container_);
+  EXPECT_TRUE(banner.isHidden());
+  await(shellServices().initPermissions(container_));
+  EXPECT_EQ(banner.errorText(), "Permission lost for folder: " + path("pics") + ". Please re-grant access.");
+  EXPECT_FALSE(banner.isHidden());
 }
 
 TEST_F(PermissionManagerTest, GrantingTwiceKeepsOneGrantAndOneRowAndUnknownFoldersAreRefused) {
