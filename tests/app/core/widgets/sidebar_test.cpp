@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 
 #include "app/core/state/history_fixture.h"
 #include "core/state/clips_state.h"
@@ -154,6 +155,7 @@ TEST_F(AddContentTest, SavedSearchPickerFiltersAndLinks) {
       if (w->objectName() == "savedSearchPicker") picker = qobject_cast<ResourcePicker*>(w);
   }
   ASSERT_NE(picker, nullptr);
+  QPointer<ResourcePicker> guard(picker);
   EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
   picker->searchField()->setText("zzz");
   EXPECT_TRUE(eventually([&] { return picker->message() == "No results found"; }));
@@ -164,7 +166,9 @@ TEST_F(AddContentTest, SavedSearchPickerFiltersAndLinks) {
     const auto v = test::awaitFuture(db().select<SavedSearchesTable>("query = ?", {QString("Rust async")}));
     return !v.empty() && v[0].collectionId == folder;
   }));
-  delete picker;
+  // The picker closes itself (and goes) once the link is stored.
+  EXPECT_TRUE(eventually([&] { return !guard || !guard->isVisible(); }));
+  delete guard.data();
 }
 
 TEST_F(AddContentTest, ClipPickerListsRecentClipsOrSearchHits) {
@@ -176,13 +180,16 @@ TEST_F(AddContentTest, ClipPickerListsRecentClipsOrSearchHits) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "clipPicker") picker = qobject_cast<ResourcePicker*>(w);
   ASSERT_NE(picker, nullptr);
+  QPointer<ResourcePicker> guard(picker);
   EXPECT_TRUE(eventually([&] { return picker->list()->count() == 2; }));
   EXPECT_EQ(picker->list()->item(0)->text(), QString(100, 'x') + "...\n#Untagged");
   picker->searchField()->setText("budget");
   EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
   picker->choose(0);
   EXPECT_TRUE(eventually([&] { return test::awaitFuture(db().getCollectionsForClip("b")) == std::vector<qint64>{folder}; }));
-  delete picker;
+  // The picker closes itself (and goes) once the link is stored.
+  EXPECT_TRUE(eventually([&] { return !guard || !guard->isVisible(); }));
+  delete guard.data();
 }
 
 }  // namespace
