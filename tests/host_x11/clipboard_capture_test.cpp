@@ -110,11 +110,19 @@ TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
   ASSERT_TRUE(pollSettles());
   clipboardObserveProvider(container_).setState(true);
 
+  // A password manager in another process, then the same hint from within.
+  QProcess manager;
+  manager.start(QCoreApplication::applicationFilePath(), {"--own-secret-clipboard", "correct horse battery staple"});
+  ASSERT_TRUE(manager.waitForReadyRead(10000));
+  ASSERT_TRUE(pollSettles());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "correct horse battery staple") << "the secret really was there";
   auto* secret = new QMimeData;
-  secret->setText("correct horse battery staple");
+  secret->setText("another secret");
   secret->setData("x-kde-passwordManagerHint", "secret");
   QGuiApplication::clipboard()->setMimeData(secret);
   ASSERT_TRUE(pollSettles());
+  manager.kill();
+  manager.waitForFinished();
   EXPECT_TRUE(clips().empty());
 }
 
