@@ -81,3 +81,40 @@ TEST(FireAndForgetTest, UnawaitedFailureReachesTheGlobalHookOnTheUiThread) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(FireAndForgetTest, KeepsAContinuationAddedBeforeOrAfterIt) {
+  // A QFuture holds a single continuation; watching it must not displace one.
+  QString reported;
+  UnhandledErrorSink previous =
+      setUnhandledErrorSink([&](const QString&, const QString& e, const QString&) { reported = e; });
+  SerialExecutor executor("test-serial");
+  QObject context;
+  bool before = false, after = false;
+
+  QFuture<int> first = executor.run([] {
+    QThread::msleep(20);
+    return 1;
+  });
+  first.then(&context, [&](int) { before = true; });
+  fireAndForget(first, "first");
+
+  QFuture<int> second = executor.run([]() -> int {
+    QThread::msleep(20);
+    throw std::runtime_error("boom");
+  });
+  fireAndForget(second, "second");
+  second.onFailed(&context, [&](const std::exception&) {
+    after = true;
+    return 0;
+  });
+
+  ASSERT_TRUE(test::waitUntil([&] { return before && after && !reported.isEmpty(); }));
+  EXPECT_EQ(reported, "second: boom");
+  setUnhandledErrorSink(previous);
+}
+
+}  // namespace
+}  // namespace korvel
