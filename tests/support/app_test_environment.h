@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +25,9 @@ class IsolatedEnvironment {
 // Waits (processing events) until `done` returns true or `timeoutMs` passes.
 template <class Pred>
 bool waitUntil(Pred done, int timeoutMs = 5000);
+
+template <class T>
+T awaitFuture(QFuture<T> future, int timeoutMs = 20000);
 
 }  // namespace korvel::test
 

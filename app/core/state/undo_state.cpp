@@ -1,5 +1,7 @@
 #include "core/state/undo_state.h"
 
+#include "core/errors/error_hooks.h"
+
 #include <QPromise>
 
 #include <exception>
@@ -28,20 +30,6 @@ QFuture<void> UndoNotifier::redo() { return run(Direction::redo); }
 
 void UndoNotifier::clearStatus() { setState(state().copyWith({}, {}, {}, {}, true)); }
 
-namespace {
-
-QString describe(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
-
-}  // namespace
-
 QFuture<void> UndoNotifier::run(Direction direction) {
   const bool undoing = direction == Direction::undo;
   if (undoing ? !state().canUndo() : !state().canRedo()) return QtFuture::makeReadyFuture();
@@ -53,7 +41,7 @@ QFuture<void> UndoNotifier::run(Direction direction) {
   try {
     action = undoing ? command.undo() : command.redo();
   } catch (...) {
-    finish(direction, command, describe(std::current_exception()));
+    finish(direction, command, describeException(std::current_exception()));
     return QtFuture::makeReadyFuture();
   }
 
@@ -64,7 +52,7 @@ QFuture<void> UndoNotifier::run(Direction direction) {
     try {
       action.waitForFinished();  // rethrows the failure of a future that failed at once
     } catch (...) {
-      failure = describe(std::current_exception());
+      failure = describeException(std::current_exception());
     }
     finish(direction, command, failure);
     return QtFuture::makeReadyFuture();

@@ -9,15 +9,15 @@ using ClipQueriesTest = DatabaseTest;
 void archive(KorvelDatabase& db, const QString& id) {
   ClipEventsCompanion values;
   values.isArchived = true;
-  await(db.update(values, "id = ?", {id}));
+  awaitFuture(db.update(values, "id = ?", {id}));
 }
 
 TEST_F(ClipQueriesTest, ArchivedClipsAreCountedAndListedNowhereButStillReadById) {
   addClip("old", "a", std::nullopt, 100);
   addClip("new", "b", std::nullopt, 200);
   addClip("gone", "c", std::nullopt, 300);
-  const qint64 folder = await(db->createCollection("F", 1));
-  await(db->addClipToCollection("gone", folder));
+  const qint64 folder = awaitFuture(db->createCollection("F", 1));
+  awaitFuture(db->addClipToCollection("gone", folder));
   archive(*db, "gone");
 
   auto all = db->watchAllClips(10);
@@ -28,27 +28,27 @@ TEST_F(ClipQueriesTest, ArchivedClipsAreCountedAndListedNowhereButStillReadById)
   EXPECT_EQ(waitFor(*count), 2);
   EXPECT_TRUE(waitFor(*inFolder).empty());
   EXPECT_EQ(waitFor(*folderCount), 0);
-  EXPECT_TRUE(await(db->getClipById("gone")).value().isArchived);
-  EXPECT_FALSE(await(db->getClipById("never")).has_value());
+  EXPECT_TRUE(awaitFuture(db->getClipById("gone")).value().isArchived);
+  EXPECT_FALSE(awaitFuture(db->getClipById("never")).has_value());
 
   auto single = db->watchClipById("new");
   EXPECT_EQ(waitFor(*single).value().payload, "b");
-  await(db->deleteWhere(db->clipEvents(), "id = ?", {QString("new")}));
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("new")}));
   EXPECT_FALSE(waitFor(*single, 2).has_value());
 }
 
 TEST_F(ClipQueriesTest, FolderMembershipByLinkOrTagPrefix) {
-  const qint64 work = await(db->createCollection("Work", 1));
-  const qint64 other = await(db->createCollection("a_b", 2));
+  const qint64 work = awaitFuture(db->createCollection("Work", 1));
+  const qint64 other = awaitFuture(db->createCollection("a_b", 2));
   addClip("linked", "x", "misc");
   addClip("workshop", "x", "workshop");
   addClip("notes", "x", "WORK-notes");
   addClip("both", "x", "work");
   addClip("axb", "x", "axb");
   addClip("untagged", "x");
-  await(db->addClipToCollection("linked", work));
-  await(db->addClipToCollection("both", work));
-  await(db->addClipToCollection("both", other));
+  awaitFuture(db->addClipToCollection("linked", work));
+  awaitFuture(db->addClipToCollection("both", work));
+  awaitFuture(db->addClipToCollection("both", other));
 
   struct Case {
     qint64 folder;
@@ -73,14 +73,14 @@ TEST_F(ClipQueriesTest, FolderMembershipByLinkOrTagPrefix) {
 }
 
 TEST_F(ClipQueriesTest, FoldersWithCountsLinksAndOrder) {
-  const qint64 a = await(db->createCollection("A", 1));
-  const qint64 b = await(db->createCollection("B", 2));
-  const qint64 c = await(db->createCollection("C", 3));
+  const qint64 a = awaitFuture(db->createCollection("A", 1));
+  const qint64 b = awaitFuture(db->createCollection("B", 2));
+  const qint64 c = awaitFuture(db->createCollection("C", 3));
   addClip("x", "x");
   addClip("y", "y");
-  await(db->addClipToCollection("x", a));
-  await(db->addClipToCollection("x", a));  // filing twice keeps one link
-  await(db->addClipToCollection("y", a));
+  awaitFuture(db->addClipToCollection("x", a));
+  awaitFuture(db->addClipToCollection("x", a));  // filing twice keeps one link
+  awaitFuture(db->addClipToCollection("y", a));
   archive(*db, "y");  // archived links still count here
   EXPECT_FALSE(failureOf(db->addClipToCollection("missing", a)).empty());
   EXPECT_FALSE(failureOf(db->addClipToCollection("x", 999)).empty());
@@ -93,7 +93,7 @@ TEST_F(ClipQueriesTest, FoldersWithCountsLinksAndOrder) {
   for (const auto& f : first) counts[f.collection.id] = f.count;
   EXPECT_EQ(counts, (std::map<qint64, qint64>{{a, 2}, {b, 0}, {c, 0}}));
 
-  await(db->updateCollectionsOrder({c, a, b, 12345}));
+  awaitFuture(db->updateCollectionsOrder({c, a, b, 12345}));
   const auto reordered = waitFor(*folders, 2);
   settle();
   EXPECT_EQ(folders->emissions(), 2);  // one emission for the whole reordering
@@ -102,19 +102,19 @@ TEST_F(ClipQueriesTest, FoldersWithCountsLinksAndOrder) {
 
   auto ofClip = db->watchCollectionIdsForClip("x");
   EXPECT_EQ(waitFor(*ofClip), std::vector<qint64>{a});
-  EXPECT_EQ(await(db->removeClipFromCollection("x", b)), 0);
-  EXPECT_EQ(await(db->removeClipFromCollection("x", a)), 1);
+  EXPECT_EQ(awaitFuture(db->removeClipFromCollection("x", b)), 0);
+  EXPECT_EQ(awaitFuture(db->removeClipFromCollection("x", a)), 1);
   EXPECT_TRUE(waitFor(*ofClip, 2).empty());
-  EXPECT_TRUE(await(db->getCollectionsForClip("x")).empty());
+  EXPECT_TRUE(awaitFuture(db->getCollectionsForClip("x")).empty());
 }
 
 TEST_F(ClipQueriesTest, ClipUpdatesWriteOnlyTheirColumns) {
   addClip("a", "hello", "tag");
-  EXPECT_EQ(await(db->updateClipArticleText("a", QString("article"))), 1);
-  EXPECT_EQ(await(db->updateClipInsights("a", QString("[\"k\"]"), std::nullopt, QString("[]"))), 1);
-  EXPECT_EQ(await(db->updateClipBookmark("a", QString("bm"))), 1);
-  EXPECT_EQ(await(db->updateClipBookmark("missing", QString("bm"))), 0);
-  const ClipEvent clip = await(db->getClipById("a")).value();
+  EXPECT_EQ(awaitFuture(db->updateClipArticleText("a", QString("article"))), 1);
+  EXPECT_EQ(awaitFuture(db->updateClipInsights("a", QString("[\"k\"]"), std::nullopt, QString("[]"))), 1);
+  EXPECT_EQ(awaitFuture(db->updateClipBookmark("a", QString("bm"))), 1);
+  EXPECT_EQ(awaitFuture(db->updateClipBookmark("missing", QString("bm"))), 0);
+  const ClipEvent clip = awaitFuture(db->getClipById("a")).value();
   EXPECT_EQ(clip.articleText, "article");
   EXPECT_EQ(clip.extractedKeywords, "[\"k\"]");
   EXPECT_FALSE(clip.implicitCategories.has_value());
@@ -128,19 +128,19 @@ TEST_F(ClipQueriesTest, LinkMetadataIsReplacedWhole) {
   auto meta = UrlMetadataCompanion::insert("a");
   meta.title = "Title";
   meta.siteName = "Example";
-  await(db->saveUrlMetadata(meta));
-  await(db->saveUrlMetadata(UrlMetadataCompanion::insert("a")));
-  const auto saved = await(db->getUrlMetadataForClip("a")).value();
+  awaitFuture(db->saveUrlMetadata(meta));
+  awaitFuture(db->saveUrlMetadata(UrlMetadataCompanion::insert("a")));
+  const auto saved = awaitFuture(db->getUrlMetadataForClip("a")).value();
   EXPECT_FALSE(saved.title || saved.siteName);
   EXPECT_EQ(saved.toJson().size(), 7u);
-  EXPECT_FALSE(await(db->getUrlMetadataForClip("b")).has_value());
+  EXPECT_FALSE(awaitFuture(db->getUrlMetadataForClip("b")).has_value());
   EXPECT_FALSE(failureOf(db->saveUrlMetadata(UrlMetadataCompanion::insert("b"))).empty());
 }
 
 TEST_F(ClipQueriesTest, SavedSearchesAndPermissions) {
-  const qint64 folder = await(db->createCollection("F", 1));
-  await(db->saveSearch("loose", std::nullopt));
-  await(db->saveSearch("filed", QString("[]"), folder));
+  const qint64 folder = awaitFuture(db->createCollection("F", 1));
+  awaitFuture(db->saveSearch("loose", std::nullopt));
+  awaitFuture(db->saveSearch("filed", QString("[]"), folder));
   EXPECT_FALSE(failureOf(db->saveSearch("bad", std::nullopt, 999)).empty());
 
   auto all = db->watchSavedSearches();
@@ -151,9 +151,9 @@ TEST_F(ClipQueriesTest, SavedSearchesAndPermissions) {
   EXPECT_EQ(filed[0].query, "filed");
   EXPECT_EQ(column("SELECT query FROM saved_searches WHERE collection_id IS NULL"), QStringList{"loose"});
 
-  await(db->saveFolderPermission("/data", "one"));
-  await(db->saveFolderPermission("/data", "two"));
-  const auto permissions = await(db->getAllFolderPermissions());
+  awaitFuture(db->saveFolderPermission("/data", "one"));
+  awaitFuture(db->saveFolderPermission("/data", "two"));
+  const auto permissions = awaitFuture(db->getAllFolderPermissions());
   ASSERT_EQ(permissions.size(), 1u);
   EXPECT_EQ(permissions[0].bookmark, "two");
 }
@@ -163,19 +163,19 @@ class BulkDeletionTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    folder = await(db->createCollection("F", 1));
+    folder = awaitFuture(db->createCollection("F", 1));
     addClip("a", "x");
     addClip("b", "y");
-    await(db->addClipToCollection("a", folder));
-    await(db->saveUrlMetadata(UrlMetadataCompanion::insert("a")));
-    await(db->insert(UserOverridesCompanion{.clipId = "b", .manualTag = "t"}, InsertMode::orReplace));
-    await(db->saveSearch("s", std::nullopt, folder));
-    await(db->insert(HalvexKeywordsCompanion::insert("k")));
-    await(db->saveTermSimilarity("k", "l", 0.5));
-    await(db->insert(TriageCacheCompanion{.atomsJson = "[]"}));
-    await(db->upsertSynthesisDocument(SynthesisDocumentsCompanion::insert("d")));
-    await(db->upsertSynthesisBlock(SynthesisBlocksCompanion::insert("blk", "d", "t")));
-    await(db->saveFolderPermission("/p", "bm"));
+    awaitFuture(db->addClipToCollection("a", folder));
+    awaitFuture(db->saveUrlMetadata(UrlMetadataCompanion::insert("a")));
+    awaitFuture(db->insert(UserOverridesCompanion{.clipId = "b", .manualTag = "t"}, InsertMode::orReplace));
+    awaitFuture(db->saveSearch("s", std::nullopt, folder));
+    awaitFuture(db->insert(HalvexKeywordsCompanion::insert("k")));
+    awaitFuture(db->saveTermSimilarity("k", "l", 0.5));
+    awaitFuture(db->insert(TriageCacheCompanion{.atomsJson = "[]"}));
+    awaitFuture(db->upsertSynthesisDocument(SynthesisDocumentsCompanion::insert("d")));
+    awaitFuture(db->upsertSynthesisBlock(SynthesisBlocksCompanion::insert("blk", "d", "t")));
+    awaitFuture(db->saveFolderPermission("/p", "bm"));
   }
   qint64 count(const char* table) { return scalar(QString("SELECT COUNT(*) FROM %1").arg(table)); }
   qint64 folder = 0;
@@ -184,7 +184,7 @@ class BulkDeletionTest : public DatabaseTest {
 TEST_F(BulkDeletionTest, DeleteAllClipsKeepsFoldersAndEverythingElse) {
   auto folderCount = db->watchClipsInCollectionCount(folder, QString("F"));
   EXPECT_EQ(waitFor(*folderCount), 1);
-  await(db->deleteAllClips());
+  awaitFuture(db->deleteAllClips());
   EXPECT_EQ(waitFor(*folderCount, 2), 0);
   for (const char* table : {"clip_events", "clip_search", "collection_items", "url_metadata", "user_overrides"})
     EXPECT_EQ(count(table), 0) << table;
@@ -194,7 +194,7 @@ TEST_F(BulkDeletionTest, DeleteAllClipsKeepsFoldersAndEverythingElse) {
 }
 
 TEST_F(BulkDeletionTest, ClearAllInsightsKeepsNotebooksProfilesAndPermissions) {
-  await(db->clearAllInsights());
+  awaitFuture(db->clearAllInsights());
   for (const char* table : {"url_metadata", "collection_items", "user_overrides", "clip_events", "clip_search",
                             "saved_searches", "collections", "halvex_keywords", "halvex_connections", "triage_cache",
                             "synthesis_documents", "synthesis_blocks"})

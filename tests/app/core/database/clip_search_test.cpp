@@ -77,36 +77,36 @@ TEST_F(ClipSearchTest, IndexFollowsClipChangesAndArchivedClipsStayHiddenUntilRes
   auto watch = db->watchSearchClipsFts("photosynthesis");
   EXPECT_TRUE(waitFor(*watch).empty());
 
-  await(db->updateClipArticleText("a", QString("notes on photosynthesis")));
+  awaitFuture(db->updateClipArticleText("a", QString("notes on photosynthesis")));
   EXPECT_EQ(ids(waitFor(*watch, 2)), QStringList{"a"});
 
   ClipEventsCompanion archived;
   archived.isArchived = true;
-  await(db->update(archived, "id = ?", {QString("a")}));
+  awaitFuture(db->update(archived, "id = ?", {QString("a")}));
   EXPECT_TRUE(waitFor(*watch, 3).empty());
   archived.isArchived = false;
-  await(db->update(archived, "id = ?", {QString("a")}));
+  awaitFuture(db->update(archived, "id = ?", {QString("a")}));
   EXPECT_EQ(ids(waitFor(*watch, 4)), QStringList{"a"});
 
   // The id column is indexed too.
   auto byId = db->watchSearchClipsFts("a");
   EXPECT_EQ(ids(waitFor(*byId)), QStringList{"a"});
 
-  await(db->deleteWhere(db->clipEvents(), "id = ?", {QString("a")}));
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("a")}));
   EXPECT_TRUE(waitFor(*watch, 5).empty());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 0);
 }
 
 TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
-  const qint64 work = await(db->createCollection("Work", 1));
-  const qint64 other = await(db->createCollection("Other", 2));
+  const qint64 work = awaitFuture(db->createCollection("Work", 1));
+  const qint64 other = awaitFuture(db->createCollection("Other", 2));
   addClip("linked", "budget report");
   addClip("prefixed", "budget draft", "workshop");
   addClip("both", "budget final", "work");
   addClip("outside", "budget outside");
-  await(db->addClipToCollection("linked", work));
-  await(db->addClipToCollection("both", work));
-  await(db->addClipToCollection("both", other));
+  awaitFuture(db->addClipToCollection("linked", work));
+  awaitFuture(db->addClipToCollection("both", work));
+  awaitFuture(db->addClipToCollection("both", other));
 
   auto withPrefix = db->watchClipsInCollectionSearchFts(work, "budget", 50, QString("Work"));
   QStringList got = ids(waitFor(*withPrefix));
@@ -118,7 +118,7 @@ TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
   got.sort();
   EXPECT_EQ(got, (QStringList{"both", "linked"}));
 
-  await(db->addClipToCollection("outside", work));
+  awaitFuture(db->addClipToCollection("outside", work));
   EXPECT_EQ(waitFor(*linkedOnly, 2).size(), 3u);
 }
 

@@ -7,7 +7,7 @@ QString DatabaseTest::addClip(const QString& id, const QString& payload, std::op
   auto clip = ClipEventsCompanion::insert(id, "created", "text", payload, "hash-" + id);
   if (tag) clip.tag = *tag;
   if (timestamp) clip.timestamp = timeFromSeconds(*timestamp);
-  await(db->insert(clip));
+  awaitFuture(db->insert(clip));
   return id;
 }
 
@@ -24,7 +24,7 @@ QStringList DatabaseTest::ids(const std::vector<ClipSearchResult>& results) cons
 }
 
 QStringList DatabaseTest::column(const QString& sql, const SqlArgs& args) {
-  return await(db->run([sql, args](DatabaseConnection& c) {
+  return awaitFuture(db->run([sql, args](DatabaseConnection& c) {
     QStringList out;
     for (const SqlRow& row : c.select(sql, args)) out << (isNull(row.at(0)) ? QStringLiteral("NULL") : readText(row.at(0)));
     return out;
@@ -32,7 +32,7 @@ QStringList DatabaseTest::column(const QString& sql, const SqlArgs& args) {
 }
 
 qint64 DatabaseTest::scalar(const QString& sql, const SqlArgs& args) {
-  return await(db->run([sql, args](DatabaseConnection& c) { return readInteger(c.selectValue(sql, args)); }));
+  return awaitFuture(db->run([sql, args](DatabaseConnection& c) { return readInteger(c.selectValue(sql, args)); }));
 }
 
 }  // namespace korvel::test

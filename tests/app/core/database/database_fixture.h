@@ -16,23 +16,12 @@
 
 namespace korvel::test {
 
-// Waits for `future` (processing events) and returns its result or rethrows its failure.
-template <class T>
-T await(QFuture<T> future) {
-  if (!waitUntil([&] { return future.isFinished(); }, 20000)) throw std::runtime_error("timed out waiting for the database");
-  QCoreApplication::processEvents();
-  if constexpr (std::is_void_v<T>) {
-    future.waitForFinished();
-  } else {
-    return future.result();
-  }
-}
 
 // The failure message of `future`, or "" when it succeeded.
 template <class T>
 std::string failureOf(QFuture<T> future) {
   try {
-    await(future);
+    awaitFuture(future);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -55,7 +44,7 @@ class DatabaseTest : public ::testing::Test {
 
   // Lets every statement and watch re-run queued so far finish and deliver.
   void settle() {
-    await(db->run([](DatabaseConnection&) { return 0; }));
+    awaitFuture(db->run([](DatabaseConnection&) { return 0; }));
     QCoreApplication::processEvents();
   }
 

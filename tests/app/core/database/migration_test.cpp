@@ -60,7 +60,7 @@ TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
             QStringList{"Horticulture"});
 
   // Profiles' term counts became keywords only when the file predates the keyword tables.
-  const auto frequencies = await(db->getKeywordFrequencies());
+  const auto frequencies = awaitFuture(db->getKeywordFrequencies());
   if (version < 13) {
     EXPECT_EQ(frequencies, (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM halvex_keywords WHERE notebook_id = 'side'"), 0);
@@ -77,11 +77,11 @@ TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
     EXPECT_EQ(column("SELECT query FROM saved_searches"), QStringList{"Discovery: soil"});
   }
   if (version >= 15) {
-    const auto doc = await(db->getSynthesisDocumentById("doc-1")).value();
+    const auto doc = awaitFuture(db->getSynthesisDocumentById("doc-1")).value();
     EXPECT_EQ(doc.title, "Spring plan");
     EXPECT_EQ(doc.healthScore, 0);
     EXPECT_FALSE(doc.lastOpenedAt.has_value());
-    EXPECT_EQ(await(db->getSynthesisBlocks("doc-1")).size(), 1u);
+    EXPECT_EQ(awaitFuture(db->getSynthesisBlocks("doc-1")).size(), 1u);
   }
 }
 
@@ -99,8 +99,8 @@ TEST_F(InterruptedMigrationTest, FailureMidwayLeavesTheFileAsItWasAndTheNextOpen
 
   open();
   EXPECT_EQ(scalar("PRAGMA user_version"), 22);
-  EXPECT_EQ(await(db->getKeywordFrequencies()), (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
-  EXPECT_EQ(await(db->getClipById("clip-1")).value().payload, "https://example.org/garden");
+  EXPECT_EQ(awaitFuture(db->getKeywordFrequencies()), (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
+  EXPECT_EQ(awaitFuture(db->getClipById("clip-1")).value().payload, "https://example.org/garden");
 }
 
 TEST_F(InterruptedMigrationTest, FailedUpgradeKeepsTheStoredVersion) {

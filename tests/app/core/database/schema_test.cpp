@@ -189,8 +189,8 @@ TEST_F(SchemaTest, SeedingKeepsUserChangesAndRestoresAMissingNotebook) {
 
   ResearchProfilesCompanion edit;
   edit.domain = "Marine biology";
-  await(db->update(edit, "notebook_id = ?", {QString("master_corpus")}));
-  await(db->run([](DatabaseConnection& c) { return c.execute("DELETE FROM notebooks"); }));
+  awaitFuture(db->update(edit, "notebook_id = ?", {QString("master_corpus")}));
+  awaitFuture(db->run([](DatabaseConnection& c) { return c.execute("DELETE FROM notebooks"); }));
   reopen();
 
   EXPECT_EQ(column("SELECT name FROM notebooks"), QStringList{"Master Corpus"});
@@ -202,14 +202,14 @@ TEST_F(SchemaTest, ReopeningDropsTriageRowsOfOldCacheFormats) {
     TriageCacheCompanion row;
     row.atomsJson = "[]";
     row.schemaVersion = version;
-    await(db->insert(row));
+    awaitFuture(db->insert(row));
   }
   reopen();
   EXPECT_EQ(column("SELECT schema_version FROM triage_cache ORDER BY schema_version"), (QStringList{"1", "2"}));
 }
 
 TEST_F(SchemaTest, VersionAboveCurrentRunsNoStepAndIsSetBack) {
-  await(db->run([](DatabaseConnection& c) { return c.execute("PRAGMA user_version = 30"); }));
+  awaitFuture(db->run([](DatabaseConnection& c) { return c.execute("PRAGMA user_version = 30"); }));
   reopen();
   EXPECT_EQ(scalar("PRAGMA user_version"), 22);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notebooks"), 1);

@@ -58,27 +58,27 @@ TEST_F(TableLayerTest, PresentNullIsRefusedForNotNullColumnsOnInsertAndUpdate) {
   ClipEventsCompanion archive;
   archive.isArchived = true;
   archive.tag = std::nullopt;
-  EXPECT_EQ(await(db->update(archive, "id = ?", {QString("a")})), 1);
+  EXPECT_EQ(awaitFuture(db->update(archive, "id = ?", {QString("a")})), 1);
   EXPECT_EQ(column("SELECT tag FROM clip_events"), QStringList{"NULL"});
-  EXPECT_EQ(await(db->update(ClipEventsCompanion{}, "id = ?", {QString("a")})), 0);
+  EXPECT_EQ(awaitFuture(db->update(ClipEventsCompanion{}, "id = ?", {QString("a")})), 0);
 }
 
 TEST_F(TableLayerTest, InsertFormsTakeTheSqlDefaults) {
   const qint64 before = QDateTime::currentSecsSinceEpoch();
   addClip("a", "hello");
-  await(db->insert(SynthesisDocumentsCompanion::insert("doc")));
-  await(db->insert(SynthesisBlocksCompanion::insert("blk", "doc", "summary")));
-  await(db->insert(ResearchProfilesCompanion::insert("other")));
-  await(db->insert(HalvexKeywordsCompanion::insert("term")));
+  awaitFuture(db->insert(SynthesisDocumentsCompanion::insert("doc")));
+  awaitFuture(db->insert(SynthesisBlocksCompanion::insert("blk", "doc", "summary")));
+  awaitFuture(db->insert(ResearchProfilesCompanion::insert("other")));
+  awaitFuture(db->insert(HalvexKeywordsCompanion::insert("term")));
   const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-  const auto clip = await(db->getClipById("a")).value();
+  const auto clip = awaitFuture(db->getClipById("a")).value();
   EXPECT_GE(clip.timestamp.toSecsSinceEpoch(), before);
   EXPECT_LE(clip.timestamp.toSecsSinceEpoch(), after);
   EXPECT_FALSE(clip.isArchived);
   EXPECT_FALSE(clip.tag || clip.articleText || clip.sourceApp);
 
-  const auto doc = await(db->getSynthesisDocumentById("doc")).value();
+  const auto doc = awaitFuture(db->getSynthesisDocumentById("doc")).value();
   EXPECT_EQ(doc.title, "Untitled Synthesis");
   EXPECT_EQ(doc.viewMode, "canvas");
   EXPECT_EQ(doc.settingsJson, "{}");
@@ -86,21 +86,21 @@ TEST_F(TableLayerTest, InsertFormsTakeTheSqlDefaults) {
   EXPECT_EQ(doc.createdAt, doc.updatedAt);
   EXPECT_FALSE(doc.relevanceScore || doc.lastOpenedAt || doc.goal);
 
-  const auto block = await(db->getSynthesisBlocks("doc")).at(0);
+  const auto block = awaitFuture(db->getSynthesisBlocks("doc")).at(0);
   EXPECT_EQ(block.content, "");
   EXPECT_EQ(block.metadataJson, "{}");
   EXPECT_EQ(std::tuple(block.x, block.y, block.width, block.height), std::tuple(48.0, 64.0, 320.0, 180.0));
   EXPECT_NE(block.toJson().dump().find("\"x\":48.0"), std::string::npos);
   EXPECT_NE(block.toJson().dump().find("\"width\":320.0"), std::string::npos);
 
-  const auto profiles = await(db->select<ResearchProfilesTable>("notebook_id = ?", {QString("other")}));
+  const auto profiles = awaitFuture(db->select<ResearchProfilesTable>("notebook_id = ?", {QString("other")}));
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].domain, "");
   EXPECT_EQ(profiles[0].watchwords, "[]");
   EXPECT_DOUBLE_EQ(profiles[0].compressionBias, 0.3);
   EXPECT_EQ(profiles[0].termFrequencyHistory, "{}");
 
-  const auto keywords = await(db->select<HalvexKeywordsTable>());
+  const auto keywords = awaitFuture(db->select<HalvexKeywordsTable>());
   ASSERT_EQ(keywords.size(), 1u);
   EXPECT_EQ(keywords[0].frequency, 0);
   EXPECT_EQ(keywords[0].notebookId, "master_corpus");
@@ -121,7 +121,7 @@ TEST_F(TableLayerTest, ConstraintFailuresLeaveTheTableUnchanged) {
 
 TEST_F(TableLayerTest, ClipJsonHasAllKeysInColumnOrderWithMillisecondsAndBooleans) {
   addClip("a", "hello", std::nullopt, 1700000000);
-  const auto clip = await(db->getClipById("a")).value();
+  const auto clip = awaitFuture(db->getClipById("a")).value();
   const OrderedJson json = clip.toJson();
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
@@ -167,7 +167,7 @@ TEST_F(TableLayerTest, ClipFromJsonAcceptsIsoTimesAndRefusesWrongTypes) {
 }
 
 TEST_F(TableLayerTest, MappingConvertsStoredFormsAndRefusesNullInMandatoryColumns) {
-  await(db->run([](DatabaseConnection& c) {
+  awaitFuture(db->run([](DatabaseConnection& c) {
     c.execute("INSERT INTO halvex_connections (term_a, term_b, similarity) VALUES ('x', 'y', 1)");
     c.execute("INSERT INTO halvex_connections (term_a, term_b, similarity) VALUES ('y', 'x', 0.5)");
     c.execute("INSERT INTO synthesis_documents (id) VALUES ('d')");
@@ -177,17 +177,17 @@ TEST_F(TableLayerTest, MappingConvertsStoredFormsAndRefusesNullInMandatoryColumn
               "VALUES ('a', 'b', 'n', 'file')");
     return 0;
   }));
-  const auto links = await(db->select<HalvexConnectionsTable>("", {}, "ORDER BY term_a"));
+  const auto links = awaitFuture(db->select<HalvexConnectionsTable>("", {}, "ORDER BY term_a"));
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0].similarity, 1.0);
   EXPECT_EQ(links[0].toJson().dump().find("\"similarity\":1.0") != std::string::npos, true);
 
-  const auto history = await(db->select<SynthesisSendHistoryTable>()).at(0);
+  const auto history = awaitFuture(db->select<SynthesisSendHistoryTable>()).at(0);
   EXPECT_FALSE(history.copied || history.launched || history.fallbackUsed);
   EXPECT_EQ(history.payloadSize, 0);
   EXPECT_FALSE(history.targetId.has_value());
 
-  const auto attachment = await(db->getSynthesisAttachmentsForDocument("d")).at(0);
+  const auto attachment = awaitFuture(db->getSynthesisAttachmentsForDocument("d")).at(0);
   EXPECT_FALSE(attachment.sizeBytes.has_value());
   EXPECT_TRUE(attachment.toJson()["sizeBytes"].is_null());
 

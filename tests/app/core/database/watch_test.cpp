@@ -17,16 +17,16 @@ TEST_F(WatchTest, EmitsOnSubscribeAndAfterInsertButNotAfterNoOpWrites) {
   EXPECT_EQ(ids(waitFor(*watch, 2)), QStringList{"a"});
 
   // A delete or update that matches no row, and plain SQL, report nothing.
-  EXPECT_EQ(await(db->deleteWhere(db->clipEvents(), "id = ?", {QString("missing")})), 0);
+  EXPECT_EQ(awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("missing")})), 0);
   ClipEventsCompanion archive;
   archive.isArchived = true;
-  EXPECT_EQ(await(db->update(archive, "id = ?", {QString("missing")})), 0);
-  await(db->run([](DatabaseConnection& c) { return c.execute("UPDATE clip_events SET tag = 'plain'"); }));
+  EXPECT_EQ(awaitFuture(db->update(archive, "id = ?", {QString("missing")})), 0);
+  awaitFuture(db->run([](DatabaseConnection& c) { return c.execute("UPDATE clip_events SET tag = 'plain'"); }));
   settle();
   EXPECT_EQ(watch->emissions(), 2);
 
   // A write to a table the query does not read reports elsewhere.
-  await(db->createCollection("Work", 1));
+  awaitFuture(db->createCollection("Work", 1));
   settle();
   EXPECT_EQ(watch->emissions(), 2);
 }
@@ -34,7 +34,7 @@ TEST_F(WatchTest, EmitsOnSubscribeAndAfterInsertButNotAfterNoOpWrites) {
 TEST_F(WatchTest, TransactionWritesArriveAsOneEmissionAndRollbackReRunsUnchanged) {
   auto count = db->watchAllClipsCount();
   waitFor(*count);
-  await(db->transaction([](DatabaseConnection& c) {
+  awaitFuture(db->transaction([](DatabaseConnection& c) {
     for (int i = 0; i < 5; ++i)
       c.insert(ClipEventsCompanion::insert(QString::number(i), "created", "text", "p", "h" + QString::number(i)));
   }));
@@ -52,14 +52,14 @@ TEST_F(WatchTest, TransactionWritesArriveAsOneEmissionAndRollbackReRunsUnchanged
 }
 
 TEST_F(WatchTest, DeletingADocumentReportsEveryTableItsCascadeEmpties) {
-  await(db->upsertSynthesisDocument(SynthesisDocumentsCompanion::insert("d")));
-  await(db->upsertSynthesisBlock(SynthesisBlocksCompanion::insert("b", "d", "t")));
-  await(db->run([](DatabaseConnection& c) {
+  awaitFuture(db->upsertSynthesisDocument(SynthesisDocumentsCompanion::insert("d")));
+  awaitFuture(db->upsertSynthesisBlock(SynthesisBlocksCompanion::insert("b", "d", "t")));
+  awaitFuture(db->run([](DatabaseConnection& c) {
     c.execute("INSERT INTO synthesis_attachments (id, block_id, display_name, attachment_kind) VALUES ('a', 'b', 'n', 'k')");
     c.execute("INSERT INTO synthesis_send_history (id, document_id) VALUES ('s', 'd')");
     return 0;
   }));
-  await(db->saveSynthesisExport(SynthesisExportsCompanion::insert("e", "d", "pdf", "/tmp/x.pdf")));
+  awaitFuture(db->saveSynthesisExport(SynthesisExportsCompanion::insert("e", "d", "pdf", "/tmp/x.pdf")));
 
   auto blocks = db->watchSynthesisBlocks("d");
   EXPECT_EQ(waitFor(*blocks).size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(WatchTest, DeletingADocumentReportsEveryTableItsCascadeEmpties) {
   auto history = db->watchRows<SynthesisSendHistoryTable>();
   waitFor(*history);
 
-  EXPECT_EQ(await(db->deleteSynthesisDocument("d")), 1);
+  EXPECT_EQ(awaitFuture(db->deleteSynthesisDocument("d")), 1);
   EXPECT_TRUE(waitFor(*blocks, 2).empty());
   EXPECT_TRUE(waitFor(*attachments, 2).empty());
   EXPECT_TRUE(waitFor(*history, 2).empty());
@@ -86,7 +86,7 @@ TEST_F(WatchTest, NoStatementRunsOnTheUiThread) {
   auto watch = db->watchSearchClipsFts("hello");
   addClip("a", "hello world");
   EXPECT_EQ(ids(waitFor(*watch, 2)), QStringList{"a"});
-  await(db->deleteAllClips());
+  awaitFuture(db->deleteAllClips());
   settle();
   std::lock_guard lock(mutex);
   EXPECT_FALSE(threads.isEmpty());

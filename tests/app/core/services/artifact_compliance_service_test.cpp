@@ -9,11 +9,7 @@ using namespace korvel;
 
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(korvel::test::waitUntil([&] { return future.isFinished(); }, 20000));
-  return future.result();
-}
+using test::awaitFuture;
 
 class ArtifactRepair : public ::testing::Test {
  protected:
@@ -29,10 +25,10 @@ class ArtifactRepair : public ::testing::Test {
     clip.tag = tag;
     clip.articleText = articleText;
     clip.isArchived = archived;
-    await(db->insert(clip));
+    awaitFuture(db->insert(clip));
   }
 
-  std::optional<QString> tagOf(const QString& id) { return await(db->getClipById(id)).value().tag; }
+  std::optional<QString> tagOf(const QString& id) { return awaitFuture(db->getClipById(id)).value().tag; }
 
   QTemporaryDir dir;
   std::unique_ptr<KorvelDatabase> db;
@@ -54,7 +50,7 @@ TEST_F(ArtifactRepair, RetagsPlaceholdersAndLeavesRealTagsAndSubjectTextAlone) {
 
   QStringList logged;
   ArtifactComplianceService service(*db, [&](const QString& line) { logged << line; });
-  EXPECT_EQ(await(service.repairExistingArtifactTags()), 6);
+  EXPECT_EQ(awaitFuture(service.repairExistingArtifactTags()), 6);
   EXPECT_EQ(logged, QStringList{"Artifact compliance repaired 6 existing clip tags."});
 
   const std::pair<const char*, std::optional<QString>> expected[] = {
@@ -67,7 +63,7 @@ TEST_F(ArtifactRepair, RetagsPlaceholdersAndLeavesRealTagsAndSubjectTextAlone) {
 
   // A second run finds nothing to do and says nothing.
   logged.clear();
-  EXPECT_EQ(await(service.repairExistingArtifactTags()), 0);
+  EXPECT_EQ(awaitFuture(service.repairExistingArtifactTags()), 0);
   EXPECT_TRUE(logged.isEmpty());
 }
 
@@ -83,7 +79,7 @@ TEST_F(ArtifactRepair, ProviderBuildsOnTheContainersDatabase) {
   ProviderContainer container;
   ArtifactComplianceService& service = artifactComplianceServiceProvider(container);
   EXPECT_EQ(&service, &artifactComplianceServiceProvider(container));
-  EXPECT_EQ(await(service.repairExistingArtifactTags()), 0);
+  EXPECT_EQ(awaitFuture(service.repairExistingArtifactTags()), 0);
   container.dispose();
 }
 

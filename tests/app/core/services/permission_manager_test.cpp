@@ -14,11 +14,7 @@
 namespace korvel {
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
-  if constexpr (!std::is_void_v<T>) return future.result();
-}
+using test::awaitFuture;
 
 class PermissionManagerTest : public ::testing::Test {
  protected:
@@ -26,22 +22,22 @@ class PermissionManagerTest : public ::testing::Test {
     ASSERT_TRUE(root_.isValid());
     for (const char* name : {"docs", "docs/sub", "docsx", "pics"}) ASSERT_TRUE(QDir(root_.path()).mkpath(name));
     // The suite shares one database file.
-    await(db().deleteWhere(db().folderPermissions(), "1 = 1"));
-    await(db().deleteWhere(db().clipEvents(), "id = ?", {QString("clip-1")}));
+    awaitFuture(db().deleteWhere(db().folderPermissions(), "1 = 1"));
+    awaitFuture(db().deleteWhere(db().clipEvents(), "id = ?", {QString("clip-1")}));
   }
   void TearDown() override { shellServices() = {}; }
   QString path(const QString& name) const { return root_.path() + "/" + name; }
   PermissionManager& manager() { return permissionManagerProvider(container_); }
   KorvelDatabase& db() { return dbProvider(container_); }
   std::optional<QString> banner() { return permissionsErrorProvider(container_).state(); }
-  std::vector<FolderPermission> stored() { return await(db().getAllFolderPermissions()); }
+  std::vector<FolderPermission> stored() { return awaitFuture(db().getAllFolderPermissions()); }
 
   QTemporaryDir root_;
   ProviderContainer container_;
 };
 
 TEST_F(PermissionManagerTest, GrantsSurviveARestartAndLostFoldersRaiseTheBannerOfTheLastOne) {
-  for (const char* name : {"docs", "pics", "docsx"}) EXPECT_TRUE(await(manager().grantFolderAccess(path(name), db())));
+  for (const char* name : {"docs", "pics", "docsx"}) EXPECT_TRUE(awaitFuture(manager().grantFolderAccess(path(name), db())));
   EXPECT_FALSE(banner());
   container_.dispose();
 
@@ -52,7 +48,7 @@ TEST_F(PermissionManagerTest, GrantsSurviveARestartAndLostFoldersRaiseTheBannerO
   ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
   replacement.close();
 
-  await(manager().init(db()));
+  awaitFuture(manager().init(db()));
   EXPECT_EQ(manager().activeFolders(), QStringList{path("docs")});
   ASSERT_TRUE(banner());
   const QString lastRestored = stored().back().path;
@@ -63,27 +59,27 @@ TEST_F(PermissionManagerTest, GrantsSurviveARestartAndLostFoldersRaiseTheBannerO
 
 TEST_F(PermissionManagerTest, TheRecoveryBannerShowsALostFolder) {
   registerCaptureServices();
-  EXPECT_TRUE(await(manager().grantFolderAccess(path("pics"), db())));
+  EXPECT_TRUE(awaitFuture(manager().grantFolderAccess(path("pics"), db())));
   container_.dispose();
   ASSERT_TRUE(QDir(path("pics")).removeRecursively());
   PermissionRecoveryBanner banner(container_);
   EXPECT_TRUE(banner.isHidden());
-  await(shellServices().initPermissions(container_));
+  awaitFuture(shellServices().initPermissions(container_));
   EXPECT_EQ(banner.errorText(), "Permission lost for folder: " + path("pics") + ". Please re-grant access.");
   EXPECT_FALSE(banner.isHidden());
 }
 
 TEST_F(PermissionManagerTest, GrantingTwiceKeepsOneGrantAndOneRowAndUnknownFoldersAreRefused) {
-  EXPECT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
-  EXPECT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  EXPECT_TRUE(awaitFuture(manager().grantFolderAccess(path("docs"), db())));
+  EXPECT_TRUE(awaitFuture(manager().grantFolderAccess(path("docs"), db())));
   EXPECT_EQ(manager().activeFolders(), QStringList{path("docs")});
   EXPECT_EQ(stored().size(), 1u);
-  EXPECT_FALSE(await(manager().grantFolderAccess(path("missing"), db())));
+  EXPECT_FALSE(awaitFuture(manager().grantFolderAccess(path("missing"), db())));
   EXPECT_EQ(stored().size(), 1u);
 }
 
 TEST_F(PermissionManagerTest, AGrantedFolderCoversItselfAndWhatLiesBelowOnly) {
-  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs") + "/", db())));
+  ASSERT_TRUE(awaitFuture(manager().grantFolderAccess(path("docs") + "/", db())));
   const struct {
     QString path;
     bool permitted;
@@ -105,17 +101,17 @@ TEST_F(PermissionManagerTest, ClipFilesOpenOnlyOutsideGrantedFoldersAndWithAGood
   ASSERT_TRUE(inside.open(QIODevice::WriteOnly) && outside.open(QIODevice::WriteOnly));
   inside.close();
   outside.close();
-  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  ASSERT_TRUE(awaitFuture(manager().grantFolderAccess(path("docs"), db())));
   LocalBookmarkService bookmarks;
   const QString insideMark = bookmarks.createBookmark(inside.fileName());
   const QString outsideMark = bookmarks.createBookmark(outside.fileName());
 
-  EXPECT_FALSE(await(manager().startAccessing(inside.fileName(), insideMark))) << "the folder already covers it";
-  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), std::nullopt)));
-  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), QString("not a bookmark"))));
-  EXPECT_FALSE(await(manager().startAccessing(outside.fileName(), bookmarks.createBookmark(path("pics")))))
+  EXPECT_FALSE(awaitFuture(manager().startAccessing(inside.fileName(), insideMark))) << "the folder already covers it";
+  EXPECT_FALSE(awaitFuture(manager().startAccessing(outside.fileName(), std::nullopt)));
+  EXPECT_FALSE(awaitFuture(manager().startAccessing(outside.fileName(), QString("not a bookmark"))));
+  EXPECT_FALSE(awaitFuture(manager().startAccessing(outside.fileName(), bookmarks.createBookmark(path("pics")))))
       << "a folder's bookmark does not open as a file";
-  const auto opened = await(manager().startAccessing(outside.fileName(), outsideMark));
+  const auto opened = awaitFuture(manager().startAccessing(outside.fileName(), outsideMark));
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->path, QFileInfo(outside.fileName()).canonicalFilePath());
   manager().stopAccessing(opened);
@@ -128,28 +124,28 @@ TEST_F(PermissionManagerTest, ClipBookmarksAreStoredOnTheClip) {
   clip.contentType = Value<QString>("filePath");
   clip.payload = Value<QString>(path("pics"));
   clip.contentHash = Value<QString>("hash-1");
-  await(db().insert(clip));
+  awaitFuture(db().insert(clip));
   QFile file(path("pics/c.txt"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  EXPECT_TRUE(await(manager().grantFileAccess("clip-1", file.fileName(), db())));
-  const auto row = await(db().getClipById("clip-1"));
+  EXPECT_TRUE(awaitFuture(manager().grantFileAccess("clip-1", file.fileName(), db())));
+  const auto row = awaitFuture(db().getClipById("clip-1"));
   ASSERT_TRUE(row && row->securityScopedBookmark);
   EXPECT_EQ(LocalBookmarkService().resolve(*row->securityScopedBookmark, false).path,
             QFileInfo(file.fileName()).canonicalFilePath());
-  EXPECT_FALSE(await(manager().grantFileAccess("clip-1", path("pics/none.txt"), db())));
+  EXPECT_FALSE(awaitFuture(manager().grantFileAccess("clip-1", path("pics/none.txt"), db())));
 }
 
 TEST_F(PermissionManagerTest, AfterDisposeEveryOperationAnswersFalseOrNone) {
-  ASSERT_TRUE(await(manager().grantFolderAccess(path("docs"), db())));
+  ASSERT_TRUE(awaitFuture(manager().grantFolderAccess(path("docs"), db())));
   manager().dispose();
   manager().dispose();
   EXPECT_TRUE(manager().activeFolders().isEmpty());
   EXPECT_FALSE(manager().isPathPermitted(path("docs")));
-  EXPECT_FALSE(await(manager().grantFolderAccess(path("pics"), db())));
-  EXPECT_FALSE(await(manager().grantFileAccess("clip", path("docs"), db())));
-  EXPECT_FALSE(await(manager().startAccessing(path("pics"), LocalBookmarkService().createBookmark(path("pics")))));
-  await(manager().init(db()));
+  EXPECT_FALSE(awaitFuture(manager().grantFolderAccess(path("pics"), db())));
+  EXPECT_FALSE(awaitFuture(manager().grantFileAccess("clip", path("docs"), db())));
+  EXPECT_FALSE(awaitFuture(manager().startAccessing(path("pics"), LocalBookmarkService().createBookmark(path("pics")))));
+  awaitFuture(manager().init(db()));
   EXPECT_TRUE(manager().activeFolders().isEmpty());
   EXPECT_EQ(stored().size(), 1u);
 }

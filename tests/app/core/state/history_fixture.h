@@ -21,16 +21,6 @@
 
 namespace korvel::test {
 
-template <class T>
-T awaitFuture(QFuture<T> future) {
-  if (!waitUntil([&] { return future.isFinished(); }, 20000)) throw std::runtime_error("timed out waiting");
-  QCoreApplication::processEvents();
-  if constexpr (std::is_void_v<T>) {
-    future.waitForFinished();
-  } else {
-    return future.result();
-  }
-}
 
 struct ClipSpec {
   QString id;

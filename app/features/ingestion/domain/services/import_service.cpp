@@ -17,21 +17,12 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
 #include "core/services/security_bookmarks.h"
+#include "core/errors/error_hooks.h"
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
 namespace {
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // Finishes after the event loop has run once (so a progress view can repaint).
 QFuture<void> yieldToEventLoop(QObject* context) {
@@ -125,7 +116,7 @@ UiTask<void> ImportService::pickAndImportInternal(std::optional<qint64> folderId
     QFuture<ImportBatchResult> importing = importFiles(paths, folderId);
     co_await awaitFuture(importing, this);
   } catch (...) {
-    const QString error = describe(std::current_exception());
+    const QString error = describeException(std::current_exception());
     logger().error("Failed to pick and import files: " + error, error);
   }
 }
@@ -196,7 +187,7 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
       ++result.imported;
       report(index, ImportProgressStage::completed, QStringLiteral("Completed"), clipId);
     } catch (...) {
-      const QString error = describe(std::current_exception());
+      const QString error = describeException(std::current_exception());
       logger().error("Import failed for " + job.path + ": " + error, error);
       ++result.failed;
       report(index, ImportProgressStage::failed, QStringLiteral("Failed"), std::nullopt, error);
@@ -213,7 +204,7 @@ UiTask<bool> ImportService::tryImportAsDiscovery(QString path, std::optional<qin
     QFuture<std::optional<QJsonArray>> reading = QtConcurrent::run([path] { return readDiscoverySites(path); });
     sites = co_await awaitFuture(reading, this);
   } catch (...) {
-    logger().warning("JSON file " + path + " is not a discovery result: " + describe(std::current_exception()));
+    logger().warning("JSON file " + path + " is not a discovery result: " + describeException(std::current_exception()));
     co_return false;
   }
   if (!sites || sites->isEmpty()) co_return false;

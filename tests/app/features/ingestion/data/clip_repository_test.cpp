@@ -14,16 +14,7 @@
 namespace korvel {
 namespace {
 
-// Waits for a database future, letting queued work run.
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, 10000));
-  if constexpr (std::is_void_v<T>) {
-    future.waitForFinished();
-  } else {
-    return future.result();
-  }
-}
+using test::awaitFuture;
 
 class ClipRepositoryTest : public ::testing::Test {
  protected:
@@ -43,11 +34,11 @@ class ClipRepositoryTest : public ::testing::Test {
     ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "text", "payload of " + id, hash);
     row.timestamp = timeFromSeconds(1'600'000'000);
     if (tag) row.tag = *tag;
-    await(db_->insert(row));
+    awaitFuture(db_->insert(row));
     return *clip(id);
   }
-  std::optional<ClipEvent> clip(const QString& id) { return await(db_->getClipById(id)); }
-  std::vector<ClipEvent> allClips() { return await(db_->select<ClipEventsTable>()); }
+  std::optional<ClipEvent> clip(const QString& id) { return awaitFuture(db_->getClipById(id)); }
+  std::vector<ClipEvent> allClips() { return awaitFuture(db_->select<ClipEventsTable>()); }
 
   QTemporaryDir dir_;
   std::unique_ptr<KorvelDatabase> db_;
@@ -56,26 +47,26 @@ class ClipRepositoryTest : public ::testing::Test {
 
 TEST_F(ClipRepositoryTest, SavingKnownContentMergesIntoTheStoredClip) {
   store("old", "hash-1", QString("#Processing"));
-  await(repository_->deleteClip("old"));
+  awaitFuture(repository_->deleteClip("old"));
 
   ClipEventsCompanion again = ClipEventsCompanion::insert("new", "created", "text", "payload", "hash-1");
   again.tag = QString("#Sensitive");
-  EXPECT_EQ(await(repository_->saveClipEvent(again)), "old");
+  EXPECT_EQ(awaitFuture(repository_->saveClipEvent(again)), "old");
 
   const ClipEvent merged = *clip("old");
   EXPECT_EQ(merged.tag, QString("#Sensitive"));
   EXPECT_TRUE(merged.isArchived);
   EXPECT_GT(merged.timestamp, timeFromSeconds(1'600'000'000));
   EXPECT_EQ(allClips().size(), 1u);
-  EXPECT_EQ(await(repository_->findClipIdByHash("hash-1")), QString("old"));
-  EXPECT_EQ(await(repository_->findClipIdByHash("hash-2")), std::nullopt);
+  EXPECT_EQ(awaitFuture(repository_->findClipIdByHash("hash-1")), QString("old"));
+  EXPECT_EQ(awaitFuture(repository_->findClipIdByHash("hash-2")), std::nullopt);
 }
 
 TEST_F(ClipRepositoryTest, TwoSavesOfTheSameContentAtOnceKeepOneRow) {
   auto first = repository_->saveClipEvent(ClipEventsCompanion::insert("a", "created", "text", "same", "hash-same"));
   auto second = repository_->saveClipEvent(ClipEventsCompanion::insert("b", "created", "text", "same", "hash-same"));
-  EXPECT_EQ(await(first), "a");
-  EXPECT_EQ(await(second), "a");
+  EXPECT_EQ(awaitFuture(first), "a");
+  EXPECT_EQ(awaitFuture(second), "a");
   EXPECT_EQ(allClips().size(), 1u);
 }
 
@@ -103,9 +94,9 @@ TEST(ClipRepositoryRace, AnInsertThatLosesToAnotherWriterMergesIntoTheWinner) {
   ClipRepository repository(db);
   ClipEventsCompanion loser = ClipEventsCompanion::insert("loser", "created", "text", "same", "hash-same");
   loser.tag = QString("#Sensitive");
-  EXPECT_EQ(await(repository.saveClipEvent(loser)), "winner");
+  EXPECT_EQ(awaitFuture(repository.saveClipEvent(loser)), "winner");
   EXPECT_TRUE(raced);
-  const auto rows = await(db.select<ClipEventsTable>());
+  const auto rows = awaitFuture(db.select<ClipEventsTable>());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].tag, QString("#Sensitive"));
   db.close();
@@ -121,19 +112,19 @@ TEST_F(ClipRepositoryTest, AFailedInsertWithoutAMatchingRowReachesTheCaller) {
 
 TEST_F(ClipRepositoryTest, TouchArchiveAndRestoreChangeOnlyTheirColumns) {
   const ClipEvent original = store("c", "hash-c", QString("#Untagged"));
-  await(repository_->deleteClip("c"));
-  await(repository_->restoreClip("c"));
+  awaitFuture(repository_->deleteClip("c"));
+  awaitFuture(repository_->restoreClip("c"));
   EXPECT_EQ(*clip("c"), original);
 
-  await(repository_->deleteClip("c"));
-  await(repository_->touchClip("c"));
+  awaitFuture(repository_->deleteClip("c"));
+  awaitFuture(repository_->touchClip("c"));
   const ClipEvent touched = *clip("c");
   EXPECT_TRUE(touched.isArchived);
   EXPECT_GT(touched.timestamp, original.timestamp);
   EXPECT_EQ(touched.tag, original.tag);
 
-  await(repository_->touchClip("missing"));
-  await(repository_->deleteClip("missing"));
+  awaitFuture(repository_->touchClip("missing"));
+  awaitFuture(repository_->deleteClip("missing"));
   EXPECT_EQ(allClips().size(), 1u);
 }
 
@@ -143,33 +134,33 @@ class ConsolidationTest : public ClipRepositoryTest {
     ClipRepositoryTest::SetUp();
     store("source", "hash-s", QString("  #Research  "));
     store("target", "hash-t", QString("#Untagged"));
-    folderA_ = await(db_->createCollection("A", 0xff0000ff));
-    folderB_ = await(db_->createCollection("B", 0xff00ff00));
+    folderA_ = awaitFuture(db_->createCollection("A", 0xff0000ff));
+    folderB_ = awaitFuture(db_->createCollection("B", 0xff00ff00));
   }
   qint64 folderA_ = 0;
   qint64 folderB_ = 0;
 };
 
 TEST_F(ConsolidationTest, FoldsTheSourceIntoTheTargetAndArchivesIt) {
-  await(db_->updateClipArticleText("source", QString("  article from the source  ")));
-  await(db_->addClipToCollection("source", folderA_));
-  await(db_->addClipToCollection("source", folderB_));
-  await(db_->addClipToCollection("target", folderA_));
+  awaitFuture(db_->updateClipArticleText("source", QString("  article from the source  ")));
+  awaitFuture(db_->addClipToCollection("source", folderA_));
+  awaitFuture(db_->addClipToCollection("source", folderB_));
+  awaitFuture(db_->addClipToCollection("target", folderA_));
   UrlMetadataCompanion sourceMeta = UrlMetadataCompanion::insert("source");
   sourceMeta.title = QString("Source title");
   sourceMeta.siteName = QString("source.example");
   sourceMeta.faviconUrl = QString("https://source.example/favicon.ico");
-  await(repository_->saveUrlMetadata(sourceMeta));
+  awaitFuture(repository_->saveUrlMetadata(sourceMeta));
   UrlMetadataCompanion targetMeta = UrlMetadataCompanion::insert("target");
   targetMeta.title = QString("   ");
   targetMeta.description = QString("Target description");
-  await(repository_->saveUrlMetadata(targetMeta));
+  awaitFuture(repository_->saveUrlMetadata(targetMeta));
   UserOverridesCompanion sourceOverride = UserOverridesCompanion::insert("source");
   sourceOverride.manualTag = QString("#Manual");
   sourceOverride.updatedAt = timeFromSeconds(1'700'000'000);
-  await(db_->insert(sourceOverride));
+  awaitFuture(db_->insert(sourceOverride));
 
-  await(repository_->consolidateDuplicateClip("source", "target"));
+  awaitFuture(repository_->consolidateDuplicateClip("source", "target"));
 
   const ClipEvent source = *clip("source");
   const ClipEvent target = *clip("target");
@@ -178,29 +169,29 @@ TEST_F(ConsolidationTest, FoldsTheSourceIntoTheTargetAndArchivesIt) {
   EXPECT_EQ(target.articleText, QString("article from the source"));
   EXPECT_EQ(target.tag, QString("#Untagged"));  // the target's own non-blank tag wins
 
-  EXPECT_EQ(await(db_->getUrlMetadataForClip("source")), std::nullopt);
-  const UrlMetadataData meta = *await(db_->getUrlMetadataForClip("target"));
+  EXPECT_EQ(awaitFuture(db_->getUrlMetadataForClip("source")), std::nullopt);
+  const UrlMetadataData meta = *awaitFuture(db_->getUrlMetadataForClip("target"));
   EXPECT_EQ(meta.title, QString("Source title"));
   EXPECT_EQ(meta.description, QString("Target description"));
   EXPECT_EQ(meta.siteName, QString("source.example"));
   EXPECT_EQ(meta.faviconUrl, QString("https://source.example/favicon.ico"));
 
-  const auto overrides = await(db_->select<UserOverridesTable>());
+  const auto overrides = awaitFuture(db_->select<UserOverridesTable>());
   ASSERT_EQ(overrides.size(), 1u);
   EXPECT_EQ(overrides[0].clipId, "target");
   EXPECT_EQ(overrides[0].manualTag, QString("#Manual"));
   EXPECT_EQ(overrides[0].updatedAt, timeFromSeconds(1'700'000'000));
 
-  EXPECT_TRUE(await(db_->getCollectionsForClip("source")).empty());
-  auto folders = await(db_->getCollectionsForClip("target"));
+  EXPECT_TRUE(awaitFuture(db_->getCollectionsForClip("source")).empty());
+  auto folders = awaitFuture(db_->getCollectionsForClip("target"));
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(folders, (std::vector<qint64>{folderA_, folderB_}));
-  EXPECT_EQ(await(db_->select<CollectionItemsTable>()).size(), 2u);
+  EXPECT_EQ(awaitFuture(db_->select<CollectionItemsTable>()).size(), 2u);
 }
 
 TEST_F(ConsolidationTest, GivesTheTargetAManualTagFromTheClipsOwnTags) {
-  await(repository_->consolidateDuplicateClip("source", "target"));
-  const auto overrides = await(db_->select<UserOverridesTable>());
+  awaitFuture(repository_->consolidateDuplicateClip("source", "target"));
+  const auto overrides = awaitFuture(db_->select<UserOverridesTable>());
   ASSERT_EQ(overrides.size(), 1u);
   EXPECT_EQ(overrides[0].clipId, "target");
   EXPECT_EQ(overrides[0].manualTag, QString("#Untagged"));
@@ -208,11 +199,11 @@ TEST_F(ConsolidationTest, GivesTheTargetAManualTagFromTheClipsOwnTags) {
 
 TEST_F(ConsolidationTest, ChangesNothingForTheSameOrAMissingClip) {
   const auto before = allClips();
-  await(repository_->consolidateDuplicateClip("source", "source"));
-  await(repository_->consolidateDuplicateClip("source", "missing"));
-  await(repository_->consolidateDuplicateClip("missing", "target"));
+  awaitFuture(repository_->consolidateDuplicateClip("source", "source"));
+  awaitFuture(repository_->consolidateDuplicateClip("source", "missing"));
+  awaitFuture(repository_->consolidateDuplicateClip("missing", "target"));
   EXPECT_EQ(allClips(), before);
-  EXPECT_TRUE(await(db_->select<UserOverridesTable>()).empty());
+  EXPECT_TRUE(awaitFuture(db_->select<UserOverridesTable>()).empty());
 }
 
 }  // namespace

@@ -28,15 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, 20000));
-  if constexpr (std::is_void_v<T>) {
-    future.waitForFinished();
-  } else {
-    return future.result();
-  }
-}
+using test::awaitFuture;
 
 struct RecordingEnrichment : ClipEnrichmentHandoff {
   QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString&) override {
@@ -72,13 +64,13 @@ class IngestClipTest : public ::testing::Test {
     db_->close();
   }
 
-  std::optional<QString> ingest(const QString& content) { return await(useCase_->execute(content)); }
-  std::vector<ClipEvent> clips() { return await(db_->select<ClipEventsTable>()); }
-  ClipEvent clip(const QString& id) { return *await(db_->getClipById(id)); }
+  std::optional<QString> ingest(const QString& content) { return awaitFuture(useCase_->execute(content)); }
+  std::vector<ClipEvent> clips() { return awaitFuture(db_->select<ClipEventsTable>()); }
+  ClipEvent clip(const QString& id) { return *awaitFuture(db_->getClipById(id)); }
   void ageClip(const QString& id) {
     ClipEventsCompanion update;
     update.timestamp = timeFromSeconds(1'600'000'000);
-    await(db_->update(update, "\"id\" = ?", {id}));
+    awaitFuture(db_->update(update, "\"id\" = ?", {id}));
   }
   // Lets the queued enrichment tasks run.
   void settle() { ASSERT_TRUE(test::waitUntil([&] { return queue_.pendingCount() == 0; })); }
@@ -204,7 +196,7 @@ TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefused) {
 TEST_F(IngestClipTest, ContentOfAnArchivedClipReturnsItAndLeavesItArchived) {
   const std::optional<QString> id = ingest("archived notes about the launch");
   ASSERT_TRUE(id);
-  await(repository_->deleteClip(*id));
+  awaitFuture(repository_->deleteClip(*id));
   EXPECT_EQ(ingest("archived notes about the launch"), id);
   EXPECT_TRUE(clip(*id).isArchived);
 }
@@ -212,7 +204,7 @@ TEST_F(IngestClipTest, ContentOfAnArchivedClipReturnsItAndLeavesItArchived) {
 TEST_F(IngestClipTest, AStaleFingerprintOfAnArchivedClipDoesNotStopTheIngest) {
   const std::optional<QString> first = ingest("Quarterly numbers, final version");
   ASSERT_TRUE(first);
-  await(repository_->deleteClip(*first));
+  awaitFuture(repository_->deleteClip(*first));
   // Same words, other punctuation: same fingerprint, other exact hash.
   const std::optional<QString> second = ingest("quarterly numbers final version!");
   ASSERT_TRUE(second);
@@ -228,8 +220,8 @@ TEST_F(IngestClipTest, RetriageRetypesUnknownContentOrFoldsItIntoItsDuplicate) {
   ClipEventsCompanion unknown =
       ClipEventsCompanion::insert("unknown-1", "created", "mystery", "plain words from somewhere", "hash-u1");
   unknown.tag = QString("#UnknownContent");
-  await(db_->insert(unknown));
-  await(useCase_->retriageUnknownContent(clip("unknown-1")));
+  awaitFuture(db_->insert(unknown));
+  awaitFuture(useCase_->retriageUnknownContent(clip("unknown-1")));
   EXPECT_EQ(clip("unknown-1").contentType, "text");
   EXPECT_EQ(clip("unknown-1").tag, QString("#Untagged"));
 
@@ -238,8 +230,8 @@ TEST_F(IngestClipTest, RetriageRetypesUnknownContentOrFoldsItIntoItsDuplicate) {
   ClipEventsCompanion copy = ClipEventsCompanion::insert("unknown-2", "created", "mystery", "ignored", "hash-u2");
   copy.tag = QString("#UnknownContent");
   copy.articleText = QString("Release checklist for the mobile application update");
-  await(db_->insert(copy));
-  await(useCase_->retriageUnknownContent(clip("unknown-2")));
+  awaitFuture(db_->insert(copy));
+  awaitFuture(useCase_->retriageUnknownContent(clip("unknown-2")));
   EXPECT_TRUE(clip("unknown-2").isArchived);
   EXPECT_FALSE(clip(*original).isArchived);
 }

@@ -13,11 +13,7 @@
 namespace korvel {
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
-  if constexpr (!std::is_void_v<T>) return future.result();
-}
+using test::awaitFuture;
 
 QString stageName(ImportProgressStage stage) {
   static const char* names[] = {"queued", "preparing", "ingesting", "assigning", "completed", "failed"};
@@ -69,7 +65,7 @@ class ImportServiceTest : public ::testing::Test {
 
   ImportBatchResult run(const QList<ImportJob>& jobs) {
     ImportService service(deps());
-    return await(service.importJobsWithProgress(jobs, [this](const ImportProgressEvent& e) {
+    return awaitFuture(service.importJobsWithProgress(jobs, [this](const ImportProgressEvent& e) {
       events_ << QString::number(e.index) + ":" + stageName(e.stage) + ":" + e.message +
                      (e.clipId ? "@" + *e.clipId : QString()) + (e.error ? "!" + *e.error : QString());
     }));
@@ -155,10 +151,10 @@ TEST_F(ImportServiceTest, DiscoveryExportsBecomeSitesAndOtherJsonIsAnOrdinaryFil
 TEST_F(ImportServiceTest, ClipboardTextAndUrlsGoIntoTheFolderAndIngestFailuresReachTheCaller) {
   ImportService service(deps());
   clipboard_ = "";
-  await(service.importText(3));
+  awaitFuture(service.importText(3));
   clipboard_ = "copied words";
-  await(service.importText(3));
-  await(service.ingestUrl("https://example.com/dup", 3));
+  awaitFuture(service.importText(3));
+  awaitFuture(service.ingestUrl("https://example.com/dup", 3));
   EXPECT_EQ(calls_, (QStringList{"ingest copied words", "folder clip:copied words 3", "ingest https://example.com/dup"}));
   QFuture<void> failing = service.ingestUrl("https://broken.example", std::nullopt);
   EXPECT_TRUE(test::waitUntil([&] { return failing.isFinished(); }));
@@ -173,9 +169,9 @@ TEST_F(ImportServiceTest, StoredUrlImportModeFallsBackToAsk) {
                {2, UrlImportMode::direct},         {7, UrlImportMode::ask},   {-1, UrlImportMode::ask}};
   for (const auto& c : cases) {
     if (c.stored)
-      await(PreferenceStore::shared().setInt(kUrlImportModeKey, *c.stored));
+      awaitFuture(PreferenceStore::shared().setInt(kUrlImportModeKey, *c.stored));
     else
-      await(PreferenceStore::shared().remove(kUrlImportModeKey));
+      awaitFuture(PreferenceStore::shared().remove(kUrlImportModeKey));
     EXPECT_EQ(storedUrlImportMode(), c.mode) << (c.stored ? *c.stored : -99);
   }
 }
