@@ -137,7 +137,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
 
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
-  count_ = new QLabel(this);
+  count_ = new ElidedLabel(this);
   count_->setObjectName(QStringLiteral("historyCount"));
   QFont bold = count_->font();
   bold.setBold(true);
@@ -286,9 +286,9 @@ void SidebarSearchArea::rebuild() {
 
   const auto& count = clipsCountProvider(container_).state();
   if (const auto n = count.value()) {
-    count_->setText(historyCountText(*n, hasQuery, searchLimitProvider(container_).state()));
+    count_->setFullText(historyCountText(*n, hasQuery, searchLimitProvider(container_).state()));
   } else {
-    count_->clear();
+    count_->setFullText(QString());
   }
 
   sort_->setText(historySortLabel(effectiveSortOption(historySortOptionProvider(container_).state(), hasQuery)));

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "core/widgets/elided_label.h"
+
 #include "core/state/clips_state.h"
 
 class QLabel;
@@ -44,7 +46,7 @@ class SidebarSearchArea : public QWidget {
   ~SidebarSearchArea() override;
 
   QLineEdit* field() const { return field_; }
-  QLabel* countLabel() const { return count_; }
+  ElidedLabel* countLabel() const { return count_; }
   QToolButton* sortButton() const { return sort_; }
   QToolButton* listToggle() const { return listToggle_; }
   QToolButton* gridToggle() const { return gridToggle_; }
@@ -75,7 +77,7 @@ class SidebarSearchArea : public QWidget {
   ProviderContainer& container_;
   QLineEdit* field_ = nullptr;
   QAction* clearAction_ = nullptr;
-  QLabel* count_ = nullptr;
+  ElidedLabel* count_ = nullptr;
   QToolButton* sort_ = nullptr;
   QToolButton* listToggle_ = nullptr;
   QToolButton* gridToggle_ = nullptr;

@@ -62,7 +62,7 @@ class SearchAreaTest : public test::HistoryFixture {
 
 TEST_F(SearchAreaTest, TypingCommitsOnceAfterTheLastKey) {
   addNumberedClips(120);
-  EXPECT_TRUE(eventually([&] { return area().countLabel()->text() == "120 items found"; }));
+  EXPECT_TRUE(eventually([&] { return area().countLabel()->fullText() == "120 items found"; }));
   int commits = 0;
   QObject::connect(&searchQueryProvider(*container), &NotifierBase::changed, [&] { ++commits; });
   QTest::keyClicks(area().field(), "num");
@@ -146,6 +146,23 @@ TEST_F(SearchAreaTest, SortMenuAndArrangementToggle) {
   EXPECT_EQ(historyLayoutProvider(*container).state(), HistoryLayoutMode::grid);
   EXPECT_TRUE(area().gridToggle()->property("active").toBool());
   EXPECT_FALSE(area().listToggle()->property("active").toBool());
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(ElidedLabelTest, CutsWithAnEllipsisAndKeepsTheWholeText) {
+  ElidedLabel label;
+  label.show();
+  label.setFullText(QStringLiteral("120 items found"));
+  label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("120 it")), 20);
+  EXPECT_TRUE(label.text().endsWith(QStringLiteral("…")));
+  EXPECT_EQ(label.fullText(), QStringLiteral("120 items found"));
+  label.resize(400, 20);
+  EXPECT_EQ(label.text(), QStringLiteral("120 items found"));
 }
 
 }  // namespace

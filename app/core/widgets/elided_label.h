@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace korvel {
+
+// A one-line label that cuts its text with an ellipsis when it is narrower
+// than the text; `fullText()` keeps the whole text (also shown as tooltip).
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(QWidget* parent = nullptr);
+
+  void setFullText(const QString& text);
+  const QString& fullText() const { return fullText_; }
+
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  QString fullText_;
+};
+
+}  // namespace korvel
