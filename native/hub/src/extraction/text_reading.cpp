@@ -41,7 +41,7 @@ std::size_t complete_prefix(std::string_view bytes) {
 }  // namespace
 
 std::string read_text_limited(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw std::runtime_error(os_error_message(errno));
   std::string kept;
   std::size_t chars = 0;

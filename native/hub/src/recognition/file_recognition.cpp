@@ -53,9 +53,12 @@ class Fd {
   int fd_;
 };
 
+// Files are opened without blocking: a FIFO or a terminal named by a request
+// must not hold a worker forever (a FIFO without a writer reads as empty).
+
 // One read of at most 1024 bytes; any failure gives an empty header.
 std::string read_header(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return {};
   std::string header(kHeaderBytes, '\0');
   ssize_t n;
@@ -69,7 +72,7 @@ std::string read_header(const std::string& path) {
 // The file's bytes up to the end of its 50th line (or the scan bound), with
 // the failure of opening or reading reported as the system's message.
 std::string read_leading_lines(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) throw EngineError(500, os_error_message(errno));
   std::string data;
   std::size_t lines = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,6 +118,14 @@ TEST_F(RecognitionTest, UnreadableFilesFailWithTheSystemsMessage) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
+}
+
+TEST_F(RecognitionTest, AFifoWithoutAWriterDoesNotHoldTheWorker) {
+  const std::string fifo = (dir_ / "pipe.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO for reading would wait for a writer forever; it reads as empty instead.
+  const FileContext context = recognize_file(fifo, false);
+  EXPECT_EQ(context.extension, "txt");
 }
 
 TEST(PathExtensionTest, TakesTheLastComponentsSuffixLowerCasingOnlyAsciiLetters) {
