@@ -7,6 +7,7 @@
 #include "core/state/folder_state.h"
 #include "core/state/triage_result_state.h"
 #include "core/utils/app_regex.h"
+#include "core/utils/future_watch.h"
 
 namespace korvel {
 
@@ -403,18 +404,17 @@ void SearchSuggestionsNotifier::refresh(const HistoryHalvexQueryState& state) {
     return;
   }
   setState(AsyncValue<QStringList>::loading());
-  db_.select<ClipEventsTable>({}, {}, QStringLiteral("ORDER BY timestamp DESC LIMIT %1").arg(kSuggestionRows))
-      .then(this,
-            [this, generation, needle](const std::vector<ClipEvent>& rows) {
-              // A newer query state has taken over.
-              if (generation != generation_) return;
-              setState(AsyncValue<QStringList>::data(rankSearchSuggestions(rows, needle)));
-            })
-      .onFailed(this, [this, generation](const std::exception& e) {
-        if (generation != generation_) return;
-        const QString message = QString::fromUtf8(e.what());
-        setState(AsyncValue<QStringList>::failure(std::make_exception_ptr(std::runtime_error(e.what())), message));
-      });
+  // Watched rather than continued: the notifier may go before the query ends.
+  whenFinished(db_.select<ClipEventsTable>({}, {}, QStringLiteral("ORDER BY timestamp DESC LIMIT %1").arg(kSuggestionRows)),
+               this, [this, generation, needle](QFuture<std::vector<ClipEvent>> done) {
+                 // A newer query state has taken over.
+                 if (generation != generation_) return;
+                 if (const std::exception_ptr error = futureError(done)) {
+                   setState(AsyncValue<QStringList>::failure(error, describeError(error)));
+                   return;
+                 }
+                 setState(AsyncValue<QStringList>::data(rankSearchSuggestions(done.result(), needle)));
+               });
 }
 
 HistoryRepositoryStatsNotifier::HistoryRepositoryStatsNotifier(ProviderContainer& container) {
