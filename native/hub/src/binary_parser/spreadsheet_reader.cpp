@@ -4,10 +4,35 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "binary_parser/read_limits.h"
 
 namespace hub::binary_parser {
+
+void set_rk_cell(SheetCell& cell, std::uint32_t rk, bool date_styled) {
+  // Bit 0: the value is a hundredth of what is stored; bit 1: a 30-bit
+  // integer, else the high 30 bits of an IEEE double.
+  const bool cents = rk & 1;
+  if (date_styled) {
+    cell.kind = SheetCell::Kind::kNoText;
+  } else if (rk & 2) {
+    const std::int32_t v = static_cast<std::int32_t>(rk) >> 2;
+    if (cents) {
+      cell.kind = SheetCell::Kind::kReal;
+      cell.real = v / 100.0;
+    } else {
+      cell.kind = SheetCell::Kind::kInteger;
+      cell.integer = v;
+    }
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    cell.kind = SheetCell::Kind::kReal;
+    cell.real = cents ? d / 100.0 : d;
+  }
+}
 
 // Defined by the format readers.
 Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path);

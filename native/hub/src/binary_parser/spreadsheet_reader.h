@@ -25,6 +25,10 @@ struct SheetCell {
   std::string text;
 };
 
+// Fills `cell` from an RK number (the packed number of XLS and XLSB cells):
+// a date-styled cell gives no text, a whole number an integer, else a real.
+void set_rk_cell(SheetCell& cell, std::uint32_t rk, bool date_styled);
+
 struct SheetRange {
   std::vector<SheetCell> cells;  // sorted by row, then column
   std::uint32_t first_row = 0, last_row = 0, first_column = 0, last_column = 0;

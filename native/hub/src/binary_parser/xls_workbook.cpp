@@ -44,21 +44,6 @@ double f64(std::string_view p, std::size_t at) {
   return d;
 }
 
-double rk_value(std::uint32_t rk, bool& integer, std::int64_t& int_value) {
-  const bool cents = rk & 1;
-  if (rk & 2) {
-    const std::int32_t v = static_cast<std::int32_t>(rk) >> 2;
-    integer = !cents;
-    int_value = v;
-    return cents ? v / 100.0 : v;
-  }
-  const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
-  double d = 0;
-  std::memcpy(&d, &bits, sizeof d);
-  integer = false;
-  return cents ? d / 100.0 : d;
-}
-
 struct Record {
   std::uint16_t type = 0;
   std::string_view data;
@@ -315,18 +300,7 @@ class XlsWorkbook final : public Workbook {
     cell.real = value;
   }
 
-  void set_rk(SheetCell& cell, std::uint32_t rk, std::uint16_t xf) const {
-    bool integer = false;
-    const double value = rk_value(rk, integer, cell.integer);
-    if (is_date(xf)) {
-      cell.kind = SheetCell::Kind::kNoText;
-    } else if (integer) {
-      cell.kind = SheetCell::Kind::kInteger;
-    } else {
-      cell.kind = SheetCell::Kind::kReal;
-      cell.real = value;
-    }
-  }
+  void set_rk(SheetCell& cell, std::uint32_t rk, std::uint16_t xf) const { set_rk_cell(cell, rk, is_date(xf)); }
 
   // The cached result of a formula: a number, or a typed value marked by
   // 0xFFFF in its last two bytes (a string result follows in a STRING record).

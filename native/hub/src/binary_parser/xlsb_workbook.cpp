@@ -94,25 +94,6 @@ bool wide_string_at(std::string_view p, std::size_t off, std::string& out, std::
   return true;
 }
 
-double rk_number(std::uint32_t rk, bool& integer, std::int64_t& int_value) {
-  const bool cents = rk & 1;
-  if (rk & 2) {
-    const std::int32_t v = static_cast<std::int32_t>(rk) >> 2;
-    if (!cents) {
-      integer = true;
-      int_value = v;
-      return v;
-    }
-    integer = false;
-    return v / 100.0;
-  }
-  const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
-  double d = 0;
-  std::memcpy(&d, &bits, sizeof d);
-  integer = false;
-  return cents ? d / 100.0 : d;
-}
-
 class XlsbWorkbook final : public Workbook {
  public:
   explicit XlsbWorkbook(ZipArchive archive) : archive_(std::move(archive)) {}
@@ -193,16 +174,7 @@ class XlsbWorkbook final : public Workbook {
       case kCellRk: {
         std::uint32_t rk = 0;
         if (!u32_at(p, 8, rk)) return false;
-        bool integer = false;
-        const double value = rk_number(rk, integer, cell.integer);
-        if (is_date_style(style)) {
-          cell.kind = SheetCell::Kind::kNoText;
-        } else if (integer) {
-          cell.kind = SheetCell::Kind::kInteger;
-        } else {
-          cell.kind = SheetCell::Kind::kReal;
-          cell.real = value;
-        }
+        set_rk_cell(cell, rk, is_date_style(style));
         return true;
       }
       case kCellError:
