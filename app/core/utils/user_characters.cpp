@@ -1,0 +1,28 @@
+#include "core/utils/user_characters.h"
+
+#include <QTextBoundaryFinder>
+
+namespace korvel {
+
+qsizetype userCharacterCount(const QString& text) {
+  if (text.isEmpty()) return 0;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype count = 0;
+  while (finder.toNextBoundary() >= 0) ++count;
+  return count;
+}
+
+QString leftUserCharacters(const QString& text, qsizetype count) {
+  if (count < 1) return QString();
+  if (count >= text.size()) return text;  // never more characters than units
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype end = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next < 0) return text;
+    end = next;
+  }
+  return text.left(end);
+}
+
+}  // namespace korvel
