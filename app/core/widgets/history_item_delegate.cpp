@@ -1,6 +1,7 @@
 #include "core/widgets/history_item_delegate.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
@@ -33,6 +34,44 @@ QString subtitleOf(const ClipSearchResult& result) {
 }
 
 }  // namespace
+
+HistoryItemDelegate::HistoryItemDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), favicons_(FaviconService::Options{faviconCacheDir()}) {}
+
+QImage HistoryItemDelegate::faviconImage(const ClipEvent& clip, int pixels) const {
+  if (clip.contentType != QLatin1String("url")) return QImage();
+  const std::optional<QString> file = favicons_.cachedFavicon(clip.payload);
+  if (!file) return QImage();
+  const QString key = *file + QLatin1Char('@') + QString::number(pixels);
+  if (const auto it = faviconImages_.constFind(key); it != faviconImages_.constEnd()) return *it;
+  QImageReader reader(*file);
+  reader.setAllocationLimit(64);  // MB; icons are small, a hostile file is refused
+  QImage image;
+  const QImage decoded = reader.read();
+  if (!decoded.isNull()) {
+    // Scaled to cover the square, with rounded corners.
+    const QImage scaled = decoded.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 0.2, pixels * 0.2);
+    p.setClipPath(path);
+    p.drawImage(QPointF((pixels - scaled.width()) / 2.0, (pixels - scaled.height()) / 2.0), scaled);
+  }
+  if (faviconImages_.size() > 512) faviconImages_.clear();
+  faviconImages_.insert(key, image);  // a file that does not decode is remembered as none
+  return image;
+}
+
+void HistoryItemDelegate::paintClipIcon(QPainter* painter, const ClipEvent& clip, const QPointF& topLeft, double size,
+                                        const QColor& color) const {
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const QImage favicon = faviconImage(clip, qRound(size * ratio));
+  if (favicon.isNull()) return drawIcon(painter, clipIconKey(clip), topLeft, size, color);
+  painter->drawImage(QRectF(topLeft, QSizeF(size, size)), favicon);
+}
 
 QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (look_.layout == HistoryLayoutMode::grid && !index.data(HistoryListModel::BusyRowRole).toBool()) {
@@ -78,8 +117,8 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   timeFont.setPointSizeF(std::max(7.0, timeFont.pointSizeF() - 2));
   const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
 
-  drawIcon(painter, clipIconKey(result.clip), QPointF(rect.left() + pad, rect.top() + 14), 18,
-           selected ? c.textPrimary : c.accent);
+  paintClipIcon(painter, result.clip, QPointF(rect.left() + pad, rect.top() + 14), 18,
+                selected ? c.textPrimary : c.accent);
 
   const int textLeft = rect.left() + pad + 18 + 10;
   const int textRight = rect.right() - pad - timeWidth - 8;
@@ -143,8 +182,8 @@ void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const 
   const QFontMetrics m(titleFont);
   const int textHeight = m.lineSpacing() * 2;
   const int top = rect.top() + std::max(4, (rect.height() - static_cast<int>(icon) - 6 - textHeight) / 2);
-  drawIcon(painter, clipIconKey(result.clip), QPointF(rect.center().x() - icon / 2, top), icon,
-           selected ? c.textPrimary : c.accent);
+  paintClipIcon(painter, result.clip, QPointF(rect.center().x() - icon / 2, top), icon,
+                selected ? c.textPrimary : c.accent);
   painter->setFont(titleFont);
   painter->setPen(selected ? c.textPrimary : look_.body);
   const QRect textRect(rect.left() + 8, top + static_cast<int>(icon) + 6, rect.width() - 16, textHeight);

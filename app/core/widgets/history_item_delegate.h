@@ -5,11 +5,14 @@
 // selected clip marked in the palette's selection colours.
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include <optional>
 
 #include "core/database/korvel_database.h"
+#include "core/services/favicon_service.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_colors.h"
 
@@ -38,7 +41,7 @@ class HistoryItemDelegate : public QStyledItemDelegate {
     QSize tileSize{192, 120};
   };
 
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit HistoryItemDelegate(QObject* parent = nullptr);
   void setLook(Look look) { look_ = std::move(look); }
   const Look& look() const { return look_; }
 
@@ -49,7 +52,14 @@ class HistoryItemDelegate : public QStyledItemDelegate {
   void paintRow(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintTile(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintBusy(QPainter* painter, const QRect& rect) const;
+  // A link's cached site icon, else the icon of its content type.
+  void paintClipIcon(QPainter* painter, const ClipEvent& clip, const QPointF& topLeft, double size,
+                     const QColor& color) const;
+  // The cached icon of a link's site at `pixels` square, rounded; null when there is none.
+  QImage faviconImage(const ClipEvent& clip, int pixels) const;
   Look look_;
+  FaviconService favicons_;
+  mutable QHash<QString, QImage> faviconImages_;  // by file and size
 };
 
 }  // namespace korvel

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/state/history_fixture.h"
+#include "core/services/favicon_service.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
@@ -97,6 +98,41 @@ TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
   EXPECT_EQ(selected(), QString("clip-0"));
   pane().tapItem(0);
   EXPECT_EQ(selected(), std::nullopt) << "tapping the selected row clears the selection";
+}
+
+TEST_F(HistoryListTest, LinkClipsShowTheirSitesCachedFavicon) {
+  // Two sites with a cached icon (a plain colour each), one without.
+  ASSERT_TRUE(QDir().mkpath(faviconCacheDir()));
+  const auto cacheIcon = [](const QString& host, QColor colour) {
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(colour);
+    ASSERT_TRUE(icon.save(faviconCacheDir() + "/" + *FaviconService::cacheFileName(host), "PNG"));
+  };
+  cacheIcon("news.example.org", QColor(220, 30, 30));
+  cacheIcon("docs.example.com", QColor(30, 60, 220));
+  addClips({{"red", "https://news.example.org/story/1", std::nullopt, 0, "url"},
+            {"blue", "https://docs.example.com/guide", std::nullopt, 60, "url"},
+            {"plain", "https://nothing-cached.example.net/", std::nullopt, 120, "url"},
+            {"note", "news.example.org is a text here", std::nullopt, 180}});
+  ASSERT_TRUE(showsRows(4));
+  QListView* view = pane().listView();
+  QCoreApplication::processEvents();
+  const QImage shot = view->viewport()->grab().toImage();
+  const auto iconCentre = [&](int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    const qreal ratio = shot.devicePixelRatioF();
+    return shot.pixelColor(QPoint(qRound((r.left() + 14 + 9) * ratio), qRound((r.top() + 14 + 9) * ratio)));
+  };
+  EXPECT_EQ(iconCentre(0), QColor(220, 30, 30));
+  EXPECT_EQ(iconCentre(1), QColor(30, 60, 220));
+  EXPECT_NE(iconCentre(2), QColor(220, 30, 30));
+  EXPECT_NE(iconCentre(2), QColor(30, 60, 220));
+  EXPECT_NE(iconCentre(3), QColor(220, 30, 30)) << "only link clips show a favicon";
+
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(pane().grab().toImage().save(dir + "/history-list-favicons.png"));
+  QDir(faviconCacheDir()).removeRecursively();
 }
 
 TEST_F(HistoryListTest, WrappingScrollsTheChosenClipIntoView) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// One bounded HTTP request for the best-effort readers of web content (icons,
+// logos): http and https only, redirects followed only to http and https,
+// the whole answer within a time limit and the body within a size limit.
+// The future never fails: a refused address, a network failure, the time
+// limit or an over-long body come back as a result with `error` set.
+// Call it on a thread with an event loop (the UI thread).
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+namespace korvel {
+
+struct HttpFetchRequest {
+  QUrl url;
+  QByteArray method = "GET";  // "GET" or "HEAD"
+  int timeoutMs = 5000;
+  qint64 maxBodyBytes = 2 * 1024 * 1024;
+};
+
+struct HttpFetchResult {
+  int status = 0;  // 0 when no answer arrived
+  QByteArray body;
+  QByteArray contentType;
+  QUrl finalUrl;  // after redirects
+  QString error;  // empty on a complete answer, whatever its status
+
+  bool ok() const { return error.isEmpty() && status == 200; }
+};
+
+// Whether `url` is an http or https address with a host.
+bool isWebUrl(const QUrl& url);
+
+QFuture<HttpFetchResult> httpFetch(const HttpFetchRequest& request);
+
+}  // namespace korvel

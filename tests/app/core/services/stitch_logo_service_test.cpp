@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QTemporaryDir>
+
+#include "core/platform/preference_store.h"
+#include "core/services/stitch_logo_service.h"
+#include "core/state/provider_container.h"
+#include "local_http_server_helpers.h"
+#include "support/app_test_environment.h"
+
+using namespace korvel;
+using korvel::test::HttpRequest;
+using korvel::test::HttpResponse;
+using korvel::test::LocalHttpServer;
+
+namespace {
+
+TEST(LogoNaming, FileNamesAndDomains) {
+  EXPECT_EQ(StitchLogoService::logoFileName("www.example.com/a b"), "www_example_com_a_b.png");
+  EXPECT_EQ(StitchLogoService::logoFileName("../x"), "___x.png");
+  EXPECT_EQ(StitchLogoService::lookupDomain("https://www.example.com/path/x"), "example.com");
+  EXPECT_EQ(StitchLogoService::lookupDomain("http://sub.example.org"), "sub.example.org");
+  EXPECT_EQ(StitchLogoService::lookupDomain("www.example.com/path"), "example.com");
+}
+
+// Two lookup services on one local server: "/s2/favicons" (the first) and
+// "/ip3/…" (the second), each answering with the status the test sets.
+class LogoLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    ASSERT_TRUE(dir_.isValid());
+  }
+
+  StitchLogoService service() {
+    FaviconService::Options favicons;
+    favicons.cacheDir = dir_.filePath("favicon_cache");
+    StitchLogoService::Options options;
+    options.faviconLookupBase = server_.url("").toString();
+    options.iconLookupBase = server_.url("").toString();
+    options.logoDir = dir_.filePath("brand_logos");
+    return StitchLogoService(FaviconService(favicons), options);
+  }
+
+  QList<QByteArray> requestsOf(const QByteArray& method) const {
+    QList<QByteArray> targets;
+    for (const HttpRequest& r : server_.requests()) {
+      if (r.method == method) targets << r.target;
+    }
+    return targets;
+  }
+
+  int firstStatus_ = 200;
+  int secondStatus_ = 200;
+  QByteArray logo_ = QByteArray(40, 'L');  // any size is kept
+  QTemporaryDir dir_;
+  LocalHttpServer server_{[this](const HttpRequest& r) -> HttpResponse {
+    const bool head = r.method == "HEAD";
+    if (r.target.startsWith("/s2/favicons")) return {firstStatus_, {}, head ? QByteArray() : logo_};
+    if (r.target.startsWith("/ip3/")) return {secondStatus_, {}, head ? QByteArray() : logo_};
+    return {404, {}, {}};
+  }};
+};
+
+TEST_F(LogoLookup, FallsBackToTheSecondServiceAndRemembersIt) {
+  firstStatus_ = 404;
+  const StitchLogoService logos = service();
+  const QString second = server_.url("/ip3/example.com.ico").toString();
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLogoUrl("www.example.com/some/page")), second);
+  EXPECT_EQ(requestsOf("HEAD"), (QList<QByteArray>{"/s2/favicons?domain=example.com&sz=128", "/ip3/example.com.ico"}));
+
+  // The local logo: the remembered address, no second HEAD; downloaded under the sanitised name.
+  const std::optional<QString> file = korvel::test::awaitFuture(logos.getLocalLogo("www.example.com/some/page"));
+  EXPECT_EQ(file, dir_.filePath("brand_logos/www_example_com_some_page.png"));
+  EXPECT_EQ(requestsOf("HEAD").size(), 2);
+  EXPECT_EQ(requestsOf("GET"), (QList<QByteArray>{"/ip3/example.com.ico"}));
+  QFile stored(*file);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), logo_);
+
+  // Once the file exists it is the answer, without a download.
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo("www.example.com/some/page")), file);
+  EXPECT_EQ(server_.requests().size(), 3);
+}
+
+TEST_F(LogoLookup, NamesWithoutALogo) {
+  firstStatus_ = 404;
+  secondStatus_ = 500;
+  const StitchLogoService logos = service();
+  for (const char* name : {"", "localhost", "192.168.100.200"}) {
+    EXPECT_EQ(korvel::test::awaitFuture(logos.getLogoUrl(name)), std::nullopt) << name;
+  }
+  EXPECT_EQ(requestsOf("HEAD").size(), 0);  // a bare IP address is not even asked about (6+ digits)
+  // Both services refuse: none, and nothing remembered, so the next call asks again.
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo("example.org")), std::nullopt);
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLogoUrl("example.org")), std::nullopt);
+  EXPECT_EQ(requestsOf("HEAD").size(), 4);
+  EXPECT_FALSE(QDir(dir_.filePath("brand_logos")).exists());
+}
+
+TEST_F(LogoLookup, AnswersOnlyFilesInsideTheIconCaches) {
+  // A page's cached favicon is its logo; a file elsewhere on the disk is not.
+  const QString faviconDir = dir_.filePath("favicon_cache");
+  ASSERT_TRUE(QDir().mkpath(faviconDir));
+  const QString cached = faviconDir + "/127_0_0_1.png";
+  QFile icon(cached);
+  ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+  icon.write(QByteArray(200, 'i'));
+  icon.close();
+  const StitchLogoService logos = service();
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo(server_.url("/page").toString())), cached);
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo(cached)), cached);
+
+  const QString outside = dir_.filePath("secret.png");
+  QFile other(outside);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("not a logo");
+  other.close();
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo(outside)), std::nullopt);
+  EXPECT_EQ(korvel::test::awaitFuture(logos.getLocalLogo("/etc/hostname")), std::nullopt);
+  EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+TEST_F(LogoLookup, BrandLogoProviderLooksUpOncePerName) {
+  PreferenceStore::shared().setString(QString::fromLatin1(kFaviconLookupBaseKey), server_.url("").toString());
+  PreferenceStore::shared().setString(QString::fromLatin1(kIconLookupBaseKey), "ftp://not-a-web-base");  // ignored: the default stays
+  ProviderContainer container;
+  BrandLogoNotifier& member = brandLogoProvider(container, QStringLiteral("example.net"));
+  EXPECT_TRUE(member.state().isLoading());
+  ASSERT_TRUE(korvel::test::waitUntil([&] { return !member.state().isLoading(); }, 10000));
+  const std::optional<QString> logo = *member.state().value();
+  ASSERT_TRUE(logo.has_value());
+  EXPECT_TRUE(logo->endsWith("/brand_logos/example_net.png"));
+  EXPECT_EQ(&brandLogoProvider(container, QStringLiteral("example.net")), &member);
+  EXPECT_EQ(requestsOf("HEAD"), (QList<QByteArray>{"/s2/favicons?domain=example.net&sz=128"}));
+  EXPECT_EQ(StitchLogoService::optionsFromSettings().iconLookupBase, StitchLogoService::Options().iconLookupBase);
+  container.dispose();
+  PreferenceStore::shared().remove(QString::fromLatin1(kFaviconLookupBaseKey));
+  PreferenceStore::shared().remove(QString::fromLatin1(kIconLookupBaseKey));
+}
+
+}  // namespace
