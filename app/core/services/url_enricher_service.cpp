@@ -18,6 +18,7 @@
 #include "core/utils/app_regex.h"
 #include "core/utils/html_document.h"
 #include "core/utils/http_text_decoding.h"
+#include "core/utils/whitespace.h"
 
 namespace korvel {
 namespace {
@@ -81,23 +82,6 @@ QString buildSortedQuery(const QString& encodedQuery) {
 }
 
 // ---- Page text helpers ----
-
-// Every run of white space as one blank, trimmed.
-QString collapseWhitespace(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  bool pendingBlank = false;
-  for (const QChar c : text) {
-    if (c.isSpace()) {
-      pendingBlank = !out.isEmpty();
-      continue;
-    }
-    if (pendingBlank) out += QLatin1Char(' ');
-    pendingBlank = false;
-    out += c;
-  }
-  return out;
-}
 
 // Characters (code points), not UTF-16 units.
 qsizetype characterCount(const QString& text) {

@@ -9,6 +9,7 @@
 #include "core/utils/app_regex.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/user_characters.h"
+#include "core/utils/whitespace.h"
 
 namespace korvel::clip_utils {
 namespace {
@@ -174,23 +175,6 @@ std::optional<QString> firstLineFromPayload(const QString& payload) {
   const QString first = trimmed.section(lineBreak, 0, 0).trimmed();
   if (first.isEmpty()) return std::nullopt;
   return first;
-}
-
-// Every run of white space as one blank, without blanks at either end.
-QString collapseWhitespace(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  bool pendingBlank = false;
-  for (const QChar c : text) {
-    if (c.isSpace()) {
-      pendingBlank = !out.isEmpty();
-      continue;
-    }
-    if (pendingBlank) out += QLatin1Char(' ');
-    pendingBlank = false;
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
