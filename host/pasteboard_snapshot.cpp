@@ -10,15 +10,16 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_text.h"
 
 namespace korvel::host {
 namespace {
 
 constexpr int kPreviewLength = 120;
-const QString kSecretHintFormat = QStringLiteral("x-kde-passwordManagerHint");
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
 void systemLog(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
@@ -43,10 +44,6 @@ QVariantMap baseMap(qint64 changeCount, const QDateTime& now) {
 }  // namespace
 
 QString clipboardImageFolder() { return AppPaths::tempDir() + QStringLiteral("/korvel-clipboard"); }
-
-bool isMarkedSecret(const QMimeData* data) {
-  return data && data->hasFormat(kSecretHintFormat) && data->data(kSecretHintFormat).trimmed() == "secret";
-}
 
 QStringList copiedFilePaths(const QMimeData* data) {
   QStringList paths;
@@ -137,8 +134,10 @@ QVariantMap readClipboardSnapshot(const QMimeData* data, qint64 changeCount, con
     const QString text = data->text();
     if (!text.isEmpty()) {
       const QString trimmed = text.trimmed();
+      // A link is the whole text: a link followed by words is text.
+      const bool oneWord = std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); });
       const QUrl url(trimmed, QUrl::StrictMode);
-      const bool isUrl = !trimmed.isEmpty() && url.isValid() && !url.scheme().isEmpty();
+      const bool isUrl = !trimmed.isEmpty() && oneWord && url.isValid() && !url.scheme().isEmpty();
       map[QStringLiteral("contentType")] = isUrl ? QStringLiteral("url") : QStringLiteral("text");
       map[QStringLiteral("content")] = text;
       if (!trimmed.isEmpty()) map[QStringLiteral("textPreview")] = leadingCharacters(trimmed, kPreviewLength);

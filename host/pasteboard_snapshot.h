@@ -20,9 +20,6 @@ namespace korvel::host {
 // temporary folder.
 QString clipboardImageFolder();
 
-// True when the data carries the password manager's "secret" hint.
-bool isMarkedSecret(const QMimeData* data);
-
 // The paths and URLs of a files copy, in clipboard order: file URLs as local
 // paths, other URLs as their full text. Empty when nothing was copied as files.
 QStringList copiedFilePaths(const QMimeData* data);

@@ -54,6 +54,8 @@ TEST(ClipboardSnapshot, TextAndLinksKeepTheContentUntrimmedAndPreviewTheTrimmedT
       {"blanks only", " \n\t ", "text", QVariant()},
       {"long text", longText, "text", longText.left(120)},
       {"words with a colon are text", "note: buy milk", "text", QString("note: buy milk")},
+      {"a link followed by words is text", "https://example.com/a and more\nsecond line", "text",
+       QString("https://example.com/a and more\nsecond line")},
       // One user-perceived character per flag: the cut never splits a pair.
       {"flags", QString("\U0001F1E9\U0001F1EA").repeated(130), "text", QString("\U0001F1E9\U0001F1EA").repeated(120)},
   };

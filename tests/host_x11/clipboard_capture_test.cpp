@@ -20,9 +20,13 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/channel_providers.h"
+#include "core/platform/clipboard_text.h"
 #include "core/services/clipboard_service.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
+#include "core/theme/korvel_snack_bar.h"
+#include "core/widgets/add_content_sheet.h"
+#include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/capture_services.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "support/app_test_environment.h"
@@ -123,7 +127,33 @@ TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
   ASSERT_TRUE(pollSettles());
   manager.kill();
   manager.waitForFinished();
+
+  // Nor does a paste into the library on the user's request bring it in.
+  manager.start(QCoreApplication::applicationFilePath(), {"--own-secret-clipboard", "hunter2 is my password"});
+  ASSERT_TRUE(manager.waitForReadyRead(10000));
+  ASSERT_TRUE(pollSettles());
+  EXPECT_EQ(previewClipboard(clipboardPlainText()), "Clipboard is empty");
+  ImportService importer(defaultImportDependencies(container_));
+  test::awaitFuture(importer.importText(std::nullopt));
+  manager.kill();
+  manager.waitForFinished();
   EXPECT_TRUE(clips().empty());
+}
+
+TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANotice) {
+  QWidget window;
+  window.resize(480, 320);
+  window.show();
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  const QByteArray large = QByteArray("far too long ").repeated(5000);  // 65000 characters
+  ASSERT_TRUE(xclip("UTF8_STRING", large));
+  ASSERT_TRUE(test::waitUntil([&] { return currentSnackBar(&window) != nullptr; }, 20000));
+  EXPECT_EQ(currentSnackBar(&window)->message(), "Copy too large to keep (more than 51200 characters)");
+  ASSERT_TRUE(xclip("UTF8_STRING", "short enough"));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("short enough") == 1; }, 20000));
+  EXPECT_EQ(clips().size(), 1u);
 }
 
 TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwnFile) {

@@ -19,6 +19,15 @@ std::optional<qint64> countOf(const QVariant& value) {
   return ok ? std::optional(count) : std::nullopt;
 }
 
+// The length of `text` without white space at either end, without copying it.
+qsizetype trimmedLength(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && text.at(start).isSpace()) ++start;
+  while (end > start && text.at(end - 1).isSpace()) --end;
+  return end - start;
+}
+
 QString textValue(const QVariantMap& map, const QString& key) {
   const QVariant v = map.value(key);
   return v.typeId() == QMetaType::QString ? v.toString() : QString();
@@ -135,6 +144,21 @@ UiTask<void> ClipboardService::poll() {
   schedulePoll(nextDelay);
 }
 
+bool ClipboardService::refuseOversized(const QString& type, const QString& content) {
+  if (type == QLatin1String("image")) return false;
+  const qint64 limit = triageConfigProvider(container_).state().clipboardSizeLimit;
+  const qsizetype length = trimmedLength(content);
+  if (limit <= 0 || length <= limit) return false;
+  // Kind and length only: the content itself never reaches a log.
+  logger().warning("Refused clipboard content over the size limit: " + type + ", " + QString::number(length) +
+                   " characters (limit " + QString::number(limit) + ")");
+  const NavigatorKey::Context context = navigatorKey().currentContext();
+  if (context && context.window->isVisible() && !context.window->isMinimized() && hooks_.showNotice)
+    hooks_.showNotice(context.window,
+                      QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit));
+  return true;
+}
+
 UiTask<void> ClipboardService::handleSnapshot(QVariantMap snapshot) {
   QString type = textValue(snapshot, QStringLiteral("contentType"));
   if (type.isEmpty()) type = QStringLiteral("empty");
@@ -151,6 +175,7 @@ UiTask<void> ClipboardService::handleSnapshot(QVariantMap snapshot) {
       logger().debug("Content was null or empty");
       co_return;
     }
+    if (refuseOversized(type, content)) co_return;
     // Kind and size only: the content itself never reaches a log.
     logger().info("Ingesting content: " + type + ", " + QString::number(content.size()) + " characters");
     QFuture<std::optional<QString>> queued = workloadQueue().add(

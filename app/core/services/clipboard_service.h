@@ -32,6 +32,8 @@ struct ClipboardServiceHooks {
   // Shows the import dialog for copied files over `window` and finishes when
   // it is done; without it files are always queued one by one.
   std::function<QFuture<void>(QWidget* window, const QList<ImportJob>& jobs)> showImportDialog;
+  // Shows a short line over `window` (a snack bar); without it nothing is shown.
+  std::function<void(QWidget* window, const QString& message)> showNotice;
 };
 
 struct ClipboardPollIntervals {
@@ -60,6 +62,9 @@ class ClipboardService : public QObject {
   UiTask<void> poll();
   UiTask<void> handleSnapshot(QVariantMap snapshot);
   QFuture<std::optional<QString>> ingest(const QString& content);
+  // Refuses text over the clipboard size limit at once: a warning and, while
+  // the window shows, a short notice. True when refused.
+  bool refuseOversized(const QString& type, const QString& content);
 
   ProviderContainer& container_;
   Hooks hooks_;

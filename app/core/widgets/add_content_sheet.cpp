@@ -1,10 +1,8 @@
 #include "core/widgets/add_content_sheet.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -12,6 +10,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clipboard_text.h"
 #include "core/state/folder_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/history_pane_services.h"
@@ -114,11 +113,8 @@ AddContentSheet::AddContentSheet(ProviderContainer& container, std::optional<qin
 }
 
 QFuture<void> showAddContentSheet(ProviderContainer& container, std::optional<qint64> folderId, QWidget* context) {
-  std::optional<QString> text;
-  if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
-    const QString plain = clipboard->text();
-    if (!plain.isNull()) text = plain;
-  }
+  // A password manager's secret is neither previewed nor imported.
+  const std::optional<QString> text = clipboardPlainText();
   if (!context) return QtFuture::makeReadyFuture();
   auto* sheet = new AddContentSheet(container, folderId, text, context, context->window());
   sheet->setObjectName(QStringLiteral("addContentSheet"));

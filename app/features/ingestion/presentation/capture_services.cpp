@@ -10,6 +10,7 @@
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/state/navigator_key.h"
+#include "core/theme/korvel_snack_bar.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "features/ingestion/presentation/widgets/url_import_flow.h"
@@ -56,6 +57,9 @@ void registerCaptureServices() {
     if (!c) return QtFuture::makeReadyFuture();
     return ImportProgressDialog::show(window, importServiceProvider(*c), jobs, true)
         .then([](const std::optional<ImportBatchResult>&) {});
+  };
+  defaultClipboardServiceHooks().showNotice = [](QWidget* window, const QString& message) {
+    showJoyfulSnackBar(window, message, true);
   };
   importServiceHooks().pickFiles = []() -> QFuture<QStringList> {
     QWidget* window = navigatorKey().currentContext().window;

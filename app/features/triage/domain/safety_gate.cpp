@@ -9,8 +9,12 @@ namespace {
 
 using Option = QRegularExpression::PatternOption;
 
+// The opening line of any PEM private-key block: the generic and RSA forms,
+// and every other label that ends in "PRIVATE KEY" ("OPENSSH", "EC", "DSA",
+// "ENCRYPTED", "PGP ... BLOCK").
 const QRegularExpression& pemKey() {
-  static const QRegularExpression pattern = appRegex(QStringLiteral("-----BEGIN\\s+(?:RSA\\s+)?PRIVATE KEY-----"));
+  static const QRegularExpression pattern =
+      appRegex(QStringLiteral("-----BEGIN\\s+(?:[A-Z0-9]+\\s+)*PRIVATE KEY(?: BLOCK)?-----"));
   return pattern;
 }
 
@@ -19,9 +23,15 @@ const QRegularExpression& bearerToken() {
   return pattern;
 }
 
+// A secret assignment: a name that holds "api key", "secret" or "token"
+// among other word characters ("GITHUB_TOKEN", "aws_secret_access_key"), then
+// ":" or "=" and a value of at least 20 characters of the kinds real tokens
+// use (letters, digits, "-", "_", "/", "+", "="), beginning with a letter or
+// a digit (so a heading underlined with "=" is no secret).
 const QRegularExpression& apiKey() {
-  static const QRegularExpression pattern = appRegex(
-      QStringLiteral("(?:api[_-]?key|secret|token)\\s*[:=]\\s*['\"]?[A-Za-z0-9]{20,}"), Option::CaseInsensitiveOption);
+  static const QRegularExpression pattern =
+      appRegex(QStringLiteral("(?:api[_-]?key|secret|token)\\w*\\s*[:=]\\s*['\"]?[A-Za-z0-9][A-Za-z0-9_/+=-]{19,}"),
+               Option::CaseInsensitiveOption);
   return pattern;
 }
 

@@ -170,6 +170,53 @@ TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {
   EXPECT_EQ(ingested_.size(), 3);
 }
 
+TEST_F(ClipboardServiceTest, TextOverTheSizeLimitIsRefusedAtOnceWithANoticeWhileTheWindowShows) {
+  QStringList notices;
+  ClipboardServiceHooks hooks;
+  hooks.ingest = [this](const QString& content) {
+    ingested_ << content;
+    return QtFuture::makeReadyFuture(std::optional<QString>("clip"));
+  };
+  hooks.showNotice = [&](QWidget*, const QString& message) { notices << message; };
+  service_ = std::make_unique<ClipboardService>(container_, hooks, kFast);
+  triageConfigProvider(container_).setClipboardSizeLimit(4096);
+  QWidget window;
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(settled());
+
+  const QString large = QString("confidential ").repeated(400) + "end";  // 5203 characters
+  const struct {
+    bool windowShows;
+    QVariantMap snapshot;
+    bool ingested;
+  } cases[] = {
+      {true, text(large), false},
+      {false, text(large, "url"), false},
+      // Blanks around the text do not count; an image path is no text.
+      {true, text("   " + QString(4096, 'x') + "\n\n"), true},
+      {true, {{"contentType", "image"}, {"content", "/img/" + QString(5000, 'p') + ".png"}}, true},
+  };
+  int expectedNotices = 0;
+  for (const auto& c : cases) {
+    window.setVisible(c.windowShows);
+    const qsizetype before = ingested_.size();
+    printed_.clear();
+    copy(c.snapshot);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ingested_.size() - before, c.ingested ? 1 : 0);
+    if (!c.ingested) {
+      EXPECT_TRUE(printed().contains("Refused clipboard content over the size limit: " +
+                                     c.snapshot["contentType"].toString() + ", 5203 characters"))
+          << printed().toStdString();
+      EXPECT_FALSE(printed().contains("confidential")) << "no clip content reaches the log";
+      expectedNotices += c.windowShows ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(notices.size(), expectedNotices);
+  EXPECT_EQ(notices.value(0), "Copy too large to keep (more than 4096 characters)");
+}
+
 TEST_F(ClipboardServiceTest, FailuresAreLoggedAndPollingGoesOn) {
   makeService();
   failChannel_ = true;

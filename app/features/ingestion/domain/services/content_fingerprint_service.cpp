@@ -1,7 +1,9 @@
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
 
 #include <QHash>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QStringList>
 
@@ -81,13 +83,23 @@ QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
   return generateSha256(topWords.join(QLatin1Char('|')) + QStringLiteral("::") + topTrigrams.join(QLatin1Char('|')));
 }
 
-std::optional<QString> ContentDeduplicator::computePerceptualHash(const QByteArray& encodedImage) {
+namespace {
+
+// Images are decoded at most this large on their longer side: a huge
+// screenshot is decoded scaled (row by row where the format allows), so every
+// image gets a hash in bounded memory.
+constexpr int kMaxDecodedSide = 1024;
+
+std::optional<QString> perceptualHashFrom(QImageReader& reader) {
   try {
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxDecodedSide || size.height() > kMaxDecodedSide))
+      reader.setScaledSize(size.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio));
     quint64 bits = 0;
     {
-      QImage decoded;
-      if (!decoded.loadFromData(encodedImage) || decoded.isNull())
-        throw std::runtime_error("the image could not be decoded");
+      QImage decoded = reader.read();
+      if (decoded.isNull())
+        throw std::runtime_error("the image could not be decoded: " + reader.errorString().toStdString());
       QImage canvas(9, 8, QImage::Format_RGBA8888);
       canvas.fill(Qt::transparent);
       {
@@ -113,6 +125,29 @@ std::optional<QString> ContentDeduplicator::computePerceptualHash(const QByteArr
     logger().warning("Failed to compute perceptual hash: " + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<QString> ContentDeduplicator::computePerceptualHash(const QByteArray& encodedImage) {
+  QByteArray bytes = encodedImage;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return perceptualHashFrom(reader);
+}
+
+std::optional<QString> ContentDeduplicator::computePerceptualHashOfFile(const QString& path) {
+  QImageReader reader(path);
+  return perceptualHashFrom(reader);
+}
+
+bool ContentDeduplicator::hasStructure(const QString& hash, int matchDistance) {
+  bool ok = false;
+  const quint64 bits = hash.toULongLong(&ok, 16);
+  if (!ok) return false;
+  const int ones = std::popcount(bits);
+  return ones > matchDistance && ones < 64 - matchDistance;
 }
 
 int ContentDeduplicator::hammingDistance(const QString& a, const QString& b) {

@@ -22,7 +22,16 @@ class ContentDeduplicator {
   // 8 * y + x (bit 0 least significant) is set when pixel (x, y) of the image
   // drawn into 9 x 8 pixels is brighter than pixel (x + 1, y). None when the
   // image cannot be decoded.
+  // A large image is decoded scaled down, in bounded memory.
   static std::optional<QString> computePerceptualHash(const QByteArray& encodedImage);
+  // The same for the image file at `path`, read without loading it whole.
+  static std::optional<QString> computePerceptualHashOfFile(const QString& path);
+
+  // False for a hash without structure: all its bits equal, or within
+  // `matchDistance` bits of that (flat colours, smooth gradients). Such
+  // hashes match each other while the pictures differ, so they never count
+  // as a perceptual match. A hash that does not parse has no structure.
+  static bool hasStructure(const QString& hash, int matchDistance);
 
   // The number of differing bits of two perceptual hashes, 0 to 64; 64 when
   // their lengths differ. A hash that does not parse counts as 0.

@@ -2,8 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
-#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -15,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
+#include "core/platform/clipboard_text.h"
 #include "core/platform/preference_store.h"
 #include "core/services/security_bookmarks.h"
 #include "core/errors/error_hooks.h"
@@ -88,11 +87,8 @@ ImportService::Dependencies defaultImportDependencies(ProviderContainer& contain
       return discovery(*c, site, folderId);
     };
   }
-  deps.clipboardText = []() -> std::optional<QString> {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return std::nullopt;
-    return clipboard->text(QClipboard::Clipboard);
-  };
+  // A password manager's secret is no more imported than it is captured.
+  deps.clipboardText = [] { return clipboardPlainText(); };
   deps.pickFiles = importServiceHooks().pickFiles;
   return deps;
 }

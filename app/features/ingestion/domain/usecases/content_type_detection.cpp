@@ -1,5 +1,7 @@
 #include "features/ingestion/domain/usecases/content_type_detection.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +15,7 @@ namespace korvel {
 namespace {
 
 const QString kFileScheme = QStringLiteral("file://");
+const QString kHomePrefix = QStringLiteral("~/");
 
 // The extension after the last dot of a lower-cased path, or empty.
 QString lastExtension(const QString& lower) {
@@ -41,13 +44,12 @@ bool endsWithKnownExtension(const QString& lower) {
   return false;
 }
 
-bool startsWithDrive(const QString& s) {
-  return s.size() >= 3 && s.at(0).unicode() < 128 && s.at(0).isLetter() && s.at(1) == QLatin1Char(':') &&
-         s.at(2) == QLatin1Char('\\');
+bool containsWhiteSpace(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
 
 bool existsLocally(const QString& path) {
-  if (path.isEmpty()) return false;
+  if (!looksLikeLocalPath(path)) return false;
   const QFileInfo info(path);
   return info.exists();
 }
@@ -60,16 +62,14 @@ bool isFileContentType(const QString& type) {
 }
 
 QString toLocalPath(const QString& s) {
+  if (s.startsWith(kHomePrefix)) return QDir::homePath() + s.mid(1);
   if (!s.startsWith(kFileScheme)) return s;
   const QUrl url(s, QUrl::StrictMode);
   if (url.isValid() && url.isLocalFile()) return url.toLocalFile();
   return s.mid(kFileScheme.size());
 }
 
-bool looksLikeLocalPath(const QString& p) {
-  return p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1String("./")) || p.startsWith(QLatin1String("../")) ||
-         startsWithDrive(p);
-}
+bool looksLikeLocalPath(const QString& p) { return p.startsWith(QLatin1Char('/')); }
 
 QString resolvePathType(const QString& p) {
   const QString extension = lastExtension(p.toLower());
@@ -80,18 +80,22 @@ QString resolvePathType(const QString& p) {
 }
 
 bool looksLikeBareHostname(const QString& s) {
-  if (s.contains(QLatin1Char(' ')) || !s.contains(QLatin1Char('.'))) return false;
+  if (containsWhiteSpace(s) || !s.contains(QLatin1Char('.'))) return false;
   if (endsWithKnownExtension(s.toLower())) return false;
   const std::optional<QString> normalized = UrlEnricherService::normalizeUrl(s);
   if (!normalized) return false;
   return UrlEnricherService::looksLikePublicWebHost(QUrl(*normalized).host());
 }
 
+// Only absolute paths, "~/" paths and "file://" addresses name local files: a
+// bare word that happens to name something in the working directory is text.
 QString determineContentType(const QString& s) {
   const QString local = toLocalPath(s);
   if (existsLocally(local)) return resolvePathType(local);
-  if (looksLikeLocalPath(s) || s.startsWith(kFileScheme)) return resolvePathType(s);
+  if (looksLikeLocalPath(local) || s.startsWith(kFileScheme)) return resolvePathType(s);
 
+  // A link is the whole text: a link followed by words is text.
+  if (containsWhiteSpace(s)) return ContentTypes::text;
   const QUrl url(s);
   const QString scheme = url.scheme().toLower();
   if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
@@ -108,7 +112,7 @@ QString canonicalizePayload(const QString& s, const QString& type) {
   if (type == QLatin1String(ContentTypes::url)) return UrlEnricherService::normalizeUrl(s).value_or(s);
   if (isFileContentType(type)) {
     const QString path = toLocalPath(s);
-    if (!path.isEmpty() && looksLikeLocalPath(path)) return QDir::current().absoluteFilePath(path);
+    if (looksLikeLocalPath(path)) return path;
     return UrlEnricherService::normalizeUrl(s).value_or(s);
   }
   return s;

@@ -20,9 +20,10 @@ QString determineContentType(const QString& s);
 // The canonical payload of the trimmed string `s` of type `type`.
 QString canonicalizePayload(const QString& s, const QString& type);
 
-// A "file://" address as a file path; any other string unchanged.
+// A "file://" address as a file path and "~/..." under the home folder; any
+// other string unchanged.
 QString toLocalPath(const QString& s);
-// Begins with "/", "./", "../", or a drive letter, a colon and a backslash.
+// An absolute path (begins with "/").
 bool looksLikeLocalPath(const QString& p);
 // "imagePath", "videoPath", "url" or "filePath" by the path's extension and shape.
 QString resolvePathType(const QString& p);

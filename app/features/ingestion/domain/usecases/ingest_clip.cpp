@@ -73,23 +73,13 @@ struct FileDigest {
   std::optional<QString> error;
 };
 
-// Hashes a file by streaming it; an image small enough is read whole once
-// and also gets its difference hash.
-FileDigest digestFile(const QString& path, bool isImage, qint64 maxImageBytes) {
+// Hashes a file by streaming it; an image also gets its difference hash from
+// a bounded decode.
+FileDigest digestFile(const QString& path, bool isImage) {
   FileDigest digest;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     digest.error = file.errorString();
-    return digest;
-  }
-  if (isImage && file.size() <= maxImageBytes) {
-    const QByteArray bytes = file.read(maxImageBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-      digest.error = file.errorString();
-      return digest;
-    }
-    digest.sha256 = generateSha256Bytes(bytes);
-    digest.perceptualHash = ContentDeduplicator::computePerceptualHash(bytes);
     return digest;
   }
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -98,6 +88,7 @@ FileDigest digestFile(const QString& path, bool isImage, qint64 maxImageBytes) {
     return digest;
   }
   digest.sha256 = QString::fromLatin1(hash.result().toHex());
+  if (isImage) digest.perceptualHash = PerceptualHashCache::instance().hashOfFile(path);
   return digest;
 }
 
@@ -106,18 +97,21 @@ struct PerceptualMatch {
   int distance = 0;
 };
 
+// The first stored image within the match distance. Hashes without structure
+// (flat colours, smooth gradients) match nothing: such pictures would all
+// look alike.
 std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<QString, QString>>& stored,
-                                                   const QString& hash, qint64 maxImageBytes) {
+                                                   const QString& hash) {
+  constexpr int kDistance = IngestClipUseCase::kPerceptualMatchDistance;
+  if (!ContentDeduplicator::hasStructure(hash, kDistance)) return std::nullopt;
   for (const auto& [clipId, path] : stored) {
-    const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path, maxImageBytes);
-    if (!other) continue;
+    const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path);
+    if (!other || !ContentDeduplicator::hasStructure(*other, kDistance)) continue;
     const int distance = ContentDeduplicator::hammingDistance(hash, *other);
-    if (distance <= IngestClipUseCase::kPerceptualMatchDistance) return PerceptualMatch{clipId, distance};
+    if (distance <= kDistance) return PerceptualMatch{clipId, distance};
   }
   return std::nullopt;
 }
-
-qint64 maxImageBytes(const TriageConfig& config) { return std::max<qint64>(config.fileSizeLimit, 1); }
 
 }  // namespace
 
@@ -164,9 +158,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   std::optional<QString> imageHash;
   if (isFileContentType(type) && QFileInfo(payload).isFile()) {
     const bool isImage = type == QLatin1String(ContentTypes::imagePath);
-    const qint64 imageLimit = maxImageBytes(config);
-    QFuture<FileDigest> digesting =
-        QtConcurrent::run([payload, isImage, imageLimit] { return digestFile(payload, isImage, imageLimit); });
+    QFuture<FileDigest> digesting = QtConcurrent::run([payload, isImage] { return digestFile(payload, isImage); });
     const FileDigest digest = co_await awaitFuture(digesting, this);
     if (digest.error) {
       logger().warning("Failed to read file content for hashing, falling back to path hash: " + *digest.error);
@@ -217,11 +209,8 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
       std::vector<std::pair<QString, QString>> stored;
       for (const ClipEvent& image : images) stored.emplace_back(image.id, image.payload);
       const QString hash = *imageHash;
-      const qint64 imageLimit = maxImageBytes(config);
       QFuture<std::optional<PerceptualMatch>> matching =
-          QtConcurrent::run([stored = std::move(stored), hash, imageLimit] {
-            return findPerceptualMatch(stored, hash, imageLimit);
-          });
+          QtConcurrent::run([stored = std::move(stored), hash] { return findPerceptualMatch(stored, hash); });
       match = co_await awaitFuture(matching, this);
     } catch (const std::exception& e) {
       logger().warning("Perceptual deduplication check failed: " + QString::fromUtf8(e.what()));
@@ -257,7 +246,9 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
 
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
-    logger().info(QStringLiteral("Refused content: Oversized content (exceeds clipboard size limit)"));
+    // Kind and length only: the content itself never reaches a log.
+    logger().warning("Refused content over the clipboard size limit: " + type + ", " +
+                     QString::number(payload.size()) + " characters");
     co_return std::nullopt;
   }
 

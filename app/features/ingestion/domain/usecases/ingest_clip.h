@@ -45,8 +45,8 @@ struct IngestDependencies {
 
 class IngestClipUseCase : public QObject {
  public:
-  // A new image is compared with stored ones by difference hash only when
-  // its file is at most this large (or the file size limit, if larger).
+  // Two images whose difference hashes differ in at most this many bits are
+  // the same picture.
   static constexpr int kPerceptualMatchDistance = 8;
 
   explicit IngestClipUseCase(IngestDependencies dependencies);

@@ -1,6 +1,5 @@
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
@@ -12,7 +11,7 @@ PerceptualHashCache& PerceptualHashCache::instance() {
   return cache;
 }
 
-std::optional<QString> PerceptualHashCache::hashOfFile(const QString& path, qint64 maxBytes) {
+std::optional<QString> PerceptualHashCache::hashOfFile(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) return std::nullopt;
   const qint64 size = info.size();
@@ -22,10 +21,7 @@ std::optional<QString> PerceptualHashCache::hashOfFile(const QString& path, qint
     auto it = entries_.constFind(path);
     if (it != entries_.constEnd() && it->size == size && it->modified == modified) return it->hash;
   }
-  if (size > maxBytes) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const std::optional<QString> hash = ContentDeduplicator::computePerceptualHash(file.read(maxBytes));
+  const std::optional<QString> hash = ContentDeduplicator::computePerceptualHashOfFile(path);
   QMutexLocker lock(&mutex_);
   entries_.insert(path, Entry{size, modified, hash});
   return hash;

@@ -16,8 +16,8 @@ namespace korvel {
 class PerceptualHashCache {
  public:
   // The hash of the image file at `path`, or none when it cannot be read or
-  // decoded, or is larger than `maxBytes`.
-  std::optional<QString> hashOfFile(const QString& path, qint64 maxBytes);
+  // decoded.
+  std::optional<QString> hashOfFile(const QString& path);
 
   static PerceptualHashCache& instance();
 

@@ -97,5 +97,26 @@ TEST(HammingDistance, CountsDifferingBitsOfEqualLengthHashes) {
   for (const auto& c : cases) EXPECT_EQ(ContentDeduplicator::hammingDistance(c.a, c.b), c.distance) << c.a << " " << c.b;
 }
 
+TEST(PerceptualHash, HashesWithinTheMatchDistanceOfUniformHaveNoStructure) {
+  const struct {
+    const char* hash;
+    bool structured;
+  } cases[] = {
+      {"0000000000000000", false}, {"ffffffffffffffff", false}, {"00000000000000ff", false},
+      {"00000000000001ff", true},  {"ffffffffffffff00", false}, {"fffffffffffffe00", true},
+      {"f0f0f0f0f0f0f0f0", true},  {"not a hash", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContentDeduplicator::hasStructure(c.hash, 8), c.structured) << c.hash;
+}
+
+TEST(PerceptualHash, AHugeImageFileIsHashedFromABoundedDecode) {
+  // 12000 x 12000 pixels: beyond what an image reader decodes whole.
+  const auto huge = ContentDeduplicator::computePerceptualHashOfFile(QStringLiteral(KORVEL_FIXTURES_DIR) +
+                                                                     "/images/huge_bands.png");
+  ASSERT_TRUE(huge);
+  EXPECT_TRUE(ContentDeduplicator::hasStructure(*huge, 8)) << huge->toStdString();
+  EXPECT_FALSE(ContentDeduplicator::computePerceptualHashOfFile("/no/such/picture.png"));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/database/korvel_database.h"
@@ -138,9 +141,13 @@ TEST_F(IngestClipTest, AFileAddressIsStoredAsItsPathUnderTheHashOfItsBytes) {
 }
 
 TEST_F(IngestClipTest, TheSamePictureInOtherBytesIsTheStoredImage) {
+  // Soft waves: brightness rises and falls across the picture.
   QImage picture(64, 48, QImage::Format_RGB32);
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
+    for (int x = 0; x < 64; ++x) {
+      const int v = int(128 + 90 * std::sin(x * 0.3) * std::cos(y * 0.15));
+      picture.setPixel(x, y, qRgb(v, v, 255 - v));
+    }
   const QString png = dir_.path() + "/shot.png";
   const QString jpeg = dir_.path() + "/shot-copy.jpg";
   ASSERT_TRUE(picture.save(png, "PNG"));
@@ -150,6 +157,59 @@ TEST_F(IngestClipTest, TheSamePictureInOtherBytesIsTheStoredImage) {
   ASSERT_TRUE(id);
   EXPECT_EQ(clip(*id).contentType, "imagePath");
   EXPECT_EQ(ingest(jpeg), id);
+  EXPECT_EQ(clips().size(), 1u);
+}
+
+TEST_F(IngestClipTest, DistinctPicturesWithoutStructureAreEachKept) {
+  // Flat colours and smooth gradients all have (nearly) uniform difference
+  // hashes: none of them may be taken for another.
+  const struct {
+    const char* name;
+    std::function<QRgb(int, int)> pixel;
+  } pictures[] = {
+      {"red", [](int, int) { return qRgb(220, 20, 20); }},
+      {"blue", [](int, int) { return qRgb(20, 20, 220); }},
+      {"rising", [](int x, int) { return qRgb(3 * x, 3 * x, 3 * x); }},
+      {"falling", [](int x, int) { return qRgb(250 - 3 * x, 250 - 3 * x, 250 - 3 * x); }},
+      {"top-down", [](int, int y) { return qRgb(4 * y, 100, 50); }},
+      {"almost-flat", [](int x, int y) { return x == 40 && y == 20 ? qRgb(0, 0, 0) : qRgb(90, 90, 90); }},
+  };
+  QSet<QString> ids;
+  std::optional<QString> red;
+  for (const auto& picture : pictures) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) image.setPixel(x, y, picture.pixel(x, y));
+    const QString path = dir_.path() + "/" + picture.name + ".png";
+    ASSERT_TRUE(image.save(path, "PNG"));
+    const std::optional<QString> id = ingest(path);
+    ASSERT_TRUE(id) << picture.name;
+    ids << *id;
+    if (!red) red = id;
+  }
+  EXPECT_EQ(ids.size(), int(std::size(pictures)));
+  // The exact-bytes check still applies to them.
+  const QString again = dir_.path() + "/red-again.png";
+  ASSERT_TRUE(QFile::copy(dir_.path() + "/red.png", again));
+  EXPECT_EQ(ingest(again), red);
+  EXPECT_EQ(clips().size(), std::size(pictures));
+}
+
+TEST_F(IngestClipTest, AHugePictureIsComparedLikeAnyOther) {
+  // 12000 x 12000 pixels: too large to decode whole, yet the same picture as
+  // its small copy.
+  const QString huge = dir_.path() + "/huge.png";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR) + "/images/huge_bands.png", huge));
+  const int bands[] = {200, 50, 180, 30, 220, 90, 140, 60, 250};
+  QImage small(900, 900, QImage::Format_RGB32);
+  for (int y = 0; y < 900; ++y)
+    for (int x = 0; x < 900; ++x) small.setPixel(x, y, qRgb(bands[x / 100], bands[x / 100], bands[x / 100]));
+  const QString copy = dir_.path() + "/small.png";
+  ASSERT_TRUE(small.save(copy, "PNG"));
+
+  const std::optional<QString> id = ingest(huge);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(ingest(copy), id);
   EXPECT_EQ(clips().size(), 1u);
 }
 

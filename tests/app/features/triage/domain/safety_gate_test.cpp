@@ -19,12 +19,28 @@ TEST(SafetyGate, ScreensInOrderAndTheFirstHitDecides) {
   } cases[] = {
       {"-----BEGIN PRIVATE KEY-----\nMIIEv...", Level::critical, Category::credentials, "Private key detected"},
       {"-----BEGIN  RSA\tPRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
+      // Every PEM private-key label, today's OpenSSH default among them.
+      {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA", Level::critical, Category::credentials,
+       "Private key detected"},
+      {"-----BEGIN EC PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
+      {"-----BEGIN DSA PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
+      {"-----BEGIN ENCRYPTED PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
+      {"-----BEGIN SSH2 ENCRYPTED PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
+      {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nVersion: 1", Level::critical, Category::credentials,
+       "Private key detected"},
       // A private key wins over an adult word later in the text.
       {"nudity\n-----BEGIN RSA PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
       {"Authorization: Bearer eyJhbGciOi.J9-_~+/abc==", Level::critical, Category::credentials,
        "Bearer token detected"},
       {"API_KEY = 'abcdefghij0123456789'", Level::high, Category::credentials, "API key pattern detected"},
       {"token:ABCDEFGHIJKLMNOPQRST", Level::high, Category::credentials, "API key pattern detected"},
+      // Names and values with the characters real secrets carry.
+      {"export GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a", Level::high, Category::credentials,
+       "API key pattern detected"},
+      {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", Level::high, Category::credentials,
+       "API key pattern detected"},
+      {"client_secret: \"Xy9-kLm_2+QrStUvWx/YzAbCd==\"", Level::high, Category::credentials,
+       "API key pattern detected"},
       {"pay with 4111 1111 1111 1111 today", Level::critical, Category::piiFinancial, "Credit card number"},
       {"4111-1111-1111-1111", Level::critical, Category::piiFinancial, "Credit card number"},
       {"4111111111111111", Level::critical, Category::piiFinancial, "Credit card number"},
@@ -48,8 +64,13 @@ TEST(SafetyGate, LeavesOrdinaryAndNearMissTextsClean) {
       "Meeting notes: ship the release on Friday.",
       "-----BEGIN PUBLIC KEY-----",
       "-----BEGIN CERTIFICATE-----",
+      "-----BEGIN PGP PUBLIC KEY BLOCK-----",
+      "-----BEGIN OPENSSH PUBLIC KEY-----",
       "Bearer",
       "api_key = short123",
+      "GITHUB_TOKEN=ghp_short",                    // fewer than 20 value characters
+      "Secret\n=========================",        // a heading underline is no value
+      "the token is stored in a secure vault",    // no assignment
       "4111 1111 1111 1112",          // fails the Luhn check
       "4111  1111  1111  1111",       // two blanks between groups: not a card number
       "41111 1111 1111 1111",         // not at a word boundary

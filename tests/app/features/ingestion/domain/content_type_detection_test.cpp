@@ -1,0 +1,70 @@
+#include "features/ingestion/domain/usecases/content_type_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace korvel {
+namespace {
+
+// A working folder that holds "bin", "Documents" and "notes.txt", as the
+// process's own folder might, and a file elsewhere named by absolute paths.
+class ContentTypeDetectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir(work_.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(work_.path()).mkpath("Documents"));
+    for (const QString& name : {work_.filePath("notes.txt"), files_.filePath("Report.PDF"), files_.filePath("shot.png")}) {
+      QFile file(name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir::setCurrent(work_.path()));
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+
+  QTemporaryDir work_;
+  QTemporaryDir files_;
+  QString previous_;
+};
+
+TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
+  const QString report = files_.filePath("Report.PDF");
+  const struct {
+    QString content;
+    const char* type;
+    QString payload;
+  } cases[] = {
+      {"Meeting notes for Friday", "text", "Meeting notes for Friday"},
+      // A link followed by words is text, kept as written so its words can be found.
+      {"https://example.com/a and some more words\nsecond line", "text",
+       "https://example.com/a and some more words\nsecond line"},
+      {"https://example.com/a\tb", "text", "https://example.com/a\tb"},
+      {"https://Example.com/a", "url", "https://example.com/a"},
+      {"example.com", "url", "https://example.com"},
+      {"https://cdn.example.com/pic.JPG", "imagePath", "https://cdn.example.com/pic.JPG"},
+      // Words that name something in the working folder stay words.
+      {"bin", "text", "bin"},
+      {"Documents", "text", "Documents"},
+      {"notes.txt", "text", "notes.txt"},
+      {"./bin", "text", "./bin"},
+      {"../Documents", "text", "../Documents"},
+      // Absolute paths, "~/" paths and file addresses are files, existing or not.
+      {report, "filePath", report},
+      {"file://" + report, "filePath", report},
+      {files_.filePath("shot.png"), "imagePath", files_.filePath("shot.png")},
+      {"/no/such/folder/clip.mov", "videoPath", "/no/such/folder/clip.mov"},
+      {"~/Reports/q3.pdf", "filePath", QDir::homePath() + "/Reports/q3.pdf"},
+      {"~/Pictures/cat.webp", "imagePath", QDir::homePath() + "/Pictures/cat.webp"},
+  };
+  for (const auto& c : cases) {
+    const QString type = determineContentType(c.content);
+    EXPECT_EQ(type, c.type) << c.content.toStdString();
+    EXPECT_EQ(canonicalizePayload(c.content, type), c.payload) << c.content.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace korvel
