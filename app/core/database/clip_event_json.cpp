@@ -1,10 +1,10 @@
 // Reading a clip back from its JSON form (the clips cached inside triage results).
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <stdexcept>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/utils/iso_time.h"
 
 namespace korvel {
 namespace {
@@ -34,34 +34,12 @@ std::optional<QString> optionalText(const OrderedJson& json, const char* key) {
   return fromStd(v->get<std::string>());
 }
 
-// An ISO 8601 date and time ("2024-03-01T10:20:30.123456Z"; a blank may stand in
-// place of the T). Fractions finer than a millisecond are dropped; without a zone
-// the time is local.
-QDateTime parseIsoTime(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
-  const auto m = pattern.match(text.trimmed());
-  if (!m.hasMatch()) return {};
-  const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
-  QTime time = QTime::fromString(m.captured(2), m.captured(2).size() == 5 ? "HH:mm" : "HH:mm:ss");
-  if (!date.isValid() || !time.isValid()) return {};
-  if (m.hasCaptured(3)) time = time.addMSecs(m.captured(3).left(3).leftJustified(3, '0').toInt());
-  const QString zone = m.captured(4);
-  if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
-  if (zone == QLatin1String("Z")) return QDateTime(date, time, Qt::UTC).toLocalTime();
-  QString digits = zone.mid(1).remove(':');
-  const int hours = digits.left(2).toInt();
-  const int minutes = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
-  const int offset = (hours * 3600 + minutes * 60) * (zone.startsWith('-') ? -1 : 1);
-  return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
-}
-
 QDateTime requiredTime(const OrderedJson& json, const char* key) {
   const OrderedJson* v = member(json, key);
   if (!v) throw ClipJsonError(std::string("ClipEvent: missing ") + key);
   if (v->is_number_integer()) return QDateTime::fromMSecsSinceEpoch(v->get<std::int64_t>(), Qt::LocalTime);
   if (v->is_string()) {
-    const QDateTime parsed = parseIsoTime(fromStd(v->get<std::string>()));
+    const QDateTime parsed = parseIsoDateTime(fromStd(v->get<std::string>()));
     if (!parsed.isValid()) throw ClipJsonError(std::string("ClipEvent: ") + key + " is not a date and time");
     return parsed;
   }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -138,19 +139,23 @@ QFuture<void> PreferenceStore::setStringList(const QString& key, const QStringLi
 }
 
 QFuture<void> PreferenceStore::remove(const QString& key) {
+  quint64 generation = 0;
   {
     QMutexLocker lock(&mutex_);
     values_.erase(keyOf(key));
+    generation = ++generation_;
   }
-  return persist();
+  return persist(generation);
 }
 
 QFuture<void> PreferenceStore::clear() {
+  quint64 generation = 0;
   {
     QMutexLocker lock(&mutex_);
     values_ = nlohmann::ordered_json::object();
+    generation = ++generation_;
   }
-  return persist();
+  return persist(generation);
 }
 
 QFuture<void> PreferenceStore::flush() {
@@ -158,20 +163,26 @@ QFuture<void> PreferenceStore::flush() {
 }
 
 QFuture<void> PreferenceStore::store(const QString& key, nlohmann::ordered_json value) {
+  quint64 generation = 0;
   {
     QMutexLocker lock(&mutex_);
     values_[keyOf(key)] = std::move(value);
+    generation = ++generation_;
   }
-  return persist();
+  return persist(generation);
 }
 
-QFuture<void> PreferenceStore::persist() {
-  return writer_->run([this] {
+QFuture<void> PreferenceStore::persist(quint64 generation) {
+  return writer_->run([this, generation] {
     std::string text;
+    quint64 dumped = 0;
     {
-      // The newest values at the moment of writing: a burst of writes ends with the last one on disk.
+      // The newest values at the moment of writing: a burst of writes ends with the last one on disk,
+      // and the writes of a burst that an earlier file already holds need no file of their own.
       QMutexLocker lock(&mutex_);
+      if (written_ >= generation) return;
       text = values_.dump(2);
+      dumped = generation_;
     }
     const QString dir = QFileInfo(path_).absolutePath();
     if (!AppPaths::ensurePrivateDir(dir)) throw std::runtime_error("cannot create " + dir.toStdString());
@@ -180,6 +191,8 @@ QFuture<void> PreferenceStore::persist() {
     file.write(text.data(), qint64(text.size()));
     if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
     AppPaths::makePrivateFile(path_);
+    QMutexLocker lock(&mutex_);
+    written_ = std::max(written_, dumped);
   });
 }
 

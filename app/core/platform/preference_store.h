@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,13 +59,22 @@ class PreferenceStore {
 
  private:
   QFuture<void> store(const QString& key, nlohmann::ordered_json value);
-  QFuture<void> persist();
+  QFuture<void> persist(quint64 generation);
   void load();
 
   QString path_;
   mutable QMutex mutex_;
   nlohmann::ordered_json values_;
+  quint64 generation_ = 0;  // changes made to `values_`
+  quint64 written_ = 0;     // the newest change the file holds
   std::unique_ptr<SerialExecutor> writer_;
 };
+
+// How a long-lived service reaches its store: `PreferenceStore::shared()`
+// unless a test hands it another one.
+using PreferenceAccess = std::function<PreferenceStore&()>;
+inline PreferenceAccess sharedPreferences() {
+  return []() -> PreferenceStore& { return PreferenceStore::shared(); };
+}
 
 }  // namespace korvel

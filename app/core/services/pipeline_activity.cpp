@@ -2,12 +2,13 @@
 
 #include <QTimer>
 
+#include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {
 
 const ValueProvider<std::shared_ptr<PipelineTelemetrySink>> pipelineTelemetrySinkProvider{
-    "pipelineTelemetrySinkProvider", nullptr};
+    "pipelineTelemetrySinkProvider", makeRepositoryPipelineTelemetrySink()};
 
 const Provider<PipelineActivityNotifier> pipelineActivityProvider{
     "pipelineActivityProvider", [](ProviderContainer& container) {

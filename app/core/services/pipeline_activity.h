@@ -15,8 +15,8 @@
 
 namespace korvel {
 
-// Where the busy flag's pipeline events go: the insight subsystem's telemetry
-// repository, once it is there.
+// Where the busy flag's pipeline events go: local telemetry, unless a test
+// puts another sink in its place.
 class PipelineTelemetrySink {
  public:
   virtual ~PipelineTelemetrySink() = default;
@@ -43,7 +43,7 @@ class PipelineActivityNotifier : public Notifier<bool> {
   int activeCount_ = 0;
 };
 
-// The telemetry sink of the busy flag; none until the insight subsystem provides one.
+// The telemetry sink of the busy flag: the application's telemetry repository by default.
 extern const ValueProvider<std::shared_ptr<PipelineTelemetrySink>> pipelineTelemetrySinkProvider;
 extern const Provider<PipelineActivityNotifier> pipelineActivityProvider;
 

@@ -9,6 +9,7 @@
 
 #include <execinfo.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +32,27 @@ void writeStdout(const QString& line) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+LogObserver& observerSlot() {
+  static LogObserver observer;
+  return observer;
+}
+// Kept apart from the slot so a call without an observer costs one load.
+std::atomic<bool> observed{false};
+
+void notifyObserver(LogLevel level, const QString& message) {
+  LogObserver observer;
+  {
+    QMutexLocker lock(&stateMutex);
+    observer = observerSlot();
+  }
+  if (!observer) return;
+  try {
+    observer(level, message);
+  } catch (...) {
+    // An observer never fails the caller.
+  }
 }
 
 ConsoleWriter& writerSlot() {
@@ -133,6 +155,7 @@ QStringList Logger::render(LogLevel level, const QString& message, const std::op
 
 void Logger::log(LogLevel level, const QString& message, const std::optional<QString>& error,
                  const std::optional<QString>& stackTrace) {
+  if (observed.load(std::memory_order_relaxed)) notifyObserver(level, message);
   if (!passes(level)) return;  // nothing is rendered for discarded levels
   QStringList lines;
   ConsoleWriter writer;
@@ -182,6 +205,14 @@ ConsoleWriter Logger::setConsoleWriter(ConsoleWriter writer) {
   QMutexLocker lock(&stateMutex);
   ConsoleWriter previous = std::move(writerSlot());
   writerSlot() = writer ? std::move(writer) : ConsoleWriter(writeStdout);
+  return previous;
+}
+
+LogObserver Logger::setObserver(LogObserver observer) {
+  QMutexLocker lock(&stateMutex);
+  LogObserver previous = std::move(observerSlot());
+  observed.store(bool(observer), std::memory_order_relaxed);
+  observerSlot() = std::move(observer);
   return previous;
 }
 

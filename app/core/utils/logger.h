@@ -17,6 +17,8 @@ enum class LogLevel { trace, debug, info, warning, error, fatal };
 using DeveloperLogSink = std::function<void(const QString& line, LogLevel level, const std::optional<QString>& error,
                                             const std::optional<QString>& stackTrace)>;
 using ConsoleWriter = std::function<void(const QString& line)>;
+// Hears every call, whatever its level, before anything is filtered out.
+using LogObserver = std::function<void(LogLevel level, const QString& message)>;
 
 class Logger {
  public:
@@ -32,6 +34,9 @@ class Logger {
   void setDeveloperLogSink(DeveloperLogSink sink);
   // Where printed lines go; standard output unless a test replaces it. Returns the previous writer.
   ConsoleWriter setConsoleWriter(ConsoleWriter writer);
+  // Lets tests see the lines of every level (debug and info are never
+  // printed). Returns the previous observer; an empty one removes it.
+  LogObserver setObserver(LogObserver observer);
 
   // The lines one event renders to (colour sequences included).
   static QStringList render(LogLevel level, const QString& message, const std::optional<QString>& error,

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "core/platform/app_paths.h"
 #include "support/app_test_environment.h"
 
@@ -100,6 +102,35 @@ TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {
   QFuture<void> write = store.setInt("a", 1);
   EXPECT_ANY_THROW(write.waitForFinished());
   EXPECT_EQ(store.getInt("a"), 1);
+}
+
+TEST_F(PreferenceStoreTest, EachWriteOfABurstIsOnDiskWhenItsFutureFinishes) {
+  PreferenceStore store(path());
+  std::vector<QFuture<void>> writes;
+  for (int i = 0; i < 200; ++i) writes.push_back(store.setInt(QStringLiteral("k%1").arg(i), i));
+  for (int i : {0, 57, 199}) {
+    writes[size_t(i)].waitForFinished();
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::json::parse(file.readAll().toStdString());
+    EXPECT_EQ(json.value("k" + std::to_string(i), -1), i);
+  }
+}
+
+TEST_F(PreferenceStoreTest, AWriteAfterAFailedOneStoresBoth) {
+  const QString blocked = env.root() + "/blocked";
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  {
+    PreferenceStore store(blocked + "/preferences.json");
+    EXPECT_ANY_THROW(store.setInt("a", 1).waitForFinished());
+    ASSERT_TRUE(QFile::remove(blocked));
+    store.setInt("b", 2).waitForFinished();
+  }
+  PreferenceStore reopened(blocked + "/preferences.json");
+  EXPECT_EQ(reopened.getInt("a"), 1);
+  EXPECT_EQ(reopened.getInt("b"), 2);
 }
 
 TEST_F(PreferenceStoreTest, SharedStoreLivesInTheConfigFolder) {

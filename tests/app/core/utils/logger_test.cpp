@@ -87,6 +87,21 @@ TEST_F(LoggerTest, DebugAndInfoProduceNothing) {
   EXPECT_TRUE(sunk.empty());
 }
 
+TEST_F(LoggerTest, AnObserverHearsEveryLevelWithoutPrintingMore) {
+  std::vector<std::pair<LogLevel, QString>> heard;
+  logger().setObserver([&](LogLevel level, const QString& message) { heard.emplace_back(level, message); });
+  logger().debug(QStringLiteral("quiet"));
+  logger().info(QStringLiteral("also quiet"));
+  logger().warning(QStringLiteral("loud"));
+  logger().setObserver([](LogLevel, const QString&) { throw std::runtime_error("observer down"); });
+  logger().error(QStringLiteral("still printed"));
+  logger().setObserver({});
+  logger().debug(QStringLiteral("unheard"));
+  EXPECT_EQ(heard, (std::vector<std::pair<LogLevel, QString>>{
+                       {LogLevel::debug, "quiet"}, {LogLevel::info, "also quiet"}, {LogLevel::warning, "loud"}}));
+  EXPECT_EQ(printed.size(), 6);  // two boxes of three lines
+}
+
 TEST_F(LoggerTest, EveryLevelHasItsSymbolAndColour) {
   struct Case {
     LogLevel level;

@@ -1,0 +1,19 @@
+#pragma once
+
+// Two clusters joined by the keywords they share.
+
+#include <QStringList>
+
+#include "core/state/triage_result_state.h"
+
+namespace korvel {
+
+struct ThematicBridge {
+  ThematicAtom atomA;
+  ThematicAtom atomB;
+  // Without repeats, in the order of the first atom's keywords.
+  QStringList sharedKeywords;
+  bool operator==(const ThematicBridge&) const = default;
+};
+
+}  // namespace korvel

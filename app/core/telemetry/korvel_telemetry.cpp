@@ -1,0 +1,141 @@
+#include "core/telemetry/korvel_telemetry.h"
+
+#include <QVariant>
+#include <QFuture>
+
+#include <exception>
+
+#include "core/services/pipeline_activity.h"
+#include "core/utils/iso_time.h"
+
+namespace korvel {
+namespace {
+
+InsightTriggerSource triggerFromRoutineType(const QString& routineType) {
+  const QString type = routineType.toLower();
+  if (type.contains(QLatin1String("temporal"))) return InsightTriggerSource::temporal;
+  for (const char* word : {"planner", "pivot", "summarizer", "tag", "cluster"})
+    if (type.contains(QLatin1String(word))) return InsightTriggerSource::routine;
+  return InsightTriggerSource::unknown;
+}
+
+OrderedJson jsonOfVariant(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return static_cast<std::int64_t>(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QString: return toStd(value.toString());
+    default: break;
+  }
+  return value.isNull() ? OrderedJson(nullptr) : OrderedJson(toStd(value.toString()));
+}
+
+class RepositoryPipelineSink : public PipelineTelemetrySink {
+ public:
+  QFuture<void> recordPipelineEvent(const QString& action, const QVariantMap& attributes) override {
+    OrderedJson json = OrderedJson::object();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) json[toStd(it.key())] = jsonOfVariant(it.value());
+    return korvelTelemetryRepository().record(TelemetryEvent::pipeline(action, std::move(json)));
+  }
+};
+
+}  // namespace
+
+KorvelTelemetryRepository::KorvelTelemetryRepository(PreferenceAccess preferences)
+    : preferences_(preferences), settingsSink_(std::move(preferences)) {}
+
+QFuture<void> KorvelTelemetryRepository::record(const TelemetryEvent& event) {
+  if (isLearningPaused()) return QtFuture::makeReadyFuture();
+  try {
+    QFuture<void> kept = memorySink_.record(event);
+    Q_UNUSED(kept);
+  } catch (...) {
+    // A failing sink is skipped; the next one still gets the event.
+  }
+  try {
+    return settingsSink_.record(event).onFailed([] {});
+  } catch (...) {
+    return QtFuture::makeReadyFuture();
+  }
+}
+
+void KorvelTelemetryRepository::ensurePauseHydrated() {
+  if (pauseLoaded_) return;
+  try {
+    learningPaused_ = preferences_().getBool(QString::fromLatin1(kLearningPausedKey)).value_or(false);
+  } catch (...) {
+    learningPaused_ = false;
+  }
+  pauseLoaded_ = true;
+}
+
+bool KorvelTelemetryRepository::isLearningPaused() {
+  ensurePauseHydrated();
+  return learningPaused_;
+}
+
+QFuture<void> KorvelTelemetryRepository::setLearningPaused(bool paused) {
+  learningPaused_ = paused;
+  pauseLoaded_ = true;
+  try {
+    return preferences_().setBool(QString::fromLatin1(kLearningPausedKey), paused).onFailed([] {});
+  } catch (...) {
+    return QtFuture::makeReadyFuture();
+  }
+}
+
+std::vector<TelemetryEvent> KorvelTelemetryRepository::recentEvents(int limit) const {
+  return settingsSink_.readEvents(limit);
+}
+
+InsightProvenance KorvelTelemetryRepository::buildNudgeProvenance(const Nudge& nudge) const {
+  InsightProvenance provenance;
+  provenance.trigger = triggerFromRoutineType(nudge.routineType);
+  for (const QString& step : nudge.pipelineTrace)
+    provenance.signalList.push_back({InsightSignal::Kind::traceStep, step});
+  const size_t clips = std::min<size_t>(nudge.atom.clips.size(), 4);
+  for (size_t i = 0; i < clips; ++i) provenance.signalList.push_back({InsightSignal::Kind::clip, nudge.atom.clips[i].id});
+  provenance.confidence = nudge.confidence;
+  return provenance;
+}
+
+OrderedJson KorvelTelemetryRepository::buildDiagnosticsPayload(const OrderedJson& snapshot) {
+  const std::vector<TelemetryEvent> events = recentEvents(kDiagnosticsEventLimit);
+  OrderedJson byLayer = OrderedJson::object();
+  OrderedJson recent = OrderedJson::array();
+  for (const TelemetryEvent& event : events) {
+    const std::string layer = toStd(telemetryLayerName(event.layer));
+    byLayer[layer] = byLayer.value(layer, 0) + 1;
+    recent.push_back(event.toJson());
+  }
+  OrderedJson payload = OrderedJson::object();
+  payload["generatedAt"] = toStd(formatIsoLocal(clockNow()));
+  payload["learningPaused"] = isLearningPaused();
+  payload["eventCount"] = events.size();
+  payload["eventsByLayer"] = std::move(byLayer);
+  payload["recentEvents"] = std::move(recent);
+  payload["snapshot"] = snapshot;
+  return payload;
+}
+
+QFuture<void> KorvelTelemetryRepository::clear() {
+  QFuture<void> memoryCleared = memorySink_.clear();
+  Q_UNUSED(memoryCleared);
+  return settingsSink_.clear();
+}
+
+KorvelTelemetryRepository& korvelTelemetryRepository() {
+  // Never destroyed: events may still be recorded while the process winds down.
+  static auto* repository = new KorvelTelemetryRepository();
+  return *repository;
+}
+
+std::shared_ptr<PipelineTelemetrySink> makeRepositoryPipelineTelemetrySink() {
+  return std::make_shared<RepositoryPipelineSink>();
+}
+
+}  // namespace korvel
