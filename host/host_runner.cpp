@@ -6,6 +6,7 @@
 
 #include "autostart_entry.h"
 #include "clipboard_channel.h"
+#include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
 #include "core/state/navigator_key.h"
@@ -53,6 +54,7 @@ int runHost(int argc, char** argv) {
   ChannelMessenger messenger;
   registerPlatformChannels(messenger);
   registerCaptureServices();
+  registerInsightServices();
   return appMain(argc, argv, messenger);
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/insights/error_signal.h"
 #include "core/state/app_state.h"
 
 class QWidget;
@@ -49,14 +50,6 @@ struct CollectionEntry {
   qint64 id = 0;
   QString name;
   int clipCount = 0;
-};
-
-// One failure on the analysis bus.
-struct ErrorSignal {
-  QString operation;
-  std::optional<QString> requestId;
-  QString message;
-  std::optional<QString> stackTrace;
 };
 
 struct ShellServices {

@@ -1,0 +1,43 @@
+#pragma once
+
+// Clustering of a batch of clips into thematic clusters, with the similarity
+// graph of all clips. Runs off the UI thread on a copy of its input.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/insights/term_vectors.h"
+
+namespace korvel::analysis {
+
+// What the clustering worker receives; absent values take their defaults.
+struct ClusterInput {
+  std::optional<QString> clipsJson;     // "[]" when absent
+  std::optional<QString> idfStatsJson;
+  std::optional<double> sensitivity;    // 0.25 when absent, NaN or not above 0
+  std::optional<int> minClusterSize;    // 2 when absent, and never below 2
+  QStringList externalExclusions;
+  std::optional<bool> nsfwFilterEnabled;  // true when absent
+};
+
+struct ClusterResult {
+  QString atomsJson;
+  QString graphJson;
+};
+
+inline constexpr double kDefaultClusterSensitivity = 0.25;
+inline constexpr int kMinimumClusterSize = 2;
+inline constexpr double kGraphEdgeThreshold = 0.1;
+
+// Greedy clustering against each seed, then the graph. Malformed clips JSON
+// throws `std::invalid_argument`.
+ClusterResult clusterPayload(const ClusterInput& input);
+
+// The graph: a node per clip, an edge per pair with cosine above 0.1, and the
+// share of pairs that are edges.
+OrderedJson buildGraph(const QList<ClipPayload>& clips, const QList<TermVector>& vectors);
+
+}  // namespace korvel::analysis

@@ -1,0 +1,248 @@
+#include "core/insights/local_analysis_bus.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPromise>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+#include "core/insights/clustering.h"
+#include "core/insights/file_checksum.h"
+#include "core/insights/site_discovery.h"
+#include "core/utils/future_watch.h"
+
+namespace korvel {
+namespace {
+
+constexpr auto kProgressStatus = "Scanning local links";
+constexpr auto kOcrUnavailable = "OCR is not available in this local build yet.";
+constexpr auto kImageNotFound = "Image not found";
+
+// What a one-off worker sends back: its value, or the text of its failure.
+template <class T>
+struct WorkerOutcome {
+  std::optional<T> value;
+  QString error;
+};
+
+template <class T, class Work>
+QFuture<WorkerOutcome<T>> runWorker(Work work) {
+  return QtConcurrent::run([work = std::move(work)]() -> WorkerOutcome<T> {
+    try {
+      return {work(), {}};
+    } catch (const std::exception& e) {
+      return {std::nullopt, QString::fromUtf8(e.what())};
+    } catch (...) {
+      return {std::nullopt, QStringLiteral("unknown error")};
+    }
+  });
+}
+
+// The outcome of a finished worker future, a worker that itself failed included.
+template <class T>
+WorkerOutcome<T> outcomeOf(QFuture<WorkerOutcome<T>>& future) {
+  if (const std::exception_ptr error = futureError(future)) return {std::nullopt, describeError(error)};
+  return future.result();
+}
+
+// A response to the request `requestId`, every other field at its default.
+template <class Response>
+Response responseFor(const QString& requestId) {
+  Response response;
+  response.requestId = requestId;
+  return response;
+}
+
+}  // namespace
+
+LocalAnalysisBus::LocalAnalysisBus() = default;
+
+LocalAnalysisBus& LocalAnalysisBus::instance() {
+  // Never destroyed: responses and workers may still refer to it at exit.
+  static LocalAnalysisBus* bus = [] {
+    auto* made = new LocalAnalysisBus;
+    if (QCoreApplication* app = QCoreApplication::instance()) made->moveToThread(app->thread());
+    return made;
+  }();
+  return *bus;
+}
+
+void LocalAnalysisBus::setExclusionLexicon(const QStringList& words) {
+  QSet<QString> lower;
+  for (const QString& word : words) lower.insert(word.toLower());
+  exclusionWords_ = std::move(lower);
+}
+
+analysis::TokenFilter LocalAnalysisBus::tokenFilter() const {
+  return analysis::TokenFilter{exclusionWords_, nsfwFilterEnabled_};
+}
+
+void LocalAnalysisBus::queueMicrotask(std::function<void()> task) {
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+QFuture<void> LocalAnalysisBus::sendSignal(const QString& operation, const std::optional<QString>& requestId,
+                                           std::function<QFuture<void>()> handler) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  auto run = [this, operation, requestId, handler = std::move(handler), promise] {
+    QFuture<void> step;
+    try {
+      step = handler();
+    } catch (...) {
+      emitError(operation, requestId, std::current_exception());
+      step = QtFuture::makeReadyFuture();
+    }
+    auto settle = [this, operation, requestId, promise](QFuture<void> finished) {
+      if (const std::exception_ptr error = futureError(finished)) emitError(operation, requestId, error);
+      promise->finish();
+    };
+    // Completion is itself queued, so it comes after any step the handler queued.
+    if (step.isFinished()) {
+      QMetaObject::invokeMethod(this, [settle, step]() mutable { settle(step); }, Qt::QueuedConnection);
+    } else {
+      whenFinished(step, this, settle);
+    }
+  };
+  if (QThread::currentThread() == thread()) {
+    run();
+  } else {
+    QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+  }
+  return done;
+}
+
+void LocalAnalysisBus::emitError(const QString& operation, const std::optional<QString>& requestId,
+                                 const QString& message, const std::optional<QString>& stackTrace) {
+  errors_.add(ErrorSignal{operation, requestId, message, stackTrace});
+}
+
+void LocalAnalysisBus::emitError(const QString& operation, const std::optional<QString>& requestId,
+                                 const std::exception_ptr& error) {
+  emitError(operation, requestId, describeError(error));
+}
+
+QFuture<void> LocalAnalysisBus::processClip(const ProcessClipRequest& request) {
+  queueMicrotask([this, request] {
+    AnalyticalEnrichedResponse response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+    try {
+      const analysis::TokenFilter filter = tokenFilter();
+      analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
+      const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
+      const QStringList keywords = analysis::topTerms(vector);
+      vectorStore_.store(request.clipId, std::move(vector));
+      response.keywordsJson = analysis::jsonStringList(keywords);
+      response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
+      response.similarJson = analysis::jsonStringList(similar);
+    } catch (...) {
+      emitError(QString::fromLatin1(ProcessClipRequest::kOperation), request.requestId, std::current_exception());
+      response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+      response.error = describeError(std::current_exception());
+    }
+    analyticalResponses_.add(response);
+  });
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::cluster(const ClusterRequest& request) {
+  analysis::ClusterInput input;
+  input.clipsJson = request.clipsJson;
+  input.idfStatsJson = request.idfStatsJson;
+  input.sensitivity = request.sensitivity;
+  input.minClusterSize = request.minClusterSize;
+  input.externalExclusions = QStringList(exclusionWords_.begin(), exclusionWords_.end());
+  input.nsfwFilterEnabled = nsfwFilterEnabled_;
+  auto work = runWorker<analysis::ClusterResult>([input] { return analysis::clusterPayload(input); });
+  whenFinished(work, this, [this, requestId = request.requestId](QFuture<WorkerOutcome<analysis::ClusterResult>> done) {
+    const WorkerOutcome<analysis::ClusterResult> outcome = outcomeOf(done);
+    ClusterResponse response = responseFor<ClusterResponse>(requestId);
+    if (outcome.value) {
+      response.atomsJson = outcome.value->atomsJson;
+      response.graphJson = outcome.value->graphJson;
+    } else {
+      emitError(QString::fromLatin1(ClusterRequest::kOperation), requestId, outcome.error);
+      response.error = outcome.error;
+    }
+    clusterResponses_.add(response);
+  });
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::initializeTaxonomy(const InitializeTaxonomyRequest& request) {
+  taxonomyCodex_.clear();
+  try {
+    taxonomyCodex_ = analysis::parseTaxonomyCodex(request.codexJson);
+  } catch (...) {
+    emitError(QString::fromLatin1(InitializeTaxonomyRequest::kOperation), std::nullopt, std::current_exception());
+  }
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& request) {
+  TaxonomyClassifyResponse response = responseFor<TaxonomyClassifyResponse>(request.requestId);
+  try {
+    const analysis::TaxonomyLabel best = analysis::classifyWithCodex(request.text, taxonomyCodex_, tokenFilter());
+    response.label = best.label;
+    response.confidence = best.confidence;
+  } catch (...) {
+    emitError(QString::fromLatin1(TaxonomyClassifyRequest::kOperation), request.requestId, std::current_exception());
+    response = responseFor<TaxonomyClassifyResponse>(request.requestId);
+  }
+  taxonomyResponses_.add(response);
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request) {
+  queueMicrotask([this, request] {
+    WebDiscoveryResponse progress = responseFor<WebDiscoveryResponse>(request.requestId);
+    progress.status = QString::fromLatin1(kProgressStatus);
+    webDiscoveryResponses_.add(progress);
+    WebDiscoveryResponse final = responseFor<WebDiscoveryResponse>(request.requestId);
+    final.isComplete = true;
+    try {
+      QList<QString> texts;
+      for (const analysis::ClipPayload& clip : analysis::decodeClipPayloads(request.clipsJson)) {
+        const auto article = clip.raw.find("articleText");
+        texts << clip.text + u' ' + (article == clip.raw.end() ? QString() : analysis::jsonTextForm(*article));
+      }
+      const OrderedJson sites = analysis::discoverSites(texts, request.maxSites);
+      final.sitesJson = dumpJson(sites);
+      final.crawledCount = int(sites.size());
+    } catch (...) {
+      emitError(QString::fromLatin1(WebDiscoveryRequest::kOperation), request.requestId, std::current_exception());
+      final.sitesJson = QStringLiteral("[]");
+      final.crawledCount = 0;
+      final.error = describeError(std::current_exception());
+    }
+    webDiscoveryResponses_.add(final);
+  });
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::fileChecksum(const FileChecksumRequest& request) {
+  auto work = runWorker<QString>([path = request.path] { return analysis::computeSha256ForPath(path); });
+  whenFinished(work, this, [this, requestId = request.requestId](QFuture<WorkerOutcome<QString>> done) {
+    const WorkerOutcome<QString> outcome = outcomeOf(done);
+    if (!outcome.value) emitError(QString::fromLatin1(FileChecksumRequest::kOperation), requestId, outcome.error);
+    FileChecksumResponse response = responseFor<FileChecksumResponse>(requestId);
+    response.checksum = outcome.value;
+    fileChecksumResponses_.add(response);
+  });
+  return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> LocalAnalysisBus::recognizeText(const RecognizeTextRequest& request) {
+  queueMicrotask([this, request] {
+    RecognizeTextResponse response = responseFor<RecognizeTextResponse>(request.requestId);
+    const bool exists = !request.imagePath.isEmpty() && QFileInfo(request.imagePath).isFile();
+    response.error = QString::fromLatin1(exists ? kOcrUnavailable : kImageNotFound);
+    recognizeTextResponses_.add(response);
+  });
+  return QtFuture::makeReadyFuture();
+}
+
+}  // namespace korvel

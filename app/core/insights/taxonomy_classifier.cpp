@@ -1,0 +1,112 @@
+#include "core/insights/taxonomy_classifier.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvel::analysis {
+namespace {
+
+constexpr double kMinimumScore = 1.2;
+constexpr double kConfidencePerPoint = 12.0;
+constexpr double kConfidenceBase = 45.0;
+constexpr double kMinConfidence = 50.0;
+constexpr double kMaxConfidence = 99.0;
+constexpr qsizetype kPrefixMatchLength = 4;
+
+bool isCompound(const QString& term) { return term.contains(u' ') || term.contains(u'-'); }
+
+double termWeight(const QString& term) {
+  if (isCompound(term)) return 2.4;
+  const qsizetype length = term.size();
+  if (length >= 8) return 2.0;
+  if (length >= 5) return 1.4;
+  if (length == 4) return 1.2;
+  return 0.6;
+}
+
+int singleWordCount(const QString& word, const QStringList& tokens) {
+  const bool prefix = word.size() >= kPrefixMatchLength;
+  return int(std::count_if(tokens.begin(), tokens.end(), [&](const QString& token) {
+    return prefix ? token.startsWith(word) : token == word;
+  }));
+}
+
+// The runs of a-z and 0-9 in a term.
+QStringList termParts(const QString& term) {
+  QStringList parts;
+  QString current;
+  for (QChar c : term) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+      current += c;
+    } else if (!current.isEmpty()) {
+      parts << current;
+      current.clear();
+    }
+  }
+  if (!current.isEmpty()) parts << current;
+  return parts;
+}
+
+}  // namespace
+
+TaxonomyCodex parseTaxonomyCodex(const QString& codexJson) {
+  const OrderedJson parsed = parseJson(codexJson);
+  if (parsed.is_discarded()) throw std::invalid_argument("The taxonomy codex is not valid JSON");
+  TaxonomyCodex codex;
+  if (!parsed.is_object()) return codex;
+  for (const auto& [domain, subgroups] : parsed.items()) {
+    if (!subgroups.is_object()) continue;
+    CodexSubgroups groups;
+    for (const auto& [subgroup, terms] : subgroups.items()) {
+      QStringList list;
+      if (terms.is_array()) {
+        for (const OrderedJson& term : terms) list << jsonTextForm(term);
+      }
+      groups.append({fromStd(subgroup), list});
+    }
+    codex.append({fromStd(domain), groups});
+  }
+  return codex;
+}
+
+int taxonomyMatchCount(const QString& term, const QStringList& tokens) {
+  if (!isCompound(term)) return singleWordCount(term, tokens);
+  const QStringList parts = termParts(term);
+  if (parts.isEmpty()) return 0;
+  const int whole = int(std::count(tokens.begin(), tokens.end(), term));
+  if (parts.size() == 1) return singleWordCount(parts.first(), tokens) + whole;
+  int runs = 0;
+  for (qsizetype start = 0; start + parts.size() <= tokens.size(); ++start) {
+    bool all = true;
+    for (qsizetype p = 0; p < parts.size() && all; ++p) all = tokens.at(start + p) == parts.at(p);
+    if (all) ++runs;
+  }
+  return whole + runs;
+}
+
+TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter) {
+  const QStringList textTokens = tokens(text.toLower(), filter);
+  TaxonomyLabel best;
+  double bestScore = 0.0;
+  for (const auto& [domain, subgroups] : codex) {
+    for (const auto& [subgroup, terms] : subgroups) {
+      double score = 0.0;
+      for (const QString& raw : terms) {
+        const QString term = raw.toLower().trimmed();
+        if (term.isEmpty()) continue;
+        const int count = taxonomyMatchCount(term, textTokens);
+        if (count < 1) continue;
+        score += count * termWeight(term);
+      }
+      if (score > bestScore) {
+        bestScore = score;
+        best.label = domain + QStringLiteral(" \u25B9 ") + subgroup;
+      }
+    }
+  }
+  if (bestScore < kMinimumScore) return TaxonomyLabel{};
+  best.confidence = std::clamp(kConfidencePerPoint * bestScore + kConfidenceBase, kMinConfidence, kMaxConfidence);
+  return best;
+}
+
+}  // namespace korvel::analysis

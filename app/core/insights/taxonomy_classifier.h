@@ -1,0 +1,42 @@
+#pragma once
+
+// The analysis bus's subject classification: a codex of domains, subgroups
+// and terms, matched against a text's tokens with weights by term length.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+#include "core/insights/term_vectors.h"
+
+namespace korvel::analysis {
+
+// Domain -> subgroup -> terms, each level in its JSON order.
+using CodexSubgroups = QList<std::pair<QString, QStringList>>;
+using TaxonomyCodex = QList<std::pair<QString, CodexSubgroups>>;
+
+inline constexpr auto kUncategorizedLabel = "Uncategorized";
+
+struct TaxonomyLabel {
+  QString label = QString::fromLatin1(kUncategorizedLabel);
+  double confidence = 0.0;
+};
+
+// The plain codex form: members whose value is not an object are skipped, a
+// subgroup whose value is not a list has no terms. A JSON value other than an
+// object gives the empty codex; malformed JSON throws `std::invalid_argument`
+// (without quoting the text).
+TaxonomyCodex parseTaxonomyCodex(const QString& codexJson);
+
+// How often `term` (lower-cased, trimmed) occurs among `tokens`: words of 4 or
+// more characters also count tokens that begin with them; a term with a blank
+// or hyphen counts whole tokens plus runs of its parts as consecutive tokens.
+int taxonomyMatchCount(const QString& term, const QStringList& tokens);
+
+// The best subgroup of the codex for the text ("domain ▹ subgroup"), with its
+// confidence, or "Uncategorized" with 0 below the threshold.
+TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter);
+
+}  // namespace korvel::analysis

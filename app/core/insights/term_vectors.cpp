@@ -1,0 +1,217 @@
+#include "core/insights/term_vectors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+#include "features/triage/domain/safety_filters.h"
+
+namespace korvel::analysis {
+namespace {
+
+constexpr qsizetype kTopTermCount = 8;
+constexpr qsizetype kMinTokenLength = 3;
+
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool isTokenChar(QChar c) {
+  return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'\'' || c == u'-';
+}
+
+bool isTrimmedChar(QChar c) { return c == u'\'' || c == u'-'; }
+
+}  // namespace
+
+double TermVector::weight(const QString& term) const {
+  const auto it = index_.constFind(term);
+  return it == index_.constEnd() ? 0.0 : weights_.at(*it);
+}
+
+void TermVector::add(const QString& term, double weight) {
+  const auto it = index_.constFind(term);
+  if (it != index_.constEnd()) {
+    weights_[*it] += weight;
+    return;
+  }
+  index_.insert(term, terms_.size());
+  terms_ << term;
+  weights_ << weight;
+}
+
+double TermVector::sumOfWeights() const { return std::accumulate(weights_.begin(), weights_.end(), 0.0); }
+
+const QSet<QString>& stopWords() {
+  static const QSet<QString> words{
+      "a", "about", "above", "across", "after", "again", "against", "all", "almost", "alone", "along", "already",
+      "also", "although", "always", "am", "an", "and", "another", "any", "anybody", "anyhow", "anyone", "anything",
+      "anyway", "anywhere", "are", "around", "as", "at", "be", "became", "because", "become", "becomes",
+      "becoming", "been", "before", "behind", "being", "below", "beside", "besides", "between", "both", "but",
+      "by", "can", "cannot", "could", "did", "do", "does", "doing", "done", "down", "during", "each", "either",
+      "else", "enough", "every", "everyone", "everything", "everywhere", "few", "for", "from", "further", "had",
+      "has", "have", "having", "he", "her", "here", "hers", "herself", "him", "himself", "his", "how", "however",
+      "http", "https", "i", "if", "in", "into", "is", "it", "its", "itself", "just", "keep", "last", "late",
+      "later", "least", "less", "let", "like", "many", "may", "me", "might", "more", "most", "much", "must", "my",
+      "myself", "near", "need", "needs", "neither", "never", "next", "no", "none", "nor", "not", "nothing", "now",
+      "of", "off", "often", "on", "once", "only", "or", "other", "others", "otherwise", "our", "ours", "ourselves",
+      "out", "over", "own", "same", "several", "shall", "she", "should", "since", "so", "some", "somebody",
+      "somehow", "someone", "something", "sometime", "sometimes", "somewhere", "still", "such", "than", "that",
+      "the", "their", "theirs", "them", "themselves", "then", "there", "these", "they", "this", "those", "three",
+      "through", "to", "too", "under", "until", "up", "upon", "us", "use", "used", "using", "very", "was", "we",
+      "well", "were", "what", "whatever", "when", "whenever", "where", "wherever", "whether", "which", "while",
+      "who", "whoever", "whom", "whose", "why", "will", "with", "within", "without", "would", "www", "yet", "you",
+      "your", "yours", "yourself", "yourselves"};
+  return words;
+}
+
+QStringList tokens(const QString& text, const TokenFilter& filter) {
+  const QString lower = text.toLower();
+  const QSet<QString>& stops = stopWords();
+  QStringList out;
+  const qsizetype n = lower.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (!isAsciiLetter(lower.at(i))) {
+      ++i;
+      continue;
+    }
+    // The longest run from a letter; a shorter run here cannot match from
+    // any later position inside it either.
+    qsizetype end = i + 1;
+    while (end < n && isTokenChar(lower.at(end))) ++end;
+    if (end - i >= kMinTokenLength) {
+      qsizetype from = i;
+      qsizetype to = end;
+      while (from < to && isTrimmedChar(lower.at(from))) ++from;
+      while (to > from && isTrimmedChar(lower.at(to - 1))) --to;
+      if (to - from >= kMinTokenLength) {
+        QString token = lower.mid(from, to - from);
+        if (!stops.contains(token) && !filter.exclusions.contains(token) &&
+            !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
+          out << std::move(token);
+        }
+      }
+    }
+    i = end;
+  }
+  return out;
+}
+
+TermVector tfidfVector(const QString& text, const TokenFilter& filter,
+                       const std::optional<QHash<QString, double>>& idfStats) {
+  const QStringList all = tokens(text, filter);
+  TermVector counts;
+  for (const QString& token : all) counts.add(token, 1.0);
+  TermVector vector;
+  if (counts.isEmpty()) return vector;
+  const double maximum = *std::max_element(counts.weights().begin(), counts.weights().end());
+  for (qsizetype i = 0; i < counts.size(); ++i) {
+    const QString& term = counts.terms().at(i);
+    double idf = 1.0 + std::log(double(term.size()) + 1.0);
+    if (idfStats) {
+      const auto it = idfStats->constFind(term);
+      if (it != idfStats->constEnd()) idf = *it;
+    }
+    vector.add(term, counts.weights().at(i) / maximum * idf);
+  }
+  return vector;
+}
+
+double cosine(const TermVector& a, const TermVector& b) {
+  if (a.isEmpty() || b.isEmpty()) return 0.0;
+  double dot = 0.0;
+  for (qsizetype i = 0; i < a.size(); ++i) dot += a.weights().at(i) * b.weight(a.terms().at(i));
+  double squaresA = 0.0;
+  for (double w : a.weights()) squaresA += w * w;
+  double squaresB = 0.0;
+  for (double w : b.weights()) squaresB += w * w;
+  if (squaresA == 0.0 || squaresB == 0.0) return 0.0;
+  return dot / (std::sqrt(squaresA) * std::sqrt(squaresB));
+}
+
+QStringList topTerms(const TermVector& vector) {
+  QList<qsizetype> order(vector.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype x, qsizetype y) { return vector.weights().at(x) > vector.weights().at(y); });
+  QStringList out;
+  for (qsizetype i = 0; i < order.size() && i < kTopTermCount; ++i) out << vector.terms().at(order.at(i));
+  return out;
+}
+
+const QStringList& developmentKeywords() {
+  static const QStringList words{"python", "rust", "javascript", "gtk", "widget", "class"};
+  return words;
+}
+
+QStringList classifyText(const QString& text, const TokenFilter& filter) {
+  const QStringList all = tokens(text, filter);
+  const QSet<QString> present(all.begin(), all.end());
+  struct Category {
+    const char* name;
+    QStringList keywords;
+  };
+  static const QList<Category> categories{
+      {"Development", developmentKeywords()},
+      {"Finance", {"invoice", "receipt", "payment", "bank", "tax"}},
+      {"Work", {"meeting", "agenda", "deadline", "project"}},
+      {"Web", {"http", "https", "www", "domain"}},
+  };
+  QStringList out;
+  for (const Category& category : categories) {
+    if (std::any_of(category.keywords.begin(), category.keywords.end(),
+                    [&](const QString& word) { return present.contains(word); })) {
+      out << QString::fromLatin1(category.name);
+    }
+  }
+  return out;
+}
+
+QString jsonTextForm(const OrderedJson& value) {
+  if (value.is_null()) return {};
+  if (value.is_string()) return fromStd(value.get<std::string>());
+  return fromStd(value.dump());
+}
+
+QList<ClipPayload> decodeClipPayloads(const QString& clipsJson, const char* fieldName) {
+  const OrderedJson parsed = parseJson(clipsJson);
+  if (parsed.is_discarded()) throw std::invalid_argument(std::string(fieldName) + " is not valid JSON");
+  QList<ClipPayload> clips;
+  if (!parsed.is_array()) return clips;
+  for (const OrderedJson& element : parsed) {
+    if (!element.is_object()) continue;
+    ClipPayload clip;
+    clip.raw = element;
+    if (const auto payload = element.find("payload"); payload != element.end()) clip.text = jsonTextForm(*payload);
+    for (const char* key : {"id", "sourceId"}) {
+      const auto it = element.find(key);
+      if (it != element.end() && !it->is_null()) {
+        clip.id = jsonTextForm(*it);
+        break;
+      }
+    }
+    clips << std::move(clip);
+  }
+  return clips;
+}
+
+std::optional<QHash<QString, double>> decodeIdfStats(const std::optional<QString>& idfStatsJson) {
+  if (!idfStatsJson || idfStatsJson->trimmed().isEmpty()) return std::nullopt;
+  const OrderedJson parsed = parseJson(*idfStatsJson);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  QHash<QString, double> table;
+  table.reserve(qsizetype(parsed.size()));
+  for (const auto& [key, value] : parsed.items()) {
+    if (!value.is_number()) return std::nullopt;
+    table.insert(fromStd(key), value.get<double>());
+  }
+  return table;
+}
+
+QString jsonStringList(const QStringList& items) {
+  OrderedJson list = OrderedJson::array();
+  for (const QString& item : items) list.push_back(item);
+  return dumpJson(list);
+}
+
+}  // namespace korvel::analysis

@@ -1,0 +1,151 @@
+#include "core/insights/clustering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace korvel::analysis {
+namespace {
+
+QString clipsJson(const QStringList& texts) {
+  OrderedJson clips = OrderedJson::array();
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    OrderedJson clip = OrderedJson::object();
+    clip["id"] = QString::number(i);
+    clip["payload"] = texts.at(i);
+    clip["contentType"] = "text";
+    clips.push_back(clip);
+  }
+  return dumpJson(clips);
+}
+
+ClusterInput inputFor(const QStringList& texts, std::optional<double> sensitivity = 0.25,
+                      std::optional<int> minimum = 2) {
+  ClusterInput input;
+  input.clipsJson = clipsJson(texts);
+  input.sensitivity = sensitivity;
+  input.minClusterSize = minimum;
+  input.nsfwFilterEnabled = true;
+  return input;
+}
+
+struct Outcome {
+  OrderedJson atoms;
+  OrderedJson graph;
+};
+
+Outcome cluster(const ClusterInput& input) {
+  const ClusterResult result = clusterPayload(input);
+  return {parseJson(result.atomsJson), parseJson(result.graphJson)};
+}
+
+QStringList memberIds(const OrderedJson& atom) {
+  QStringList ids;
+  for (const auto& clip : atom["clips"]) ids << fromStd(clip["id"].get<std::string>());
+  return ids;
+}
+
+const QStringList kTwoTopics{"Rust async runtime tokio tutorial", "Async runtime internals in Rust",
+                             "Banana bread recipe with walnuts", "Walnut banana bread baking tips"};
+
+TEST(ClusteringTest, GroupsTwoTopicsWithLabelsScoresAndGraph) {
+  const Outcome out = cluster(inputFor(kTwoTopics));
+  ASSERT_EQ(out.atoms.size(), 2u);
+  EXPECT_EQ(out.atoms[0]["label"], "RUNTIME");
+  EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"0", "1"}));
+  EXPECT_NEAR(out.atoms[0]["score"].get<double>(), 13.126423, 1e-6);
+  EXPECT_EQ(out.atoms[0]["commonKeywords"][0], "runtime");
+  EXPECT_EQ(out.atoms[1]["label"], "BANANA");
+  EXPECT_EQ(memberIds(out.atoms[1]), (QStringList{"2", "3"}));
+  // Keys in their fixed order; member clips exactly as they came.
+  EXPECT_EQ(out.atoms[0].dump().substr(0, 10), R"({"label":")");
+  EXPECT_EQ(out.atoms[0]["clips"][0].dump(),
+            R"({"id":"0","payload":"Rust async runtime tokio tutorial","contentType":"text"})");
+
+  const OrderedJson& edges = out.graph["edges"];
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0]["from"], "0");
+  EXPECT_EQ(edges[0]["to"], "1");
+  EXPECT_NEAR(edges[0]["similarity"].get<double>(), 0.627512, 1e-6);
+  EXPECT_EQ(edges[1]["from"], "2");
+  EXPECT_EQ(edges[1]["to"], "3");
+  EXPECT_NEAR(edges[1]["similarity"].get<double>(), 0.439074, 1e-6);
+  EXPECT_DOUBLE_EQ(out.graph["density"].get<double>(), 1.0 / 3.0);
+  EXPECT_EQ(out.graph["nodes"].size(), 4u);
+  EXPECT_EQ(out.graph["nodes"][0].dump().substr(0, 20), R"({"clipId":"0","weigh)");
+  EXPECT_TRUE(out.graph["nodes"][0]["clusterIndex"].is_null());
+  EXPECT_EQ(out.graph.dump().substr(0, 9), R"({"nodes":)");
+}
+
+TEST(ClusteringTest, UnusableSettingsFallBackToTheirDefaults) {
+  struct Case {
+    std::optional<double> sensitivity;
+    std::optional<int> minimum;
+  };
+  const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 2}, {0.0, 2}, {-1.0, 2}, {std::nullopt, 2},
+                        {0.25, 1}, {0.25, 0}, {0.25, std::nullopt}};
+  const Outcome expected = cluster(inputFor(kTwoTopics));
+  for (const Case& c : cases) {
+    const Outcome out = cluster(inputFor(kTwoTopics, c.sensitivity, c.minimum));
+    EXPECT_EQ(out.atoms, expected.atoms);
+  }
+  // A minimum of 1 still leaves a clip alone out of every cluster.
+  EXPECT_TRUE(cluster(inputFor({"lonely walrus"}, 0.25, 1)).atoms.empty());
+}
+
+TEST(ClusteringTest, MembersAreMeasuredAgainstTheSeedOnly) {
+  // B and C each share a word with A but not with each other.
+  const QStringList seeded{"alpha beta", "alpha gamma", "beta delta"};
+  Outcome out = cluster(inputFor(seeded, 0.2));
+  ASSERT_EQ(out.atoms.size(), 1u);
+  EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"0", "1", "2"}));
+
+  // Only B and C are alike: B seeds their cluster and A joins none.
+  out = cluster(inputFor({"walrus ocean", "banana bread", "banana bread loaf"}, 0.2));
+  ASSERT_EQ(out.atoms.size(), 1u);
+  EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"1", "2"}));
+}
+
+TEST(ClusteringTest, GraphOfSmallAndOddInputs) {
+  Outcome out = cluster(inputFor({"walrus"}));
+  EXPECT_EQ(out.graph["nodes"].size(), 1u);
+  EXPECT_TRUE(out.graph["edges"].empty());
+  EXPECT_EQ(out.graph["density"].get<double>(), 0.0);
+
+  out = cluster(inputFor({"walrus", "banana"}));
+  EXPECT_TRUE(out.graph["edges"].empty());
+  EXPECT_EQ(out.graph["density"].get<double>(), 0.0);
+
+  ClusterInput input;
+  input.clipsJson = QStringLiteral(R"([{"sourceId":"s1","payload":""},{"payload":"word word"}])");
+  out = cluster(input);
+  EXPECT_EQ(out.graph["nodes"][0]["clipId"], "s1");
+  EXPECT_EQ(out.graph["nodes"][0]["weight"].get<double>(), 0.1);  // an empty vector
+  EXPECT_EQ(out.graph["nodes"][1]["clipId"], "clip_1");
+
+  QString heavy;
+  for (int i = 0; i < 60; ++i) heavy += QStringLiteral("term") + QChar(u'a' + i % 26) + QChar(u'a' + i / 26) + u' ';
+  input.clipsJson = clipsJson({heavy});
+  EXPECT_EQ(cluster(input).graph["nodes"][0]["weight"].get<double>(), 99.0);
+
+  input.clipsJson.reset();
+  out = cluster(input);
+  EXPECT_TRUE(out.atoms.empty());
+  EXPECT_TRUE(out.graph["nodes"].empty());
+}
+
+TEST(ClusteringTest, ExclusionsAndTheAdultFilterComeFromTheInput) {
+  ClusterInput input = inputFor({"runtime tokio", "runtime tokio"});
+  input.externalExclusions = {"runtime"};
+  EXPECT_EQ(cluster(input).atoms[0]["label"], "TOKIO");
+}
+
+TEST(ClusteringTest, MalformedClipsFail) {
+  ClusterInput input;
+  input.clipsJson = QStringLiteral("[{");
+  EXPECT_THROW(clusterPayload(input), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace korvel::analysis

@@ -1,0 +1,118 @@
+#include "core/insights/term_vectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvel::analysis {
+namespace {
+
+TokenFilter noFilter() { return TokenFilter{{}, false}; }
+
+TEST(TokensTest, CutsLowerCasedTextIntoAsciiWordRuns) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Don't -x-1- re-use the Café's API--", {"don't", "x-1", "re-use", "caf", "api"}},
+      {"--word-- 'quoted'", {"word", "quoted"}},
+      {"ab ab-- go-", {}},                             // two letters, also with hyphens after
+      {"naïve résumé", {"sum"}},                       // cut at each accented letter
+      {"123abc 9lives _tokio", {"abc", "lives", "tokio"}},  // a token begins with a letter
+      {"the and with THIS www HTTPS", {}},             // stop words, any case
+      {"Data DATA data", {"data", "data", "data"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokens(QString::fromUtf8(c.text), noFilter()), c.expected) << c.text;
+}
+
+TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {
+  // The Kelvin sign lower-cases to an ASCII "k", so it joins the word.
+  EXPECT_EQ(tokens(QString::fromUtf8("\u212Aelvin"), noFilter()), QStringList{"kelvin"});
+}
+
+TEST(TokensTest, DropsExcludedAndAdultWordsOnlyWhenAsked) {
+  TokenFilter filter{{"tokio"}, true};
+  EXPECT_EQ(tokens("tokio porn-site runtime", filter), QStringList{"runtime"});
+  filter.nsfwFilterEnabled = false;
+  EXPECT_EQ(tokens("tokio porn-site runtime", filter), (QStringList{"porn-site", "runtime"}));
+}
+
+TEST(TfidfVectorTest, WeighsByRelativeCountAndLength) {
+  const TermVector vector = tfidfVector("data data science", noFilter());
+  ASSERT_EQ(vector.terms(), (QStringList{"data", "science"}));
+  EXPECT_NEAR(vector.weight("data"), 2.609438, 1e-6);
+  EXPECT_NEAR(vector.weight("science"), 1.539721, 1e-6);
+  EXPECT_TRUE(tfidfVector("a an the of", noFilter()).isEmpty());
+}
+
+TEST(TfidfVectorTest, UsesTheIdfTableForTheTermsItHolds) {
+  const auto stats = decodeIdfStats(QStringLiteral(R"({"data": 0.5, "unused": 3})"));
+  ASSERT_TRUE(stats.has_value());
+  const TermVector vector = tfidfVector("data science", noFilter(), stats);
+  EXPECT_DOUBLE_EQ(vector.weight("data"), 0.5);
+  EXPECT_DOUBLE_EQ(vector.weight("science"), 1.0 + std::log(8.0));
+}
+
+TEST(DecodeIdfStatsTest, DropsTheWholeTableForAnyUnusableInput) {
+  const char* unusable[] = {"", "   ", "{not json", "[1, 2]", R"({"data": 0.5, "science": "high"})"};
+  for (const char* text : unusable) EXPECT_FALSE(decodeIdfStats(QString::fromUtf8(text)).has_value()) << text;
+  EXPECT_FALSE(decodeIdfStats(std::nullopt).has_value());
+}
+
+TEST(CosineTest, MeasuresSharedWeightAndIsZeroForEmptyVectors) {
+  const TermVector a = tfidfVector("rust async runtime", noFilter());
+  const TermVector b = tfidfVector("banana bread", noFilter());
+  EXPECT_NEAR(cosine(a, a), 1.0, 1e-12);
+  EXPECT_EQ(cosine(a, b), 0.0);
+  EXPECT_EQ(cosine(a, TermVector{}), 0.0);
+  EXPECT_EQ(cosine(TermVector{}, a), 0.0);
+}
+
+TEST(TopTermsTest, KeepsTheEightHeaviestWithEqualWeightsInTextOrder) {
+  TermVector vector;
+  const QStringList terms{"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg", "hhh", "iii", "jjj"};
+  for (const QString& term : terms) vector.add(term, 1.0);
+  vector.add("jjj", 1.0);
+  EXPECT_EQ(topTerms(vector), (QStringList{"jjj", "aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg"}));
+}
+
+TEST(ClassifyTextTest, NamesCategoriesInFixedOrder) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Project deadline: pay the invoice for the python class", {"Development", "Finance", "Work"}},
+      {"visit https://www.example.com today", {}},  // link words are stop words
+      {"renew the domain", {"Web"}},
+      {"nothing to see", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classifyText(c.text, noFilter()), c.expected) << c.text;
+}
+
+TEST(DecodeClipPayloadsTest, ReadsTextAndIdAndSkipsNonObjects) {
+  const QList<ClipPayload> clips = decodeClipPayloads(
+      QStringLiteral(R"([{"id": "a", "payload": "text"}, 3, {"sourceId": "s", "payload": 42}, {"contentType": "text"}])"));
+  ASSERT_EQ(clips.size(), 3);
+  EXPECT_EQ(clips[0].id, "a");
+  EXPECT_EQ(clips[0].text, "text");
+  EXPECT_EQ(clips[1].id, "s");
+  EXPECT_EQ(clips[1].text, "42");
+  EXPECT_EQ(clips[2].id, "");
+  EXPECT_EQ(clips[2].text, "");
+  EXPECT_TRUE(decodeClipPayloads(QStringLiteral(R"({"id": "a"})")).isEmpty());
+}
+
+TEST(DecodeClipPayloadsTest, MalformedJsonFailsWithoutQuotingIt) {
+  try {
+    decodeClipPayloads(QStringLiteral("[{\"payload\": \"secret words"));
+    FAIL() << "expected a failure";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("secret"));
+  }
+}
+
+}  // namespace
+}  // namespace korvel::analysis
