@@ -4,28 +4,31 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
 #include "core/platform/preference_store.h"
 #include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/recovery_screen.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unavailable_view.h"
+#include "core/widgets/window_controls.h"
 #include "core/widgets/window_runner.h"
 
 namespace korvel {
@@ -53,61 +56,22 @@ QWidget* buildSlot(const ViewFactory& factory, ProviderContainer& container, QWi
   return buildViewOrRecover([&] { return factory(container, parent); }, &container, parent);
 }
 
-// The toolbar band while the global toolbar is not built: a title-bar-like
-// band with the window buttons.
+// The toolbar band while the global toolbar is not built: a plain band that
+// moves the window, with its hairline.
+class PlainToolbarBand : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), korvelColors(this).hairline.color);
+  }
+};
+
 QWidget* plainToolbarBand(QWidget* parent) {
-  auto* band = new QWidget;
+  auto* band = new PlainToolbarBand;
   band->setObjectName("plainToolbar");
-  band->setAttribute(Qt::WA_StyledBackground, true);
-  band->setStyleSheet("#plainToolbar { border-bottom: 1px solid rgba(128,128,128,60); }");
-  auto* row = new QHBoxLayout(band);
-  row->setContentsMargins(16, 0, 8, 0);
-  auto* title = new QLabel(QStringLiteral("Korvel"), band);
-  QFont f = title->font();
-  f.setBold(true);
-  title->setFont(f);
-  row->addWidget(title);
-  row->addStretch(1);
-  // Small line drawings, so the buttons read the same in every typeface.
-  auto drawn = [band](int kind) {
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(band->palette().color(QPalette::WindowText), 1.6));
-    if (kind == 0) p.drawLine(QPointF(9, 14), QPointF(19, 14));
-    if (kind == 1) p.drawRect(QRectF(9.5, 9.5, 9, 9));
-    if (kind == 2) {
-      p.drawLine(QPointF(9, 9), QPointF(19, 19));
-      p.drawLine(QPointF(19, 9), QPointF(9, 19));
-    }
-    return QIcon(pm);
-  };
-  auto button = [band, row, drawn](int kind, const QString& tip, const char* name) {
-    auto* b = new QPushButton(band);
-    b->setIcon(drawn(kind));
-    b->setIconSize(QSize(28, 28));
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setFlat(true);
-    b->setStyleSheet("QPushButton { border: none; background: transparent; }"
-                     "QPushButton:hover { background: rgba(128,128,128,40); border-radius: 6px; }");
-    b->setFixedSize(32, 28);
-    row->addWidget(b);
-    return b;
-  };
-  QPushButton* minimise = button(0, QStringLiteral("Minimise"), "windowMinimise");
-  QPushButton* zoom = button(1, QStringLiteral("Maximise"), "windowZoom");
-  QPushButton* close = button(2, QStringLiteral("Close"), "windowClose");
-  QObject::connect(minimise, &QPushButton::clicked, band, [band] { band->window()->showMinimized(); });
-  QObject::connect(zoom, &QPushButton::clicked, band, [band] {
-    QWidget* w = band->window();
-    if (w->isMaximized())
-      w->showNormal();
-    else
-      w->showMaximized();
-  });
-  QObject::connect(close, &QPushButton::clicked, band, [band] { band->window()->close(); });
   return new WindowRunner(band, parent);
 }
 
@@ -131,33 +95,55 @@ class ResizeHandle : public QWidget {
     lastX_ = x;
   }
   void mouseReleaseEvent(QMouseEvent*) override { layout_->endResize(); }
+  // The strip is transparent; only the band's hairline runs on across it, so
+  // the list pane's header and the toolbar read as one line.
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRect(0, kToolbarBandHeight - 1, width(), 1), korvelColors(this).hairline.color);
+  }
 
  private:
   MainLayout* layout_;
   double lastX_ = 0;
 };
 
+// The window's picture blurred once (Qt Widgets have no live backdrop blur).
+QImage blurredPicture(const QPixmap& picture, double radius) {
+  QGraphicsScene scene;
+  auto* item = scene.addPixmap(picture);
+  auto* blur = new QGraphicsBlurEffect;
+  blur->setBlurRadius(radius);
+  blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+  item->setGraphicsEffect(blur);
+  const QSize size = picture.size();
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(picture.devicePixelRatio());
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  const QSizeF logical = QSizeF(size) / picture.devicePixelRatio();
+  scene.render(&p, QRectF(QPointF(), logical), QRectF(QPointF(), QSizeF(size)));
+  return out;
+}
+
 class DropOverlay : public QWidget {
  public:
   explicit DropOverlay(QWidget* parent) : QWidget(parent) {
     setObjectName("dropOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    backdrop_ = new QLabel(this);
-    backdrop_->setScaledContents(true);
-    auto* blur = new QGraphicsBlurEffect(backdrop_);
-    blur->setBlurRadius(25);  // about a sigma of 10
-    backdrop_->setGraphicsEffect(blur);
   }
   void capture(QWidget* content) {
     hide();
-    backdrop_->setPixmap(content->grab());
+    // A Gaussian blur of sigma 10 is about a radius of 25.
+    backdrop_ = blurredPicture(content->grab(), 25);
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { backdrop_->setGeometry(rect()); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The backdrop first; everything else is drawn over it.
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!backdrop_.isNull()) p.drawImage(rect(), backdrop_);
     QColor accent = shellAccent(this);
     QColor tint = accent;
     tint.setAlphaF(0.1);
@@ -168,14 +154,8 @@ class DropOverlay : public QWidget {
     p.setBrush(fill);
     p.setPen(QPen(accent, 2));
     p.drawEllipse(c, 56, 56);
-    const QIcon add = shellIcon("add_circled", accent);
-    if (!add.isNull())
-      p.drawPixmap(QRectF(c.x() - 32, c.y() - 32, 64, 64).toRect(), add.pixmap(64, 64));
-    else {
-      p.setPen(QPen(accent, 4));
-      p.drawLine(c + QPointF(-20, 0), c + QPointF(20, 0));
-      p.drawLine(c + QPointF(0, -20), c + QPointF(0, 20));
-    }
+    p.drawImage(QRectF(c.x() - 32, c.y() - 32, 64, 64),
+                KorvelIcons::render(QStringLiteral("add_circled"), 64, accent, devicePixelRatioF()));
     QFont title(QStringLiteral("JetBrains Mono"));
     title.setStyleHint(QFont::Monospace);
     title.setPixelSize(18);
@@ -195,7 +175,7 @@ class DropOverlay : public QWidget {
   }
 
  private:
-  QLabel* backdrop_;
+  QImage backdrop_;
 };
 
 bool isTextInput(QObject* o) {
@@ -273,6 +253,8 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
   toolbar_ = s.globalToolbar ? buildSlot(s.globalToolbar, container_, this, {}) : plainToolbarBand(this);
   toolbar_->setParent(this);
   toolbar_->setObjectName(toolbar_->objectName().isEmpty() ? "toolbarBand" : toolbar_->objectName());
+
+  windowControls_ = new WindowControls(this);
 
   dropOverlay_ = new DropOverlay(this);
   dropOverlay_->hide();
@@ -365,15 +347,19 @@ void MainLayout::applyGeometry() {
 
   const int columnX = r + l + (withHandle ? kResizeHandleWidth : 0);
   column_->setGeometry(columnX, 0, std::max(0, w - columnX), h);
-  toolbar_->setGeometry(r, 0, std::max(0, w - r), kToolbarBandHeight);
+  // The toolbar sits beside the list pane's header, above the content column,
+  // so neither covers the other's controls.
+  toolbar_->setGeometry(columnX, 0, std::max(0, w - columnX), kToolbarBandHeight);
+  windowControls_->setGeometry(0, 0, kWindowControlsWidth, kToolbarBandHeight);
 
-  // Bottom to top: the row, the rail, the list pane, the toolbar, the drop
-  // overlay, the help overlay, the messages.
+  // Bottom to top: the row, the rail, the list pane, the toolbar, the window
+  // buttons, the drop overlay, the help overlay, the messages.
   column_->lower();
   railBox_->raise();
   listBox_->raise();
   handle_->raise();
   toolbar_->raise();
+  windowControls_->raise();
   dropOverlay_->setGeometry(rect());
   dropOverlay_->raise();
   if (helpOverlay_) {
@@ -515,7 +501,7 @@ void MainLayout::handleDroppedPaths(const QStringList& paths) {
   QPointer<SnackBarHost> snacks = snacks_;
   QPointer<MainLayout> self(this);
   const auto progress = s.showImportProgress;
-  if (!progress || (behavior == ExternalDropBehavior::ask && !s.showMultiFileDropDialog)) {
+  if (!progress) {
     snacks->showMessage(QStringLiteral("Importing files is not available yet."));
     return;
   }
@@ -529,10 +515,17 @@ void MainLayout::handleDroppedPaths(const QStringList& paths) {
   };
   switch (behavior) {
     case ExternalDropBehavior::ask: {
-      QStringList files = paths;
-      s.showMultiFileDropDialog(this, files).then(this, [runJobs](const std::optional<QList<ImportJob>>& jobs) {
-        if (jobs) runJobs(*jobs);
-      });
+      if (s.showMultiFileDropDialog) {
+        s.showMultiFileDropDialog(this, paths).then(this, [runJobs](const std::optional<QList<ImportJob>>& jobs) {
+          if (jobs) runJobs(*jobs);
+        });
+        return;
+      }
+      // Without the dialog that asks for each file's target, the files go to
+      // the Inbox: the import itself is there.
+      QList<ImportJob> jobs;
+      for (const QString& path : paths) jobs << ImportJob{path, std::nullopt};
+      runJobs(jobs);
       return;
     }
     case ExternalDropBehavior::clipboard:

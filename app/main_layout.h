@@ -66,6 +66,8 @@ class MainLayout : public QWidget {
   bool isDragging() const { return dragging_; }
   bool isResizing() const { return resizing_; }
   QWidget* contentPane() const { return content_; }
+  QWidget* toolbar() const { return toolbar_; }
+  QWidget* dropOverlay() const { return dropOverlay_; }
   SnackBarHost* snackBars() const { return snacks_; }
 
   // The list pane's resize handle.
@@ -99,6 +101,7 @@ class MainLayout : public QWidget {
   QWidget* column_ = nullptr;
   QWidget* banner_ = nullptr;
   QWidget* content_ = nullptr;
+  QWidget* windowControls_ = nullptr;
   QWidget* dropOverlay_ = nullptr;
   QWidget* helpOverlay_ = nullptr;
   SnackBarHost* snacks_ = nullptr;

@@ -19,6 +19,7 @@
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
 #include "core/errors/error_hooks.h"
+#include "core/icons/app_icon.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
@@ -186,6 +187,8 @@ KorvelApp::~KorvelApp() {
 }
 
 void KorvelApp::start() {
+  // The window, its dialogs and the task switcher show Korvel's own icon.
+  QApplication::setWindowIcon(korvelApplicationIcon());
   window_ = new KorvelMainWindow();
   navigatorKey().attach(window_, &container_);
   buildMenuBar();

@@ -60,6 +60,8 @@ QByteArray AutostartEntry::entryText(const QString& executable) {
   text += "Type=Application\n";
   text += "Name=Korvel\n";
   text += "Comment=Your private clipboard library\n";
+  // The icon that `cmake --install` places in the hicolor theme.
+  text += "Icon=korvel\n";
   text += "Exec=" + quotedExec(executable) + "\n";
   text += "Terminal=false\n";
   text += "X-GNOME-Autostart-enabled=true\n";

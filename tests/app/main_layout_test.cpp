@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QTest>
 
 #include "core/services/crash_log.h"
 #include "core/services/shell_services.h"
@@ -10,7 +13,9 @@
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/widgets/recovery_screen.h"
+#include "core/widgets/sidebar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unavailable_view.h"
 #include "main_layout.h"
@@ -185,12 +190,68 @@ TEST_F(MainLayoutTest, DroppedFilesBecomeJobsByTheDropBehaviour) {
   // An empty drop does nothing at all.
   layout_->handleDroppedPaths({});
   EXPECT_FALSE(layout_->snackBars()->isShowing());
+
+  // "ask" while there is no dialog to ask with: the files go to the Inbox.
+  shellServices().showMultiFileDropDialog = nullptr;
+  layout_->handleDroppedPaths({"/x", "/y"});
+  ASSERT_TRUE(test::waitUntil([&] { return layout_->snackBars()->isShowing(); }));
+  EXPECT_EQ(seen, (QList<ImportJob>{{"/x", std::nullopt}, {"/y", std::nullopt}}));
 }
 
 TEST_F(MainLayoutTest, WithoutTheImportServiceADropSaysSoInsteadOfPretending) {
   make(1200);
   layout_->handleDroppedPaths({"/a"});
   EXPECT_EQ(layout_->snackBars()->currentText(), "Importing files is not available yet.");
+}
+
+TEST_F(MainLayoutTest, TheToolbarBandLeavesTheListHeaderAndTheWindowButtonsReachable) {
+  shellServices().listPane = [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new Sidebar(c, parent); };
+  make(1200, /*rail=*/false);
+  QCoreApplication::processEvents();
+  auto* pane = layout_->findChild<Sidebar*>();
+  ASSERT_NE(pane, nullptr);
+  QWidget* showFolders = pane->showFoldersButton();
+  ASSERT_NE(showFolders, nullptr);
+  // What the pointer meets at a control's centre is that control.
+  const auto hits = [&](QWidget* control) {
+    const QPoint centre = control->mapTo(layout_, control->rect().center());
+    QWidget* hit = layout_->childAt(centre);
+    return hit == control || (hit && control->isAncestorOf(hit));
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return showFolders->isVisible() && showFolders->mapTo(layout_, QPoint()).x() > 0; }))
+      << showFolders->mapTo(layout_, QPoint()).x();
+  EXPECT_TRUE(hits(showFolders));
+  for (const char* name : {"windowClose", "windowMinimise", "windowZoom"}) {
+    auto* button = layout_->findChild<QWidget*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_TRUE(hits(button)) << name;
+  }
+  EXPECT_GE(layout_->toolbar()->geometry().left(), layout_->findChild<QWidget*>("listBox")->geometry().right());
+
+  // Clicking it shows the rail.
+  QTest::mouseClick(showFolders, Qt::LeftButton);
+  EXPECT_TRUE(isNavigationSidebarVisibleProvider(container_).state());
+}
+
+TEST_F(MainLayoutTest, TheDropOverlayDrawsItsSignOverTheBlur) {
+  make(1200);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+  QDragEnterEvent enter(QPoint(600, 350), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(layout_, &enter);
+  ASSERT_TRUE(layout_->isDragging());
+  const QImage shot = layout_->grab().toImage();
+  // The plus at the circle's centre is drawn in the accent, not hidden under the backdrop.
+  const QPoint centre = layout_->rect().center() - QPoint(0, 40);
+  const QColor accent = korvelColors(layout_).accent;
+  const QColor seen = shot.pixelColor(centre * shot.devicePixelRatio());
+  EXPECT_LT(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                std::abs(seen.blue() - accent.blue()),
+            60)
+      << seen.name().toStdString() << " vs " << accent.name().toStdString();
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(layout_, &leave);
+  EXPECT_FALSE(layout_->dropOverlay()->isVisible());
 }
 
 TEST_F(MainLayoutTest, ContentPaneFollowsTheViewAndAFailingViewShowsTheRecoveryScreen) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -67,6 +68,10 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
       if (!item->isSeparator()) items << item->text() + "|" + item->shortcut().toString();
   }
   EXPECT_EQ(menus, (QStringList{"Korvel", "File", "Edit", "Go", "View"}));
+  // Korvel's own icon for the window and the task switcher.
+  const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(48, 48)) && sizes.contains(QSize(256, 256)));
+  EXPECT_FALSE(w->windowIcon().isNull());
   EXPECT_EQ(items, (QStringList{"About Korvel|", "Settings…|Ctrl+,", "Quit Korvel|Ctrl+Q", "Import Content...|Ctrl+I",
                                 "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
                                 "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",

@@ -49,6 +49,7 @@ TEST_F(LaunchAtStartupChannelTest, EnableWritesEntryWithQuotedAbsoluteExecAndDis
   EXPECT_EQ(call("launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", true}}), "null");
   ASSERT_TRUE(QFile::exists(entryPath_));
   EXPECT_TRUE(entryText().contains("\nExec=\"/opt/Korvel Apps/bin/korvel\"\n")) << entryText().toStdString();
+  EXPECT_TRUE(entryText().contains("\nIcon=korvel\n")) << "the installed icon";
   EXPECT_EQ(call("launchAtStartupIsEnabled"), "true");
 
   // Enabling again leaves the entry as it is.

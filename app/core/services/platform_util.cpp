@@ -1,7 +1,13 @@
 #include "core/services/platform_util.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
+
+#include <stdexcept>
+
+#include "core/theme/korvel_snack_bar.h"
 
 namespace korvel::PlatformUtil {
 namespace {
@@ -40,6 +46,15 @@ UrlOpener setUrlOpener(UrlOpener next) {
   UrlOpener previous = std::move(opener());
   opener() = std::move(next);
   return previous;
+}
+
+QFuture<void> shareText(const QString& text, QWidget* context) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard)
+    return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("There is no clipboard to share to")));
+  clipboard->setText(text);
+  if (context) showJoyfulSnackBar(context, QString::fromLatin1(kSharedMessage));
+  return QtFuture::makeReadyFuture();
 }
 
 }  // namespace korvel::PlatformUtil

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace korvel::PlatformUtil {
 
 // The URL `openNative` would open for `text`, or none. Texts without a scheme
@@ -25,5 +27,11 @@ QFuture<void> openNative(const QString& text);
 // opener restores the desktop's.
 using UrlOpener = std::function<bool(const QUrl&)>;
 UrlOpener setUrlOpener(UrlOpener opener);
+
+// The share sheet on this system: `text` goes to the clipboard, and a short
+// message in `context`'s window says so.
+QFuture<void> shareText(const QString& text, QWidget* context);
+
+inline constexpr const char* kSharedMessage = "Copied to clipboard";
 
 }  // namespace korvel::PlatformUtil

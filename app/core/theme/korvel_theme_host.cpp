@@ -55,7 +55,10 @@ void KorvelThemeHost::setTheme(const KorvelThemeData& theme, bool animate) {
   }
   theme_ = theme;
 
-  // What does not blend changes at once: fonts and the icon colours.
+  // What does not blend changes at once: fonts and the icon colours. The main
+  // window's theme is the application's: dialogs, menus and tooltips are
+  // windows of their own, which take the application's font, not the window's.
+  if (applicationWide_) QApplication::setFont(theme.defaultFont());
   root_->setFont(theme.defaultFont());
   root_->setProperty(kThemeIconColorProperty, theme.iconColor);
   root_->setProperty(kThemePrimaryColorProperty, theme.scheme.primary);

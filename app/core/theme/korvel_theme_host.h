@@ -21,9 +21,10 @@ class KorvelThemeHost : public QObject {
   static constexpr int kSwitchDurationMs = 200;
 
   // Themes `root` and everything inside it; owned by `root`. The main
-  // window's host is application-wide: it also sets the application palette,
-  // which widgets made later inside a styled tree start from. A second window
-  // with its own theme passes false.
+  // window's host is application-wide: it also sets the application palette
+  // and font, which widgets made later inside a styled tree start from and
+  // which every dialog, menu and tooltip takes. A second window with its own
+  // theme passes false.
   explicit KorvelThemeHost(QWidget* root, bool applicationWide = true);
 
   // The host of the nearest themed ancestor of `widget` (itself included), or null.

@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,24 +31,117 @@ QString cutCharacters(const QString& text, int count) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count) + QStringLiteral("...");
 }
 
+// `text` in at most two lines of `width`: the first as it wraps, the second
+// cut with an ellipsis.
+QString twoLines(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (!first.isValid()) {
+    layout.endLayout();
+    return text;
+  }
+  first.setLineWidth(width);
+  const int rest = first.textStart() + first.textLength();
+  layout.endLayout();
+  if (rest >= text.size()) return text;
+  return text.left(rest).trimmed() + QLatin1Char('\n') +
+         QFontMetrics(font).elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width);
+}
+
 QAbstractButton* actionRow(const QString& icon, const QString& label, const std::optional<QString>& hint,
                            const std::optional<QString>& subtitle, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(label);
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setAutoRaise(true);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  button->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon, 20, korvelColors(parent).accent))));
-  button->setIconSize(QSize(20, 20));
-  QString text = label;
-  if (hint) text += QStringLiteral("    ") + *hint;
-  if (subtitle) text += QLatin1Char('\n') + *subtitle;
-  button->setText(text);
-  button->setToolTip(subtitle.value_or(label));
-  return button;
+  return new AddContentRow(icon, label, hint, subtitle, parent);
 }
 
 }  // namespace
+
+AddContentRow::AddContentRow(const QString& icon, const QString& label, const std::optional<QString>& hint,
+                             const std::optional<QString>& subtitle, QWidget* parent)
+    : QAbstractButton(parent), subtitle_(subtitle.value_or(QString())) {
+  setObjectName(label);
+  setText(label);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setToolTip(subtitle.value_or(label));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(14);
+  icon_ = KorvelIcons::icon(icon, 20, korvelColors(parent).accent, this);
+  row->addWidget(icon_, 0, subtitle ? Qt::AlignTop : Qt::AlignVCenter);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(2);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(10);
+  auto* name = new QLabel(label, this);
+  QFont medium = name->font();
+  medium.setWeight(QFont::Medium);
+  name->setFont(medium);
+  top->addWidget(name);
+  if (hint) {
+    // A key hint only: the sheet binds no keys.
+    hint_ = new QLabel(*hint, this);
+    hint_->setObjectName(QStringLiteral("keyHint"));
+    QFont small = hint_->font();
+    small.setBold(true);
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 2));
+    hint_->setFont(small);
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    top->addWidget(hint_);
+  }
+  top->addStretch();
+  text->addLayout(top);
+  if (subtitle) {
+    // Two lines at most, cut with an ellipsis.
+    auto* sub = new QLabel(this);
+    sub->setObjectName(QStringLiteral("rowSubtitle"));
+    sub->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = sub->font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+    sub->setFont(small);
+    // The sheet is 480 wide, which leaves the text column about 380.
+    sub->setText(twoLines(subtitle->simplified(), small, 380));
+    text->addWidget(sub);
+  }
+  row->addLayout(text, 1);
+  for (QLabel* l : findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString AddContentRow::keyHint() const { return hint_ ? hint_->text() : QString(); }
+
+QSize AddContentRow::sizeHint() const { return layout()->sizeHint(); }
+
+void AddContentRow::paintEvent(QPaintEvent*) {
+  if (!(underMouse() || hasFocus()) || !isEnabled()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(korvelColors(this).hoverFill);
+  p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void AddContentRow::enterEvent(QEnterEvent* event) {
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void AddContentRow::leaveEvent(QEvent* event) {
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void AddContentRow::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
+    const QColor accent = korvelColors(this).accent;
+    icon_->setColor(isEnabled() ? accent : withOpacity(accent, 0.38));
+  }
+}
 
 QString previewClipboard(const std::optional<QString>& text) {
   if (!text) return QStringLiteral("Clipboard is empty");
@@ -60,15 +157,21 @@ AddContentSheet::AddContentSheet(ProviderContainer& container, std::optional<qin
   setWindowTitle(folderId ? QStringLiteral("Add to Folder") : QStringLiteral("Import Content"));
   setFixedWidth(480);
   auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(20, 20, 20, 16);
+  box->setSpacing(4);
   auto* title = new QLabel(windowTitle(), this);
+  title->setObjectName(QStringLiteral("sheetTitle"));
   QFont bold = title->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.3);
   title->setFont(bold);
   box->addWidget(title);
-  box->addWidget(new QLabel(folderId ? QStringLiteral("Add resources to this research hub.")
-                                     : QStringLiteral("New items will be added to the Inbox."),
-                            this));
+  auto* lead = new QLabel(folderId ? QStringLiteral("Add resources to this research hub.")
+                                   : QStringLiteral("New items will be added to the Inbox."),
+                          this);
+  lead->setForegroundRole(QPalette::PlaceholderText);
+  box->addWidget(lead);
+  box->addSpacing(12);
 
   const HistoryPaneServices& services = historyPaneServices();
   QPointer<QWidget> from(context);
@@ -86,15 +189,15 @@ AddContentSheet::AddContentSheet(ProviderContainer& container, std::optional<qin
     box->addWidget(row);
     rows_.append(row);
   };
-  addRow(actionRow("upload", "Import Local Files", QStringLiteral("Cmd+O"), std::nullopt, this),
+  addRow(actionRow("upload", "Import Local Files", QStringLiteral("Ctrl+O"), std::nullopt, this),
          bool(services.pickAndImport), [c, folderId] {
            fireAndForget(historyPaneServices().pickAndImport(*c, folderId), QStringLiteral("Import Local Files"));
          });
-  addRow(actionRow("link", "Import URL", QStringLiteral("Cmd+L"), std::nullopt, this), bool(services.importUrl),
+  addRow(actionRow("link", "Import URL", QStringLiteral("Ctrl+L"), std::nullopt, this), bool(services.importUrl),
          [c, folderId, from] {
            fireAndForget(historyPaneServices().importUrl(*c, folderId, from.data()), QStringLiteral("Import URL"));
          });
-  addRow(actionRow("clipboard", "Paste Clipboard", QStringLiteral("Cmd+V"), previewClipboard(clipboardText), this),
+  addRow(actionRow("clipboard", "Paste Clipboard", QStringLiteral("Ctrl+V"), previewClipboard(clipboardText), this),
          bool(services.importText), [c, folderId] {
            fireAndForget(historyPaneServices().importText(*c, folderId), QStringLiteral("Paste Clipboard"));
          });
@@ -107,6 +210,7 @@ AddContentSheet::AddContentSheet(ProviderContainer& container, std::optional<qin
     addRow(actionRow("add", "Add Existing Clip", std::nullopt, std::nullopt, this), true,
            [c, folderId, from] { showClipPicker(*c, folderId, from.data()); });
   }
+  box->addSpacing(8);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   box->addWidget(buttons);

@@ -4,13 +4,14 @@
 // clipboard text, into the library or into one folder; for a folder also
 // linking a saved discovery search or adding a clip already in the library.
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFuture>
 #include <QString>
 
 #include <optional>
 
-class QAbstractButton;
+class QLabel;
 
 namespace korvel {
 
@@ -18,6 +19,32 @@ class ProviderContainer;
 
 // "Clipboard is empty", the trimmed text, or its first 140 characters and "...".
 QString previewClipboard(const std::optional<QString>& text);
+
+class KorvelIconView;
+
+// One row of the sheet: the icon, the action's name with its key hint, and a
+// line or two below it.
+class AddContentRow : public QAbstractButton {
+  Q_OBJECT
+ public:
+  AddContentRow(const QString& icon, const QString& label, const std::optional<QString>& hint,
+                const std::optional<QString>& subtitle, QWidget* parent = nullptr);
+
+  const QString& subtitle() const { return subtitle_; }
+  QString keyHint() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString subtitle_;
+  KorvelIconView* icon_ = nullptr;
+  QLabel* hint_ = nullptr;
+};
 
 class AddContentSheet : public QDialog {
   Q_OBJECT

@@ -13,7 +13,14 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 void ElidedLabel::setFullText(const QString& text) {
   fullText_ = text;
   setToolTip(text);
+  updateGeometry();
   refresh();
+}
+
+QSize ElidedLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  return QSize(fontMetrics().horizontalAdvance(fullText_) + m.left() + m.right() + 2 * margin(),
+               QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

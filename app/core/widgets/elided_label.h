@@ -15,6 +15,8 @@ class ElidedLabel : public QLabel {
   void setFullText(const QString& text);
   const QString& fullText() const { return fullText_; }
 
+  // Asks for the whole text; it settles for the ellipsis alone.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:

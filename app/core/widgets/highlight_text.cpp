@@ -1,7 +1,9 @@
 #include "core/widgets/highlight_text.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextCharFormat>
 
 #include "core/theme/korvel_theme_host.h"
 
@@ -38,6 +40,141 @@ QString highlightedHtml(const QString& text, const QColor& accent, bool dark) {
     }
   }
   return html;
+}
+
+namespace {
+
+struct PlainSnippet {
+  QString text;
+  QList<QTextLayout::FormatRange> marks;
+};
+
+// The text without markers, line breaks as spaces (a snippet is a run of words).
+PlainSnippet plainSnippet(const QString& text, const QColor& accent, bool dark, bool marks) {
+  QColor fore = accent;
+  if (!dark) fore.setAlpha(200);
+  QColor back = accent;
+  back.setAlpha(dark ? 30 : 20);
+  QTextCharFormat marked;
+  marked.setFontWeight(900);
+  marked.setForeground(fore);
+  marked.setBackground(back);
+  PlainSnippet out;
+  const std::vector<HighlightSpan> spans = marks ? highlightSpans(text) : std::vector<HighlightSpan>{{text, false}};
+  for (const HighlightSpan& span : spans) {
+    QString piece = span.text;
+    piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (span.marked) out.marks.append({static_cast<int>(out.text.size()), static_cast<int>(piece.size()), marked});
+    out.text += piece;
+  }
+  return out;
+}
+
+// The formats of `marks` that fall in [from, from + length), moved to start at 0.
+QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length) {
+  QList<QTextLayout::FormatRange> out;
+  for (const QTextLayout::FormatRange& r : marks) {
+    const int start = std::max(r.start, from);
+    const int end = std::min(r.start + r.length, from + length);
+    if (end > start) out.append({start - from, end - start, r.format});
+  }
+  return out;
+}
+
+std::unique_ptr<QTextLayout> singleLine(const QString& text, const QFont& font,
+                                        const QList<QTextLayout::FormatRange>& marks, double* naturalWidth) {
+  auto layout = std::make_unique<QTextLayout>(text, font);
+  layout->setFormats(marks);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  if (line.isValid()) line.setLineWidth(1e6);
+  layout->endLayout();
+  if (naturalWidth) *naturalWidth = line.isValid() ? line.naturalTextWidth() : 0;
+  return layout;
+}
+
+}  // namespace
+
+SnippetLayout::SnippetLayout(const QString& text, const QFont& font, double width, int maxLines, const QColor& accent,
+                             bool dark, bool marks) {
+  const PlainSnippet plain = plainSnippet(text, accent, dark, marks);
+  if (plain.text.isEmpty() || maxLines < 1 || width <= 0) return;
+  // Wrap the whole snippet once to learn where each line starts.
+  QTextLayout wrapped(plain.text, font);
+  wrapped.setFormats(plain.marks);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  wrapped.setTextOption(option);
+  wrapped.beginLayout();
+  QList<QPair<int, int>> spans;
+  for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
+    line.setLineWidth(width);
+    spans.append({line.textStart(), line.textLength()});
+  }
+  wrapped.endLayout();
+
+  double y = 0;
+  const int shown = std::min<int>(maxLines, static_cast<int>(spans.size()));
+  for (int i = 0; i < shown; ++i) {
+    const int start = spans[i].first;
+    const bool last = i == shown - 1;
+    // The last shown line carries everything that is left, cut to fit.
+    int length = last ? static_cast<int>(plain.text.size()) - start : spans[i].second;
+    const QString piece = plain.text.mid(start, length);
+    double natural = 0;
+    auto layout = singleLine(piece, font, marksIn(plain.marks, start, length), &natural);
+    if (last && natural > width) {
+      elided_ = true;
+      // The longest prefix that fits with the ellipsis (bold spans are wider,
+      // so measure the formatted line itself).
+      int lo = 0, hi = length;
+      while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        double w = 0;
+        QString candidate = plain.text.mid(start, mid);
+        while (!candidate.isEmpty() && candidate.back().isSpace()) candidate.chop(1);
+        singleLine(candidate + QChar(0x2026), font, marksIn(plain.marks, start, mid), &w);
+        if (w <= width)
+          lo = mid;
+        else
+          hi = mid - 1;
+      }
+      QString kept = plain.text.mid(start, lo);
+      while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
+      layout = singleLine(kept + QChar(0x2026), font, marksIn(plain.marks, start, static_cast<int>(kept.size())), nullptr);
+    }
+    const QTextLine line = layout->lineAt(0);
+    lines_.push_back({std::move(layout), y});
+    y += line.height();
+  }
+}
+
+SnippetLayout::~SnippetLayout() = default;
+
+int SnippetLayout::lineCount() const { return static_cast<int>(lines_.size()); }
+
+QStringList SnippetLayout::lineTexts() const {
+  QStringList out;
+  for (const Line& line : lines_) out << line.layout->text();
+  return out;
+}
+
+double SnippetLayout::height() const {
+  if (lines_.empty()) return 0;
+  return lines_.back().y + lines_.back().layout->lineAt(0).height();
+}
+
+void SnippetLayout::draw(QPainter* painter, const QPointF& topLeft, const QColor& color, double centreWidth) const {
+  painter->save();
+  painter->setPen(color);
+  for (const Line& line : lines_) {
+    const double shift = centreWidth > 0 ? (centreWidth - line.layout->lineAt(0).naturalTextWidth()) / 2 : 0;
+    line.layout->draw(painter, topLeft + QPointF(std::max(0.0, shift), line.y));
+  }
+  painter->restore();
 }
 
 HighlightedText::HighlightedText(const QString& text, int maxLines, QWidget* parent) : QLabel(parent), text_(text) {

@@ -1,10 +1,11 @@
 #include "core/widgets/history_item_delegate.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 #include "core/icons/korvel_icons.h"
 #include "core/utils/clip_display_utils.h"
@@ -112,23 +113,35 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
     painter->fillRect(QRect(rect.left(), rect.top() + 8, 3, rect.height() - 16), c.selectionAccent);
   }
   const int pad = 14;
+  const int gap = 3;
   const QString time = formatTimestamp(result.clip.timestamp, look_.now.isValid() ? look_.now : QDateTime::currentDateTime());
   QFont timeFont = painter->font();
   timeFont.setPointSizeF(std::max(7.0, timeFont.pointSizeF() - 2));
   const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
 
-  paintClipIcon(painter, result.clip, QPointF(rect.left() + pad, rect.top() + 14), 18,
-                selected ? c.textPrimary : c.accent);
-
   const int textLeft = rect.left() + pad + 18 + 10;
   const int textRight = rect.right() - pad - timeWidth - 8;
+  const int subWidth = std::max(0, rect.right() - pad - textLeft);
   QFont titleFont = painter->font();
   titleFont.setWeight(selected ? QFont::Black : QFont::Bold);
   if (selected) titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+  const QFontMetrics titleMetrics(titleFont);
+  QFont subFont = painter->font();
+  subFont.setWeight(QFont::Normal);
+  const QFontMetrics subMetrics(subFont);
+
+  // Title and subtitle are centred as one block; a snippet takes up to two lines.
+  std::optional<SnippetLayout> snippet;
+  if (result.snippet) snippet.emplace(*result.snippet, subFont, subWidth, 2, c.accent, look_.dark);
+  const int subHeight = snippet ? static_cast<int>(std::ceil(snippet->height())) : subMetrics.height();
+  const int blockHeight = std::min(rect.height() - 8, titleMetrics.height() + gap + subHeight);
+  const int top = rect.top() + (rect.height() - blockHeight) / 2;
+
+  const QRect titleRect(textLeft, top, std::max(0, textRight - textLeft), titleMetrics.height());
+  paintClipIcon(painter, result.clip, QPointF(rect.left() + pad, titleRect.center().y() - 8.5), 18,
+                selected ? c.textPrimary : c.accent);
   painter->setFont(titleFont);
   painter->setPen(selected ? c.textPrimary : look_.body);
-  const QFontMetrics titleMetrics(titleFont);
-  const QRect titleRect(textLeft, rect.top() + 12, std::max(0, textRight - textLeft), titleMetrics.height());
   painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                     titleMetrics.elidedText(getDisplayTitle(result.clip).simplified(), Qt::ElideRight, titleRect.width()));
 
@@ -137,34 +150,16 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   painter->drawText(QRect(rect.right() - pad - timeWidth, titleRect.top(), timeWidth, titleRect.height()),
                     Qt::AlignRight | Qt::AlignVCenter, time);
 
-  QFont subFont = painter->font();
-  subFont.setWeight(QFont::Normal);
-  const QRect subRect(textLeft, titleRect.bottom() + 4, std::max(0, rect.right() - pad - textLeft),
-                      rect.bottom() - titleRect.bottom() - 8);
   const QColor subColor = selected ? c.textSecondary : withOpacity(look_.body, 0.65);
-  if (result.snippet) {
-    QTextDocument doc;
-    doc.setDefaultFont(subFont);
-    doc.setDocumentMargin(0);
-    doc.setTextWidth(subRect.width());
-    doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }").arg(subColor.name()));
-    doc.setHtml(QStringLiteral("<body>") + highlightedHtml(*result.snippet, c.accent, look_.dark) +
-                QStringLiteral("</body>"));
-    painter->save();
-    painter->translate(subRect.topLeft());
-    const QRect clip(0, 0, subRect.width(), std::min(subRect.height(), QFontMetrics(subFont).lineSpacing() * 2));
-    painter->setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, subColor);
-    context.clip = clip;
-    doc.documentLayout()->draw(painter, context);
-    painter->restore();
+  const QPoint subTop(textLeft, titleRect.bottom() + 1 + gap);
+  if (snippet) {
+    painter->setFont(subFont);
+    snippet->draw(painter, subTop, subColor);
   } else {
     painter->setFont(subFont);
     painter->setPen(subColor);
-    const QFontMetrics m(subFont);
-    painter->drawText(QRect(subRect.left(), subRect.top(), subRect.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      m.elidedText(subtitleOf(result).simplified(), Qt::ElideRight, subRect.width()));
+    painter->drawText(QRect(subTop, QSize(subWidth, subMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter,
+                      subMetrics.elidedText(subtitleOf(result).simplified(), Qt::ElideRight, subWidth));
   }
 }
 
@@ -179,33 +174,16 @@ void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const 
   const double icon = 24;
   QFont titleFont = painter->font();
   titleFont.setWeight(QFont::Bold);
-  const QFontMetrics m(titleFont);
-  const int textHeight = m.lineSpacing() * 2;
+  const double textWidth = rect.width() - 16;
+  // Two lines at most, cut with an ellipsis; a long word breaks anywhere.
+  const SnippetLayout title(getDisplayTitle(result.clip).simplified(), titleFont, textWidth, 2, c.accent, look_.dark,
+                            false);
+  const int textHeight = static_cast<int>(std::ceil(title.height()));
   const int top = rect.top() + std::max(4, (rect.height() - static_cast<int>(icon) - 6 - textHeight) / 2);
   paintClipIcon(painter, result.clip, QPointF(rect.center().x() - icon / 2, top), icon,
                 selected ? c.textPrimary : c.accent);
   painter->setFont(titleFont);
-  painter->setPen(selected ? c.textPrimary : look_.body);
-  const QRect textRect(rect.left() + 8, top + static_cast<int>(icon) + 6, rect.width() - 16, textHeight);
-  // Two lines at most: wrap the first, elide what is left onto the second.
-  const QString title = getDisplayTitle(result.clip).simplified();
-  QTextLayout layout(title, titleFont);
-  layout.beginLayout();
-  QStringList lines;
-  int consumed = 0;
-  for (int i = 0; i < 2; ++i) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(textRect.width());
-    if (i == 1) {
-      lines << m.elidedText(title.mid(consumed), Qt::ElideRight, textRect.width());
-    } else {
-      lines << title.mid(line.textStart(), line.textLength());
-    }
-    consumed = line.textStart() + line.textLength();
-  }
-  layout.endLayout();
-  painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')).trimmed());
+  title.draw(painter, QPointF(rect.left() + 8, top + icon + 6), selected ? c.textPrimary : look_.body, textWidth);
 }
 
 void HistoryItemDelegate::paintBusy(QPainter* painter, const QRect& rect) const {

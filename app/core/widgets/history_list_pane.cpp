@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
+#include "core/state/app_state.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_display_utils.h"
@@ -44,6 +46,15 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   return label;
+}
+
+// One cell of the two-column grid for `width`: the tile, 1.6 times as wide as
+// high, with half a gap on each side.
+QSize historyGridCell(int width) {
+  // The view starts a new row when a cell would reach its last pixel column.
+  const int cell = std::max(80, (width - 1) / 2);
+  const int tile = cell - kHistoryTileGap;
+  return QSize(cell, static_cast<int>(tile / 1.6) + kHistoryTileGap);
 }
 
 }  // namespace
@@ -159,10 +170,8 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
     auto* box = new QVBoxLayout(empty_);
     box->setContentsMargins(24, 24, 24, 24);
     box->addStretch();
-    const KorvelColors colors = korvelColors(this);
-    const QColor primary = palette().color(QPalette::Highlight);
-    box->addWidget(KorvelIcons::icon(QStringLiteral("basket"), 48, withOpacity(primary, 0.2), empty_), 0,
-                   Qt::AlignCenter);
+    emptyIcon_ = KorvelIcons::icon(QStringLiteral("basket"), 48, std::nullopt, empty_);
+    box->addWidget(emptyIcon_, 0, Qt::AlignCenter);
     auto* title = centredLabel(QStringLiteral("Your history is empty"), empty_);
     QFont bold = title->font();
     bold.setBold(true);
@@ -171,16 +180,16 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
     auto* text = centredLabel(QStringLiteral("Copy anything to your clipboard, or import files to get started."), empty_);
     text->setForegroundRole(QPalette::PlaceholderText);
     box->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Import Content"), empty_);
-    button->setObjectName(QStringLiteral("importContentButton"));
-    button->setFlat(true);
-    button->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add_circled"), 18, colors.accent))));
-    connect(button, &QPushButton::clicked, this, [this] {
+    importButton_ = new QPushButton(QStringLiteral("Import Content"), empty_);
+    importButton_->setObjectName(QStringLiteral("importContentButton"));
+    importButton_->setFlat(true);
+    connect(importButton_, &QPushButton::clicked, this, [this] {
       fireAndForget(showAddContentSheet(container_, selectedCollectionIdProvider(container_).state(), this),
                     QStringLiteral("Opening the add-content sheet"));
     });
-    box->addWidget(button, 0, Qt::AlignCenter);
+    box->addWidget(importButton_, 0, Qt::AlignCenter);
     box->addStretch();
+    tintEmptyState();
   }
 
   view_ = new HistoryListView(this);
@@ -220,7 +229,15 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
   stack_->addWidget(view_);
 
   clipsProvider(container_).listen(this, [this](const auto&) { rebuild(); });
-  historyLayoutProvider(container_).listen(this, [this](HistoryLayoutMode) { rebuild(); });
+  historyLayoutProvider(container_).listen(this, [this](HistoryLayoutMode) {
+    scrollToTop();
+    rebuild();
+  });
+  // Another search, order, view or folder is another list: it opens at its top.
+  for (NotifierBase* n : std::initializer_list<NotifierBase*>{
+           &searchQueryProvider(container_), &historySortOptionProvider(container_), &selectedViewProvider(container_),
+           &selectedCollectionIdProvider(container_)})
+    connect(n, &NotifierBase::changed, this, [this] { scrollToTop(); });
   selectedClipIdProvider(container_).listen(this, [this](const auto&) {
     refreshLook();
     view_->viewport()->update();
@@ -234,6 +251,17 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
 }
 
 ClipboardHistoryList::~ClipboardHistoryList() = default;
+
+void ClipboardHistoryList::tintEmptyState() {
+  emptyIcon_->setColor(withOpacity(palette().color(QPalette::Highlight), 0.2));
+  importButton_->setIcon(
+      QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add_circled"), 18, korvelColors(this).accent, 2.0))));
+}
+
+void ClipboardHistoryList::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && emptyIcon_) tintEmptyState();
+}
 
 QWidget* ClipboardHistoryList::currentPage() const { return stack_->currentWidget(); }
 
@@ -268,8 +296,8 @@ void ClipboardHistoryList::showResults(const std::vector<ClipSearchResult>& resu
     return;
   }
   refreshLook();
-  updateGrid();
   model_->setResults(results, busy);
+  updateGrid();
   stack_->setCurrentWidget(view_);
 }
 
@@ -295,13 +323,25 @@ void ClipboardHistoryList::updateGrid() {
     view_->setWrapping(true);
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
+    // Half a gap around the cells and half a gap inside each: 12 pixels at
+    // the edges and 12 between tiles.
+    const int half = kHistoryTileGap / 2;
+    view_->setMargins(half);
   }
   if (grid) {
-    // From the view's own width less a scroll bar, so the bar coming and
-    // going never changes the tiles (which would move the bar again).
-    const int width = std::max(160, view_->width() - view_->verticalScrollBar()->sizeHint().width());
-    const int tile = (width - kHistoryTileGap) / 2 - 1;
-    const QSize cell(tile, static_cast<int>((tile - kHistoryTileGap) / 1.6) + kHistoryTileGap);
+    // The tiles take the full width while they all fit, and the room beside a
+    // scroll bar once they do not. The bar's policy is set from the same
+    // measure (the view would otherwise keep room for a bar that is not
+    // there), so the bar and the tiles never chase each other.
+    const int frame = 2 * view_->frameWidth();
+    const int full = view_->width() - frame - kHistoryTileGap;
+    const int bar = view_->verticalScrollBar()->sizeHint().width();
+    const int height = view_->height() - frame - kHistoryTileGap;
+    const int rows = (model_->rowCount() + 1) / 2;
+    const bool overflows = rows * historyGridCell(full).height() > height;
+    const QSize cell = historyGridCell(overflows ? full - bar : full);
+    const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (view_->verticalScrollBarPolicy() != policy) view_->setVerticalScrollBarPolicy(policy);
     if (view_->gridSize() != cell) {
       auto look = delegate_->look();
       look.tileSize = cell;
@@ -312,6 +352,8 @@ void ClipboardHistoryList::updateGrid() {
     view_->setViewMode(QListView::ListMode);
     view_->setFlow(QListView::TopToBottom);
     view_->setWrapping(false);
+    view_->setMargins(0);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (view_->gridSize().isValid()) view_->setGridSize(QSize());
   }
 }
@@ -324,7 +366,14 @@ bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void ClipboardHistoryList::scrollToTop() {
+  // Our own jump is not the user scrolling towards the end: it asks for no page.
+  const QScopedValueRollback<bool> own(ownScroll_, true);
+  view_->verticalScrollBar()->setValue(0);
+}
+
 void ClipboardHistoryList::onScroll() {
+  if (ownScroll_) return;
   const QScrollBar* bar = view_->verticalScrollBar();
   // Every notification inside the band asks for another page.
   if (bar->value() >= bar->maximum() - kPagingBand) searchLimitProvider(container_).increment();

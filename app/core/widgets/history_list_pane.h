@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QStackedLayout;
 
 namespace korvel {
@@ -25,6 +26,7 @@ namespace korvel {
 class ProviderContainer;
 class HistoryListModel;
 class HistoryItemDelegate;
+class KorvelIconView;
 
 // One entry of a clip's context menu; a divider has no value.
 struct ClipMenuEntry {
@@ -48,6 +50,7 @@ class HistoryListView : public QListView {
   using QListView::QListView;
   std::function<bool(QKeyEvent*)> keyHandler;
   std::function<void(std::optional<int>)> onDragRow;
+  void setMargins(int margin) { setViewportMargins(margin, margin, margin, margin); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,13 +84,16 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
  protected:
   void keyboardSelectionChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void tintEmptyState();
   void rebuild();
   void showResults(const std::vector<ClipSearchResult>& results, bool busy);
   void refreshLook();
   void updateGrid();
   void onScroll();
+  void scrollToTop();
   void selectIndex(int index);
   void scrollIndexIntoView(int index);
   void openContextMenu(const QPoint& viewportPos);
@@ -99,11 +105,14 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   QWidget* error_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* empty_ = nullptr;
+  KorvelIconView* emptyIcon_ = nullptr;
+  QPushButton* importButton_ = nullptr;
   HistoryListView* view_ = nullptr;
   HistoryListModel* model_ = nullptr;
   HistoryItemDelegate* delegate_ = nullptr;
   std::vector<ClipSearchResult> shownResults_;
   bool clampPending_ = false;
+  bool ownScroll_ = false;
 };
 
 }  // namespace korvel

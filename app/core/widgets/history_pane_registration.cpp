@@ -1,8 +1,11 @@
-// Puts the list pane into the main layout's region and shares the folder
-// selection with the shell (imports into the selected folder).
+// Puts the list pane into the main layout's region, shares the folder
+// selection with the shell (imports into the selected folder) and gives the
+// pane its share action.
 
+#include "core/services/platform_util.h"
 #include "core/services/shell_services.h"
 #include "core/state/folder_state.h"
+#include "core/widgets/history_pane_services.h"
 #include "core/widgets/sidebar.h"
 
 namespace korvel {
@@ -12,6 +15,9 @@ namespace {
 [[maybe_unused]] const bool registered = [] {
   ShellServices& s = shellServices();
   s.listPane = [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new Sidebar(container, parent); };
+  // Sharing on this system is copying, confirmed by a message.
+  HistoryPaneServices& pane = historyPaneServices();
+  if (!pane.share) pane.share = &PlatformUtil::shareText;
   if (!s.selectedCollectionId)
     s.selectedCollectionId = [](ProviderContainer& c) { return selectedCollectionIdProvider(c).state(); };
   if (!s.setSelectedCollectionId)

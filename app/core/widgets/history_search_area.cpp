@@ -92,11 +92,11 @@ QString historyCountText(qint64 count, bool hasQuery, int pageSize) {
 
 HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
                                    QWidget* parent)
-    : QToolButton(parent) {
+    : QToolButton(parent), icon_(icon) {
   setObjectName(tooltip);
   setAutoRaise(true);
   setToolTip(tooltip);
-  setIcon(tinted(icon, 18, withOpacity(palette().color(QPalette::WindowText), 0.7)));
+  tint();
   setIconSize(QSize(18, 18));
   setStyleSheet(QStringLiteral("QToolButton { padding: 6px; border-radius: 6px; }"));
   connect(this, &QToolButton::clicked, this, [onTap = std::move(onTap)] {
@@ -104,14 +104,18 @@ HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, 
   });
 }
 
+void HeaderIconButton::tint() { setIcon(tinted(icon_, 18, withOpacity(palette().color(QPalette::WindowText), 0.7))); }
+
+void HeaderIconButton::changeEvent(QEvent* event) {
+  QToolButton::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) tint();
+}
+
 SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("historySearchArea"));
   setProperty("helpAnchorId", QStringLiteral("history-search-panel"));
   setAccessibleName(QStringLiteral("History search and controls"));
-  const KorvelColors colors = korvelColors(parent);
-  const bool dark = isDark(parent);
-
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(12, 10, 12, 8);
   box->setSpacing(8);
@@ -120,13 +124,8 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   field_->setObjectName(QStringLiteral("historySearchField"));
   field_->setPlaceholderText(QStringLiteral("Search history..."));
   field_->setText(historyHalvexQueryStateProvider(container_).state().freeText);
-  const QColor faint = dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 10px; padding: 6px 8px; border: none; background: %1; }")
-                            .arg(faint.name(QColor::HexArgb)));
-  field_->addAction(tinted("search", 14, withOpacity(palette().color(QPalette::WindowText), 0.5)),
-                    QLineEdit::LeadingPosition);
-  clearAction_ = field_->addAction(tinted("clear_circle", 14, withOpacity(palette().color(QPalette::WindowText), 0.5)),
-                                   QLineEdit::TrailingPosition);
+  searchAction_ = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  clearAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
   clearAction_->setToolTip(QStringLiteral("Clear"));
   clearAction_->setVisible(!field_->text().isEmpty());
   connect(clearAction_, &QAction::triggered, this, &SidebarSearchArea::clearSearch);
@@ -143,7 +142,9 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   bold.setBold(true);
   bold.setPointSizeF(std::max(7.0, bold.pointSizeF() - 1));
   count_->setFont(bold);
-  count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The count asks for its whole text and gives way only when the row is too
+  // narrow for it, the sort button and the toggle.
+  count_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   row->addWidget(count_, 1);
 
   sort_ = new QToolButton(this);
@@ -152,7 +153,9 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   sort_->setAutoRaise(true);
   sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   sort_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the label
-  sort_->setIcon(tinted("chevron_down", 12, palette().color(QPalette::WindowText)));
+  QFont sortFont = sort_->font();
+  sortFont.setPointSizeF(std::max(7.0, sortFont.pointSizeF() - 1));
+  sort_->setFont(sortFont);
   connect(sort_, &QToolButton::clicked, this, [this] {
     QMenu* menu = buildSortMenu();
     menu->popup(sort_->mapToGlobal(QPoint(0, sort_->height())));
@@ -170,7 +173,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIconSize(QSize(12, 12));
-    button->setMinimumSize(24, 22);
+    button->setFixedSize(24, 22);
     connect(button, &QToolButton::clicked, this,
             [this, mode] { historyLayoutProvider(container_).setLayout(mode); });
     return button;
@@ -200,7 +203,30 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
            &searchSuggestionsProvider(container_), &searchLimitProvider(container_), &clipsCountProvider(container_),
            &historyLayoutProvider(container_), &historyHalvexVocabularyProvider(container_)})
     connect(n, &NotifierBase::changed, this, again);
+  refreshLook();
+}
+
+void SidebarSearchArea::refreshLook() {
+  const QColor ink = palette().color(QPalette::WindowText);
+  const QColor faint = isDark(this) ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8);
+  // The field's icons are tool buttons inside it: without the theme's icon
+  // button padding, so they sit on the text's centre line.
+  field_->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 10px; padding: 6px 8px; border: none; background: %1; }"
+                                       " QToolButton { padding: 0; min-width: 0; min-height: 0; border: none;"
+                                       " background: transparent; }")
+                            .arg(faint.name(QColor::HexArgb)));
+  searchAction_->setIcon(tinted("search", 14, withOpacity(ink, 0.5)));
+  clearAction_->setIcon(tinted("clear_circle", 14, withOpacity(ink, 0.5)));
+  sort_->setIcon(tinted("chevron_down", 12, ink));
+  // Pills and chips carry the accent: make them again.
+  remakeChips_ = true;
   rebuild();
+  remakeChips_ = false;
+}
+
+void SidebarSearchArea::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && field_) refreshLook();
 }
 
 SidebarSearchArea::~SidebarSearchArea() { debounce_->stop(); }
@@ -302,9 +328,10 @@ void SidebarSearchArea::rebuild() {
     const bool active = layout == mode;
     button->setIcon(tinted(key, 12, active ? primary : inactive));
     button->setProperty("active", active);
-    button->setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
-                                       .arg(withOpacity(primary, 0.1).name(QColor::HexArgb))
-                                 : QString());
+    // Compact: no padding, so the 12-pixel icon sits in its 24 x 22 button.
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; min-width: 24px; max-width: 24px; min-height: 22px;"
+                                         " max-height: 22px; border-radius: 6px; background: %1; }")
+                              .arg(active ? withOpacity(primary, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent")));
   }
   rebuildPills();
   rebuildSuggestions();
@@ -312,7 +339,7 @@ void SidebarSearchArea::rebuild() {
 
 void SidebarSearchArea::rebuildPills() {
   const auto& state = historyHalvexQueryStateProvider(container_).state();
-  if (state.keywords == shownPills_) return;
+  if (!remakeChips_ && state.keywords == shownPills_) return;
   shownPills_ = state.keywords;
   pillFlow_->clear();
   const KorvelColors colors = korvelColors(this);
@@ -343,7 +370,7 @@ void SidebarSearchArea::rebuildPills() {
 void SidebarSearchArea::rebuildSuggestions() {
   const auto value = searchSuggestionsProvider(container_).state().value();
   const QStringList tags = value.value_or(QStringList());
-  if (tags == shownSuggestions_) return;
+  if (!remakeChips_ && tags == shownSuggestions_) return;
   shownSuggestions_ = tags;
   suggestionFlow_->clear();
   const KorvelColors colors = korvelColors(this);

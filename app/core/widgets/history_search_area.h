@@ -37,6 +37,13 @@ class HeaderIconButton : public QToolButton {
   Q_OBJECT
  public:
   HeaderIconButton(const QString& icon, const QString& tooltip, std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void tint();
+  QString icon_;
 };
 
 class SidebarSearchArea : public QWidget {
@@ -64,9 +71,12 @@ class SidebarSearchArea : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The colours drawn into icons and style sheets, again after a theme change.
+  void refreshLook();
   void onTextEdited(const QString& text);
   void commitSearch(const QString& text);
   void rebuild();
@@ -76,6 +86,7 @@ class SidebarSearchArea : public QWidget {
 
   ProviderContainer& container_;
   QLineEdit* field_ = nullptr;
+  QAction* searchAction_ = nullptr;
   QAction* clearAction_ = nullptr;
   ElidedLabel* count_ = nullptr;
   QToolButton* sort_ = nullptr;
@@ -89,6 +100,7 @@ class SidebarSearchArea : public QWidget {
   QString pendingText_;
   QStringList shownPills_;
   QStringList shownSuggestions_;
+  bool remakeChips_ = false;
 };
 
 }  // namespace korvel

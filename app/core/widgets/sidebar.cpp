@@ -71,14 +71,15 @@ Sidebar::Sidebar(ProviderContainer& container, QWidget* parent) : QWidget(parent
   auto* row = new QWidget;
   headerRow_ = new QHBoxLayout(row);
   header_ = new WindowRunner(row, this);
-  header_->setFixedHeight(kHeaderHeight);
+  // The header and its divider together fill the 52-pixel band, so the
+  // divider continues the toolbar's hairline.
+  header_->setFixedHeight(kHeaderHeight - 1);
   headerRow_->setSpacing(0);
   box_->addWidget(header_);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,50); background: rgba(128,128,128,50); border: none;"));
-  box_->addWidget(divider);
+  divider_ = new QFrame(this);
+  divider_->setObjectName(QStringLiteral("sidebarDivider"));
+  divider_->setFixedHeight(1);
+  box_->addWidget(divider_);
 
   const auto header = [this] { rebuildHeader(); };
   connect(&selectedViewProvider(container_), &NotifierBase::changed, this, [this] {
@@ -121,6 +122,9 @@ void Sidebar::rebuildHeader() {
   const KorvelThemeHost* host = KorvelThemeHost::of(this);
   const QColor onSurface = host && host->theme() ? host->theme()->scheme.onSurface : palette().color(QPalette::WindowText);
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(onSurface, 200.0 / 255).name(QColor::HexArgb)));
+  // The divider under the header, in the hairline the toolbar's band uses.
+  divider_->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                              .arg(korvelColors(this).hairline.color.name(QColor::HexArgb)));
   headerRow_->addWidget(title_);
   headerRow_->addSpacing(8);
   if (view == ViewType::briefStudio) {
@@ -176,6 +180,12 @@ void Sidebar::rebuildBody() {
       break;
   }
   box_->addWidget(panel_, 1);
+}
+
+void Sidebar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The title's colour is drawn from the theme: follow a theme change.
+  if (event->type() == QEvent::PaletteChange && headerRow_) rebuildHeader();
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {

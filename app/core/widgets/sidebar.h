@@ -49,6 +49,7 @@ class Sidebar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void rebuildHeader();
@@ -58,6 +59,7 @@ class Sidebar : public QWidget {
   QVBoxLayout* box_ = nullptr;
   QWidget* header_ = nullptr;
   QHBoxLayout* headerRow_ = nullptr;
+  QWidget* divider_ = nullptr;
   QLabel* title_ = nullptr;
   QWidget* showFolders_ = nullptr;
   QWidget* action_ = nullptr;

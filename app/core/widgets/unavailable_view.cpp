@@ -12,9 +12,8 @@ UnavailableView::UnavailableView(const QString& what, QWidget* parent) : QWidget
   label->setObjectName("unavailableText");
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  QColor c = palette().color(QPalette::WindowText);
-  c.setAlphaF(0.6);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));
+  // Muted text that follows the theme.
+  label->setForegroundRole(QPalette::PlaceholderText);
   v->addStretch(1);
   v->addWidget(label);
   v->addStretch(1);

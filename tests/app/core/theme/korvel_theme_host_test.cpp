@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QToolTip>
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_snack_bar.h"
@@ -32,6 +36,31 @@ TEST(KorvelThemeHostTest, ViewsOutsideAThemedTreeGetTheFallbackPalette) {
   // Icons inside take the theme's icon colour.
   KorvelIconView* icon = KorvelIcons::icon("check", 18, std::nullopt, child);
   EXPECT_EQ(icon->resolvedColor(), KorvelTheme::bioglowDark().iconColor);
+}
+
+TEST(KorvelThemeHostTest, DialogsMenusAndTooltipsTakeTheThemeFont) {
+  QWidget window;
+  auto* host = new KorvelThemeHost(&window);
+  const KorvelThemeData theme = KorvelTheme::desertLight();
+  host->setTheme(theme, false);
+  const QString family = theme.defaultFont().family();
+  ASSERT_FALSE(family.isEmpty());
+  // Dialogs, menus and tooltips are windows of their own: they start from
+  // the application's font, not the main window's.
+  QDialog dialog(&window);
+  QMenu menu(&window);
+  auto* label = new QLabel("in a dialog", &dialog);
+  EXPECT_EQ(dialog.font().family(), family);
+  EXPECT_EQ(label->font().family(), family);
+  EXPECT_EQ(menu.font().family(), family);
+  EXPECT_EQ(QToolTip::font().family(), family);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme.palette().color(QPalette::Window));
+
+  // A second window's own theme leaves the application's alone.
+  QWidget console;
+  KorvelThemeHost consoleHost(&console, false);
+  consoleHost.setTheme(KorvelTheme::bioglowDark(), false);
+  EXPECT_EQ(QApplication::font().family(), family);
 }
 
 TEST(KorvelThemeHostTest, WidgetsAddedLaterTakeTheThemePalette) {

@@ -12,10 +12,12 @@
 
 #include "app/core/state/history_fixture.h"
 #include "core/services/favicon_service.h"
+#include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_pane.h"
@@ -224,6 +226,98 @@ TEST_F(HistoryListTest, ContextMenuOffersTheEntriesAndFilesIntoFolders) {
   test::awaitFuture(pane().runMenuAction("folder:nonsense", pane().shownResults()[0].clip));
   test::awaitFuture(pane().runMenuAction("copy", pane().shownResults()[0].clip));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.com/page");
+}
+
+TEST_F(HistoryListTest, ShareCopiesThePayloadAndSaysSo) {
+  addClips({{"a", "https://example.com/page"}});
+  ASSERT_TRUE(showsRows(1));
+  QMenu* menu = pane().contextMenuForRow(0);
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  const auto share = std::find_if(actions.begin(), actions.end(), [](QAction* a) { return a->text() == "Share"; });
+  ASSERT_NE(share, actions.end());
+  EXPECT_TRUE((*share)->isEnabled());
+  delete menu;
+
+  QGuiApplication::clipboard()->clear();
+  test::awaitFuture(pane().runMenuAction("share", pane().shownResults()[0].clip));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.com/page");
+  KorvelSnackBar* message = currentSnackBar(&pane());
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->message(), "Copied to clipboard");
+}
+
+TEST_F(HistoryListTest, ANewSearchSortOrViewOpensAtTheTopWithoutAskingForAPage) {
+  addNumberedClips(120);
+  ASSERT_TRUE(showsRows(50));
+  QScrollBar* bar = pane().listView()->verticalScrollBar();
+  const auto scrolledDown = [&] {
+    bar->setValue(bar->maximum() / 2);  // well before the paging band
+    ASSERT_GT(bar->value(), 0);
+    ASSERT_EQ(searchLimitProvider(*container).state(), 50);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"query", [&] { searchQueryProvider(*container).set("number"); }},
+      {"sort", [&] { historySortOptionProvider(*container).setState(HistorySortOption::oldest); }},
+      {"view", [&] { selectedViewProvider(*container).select(ViewType::settings); }},
+  };
+  for (const auto& [what, change] : changes) {
+    scrolledDown();
+    change();
+    EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().listView(); })) << what;
+    settle();
+    EXPECT_EQ(bar->value(), 0) << what;
+    EXPECT_EQ(searchLimitProvider(*container).state(), 50) << what << ": the jump to the top asks for no page";
+  }
+}
+
+TEST_F(HistoryListTest, GridTilesKeepEvenInsetsWithAndWithoutAScrollBar) {
+  historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
+  QListView* view = nullptr;
+  // The painted tile of a row, in the view's coordinates.
+  const auto tile = [&](int row) {
+    const QRect cell = view->visualRect(view->model()->index(row, 0)).translated(view->viewport()->pos());
+    return cell.adjusted(6, 6, -6, -6);
+  };
+  for (int clips : {2, 40}) {
+    addNumberedClips(clips, clips == 2 ? 0 : 2);
+    ASSERT_TRUE(showsRows(clips == 2 ? 2 : 42));
+    view = pane().listView();
+    settle();
+    const bool barShown = view->verticalScrollBar()->isVisible();
+    EXPECT_EQ(barShown, clips != 2);
+    const int room = view->width() - (barShown ? view->verticalScrollBar()->width() : 0);
+    EXPECT_EQ(tile(0).left(), 12) << clips;
+    EXPECT_EQ(tile(1).top(), tile(0).top()) << "two tiles to a row";
+    EXPECT_EQ(tile(1).left() - tile(0).right() - 1, 12) << "12 pixels between tiles";
+    const int right = room - tile(1).right() - 1;
+    EXPECT_GE(right, 12) << clips;
+    EXPECT_LE(right, 14) << clips << ": no room kept for a scroll bar that is not there";
+    EXPECT_NEAR(double(tile(0).width()) / tile(0).height(), 1.6, 0.05);
+  }
+}
+
+TEST(SnippetLayoutTest, TwoLinesAtMostTheSecondCutAndNothingClipped) {
+  QFont font;
+  font.setPixelSize(13);
+  const QString longer = "The [[budget]] review moves the design sprint to March and asks finance for the updated "
+                         "[[budget]] forecast before Friday so that the hiring plan can follow";
+  const SnippetLayout cut(longer, font, 200, 2, Qt::cyan, false);
+  ASSERT_EQ(cut.lineCount(), 2);
+  EXPECT_TRUE(cut.isElided());
+  EXPECT_TRUE(cut.lineTexts()[1].endsWith(QChar(0x2026)));
+  EXPECT_FALSE(cut.lineTexts().join(' ').contains("[["));
+  // The height is the laid-out lines' own, heavy spans included.
+  EXPECT_GE(cut.height(), 2 * QFontMetrics(font).height() - 1);
+
+  const SnippetLayout shortOne("a [[short]] hit", font, 200, 2, Qt::cyan, false);
+  EXPECT_EQ(shortOne.lineTexts(), QStringList{"a short hit"});
+  EXPECT_FALSE(shortOne.isElided());
+
+  // One long word breaks anywhere instead of running out of the row.
+  const SnippetLayout word(QString(80, 'w'), font, 120, 2, Qt::cyan, false, false);
+  ASSERT_EQ(word.lineCount(), 2);
+  EXPECT_TRUE(word.isElided());
 }
 
 TEST(ClipContextMenu, WebAddressNeedsSchemeAndPath) {

@@ -125,6 +125,20 @@ TEST_F(SearchAreaTest, FieldInUseIsNotOverwritten) {
       << "once let go, the field shows the search as it stands";
 }
 
+TEST_F(SearchAreaTest, TheCountHasItsRoomAtTheDefaultPaneWidth) {
+  addNumberedClips(5);
+  area().resize(300, 200);
+  EXPECT_TRUE(eventually([&] { return area().countLabel()->fullText() == "5 items found"; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(area().countLabel()->text(), "5 items found") << "not cut at 300 pixels";
+  EXPECT_EQ(area().listToggle()->size(), QSize(24, 22));
+  EXPECT_EQ(area().gridToggle()->size(), QSize(24, 22));
+  // Only a truly narrow pane cuts it.
+  area().resize(150, 200);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(area().countLabel()->text().endsWith(QChar(0x2026)));
+}
+
 TEST_F(SearchAreaTest, SortMenuAndArrangementToggle) {
   historySortOptionProvider(*container).setState(HistorySortOption::relevance);
   EXPECT_EQ(area().sortButton()->text(), "Newest first");

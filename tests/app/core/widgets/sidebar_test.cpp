@@ -135,7 +135,10 @@ TEST_F(AddContentTest, RowsWithAndWithoutAFolder) {
   AddContentSheet plain(*container, std::nullopt, QString(" "), &context);
   EXPECT_EQ(plain.windowTitle(), "Import Content");
   ASSERT_EQ(plain.rows().size(), 3);
-  EXPECT_TRUE(plain.rows()[2]->text().contains("Clipboard is empty"));
+  QStringList hints;
+  for (QAbstractButton* row : plain.rows()) hints << static_cast<AddContentRow*>(row)->keyHint();
+  EXPECT_EQ(hints, (QStringList{"Ctrl+O", "Ctrl+L", "Ctrl+V"})) << "key hints name the keys of this system";
+  EXPECT_EQ(static_cast<AddContentRow*>(plain.rows()[2])->subtitle(), "Clipboard is empty");
   EXPECT_FALSE(plain.rows()[0]->isEnabled()) << "no import service in this build: the row is off";
 
   AddContentSheet folder(*container, qint64{4}, std::nullopt, &context);
