@@ -3,12 +3,11 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(LibLZMA REQUIRED)
-find_package(pugixml REQUIRED)
 pkg_check_modules(KORVEL_PARSER_LIBS REQUIRED IMPORTED_TARGET
   poppler-cpp libmobi libzstd libpcre2-8)
 
 target_link_libraries(hub PRIVATE
-  PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA pugixml::pugixml)
+  PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA)
 
 if(KORVEL_BUILD_FUZZERS)
   # The fuzz targets link the parsers alone, built with coverage feedback, so
@@ -18,7 +17,7 @@ if(KORVEL_BUILD_FUZZERS)
   target_include_directories(korvel_parsers_fuzz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(korvel_parsers_fuzz PRIVATE -fsanitize=fuzzer-no-link)
   target_link_libraries(korvel_parsers_fuzz
-    PUBLIC PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA pugixml::pugixml
+    PUBLIC PkgConfig::KORVEL_PARSER_LIBS ZLIB::ZLIB BZip2::BZip2 LibLZMA::LibLZMA
     PRIVATE korvel_warnings)
 
   file(GLOB korvel_fuzz_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp")

@@ -28,7 +28,10 @@ inline constexpr std::uint64_t kMaxDecoderMemoryBytes = 64ull << 20;
 // Largest decoded text a MOBI book may expand to.
 inline constexpr std::uint64_t kMaxBookTextBytes = 64ull << 20;
 
-// Cells a spreadsheet reader keeps per sheet; further cells are not stored.
-inline constexpr std::size_t kMaxSheetCells = 200000;
+// Bytes of cell text a spreadsheet reader keeps per sheet (each cell counted
+// with its separator). The extraction keeps rows only until it has collected
+// 50000 bytes, so a sheet past this budget cannot add to it; later cells
+// only widen the sheet's range. One cell's text is kept up to this size too.
+inline constexpr std::size_t kMaxSheetTextBytes = 2 * kMaxNormalizedBytes;
 
 }  // namespace hub::binary_parser

@@ -20,11 +20,15 @@ void append_cell(std::string& out, const SheetCell& cell) {
 ExtractionOutcome extract_xlsx(const std::string& path) {
   auto workbook = open_workbook(path);
   if (!workbook) return ExtractionOutcome::error(workbook.error());
+  return workbook_text(**workbook);
+}
+
+ExtractionOutcome workbook_text(Workbook& workbook) {
   std::string collected;
-  const std::vector<std::string> names = (*workbook)->sheet_names();
+  const std::vector<std::string> names = workbook.sheet_names();
   bool full = false;
   for (std::size_t s = 0; s < names.size() && !full; ++s) {
-    auto range = (*workbook)->sheet(s);
+    auto range = workbook.sheet(s);
     if (!range || range->empty()) continue;
     std::size_t next = 0;
     for (std::uint64_t row = range->first_row; row <= range->last_row && !full; ++row) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "binary_parser/read_limits.h"
+#include "binary_parser/text_rules.h"
 
 namespace hub::binary_parser {
 
@@ -68,23 +69,70 @@ std::string format_real(double value) {
   return out;
 }
 
-void SheetBuilder::add(SheetCell cell) {
-  if (!any_) {
-    range_.first_row = range_.last_row = cell.row;
-    range_.first_column = range_.last_column = cell.column;
-    any_ = true;
-  } else {
-    range_.first_row = std::min(range_.first_row, cell.row);
-    range_.last_row = std::max(range_.last_row, cell.row);
-    range_.first_column = std::min(range_.first_column, cell.column);
-    range_.last_column = std::max(range_.last_column, cell.column);
-  }
-  // Past the cap only the range grows; the text collected from the kept cells
-  // already exceeds what the extraction keeps.
-  if (cells_.size() < kMaxSheetCells) cells_.push_back(std::move(cell));
+std::string_view cell_text_prefix(std::string_view text) { return cut_on_char_boundary(text, kMaxSheetTextBytes); }
+
+void StringTable::add(std::string_view text) {
+  pool_.append(cell_text_prefix(text));
+  ends_.push_back(pool_.size());
 }
 
-bool SheetBuilder::full() const { return cells_.size() >= kMaxSheetCells; }
+std::string_view StringTable::operator[](std::size_t index) const {
+  const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(pool_).substr(start, ends_[index] - start);
+}
+
+void SheetBuilder::widen(std::uint32_t row, std::uint32_t column) {
+  if (!any_) {
+    range_.first_row = range_.last_row = row;
+    range_.first_column = range_.last_column = column;
+    any_ = true;
+    return;
+  }
+  range_.first_row = std::min(range_.first_row, row);
+  range_.last_row = std::max(range_.last_row, row);
+  range_.first_column = std::min(range_.first_column, column);
+  range_.last_column = std::max(range_.last_column, column);
+}
+
+void SheetBuilder::cover(std::uint32_t first_row, std::uint32_t last_row, std::uint32_t first_column,
+                         std::uint32_t last_column) {
+  widen(first_row, first_column);
+  widen(last_row, last_column);
+}
+
+void SheetBuilder::add(SheetCell cell) {
+  widen(cell.row, cell.column);
+  if (full()) return;
+  // What the cell adds to the collected text, never more than it really
+  // does: its separator, and its text or at least the shortest form of its
+  // value.
+  std::size_t bytes = 1;
+  switch (cell.kind) {
+    case SheetCell::Kind::kText:
+      if (cell.text.size() > kMaxSheetTextBytes) cell.text.resize(cell_text_prefix(cell.text).size());
+      bytes += cell.text.size();
+      break;
+    case SheetCell::Kind::kInteger:
+    case SheetCell::Kind::kReal: bytes += 1; break;
+    case SheetCell::Kind::kBoolean: bytes += 4; break;
+    case SheetCell::Kind::kNoText: break;
+  }
+  kept_bytes_ += bytes;
+  cells_.push_back(std::move(cell));
+}
+
+void SheetBuilder::add_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
+  if (full()) {
+    widen(row, column);
+    return;
+  }
+  SheetCell cell;
+  cell.row = row;
+  cell.column = column;
+  cell.kind = SheetCell::Kind::kText;
+  cell.text = cell_text_prefix(text);
+  add(std::move(cell));
+}
 
 SheetRange SheetBuilder::finish() {
   std::stable_sort(cells_.begin(), cells_.end(), [](const SheetCell& a, const SheetCell& b) {

@@ -2,15 +2,18 @@
 
 // Reader of spreadsheet workbooks: XLSX (also XLSM and XLAM), XLS, XLSB and
 // ODS. Gives the sheet names in workbook order and each sheet's used range as
-// typed cells. Cells are stored sparsely; a sheet keeps at most a fixed number
-// of cells, so repeated or far-flung cells cannot blow up memory.
+// typed cells. Cells are stored sparsely, and a sheet keeps cell text only up
+// to a byte budget, so repeated, shared or far-flung cells cannot blow up
+// memory.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binary_parser/expected.h"
+#include "binary_parser/read_limits.h"
 
 namespace hub::binary_parser {
 
@@ -47,23 +50,56 @@ class Workbook {
 // extension tries XLSX, XLS, XLSB and ODS in turn.
 Expected<std::unique_ptr<Workbook>> open_workbook(const std::string& path);
 
-// The XLSB and XLS readers on files already in memory, for fuzzing.
+// The readers on files already in memory, for fuzzing.
+Expected<std::unique_ptr<Workbook>> open_xlsx_bytes(std::string data);
+Expected<std::unique_ptr<Workbook>> open_ods_bytes(std::string data);
 Expected<std::unique_ptr<Workbook>> open_xlsb_bytes(std::string data);
 Expected<std::unique_ptr<Workbook>> open_xls_bytes(std::string data);
+
+class ExtractionOutcome;
+// The tab-separated text of every sheet, normalised, as the extraction gives it.
+ExtractionOutcome workbook_text(Workbook& workbook);
 
 // Shortest decimal form that reads back to the same value, without exponent.
 std::string format_real(double value);
 
-// Collects cells while parsing a sheet and produces its range.
+// The shared strings of a workbook in one block of text: a table of many
+// short strings costs a few bytes each, and each string is kept only up to
+// the size one cell's text can use.
+class StringTable {
+ public:
+  void add(std::string_view text);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t index) const;
+
+ private:
+  std::string pool_;
+  std::vector<std::size_t> ends_;
+};
+
+// `text` cut to the size one cell keeps, on a character boundary.
+std::string_view cell_text_prefix(std::string_view text);
+
+// Collects cells while parsing a sheet and produces its range. Cells are kept
+// until their text (with one separator byte each) passes the sheet's budget;
+// after that, cells only widen the range.
 class SheetBuilder {
  public:
   void add(SheetCell cell);
+  // A text cell whose text is copied only when it is kept.
+  void add_text(std::uint32_t row, std::uint32_t column, std::string_view text);
+  // Widens the range to cover rows [first_row, last_row] and columns
+  // [first_column, last_column] without keeping any cell.
+  void cover(std::uint32_t first_row, std::uint32_t last_row, std::uint32_t first_column, std::uint32_t last_column);
   SheetRange finish();
   // True once no further cell is kept.
-  bool full() const;
+  bool full() const { return kept_bytes_ > kMaxSheetTextBytes; }
 
  private:
+  void widen(std::uint32_t row, std::uint32_t column);
+
   std::vector<SheetCell> cells_;
+  std::size_t kept_bytes_ = 0;
   bool any_ = false;
   SheetRange range_;
 };

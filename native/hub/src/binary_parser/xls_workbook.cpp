@@ -204,7 +204,7 @@ class XlsWorkbook final : public Workbook {
           for (std::uint32_t i = 0; i < unique && !s.at_end(); ++i) {
             std::string text;
             if (!s.string(text, true)) break;
-            shared_.push_back(std::move(text));
+            shared_.add(text);
           }
           break;
         }
@@ -255,9 +255,8 @@ class XlsWorkbook final : public Workbook {
         case kLabelSst: {
           const std::uint32_t i = u32(r.data, 6);
           if (r.data.size() < 10 || i >= shared_.size()) continue;
-          cell.kind = SheetCell::Kind::kText;
-          cell.text = shared_[i];
-          break;
+          builder.add_text(row, column, shared_[i]);
+          continue;
         }
         case kLabel: {
           Segments s;
@@ -341,7 +340,7 @@ class XlsWorkbook final : public Workbook {
   std::string stream_;
   std::vector<SheetInfo> sheets_;
   std::vector<std::string> names_;
-  std::vector<std::string> shared_;
+  StringTable shared_;
   std::vector<bool> date_xfs_;
 };
 

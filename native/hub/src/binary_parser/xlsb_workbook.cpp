@@ -101,13 +101,7 @@ class XlsbWorkbook final : public Workbook {
   Expected<bool> load() {
     auto workbook = read_part("xl/workbook.bin");
     if (!workbook) return Failure{workbook.error()};
-    std::unordered_map<std::string, std::string> targets;
-    pugi::xml_document rels;
-    if (load_xml_entry(archive_, "xl/_rels/workbook.bin.rels", rels)) {
-      for (pugi::xml_node r : child(rels, "Relationships").children()) {
-        if (is(r, "Relationship")) targets[attribute(r, "Id").value()] = attribute(r, "Target").value();
-      }
-    }
+    const auto targets = read_relationships(archive_, "xl/_rels/workbook.bin.rels");
     Reader reader(*workbook);
     std::uint32_t type = 0;
     std::string_view payload;
@@ -148,6 +142,11 @@ class XlsbWorkbook final : public Workbook {
       if (!u32_at(payload, 0, column) || !u32_at(payload, 4, style)) continue;
       style &= 0xFFFFFF;
       if (row >= 1048576 || column >= 16384) continue;
+      if (type == kCellIsst) {
+        std::uint32_t i = 0;
+        if (u32_at(payload, 8, i) && i < shared_.size()) builder.add_text(row, column, shared_[i]);
+        continue;
+      }
       SheetCell cell;
       cell.row = row;
       cell.column = column;
@@ -196,13 +195,6 @@ class XlsbWorkbook final : public Workbook {
       case kFmlaString:
         cell.kind = SheetCell::Kind::kText;
         return wide_string_at(p, 8, cell.text);
-      case kCellIsst: {
-        std::uint32_t i = 0;
-        if (!u32_at(p, 8, i) || i >= shared_.size()) return false;
-        cell.kind = SheetCell::Kind::kText;
-        cell.text = shared_[i];
-        return true;
-      }
       default:
         return false;
     }
@@ -218,7 +210,7 @@ class XlsbWorkbook final : public Workbook {
       if (type != kSstItem) continue;
       std::string text;
       wide_string_at(payload, 1, text);  // after the rich-text flags byte
-      shared_.push_back(std::move(text));
+      shared_.add(text);
     }
   }
 
@@ -251,7 +243,7 @@ class XlsbWorkbook final : public Workbook {
   ZipArchive archive_;
   std::vector<std::string> names_;
   std::vector<std::string> parts_;
-  std::vector<std::string> shared_;
+  StringTable shared_;
   std::vector<bool> date_styles_;
 };
 

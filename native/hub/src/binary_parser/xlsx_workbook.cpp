@@ -1,5 +1,6 @@
-// XLSX workbooks (also the macro-enabled and add-in forms) and the parts of
-// XLSB workbooks that are XML.
+// XLSX workbooks (also the macro-enabled and add-in forms). Every part is
+// walked as a stream of tokens, so a sheet of countless cells costs no more
+// memory than its bytes.
 
 #include <cstdlib>
 #include <unordered_map>
@@ -10,10 +11,12 @@
 namespace hub::binary_parser {
 namespace {
 
+using Token = XmlReader::Token;
+
 // "BC12" → column 54 (0-based), row 11; false when it is not a reference.
-bool parse_reference(const char* ref, std::uint32_t& row, std::uint32_t& column) {
+bool parse_reference(const std::string& ref, std::uint32_t& row, std::uint32_t& column) {
   std::uint64_t col = 0, r = 0;
-  const char* p = ref;
+  const char* p = ref.c_str();
   while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
     col = col * 26 + static_cast<std::uint64_t>((*p | 0x20) - 'a' + 1);
     if (col > 16384) return false;
@@ -30,27 +33,75 @@ bool parse_reference(const char* ref, std::uint32_t& row, std::uint32_t& column)
   return true;
 }
 
+// A number attribute: decimal, or hexadecimal after "0x"; 0 when it is neither.
+std::uint32_t uint_value(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  return static_cast<std::uint32_t>(std::strtoul(text.c_str() + (hex ? 2 : 0), nullptr, hex ? 16 : 10));
+}
+
+// Appends text up to the size one cell keeps.
+void append_capped(std::string& out, std::string_view text) {
+  if (out.size() <= kMaxSheetTextBytes) out.append(text.substr(0, kMaxSheetTextBytes + 1 - out.size()));
+}
+
+// The text of the element just started: its character data, without
+// phonetic runs. Leaves the reader after the element's end.
+bool element_text(XmlReader& reader, std::string& out) {
+  const std::size_t outside = reader.depth() - 1;
+  for (;;) {
+    switch (reader.next()) {
+      case Token::kText:
+        append_capped(out, reader.text());
+        break;
+      case Token::kStart:
+        if ((reader.is("rPh") || reader.is("phoneticPr")) && !reader.skip_element()) return false;
+        break;
+      case Token::kEnd:
+        if (reader.depth() == outside) return true;
+        break;
+      case Token::kDone:
+      case Token::kError:
+        return false;
+    }
+  }
+}
+
+// One <c> element as read: its attributes and the text of its value parts.
+struct RawCell {
+  std::string type;
+  std::string style;
+  std::string value;
+  std::string inline_text;
+  bool has_value = false;
+  bool has_inline = false;
+};
+
 class XlsxWorkbook final : public Workbook {
  public:
   explicit XlsxWorkbook(ZipArchive archive) : archive_(std::move(archive)) {}
 
   Expected<bool> load() {
-    pugi::xml_document workbook;
-    auto loaded = load_xml_entry(archive_, "xl/workbook.xml", workbook);
-    if (!loaded) return loaded;
-    std::unordered_map<std::string, std::string> targets;
-    pugi::xml_document rels;
-    if (load_xml_entry(archive_, "xl/_rels/workbook.xml.rels", rels)) {
-      for (pugi::xml_node r : child(rels, "Relationships").children()) {
-        if (is(r, "Relationship")) targets[attribute(r, "Id").value()] = attribute(r, "Target").value();
+    const char* part = "xl/workbook.xml";
+    auto workbook = read_xml_part(archive_, part);
+    if (!workbook) return Failure{workbook.error()};
+    const auto targets = read_relationships(archive_, "xl/_rels/workbook.xml.rels");
+    XmlReader reader(*workbook);
+    bool in_workbook = false, in_sheets = false;
+    for (Token token = reader.next(); token != Token::kDone; token = reader.next()) {
+      if (token == Token::kError) return damaged_part(part, reader);
+      const std::size_t depth = reader.depth();
+      if (token == Token::kStart) {
+        if (depth == 1) in_workbook = reader.is("workbook");
+        if (depth == 2 && in_workbook && !in_sheets) in_sheets = reader.is("sheets");
+        if (depth == 3 && in_sheets && reader.is("sheet")) {
+          names_.push_back(reader.attribute("name"));
+          const auto it = targets.find(reader.attribute("id"));
+          parts_.push_back(it == targets.end() ? std::string() : resolve_target("xl/", it->second));
+        }
+      } else if (token == Token::kEnd && depth == 1 && in_sheets) {
+        in_sheets = false;
+        in_workbook = false;  // only the first <sheets> of the workbook counts
       }
-    }
-    const pugi::xml_node sheets = child(child(workbook, "workbook"), "sheets");
-    for (pugi::xml_node s : sheets.children()) {
-      if (!is(s, "sheet")) continue;
-      names_.push_back(attribute(s, "name").value());
-      const auto it = targets.find(attribute(s, "id").value());
-      parts_.push_back(it == targets.end() ? std::string() : resolve_target("xl/", it->second));
     }
     load_shared_strings();
     load_styles();
@@ -61,98 +112,157 @@ class XlsxWorkbook final : public Workbook {
 
   Expected<SheetRange> sheet(std::size_t index) override {
     if (index >= parts_.size() || parts_[index].empty()) return Failure{"Sheet has no part"};
-    pugi::xml_document doc;
-    auto loaded = load_xml_entry(archive_, parts_[index], doc);
-    if (!loaded) return Failure{loaded.error()};
-    const pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-    if (!data) return Failure{"Not a worksheet"};
+    const std::string& part = parts_[index];
+    auto data = read_xml_part(archive_, part);
+    if (!data) return Failure{data.error()};
+    XmlReader reader(*data);
     SheetBuilder builder;
-    std::uint32_t row = 0;
-    bool first_row = true;
-    for (pugi::xml_node r : data.children()) {
-      if (!is(r, "row")) continue;
-      const pugi::xml_attribute number = attribute(r, "r");
-      const unsigned long long declared = number ? std::strtoull(number.value(), nullptr, 10) : 0;
-      row = declared >= 1 && declared <= 1048576 ? static_cast<std::uint32_t>(declared - 1) : (first_row ? 0 : row + 1);
-      first_row = false;
-      std::uint32_t column = 0;
-      bool first_cell = true;
-      for (pugi::xml_node c : r.children()) {
-        if (!is(c, "c")) continue;
+    bool worksheet = false, in_data = false, seen_data = false, first_row = true;
+    std::uint32_t row = 0, column = 0;
+    bool first_cell = true;
+    // The whole part is walked even once the builder keeps no more cells:
+    // later cells still widen the range, and damage anywhere fails the sheet.
+    for (Token token = reader.next(); token != Token::kDone; token = reader.next()) {
+      if (token == Token::kError) return damaged_part(part, reader);
+      const std::size_t depth = reader.depth();
+      if (token == Token::kEnd) {
+        if (depth == 1 && in_data) in_data = false;
+        continue;
+      }
+      if (token != Token::kStart) continue;
+      if (depth == 1) {
+        worksheet = reader.is("worksheet");
+      } else if (depth == 2 && worksheet && !seen_data && reader.is("sheetData")) {
+        in_data = seen_data = true;
+      } else if (depth == 3 && in_data && reader.is("row")) {
+        const std::string number = reader.attribute("r");
+        const unsigned long long declared = number.empty() ? 0 : std::strtoull(number.c_str(), nullptr, 10);
+        row = declared >= 1 && declared <= 1048576 ? static_cast<std::uint32_t>(declared - 1) : (first_row ? 0 : row + 1);
+        first_row = false;
+        first_cell = true;
+      } else if (depth == 4 && in_data && reader.is("c")) {
         std::uint32_t ref_row = row, ref_column = first_cell ? 0 : column + 1;
-        if (const pugi::xml_attribute ref = attribute(c, "r")) parse_reference(ref.value(), ref_row, ref_column);
+        if (reader.has_attribute("r")) parse_reference(reader.attribute("r"), ref_row, ref_column);
         column = ref_column;
         first_cell = false;
-        if (auto cell = read_cell(c)) {
-          cell->row = ref_row;
-          cell->column = ref_column;
-          builder.add(std::move(*cell));
-        }
+        RawCell raw;
+        raw.type = reader.attribute("t");
+        raw.style = reader.attribute("s");
+        if (!read_cell_parts(reader, raw, builder.full())) return damaged_part(part, reader);
+        add_cell(builder, raw, ref_row, ref_column);
       }
     }
+    if (!seen_data) return Failure{"Not a worksheet"};
     return builder.finish();
   }
 
  private:
-  std::optional<SheetCell> read_cell(const pugi::xml_node& c) const {
-    const std::string_view type = attribute(c, "t").value();
-    const pugi::xml_node v = child(c, "v");
-    SheetCell cell;
-    if (type == "inlineStr") {
-      const pugi::xml_node is_node = child(c, "is");
-      if (!is_node) return std::nullopt;
-      cell.kind = SheetCell::Kind::kText;
-      collect_text(is_node, cell.text);
-      return cell;
+  // Reads the children of a <c> element up to its end. Past the budget the
+  // values are not collected.
+  static bool read_cell_parts(XmlReader& reader, RawCell& raw, bool skip_values) {
+    const std::size_t outside = reader.depth() - 1;
+    for (;;) {
+      const Token token = reader.next();
+      if (token == Token::kError || token == Token::kDone) return false;
+      if (token == Token::kEnd && reader.depth() == outside) return true;
+      if (token != Token::kStart || reader.depth() != outside + 2) continue;
+      if (reader.is("v") && !raw.has_value) {
+        raw.has_value = true;
+        if (skip_values) {
+          if (!reader.skip_element()) return false;
+        } else if (!element_text(reader, raw.value)) {
+          return false;
+        }
+      } else if (reader.is("is") && !raw.has_inline) {
+        raw.has_inline = true;
+        if (skip_values) {
+          if (!reader.skip_element()) return false;
+        } else if (!element_text(reader, raw.inline_text)) {
+          return false;
+        }
+      } else if (!reader.skip_element()) {
+        return false;
+      }
     }
-    if (!v) return std::nullopt;
-    const char* value = v.child_value();
+  }
+
+  void add_cell(SheetBuilder& builder, const RawCell& raw, std::uint32_t row, std::uint32_t column) const {
+    SheetCell cell;
+    cell.row = row;
+    cell.column = column;
+    const std::string& type = raw.type;
+    if (type == "inlineStr") {
+      if (!raw.has_inline) return;
+      builder.add_text(row, column, raw.inline_text);
+      return;
+    }
+    if (!raw.has_value) return;
+    const char* value = raw.value.c_str();
     if (type == "s") {
       const unsigned long long i = std::strtoull(value, nullptr, 10);
-      if (i >= shared_.size()) return std::nullopt;
-      cell.kind = SheetCell::Kind::kText;
-      cell.text = shared_[i];
-    } else if (type == "str") {
-      cell.kind = SheetCell::Kind::kText;
-      cell.text = value;
-    } else if (type == "b") {
+      if (i >= shared_.size()) return;
+      builder.add_text(row, column, shared_[static_cast<std::size_t>(i)]);
+      return;
+    }
+    if (type == "str") {
+      builder.add_text(row, column, raw.value);
+      return;
+    }
+    if (type == "b") {
       cell.kind = SheetCell::Kind::kBoolean;
-      cell.boolean = std::string_view(value) == "1" || std::string_view(value) == "true";
+      cell.boolean = raw.value == "1" || raw.value == "true";
     } else if (type == "e" || type == "d") {
       cell.kind = SheetCell::Kind::kNoText;  // errors and ISO dates give no text
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
-      if (end == value) return std::nullopt;
-      const unsigned long style = std::strtoul(attribute(c, "s").value(), nullptr, 10);
+      if (end == value) return;
+      const unsigned long style = std::strtoul(raw.style.c_str(), nullptr, 10);
       cell.kind = style < date_styles_.size() && date_styles_[style] ? SheetCell::Kind::kNoText : SheetCell::Kind::kReal;
       cell.real = number;
     }
-    return cell;
+    builder.add(std::move(cell));
   }
 
   void load_shared_strings() {
-    pugi::xml_document doc;
-    if (!load_xml_entry(archive_, "xl/sharedStrings.xml", doc)) return;
-    for (pugi::xml_node si : child(doc, "sst").children()) {
-      if (!is(si, "si")) continue;
-      std::string text;
-      collect_text(si, text);
-      shared_.push_back(std::move(text));
+    auto data = read_xml_part(archive_, "xl/sharedStrings.xml");
+    if (!data) return;
+    XmlReader reader(*data);
+    for (Token token = reader.next(); token != Token::kDone; token = reader.next()) {
+      if (token == Token::kError) {
+        shared_ = StringTable();  // a damaged table gives no strings at all
+        return;
+      }
+      if (token == Token::kStart && reader.depth() == 2 && reader.is("si")) {
+        std::string text;
+        if (!element_text(reader, text)) {
+          shared_ = StringTable();
+          return;
+        }
+        shared_.add(text);
+      }
     }
   }
 
   void load_styles() {
-    pugi::xml_document doc;
-    if (!load_xml_entry(archive_, "xl/styles.xml", doc)) return;
-    const pugi::xml_node root = child(doc, "styleSheet");
-    std::unordered_map<unsigned long, std::string> custom;
-    for (pugi::xml_node f : child(root, "numFmts").children()) {
-      if (is(f, "numFmt")) custom[attribute(f, "numFmtId").as_uint()] = attribute(f, "formatCode").value();
+    auto data = read_xml_part(archive_, "xl/styles.xml");
+    if (!data) return;
+    XmlReader reader(*data);
+    std::unordered_map<std::uint32_t, std::string> custom;
+    std::vector<std::uint32_t> format_ids;
+    std::string section;
+    for (Token token = reader.next(); token != Token::kDone; token = reader.next()) {
+      if (token == Token::kError) return;
+      if (token != Token::kStart) continue;
+      if (reader.depth() == 2) section = reader.name();
+      if (reader.depth() != 3) continue;
+      if (section == "numFmts" && reader.is("numFmt")) {
+        custom[uint_value(reader.attribute("numFmtId"))] = reader.attribute("formatCode");
+      } else if (section == "cellXfs" && reader.is("xf")) {
+        format_ids.push_back(uint_value(reader.attribute("numFmtId")));
+      }
     }
-    for (pugi::xml_node xf : child(root, "cellXfs").children()) {
-      if (!is(xf, "xf")) continue;
-      const std::uint32_t id = attribute(xf, "numFmtId").as_uint();
+    for (const std::uint32_t id : format_ids) {
       const auto it = custom.find(id);
       date_styles_.push_back(is_date_format(id, it == custom.end() ? std::string() : it->second));
     }
@@ -161,19 +271,22 @@ class XlsxWorkbook final : public Workbook {
   ZipArchive archive_;
   std::vector<std::string> names_;
   std::vector<std::string> parts_;
-  std::vector<std::string> shared_;
+  StringTable shared_;
   std::vector<bool> date_styles_;
 };
 
-}  // namespace
-
-Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
-  auto archive = ZipArchive::open_file(path);
+Expected<std::unique_ptr<Workbook>> load(Expected<ZipArchive> archive) {
   if (!archive) return Failure{archive.error()};
   auto workbook = std::make_unique<XlsxWorkbook>(std::move(*archive));
   auto loaded = workbook->load();
   if (!loaded) return Failure{loaded.error()};
   return std::unique_ptr<Workbook>(std::move(workbook));
 }
+
+}  // namespace
+
+Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) { return load(ZipArchive::open_file(path)); }
+
+Expected<std::unique_ptr<Workbook>> open_xlsx_bytes(std::string data) { return load(ZipArchive::open_bytes(std::move(data))); }
 
 }  // namespace hub::binary_parser

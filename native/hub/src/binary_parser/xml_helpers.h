@@ -1,66 +1,45 @@
 #pragma once
 
-// pugixml helpers for the workbook readers: element names are matched without
-// their namespace prefix, since producers pick prefixes freely.
+// Helpers of the workbook readers for the XML parts of a package.
 
-#include <pugixml.hpp>
-
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "binary_parser/expected.h"
 #include "binary_parser/read_limits.h"
+#include "binary_parser/xml_reader.h"
 #include "binary_parser/zip_reader.h"
 
 namespace hub::binary_parser {
 
-inline std::string_view local_name(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? std::string_view(colon + 1) : std::string_view(name);
+// The failure of a part the reader could not walk.
+inline Failure damaged_part(std::string_view name, const XmlReader& reader) {
+  return Failure{"Damaged workbook part " + std::string(name) + ": " + reader.error()};
 }
 
-inline bool is(const pugi::xml_node& node, std::string_view name) {
-  return node.type() == pugi::node_element && local_name(node.name()) == name;
-}
-
-inline pugi::xml_node child(const pugi::xml_node& node, std::string_view name) {
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (is(c, name)) return c;
-  }
-  return {};
-}
-
-inline pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view name) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    if (local_name(a.name()) == name) return a;
-  }
-  return {};
-}
-
-// Reads and parses one XML entry. pugixml expands only the predefined and
-// character references; it loads no DTD and no external entity.
-inline Expected<bool> load_xml_entry(const ZipArchive& archive, std::string_view name, pugi::xml_document& doc) {
+// Reads one XML part of a package as UTF-8.
+inline Expected<std::string> read_xml_part(const ZipArchive& archive, std::string_view name) {
   auto entry = archive.open(name);
   if (!entry) return Failure{entry.error()};
   auto data = archive.read(*entry, kMaxZipEntryBytes);
   if (!data) return Failure{data.error()};
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(data->data(), data->size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-  if (!parsed) return Failure{"Damaged workbook part " + std::string(name) + ": " + parsed.description()};
-  return true;
+  return xml_as_utf8(std::move(*data));
 }
 
-// Text of an element: all descendant character data, skipping phonetic runs.
-inline void collect_text(const pugi::xml_node& node, std::string& out, int depth = 0) {
-  if (depth > 64) return;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      out += c.value();
-    } else if (c.type() == pugi::node_element && !is(c, "rPh") && !is(c, "phoneticPr")) {
-      collect_text(c, out, depth + 1);
+// Id → Target of a relationships part; empty when it is missing or damaged.
+inline std::unordered_map<std::string, std::string> read_relationships(const ZipArchive& archive, std::string_view name) {
+  std::unordered_map<std::string, std::string> targets;
+  auto data = read_xml_part(archive, name);
+  if (!data) return targets;
+  XmlReader reader(*data);
+  for (auto token = reader.next(); token != XmlReader::Token::kDone; token = reader.next()) {
+    if (token == XmlReader::Token::kError) return {};
+    if (token == XmlReader::Token::kStart && reader.is("Relationship") && reader.depth() == 2) {
+      targets[reader.attribute("Id")] = reader.attribute("Target");
     }
   }
+  return targets;
 }
 
 // "Target" of a relationship, resolved against the folder of the part.

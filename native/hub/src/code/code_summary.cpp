@@ -63,6 +63,33 @@ const char* label_for(std::string_view extension) {
   return nullptr;
 }
 
+// Parses the whole text, giving up (no tree) once the budget is spent: some
+// inputs make the grammars' error recovery take seconds.
+TSTree* parse_within(TSParser* parser, std::string_view text, std::chrono::microseconds budget) {
+  struct Source {
+    std::string_view text;
+    std::chrono::steady_clock::time_point deadline;
+  } source{text, std::chrono::steady_clock::now() + budget};
+  TSInput input{};
+  input.payload = &source;
+  input.encoding = TSInputEncodingUTF8;
+  input.read = [](void* payload, uint32_t byte_index, TSPoint, uint32_t* bytes_read) -> const char* {
+    const std::string_view all = static_cast<Source*>(payload)->text;
+    if (byte_index >= all.size()) {
+      *bytes_read = 0;
+      return "";
+    }
+    *bytes_read = static_cast<uint32_t>(all.size() - byte_index);
+    return all.data() + byte_index;
+  };
+  TSParseOptions options{};
+  options.payload = &source;
+  options.progress_callback = [](TSParseState* state) {
+    return std::chrono::steady_clock::now() > static_cast<Source*>(state->payload)->deadline;
+  };
+  return ts_parser_parse_with_options(parser, nullptr, input, options);
+}
+
 std::size_t count_of(const CountMap& counts, const char* key) {
   const auto it = counts.find(key);
   return it == counts.end() ? 0 : it->second;
@@ -108,7 +135,8 @@ std::set<std::string> extract_imports(std::string_view key, std::string_view tex
   return names;
 }
 
-std::optional<std::string> summarize_code(std::string_view extension, std::string_view text) {
+std::optional<std::string> summarize_code(std::string_view extension, std::string_view text,
+                                          std::chrono::microseconds parse_budget) {
   const char* label = label_for(extension);
   if (!label) return std::nullopt;
   std::size_t classes = 0;
@@ -119,9 +147,8 @@ std::optional<std::string> summarize_code(std::string_view extension, std::strin
   } else {
     std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
     if (!parser || !ts_parser_set_language(parser.get(), grammar_for(extension))) return std::nullopt;
-    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
-        ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())),
-        ts_tree_delete);
+    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_within(parser.get(), text, parse_budget),
+                                                            ts_tree_delete);
     if (!tree) return std::nullopt;
     TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree.get()));
     CountMap counts;

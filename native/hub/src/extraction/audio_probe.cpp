@@ -18,14 +18,18 @@ constexpr std::uint32_t kMaxTextFrame = 1u << 20;
 
 class File {
  public:
+  // Only a regular file is read: a FIFO or a device has no headers to seek.
   explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+      size_ = static_cast<std::uint64_t>(info.st_size);
+      regular_ = true;
+    }
   }
   ~File() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_ >= 0 && regular_; }
   std::uint64_t size() const { return size_; }
   // Up to `n` bytes at `offset` (fewer at the end of the file).
   std::string read(std::uint64_t offset, std::size_t n) const {
@@ -43,6 +47,7 @@ class File {
  private:
   int fd_;
   std::uint64_t size_ = 0;
+  bool regular_ = false;
 };
 
 std::uint32_t u8(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }

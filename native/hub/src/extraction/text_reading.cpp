@@ -1,8 +1,10 @@
 #include "extraction/text_reading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "core/text_utils.h"
 #include "text/unicode_pattern.h"
 
@@ -21,66 +24,49 @@ namespace {
 constexpr std::size_t kMaxTerms = 6000;
 constexpr std::size_t kMinTermBytes = 3;
 
-// Length of the longest prefix of `bytes` that ends on a sequence boundary
-// when the bytes may continue later.
-std::size_t complete_prefix(std::string_view bytes) {
-  std::size_t end = bytes.size();
-  // Step back over at most three trailing bytes of an unfinished sequence.
-  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((b & 0xC0) == 0x80) continue;  // continuation byte
-    if (b >= 0xC0) {
-      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      if (need > back) end = bytes.size() - back;
-    }
-    break;
-  }
-  return end;
-}
+// The most bytes the first 50000 characters can take (4 each).
+constexpr std::size_t kMaxTextBytes = kMaxTextCharacters * 4;
 
 }  // namespace
 
+std::string not_a_file_message(const std::string& path) { return "Source path is not a file: " + path; }
+
 std::string read_text_limited(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw std::runtime_error(os_error_message(errno));
-  std::string kept;
-  std::size_t chars = 0;
-  bool full = false;
-  std::string pending;
+  // Opened without blocking and refused unless it is a regular file: a FIFO,
+  // a device or a terminal would hold the worker for as long as it is fed.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) throw std::runtime_error(os_error_message(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw std::runtime_error(os_error_message(errno));
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error(not_a_file_message(path));
+
+  // Only the prefix that can hold the kept characters is read, so a huge or
+  // growing file costs no more than a short one.
+  std::string data;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (data.size() < kMaxTextBytes) {
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, kMaxTextBytes - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      throw std::runtime_error(os_error_message(saved));
+      throw std::runtime_error(os_error_message(errno));
     }
-    const bool eof = n == 0;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    const std::size_t usable = eof ? pending.size() : complete_prefix(pending);
-    const std::string_view piece(pending.data(), usable);
-    if (!is_valid_utf8(piece)) {
-      ::close(fd);
-      throw std::runtime_error(kNotUtf8Message);
-    }
-    if (!full) {
-      for (std::size_t i = 0; i < piece.size(); ++i) {
-        if ((static_cast<unsigned char>(piece[i]) & 0xC0) != 0x80) {
-          if (chars == kMaxTextCharacters) {
-            full = true;
-            break;
-          }
-          ++chars;
-        }
-        kept += piece[i];
-      }
-    }
-    pending.erase(0, usable);
-    if (eof) break;
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return kept;
+  // The end of the 50000th character: just before the 50001st lead byte.
+  std::size_t chars = 0;
+  std::size_t end = data.size();
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if ((static_cast<unsigned char>(data[i]) & 0xC0) == 0x80) continue;
+    if (chars == kMaxTextCharacters) {
+      end = i;
+      break;
+    }
+    ++chars;
+  }
+  data.resize(end);
+  if (!is_valid_utf8(data)) throw std::runtime_error(kNotUtf8Message);
+  return data;
 }
 
 std::string build_term_vector(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "core/text_utils.h"
 #include "http/engine_error.h"
 #include "recognition/extension_lookup.h"
@@ -41,24 +42,12 @@ const std::array<Signature, 4>& signatures() {
   return table;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Files are opened without blocking: a FIFO or a terminal named by a request
 // must not hold a worker forever (a FIFO without a writer reads as empty).
 
 // One read of at most 1024 bytes; any failure gives an empty header.
 std::string read_header(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return {};
   std::string header(kHeaderBytes, '\0');
   ssize_t n;
@@ -72,7 +61,7 @@ std::string read_header(const std::string& path) {
 // The file's bytes up to the end of its 50th line (or the scan bound), with
 // the failure of opening or reading reported as the system's message.
 std::string read_leading_lines(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) throw EngineError(500, os_error_message(errno));
   std::string data;
   std::size_t lines = 0;
@@ -81,6 +70,8 @@ std::string read_leading_lines(const std::string& path) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A pipe with nothing in it now: what arrived so far is the content.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       throw EngineError(500, os_error_message(errno));
     }
     if (n == 0) break;

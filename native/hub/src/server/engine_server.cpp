@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <chrono>
+#include <limits>
+#include <list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -80,7 +84,17 @@ awaitable<void> forward_events(std::shared_ptr<WsConnection> conn) {
   for (;;) {
     if (conn->stopped) co_return;
     ReceiveResult received = conn->subscription->try_receive();
-    if (std::holds_alternative<Lagged>(received)) co_return;  // no recovery from falling behind
+    if (std::holds_alternative<Lagged>(received)) {
+      // Events were lost: the client is told so by a close, and reconnects
+      // instead of waiting for events that will never come. The subscription
+      // ends at once, whatever the client does with the close.
+      conn->subscription->set_waker(nullptr);
+      conn->subscription.reset();
+      boost::system::error_code ec;
+      co_await conn->ws.async_close(websocket::close_reason(websocket::close_code::policy_error, "fell behind the event stream"),
+                                    net::redirect_error(use_awaitable, ec));
+      co_return;
+    }
     if (std::holds_alternative<Empty>(received)) {
       conn->signal->expires_at(Clock::time_point::max());
       boost::system::error_code ec;
@@ -98,6 +112,12 @@ awaitable<void> forward_events(std::shared_ptr<WsConnection> conn) {
 awaitable<void> run_websocket(Socket socket, http::request<http::string_body> upgrade, AppState state) {
   auto conn = std::make_shared<WsConnection>(std::move(socket));
   conn->ws.read_message_max(kMaxClientMessage);
+  // The closing handshake is bounded; an open stream has no idle limit.
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = std::chrono::seconds(30);
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
+  conn->ws.set_option(timeouts);
   // Subscribed before the 101 goes out, so that a client sees every event
   // sent after its upgrade was answered.
   conn->subscription = state.events->subscribe();
@@ -122,9 +142,74 @@ awaitable<void> run_websocket(Socket socket, http::request<http::string_body> up
     if (ec) break;  // close, read error or end of stream
   }
   conn->stopped = true;
-  conn->subscription->set_waker(nullptr);
+  if (conn->subscription) conn->subscription->set_waker(nullptr);
   conn->signal->cancel();
   beast::get_lowest_layer(conn->ws).close(ec);
+}
+
+// What a connection is doing, for its time-outs and for choosing which
+// connection gives way when too many are open.
+enum class Phase { Idle, Reading, Busy, Writing, Streaming };
+
+// One accepted connection. The session coroutine and its watchdog run on the
+// connection's strand; the registry reads the phase from the accepting thread.
+struct Connection {
+  Connection(Socket s, net::strand<net::io_context::executor_type> st)
+      : strand(st), socket(std::move(s)), timer(st) {}
+
+  net::strand<net::io_context::executor_type> strand;
+  Socket socket;
+  net::steady_timer timer;
+  Clock::time_point deadline = Clock::time_point::max();
+  std::atomic<Phase> phase{Phase::Idle};
+  std::atomic<Clock::rep> since{0};
+  std::atomic<bool> evicting{false};
+  bool timed_out = false;  // the watchdog cancelled a read that overran
+  bool finished = false;
+  std::list<std::shared_ptr<Connection>>::iterator slot;
+
+  // Enters a phase that may last `limit` (max: no limit).
+  void enter(Phase next, Clock::duration limit) {
+    const auto now = Clock::now();
+    phase = next;
+    since = now.time_since_epoch().count();
+    const auto until = limit == Clock::duration::max() ? Clock::time_point::max() : now + limit;
+    const bool sooner = until < timer.expiry();
+    deadline = until;
+    if (sooner) timer.cancel();  // the watchdog re-arms for the nearer deadline
+  }
+};
+
+constexpr auto kNoLimit = Clock::duration::max();
+
+// Closes a connection whose phase outlasts its deadline; a request still being
+// read is first cancelled, so that the session can answer 408.
+awaitable<void> watchdog(std::shared_ptr<Connection> conn, Clock::duration write_timeout) {
+  boost::system::error_code ec;
+  for (;;) {
+    conn->timer.expires_at(conn->deadline);
+    co_await conn->timer.async_wait(net::redirect_error(use_awaitable, ec));
+    if (conn->finished || !conn->socket.is_open()) co_return;
+    if (Clock::now() < conn->deadline) continue;
+    if (conn->phase == Phase::Reading && !conn->timed_out) {
+      conn->timed_out = true;
+      conn->deadline = Clock::now() + write_timeout;
+      conn->socket.cancel(ec);
+      continue;
+    }
+    conn->socket.close(ec);
+    co_return;
+  }
+}
+
+// Connections served at once: below the soft descriptor limit, keeping room
+// for the databases, files and pipes the handlers open.
+std::size_t default_connection_cap() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+  const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t reserve = std::min<std::size_t>(256, soft / 4);
+  return std::max<std::size_t>(16, soft - reserve);
 }
 
 }  // namespace
@@ -134,18 +219,27 @@ struct EngineServer::Impl {
       : router(std::move(r)),
         state(std::move(s)),
         options(o),
-        pool(o.worker_threads ? o.worker_threads : std::max(4u, std::thread::hardware_concurrency())) {}
+        pool(o.worker_threads ? o.worker_threads : std::max(4u, std::thread::hardware_concurrency())),
+        max_connections(o.max_connections ? o.max_connections : default_connection_cap()) {}
 
-  awaitable<void> session(Socket socket);
-  awaitable<void> guarded_session(Socket socket) {
+  awaitable<void> session(std::shared_ptr<Connection> conn);
+  awaitable<void> guarded_session(std::shared_ptr<Connection> conn) {
     try {
-      co_await session(std::move(socket));
+      co_await session(conn);
     } catch (const std::exception&) {
       // A fault ends this connection only.
     }
+    conn->finished = true;
+    conn->timer.cancel();
+    boost::system::error_code ec;
+    conn->socket.close(ec);
+    std::lock_guard lock(connections_mutex);
+    connections.erase(conn->slot);
   }
   template <class Acceptor>
   awaitable<void> accept_loop(Acceptor& acceptor);
+  // Registers a new connection; false when there is no room for it.
+  bool admit(const std::shared_ptr<Connection>& conn);
 
   Router router;
   AppState state;
@@ -157,20 +251,76 @@ struct EngineServer::Impl {
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   bool started = false;
+
+  const std::size_t max_connections;
+  std::mutex connections_mutex;
+  std::list<std::shared_ptr<Connection>> connections;
+  std::size_t evicting = 0;  // guarded by connections_mutex
 };
 
-awaitable<void> EngineServer::Impl::session(Socket socket) {
+bool EngineServer::Impl::admit(const std::shared_ptr<Connection>& conn) {
+  std::shared_ptr<Connection> victim;
+  {
+    std::lock_guard lock(connections_mutex);
+    std::size_t live = 0;
+    for (const auto& c : connections) live += !c->evicting;
+    if (live >= max_connections) {
+      // The connection that has waited longest for a request gives way; one
+      // in the middle of reading a request only when none is idle.
+      for (const Phase wanted : {Phase::Idle, Phase::Reading}) {
+        for (const auto& c : connections) {
+          if (c->evicting || c->phase != wanted) continue;
+          if (!victim || c->since < victim->since) victim = c;
+        }
+        if (victim) break;
+      }
+      if (!victim) return false;
+      victim->evicting = true;
+    }
+    connections.push_back(conn);
+    conn->slot = std::prev(connections.end());
+  }
+  if (victim) {
+    net::post(victim->strand, [victim] {
+      const Phase phase = victim->phase;
+      if (phase == Phase::Idle || phase == Phase::Reading) {
+        boost::system::error_code ec;
+        victim->socket.close(ec);
+      } else {
+        victim->evicting = false;  // it got busy meanwhile: it stays
+      }
+    });
+  }
+  return true;
+}
+
+awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
+  Socket& socket = conn->socket;
   beast::flat_buffer buffer;
+  boost::system::error_code ec;
+  const auto timed_out = [&]() -> awaitable<void> {
+    conn->enter(Phase::Writing, options.write_timeout);
+    co_await write_response(socket, text_response(408, "Request timeout"), false, false, 11);
+  };
   for (;;) {
+    // Between requests: wait for the first byte of the next one.
+    if (buffer.size() == 0) {
+      conn->enter(Phase::Idle, options.idle_timeout);
+      co_await socket.async_wait(Socket::wait_read, net::redirect_error(use_awaitable, ec));
+      if (ec) co_return;
+    }
+    conn->enter(Phase::Reading, options.header_timeout);
     http::request_parser<http::string_body> parser;
     // The announced length is judged after routing, so that 404, 405 and 415
     // come first; the limit itself applies to the body as it is read.
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    boost::system::error_code ec;
     co_await http::async_read_header(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
     if (ec) {
-      if (ec != http::error::end_of_stream && ec != net::error::eof && ec != net::error::operation_aborted &&
-          ec != net::error::connection_reset) {
+      if (conn->timed_out) {
+        co_await timed_out();
+      } else if (ec != http::error::end_of_stream && ec != net::error::eof && ec != net::error::operation_aborted &&
+                 ec != net::error::connection_reset && ec != net::error::bad_descriptor) {
+        conn->enter(Phase::Writing, options.write_timeout);
         co_await write_response(socket, text_response(400, "Bad request: " + ec.message()), false, false, 11);
       }
       co_return;
@@ -187,6 +337,7 @@ awaitable<void> EngineServer::Impl::session(Socket socket) {
     // when a body was announced, since it is left unread.
     auto refuse_early = [&](HttpResponse response) -> awaitable<void> {
       const bool body_pending = !parser.is_done();
+      conn->enter(Phase::Writing, options.write_timeout);
       co_await write_response(socket, response, head, keep_alive && !body_pending, version);
     };
     if (!match.route) {
@@ -208,19 +359,26 @@ awaitable<void> EngineServer::Impl::session(Socket socket) {
       }
     }
     if (const auto length = parser.content_length(); length && *length > kMaxRequestBody) {
+      conn->enter(Phase::Writing, options.write_timeout);
       co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
                               head, false, version);
       co_return;
     }
     parser.body_limit(kMaxRequestBody);
     if (!parser.is_done()) {
+      conn->enter(Phase::Reading, options.body_timeout);
       if (beast::iequals(header[http::field::expect], "100-continue")) {
         http::response<http::empty_body> go_on{http::status::continue_, version};
         co_await http::async_write(socket, go_on, net::redirect_error(use_awaitable, ec));
         if (ec) co_return;
       }
       co_await http::async_read(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
+      if (conn->timed_out) {
+        co_await timed_out();
+        co_return;
+      }
       if (ec == http::error::body_limit) {
+        conn->enter(Phase::Writing, options.write_timeout);
         co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
                                 head, false, version);
         co_return;
@@ -239,20 +397,25 @@ awaitable<void> EngineServer::Impl::session(Socket socket) {
         refusal = ws_handler(request, state);
       }
       if (refusal) {
+        conn->enter(Phase::Writing, options.write_timeout);
         co_await write_response(socket, *refusal, head, keep_alive, version);
         if (!keep_alive) co_return;
         continue;
       }
+      // The stream lives as long as the client keeps it: no time-out.
+      conn->enter(Phase::Streaming, kNoLimit);
       co_await run_websocket(std::move(socket), parser.release(), state);
       co_return;
     }
 
     HttpResponse response;
+    conn->enter(Phase::Busy, kNoLimit);
     if (route.blocking) {
       response = co_await net::co_spawn(pool.get_executor(), run_route(&route, std::move(request)), use_awaitable);
     } else {
       response = Router::dispatch(route, request);
     }
+    conn->enter(Phase::Writing, options.write_timeout);
     co_await write_response(socket, response, head, keep_alive, version);
     if (!keep_alive) co_return;
   }
@@ -274,7 +437,10 @@ awaitable<void> EngineServer::Impl::accept_loop(Acceptor& acceptor) {
       co_await pause.async_wait(net::redirect_error(use_awaitable, ec));
       continue;
     }
-    net::co_spawn(net::make_strand(ioc), guarded_session(Socket(std::move(socket))), net::detached);
+    auto conn = std::make_shared<Connection>(Socket(std::move(socket)), net::make_strand(ioc));
+    if (!admit(conn)) continue;  // every connection is busy: this one is closed unanswered
+    net::co_spawn(conn->strand, guarded_session(conn), net::detached);
+    net::co_spawn(conn->strand, watchdog(conn, options.write_timeout), net::detached);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,18 @@ struct ServerOptions {
   unsigned io_threads = 2;
   // Threads for blocking work (database, files, parsing).
   unsigned worker_threads = 0;  // 0: one per processor core, at least 4
+  // Connections served at once; 0: a margin below the descriptor limit. A new
+  // connection past it replaces the connection that has waited longest for
+  // its next request, so that a flood of idle clients cannot shut others out.
+  std::size_t max_connections = 0;
+  // How long a kept-alive connection may wait for its next request.
+  std::chrono::milliseconds idle_timeout{std::chrono::seconds(30)};
+  // From a request's first byte to the end of its headers, and for its whole
+  // body; past either the request is answered 408 and the connection closed.
+  std::chrono::milliseconds header_timeout{std::chrono::seconds(10)};
+  std::chrono::milliseconds body_timeout{std::chrono::seconds(30)};
+  // For an answer to be taken by the client.
+  std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};
 };
 
 // The engine's HTTP/1.1 and WebSocket server. All of the networking library

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -29,6 +32,38 @@ inline void expect_outcome(const FixtureCase& c) {
   SCOPED_TRACE(std::string(c.file) + " as " + c.hint);
   const ExtractionOutcome outcome = extract_text(fixture(c.file), c.hint);
   EXPECT_EQ(describe(outcome), (c.is_text ? "text: " : "error: ") + c.expected);
+}
+
+struct ChildRun {
+  std::string outcome;
+  long max_rss_kib = 0;
+};
+
+// Runs the extraction in a child process so its peak memory can be measured
+// on its own.
+inline ChildRun extract_in_child(const std::string& path, const std::string& hint) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const ExtractionOutcome outcome = extract_text(path, hint);
+    const std::string message = describe(outcome);
+    (void)!write(fds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  ChildRun run;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.outcome.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  run.max_rss_kib = usage.ru_maxrss;
+  return run;
 }
 
 // A private folder removed at the end of the test.

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -15,6 +12,7 @@
 namespace hub::binary_parser {
 namespace {
 
+using testing::extract_in_child;
 using testing::ScratchDir;
 
 constexpr std::uint64_t kBombBytes = 1ull << 30;  // 1 GiB of zeros
@@ -85,38 +83,6 @@ void write_bomb(const std::string& path, const std::string& name, std::uint32_t 
   std::ofstream(path, std::ios::binary) << zip;
 }
 
-struct ChildRun {
-  std::string outcome;
-  long max_rss_kib = 0;
-};
-
-// Runs the extraction in a child process so its peak memory can be measured
-// on its own.
-ChildRun extract_in_child(const std::string& path, const std::string& hint) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const ExtractionOutcome outcome = extract_text(path, hint);
-    const std::string message = testing::describe(outcome);
-    (void)!write(fds[1], message.data(), message.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  ChildRun run;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.outcome.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  run.max_rss_kib = usage.ru_maxrss;
-  return run;
-}
-
 TEST(ZipBomb, FailsCleanlyWithinAMemoryBound) {
   ScratchDir dir;
   const struct {
@@ -140,7 +106,7 @@ TEST(ZipBomb, FailsCleanlyWithinAMemoryBound) {
     SCOPED_TRACE(c.file);
     const std::string path = dir.file(c.file);
     write_bomb(path, c.entry, c.declared);
-    const ChildRun run = extract_in_child(path, c.hint);
+    const testing::ChildRun run = extract_in_child(path, c.hint);
     EXPECT_EQ(run.outcome, c.expected);
     EXPECT_LT(run.max_rss_kib, 100 * 1024);
   }
@@ -163,7 +129,7 @@ TEST(ZipBomb, RepeatedSpreadsheetCellsStayWithinAMemoryBound) {
     ASSERT_TRUE((*writer)->write(content.data(), content.size()));
     ASSERT_TRUE((*writer)->finish());
   }
-  const ChildRun run = extract_in_child(path, "xlsx");
+  const testing::ChildRun run = extract_in_child(path, "xlsx");
   ASSERT_EQ(run.outcome.rfind("text: 7\t7\t7", 0), 0u) << run.outcome.substr(0, 200);
   EXPECT_EQ(run.outcome.size(), std::string("text: ").size() + 50000);
   EXPECT_LT(run.max_rss_kib, 100 * 1024);

@@ -71,6 +71,16 @@ TEST(CodeSummaryTest, DeeplyNestedSourceIsWalkedWithoutExhaustingTheStack) {
   EXPECT_EQ(summarize_code("py", source), "Python source: Contains 0 Classes, 1 Functions. Imports: none.");
 }
 
+TEST(CodeSummaryTest, AParseThatOutlastsItsBudgetGivesNoSummary) {
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "def f" + std::to_string(i) + "(a, b):\n    return [a, b, (a + b)]\n";
+  EXPECT_FALSE(summarize_code("py", source, std::chrono::microseconds(0)));
+  EXPECT_FALSE(summarize_code("js", source, std::chrono::microseconds(0)));
+  EXPECT_EQ(summarize_code("py", source), "Python source: Contains 0 Classes, 2000 Functions. Imports: none.");
+  // Dart is counted by patterns, without a tree to budget.
+  EXPECT_TRUE(summarize_code("dart", "class A {}", std::chrono::microseconds(0)));
+}
+
 TEST(CodeSummaryTest, OtherExtensionsGetNoSummary) { EXPECT_FALSE(summarize_code("go", "package main")); }
 
 }  // namespace

@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -61,16 +67,15 @@ TEST_F(FileTest, ReadTextLimitedKeepsFiftyThousandCharactersOfValidText) {
   const std::string kept = read_text_limited(write("long.txt", text));
   EXPECT_EQ(kept, text.substr(0, 75000));
 
-  EXPECT_THROW(
-      {
-        try {
-          read_text_limited(write("late-latin1.txt", text + "caf\xE9"));
-        } catch (const std::runtime_error& error) {
-          EXPECT_STREQ(error.what(), "File is not valid UTF-8 text") << "the whole file must be UTF-8";
-          throw;
-        }
-      },
-      std::runtime_error);
+  // Only the kept characters are read and checked: a Latin-1 byte past them
+  // is never seen; one among them refuses the file.
+  EXPECT_EQ(read_text_limited(write("late-latin1.txt", text + "caf\xE9")), kept);
+  try {
+    read_text_limited(write("early-latin1.txt", "caf\xE9" + text));
+    ADD_FAILURE();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "File is not valid UTF-8 text");
+  }
   EXPECT_THROW(read_text_limited(write("cut.txt", "ab\xE2\x82")), std::runtime_error) << "a truncated last character";
   try {
     read_text_limited((dir_ / "missing").string());
@@ -79,6 +84,43 @@ TEST_F(FileTest, ReadTextLimitedKeepsFiftyThousandCharactersOfValidText) {
     EXPECT_STREQ(error.what(), "No such file or directory (os error 2)");
   }
   EXPECT_EQ(read_text_limited(write("empty.txt", "")), "");
+}
+
+TEST_F(FileTest, ReadTextLimitedReadsABoundedPrefixOfRegularFilesOnly) {
+  // An 8 GiB sparse file: the prefix is read, not the gigabytes of zeros.
+  const std::string huge = write("huge.py", "");
+  ASSERT_EQ(::truncate(huge.c_str(), 8ll << 30), 0);
+  EXPECT_EQ(read_text_limited(huge), std::string(50000, '\0'));
+
+  // A FIFO with a writer that never stops, and a link to an endless device.
+  // (The writer sees a closed pipe as an error, not as a signal.)
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = (dir_ / "endless.py").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string chunk(4096, 'a');
+    while (fd >= 0 && !done && ::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  const std::string zero = (dir_ / "zero.py").string();
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& path : {fifo, zero, dir_.string()}) {
+    try {
+      read_text_limited(path);
+      ADD_FAILURE() << path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), "Source path is not a file: " + path);
+    }
+  }
+  EXPECT_FALSE(probe_audio(fifo)) << "the audio path refuses it too";
+  done = true;
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets a writer still opening go on
+  writer.join();
+  ::close(reader);
+  ::signal(SIGPIPE, previous);
 }
 
 TEST_F(FileTest, AudioProbeReadsTheContainersTrackAndTheTagsAhead) {

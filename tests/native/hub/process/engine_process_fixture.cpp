@@ -1,6 +1,7 @@
 #include "engine_process_fixture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ pid_t EngineProcess::spawn(const std::map<std::string, std::string>& env, int st
   const std::string cwd = dir_.string();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (descriptor_limit_) {
+      struct rlimit limit {};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = *descriptor_limit_;
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (stderr_fd >= 0) ::dup2(stderr_fd, 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
@@ -94,6 +101,15 @@ int EngineProcess::run_to_exit(std::map<std::string, std::string> env, std::stri
   standard_error = text.str();
   std::filesystem::remove(err_path);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+long EngineProcess::peak_resident_kib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 void EngineProcess::stop() {

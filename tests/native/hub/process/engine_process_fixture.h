@@ -29,6 +29,11 @@ class EngineProcess {
   // A typical environment: token "T", socket and databases in dir().
   std::map<std::string, std::string> default_env() const;
   void stop();
+  pid_t pid() const { return pid_; }
+  // The soft limit of open descriptors the next start gives the engine.
+  void set_descriptor_limit(unsigned long limit) { descriptor_limit_ = limit; }
+  // The engine's peak resident memory so far, in KiB (VmHWM).
+  long peak_resident_kib() const;
 
   std::optional<Response> send(const std::string& raw, bool head = false) const {
     return request(socket_path().string(), raw, head);
@@ -39,6 +44,7 @@ class EngineProcess {
 
   std::filesystem::path dir_;
   pid_t pid_ = -1;
+  std::optional<unsigned long> descriptor_limit_;
 };
 
 }  // namespace hub_test

@@ -126,6 +126,103 @@ TEST_F(ServerTest, HealthIsAnsweredWhileEveryWorkerIsBusy) {
   for (auto& f : blocked) EXPECT_EQ(f.get()->status, 200);
 }
 
+TEST_F(ServerTest, ASubscriberThatFallsBehindIsClosedWithPolicyViolation) {
+  serve(build_engine_router(state_));
+  WsClient slow, other;
+  ASSERT_EQ(slow.connect(socket_, {{"Brain_Token", "T"}}), 101);
+  ASSERT_TRUE(wait_for_subscribers(1));
+  // The slow client reads nothing while far more events are sent than the
+  // socket buffers and the channel's 128 slots hold.
+  for (std::uint64_t i = 0; i < 20000; ++i) state_.events->send(GarbageCollectorFinished{i});
+  std::uint64_t received = 0;
+  while (slow.read_text(5000)) ++received;
+  EXPECT_LT(received, 20000u);
+  EXPECT_EQ(slow.close_code(), 1008);
+  // A new connection receives new events.
+  ASSERT_EQ(other.connect(socket_, {{"Brain_Token", "T"}}), 101);
+  ASSERT_TRUE(wait_for_subscribers(1));
+  state_.events->send(GarbageCollectorFinished{1});
+  EXPECT_EQ(other.read_text(5000), R"({"type":"garbage_collector_finished","active_bytes":1})");
+}
+
+// Connects and sends `raw`; the server's reply up to its close, or nothing
+// when the connection is still open after `timeout_ms`.
+std::optional<std::string> reply_until_closed(const std::string& socket, const std::string& raw, int timeout_ms) {
+  const int fd = hub_test::connect_unix(socket);
+  if (fd < 0) return std::nullopt;
+  hub_test::send_all(fd, raw);
+  std::string data;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::optional<std::string> result;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      result = data;
+      break;
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
+TEST_F(ServerTest, RequestsThatStallAreAnsweredAndIdleConnectionsClosed) {
+  ServerOptions options;
+  options.idle_timeout = std::chrono::milliseconds(300);
+  options.header_timeout = std::chrono::milliseconds(300);
+  options.body_timeout = std::chrono::milliseconds(300);
+  serve(build_engine_router(state_), options);
+  const std::string timeout_answer = "HTTP/1.1 408 Request Timeout";
+  const struct {
+    const char* what;
+    std::string raw;
+    std::string reply_start;
+  } cases[] = {
+      {"nothing sent", "", ""},
+      {"headers cut short", "GET /health HTTP/1.1\r\nHost: x\r\n", timeout_answer},
+      {"body cut short",
+       "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{\"a\"", timeout_answer},
+      {"kept alive after an answer", "GET /health HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto reply = reply_until_closed(socket_, c.raw, 10000);
+    ASSERT_TRUE(reply) << "the connection stayed open";
+    EXPECT_EQ(reply->substr(0, c.reply_start.size()), c.reply_start);
+  }
+}
+
+TEST_F(ServerTest, ConnectionsPastTheCapReplaceTheLongestIdleOnes) {
+  ServerOptions options;
+  options.max_connections = 8;
+  serve(build_engine_router(state_), options);
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(hub_test::connect_unix(socket_));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // an order of age
+  }
+  auto health = hub_test::request(socket_, hub_test::build_request("GET", "/health"), false, 5000);
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  // The oldest were closed to make room; the newest are still served.
+  char c;
+  pollfd oldest{idle.front(), POLLIN, 0};
+  ASSERT_EQ(::poll(&oldest, 1, 5000), 1);
+  EXPECT_EQ(::recv(idle.front(), &c, 1, 0), 0);
+  ASSERT_TRUE(hub_test::send_all(idle.back(), hub_test::build_request("GET", "/health")));
+  std::string data;
+  std::optional<hub_test::Response> answer;
+  while (!(answer = hub_test::parse_response(data)) && hub_test::read_some(idle.back(), data, 5000)) {
+  }
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  for (const int fd : idle) ::close(fd);
+}
+
 TEST_F(ServerTest, TcpListenerBindsLoopbackOnAChosenPort) {
   server_ = std::make_unique<EngineServer>(build_engine_router(state_), state_);
   server_->listen_tcp(0);

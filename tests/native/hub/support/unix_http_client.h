@@ -173,7 +173,12 @@ class WsClient {
           std::string payload = buffer_.substr(offset, length);
           buffer_.erase(0, offset + length);
           if (opcode == 0x1) return payload;
-          if (opcode == 0x8) return std::nullopt;
+          if (opcode == 0x8) {
+            if (payload.size() >= 2) {
+              close_code_ = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
+            }
+            return std::nullopt;
+          }
           continue;
         }
       }
@@ -203,9 +208,13 @@ class WsClient {
     fd_ = -1;
   }
 
+  // The status code of the close frame that read_text met, if any.
+  std::optional<int> close_code() const { return close_code_; }
+
  private:
   int fd_ = -1;
   std::string buffer_;
+  std::optional<int> close_code_;
 };
 
 }  // namespace hub_test
