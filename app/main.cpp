@@ -9,6 +9,7 @@
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
 #include "core/services/artifact_compliance_service.h"
+#include "core/services/developer_log_window_host.h"
 #include "core/services/error_handlers.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
@@ -45,6 +46,7 @@ std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, Channe
                                             const QStringList& args) {
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
+  if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());
 
   if (services.loadCodex) {
     for (const char* asset : {"assets/subject_codex.json", "assets/analytical_codex.json"})

@@ -10,6 +10,7 @@
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
 #include "core/state/navigator_key.h"
+#include "desktop_shell_services.h"
 #include "features/ingestion/presentation/capture_services.h"
 #include "launch_at_startup_channel.h"
 #include "main.h"
@@ -22,14 +23,7 @@ void registerPlatformChannels(ChannelMessenger& messenger) {
   registerClipboardChannel(messenger);
 }
 
-void activateMainWindow() {
-  QWidget* window = navigatorKey().currentContext().window;
-  if (!window) return;
-  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-  window->show();
-  window->raise();
-  window->activateWindow();
-}
+void activateMainWindow() { showAndFocusMainWindow(); }
 
 int runHost(int argc, char** argv) {
   // The embedded web view refuses to start as root unless its sandbox is off.
@@ -55,6 +49,7 @@ int runHost(int argc, char** argv) {
   registerPlatformChannels(messenger);
   registerCaptureServices();
   registerInsightServices();
+  registerDesktopShellServices();
   return appMain(argc, argv, messenger);
 }
 

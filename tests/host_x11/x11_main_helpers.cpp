@@ -5,11 +5,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "core/platform/global_hotkeys.h"
 #include "support/app_test_environment.h"
 
 // `--own-secret-clipboard <text>`: this process becomes another application
@@ -27,8 +32,58 @@ int ownSecretClipboard(int argc, char** argv) {
   return app.exec();
 }
 
+// `--hold-focus`: another application that holds the keyboard focus in a
+// text field; prints "focused" once it has it and, when its standard input
+// closes, the text it received, then ends (at most 30 s).
+int holdFocus(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QLineEdit field;
+  field.setWindowTitle(QStringLiteral("focus holder"));
+  field.resize(300, 40);
+  field.show();
+  field.activateWindow();
+  field.setFocus();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+    if (QApplication::focusWidget() == &field) {
+      std::puts("focused");
+      std::fflush(stdout);
+      poll.stop();
+    }
+  });
+  poll.start(20);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    char buffer[64];
+    if (::read(0, buffer, sizeof buffer) > 0) return;
+    std::printf("text:%s\n", field.text().toUtf8().constData());
+    std::fflush(stdout);
+    app.quit();
+  });
+  QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+  return app.exec();
+}
+
+// `--grab-super-shift-v`: another application that owns Super+Shift+V;
+// prints "grabbed" (or the refusal) and keeps it until it is ended (at most 30 s).
+int grabSuperShiftV(int argc, char** argv) {
+  QApplication app(argc, argv);
+  try {
+    korvel::GlobalHotkeys::instance().registerHotkey(
+        {korvel::HotkeyKey::v, korvel::hotkeySuper | korvel::hotkeyShift, QStringLiteral("other")}, [] {});
+    std::puts("grabbed");
+  } catch (const std::exception& e) {
+    std::printf("refused: %s\n", e.what());
+  }
+  std::fflush(stdout);
+  QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+  return app.exec();
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--own-secret-clipboard") == 0) return ownSecretClipboard(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--hold-focus") == 0) return holdFocus(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--grab-super-shift-v") == 0) return grabSuperShiftV(argc, argv);
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   korvel::test::IsolatedEnvironment isolation;
   QApplication app(argc, argv);

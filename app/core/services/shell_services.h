@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/insights/error_signal.h"
@@ -26,6 +27,7 @@ class QWidget;
 namespace korvel {
 
 class ProviderContainer;
+class DeveloperWindowHost;
 template <class T>
 class Notifier;
 
@@ -62,6 +64,8 @@ struct ShellServices {
   std::function<QFuture<void>(ProviderContainer&, const QString& assetPath)> loadCodex;
   // The developer console window alone, with its start arguments.
   std::function<int(const QVariantMap& arguments)> runDeveloperConsole;
+  // Opens developer console windows for the main window's developer log.
+  std::function<std::shared_ptr<DeveloperWindowHost>()> developerWindowHost;
 
   // ---- boot after the first frame, and the quit ----
   std::function<void(ProviderContainer&)> startClipboard;

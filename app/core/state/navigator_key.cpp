@@ -7,4 +7,13 @@ NavigatorKey& navigatorKey() {
   return key;
 }
 
+void showAndFocusMainWindow() {
+  QWidget* window = navigatorKey().currentContext().window;
+  if (!window) return;
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 }  // namespace korvel

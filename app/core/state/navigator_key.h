@@ -40,4 +40,8 @@ class NavigatorKey {
 // Made once, on first use.
 NavigatorKey& navigatorKey();
 
+// Shows the main window, restored and raised, and gives it the focus; does
+// nothing while no window is attached.
+void showAndFocusMainWindow();
+
 }  // namespace korvel

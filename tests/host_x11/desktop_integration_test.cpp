@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+#include "core/database/korvel_database.h"
+#include "core/platform/global_hotkeys.h"
+#include "core/services/hotkey_service.h"
+#include "core/services/shell_services.h"
+#include "core/services/tray_service.h"
+#include "core/state/navigator_key.h"
+#include "core/state/provider_container.h"
+#include "core/state/settings_state.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/utils/logger.h"
+#include "desktop_shell_services.h"
+#include "root_application.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+bool run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
+
+// Lets events arrive for a while (for checks that something does not happen).
+void settleFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class DesktopIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X11 display";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "needs xdotool";
+    shellServices() = {};  // only what each test puts there
+  }
+  void TearDown() override { shellServices() = {}; }
+
+  QString screenshotDir() {
+    const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/desktop";
+    QDir().mkpath(dir);
+    return dir;
+  }
+};
+
+TEST_F(DesktopIntegrationTest, ShortcutsReachTheAppWhileAnotherProgramHasTheFocus) {
+  registerDesktopShellServices();
+  int palettes = 0, captures = 0;
+  shellServices().showCommandPalette = [&](QWidget*) { ++palettes; };
+  shellServices().showInstantCapture = [&](QWidget*) { ++captures; };
+  ProviderContainer container;
+  QList<int> exits;
+  auto app = std::make_unique<KorvelApp>(container, [&](int code) { exits << code; });
+  app->start();
+  ASSERT_TRUE(test::waitUntil([&] { return app->isBooted(); }, 10000));
+  ASSERT_EQ(GlobalHotkeys::instance().registeredIdentifiers().size(), 2);
+  app->window()->hide();
+
+  QProcess other;
+  other.start(QCoreApplication::applicationFilePath(), {"--hold-focus"});
+  ASSERT_TRUE(other.waitForReadyRead(10000));
+  ASSERT_TRUE(other.readAll().contains("focused"));
+
+  ASSERT_TRUE(xdotool({"type", "ab"}));
+  ASSERT_TRUE(xdotool({"key", "super+shift+v"}));
+  EXPECT_TRUE(test::waitUntil([&] { return captures == 1; }, 5000));
+  EXPECT_TRUE(app->window()->isVisible()) << "instant capture shows the window itself";
+  ASSERT_TRUE(xdotool({"key", "super+k"}));
+  EXPECT_TRUE(test::waitUntil([&] { return palettes == 1; }, 5000));
+  // Ctrl+Shift+V stays with the focused program (paste in a terminal).
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+v"}));
+  settleFor(300);
+  EXPECT_EQ(captures, 1);
+
+  // Another layout: the chord follows the key at the K position ("t" in Dvorak).
+  ASSERT_TRUE(run("setxkbmap", {"-layout", "us", "-variant", "dvorak"}));
+  ASSERT_TRUE(xdotool({"key", "super+t"}));
+  EXPECT_TRUE(test::waitUntil([&] { return palettes == 2; }, 5000));
+  ASSERT_TRUE(xdotool({"key", "super+k"}));  // now at the V position, without Shift: nothing
+  settleFor(300);
+  EXPECT_EQ(palettes, 2);
+  EXPECT_EQ(captures, 1);
+  ASSERT_TRUE(run("setxkbmap", {"-layout", "us"}));
+
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(10000));
+  EXPECT_TRUE(other.readAll().contains("text:ab\n")) << "plain keys still reach the focused program";
+
+  app->quitApp();
+  ASSERT_TRUE(test::waitUntil([&] { return !exits.isEmpty(); }, 10000));
+  EXPECT_TRUE(GlobalHotkeys::instance().registeredIdentifiers().isEmpty()) << "the quit releases the shortcuts";
+}
+
+TEST_F(DesktopIntegrationTest, AShortcutTakenByAnotherProgramIsLoggedAndTheRestGoesOn) {
+  QProcess other;
+  other.start(QCoreApplication::applicationFilePath(), {"--grab-super-shift-v"});
+  ASSERT_TRUE(other.waitForReadyRead(10000));
+  ASSERT_TRUE(other.readAll().contains("grabbed"));
+
+  QStringList printed;
+  const ConsoleWriter previous = logger().setConsoleWriter([&](const QString& line) { printed << line; });
+  HotkeyService service;
+  test::awaitFuture(service.init([] {}, [] {}));
+  logger().setConsoleWriter(previous);
+  const QString text = printed.join('\n');
+  EXPECT_TRUE(text.contains("Failed to register global hotkeys: Super+Shift+V is already taken by another program"))
+      << text.toStdString();
+  EXPECT_EQ(GlobalHotkeys::instance().registeredIdentifiers().size(), 1) << "Super+K stays registered";
+  test::awaitFuture(service.dispose());
+  EXPECT_TRUE(GlobalHotkeys::instance().registeredIdentifiers().isEmpty());
+  other.kill();
+  other.waitForFinished();
+}
+
+TEST_F(DesktopIntegrationTest, TheTrayIconAndItsMenu) {
+  if (QStandardPaths::findExecutable("trayer").isEmpty()) GTEST_SKIP() << "needs trayer";
+  QProcess trayer;
+  trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height",
+                          "28", "--transparent", "false", "--tint", "0x303030"});
+  ASSERT_TRUE(trayer.waitForStarted(5000));
+  const auto stopTrayer = qScopeGuard([&] {
+    trayer.terminate();
+    if (!trayer.waitForFinished(3000)) trayer.kill();
+  });
+  ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+
+  ProviderContainer container;
+  const QStringList payloads{"Quarterly report draft: revenue up 12% over last year, margins steady",
+                             "https://news.example.org/story/energy-storage",
+                             "git rebase --onto main feature~3 feature", "Call Ana about the venue on Friday"};
+  test::awaitFuture(dbProvider(container).transaction([payloads](DatabaseConnection& c) {
+    for (int i = 0; i < payloads.size(); ++i) {
+      auto row = ClipEventsCompanion::insert(QString("tray-%1").arg(i), "created", "text", payloads[i],
+                                             QString("tray-hash-%1").arg(i));
+      // Newer than anything the suite's other tests copied.
+      row.timestamp = QDateTime::currentDateTimeUtc().addSecs(3600 - 60 * i);
+      c.insert(row);
+    }
+    return 0;
+  }));
+  // The main window, whose theme the menu takes.
+  QWidget window;
+  auto* theme = new KorvelThemeHost(&window, false);
+  theme->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
+  navigatorKey().attach(&window, &container);
+  const auto detach = qScopeGuard([] { navigatorKey().detach(); });
+  TrayService& tray = trayServiceProvider(container);
+  test::awaitFuture(tray.init());
+  QSystemTrayIcon* icon = tray.trayIcon();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return icon->isVisible() && icon->geometry().width() > 0; }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return tray.menu()->actions().size() > 12; }, 10000));
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  settleFor(300);
+  const QRect area = icon->geometry().adjusted(-90, -4, 8, 4).intersected(screen->geometry());
+  ASSERT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(screenshotDir() + "/tray-icon.png"));
+
+  QMenu* menu = tray.menu();
+  menu->popup(icon->geometry().bottomLeft());
+  ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+  settleFor(200);
+  ASSERT_TRUE(menu->grab().save(screenshotDir() + "/tray-menu.png"));
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(texts.mid(0, 8), (QStringList{"Korvel", "Quick Capture", "Search Clips...", "-",
+                                          "Quarterly report draft: revenue up 12% over las...",
+                                          payloads[1], payloads[2], payloads[3]}));
+  menu->hide();
+  test::awaitFuture(tray.dispose());
+  container.dispose();
+}
+
+}  // namespace
+}  // namespace korvel
