@@ -74,11 +74,8 @@ std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, Channe
   // opened (and created on a first run) here. Its failure reaches the crash log.
   fireAndForget(artifactComplianceServiceProvider(container).repairExistingArtifactTags(), "Artifact tag repair");
 
-  if (services.ensureEngineRunning) {
-    services.ensureEngineRunning().onFailed(QCoreApplication::instance(), [](const std::exception& e) {
-      logger().warning("Gravelock engine will start lazily after launch.", QString::fromUtf8(e.what()));
-    });
-  }
+  // The engine starts once the first frame is drawn (the root application's
+  // boot), so launching it never delays the window.
 
   if (hasTestingMode(args)) {
     if (services.setRoutineTestingMode) services.setRoutineTestingMode(container);

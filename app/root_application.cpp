@@ -366,6 +366,12 @@ void KorvelApp::bootAfterFirstFrame() {
   if (quitting_ || booted_ || !window_) return;
   booted_ = true;
   ShellServices& s = shellServices();
+  if (s.ensureEngineRunning) {
+    whenFinished(s.ensureEngineRunning(), this, [](QFuture<void> started) {
+      if (const std::exception_ptr error = futureError(started))
+        logger().warning("Gravelock engine will start lazily after launch.", describeError(error));
+    });
+  }
   if (s.startClipboard) s.startClipboard(container_);
   if (s.initTray) fireAndForget(s.initTray(container_), "Tray start");
   // The database object already exists: start-up's tag repair made it.

@@ -6,6 +6,7 @@
 
 #include "autostart_entry.h"
 #include "clipboard_channel.h"
+#include "core/engine_client/engine_client_services.h"
 #include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
@@ -50,6 +51,7 @@ int runHost(int argc, char** argv) {
   registerCaptureServices();
   registerInsightServices();
   registerDesktopShellServices();
+  registerEngineClientServices();
   return appMain(argc, argv, messenger);
 }
 

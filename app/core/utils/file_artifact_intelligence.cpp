@@ -1,6 +1,5 @@
 #include "core/utils/file_artifact_intelligence.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -9,6 +8,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/iso_time.h"
 
 namespace korvel {
 namespace {
@@ -87,14 +87,6 @@ bool hasSubjectTextEvidence(const QString& text) {
   return false;
 }
 
-// ISO 8601 local time with milliseconds, and microseconds when there are any.
-QString isoLocal(qint64 seconds, qint64 microseconds) {
-  const QDateTime local = QDateTime::fromMSecsSinceEpoch(seconds * 1000 + microseconds / 1000, Qt::LocalTime);
-  QString out = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-  if (const qint64 micro = microseconds % 1000) out += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
-  return out;
-}
-
 }  // namespace
 
 std::optional<QString> deterministicArtifactTag(const QString& contentType, const QString& path) {
@@ -169,7 +161,8 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
   lines << QStringLiteral("Subtype: ") + subtype;
   if (tag) lines << QStringLiteral("Routing Tag: ") + *tag;
   lines << QStringLiteral("Size: ") + size;
-  lines << QStringLiteral("Modified: ") + isoLocal(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000);
+  const SystemTime modified(std::chrono::microseconds(qint64(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000));
+  lines << QStringLiteral("Modified: ") + formatIsoLocal(modified);
   lines << QStringLiteral("Location: ") + QFileInfo(localPath).absoluteFilePath();
 
   QString summary = QStringLiteral("Local ") + label + ' ' + name + QStringLiteral(", ") + size;

@@ -14,6 +14,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <stdexcept>
 #include <utility>
 
@@ -65,6 +67,32 @@ QFuture<T> failedFuture(std::exception_ptr error) {
   promise.setException(error);
   promise.finish();
   return promise.future();
+}
+
+// Finishes `promise` with the outcome of `future` once it has finished
+// (observed on `context`'s thread).
+template <class T>
+void relayInto(QFuture<T> future, std::shared_ptr<QPromise<T>> promise, QObject* context) {
+  whenFinished(std::move(future), context, [promise](QFuture<T> done) {
+    if (std::exception_ptr error = futureError(done)) {
+      promise->setException(error);
+    } else if constexpr (!std::is_void_v<T>) {
+      promise->addResult(done.result());
+    }
+    promise->finish();
+  });
+}
+
+// A new future with the outcome of `future`. Hand each caller its own copy of
+// a shared future: a QFuture keeps only one continuation, so two callers that
+// both chain `then` on one future would silently displace each other.
+template <class T>
+QFuture<T> relayFuture(QFuture<T> future, QObject* context) {
+  auto promise = std::make_shared<QPromise<T>>();
+  promise->start();
+  QFuture<T> result = promise->future();
+  relayInto(std::move(future), std::move(promise), context);
+  return result;
 }
 
 // The text of an exception for a log line.

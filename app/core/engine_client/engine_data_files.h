@@ -1,0 +1,19 @@
+#pragma once
+
+// Deleting the engine's and the client's files inside the application's own
+// data folder, for the erasure of stored context and memory.
+
+#include <QString>
+
+namespace korvel {
+
+// Deletes `<folder>/<fileName>` and the files with the suffixes "-wal" and
+// "-shm", each only when it exists. Throws when one cannot be deleted.
+void deleteSqliteFamily(const QString& folder, const QString& fileName);
+
+// Deletes the folder `<folder>/<name>` with all its content when it exists.
+// A link there is removed, never followed; `name` must be one plain name.
+// Throws when something cannot be deleted.
+void deleteFolderInside(const QString& folder, const QString& name);
+
+}  // namespace korvel

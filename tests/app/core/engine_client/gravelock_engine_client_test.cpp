@@ -1,0 +1,298 @@
+// The engine client against the real engine program.
+#include "core/engine_client/gravelock_engine_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+
+#include "core/engine_client/engine_file_ids.h"
+#include "core/engine_client/engine_locations.h"
+#include "core/engine_client/supervisor_store.h"
+#include "core/utils/state_error.h"
+#include "engine_client_helpers.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+using test::awaitFuture;
+using test::EngineClientFixture;
+using test::engineChildren;
+using test::processExists;
+using test::waitUntil;
+
+class GravelockEngineClientTest : public ::testing::Test, public EngineClientFixture {
+ protected:
+  SupervisorStore& store() { return client().supervisorStore(); }
+  std::vector<PendingParseRow> pending() { return awaitFuture(store().pendingRows()); }
+  std::vector<QuarantinedFileRow> quarantined() { return awaitFuture(store().quarantineRows()); }
+};
+
+TEST_F(GravelockEngineClientTest, StartsOneEngineWhoseTokenIsOnlyInItsEnvironment) {
+  // A socket file left by a killed engine does not stand in the way.
+  QDir().mkpath(supportDir());
+  writeFile("support/korvel.sock", "stale");
+
+  QSignalSpy states(&client(), &GravelockEngineClient::stateChanged);
+  QFuture<void> first = client().ensureRunning();
+  QFuture<void> second = client().ensureRunning();
+  awaitFuture(first);
+  awaitFuture(second);
+  EXPECT_EQ(client().state(), EngineState::ready);
+  ASSERT_EQ(states.count(), 2);
+  EXPECT_EQ(states[0][0].value<EngineState>(), EngineState::starting);
+  EXPECT_EQ(states[1][0].value<EngineState>(), EngineState::ready);
+
+  const qint64 pid = client().enginePid();
+  EXPECT_EQ(engineChildren(), QList<qint64>{pid});
+  EXPECT_EQ(client().socketPath(), supportFile("korvel.sock"));
+  // No arguments at all; the secrets travel in the environment.
+  EXPECT_EQ(test::procFile(pid, "cmdline"), QFile::encodeName(test::engineProgramPath()) + '\0');
+  const QList<QByteArray> environment = test::procFile(pid, "environ").split('\0');
+  QByteArray token;
+  for (const QByteArray& entry : environment)
+    if (entry.startsWith("BRAIN_TOKEN=")) token = entry.mid(12);
+  EXPECT_EQ(token.size(), 64);
+  EXPECT_TRUE(environment.contains("SOCKET_PATH=" + QFile::encodeName(supportFile("korvel.sock"))));
+  EXPECT_TRUE(environment.contains("KORVEL_ENGINE_DB=" + QFile::encodeName(supportFile("korvel_hub_engine.sqlite"))));
+  EXPECT_TRUE(environment.contains("KORVEL_TELEMETRY_DB=" + QFile::encodeName(supportFile("telemetry.sqlite"))));
+  EXPECT_FALSE(test::procFile(pid, "cmdline").contains(token));
+  EXPECT_TRUE(waitUntil([&] { return client().isEventStreamOpen(); }));
+
+  // A later call finds the engine ready.
+  awaitFuture(client().ensureRunning());
+  EXPECT_EQ(client().enginePid(), pid);
+
+  awaitFuture(client().dispose());
+  EXPECT_FALSE(processExists(pid));
+  EXPECT_TRUE(engineChildren().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(supportFile("korvel.sock")));
+  EXPECT_THROW(awaitFuture(client().ensureRunning()), StateError);
+}
+
+TEST_F(GravelockEngineClientTest, EngineAnswersAreResultsEvenWhenTheyAreErrors) {
+  const QString text = writeFile("note.txt", "Quarterly report for the northern region\n");
+  const GravelockExtractResult extracted = awaitFuture(client().extract("txt", text));
+  ASSERT_TRUE(extracted.hasText()) << extracted.error.value_or("no error").toStdString();
+  EXPECT_TRUE(extracted.text->contains("northern region"));
+  EXPECT_EQ(extracted.error, std::nullopt);
+  const qint64 pid = client().enginePid();
+
+  // The engine refuses a missing file with an error answer: the caller gets
+  // its text, nothing is quarantined, the engine keeps running.
+  const QString missing = QDir(supportDir()).filePath("nowhere.pdf");
+  const GravelockExtractResult refused = awaitFuture(client().extract("pdf", missing));
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_TRUE(refused.error->contains("No such file or directory")) << refused.error->toStdString();
+  EXPECT_FALSE(refused.text.has_value());
+
+  // A halted engine answers 503 to extraction: also a result.
+  awaitFuture(client().haltEngine());
+  EXPECT_EQ(client().state(), EngineState::halted);
+  const GravelockExtractResult halted = awaitFuture(client().extract("txt", text));
+  EXPECT_EQ(halted.error, QString("engine is halted"));
+  EXPECT_EQ(awaitFuture(client().analyzeNotebook("C:\\Users\\me\\notes.txt", "nb-1")), std::nullopt);
+  awaitFuture(client().rebootEngine());
+  EXPECT_EQ(client().state(), EngineState::ready);
+  EXPECT_TRUE(awaitFuture(client().extract("txt", text)).hasText());
+
+  EXPECT_EQ(client().enginePid(), pid);
+  EXPECT_TRUE(pending().empty());
+  EXPECT_TRUE(quarantined().empty());
+  const auto errors = awaitFuture(store().errorLogRows(10));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].message, "engine is halted");
+  EXPECT_EQ(errors[1].fileId, fileIdFor(missing));
+}
+
+TEST_F(GravelockEngineClientTest, CallsFromWorkerThreadsGoThroughTheOneClient) {
+  const QString text = writeFile("worker.txt", "Written for a worker thread\n");
+  QFuture<GravelockExtractResult> onWorker =
+      QtConcurrent::run([&] { return client().extract("txt", text).result(); });
+  EXPECT_TRUE(awaitFuture(onWorker).hasText());
+  const auto nudge = awaitFuture(client().analyzeNotebook("Saved under C:\\Users\\me\\notes.txt", "nb-2"));
+  ASSERT_TRUE(nudge.has_value());
+  EXPECT_TRUE(nudge->suggestion.has_value());
+  awaitFuture(client().recordNudgeTelemetry("routine", "windows_path"));
+  EXPECT_EQ(engineChildren().size(), 1);
+}
+
+TEST_F(GravelockEngineClientTest, AKilledEngineQuarantinesTheFileInFlightAndIsRestarted) {
+  const QString victim = writeFile("victim.txt", "The engine dies while it reads this\n");
+  const QString later = writeFile("later.txt", "Read after the restart\n");
+  awaitFuture(client().ensureRunning());
+  const qint64 pid = client().enginePid();
+
+  // Frozen, the engine takes the request and never answers; then it is killed.
+  test::signalProcess(pid, SIGSTOP);
+  QFuture<GravelockExtractResult> inFlight = client().extract("txt", victim);
+  ASSERT_TRUE(waitUntil([&] { return pending().size() == 1; }));
+  test::signalProcess(pid, SIGKILL);
+
+  const GravelockExtractResult result = awaitFuture(inFlight);
+  EXPECT_EQ(result.context.typeName, "Unreadable / Corrupted");
+  EXPECT_TRUE(result.error.has_value());
+  const auto rows = quarantined();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].path, victim);
+  EXPECT_TRUE(rows[0].reason.endsWith("Exit code: -9")) << rows[0].reason.toStdString();
+  EXPECT_TRUE(pending().empty());
+
+  ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, 8000));
+  EXPECT_NE(client().enginePid(), pid);
+  EXPECT_EQ(engineChildren().size(), 1);
+  EXPECT_TRUE(awaitFuture(client().extract("txt", later)).hasText());
+
+  // The quarantined file is answered at once and never sent again.
+  const GravelockExtractResult again = awaitFuture(client().extract("txt", victim));
+  EXPECT_EQ(again.error, QString("Unreadable / Corrupted"));
+  EXPECT_EQ(again.context.warningNudge,
+            QString("This file previously terminated the parser and has been quarantined to prevent a repeat crash."));
+}
+
+TEST_F(GravelockEngineClientTest, AHungEngineIsReplacedAfterTwoMissedHeartbeats) {
+  awaitFuture(client().ensureRunning());
+  const qint64 pid = client().enginePid();
+  QSignalSpy states(&client(), &GravelockEngineClient::stateChanged);
+  test::signalProcess(pid, SIGSTOP);
+  // Two beats 2 s apart, each failing within 1.4 s, then the restart.
+  ASSERT_TRUE(waitUntil([&] { return client().enginePid() != pid && client().state() == EngineState::ready; }, 12000));
+  EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }, 4000));
+  EXPECT_EQ(engineChildren().size(), 1);
+  ASSERT_GE(states.count(), 2);
+  EXPECT_EQ(states[0][0].value<EngineState>(), EngineState::restarting);
+  EXPECT_TRUE(waitUntil([&] { return client().isEventStreamOpen(); }));
+}
+
+TEST_F(GravelockEngineClientTest, OneSlowHeartbeatIsNotACrash) {
+  awaitFuture(client().ensureRunning());
+  const qint64 pid = client().enginePid();
+  // Beats start 2 s apart and allow 0.8 s for the answer: a pause of 1 s can
+  // spoil one beat, never two in a row.
+  test::signalProcess(pid, SIGSTOP);
+  QThread::msleep(1000);
+  test::signalProcess(pid, SIGCONT);
+  EXPECT_FALSE(waitUntil([&] { return client().enginePid() != pid; }, 4500));
+  EXPECT_EQ(client().state(), EngineState::ready);
+}
+
+TEST_F(GravelockEngineClientTest, AFileLeftPendingByACrashedRunIsQuarantinedAndNotSent) {
+  const QString file = writeFile("crashy.pdf", "%PDF-1.4 not really");
+  {
+    SupervisorStore earlier(supportFile(kSupervisorStoreFileName));
+    awaitFuture(earlier.open());
+    awaitFuture(earlier.markPending(fileIdFor(file), file, "pdf"));
+  }
+  const GravelockExtractResult result = awaitFuture(client().extract("pdf", "file://" + file));
+  EXPECT_EQ(result.error, QString("Unreadable / Corrupted"));
+  EXPECT_EQ(result.context.typeName, "Unreadable / Corrupted");
+  EXPECT_EQ(result.context.mime, "application/octet-stream");
+  EXPECT_FALSE(result.text.has_value());
+  // Answered without starting the engine.
+  EXPECT_EQ(client().enginePid(), 0);
+  const auto rows = quarantined();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].reason, "App restarted while this file was pending parse.");
+}
+
+TEST_F(GravelockEngineClientTest, WithoutAnEngineProgramTheStartFailsAndIsTriedAgain) {
+  int searches = 0;
+  EngineClientOptions options;
+  options.resolveExecutable = [&searches] {
+    ++searches;
+    return resolveEngineExecutable({QString("/nonexistent/engine"), QString("/nonexistent"), QString("/")});
+  };
+  restartClient(options);
+  try {
+    awaitFuture(client().ensureRunning());
+    FAIL() << "started without a program";
+  } catch (const StateError& e) {
+    EXPECT_STREQ(e.what(), kEngineNotFoundMessage);
+  }
+  EXPECT_EQ(client().state(), EngineState::unavailable);
+  const auto errors = awaitFuture(store().errorLogRows(10));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, kEngineNotFoundMessage);
+  EXPECT_EQ(errors[0].fileId, std::nullopt);
+  // The file's call passes the start error on.
+  const QString text = writeFile("any.txt", "text");
+  EXPECT_THROW(awaitFuture(client().extract("txt", text)), StateError);
+  EXPECT_EQ(searches, 2);
+}
+
+TEST_F(GravelockEngineClientTest, DiagnosticsHoldTheStoreWithTheNewest500Errors) {
+  awaitFuture(store().open());
+  for (int i = 0; i < 700; ++i) store().logLocalError(std::nullopt, std::nullopt, QString("failure %1").arg(i));
+  awaitFuture(store().markPending("abc", "/docs/a.pdf", "pdf"));
+  const QString path = awaitFuture(client().exportDiagnostics());
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith("korvel_gravelock_diagnostics_"));
+  EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(supportDir()).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  // Keys in this order, indented by two spaces.
+  const qsizetype generated = bytes.indexOf("\n  \"generatedAt\"");
+  const qsizetype pendingKey = bytes.indexOf("\n  \"pendingParse\"");
+  const qsizetype quarantinedKey = bytes.indexOf("\n  \"quarantinedFiles\"");
+  const qsizetype errorsKey = bytes.indexOf("\n  \"errorLogs\"");
+  EXPECT_TRUE(generated >= 0 && generated < pendingKey && pendingKey < quarantinedKey && quarantinedKey < errorsKey);
+
+  const QJsonObject report = QJsonDocument::fromJson(bytes).object();
+  EXPECT_FALSE(report["generatedAt"].toString().endsWith('Z'));
+  const QJsonArray errors = report["errorLogs"].toArray();
+  ASSERT_EQ(errors.size(), 500);
+  EXPECT_EQ(errors.first()["message"].toString(), "failure 699");
+  EXPECT_EQ(errors.last()["message"].toString(), "failure 200");
+  EXPECT_TRUE(errors.first()["fileId"].isNull());
+  EXPECT_EQ(errors.first()["source"].toString(), "gravelock_supervisor");
+  const QJsonObject row = report["pendingParse"].toArray().at(0).toObject();
+  EXPECT_EQ(row["fileId"].toString(), "abc");
+  EXPECT_EQ(row["format"].toString(), "pdf");
+  EXPECT_GT(row["startedAt"].toDouble(), 1.6e12);
+  EXPECT_TRUE(report["quarantinedFiles"].toArray().isEmpty());
+}
+
+TEST_F(GravelockEngineClientTest, WipingTelemetryDeletesOnlyItsDatabaseAndRebootsTheEngine) {
+  awaitFuture(client().recordNudgeTelemetry("routine", "nudge-1"));
+  const qint64 pid = client().enginePid();
+  QDir(supportDir()).mkpath("blobs");
+  writeFile("support/blobs/kept.bin", "blob");
+  writeFile("support/telemetry.sqlite-wal", "");
+  const QByteArray telemetryBefore = [&] {
+    QFile f(supportFile("telemetry.sqlite"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  ASSERT_FALSE(telemetryBefore.isEmpty());
+
+  WipeChoices choices;
+  choices.telemetry = true;
+  awaitFuture(client().wipeContextAndMemory(choices, nullptr));
+  EXPECT_EQ(client().state(), EngineState::ready);
+  EXPECT_EQ(client().enginePid(), pid);
+  EXPECT_FALSE(QFile::exists(supportFile("telemetry.sqlite-wal")));
+  // The reboot made an empty telemetry database again.
+  EXPECT_TRUE(QFile::exists(supportFile("telemetry.sqlite")));
+  EXPECT_TRUE(QFile::exists(supportFile("korvel_hub_engine.sqlite")));
+  EXPECT_TRUE(QFile::exists(supportFile("blobs/kept.bin")));
+  EXPECT_TRUE(QFile::exists(supportFile(kSupervisorStoreFileName)));
+
+  choices = {};
+  choices.quarantine = true;
+  awaitFuture(store().logLocalError(std::nullopt, std::nullopt, "old failure"));
+  awaitFuture(client().wipeContextAndMemory(choices, nullptr));
+  EXPECT_FALSE(QFileInfo::exists(supportFile("blobs")));
+  EXPECT_TRUE(awaitFuture(store().errorLogRows(10)).empty());
+}
+
+}  // namespace
+}  // namespace korvel
