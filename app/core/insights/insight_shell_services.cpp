@@ -1,0 +1,17 @@
+// Fills the shell's slot that puts the routine engine into testing mode.
+
+#include "core/insights/nudge_engine.h"
+#include "core/services/shell_services.h"
+
+namespace korvel {
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  shellServices().setRoutineTestingMode = [](ProviderContainer& container) {
+    routineEngineProvider(container).setTestingMode(true);
+  };
+  return true;
+}();
+
+}  // namespace
+}  // namespace korvel
