@@ -15,9 +15,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fstream>
-#include <string>
 
+#include "peak_rss.h"
 #include "core/insights/local_analysis_bus.h"
 #include "core/utils/json.h"
 
@@ -45,18 +44,6 @@ QString randomText(QRandomGenerator& random, int approximateLength) {
   while (text.size() < approximateLength) text += vocabulary[int(random.bounded(vocabulary.size()))] + u' ';
   return text;
 }
-
-// Peak resident memory in kilobytes since the last reset.
-long peakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_ClusterHundredClips(benchmark::State& state) {
   QRandomGenerator random(42);
@@ -125,8 +112,8 @@ void BM_ChecksumOf100MB(benchmark::State& state) {
   long worstGrowthKb = 0;
   int n = 0;
   for (auto _ : state) {
-    resetPeakRss();
-    const long base = peakRssKb();
+    bench::resetPeakRss();
+    const long base = bench::peakRssKb();
     const QString id = QStringLiteral("sum-%1").arg(n++);
     bool answered = false;
     QObject context;
@@ -135,7 +122,7 @@ void BM_ChecksumOf100MB(benchmark::State& state) {
     });
     FileChecksumRequest{id, path}.sendLocalSignal();
     spinUntil([&] { return answered; });
-    worstGrowthKb = std::max(worstGrowthKb, peakRssKb() - base);
+    worstGrowthKb = std::max(worstGrowthKb, bench::peakRssKb() - base);
   }
   state.counters["peak_rss_growth_mb"] = double(worstGrowthKb) / 1024.0;
   state.SetBytesProcessed(state.iterations() * 100LL * (1 << 20));

@@ -11,7 +11,8 @@
 // the complete answer). The wait goes through `NativeCallGuard::run` under the
 // request's operation name: a time-out is logged there and fails the future
 // with a `TimeoutError`; the listening ends with the wait, so a late answer is
-// dropped. Call on the UI thread.
+// dropped. `send` replaces `sendLocalSignal()` where a caller must route the
+// request itself (tests). Call on the UI thread.
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -30,7 +31,8 @@ namespace korvel {
 
 template <class Response, class Request>
 QFuture<Response> requestLocalSignal(const Request& request, std::chrono::milliseconds timeout,
-                                     std::function<bool(const Response&)> accept = {}) {
+                                     std::function<bool(const Response&)> accept = {},
+                                     std::function<void(const Request&)> send = {}) {
   auto promise = std::make_shared<QPromise<Response>>();
   promise->start();
   QFuture<Response> answer = promise->future();
@@ -45,8 +47,12 @@ QFuture<Response> requestLocalSignal(const Request& request, std::chrono::millis
       });
   QFuture<Response> guarded = NativeCallGuard::run(
       QString::fromLatin1(Request::kOperation),
-      [&request, answer] {
-        request.sendLocalSignal();
+      [&request, &send, answer] {
+        if (send) {
+          send(request);
+        } else {
+          request.sendLocalSignal();
+        }
         return answer;
       },
       timeout);

@@ -18,4 +18,15 @@ QString formatShortDuration(std::chrono::microseconds duration) {
   return QString::number(qint64(std::round(seconds))) + QStringLiteral("s");
 }
 
+QString formatClockDuration(std::chrono::microseconds duration) {
+  const qint64 micros = duration.count();
+  const qint64 magnitude = micros < 0 ? -micros : micros;
+  return QStringLiteral("%1%2:%3:%4.%5")
+      .arg(micros < 0 ? QStringLiteral("-") : QString())
+      .arg(magnitude / 3'600'000'000)
+      .arg((magnitude / 60'000'000) % 60, 2, 10, QLatin1Char('0'))
+      .arg((magnitude / 1'000'000) % 60, 2, 10, QLatin1Char('0'))
+      .arg(magnitude % 1'000'000, 6, 10, QLatin1Char('0'));
+}
+
 }  // namespace korvel

@@ -11,4 +11,7 @@ namespace korvel {
 
 QString formatShortDuration(std::chrono::microseconds duration);
 
+// Hours, minutes, seconds and microseconds: "0:00:30.000000", "12:05:01.250000".
+QString formatClockDuration(std::chrono::microseconds duration);
+
 }  // namespace korvel

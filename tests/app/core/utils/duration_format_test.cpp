@@ -20,5 +20,18 @@ TEST(FormatShortDuration, PicksTheUnitByMagnitude) {
   for (const auto& c : cases) EXPECT_EQ(formatShortDuration(c.duration), QString::fromLatin1(c.text)) << c.duration.count();
 }
 
+TEST(FormatClockDuration, WritesHoursMinutesSecondsAndMicroseconds) {
+  const struct {
+    microseconds duration;
+    const char* text;
+  } cases[] = {
+      {microseconds(30'000'000), "0:00:30.000000"},
+      {microseconds(0), "0:00:00.000000"},
+      {microseconds(43'501'250'000), "12:05:01.250000"},
+      {microseconds(-1'500'000), "-0:00:01.500000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatClockDuration(c.duration), QString::fromLatin1(c.text)) << c.duration.count();
+}
+
 }  // namespace
 }  // namespace korvel

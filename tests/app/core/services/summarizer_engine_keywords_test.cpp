@@ -1,0 +1,75 @@
+#include "core/services/summarizer_engine_keywords.h"
+
+#include <gtest/gtest.h>
+
+#include "core/services/summarizer_engine_stopwords.h"
+
+namespace korvel {
+namespace {
+
+const QSet<QString>& english() { return StopwordLists::forLanguage("en"); }
+
+TEST(KeywordExtractorTest, RepeatedPairsRankAboveTheirWords) {
+  EXPECT_EQ(KeywordExtractor::extract(10, {"Rust rust rust tokio tokio async."}, english()),
+            (QStringList{"rust rust", "rust", "tokio", "async"}));
+  EXPECT_EQ(KeywordExtractor::extract(2, {"Rust rust rust tokio tokio async."}, english()),
+            (QStringList{"rust rust", "rust"}));
+  EXPECT_TRUE(KeywordExtractor::extract(10, {}, english()).isEmpty());
+}
+
+TEST(KeywordExtractorTest, PairsCountAcrossStopWordsAndOnlyWhenRepeated) {
+  // "walrus" and "kettle" neighbour once stop words are out: twice is a pair,
+  // "kettle polish" once is none.
+  const QStringList keywords = KeywordExtractor::extract(
+      10, {"The walrus and the kettle.", "A walrus with a kettle polish."}, english());
+  EXPECT_EQ(keywords, (QStringList{"walrus kettle", "walrus", "kettle", "polish"}));
+  // Three times lifts the pair by half again, past "zebra", which the pair's
+  // words alone (x 1.2) would not pass.
+  QStringList sentences{"blue owl", "blue owl", "blue owl"};
+  for (int i = 0; i < 5; ++i) sentences << "zebra";
+  EXPECT_EQ(KeywordExtractor::extract(10, sentences, english()), (QStringList{"blue owl", "zebra", "blue", "owl"}));
+}
+
+TEST(KeywordExtractorTest, RareWordsOutweighCommonOnes) {
+  // "everywhere" is in all ten sentences (factor 1), "rare" in one (factor ln(11/2) + 1).
+  QStringList sentences;
+  for (int i = 0; i < 10; ++i) sentences << QStringLiteral("everywhere sentence%1").arg(QChar(u'a' + i));
+  sentences[0] += " rare rare rare rare";
+  const QStringList keywords = KeywordExtractor::extract(10, sentences, english());
+  ASSERT_TRUE(keywords.contains("rare") && keywords.contains("everywhere"));
+  EXPECT_LT(keywords.indexOf("rare"), keywords.indexOf("everywhere"));
+}
+
+TEST(KeywordExtractorTest, SanitiserLetsOnlyPlainWordsAndPhrasesThrough) {
+  struct Case {
+    const char* candidate;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {"  Machine   Learning ", QString("machine learning")},
+      {"self-hosted", std::nullopt},  // letters joined by a hyphen
+      {"state of-the art", std::nullopt},
+      {"well - known", QString("well - known")},
+      {"ab", std::nullopt},
+      {"null", std::nullopt},
+      {"no  name", std::nullopt},
+      {"https", std::nullopt},
+      {"httpbin", std::nullopt},
+      {"wwwhat", std::nullopt},
+      {"v2", std::nullopt},
+      {"snake_case", std::nullopt},
+      {"why?", std::nullopt},
+      {"caf\u00E9", std::nullopt},
+      {"a--b", std::nullopt},
+      {"-- x", std::nullopt},
+      {"data/science", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeywordExtractor::sanitizeKeyword(QString::fromUtf8(c.candidate)), c.expected) << c.candidate;
+  EXPECT_EQ(KeywordExtractor::sanitizeInterestKeywords({"Alpha", "alpha", "v1", "beta", "gamma"}, 2),
+            (QStringList{"alpha", "beta"}));
+  EXPECT_EQ(KeywordExtractor::sanitizeInterestKeywords({"v1", "Alpha"}, 5), QStringList{"alpha"});
+}
+
+}  // namespace
+}  // namespace korvel
