@@ -2,38 +2,79 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 
+#include "core/async/serial_executor.h"
 #include "core/platform/channel_providers.h"
-#include "pasteboard_snapshot.h"
+#include "core/utils/future_watch.h"
+#include "x11_clipboard_reader.h"
+#include "x11_clipboard_snapshot.h"
 
 namespace korvel::host {
 
-ClipboardSource::ClipboardSource(QObject* parent) : QObject(parent) {
+ClipboardSource::ClipboardSource(QObject* parent, bool useX11)
+    : QObject(parent),
+      useX11_(useX11 && QGuiApplication::platformName() == QLatin1String("xcb")),
+      worker_(std::make_unique<SerialExecutor>(QStringLiteral("clipboard reader"))),
+      x11_(std::make_shared<std::unique_ptr<X11ClipboardReader>>()) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-    if (mode == QClipboard::Clipboard) ++count_;
+    if (mode != QClipboard::Clipboard) return;
+    ++count_;
+    Q_EMIT changed(count_);
   });
 }
 
+// The worker finishes the read under way (each wait has a time-out), then stops.
+ClipboardSource::~ClipboardSource() = default;
+
 const QMimeData* ClipboardSource::mimeData() const { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
 
-void handleClipboardCall(const ClipboardSource& source, const QString& imageFolder, const MethodCall& call,
-                         MethodResult& result) {
+QFuture<QVariantMap> ClipboardSource::readSnapshot(qint64 changeCount, const QString& imageFolder,
+                                                   const SnapshotLimits& limits) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (useX11_) {
+    return worker_->run([x11 = x11_, display = qgetenv("DISPLAY"), changeCount, imageFolder, limits, now] {
+      if (!*x11) *x11 = X11ClipboardReader::open(display);
+      if (!*x11) return emptySnapshot(changeCount, now);
+      return readX11ClipboardSnapshot(**x11, changeCount, imageFolder, limits, now);
+    });
+  }
+  // Qt's clipboard data can only be read here; the image is written on the worker.
+  MimeCopy copy = copyMimeData(mimeData());
+  return worker_->run([copy = std::move(copy), changeCount, imageFolder, limits, now] {
+    return snapshotFromCopy(copy, changeCount, imageFolder, now, limits);
+  });
+}
+
+void handleClipboardCall(ClipboardSource& source, const QString& imageFolder, const MethodCall& call,
+                         std::shared_ptr<MethodResult> result) {
   if (call.method == QLatin1String("getClipboardChangeCount")) {
-    result.success(source.changeCount());
+    result->success(source.changeCount());
     return;
   }
   if (call.method == QLatin1String("readClipboardSnapshot")) {
     // The count first: a change during the read shows up at the next poll.
     const qint64 count = source.changeCount();
-    result.success(readClipboardSnapshot(source.mimeData(), count, imageFolder));
+    QFuture<QVariantMap> reading = source.readSnapshot(count, imageFolder, snapshotLimitsFrom(call.arguments));
+    whenFinished(reading, &source, [result, count](QFuture<QVariantMap> done) {
+      // A read that failed answers what the clipboard gave: nothing usable.
+      if (futureError(done)) {
+        result->success(emptySnapshot(count, QDateTime::currentDateTimeUtc()));
+      } else {
+        result->success(done.result());
+      }
+    });
     return;
   }
-  result.notImplemented();
+  result->notImplemented();
 }
 
-void registerClipboardChannel(ChannelMessenger& messenger) {
-  auto* source = new ClipboardSource(QCoreApplication::instance());
+void registerClipboardChannel(ChannelMessenger& messenger, QObject* owner) {
+  auto* source = new ClipboardSource(owner);
+  QObject::connect(source, &ClipboardSource::changed, source, [&messenger](qint64 count) {
+    messenger.notify(QString::fromLatin1(kClipboardChannel), MethodCall{QStringLiteral("clipboardChanged"), count});
+  });
   messenger.setHandler(QString::fromLatin1(kClipboardChannel),
                        [source = QPointer<ClipboardSource>(source)](const MethodCall& call,
                                                                    std::shared_ptr<MethodResult> result) {
@@ -41,7 +82,7 @@ void registerClipboardChannel(ChannelMessenger& messenger) {
                            result->notImplemented();
                            return;
                          }
-                         handleClipboardCall(*source, clipboardImageFolder(), call, *result);
+                         handleClipboardCall(*source, clipboardImageFolder(), call, std::move(result));
                        });
 }
 

@@ -19,9 +19,9 @@
 
 namespace korvel::host {
 
-void registerPlatformChannels(ChannelMessenger& messenger) {
+void registerPlatformChannels(ChannelMessenger& messenger, QObject* owner) {
   registerLaunchAtStartupChannel(messenger, AutostartEntry::forCurrentProgram());
-  registerClipboardChannel(messenger);
+  registerClipboardChannel(messenger, owner);
 }
 
 void activateMainWindow() { showAndFocusMainWindow(); }
@@ -47,7 +47,8 @@ int runHost(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   ChannelMessenger messenger;
-  registerPlatformChannels(messenger);
+  QObject channels;  // goes before the messenger it talks through
+  registerPlatformChannels(messenger, &channels);
   registerCaptureServices();
   registerInsightServices();
   registerDesktopShellServices();

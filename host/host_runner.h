@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace korvel {
 class ChannelMessenger;
 }
@@ -11,8 +13,9 @@ namespace korvel::host {
 // Returns the exit code.
 int runHost(int argc, char** argv);
 
-// Serves the host's channels on `messenger`.
-void registerPlatformChannels(ChannelMessenger& messenger);
+// Serves the host's channels on `messenger`; what serves them is a child of
+// `owner`, which must not outlive the messenger.
+void registerPlatformChannels(ChannelMessenger& messenger, QObject* owner);
 
 // Shows, restores and raises the main window (when one exists).
 void activateMainWindow();

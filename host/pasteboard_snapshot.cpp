@@ -1,10 +1,10 @@
 #include "pasteboard_snapshot.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QTextBoundaryFinder>
@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kPreviewLength = 120;
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kPngFormat = QStringLiteral("image/png");
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 void systemLog(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
@@ -28,7 +30,26 @@ QString urlEntry(const QUrl& url) {
   return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
 }
 
-QVariantMap baseMap(qint64 changeCount, const QDateTime& now) {
+bool containsWhiteSpace(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
+}  // namespace
+
+QString clipboardImageFolder() { return AppPaths::appDataDir() + QStringLiteral("/korvel-clipboard"); }
+
+SnapshotLimits snapshotLimitsFrom(const QVariant& arguments) {
+  SnapshotLimits limits;
+  const QVariantMap map = arguments.toMap();
+  bool ok = false;
+  const qint64 max = map.value(QStringLiteral("maxTextLength")).toLongLong(&ok);
+  if (ok && max > 0) limits.maxTextLength = max;
+  return limits;
+}
+
+qint64 textByteBound(qint64 maxTextLength) { return 3 * (maxTextLength + 1) + 4; }
+
+QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now) {
   return QVariantMap{
       {QStringLiteral("changeCount"), changeCount},
       {QStringLiteral("capturedAt"), now.toUTC().toString(Qt::ISODate)},
@@ -41,9 +62,64 @@ QVariantMap baseMap(qint64 changeCount, const QDateTime& now) {
   };
 }
 
-}  // namespace
+QVariantMap filesSnapshot(qint64 changeCount, const QDateTime& now, const QStringList& paths) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("files");
+  map[QStringLiteral("content")] = paths.first();
+  map[QStringLiteral("filePaths")] = paths;
+  map[QStringLiteral("hasFiles")] = true;
+  return map;
+}
 
-QString clipboardImageFolder() { return AppPaths::tempDir() + QStringLiteral("/korvel-clipboard"); }
+QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QString& path) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("image");
+  map[QStringLiteral("content")] = path;
+  map[QStringLiteral("hasImage")] = true;
+  return map;
+}
+
+QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
+                         bool knownLonger) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  if (text.isEmpty()) return map;
+  const qint64 max = limits.maxTextLength;
+  const bool truncated = max > 0 && (knownLonger || text.size() > max);
+  if (truncated) text.truncate(qsizetype(max + 1));
+  const QString trimmed = text.trimmed();
+  // A link is the whole text: a link followed by words is text.
+  const QUrl url(trimmed, QUrl::StrictMode);
+  const bool isUrl = !trimmed.isEmpty() && !containsWhiteSpace(trimmed) && url.isValid() && !url.scheme().isEmpty();
+  map[QStringLiteral("contentType")] = isUrl ? QStringLiteral("url") : QStringLiteral("text");
+  map[QStringLiteral("content")] = text;
+  if (!trimmed.isEmpty()) map[QStringLiteral("textPreview")] = leadingCharacters(trimmed, kPreviewLength);
+  if (truncated) map[QStringLiteral("contentTruncated")] = true;
+  return map;
+}
+
+QStringList pathsFromUriList(const QByteArray& uriList) {
+  QStringList paths;
+  for (const QByteArray& raw : uriList.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QUrl url = QUrl::fromEncoded(line);
+    if (url.isValid() && !url.isEmpty()) paths << urlEntry(url);
+  }
+  return paths;
+}
+
+QStringList pathsFromGnomeCopiedFiles(const QByteArray& data) {
+  // "copy" or "cut" on the first line, then one URL per line.
+  QStringList paths;
+  const QList<QByteArray> lines = data.split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    if (line.isEmpty()) continue;
+    const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+    if (url.isValid()) paths << urlEntry(url);
+  }
+  return paths;
+}
 
 QStringList copiedFilePaths(const QMimeData* data) {
   QStringList paths;
@@ -52,15 +128,7 @@ QStringList copiedFilePaths(const QMimeData* data) {
     if (url.isValid() && !url.isEmpty()) paths << urlEntry(url);
   }
   if (!paths.isEmpty() || !data->hasFormat(kGnomeCopiedFiles)) return paths;
-  // "copy" or "cut" on the first line, then one URL per line.
-  const QList<QByteArray> lines = data->data(kGnomeCopiedFiles).split('\n');
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    if (line.isEmpty()) continue;
-    const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-    if (url.isValid()) paths << urlEntry(url);
-  }
-  return paths;
+  return pathsFromGnomeCopiedFiles(data->data(kGnomeCopiedFiles));
 }
 
 QString leadingCharacters(const QString& text, int count) {
@@ -73,6 +141,71 @@ QString leadingCharacters(const QString& text, int count) {
   return text.left(finder.position());
 }
 
+ClipboardImageWriter::ClipboardImageWriter(QString folder, qint64 changeCount)
+    : folder_(std::move(folder)), changeCount_(changeCount) {}
+
+ClipboardImageWriter::~ClipboardImageWriter() = default;
+
+bool ClipboardImageWriter::append(const char* data, qsizetype size) {
+  if (failed_) return false;
+  if (!temp_) {
+    if (!AppPaths::ensurePrivateDir(folder_)) {
+      systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: cannot create the folder ") + folder_);
+      failed_ = true;
+      return false;
+    }
+    // Written beside its final name (owner-only from the start), then moved in place.
+    temp_ = std::make_unique<QTemporaryFile>(QDir(folder_).filePath(QStringLiteral(".clipboard-image-XXXXXX")));
+    if (!temp_->open()) {
+      systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
+      failed_ = true;
+      return false;
+    }
+  }
+  if (temp_->write(data, size) != size) {
+    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
+    failed_ = true;
+    return false;
+  }
+  digest_.addData(QByteArrayView(data, size));
+  size_ += size;
+  return true;
+}
+
+std::optional<QString> ClipboardImageWriter::finish() {
+  if (failed_ || !temp_ || size_ == 0) return std::nullopt;
+  if (!temp_->flush()) {
+    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
+    return std::nullopt;
+  }
+  // Only a PNG that an image reader accepts is kept (its header is read, not the picture).
+  temp_->seek(0);
+  if (temp_->peek(kPngSignature.size()) != kPngSignature) return std::nullopt;
+  {
+    QImageReader reader(temp_.get(), "png");
+    if (!reader.canRead() || !reader.size().isValid()) return std::nullopt;
+  }
+  temp_->close();
+  const QString hex = QString::fromLatin1(digest_.result().toHex().left(12));
+  const QString path =
+      QDir(folder_).filePath(QStringLiteral("clipboard-image-%1-%2.png").arg(changeCount_).arg(hex));
+  if (QFileInfo::exists(path)) return path;
+  if (!temp_->rename(path)) {
+    if (QFileInfo::exists(path)) return path;
+    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
+    return std::nullopt;
+  }
+  temp_->setAutoRemove(false);
+  AppPaths::makePrivateFile(path);
+  return path;
+}
+
+std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder) {
+  ClipboardImageWriter writer(folder, changeCount);
+  if (!writer.append(png.constData(), png.size())) return std::nullopt;
+  return writer.finish();
+}
+
 std::optional<QString> materializeClipboardImage(const QImage& image, qint64 changeCount, const QString& folder) {
   if (image.isNull()) return std::nullopt;
   QByteArray png;
@@ -81,69 +214,39 @@ std::optional<QString> materializeClipboardImage(const QImage& image, qint64 cha
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG") || png.isEmpty()) return std::nullopt;
   }
-  if (!AppPaths::ensurePrivateDir(folder)) {
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: cannot create the folder ") + folder);
-    return std::nullopt;
-  }
-  const QString digest = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(12));
-  const QString path =
-      QDir(folder).filePath(QStringLiteral("clipboard-image-%1-%2.png").arg(changeCount).arg(digest));
-  if (QFileInfo::exists(path)) return path;
+  return materializeClipboardPng(png, changeCount, folder);
+}
 
-  // Written beside its final name (owner-only from the start), then moved in place.
-  QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".clipboard-image-XXXXXX")));
-  if (!temp.open() || temp.write(png) != png.size() || !temp.flush()) {
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp.errorString());
-    return std::nullopt;
+MimeCopy copyMimeData(const QMimeData* data) {
+  MimeCopy copy;
+  if (!data || isMarkedSecret(data)) return copy;
+  copy.filePaths = copiedFilePaths(data);
+  if (!copy.filePaths.isEmpty()) return copy;
+  if (data->hasFormat(kPngFormat)) {
+    copy.png = data->data(kPngFormat);
+  } else if (data->hasImage()) {
+    copy.image = qvariant_cast<QImage>(data->imageData());
   }
-  temp.close();
-  if (!temp.rename(path)) {
-    if (QFileInfo::exists(path)) return path;
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp.errorString());
-    return std::nullopt;
+  if (data->hasText()) copy.text = data->text();
+  return copy;
+}
+
+QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
+                             const QDateTime& now, const SnapshotLimits& limits) {
+  if (!copy.filePaths.isEmpty()) return filesSnapshot(changeCount, now, copy.filePaths);
+  std::optional<QString> image;
+  if (!copy.png.isEmpty()) {
+    image = materializeClipboardPng(copy.png, changeCount, imageFolder);
+  } else if (!copy.image.isNull()) {
+    image = materializeClipboardImage(copy.image, changeCount, imageFolder);
   }
-  temp.setAutoRemove(false);
-  AppPaths::makePrivateFile(path);
-  return path;
+  if (image) return imageSnapshot(changeCount, now, *image);
+  return textSnapshot(changeCount, now, copy.text.value_or(QString()), limits);
 }
 
 QVariantMap readClipboardSnapshot(const QMimeData* data, qint64 changeCount, const QString& imageFolder,
-                                  const QDateTime& now) {
-  QVariantMap map = baseMap(changeCount, now);
-  if (!data || isMarkedSecret(data)) return map;
-
-  if (const QStringList files = copiedFilePaths(data); !files.isEmpty()) {
-    map[QStringLiteral("contentType")] = QStringLiteral("files");
-    map[QStringLiteral("content")] = files.first();
-    map[QStringLiteral("filePaths")] = files;
-    map[QStringLiteral("hasFiles")] = true;
-    return map;
-  }
-
-  if (data->hasImage()) {
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (const auto path = materializeClipboardImage(image, changeCount, imageFolder)) {
-      map[QStringLiteral("contentType")] = QStringLiteral("image");
-      map[QStringLiteral("content")] = *path;
-      map[QStringLiteral("hasImage")] = true;
-      return map;
-    }
-  }
-
-  if (data->hasText()) {
-    const QString text = data->text();
-    if (!text.isEmpty()) {
-      const QString trimmed = text.trimmed();
-      // A link is the whole text: a link followed by words is text.
-      const bool oneWord = std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); });
-      const QUrl url(trimmed, QUrl::StrictMode);
-      const bool isUrl = !trimmed.isEmpty() && oneWord && url.isValid() && !url.scheme().isEmpty();
-      map[QStringLiteral("contentType")] = isUrl ? QStringLiteral("url") : QStringLiteral("text");
-      map[QStringLiteral("content")] = text;
-      if (!trimmed.isEmpty()) map[QStringLiteral("textPreview")] = leadingCharacters(trimmed, kPreviewLength);
-    }
-  }
-  return map;
+                                  const QDateTime& now, const SnapshotLimits& limits) {
+  return snapshotFromCopy(copyMimeData(data), changeCount, imageFolder, now, limits);
 }
 
 }  // namespace korvel::host

@@ -2,38 +2,110 @@
 
 // What the host reads off the system clipboard for the application: a
 // snapshot map with eight fixed keys (files, an image, text or a link, or
-// nothing usable). Images are written once per change count as private PNG
-// files; content that a password manager marks secret is never read.
+// nothing usable). Copied PNG images are kept byte for byte as private files,
+// one per change count, in a folder of the app data that survives a logout;
+// other image formats are converted to PNG. Content that a password manager
+// marks secret is never read.
+//
+// The pieces below work on any thread except `copyMimeData`, which reads
+// Qt's clipboard data and so belongs to the UI thread.
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class QMimeData;
+class QTemporaryFile;
 
 namespace korvel::host {
 
-// The folder that holds pasteboard images: `korvel-clipboard` in the private
-// temporary folder.
+// The folder that holds clipboard images: `korvel-clipboard` in the private
+// app data folder.
 QString clipboardImageFolder();
 
-// The paths and URLs of a files copy, in clipboard order: file URLs as local
-// paths, other URLs as their full text. Empty when nothing was copied as files.
+// What the application asks of one snapshot (the call's arguments).
+struct SnapshotLimits {
+  // Text longer than this (UTF-16 code units) is cut to one unit more and
+  // marked "contentTruncated"; 0 reads the whole text.
+  qint64 maxTextLength = 0;
+};
+SnapshotLimits snapshotLimitsFrom(const QVariant& arguments);
+
+// The bytes of a text of at most `maxTextLength` code units in any encoding we read (UTF-8 needs up to 3 per unit).
+qint64 textByteBound(qint64 maxTextLength);
+
+// The snapshot maps.
+QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now);
+QVariantMap filesSnapshot(qint64 changeCount, const QDateTime& now, const QStringList& paths);
+QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QString& path);
+// `text` as copied (untrimmed); cut to the limit when it was longer.
+QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
+                         bool knownLonger = false);
+
+// The paths and URLs of a "text/uri-list" or a file manager's
+// "x-special/gnome-copied-files" copy, in order: file URLs as local paths,
+// other URLs as their full text.
+QStringList pathsFromUriList(const QByteArray& uriList);
+QStringList pathsFromGnomeCopiedFiles(const QByteArray& data);
+
+// The paths and URLs of a files copy in `data`; empty when nothing was copied as files.
 QStringList copiedFilePaths(const QMimeData* data);
 
 // The first `count` user-perceived characters of `text`.
 QString leadingCharacters(const QString& text, int count);
 
-// Writes `image` as "clipboard-image-<count>-<12 hex of its SHA-256>.png" in
-// `folder` (created private) unless that file exists, and answers its path;
-// none when the image cannot be encoded or written.
-std::optional<QString> materializeClipboardImage(const QImage& image, qint64 changeCount, const QString& folder);
+// Writes a PNG that arrives in pieces as "clipboard-image-<count>-<12 hex of
+// its SHA-256>.png" in `folder` (created private), unless that file exists.
+// Bytes that are not a readable PNG are not kept.
+class ClipboardImageWriter {
+ public:
+  ClipboardImageWriter(QString folder, qint64 changeCount);
+  ~ClipboardImageWriter();
+  ClipboardImageWriter(const ClipboardImageWriter&) = delete;
+  ClipboardImageWriter& operator=(const ClipboardImageWriter&) = delete;
 
-// The snapshot map of `data` (null counts as an empty clipboard).
+  // False once writing failed; the rest is then ignored.
+  bool append(const char* data, qsizetype size);
+  // The file's path, or none.
+  std::optional<QString> finish();
+
+ private:
+  QString folder_;
+  qint64 changeCount_;
+  std::unique_ptr<QTemporaryFile> temp_;
+  QCryptographicHash digest_{QCryptographicHash::Sha256};
+  bool failed_ = false;
+  qint64 size_ = 0;
+};
+
+// The PNG file of `image` (encoded), or none when it cannot be encoded or written.
+std::optional<QString> materializeClipboardImage(const QImage& image, qint64 changeCount, const QString& folder);
+// The PNG file of bytes that already are a PNG, kept as they are.
+std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder);
+
+// What the snapshot needs of Qt's clipboard data, copied on the UI thread.
+struct MimeCopy {
+  QStringList filePaths;
+  QByteArray png;  // "image/png" as offered
+  QImage image;    // any other image, decoded
+  std::optional<QString> text;
+};
+// Nothing for a password manager's secret.
+MimeCopy copyMimeData(const QMimeData* data);
+// Writes the image, if any, and makes the map.
+QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
+                             const QDateTime& now, const SnapshotLimits& limits = {});
+
+// The snapshot map of `data` (null counts as an empty clipboard), all at once.
 QVariantMap readClipboardSnapshot(const QMimeData* data, qint64 changeCount, const QString& imageFolder,
-                                  const QDateTime& now = QDateTime::currentDateTimeUtc());
+                                  const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                                  const SnapshotLimits& limits = {});
 
 }  // namespace korvel::host

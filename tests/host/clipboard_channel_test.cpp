@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -72,6 +73,37 @@ TEST(ClipboardSnapshot, TextAndLinksKeepTheContentUntrimmedAndPreviewTheTrimmedT
     EXPECT_EQ(map.value("capturedAt").toString(), kNow) << c.name;
     EXPECT_EQ(map.size(), 8) << c.name;
   }
+}
+
+TEST(ClipboardSnapshot, TextLongerThanTheAskedLimitIsCutAndMarked) {
+  QMimeData data;
+  data.setText(QString("0123456789").repeated(3));
+  const QVariantMap cut = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {10});
+  EXPECT_EQ(cut.value("content").toString(), "01234567890");
+  EXPECT_TRUE(cut.value("contentTruncated").toBool());
+  EXPECT_EQ(cut.size(), 9);
+  const QVariantMap whole = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {30});
+  EXPECT_EQ(whole.value("content").toString(), data.text());
+  EXPECT_EQ(whole.size(), 8);
+  EXPECT_EQ(snapshotLimitsFrom(QVariantMap{{"maxTextLength", 51200}}).maxTextLength, 51200);
+  EXPECT_EQ(snapshotLimitsFrom(QVariant()).maxTextLength, 0);
+}
+
+TEST(ClipboardSnapshot, ACopiedPngIsKeptByteForByte) {
+  QTemporaryDir root;
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(solidImage(qRgb(9, 99, 199)).save(&buffer, "PNG", 0));  // least compression: re-encoding would differ
+  }
+  QMimeData data;
+  data.setData("image/png", png);
+  const QVariantMap map = snapshotOf(data, 8, root.path() + "/korvel-clipboard");
+  ASSERT_EQ(map.value("contentType").toString(), "image");
+  QFile file(map.value("content").toString());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), png);
 }
 
 TEST(ClipboardSnapshot, FilesWinOverTextAndImagesAndKeepTheirOrder) {
@@ -198,13 +230,19 @@ class ClipboardChannelTest : public ::testing::Test {
     }
   }
   ChannelMessenger messenger_;
+  QObject channels_;
 };
 
-TEST_F(ClipboardChannelTest, AnswersTheTwoMethodsByExactNameAndCountsChanges) {
-  registerClipboardChannel(messenger_);
+TEST_F(ClipboardChannelTest, AnswersTheTwoMethodsByExactNameAndCountsAndTellsChanges) {
+  registerClipboardChannel(messenger_, &channels_);
+  QList<qint64> told;
+  MethodChannel("com.korvel.app/clipboard", messenger_).listen(&channels_, [&](const MethodCall& c) {
+    if (c.method == "clipboardChanged") told << c.arguments.toLongLong();
+  });
   const qint64 before = call("getClipboardChangeCount").toLongLong();
   QGuiApplication::clipboard()->setText("counted");
   ASSERT_TRUE(test::waitUntil([&] { return call("getClipboardChangeCount").toLongLong() > before; }));
+  EXPECT_EQ(told, QList<qint64>{before + 1}) << "the application hears of the change at once";
   EXPECT_EQ(call("readClipboardSnapshot"), "map:text");
   EXPECT_EQ(call("GetClipboardChangeCount"), "notImplemented");
   EXPECT_EQ(call("readclipboardsnapshot"), "notImplemented");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,7 +42,7 @@ class ClipboardCaptureTest : public ::testing::Test {
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X11 display";
     registerCaptureServices();
-    host::registerClipboardChannel(messenger_);
+    host::registerClipboardChannel(messenger_, &channels_);
     container_.overrideValue(channelMessengerProvider, &messenger_);
     // Whatever an earlier test left on the clipboard is taken as this test's baseline.
     ASSERT_TRUE(xclip("text/plain", "already on the clipboard"));
@@ -88,6 +89,7 @@ class ClipboardCaptureTest : public ::testing::Test {
   }
 
   ChannelMessenger messenger_;
+  QObject channels_;  // the host's side; goes before the messenger
   ProviderContainer container_;
   std::unique_ptr<ClipboardService> service_;
   QSet<QString> earlier_;
@@ -104,6 +106,32 @@ TEST_F(ClipboardCaptureTest, CopiedTextBecomesOneClipAndStartContentIsLeftOut) {
   ASSERT_TRUE(xclip("text/plain", "hello"));
   ASSERT_TRUE(pollSettles());
   EXPECT_EQ(clipsWithPayload("hello"), 1);
+}
+
+TEST_F(ClipboardCaptureTest, EveryOneOfAHundredCopiesMadeInQuickSuccessionIsKept) {
+  // The service's own polls come only every 30 s: each copy is read because the host reports it.
+  service_ = std::make_unique<ClipboardService>(container_, defaultClipboardServiceHooks(),
+                                                ClipboardPollIntervals{30000, 30000});
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  // Texts with words of their own, so none is a near duplicate of another.
+  const auto copyText = [](int i) {
+    QStringList words;
+    for (int w = 0; w < 4; ++w) {
+      QString word;
+      for (int n = i * 4 + w + 1000, k = 0; k < 5; n /= 7, ++k) word += QChar('a' + (n * 11 + k * 5) % 26);
+      words << word;
+    }
+    return words.join(' ');
+  };
+  QElapsedTimer pace;
+  for (int i = 0; i < 100; ++i) {
+    pace.start();
+    ASSERT_TRUE(xclip("UTF8_STRING", copyText(i).toUtf8()));
+    test::waitUntil([] { return false; }, int(std::max<qint64>(0, 300 - pace.elapsed())));
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return clips().size() == 100; }, 30000)) << clips().size();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(clipsWithPayload(copyText(i)), 1) << copyText(i).toStdString();
 }
 
 TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
@@ -156,7 +184,7 @@ TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANotice) {
   EXPECT_EQ(clips().size(), 1u);
 }
 
-TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwnFile) {
+TEST_F(ClipboardCaptureTest, CopiedImagesAreKeptAsTheyCameInPrivateFilesThatOutliveTheSession) {
   QImage image(24, 16, QImage::Format_RGB32);
   image.fill(qRgb(30, 140, 90));
   QTemporaryDir dir;
@@ -171,18 +199,36 @@ TEST_F(ClipboardCaptureTest, CopiedImagesArePrivateFilesAndEachChangeGivesItsOwn
   ASSERT_TRUE(xclip("image/png", bytes));
   ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1; }, 20000));
   const ClipEvent first = clips().front();
-  const QString folder = AppPaths::tempDir() + "/korvel-clipboard";
+  // In the app data, not the runtime folder that a logout empties.
+  const QString folder = AppPaths::appDataDir() + "/korvel-clipboard";
   EXPECT_EQ(QFileInfo(first.payload).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  EXPECT_EQ(first.contentType, "imagePath");
   EXPECT_TRUE(QRegularExpression("^clipboard-image-\\d+-[0-9a-f]{12}\\.png$")
                   .match(QFileInfo(first.payload).fileName())
                   .hasMatch())
       << first.payload.toStdString();
   EXPECT_EQ(QFile::permissions(first.payload) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+  QFile kept(first.payload);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), bytes) << "the copied PNG is kept byte for byte";
 
   ASSERT_TRUE(xclip("text/plain", "in between"));
   ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("in between") == 1; }, 20000));
   ASSERT_TRUE(xclip("image/png", bytes));
   ASSERT_TRUE(test::waitUntil([&] { return QDir(folder).entryList({"clipboard-image-*.png"}).size() == 2; }, 20000));
+
+  // 12000 x 12000 pixels: more than an image reader decodes whole, kept all the same.
+  QFile huge(QStringLiteral(KORVEL_FIXTURES_DIR) + "/images/huge_bands.png");
+  ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+  const QByteArray hugeBytes = huge.readAll();
+  ASSERT_TRUE(xclip("image/png", hugeBytes));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 3; }, 30000));
+  bool keptWhole = false;
+  for (const ClipEvent& clip : clips()) {
+    QFile file(clip.payload);
+    if (clip.contentType == "imagePath" && file.open(QIODevice::ReadOnly)) keptWhole |= file.readAll() == hugeBytes;
+  }
+  EXPECT_TRUE(keptWhole);
 }
 
 TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {

@@ -84,6 +84,24 @@ QFuture<QVariant> ChannelMessenger::send(const QString& channel, const MethodCal
   return future;
 }
 
+void ChannelMessenger::addListener(const QString& channel, QObject* context, MethodCallListener listener) {
+  listeners_[channel].append(Listener{context, std::move(listener)});
+}
+
+void ChannelMessenger::notify(const QString& channel, const MethodCall& call) {
+  auto it = listeners_.find(channel);
+  if (it == listeners_.end()) return;
+  it->removeIf([](const Listener& l) { return !l.context; });
+  // A listener may add or remove others: call a copy.
+  const QList<Listener> current = *it;
+  for (const Listener& l : current)
+    if (l.context) l.listener(call);
+}
+
+void MethodChannel::listen(QObject* context, MethodCallListener listener) const {
+  messenger_->addListener(name_, context, std::move(listener));
+}
+
 QFuture<QVariant> MethodChannel::invokeMethod(const QString& method, const QVariant& arguments) const {
   return messenger_->send(name_, MethodCall{method, arguments});
 }

@@ -7,7 +7,9 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -52,6 +54,8 @@ class MethodResult {
 };
 
 using MethodCallHandler = std::function<void(const MethodCall&, std::shared_ptr<MethodResult>)>;
+// A call from the host to the application, which does not answer it.
+using MethodCallListener = std::function<void(const MethodCall&)>;
 
 // Routes calls by channel name to the handlers the host registered.
 class ChannelMessenger {
@@ -64,8 +68,19 @@ class ChannelMessenger {
   // PlatformError or MethodNotImplemented.
   QFuture<QVariant> send(const QString& channel, const MethodCall& call);
 
+  // The other direction: the host tells the application something (the
+  // clipboard changed). Listeners hear every later call on their channel
+  // until `context` is destroyed; calls without a listener are dropped.
+  void addListener(const QString& channel, QObject* context, MethodCallListener listener);
+  void notify(const QString& channel, const MethodCall& call);
+
  private:
+  struct Listener {
+    QPointer<QObject> context;
+    MethodCallListener listener;
+  };
   QHash<QString, MethodCallHandler> handlers_;
+  QHash<QString, QList<Listener>> listeners_;
 };
 
 // The caller's view of one channel.
@@ -75,6 +90,8 @@ class MethodChannel {
 
   const QString& name() const { return name_; }
   QFuture<QVariant> invokeMethod(const QString& method, const QVariant& arguments = {}) const;
+  // Hears the host's calls on this channel while `context` lives.
+  void listen(QObject* context, MethodCallListener listener) const;
 
  private:
   QString name_;

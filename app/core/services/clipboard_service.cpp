@@ -3,7 +3,9 @@
 #include "core/platform/channel_providers.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
+#include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
+#include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
@@ -17,15 +19,6 @@ std::optional<qint64> countOf(const QVariant& value) {
   bool ok = false;
   const qint64 count = value.toLongLong(&ok);
   return ok ? std::optional(count) : std::nullopt;
-}
-
-// The length of `text` without white space at either end, without copying it.
-qsizetype trimmedLength(const QString& text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && text.at(start).isSpace()) ++start;
-  while (end > start && text.at(end - 1).isSpace()) --end;
-  return end - start;
 }
 
 QString textValue(const QVariantMap& map, const QString& key) {
@@ -56,6 +49,17 @@ void ClipboardService::start() {
   if (hasTimer_) return;
   logger().info("Starting ClipboardService polling");
   stopped_ = false;
+  if (!listening_) {
+    // The host's word on each change; without a messenger polling alone remains.
+    try {
+      methodChannel(container_, QString::fromLatin1(kClipboardChannel)).listen(this, [this](const MethodCall& call) {
+        if (call.method == QLatin1String("clipboardChanged")) onHostChange();
+      });
+      listening_ = true;
+    } catch (const std::exception& e) {
+      logger().warning("Clipboard changes are polled only: " + describe(e));
+    }
+  }
   schedulePoll(0);
 }
 
@@ -64,6 +68,7 @@ void ClipboardService::stop() {
   timer_->stop();
   hasTimer_ = false;
   pollInProgress_ = false;
+  changePending_ = false;
 }
 
 std::optional<int> ClipboardService::scheduledDelayMs() const {
@@ -78,6 +83,17 @@ void ClipboardService::schedulePoll(int delayMs) {
   timer_->start(delayMs);
 }
 
+void ClipboardService::onHostChange() {
+  if (stopped_) return;
+  if (pollInProgress_) {
+    changePending_ = true;
+    return;
+  }
+  // A poll already due within the coalescing time reads this change too.
+  if (timer_->isActive() && timer_->remainingTime() <= intervals_.coalesceMs) return;
+  schedulePoll(intervals_.coalesceMs);
+}
+
 QFuture<std::optional<QString>> ClipboardService::ingest(const QString& content) {
   if (hooks_.ingest) return hooks_.ingest(content);
   return ingestClipUseCaseProvider(container_).execute(content);
@@ -90,6 +106,7 @@ UiTask<void> ClipboardService::poll() {
     co_return;
   }
   pollInProgress_ = true;
+  changePending_ = false;
   int nextDelay = intervals_.idleMs;
   std::optional<qint64> count;
   bool observe = false;
@@ -121,8 +138,13 @@ UiTask<void> ClipboardService::poll() {
         logger().debug("Clipboard change detected but observation is off");
       } else {
         logger().debug("Change detected! Count: " + QString::number(*count));
+        // The host reads no text past the size limit: a huge copy is refused
+        // without ever being held whole.
+        const qint64 limit = triageConfigProvider(container_).state().clipboardSizeLimit;
+        QVariantMap arguments;
+        if (limit > 0) arguments.insert(QStringLiteral("maxTextLength"), limit);
         MethodChannel channel = methodChannel(container_, QString::fromLatin1(kClipboardChannel));
-        QFuture<QVariant> asked = channel.invokeMethod(QStringLiteral("readClipboardSnapshot"));
+        QFuture<QVariant> asked = channel.invokeMethod(QStringLiteral("readClipboardSnapshot"), arguments);
         const QVariant answer = co_await awaitFuture(asked, this);
         if (answer.typeId() != QMetaType::QVariantMap) {
           logger().warning("Received null snapshot from native");
@@ -131,8 +153,7 @@ UiTask<void> ClipboardService::poll() {
           const QString type = textValue(snapshot, QStringLiteral("contentType"));
           logger().info("Clipboard change detected: " + QString::number(*count) + " (" +
                         (type.isEmpty() ? QStringLiteral("unknown") : type) + ")");
-          QFuture<void> handled = handleSnapshot(snapshot).future();
-          co_await awaitFuture(handled, this);
+          handleSnapshot(snapshot);
         }
       }
     } catch (const std::exception& e) {
@@ -141,31 +162,43 @@ UiTask<void> ClipboardService::poll() {
   }
 
   pollInProgress_ = false;
-  schedulePoll(nextDelay);
+  // A change the host reported during this poll is read right away.
+  schedulePoll(changePending_ ? intervals_.coalesceMs : nextDelay);
+  changePending_ = false;
 }
 
-bool ClipboardService::refuseOversized(const QString& type, const QString& content) {
+bool ClipboardService::refuseOversized(const QString& type, const QString& content, bool truncated) {
   if (type == QLatin1String("image")) return false;
   const qint64 limit = triageConfigProvider(container_).state().clipboardSizeLimit;
   const qsizetype length = trimmedLength(content);
-  if (limit <= 0 || length <= limit) return false;
+  if (limit <= 0 || (length <= limit && !truncated)) return false;
   // Kind and length only: the content itself never reaches a log.
-  logger().warning("Refused clipboard content over the size limit: " + type + ", " + QString::number(length) +
+  logger().warning("Refused clipboard content over the size limit: " + type + ", " +
+                   (truncated ? QStringLiteral("more than ") : QString()) + QString::number(length) +
                    " characters (limit " + QString::number(limit) + ")");
   const NavigatorKey::Context context = navigatorKey().currentContext();
   if (context && context.window->isVisible() && !context.window->isMinimized() && hooks_.showNotice)
-    hooks_.showNotice(context.window,
-                      QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit));
+    hooks_.showNotice(context.window, QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit));
   return true;
 }
 
-UiTask<void> ClipboardService::handleSnapshot(QVariantMap snapshot) {
+void ClipboardService::queueIngest(const QString& content, const QString& label) {
+  // Not awaited: the queue logs a failing ingest, and reading goes on
+  // meanwhile. A task that runs after the service is gone (the quit) ingests nothing.
+  workloadQueue().add(
+      [self = QPointer<ClipboardService>(this), content]() -> QFuture<std::optional<QString>> {
+        if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
+        return self->ingest(content);
+      },
+      label, WorkloadPriority::interactive);
+}
+
+void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
   QString type = textValue(snapshot, QStringLiteral("contentType"));
   if (type.isEmpty()) type = QStringLiteral("empty");
   logger().debug("Handling snapshot of type: " + type);
-  if (type == QLatin1String("empty")) co_return;
+  if (type == QLatin1String("empty")) return;
 
-  QStringList paths;
   const QVariant filePaths = snapshot.value(QStringLiteral("filePaths"));
   const bool hasPathList = filePaths.canConvert<QVariantList>() && !filePaths.isNull() &&
                            filePaths.typeId() != QMetaType::QString && !filePaths.toList().isEmpty();
@@ -173,39 +206,46 @@ UiTask<void> ClipboardService::handleSnapshot(QVariantMap snapshot) {
     const QString content = textValue(snapshot, QStringLiteral("content"));
     if (content.isEmpty()) {
       logger().debug("Content was null or empty");
-      co_return;
+      return;
     }
-    if (refuseOversized(type, content)) co_return;
+    if (refuseOversized(type, content, snapshot.value(QStringLiteral("contentTruncated")).toBool())) return;
     // Kind and size only: the content itself never reaches a log.
     logger().info("Ingesting content: " + type + ", " + QString::number(content.size()) + " characters");
-    QFuture<std::optional<QString>> queued = workloadQueue().add(
-        [this, content] { return ingest(content); }, QStringLiteral("Text Ingestion"), WorkloadPriority::interactive);
-    co_await awaitFuture(queued, this);
-    co_return;
+    queueIngest(content, QStringLiteral("Text Ingestion"));
+    return;
   }
 
+  QStringList paths;
   for (const QVariant& item : filePaths.toList())
     if (item.typeId() == QMetaType::QString) paths << item.toString();
-  if (paths.isEmpty()) co_return;
+  if (paths.isEmpty()) return;
   logger().info("Processing " + QString::number(paths.size()) + " files from clipboard");
+  QList<ImportJob> jobs;
+  for (const QString& path : paths) jobs << ImportJob{path, std::nullopt};
+  fileBatches_.push_back(jobs);
+  showNextFileBatch();
+}
 
-  const NavigatorKey::Context context = navigatorKey().currentContext();
-  if (context && hooks_.showImportDialog) {
-    QList<ImportJob> jobs;
-    for (const QString& path : paths) jobs << ImportJob{path, std::nullopt};
-    QFuture<void> shown = hooks_.showImportDialog(context.window, jobs);
-    co_await awaitFuture(shown, this);
-    co_return;
-  }
-  for (qsizetype i = 0; i < paths.size(); ++i) {
-    const QString path = paths[i];
-    logger().debug("Ingesting file: " + QString::number(i + 1) + " of " + QString::number(paths.size()));
-    QFuture<std::optional<QString>> queued = workloadQueue().add(
-        [this, path] { return ingest(path); }, QStringLiteral("File Ingestion"), WorkloadPriority::interactive);
-    // One file that fails (the queue logs it) does not cost the others.
-    try {
-      co_await awaitFuture(queued, this);
-    } catch (const std::exception&) {
+// One import dialog at a time: a batch copied while another is imported
+// waits for it. Without a window the files go through the queue one by one.
+void ClipboardService::showNextFileBatch() {
+  while (!dialogOpen_ && !fileBatches_.empty()) {
+    const QList<ImportJob> jobs = fileBatches_.front();
+    const NavigatorKey::Context context = navigatorKey().currentContext();
+    if (context && hooks_.showImportDialog) {
+      dialogOpen_ = true;
+      QFuture<void> shown = hooks_.showImportDialog(context.window, jobs);
+      whenFinished(shown, this, [this](const QFuture<void>&) {
+        dialogOpen_ = false;
+        if (!fileBatches_.empty()) fileBatches_.pop_front();
+        showNextFileBatch();
+      });
+      return;
+    }
+    fileBatches_.pop_front();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+      logger().debug("Ingesting file: " + QString::number(i + 1) + " of " + QString::number(jobs.size()));
+      queueIngest(jobs[i].path, QStringLiteral("File Ingestion"));
     }
   }
 }

@@ -1,12 +1,17 @@
 #pragma once
 
-// Watches the system clipboard through the host: polls the change count (1 s
-// after a change, 5 s while nothing changes) and, when it moved and
-// observation is on, reads a snapshot and hands its content to ingestion.
-// Text, links and clipboard images go to the workload queue as interactive
-// ingest tasks; copied files go to the import dialog, or one by one through
-// the queue when no window is there. What the clipboard holds at start is
-// never captured. Lives on the UI thread; never logs clip content.
+// Watches the system clipboard through the host. The host tells the service
+// of every change at once; the service reads the clipboard ~150 ms later
+// (a burst of changes is read once) and polls as a fallback (1 s after a
+// change, 5 s while nothing changes). When the count moved and observation
+// is on, it reads a snapshot and hands its content on without waiting for
+// it: text, links and clipboard images go to the workload queue as
+// interactive ingest tasks (text over the clipboard size limit is refused at
+// once, with a notice while the window shows); copied files go to the import
+// dialog, one batch after another, or one by one through the queue when no
+// window is there. So reading never waits for ingestion, and a copy made
+// while an import runs is still captured. What the clipboard holds at start
+// is never captured. Lives on the UI thread; never logs clip content.
 
 #include <QFuture>
 #include <QList>
@@ -16,6 +21,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -39,6 +45,8 @@ struct ClipboardServiceHooks {
 struct ClipboardPollIntervals {
   int afterChangeMs = 1000;
   int idleMs = 5000;
+  // How long after the host reports a change the clipboard is read.
+  int coalesceMs = 150;
 };
 
 class ClipboardService : public QObject {
@@ -56,15 +64,20 @@ class ClipboardService : public QObject {
   qint64 lastChangeCount() const { return lastChangeCount_; }
   // The delay of the scheduled poll, or none when nothing is scheduled.
   std::optional<int> scheduledDelayMs() const;
+  // Batches of copied files waiting for the import dialog, the open one included.
+  int pendingFileBatches() const { return int(fileBatches_.size()); }
 
  private:
   void schedulePoll(int delayMs);
+  void onHostChange();
   UiTask<void> poll();
-  UiTask<void> handleSnapshot(QVariantMap snapshot);
+  void handleSnapshot(const QVariantMap& snapshot);
+  void queueIngest(const QString& content, const QString& label);
+  void showNextFileBatch();
   QFuture<std::optional<QString>> ingest(const QString& content);
   // Refuses text over the clipboard size limit at once: a warning and, while
   // the window shows, a short notice. True when refused.
-  bool refuseOversized(const QString& type, const QString& content);
+  bool refuseOversized(const QString& type, const QString& content, bool truncated);
 
   ProviderContainer& container_;
   Hooks hooks_;
@@ -73,7 +86,11 @@ class ClipboardService : public QObject {
   qint64 lastChangeCount_ = -1;
   bool hasTimer_ = false;
   bool pollInProgress_ = false;
+  bool changePending_ = false;
+  bool listening_ = false;
   bool stopped_ = true;
+  std::deque<QList<ImportJob>> fileBatches_;
+  bool dialogOpen_ = false;
 };
 
 // The hooks every new service starts with; the capture subsystem fills the

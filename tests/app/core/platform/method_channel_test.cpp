@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
+#include <memory>
+
 namespace korvel {
 namespace {
 
@@ -48,6 +52,24 @@ TEST(MethodChannelTest, AHandlerThatDropsItsResultDoesNotLeaveTheCallerWaiting) 
   QFuture<QVariant> reply = MethodChannel("demo", messenger).invokeMethod("x");
   EXPECT_TRUE(reply.isFinished());
   EXPECT_THROW(reply.waitForFinished(), PlatformError);
+}
+
+TEST(MethodChannelTest, HostCallsReachTheListenersOfTheirChannelWhileTheirContextLives) {
+  ChannelMessenger messenger;
+  QStringList heard;
+  auto context = std::make_unique<QObject>();
+  QObject other;
+  MethodChannel("demo", messenger).listen(context.get(), [&](const MethodCall& call) {
+    heard << "first:" + call.method + ":" + call.arguments.toString();
+  });
+  MethodChannel("demo", messenger).listen(&other, [&](const MethodCall& call) { heard << "second:" + call.method; });
+  MethodChannel("elsewhere", messenger).listen(&other, [&](const MethodCall&) { heard << "wrong channel"; });
+
+  messenger.notify("demo", {"changed", 3});
+  messenger.notify("nobody listens", {"changed", 4});
+  context.reset();
+  messenger.notify("demo", {"changed", 5});
+  EXPECT_EQ(heard, (QStringList{"first:changed:3", "second:changed", "second:changed"}));
 }
 
 }  // namespace

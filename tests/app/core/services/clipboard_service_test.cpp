@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPromise>
 #include <QTest>
 #include <QWidget>
 
@@ -70,6 +71,7 @@ class ClipboardServiceTest : public ::testing::Test {
     return test::waitUntil([&] { return service_->lastChangeCount() == count_ && service_->scheduledDelayMs(); });
   }
   QString printed() const { return printed_.join("\n"); }
+  void hostReportsChange() { messenger_.notify(kClipboardChannel, MethodCall{"clipboardChanged", count_}); }
 
   ProviderContainer container_;
   ChannelMessenger messenger_;
@@ -109,6 +111,86 @@ TEST_F(ClipboardServiceTest, StartContentIsABaselineAndEachLaterChangeIsIngested
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }));
   EXPECT_EQ(ingested_.last(), "  second  ") << "the content is handed on untrimmed";
+}
+
+TEST_F(ClipboardServiceTest, AChangeTheHostReportsIsReadAtOnceAndABurstOnce) {
+  ClipboardServiceHooks hooks;
+  hooks.ingest = [this](const QString& content) {
+    ingested_ << content;
+    return QtFuture::makeReadyFuture(std::optional<QString>("clip"));
+  };
+  // Polls alone would come only every 30 s.
+  service_ = std::make_unique<ClipboardService>(container_, hooks, ClipboardPollIntervals{30000, 30000, 40});
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() == count_; }));
+
+  copy(text("told at once"));
+  hostReportsChange();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_ == QStringList{"told at once"}; }, 2000));
+
+  const int reads = snapshotReads_;
+  for (const char* burst : {"one", "two", "three"}) {
+    copy(text(burst));
+    hostReportsChange();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }, 2000));
+  EXPECT_EQ(ingested_.last(), "three");
+  QTest::qWait(200);
+  EXPECT_EQ(snapshotReads_, reads + 1) << "a burst within the coalescing time is read once";
+}
+
+TEST_F(ClipboardServiceTest, ReadingNeverWaitsForIngestionOrForAnImport) {
+  QList<std::shared_ptr<QPromise<std::optional<QString>>>> running;
+  QList<std::shared_ptr<QPromise<void>>> dialogs;
+  ClipboardServiceHooks hooks;
+  hooks.ingest = [&](const QString& content) {
+    ingested_ << content;
+    running << std::make_shared<QPromise<std::optional<QString>>>();
+    running.last()->start();
+    return running.last()->future();
+  };
+  hooks.showImportDialog = [&](QWidget*, const QList<ImportJob>& jobs) {
+    dialogJobs_ << jobs;
+    dialogs << std::make_shared<QPromise<void>>();
+    dialogs.last()->start();
+    return dialogs.last()->future();
+  };
+  service_ = std::make_unique<ClipboardService>(container_, hooks, kFast);
+  QWidget window;
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(settled());
+
+  // A slow ingest: the next copies are read all the same and wait their turn.
+  for (const char* words : {"first", "second", "third"}) {
+    copy(text(words));
+    ASSERT_TRUE(settled());
+  }
+  EXPECT_EQ(ingested_, QStringList{"first"});
+  while (ingested_.size() < 3) {
+    const qsizetype before = ingested_.size();
+    running.last()->addResult(std::optional<QString>("clip"));
+    running.last()->finish();
+    ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() > before; }));
+  }
+  EXPECT_EQ(ingested_, (QStringList{"first", "second", "third"}));
+  running.last()->finish();
+
+  // An import runs: copies go on being captured, and a second batch of files waits for the first.
+  copy({{"contentType", "files"}, {"content", "/a"}, {"filePaths", QVariantList{"/a"}}});
+  ASSERT_TRUE(settled());
+  copy(text("during the import"));
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.contains("during the import"); }));
+  copy({{"contentType", "files"}, {"content", "/b"}, {"filePaths", QVariantList{"/b"}}});
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(dialogJobs_.size(), 1);
+  EXPECT_EQ(service_->pendingFileBatches(), 2);
+  dialogs.first()->finish();
+  ASSERT_TRUE(test::waitUntil([&] { return dialogJobs_.size() == 2; }));
+  EXPECT_EQ(dialogJobs_.last(), (QList<ImportJob>{{"/b", std::nullopt}}));
+  dialogs.last()->finish();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->pendingFileBatches() == 0; }));
+  running.last()->finish();
 }
 
 TEST_F(ClipboardServiceTest, ObservationOffConsumesTheChange) {
@@ -230,10 +312,12 @@ TEST_F(ClipboardServiceTest, FailuresAreLoggedAndPollingGoesOn) {
   printed_.clear();
   failingContent_ = "secret words";
   copy(text("secret words"));
-  ASSERT_TRUE(test::waitUntil([&] { return printed().contains("Error polling clipboard: "); }));
+  ASSERT_TRUE(test::waitUntil([&] { return printed().contains("Task \"Text Ingestion\" failed: ingest broke"); }));
   ASSERT_TRUE(settled());
-  EXPECT_EQ(*service_->scheduledDelayMs(), kFast.afterChangeMs) << "a failed ingest is followed by the short delay";
+  EXPECT_EQ(*service_->scheduledDelayMs(), kFast.afterChangeMs);
   EXPECT_FALSE(printed().contains("secret words")) << "no clip content reaches the log";
+  copy(text("after the failure"));
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.contains("after the failure"); }));
 
   // A count the host cannot give is a warning, not a change.
   messenger_.setHandler(kClipboardChannel, [](const MethodCall&, std::shared_ptr<MethodResult> result) {

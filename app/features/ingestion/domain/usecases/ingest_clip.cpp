@@ -16,6 +16,7 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"
 #include "core/utils/logger.h"
+#include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
@@ -92,6 +93,41 @@ FileDigest digestFile(const QString& path, bool isImage) {
   return digest;
 }
 
+// Everything the road learns from the content itself: computed off the UI
+// thread, since a text may be long and a file large.
+struct ContentAnalysis {
+  QString type;
+  QString payload;
+  QString contentHash;
+  QString fingerprint;  // texts and links only
+  SensitivityResult sensitivity;
+  bool haveFileBytes = false;
+  std::optional<QString> imageHash;
+  std::optional<QString> fileReadError;
+};
+
+ContentAnalysis analyseContent(const QString& trimmed) {
+  ContentAnalysis a;
+  a.type = determineContentType(trimmed);
+  a.payload = canonicalizePayload(trimmed, a.type);
+  a.contentHash = generateSha256(a.payload);
+  const bool isTextual = a.type == QLatin1String(ContentTypes::text) || a.type == QLatin1String(ContentTypes::url);
+  if (isTextual) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
+  // Files are identified by their bytes, read in a stream.
+  if (isFileContentType(a.type) && QFileInfo(a.payload).isFile()) {
+    const FileDigest digest = digestFile(a.payload, a.type == QLatin1String(ContentTypes::imagePath));
+    if (digest.error) {
+      a.fileReadError = digest.error;
+    } else {
+      a.contentHash = digest.sha256;
+      a.haveFileBytes = true;
+      a.imageHash = digest.perceptualHash;
+    }
+  }
+  a.sensitivity = SafetyGate::evaluate(a.payload);
+  return a;
+}
+
 struct PerceptualMatch {
   QString clipId;
   int distance = 0;
@@ -140,34 +176,32 @@ QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& conten
 // project's compiler.
 UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString content,
                                                                   std::optional<QString> securityScopedBookmark) {
-  const QString trimmed = content.trimmed();
-  if (trimmed.isEmpty()) co_return std::nullopt;
-
-  const QString type = determineContentType(trimmed);
-  // The type and length only: copied text can be a password.
-  logger().info("Received content: " + type + ", " + QString::number(trimmed.size()) + " characters");
-  logger().debug("Detected type: " + type);
-  const QString payload = canonicalizePayload(trimmed, type);
-  QString contentHash = generateSha256(payload);
-  const bool isTextual = type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url);
-  const QString fingerprint = isTextual ? ContentDeduplicator::generateSemanticFingerprint(payload) : QString();
   const TriageConfig config = deps_.gate->config();
-
-  // Files are identified by their bytes, read in a stream off the UI thread.
-  bool haveFileBytes = false;
-  std::optional<QString> imageHash;
-  if (isFileContentType(type) && QFileInfo(payload).isFile()) {
-    const bool isImage = type == QLatin1String(ContentTypes::imagePath);
-    QFuture<FileDigest> digesting = QtConcurrent::run([payload, isImage] { return digestFile(payload, isImage); });
-    const FileDigest digest = co_await awaitFuture(digesting, this);
-    if (digest.error) {
-      logger().warning("Failed to read file content for hashing, falling back to path hash: " + *digest.error);
-    } else {
-      contentHash = digest.sha256;
-      haveFileBytes = true;
-      imageHash = digest.perceptualHash;
-    }
+  // The length first: content over the size limit is refused before any
+  // work is spent on it.
+  const qsizetype length = trimmedLength(content);
+  if (length == 0) co_return std::nullopt;
+  if (config.clipboardSizeLimit > 0 && length > config.clipboardSizeLimit) {
+    // The length only: the content itself never reaches a log.
+    logger().warning("Refused content over the clipboard size limit: " + QString::number(length) +
+                     " characters (limit " + QString::number(config.clipboardSizeLimit) + ")");
+    co_return std::nullopt;
   }
+
+  // Typing, hashing, fingerprinting and screening run off the UI thread.
+  QFuture<ContentAnalysis> analysing = QtConcurrent::run([content] { return analyseContent(content.trimmed()); });
+  const ContentAnalysis analysis = co_await awaitFuture(analysing, this);
+  const QString& type = analysis.type;
+  const QString& payload = analysis.payload;
+  const QString& contentHash = analysis.contentHash;
+  const QString& fingerprint = analysis.fingerprint;
+  const bool haveFileBytes = analysis.haveFileBytes;
+  const std::optional<QString>& imageHash = analysis.imageHash;
+  // The type and length only: copied text can be a password.
+  logger().info("Received content: " + type + ", " + QString::number(length) + " characters");
+  logger().debug("Detected type: " + type);
+  if (analysis.fileReadError)
+    logger().warning("Failed to read file content for hashing, falling back to path hash: " + *analysis.fileReadError);
 
   // Exact duplicate, archived clips included.
   QFuture<std::optional<QString>> findingHash = deps_.repository->findClipIdByHash(contentHash);
@@ -230,8 +264,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);
   logger().debug("Triage result: " + result.toString());
-  const SensitivityResult sensitivity = SafetyGate::evaluate(payload);
-  const RoutingDecision decision = router_.route(contentKindFromContentType(type), sensitivity, result);
+  const RoutingDecision decision = router_.route(contentKindFromContentType(type), analysis.sensitivity, result);
   logger().debug("Routing decision: " + decision.toString());
 
   if (decision.dupOf) {
@@ -306,15 +339,27 @@ QFuture<void> IngestClipUseCase::retriageUnknownContent(const ClipEvent& clip) {
 
 UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source, QString type) {
   if (source.isEmpty()) co_return;
-  if (type.isEmpty()) type = determineContentType(source);
-  const QString payload = canonicalizePayload(source, type);
+  struct Retyped {
+    QString type;
+    QString payload;
+    SensitivityResult sensitivity;
+  };
+  QFuture<Retyped> retyping = QtConcurrent::run([source, type] {
+    Retyped r;
+    r.type = type.isEmpty() ? determineContentType(source) : type;
+    r.payload = canonicalizePayload(source, r.type);
+    r.sensitivity = SafetyGate::evaluate(r.payload);
+    return r;
+  });
+  const Retyped retyped = co_await awaitFuture(retyping, this);
+  type = retyped.type;
+  const QString payload = retyped.payload;
   const TriageConfig config = deps_.gate->config();
   QFuture<std::vector<RecentClipSnapshot>> selecting = fetchRecentClipPayloads(payload, config, clipId).future();
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
   QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);
-  const SensitivityResult sensitivity = SafetyGate::evaluate(payload);
-  const RoutingDecision decision = router_.route(contentKindFromContentType(type), sensitivity, result);
+  const RoutingDecision decision = router_.route(contentKindFromContentType(type), retyped.sensitivity, result);
 
   if (!decision.dupOf) {
     const QString tag = decision.tag.value_or(kUntaggedTag);

@@ -1,52 +1,31 @@
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/future_watch.h"
+#include "core/widgets/busy_spinner.h"
+#include "features/ingestion/presentation/widgets/import_file_row_delegate.h"
 
 namespace korvel {
 namespace {
 
 constexpr int kTickMs = 550;
-
-struct StageMeta {
-  const char* label;
-  const char* glyph;
-  QColor color;
-};
-
-StageMeta metaOf(ImportProgressStage stage) {
-  switch (stage) {
-    case ImportProgressStage::queued: return {"Queued", "\u25F7", QColor(0x60, 0x7D, 0x8B)};
-    case ImportProgressStage::preparing: return {"Preparing", "\u25A1", QColor(0x60, 0x7D, 0x8B)};
-    case ImportProgressStage::ingesting: return {"Ingesting", "\u21BB", QColor(0x21, 0x96, 0xF3)};
-    case ImportProgressStage::assigning: return {"Assigning", "\u25A0", QColor(0x3F, 0x51, 0xB5)};
-    case ImportProgressStage::completed: return {"Completed", "\u2714", QColor(0x4C, 0xAF, 0x50)};
-    case ImportProgressStage::failed: return {"Failed", "\u26A0", QColor(0xF4, 0x43, 0x36)};
-  }
-  return {"Queued", "\u25F7", QColor(0x60, 0x7D, 0x8B)};
-}
-
-bool isDone(ImportProgressStage stage) {
-  return stage == ImportProgressStage::completed || stage == ImportProgressStage::failed;
-}
-
-QString colorCss(const QColor& c) { return c.name(QColor::HexRgb); }
+const QString kSucceededStyle = QStringLiteral("color: #4CAF50;");
+const QString kFailedStyle = QStringLiteral("color: #F44336;");
+const QString kNoFailureStyle = QStringLiteral("color: #607D8B;");
 
 }  // namespace
 
-QString importStageLabel(ImportProgressStage stage) { return QString::fromLatin1(metaOf(stage).label); }
+QString importStageLabel(ImportProgressStage stage) { return importStageLook(stage).label; }
 
 QFuture<std::optional<ImportBatchResult>> ImportProgressDialog::show(QWidget* context, ImportService& service,
                                                                      const QList<ImportJob>& jobs, bool autoClose) {
@@ -64,16 +43,20 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
       service_(service),
       jobs_(jobs),
       autoClose_(autoClose),
+      model_(new ImportFileListModel(jobs, this)),
       promise_(std::make_shared<QPromise<std::optional<ImportBatchResult>>>()) {
   promise_->start();
   setObjectName("importProgressDialog");
+  // The window's theme (font and palette) reaches the dialog too.
+  setAttribute(Qt::WA_WindowPropagation);
   setModal(true);
   setWindowTitle(QStringLiteral("Ingestion Monitor"));
   setMinimumWidth(520);
-  for (const ImportJob& job : jobs)
-    files_ << TrackedFile{job.path, job.collectionId, ImportProgressStage::queued, QStringLiteral("Queued"), {}};
+  resize(600, 560);
 
   auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 18, 20, 16);
+  v->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("Ingestion Monitor"), this);
   title->setObjectName("monitorTitle");
   QFont bold = title->font();
@@ -88,56 +71,72 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
   overall_->setObjectName("monitorOverall");
   overall_->setRange(0, 1000);
   overall_->setTextVisible(false);
+  overall_->setMaximumHeight(8);
   v->addWidget(overall_);
   auto* lineRow = new QHBoxLayout;
+  lineRow->setSpacing(10);
   line_ = new QLabel(this);
   line_->setObjectName("monitorLine");
   activeMessage_ = new QLabel(this);
   activeMessage_->setObjectName("monitorActiveMessage");
-  activeMessage_->setStyleSheet("color: " + colorCss(korvelColors(parent).accent) + ";");
+  activeMessage_->setStyleSheet("color: " + korvelColors(parent).accent.name(QColor::HexRgb) + ";");
+  activeMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  spinner_ = new BusySpinner(this);
+  spinner_->setObjectName("monitorSpinner");
   lineRow->addWidget(line_);
   lineRow->addWidget(activeMessage_, 1);
+  lineRow->addWidget(spinner_);
   v->addLayout(lineRow);
 
+  auto* bars = new QGridLayout;
+  bars->setHorizontalSpacing(10);
+  bars->setVerticalSpacing(4);
+  int row = 0;
   for (const char* label : {"Prepare", "Ingest", "Assign"}) {
-    auto* row = new QHBoxLayout;
     auto* name = new QLabel(QString::fromLatin1(label), this);
-    name->setMinimumWidth(60);
     auto* bar = new QProgressBar(this);
     bar->setRange(0, 1000);
     bar->setTextVisible(false);
     bar->setMaximumHeight(6);
     auto* count = new QLabel(this);
-    row->addWidget(name);
-    row->addWidget(bar, 1);
-    row->addWidget(count);
-    v->addLayout(row);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bars->addWidget(name, row, 0);
+    bars->addWidget(bar, row, 1);
+    bars->addWidget(count, row, 2);
+    ++row;
     stageBars_ << bar;
     stageCounts_ << count;
   }
+  bars->setColumnStretch(1, 1);
+  v->addLayout(bars);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  auto* list = new QWidget(scroll);
-  rowsLayout_ = new QVBoxLayout(list);
-  rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->addStretch(1);
-  scroll->setWidget(list);
-  v->addWidget(scroll, 1);
+  list_ = new QListView(this);
+  list_->setObjectName("monitorFiles");
+  list_->setModel(model_);
+  list_->setItemDelegate(new ImportFileRowDelegate(list_));
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  v->addWidget(list_, 1);
 
   runErrorLabel_ = new QLabel(this);
   runErrorLabel_->setObjectName("monitorRunError");
   runErrorLabel_->setWordWrap(true);
   runErrorLabel_->setMaximumHeight(runErrorLabel_->fontMetrics().lineSpacing() * 2 + 4);
-  runErrorLabel_->setStyleSheet("color: #F44336;");
+  runErrorLabel_->setStyleSheet(kFailedStyle);
   runErrorLabel_->hide();
   v->addWidget(runErrorLabel_);
 
   auto* footer = new QHBoxLayout;
+  footer->setSpacing(12);
   succeededChip_ = new QLabel(this);
   succeededChip_->setObjectName("monitorSucceeded");
+  succeededChip_->setStyleSheet(kSucceededStyle);
   failedChip_ = new QLabel(this);
   failedChip_->setObjectName("monitorFailed");
+  failedChip_->setStyleSheet(kNoFailureStyle);
   button_ = new QPushButton(this);
   button_->setObjectName("monitorButton");
   footer->addWidget(succeededChip_);
@@ -150,18 +149,22 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
     if (runResult_) {
       finishWith(runResult_);
     } else {
-      finishWith(ImportBatchResult{int(files_.size()), succeeded(), failed(), 0});
+      finishWith(ImportBatchResult{int(model_->files().size()), succeeded(), failed(), 0});
     }
   });
 
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(0);
+  connect(refreshTimer_, &QTimer::timeout, this, &ImportProgressDialog::refresh);
   ticker_ = new QTimer(this);
   ticker_->setInterval(kTickMs);
   connect(ticker_, &QTimer::timeout, this, [this] {
     ++tick_;
-    refresh();
+    status_->setText(statusText());
   });
   ticker_->start();
-  rebuildRows();
+  spinner_->setRunning(true);
   refresh();
   // The run starts once the dialog has been drawn.
   QTimer::singleShot(0, this, [this] { runImport(); });
@@ -189,7 +192,8 @@ void ImportProgressDialog::runImport() {
       runResult_ = done.result();
     }
     running_ = false;
-    activeRow_ = -1;
+    model_->setActiveRow(-1);
+    spinner_->setRunning(false);
     refresh();
     if (autoClose_) finishWith(runResult_);
   });
@@ -210,30 +214,15 @@ void ImportProgressDialog::reject() {
 }
 
 void ImportProgressDialog::onProgress(const ImportProgressEvent& event) {
-  if (event.index < 1 || event.index > files_.size()) return;
-  TrackedFile& file = files_[event.index - 1];
-  file.stage = event.stage;
-  file.message = event.message;
-  file.error = event.error;
-  activeRow_ = isDone(event.stage) ? -1 : event.index - 1;
-  refresh();
+  const int row = event.index - 1;
+  if (model_->update(row, event.stage, event.message, event.error)) scheduleRefresh();
 }
 
-int ImportProgressDialog::succeeded() const {
-  return int(std::count_if(files_.begin(), files_.end(),
-                           [](const TrackedFile& f) { return f.stage == ImportProgressStage::completed; }));
-}
+int ImportProgressDialog::succeeded() const { return model_->countAt(ImportProgressStage::completed); }
 
-int ImportProgressDialog::failed() const {
-  return int(std::count_if(files_.begin(), files_.end(),
-                           [](const TrackedFile& f) { return f.stage == ImportProgressStage::failed; }));
-}
+int ImportProgressDialog::failed() const { return model_->countAt(ImportProgressStage::failed); }
 
-int ImportProgressDialog::stageCount(ImportProgressStage atLeast) const {
-  return int(std::count_if(files_.begin(), files_.end(), [atLeast](const TrackedFile& f) {
-    return static_cast<int>(f.stage) >= static_cast<int>(atLeast);
-  }));
-}
+int ImportProgressDialog::stageCount(ImportProgressStage atLeast) const { return model_->countAtLeast(atLeast); }
 
 QString ImportProgressDialog::statusText() const {
   if (running_)
@@ -242,7 +231,7 @@ QString ImportProgressDialog::statusText() const {
 }
 
 QString ImportProgressDialog::progressLine() const {
-  return QString::number(succeeded() + failed()) + QStringLiteral(" of ") + QString::number(files_.size()) +
+  return QString::number(succeeded() + failed()) + QStringLiteral(" of ") + QString::number(model_->rowCount()) +
          QStringLiteral(" complete");
 }
 
@@ -251,13 +240,18 @@ QString ImportProgressDialog::buttonText() const {
   return failed() > 0 ? QStringLiteral("Close") : QStringLiteral("Done");
 }
 
+void ImportProgressDialog::scheduleRefresh() {
+  if (!refreshTimer_->isActive()) refreshTimer_->start();
+}
+
 void ImportProgressDialog::refresh() {
-  const int total = int(files_.size());
-  auto share = [total](int n) { return total == 0 ? 0 : n * 1000 / total; };
+  const int total = model_->rowCount();
+  auto share = [total](int n) { return total == 0 ? 0 : int(qint64(n) * 1000 / total); };
   status_->setText(statusText());
   overall_->setValue(share(succeeded() + failed()));
   line_->setText(progressLine());
-  activeMessage_->setText(activeRow_ >= 0 && activeRow_ < total ? files_[activeRow_].message : QString());
+  const int active = model_->activeRow();
+  activeMessage_->setText(active >= 0 ? model_->file(active).message : QString());
   const ImportProgressStage thresholds[] = {ImportProgressStage::preparing, ImportProgressStage::ingesting,
                                             ImportProgressStage::assigning};
   for (int i = 0; i < 3; ++i) {
@@ -265,65 +259,17 @@ void ImportProgressDialog::refresh() {
     stageBars_[i]->setValue(share(n));
     stageCounts_[i]->setText(QString::number(n) + "/" + QString::number(total));
   }
-  rebuildRows();
   runErrorLabel_->setVisible(runError_.has_value());
   if (runError_) runErrorLabel_->setText(*runError_);
   succeededChip_->setText(QStringLiteral("Succeeded: ") + QString::number(succeeded()));
-  succeededChip_->setStyleSheet("color: #4CAF50;");
   failedChip_->setText(QStringLiteral("Failed: ") + QString::number(failed()));
-  failedChip_->setStyleSheet(failed() > 0 ? "color: #F44336;" : "color: #607D8B;");
+  // Restyled only when its colour changes.
+  if ((failed() > 0) != failedChipRed_) {
+    failedChipRed_ = failed() > 0;
+    failedChip_->setStyleSheet(failedChipRed_ ? kFailedStyle : kNoFailureStyle);
+  }
   button_->setText(buttonText());
   button_->setEnabled(!running_);
-}
-
-void ImportProgressDialog::rebuildRows() {
-  const int total = int(files_.size());
-  while (rows_.size() < total) {
-    auto* row = new QWidget(rowsLayout_->parentWidget());
-    row->setObjectName(QStringLiteral("monitorRow%1").arg(rows_.size() + 1));
-    row->setAttribute(Qt::WA_StyledBackground, true);
-    auto* h = new QHBoxLayout(row);
-    auto* position = new QLabel(row);
-    position->setObjectName("position");
-    auto* icon = new QLabel(row);
-    icon->setObjectName("icon");
-    auto* texts = new QVBoxLayout;
-    for (const char* name : {"name", "stage", "folder", "error"}) {
-      auto* label = new QLabel(row);
-      label->setObjectName(QString::fromLatin1(name));
-      texts->addWidget(label);
-    }
-    h->addWidget(position);
-    h->addWidget(icon);
-    h->addLayout(texts, 1);
-    rowsLayout_->insertWidget(rows_.size(), row);
-    rows_ << row;
-  }
-  const QColor accent = korvelColors(this).accent;
-  for (int i = 0; i < total; ++i) {
-    const TrackedFile& file = files_[i];
-    const StageMeta meta = metaOf(file.stage);
-    QWidget* row = rows_[i];
-    row->findChild<QLabel*>("position")->setText(QString::number(i + 1) + "/" + QString::number(total));
-    auto* icon = row->findChild<QLabel*>("icon");
-    icon->setText(QString::fromUtf8(meta.glyph));
-    icon->setStyleSheet("color: " + colorCss(meta.color) + ";");
-    const QString base = QFileInfo(file.path).fileName();
-    row->findChild<QLabel*>("name")->setText(base.isEmpty() ? file.path : base);
-    auto* stage = row->findChild<QLabel*>("stage");
-    stage->setText(QString::fromLatin1(meta.label) + QStringLiteral(" \u2022 ") + file.message);
-    stage->setStyleSheet("color: " + colorCss(meta.color) + ";");
-    auto* folder = row->findChild<QLabel*>("folder");
-    folder->setVisible(file.collectionId.has_value());
-    if (file.collectionId) folder->setText(QStringLiteral("Folder ") + QString::number(*file.collectionId));
-    auto* error = row->findChild<QLabel*>("error");
-    error->setVisible(file.error.has_value());
-    error->setStyleSheet("color: #F44336;");
-    if (file.error) error->setText(*file.error);
-    QColor light = accent;
-    light.setAlpha(30);
-    row->setStyleSheet(i == activeRow_ ? "background: " + light.name(QColor::HexArgb) + ";" : QString());
-  }
 }
 
 }  // namespace korvel

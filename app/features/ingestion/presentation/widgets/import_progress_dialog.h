@@ -4,7 +4,10 @@
 // import service and shows every file's stage, the overall and per-stage
 // progress and the counts of successes and failures. While the run goes on
 // the dialog cannot be closed; with automatic closing it closes itself at the
-// end and hands the caller the run's result.
+// end and hands the caller the run's result. The file list is a view over a
+// model: a progress event repaints one row, and the labels and bars above it
+// are brought up to date once per turn of the event loop, so the cost of a
+// run grows with its files, never with their square.
 
 #include <QDialog>
 #include <QFuture>
@@ -17,24 +20,21 @@
 
 #include "core/services/shell_services.h"
 #include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/presentation/widgets/import_file_list_model.h"
 
 class QLabel;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QVBoxLayout;
 
 namespace korvel {
 
+class BusySpinner;
+
 class ImportProgressDialog : public QDialog {
  public:
-  struct TrackedFile {
-    QString path;
-    std::optional<qint64> collectionId;
-    ImportProgressStage stage = ImportProgressStage::queued;
-    QString message;
-    std::optional<QString> error;
-  };
+  using TrackedFile = ImportFileListModel::TrackedFile;
 
   // The run's result, or none when the dialog went away another way. No jobs:
   // an all-zero result at once, without a dialog.
@@ -51,8 +51,8 @@ class ImportProgressDialog : public QDialog {
   void onProgress(const ImportProgressEvent& event);
 
   bool isRunning() const { return running_; }
-  const QList<TrackedFile>& trackedFiles() const { return files_; }
-  int activeRow() const { return activeRow_; }
+  const QList<TrackedFile>& trackedFiles() const { return model_->files(); }
+  int activeRow() const { return model_->activeRow(); }
   QString statusText() const;
   QString progressLine() const;
   QString buttonText() const;
@@ -60,38 +60,41 @@ class ImportProgressDialog : public QDialog {
   int failed() const;
   // Files counted by the bars "Prepare", "Ingest" and "Assign".
   int stageCount(ImportProgressStage atLeast) const;
+  QListView* fileList() const { return list_; }
 
   void reject() override;
 
  private:
   void runImport();
   void finishWith(std::optional<ImportBatchResult> result);
+  // Brings the labels, bars and chips up to date at the next turn of the event loop.
+  void scheduleRefresh();
   void refresh();
-  void rebuildRows();
 
   ImportService& service_;
   QList<ImportJob> jobs_;
   bool autoClose_;
-  QList<TrackedFile> files_;
+  ImportFileListModel* model_ = nullptr;
   int tick_ = 0;
-  int activeRow_ = -1;
   bool running_ = true;
   std::optional<ImportBatchResult> runResult_;
   std::optional<QString> runError_;
   QTimer* ticker_ = nullptr;
+  QTimer* refreshTimer_ = nullptr;
   std::shared_ptr<QPromise<std::optional<ImportBatchResult>>> promise_;
 
   QLabel* status_ = nullptr;
   QProgressBar* overall_ = nullptr;
   QLabel* line_ = nullptr;
   QLabel* activeMessage_ = nullptr;
+  BusySpinner* spinner_ = nullptr;
   QList<QProgressBar*> stageBars_;
   QList<QLabel*> stageCounts_;
-  QVBoxLayout* rowsLayout_ = nullptr;
-  QList<QWidget*> rows_;
+  QListView* list_ = nullptr;
   QLabel* runErrorLabel_ = nullptr;
   QLabel* succeededChip_ = nullptr;
   QLabel* failedChip_ = nullptr;
+  bool failedChipRed_ = false;
   QPushButton* button_ = nullptr;
 };
 

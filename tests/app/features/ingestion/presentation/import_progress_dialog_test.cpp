@@ -2,11 +2,18 @@
 
 #include <QApplication>
 #include <QPromise>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <stdexcept>
 
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/busy_spinner.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "support/app_test_environment.h"
 
@@ -111,6 +118,68 @@ TEST_F(ImportProgressDialogTest, AutoCloseHandsBackTheResultAndNoJobsShowNothing
   ASSERT_TRUE(future.result());
   EXPECT_EQ(future.result()->imported, 2);
   EXPECT_EQ(future.result()->failed, 0);
+}
+
+TEST_F(ImportProgressDialogTest, AProgressEventRepaintsOnlyItsRowsHoweverLongTheList) {
+  QList<ImportJob> jobs;
+  for (int i = 0; i < 10000; ++i) jobs << ImportJob{QStringLiteral("/in/file-%1.txt").arg(i), std::nullopt};
+  dialog_ = new ImportProgressDialog(*service_, jobs, false, nullptr);
+  dialog_->show();
+  ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+  // One list view over a model: no widget per file.
+  EXPECT_LT(dialog_->findChildren<QLabel*>().size(), 20);
+  QAbstractItemModel* model = dialog_->fileList()->model();
+  QList<int> changedRows;
+  QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+    for (int r = from.row(); r <= to.row(); ++r) changedRows << r;
+  });
+  // A file moves on, then the next one starts: its row and the row it takes over from.
+  dialog_->onProgress({1, ImportProgressStage::completed, "Completed", {}, {}});
+  EXPECT_EQ(changedRows, (QList<int>{0}));
+  changedRows.clear();
+  dialog_->onProgress({2, ImportProgressStage::preparing, "Preparing", {}, {}});
+  EXPECT_EQ(changedRows, (QList<int>{1}));
+  EXPECT_EQ(dialog_->activeRow(), 1);
+  changedRows.clear();
+  dialog_->onProgress({9000, ImportProgressStage::ingesting, "Ingesting", {}, {}});
+  EXPECT_EQ(changedRows, (QList<int>{8999, 1}));
+  EXPECT_EQ(dialog_->stageCount(ImportProgressStage::preparing), 3);
+  EXPECT_EQ(dialog_->stageCount(ImportProgressStage::ingesting), 2);
+  EXPECT_EQ(dialog_->succeeded(), 1);
+  EXPECT_EQ(dialog_->progressLine(), "1 of 10000 complete");
+}
+
+TEST_F(ImportProgressDialogTest, ScreenshotOfTwoHundredFilesMidImport) {
+  // Themed like the main window, whose theme reaches its dialogs.
+  QWidget window;
+  auto* host = new KorvelThemeHost(&window, true);
+  host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
+  window.resize(900, 700);
+  window.show();
+  QList<ImportJob> jobs;
+  const QStringList names{"Quarterly report.pdf", "holiday-photo.jpg", "notes.md", "broken-archive.zip",
+                          "meeting recording with a rather long name that does not fit.m4a", "data.csv"};
+  for (int i = 0; i < 200; ++i)
+    jobs << ImportJob{QStringLiteral("/home/me/Inbox/%1-%2").arg(i + 1).arg(names[i % names.size()]),
+                      i % 5 == 0 ? std::optional<qint64>(3) : std::nullopt};
+  dialog_ = new ImportProgressDialog(*service_, jobs, false, &window);
+  dialog_->show();
+  // Files 1 to 7 done (the broken one failed), file 8 in flight.
+  for (int done = 0; done < 7; ++done) {
+    ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+    pending_.takeFirst()();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return dialog_->activeRow() == 7; }));
+  QTest::qWait(50);
+  EXPECT_EQ(dialog_->progressLine(), "7 of 200 complete");
+  EXPECT_EQ(dialog_->failed(), 1);
+  EXPECT_TRUE(dialog_->findChild<BusySpinner*>("monitorSpinner")->isRunning());
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/ingestion";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(dialog_->grab().toImage().save(dir + "/ingestion-monitor-200-files.png"));
+  releaseAll();
+  EXPECT_FALSE(dialog_->findChild<BusySpinner*>("monitorSpinner")->isRunning());
 }
 
 }  // namespace
