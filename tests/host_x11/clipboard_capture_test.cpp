@@ -184,6 +184,23 @@ TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANotice) {
   EXPECT_EQ(clips().size(), 1u);
 }
 
+TEST_F(ClipboardCaptureTest, TheHostReadsAHugeCopyNoFurtherThanTheAskedLimit) {
+  QTemporaryDir dir;
+  const QString big = dir.filePath("big.txt");
+  ASSERT_EQ(QProcess::execute("sh", {"-c", "yes 'lorem ipsum dolor sit amet' | head -c 52428800 > '" + big + "'"}), 0);
+  const MethodChannel channel(kClipboardChannel, messenger_);
+  const qint64 before = test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong();
+  ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t UTF8_STRING -i < '" + big + "'"}), 0);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong() > before; }));
+  const QVariantMap cut =
+      test::awaitFuture(channel.invokeMethod("readClipboardSnapshot", QVariantMap{{"maxTextLength", 51200}})).toMap();
+  EXPECT_EQ(cut.value("contentType").toString(), "text");
+  EXPECT_EQ(cut.value("content").toString().size(), 51201);
+  EXPECT_TRUE(cut.value("contentTruncated").toBool());
+  EXPECT_TRUE(cut.value("content").toString().startsWith("lorem ipsum dolor sit amet\nlorem"));
+}
+
 TEST_F(ClipboardCaptureTest, CopiedImagesAreKeptAsTheyCameInPrivateFilesThatOutliveTheSession) {
   QImage image(24, 16, QImage::Format_RGB32);
   image.fill(qRgb(30, 140, 90));
@@ -271,6 +288,30 @@ TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
   EXPECT_EQ(line, "3 of 3 complete");
   EXPECT_EQ(button, "Done");
   for (const QUrl& url : urls) EXPECT_EQ(clipsWithPayload(url.toLocalFile()), 1) << url.toString().toStdString();
+}
+
+TEST_F(ClipboardCaptureTest, AThousandCopiedFilesAllReachTheLibrary) {
+  QTemporaryDir dir;
+  QByteArray list;
+  for (int i = 0; i < 1000; ++i) {
+    QFile f(dir.filePath(QStringLiteral("file-%1.txt").arg(i)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("contents of file %1\n").arg(i).toUtf8());
+    list += QUrl::fromLocalFile(f.fileName()).toEncoded() + "\r\n";
+  }
+  QWidget window;
+  window.show();
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  ASSERT_TRUE(xclip("text/uri-list", list));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() >= 20; }, 20000));
+  // A copy made while the files are imported is captured all the same.
+  ASSERT_TRUE(xclip("UTF8_STRING", "copied during the import"));
+  ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("copied during the import") == 1; }, 20000));
+  EXPECT_EQ(service_->pendingFileBatches(), 1) << "the import was still running";
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1001; }, 120000)) << clips().size();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->pendingFileBatches() == 0; }, 20000));
 }
 
 }  // namespace
