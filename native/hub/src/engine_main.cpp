@@ -8,6 +8,7 @@
 #include "core/engine_config.h"
 #include "core/engine_database.h"
 #include "core/os_error.h"
+#include "core/private_files.h"
 #include "maintenance/maintenance.h"
 #include "routes/route_table.h"
 #include "server/engine_server.h"
@@ -21,13 +22,11 @@ int fail(const StartupError& error) {
   return 1;
 }
 
-// Creates the parent directory chain of `file` (permissions from the umask).
+// Creates the missing parent directories of `file`, private to the user.
 bool create_parent(const std::filesystem::path& file, StartupError& error) {
   const auto parent = file.parent_path();
   if (parent.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(parent, ec);
-  if (ec) {
+  if (const std::error_code ec = create_private_directories(parent)) {
     error = {"creating " + parent.string(), os_error_message(ec.value())};
     return false;
   }
@@ -37,6 +36,9 @@ bool create_parent(const std::filesystem::path& file, StartupError& error) {
 }  // namespace
 
 int engine_main() {
+  // Databases, their journals, the socket and every folder the engine makes
+  // are the user's alone.
+  make_created_files_private();
   StartupError error;
   auto config = read_engine_config(error);
   if (!config) return fail(error);

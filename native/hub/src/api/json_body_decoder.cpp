@@ -1,5 +1,8 @@
 #include "api/json_body_decoder.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "core/text_utils.h"
 
 namespace hub {
@@ -156,6 +159,59 @@ class StrictFieldReader : public nlohmann::json_sax<json> {
   const std::string* string_value_ = nullptr;
 };
 
+// An input iterator over the body that remembers how far the parser read,
+// so that a refusal can tell where reading stopped.
+class TrackedInput {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackedInput(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  TrackedInput& operator++() {
+    ++at_;
+    if (at_ > *furthest_) *furthest_ = at_;
+    return *this;
+  }
+  TrackedInput operator++(int) {
+    TrackedInput before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const TrackedInput& other) const { return at_ == other.at_; }
+  bool operator!=(const TrackedInput& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  const char** furthest_;
+};
+
+// " at line L column C" for the last byte read (1-based, as the body's own
+// lines and bytes count).
+std::string position_of(std::string_view body, std::size_t consumed) {
+  std::size_t line = 1, column = 0;
+  for (std::size_t i = 0; i < consumed && i < body.size(); ++i) {
+    if (body[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// A byte-order mark is not JSON: a body that starts with one is refused
+// instead of being read past it.
+bool starts_with_bom(std::string_view body, DecodeRefusal& refusal) {
+  if (!body.starts_with("\xEF\xBB\xBF")) return false;
+  refusal = DecodeRefusal{DecodeRefusal::Kind::Syntax, "expected value at line 1 column 1"};
+  return true;
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -184,10 +240,16 @@ std::string form_decode(std::string_view raw) {
 
 std::optional<DecodedFields> decode_json_fields(std::string_view body, std::string_view type_name,
                                                 const std::vector<FieldSpec>& fields, DecodeRefusal& refusal) {
+  if (starts_with_bom(body, refusal)) return std::nullopt;
   StrictFieldReader reader(type_name, fields);
-  const bool ok = json::sax_parse(body.begin(), body.end(), &reader, json::input_format_t::json, true);
+  const char* furthest = body.data();
+  const bool ok = json::sax_parse(TrackedInput(body.data(), &furthest), TrackedInput(body.data() + body.size(), &furthest),
+                                  &reader, json::input_format_t::json, true);
   if (reader.refusal_) {
     refusal = *reader.refusal_;
+    if (refusal.kind == DecodeRefusal::Kind::Shape) {
+      refusal.reason += position_of(body, static_cast<std::size_t>(furthest - body.data()));
+    }
     return std::nullopt;
   }
   if (!ok) {
@@ -198,6 +260,7 @@ std::optional<DecodedFields> decode_json_fields(std::string_view body, std::stri
 }
 
 std::optional<nlohmann::json> decode_any_json(std::string_view body, DecodeRefusal& refusal) {
+  if (starts_with_bom(body, refusal)) return std::nullopt;
   try {
     return json::parse(body.begin(), body.end());
   } catch (const json::exception& ex) {

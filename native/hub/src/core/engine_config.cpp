@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/private_files.h"
 #include "core/text_utils.h"
 
 namespace hub {
@@ -38,8 +39,10 @@ std::filesystem::path system_temp_dir() {
 }
 
 std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name) {
-  // The file-system root and the empty path have no parent of their own.
-  if (path.empty() || path == path.root_path()) return system_temp_dir() / name;
+  // The file-system root and the empty path have no parent of their own: the
+  // private data folder stands in (the shared temporary folder only when no
+  // home is known at all).
+  if (path.empty() || path == path.root_path()) return private_data_dir().value_or(system_temp_dir()) / name;
   return path.parent_path() / name;
 }
 
@@ -47,18 +50,25 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
   EngineConfig config;
   config.port = parse_engine_port(read_env("KORVEL_ENGINE_PORT"));
   auto token = read_env("BRAIN_TOKEN");
-  if (!token) {
-    const bool present = std::getenv("BRAIN_TOKEN") != nullptr;
+  if (!token || token->empty()) {
+    // An empty token would let an empty header in: refused like a missing one.
+    const char* raw = std::getenv("BRAIN_TOKEN");
     error = {"BRAIN_TOKEN is required for secure engine IPC",
-             present ? "environment variable was not valid unicode" : "environment variable not found"};
+             !raw ? "environment variable not found"
+                  : *raw ? "environment variable was not valid unicode" : "environment variable is empty"};
     return std::nullopt;
   }
   config.brain_token = *token;
   if (auto socket = read_env("SOCKET_PATH")) config.socket_path = *socket;
   if (auto db = read_env("KORVEL_ENGINE_DB")) {
     config.engine_db_path = *db;
+  } else if (auto dir = private_data_dir()) {
+    // Private by default: never the shared temporary folder, where another
+    // user could create the file first.
+    config.engine_db_path = *dir / "korvel-hub-engine.sqlite";
   } else {
-    config.engine_db_path = system_temp_dir() / "korvel-hub-engine.sqlite";
+    error = {"no private folder for the engine database", "neither XDG_DATA_HOME nor HOME is set"};
+    return std::nullopt;
   }
   if (auto telemetry = read_env("KORVEL_TELEMETRY_DB")) {
     config.telemetry_db_path = *telemetry;

@@ -39,7 +39,8 @@ std::filesystem::path system_temp_dir();
 // The file `name` in the directory that holds `path`.
 std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name);
 
-// Steps that read the environment; fails only for a missing token.
+// Steps that read the environment; fails for a missing or empty token, and
+// when no database path is given and no private data folder is known.
 std::optional<EngineConfig> read_engine_config(StartupError& error);
 
 }  // namespace hub

@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "core/private_files.h"
+
 namespace hub {
 
 DbConnection::DbConnection(const std::filesystem::path& path) {
+  prepare_private_database(path);
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -16,8 +16,9 @@ class DatabaseError : public std::runtime_error {
 };
 
 // One SQLite connection, opened for a single operation and closed with it:
-// read-write, created when missing, URI names accepted, one thread at a time,
-// extended result codes, 5000 ms busy time-out and no pragmas.
+// read-write, created when missing (private to the user, 0600), URI names
+// accepted, one thread at a time, extended result codes, 5000 ms busy
+// time-out and no pragmas. A database file of another user is refused.
 class DbConnection {
  public:
   explicit DbConnection(const std::filesystem::path& path);

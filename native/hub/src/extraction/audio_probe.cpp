@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -288,6 +289,67 @@ std::optional<Track> read_mpeg(const File& file, std::uint64_t start) {
   return std::nullopt;
 }
 
+// AAC in ADTS frames: each frame's header gives its length and its number of
+// raw blocks of 1024 samples; the rate comes from the first header. The
+// frames are walked to the end of the stream (the first header that does not
+// follow), reading ahead in large blocks; past kMaxAdtsWalk bytes the rest of
+// the file is counted at the average frame size so far.
+constexpr std::uint64_t kMaxAdtsWalk = 256ull << 20;
+
+struct AdtsHeader {
+  std::uint32_t sample_rate = 0;
+  std::uint32_t channels = 0;
+  std::uint32_t length = 0;  // of the whole frame, header included
+  std::uint32_t blocks = 0;
+};
+
+std::optional<AdtsHeader> adts_header(std::string_view h) {
+  static const std::uint32_t rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                        22050, 16000, 12000, 11025, 8000,  7350};
+  if (h.size() < 7 || u8(h, 0) != 0xFF || (u8(h, 1) & 0xF6) != 0xF0) return std::nullopt;  // sync, layer 0
+  const std::uint32_t rate_index = (u8(h, 2) >> 2) & 0x0F;
+  if (rate_index >= std::size(rates)) return std::nullopt;
+  AdtsHeader header;
+  header.sample_rate = rates[rate_index];
+  header.channels = (u8(h, 2) & 0x01) << 2 | u8(h, 3) >> 6;
+  header.length = (u8(h, 3) & 0x03) << 11 | u8(h, 4) << 3 | u8(h, 5) >> 5;
+  header.blocks = (u8(h, 6) & 0x03) + 1;
+  const std::uint32_t header_size = (u8(h, 1) & 0x01) ? 7 : 9;  // 9 with a CRC
+  if (header.length < header_size) return std::nullopt;
+  return header;
+}
+
+std::optional<Track> read_adts(const File& file, std::uint64_t start) {
+  const auto first = adts_header(file.read(start, 7));
+  if (!first) return std::nullopt;
+  // A second frame right after the first (or the end of the file) tells ADTS
+  // from data that merely begins with a sync word.
+  const std::uint64_t second = start + first->length;
+  if (second < file.size() && !adts_header(file.read(second, 7))) return std::nullopt;
+
+  Track track;
+  track.sample_rate = first->sample_rate;
+  std::uint64_t samples = 0, pos = start;
+  std::string block;
+  std::uint64_t block_start = 0;
+  while (pos + 7 <= file.size() && pos - start < kMaxAdtsWalk) {
+    if (pos < block_start || pos + 7 > block_start + block.size()) {
+      block = file.read(pos, kReadAhead);
+      block_start = pos;
+    }
+    const auto header = adts_header(std::string_view(block).substr(pos - block_start, 7));
+    if (!header) break;  // trailing tags or damage end the stream
+    samples += 1024ull * header->blocks;
+    pos += header->length;
+  }
+  if (pos - start >= kMaxAdtsWalk && pos < file.size()) {
+    const long double per_byte = static_cast<long double>(samples) / static_cast<long double>(pos - start);
+    samples += static_cast<std::uint64_t>(per_byte * static_cast<long double>(file.size() - pos));
+  }
+  track.frames = samples;
+  return track;
+}
+
 std::uint64_t le64(std::string_view s, std::size_t i) {
   return static_cast<std::uint64_t>(le32(s, i)) | static_cast<std::uint64_t>(le32(s, i + 4)) << 32;
 }
@@ -415,6 +477,7 @@ std::optional<AudioProbe> probe_audio(const std::string& path) {
   if (!track) track = read_aiff(file, start);
   if (!track) track = read_ogg(file, start);
   if (!track) track = read_mp4(file, start);
+  if (!track) track = read_adts(file, start);
   if (!track) {
     // MPEG audio has no container signature of its own: accept it after an
     // ID3v2 tag, or when the extension says so.

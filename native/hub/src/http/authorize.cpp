@@ -29,7 +29,8 @@ void authorize(const HttpRequest& request, const AppState& state) {
   // which header was close.
   const bool token_ok = token && constant_time_equals(*token, state.brain_token);
   const bool bearer_ok = bearer && constant_time_equals(*bearer, expected_bearer);
-  if (!token_ok && !bearer_ok) throw EngineError(401, kInvalidTokenMessage);
+  // An empty token never authorises anything (start-up refuses one too).
+  if (state.brain_token.empty() || (!token_ok && !bearer_ok)) throw EngineError(401, kInvalidTokenMessage);
 }
 
 void ensure_not_halted(const AppState& state) {

@@ -21,6 +21,11 @@ class EngineError : public std::runtime_error {
 inline constexpr const char* kInvalidTokenMessage = "missing or invalid brain token";
 inline constexpr const char* kHaltedMessage = "engine is halted";
 
+// A path from a request holding a NUL byte would be cut short at the first
+// system call and name another file: it fails as an invalid argument
+// (500), before any file is touched.
+void refuse_nul_in_path(const std::string& path);
+
 // {"error": message} with the given status.
 HttpResponse error_response(unsigned status, const std::string& message);
 HttpResponse error_response(const EngineError& error);

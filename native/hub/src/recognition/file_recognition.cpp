@@ -153,6 +153,7 @@ std::optional<std::string> proprietary_text_signature(std::string_view text) {
 }
 
 FileContext recognize_file(const std::string& path, bool allow_web_crawl) {
+  refuse_nul_in_path(path);
   const std::string header = read_header(path);
   const std::string extension = path_extension(path);
   FileContext context;

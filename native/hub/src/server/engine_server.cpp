@@ -23,6 +23,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "core/private_files.h"
 #include "events/engine_event.h"
 #include "events/event_channel.h"
 #include "http/engine_error.h"
@@ -333,59 +334,75 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     const std::string path = target.substr(0, target.find('?'));
     const RouteMatch match = router.match(std::string(header.method_string()), path);
 
-    // Refusals that do not need the body: the connection is closed afterwards
-    // when a body was announced, since it is left unread.
-    auto refuse_early = [&](HttpResponse response) -> awaitable<void> {
-      const bool body_pending = !parser.is_done();
-      conn->enter(Phase::Writing, options.write_timeout);
-      co_await write_response(socket, response, head, keep_alive && !body_pending, version);
-    };
+    // A refusal of the routing or of the content type, answered once the
+    // body is out of the way.
+    std::optional<HttpResponse> refusal;
     if (!match.route) {
-      HttpResponse response = empty_response(match.status);
-      if (match.status == 405) response.headers.emplace_back("Allow", match.allow);
-      const bool close = !parser.is_done() || !keep_alive;
-      co_await refuse_early(std::move(response));
-      if (close) co_return;
+      refusal = empty_response(match.status);
+      if (match.status == 405) refusal->headers.emplace_back("Allow", match.allow);
+    } else if (match.route->input == RouteInput::JsonBody &&
+               !is_json_content_type(std::string(header[http::field::content_type]))) {
+      refusal = text_response(415, "Expected request with `Content-Type: application/json`");
+    }
+    const bool wants_body = match.route && match.route->input == RouteInput::JsonBody && !refusal;
+    const auto too_large = [] { return text_response(413, "Failed to buffer the request body: length limit exceeded"); };
+    const auto answer_and_close = [&](const HttpResponse& response) -> awaitable<void> {
+      conn->enter(Phase::Writing, options.write_timeout);
+      co_await write_response(socket, response, head, false, version);
+    };
+
+    bool close_after = !keep_alive;
+    if (!parser.is_done()) {
+      const auto length = parser.content_length();
+      const bool expect_continue = beast::iequals(header[http::field::expect], "100-continue");
+      if (wants_body && length && *length > kMaxRequestBody) {
+        co_await answer_and_close(too_large());
+        co_return;
+      }
+      // A body nobody reads (a refused request, a route without input) is
+      // read and dropped when it is within the limit and on its way, so that
+      // the connection serves the requests behind it; otherwise it is left
+      // unread and the connection closes after the answer.
+      if (!wants_body && (expect_continue || (length && *length > kMaxRequestBody))) {
+        close_after = true;
+      } else {
+        conn->enter(Phase::Reading, options.body_timeout);
+        if (wants_body && expect_continue) {
+          http::response<http::empty_body> go_on{http::status::continue_, version};
+          co_await http::async_write(socket, go_on, net::redirect_error(use_awaitable, ec));
+          if (ec) co_return;
+        }
+        parser.body_limit(kMaxRequestBody);
+        co_await http::async_read(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
+        if (conn->timed_out) {
+          co_await timed_out();
+          co_return;
+        }
+        if (ec == http::error::body_limit) {
+          if (wants_body) {
+            co_await answer_and_close(too_large());
+            co_return;
+          }
+          close_after = true;
+        } else if (ec == http::error::partial_message || ec == http::error::end_of_stream || ec == net::error::eof ||
+                   ec == net::error::connection_reset || ec == net::error::operation_aborted ||
+                   ec == net::error::bad_descriptor) {
+          co_return;  // the client is gone
+        } else if (ec) {
+          // Damaged framing (a bad chunk): nothing after it can be trusted.
+          co_await answer_and_close(text_response(400, "Bad request: " + ec.message()));
+          co_return;
+        }
+      }
+    }
+    if (refusal) {
+      conn->enter(Phase::Writing, options.write_timeout);
+      co_await write_response(socket, *refusal, head, !close_after, version);
+      if (close_after) co_return;
       continue;
     }
     const Route& route = *match.route;
-    if (route.input == RouteInput::JsonBody) {
-      const std::string type(header[http::field::content_type]);
-      if (!is_json_content_type(type)) {
-        const bool close = !parser.is_done() || !keep_alive;
-        co_await refuse_early(text_response(415, "Expected request with `Content-Type: application/json`"));
-        if (close) co_return;
-        continue;
-      }
-    }
-    if (const auto length = parser.content_length(); length && *length > kMaxRequestBody) {
-      conn->enter(Phase::Writing, options.write_timeout);
-      co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
-                              head, false, version);
-      co_return;
-    }
-    parser.body_limit(kMaxRequestBody);
-    if (!parser.is_done()) {
-      conn->enter(Phase::Reading, options.body_timeout);
-      if (beast::iequals(header[http::field::expect], "100-continue")) {
-        http::response<http::empty_body> go_on{http::status::continue_, version};
-        co_await http::async_write(socket, go_on, net::redirect_error(use_awaitable, ec));
-        if (ec) co_return;
-      }
-      co_await http::async_read(socket, buffer, parser, net::redirect_error(use_awaitable, ec));
-      if (conn->timed_out) {
-        co_await timed_out();
-        co_return;
-      }
-      if (ec == http::error::body_limit) {
-        conn->enter(Phase::Writing, options.write_timeout);
-        co_await write_response(socket, text_response(413, "Failed to buffer the request body: length limit exceeded"),
-                                head, false, version);
-        co_return;
-      }
-      if (ec) co_return;
-    }
-    keep_alive = parser.get().keep_alive();
+    keep_alive = !close_after && parser.get().keep_alive();
     HttpRequest request = to_request(parser.get());
 
     if (route.input == RouteInput::WebSocket) {
@@ -456,13 +473,7 @@ void EngineServer::listen_unix(const std::filesystem::path& path) {
   const auto parent = path.parent_path();
   if (!parent.empty()) {
     // Missing directories are private to the user; existing ones are left as they are.
-    std::filesystem::path current;
-    for (const auto& part : parent) {
-      current /= part;
-      if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw std::system_error(errno, std::generic_category());
-      }
-    }
+    if (const std::error_code ec = create_private_directories(parent)) throw std::system_error(ec);
   }
   // Created 0600 from the start: no moment in which another user could connect.
   const mode_t previous = ::umask(0177);

@@ -98,6 +98,8 @@ std::string temporary_path_for(const std::filesystem::path& archive) {
 ColdStorageResponse cold_storage(const ColdStorageRequest& body, const HttpRequest& request, const AppState& state) {
   authorize(request, state);
   ensure_not_halted(state);
+  refuse_nul_in_path(body.source_dir);
+  refuse_nul_in_path(body.archive_path);
 
   const std::filesystem::path archive_path = body.archive_path;
   if (const auto parent = archive_path.parent_path(); !parent.empty()) {

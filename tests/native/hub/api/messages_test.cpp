@@ -16,10 +16,11 @@ TEST(ExtractRequestDecodingTest, RefusesByClassWithTheFixedReasons) {
       {R"({"requestId":"r","fileId":"f","path":"p"})", 0, ""},
       {R"({"requestId":"r","fileId":"f","path":"p","format":null,"allowWebCrawl":null})", 0, ""},
       {R"({"x":{"a":[1,{"b":[[]]}]},"requestId":"r","fileId":"f","path":"p","y":null})", 0, ""},
-      {R"({"requestId":"r","file_id":"f","path":"p"})", 422, "missing field `fileId`"},
-      {R"({"requestId":"r","fileId":"f"})", 422, "missing field `path`"},
-      {R"({"path":"p","requestId":"r","fileId":"f","path":"p"})", 422, "duplicate field `path`"},
-      {R"({"requestId":"r","fileId":7,"path":"p"})", 422, "fileId"},
+      // A shape refusal tells where reading stopped.
+      {R"({"requestId":"r","file_id":"f","path":"p"})", 422, "missing field `fileId` at line 1 column 42"},
+      {"{\"requestId\":\"r\",\n \"fileId\":\"f\"\n}", 422, "missing field `path` at line 3 column 1"},
+      {R"({"path":"p","requestId":"r","fileId":"f","path":"p"})", 422, "duplicate field `path` at line 1 column 47"},
+      {R"({"requestId":"r","fileId":7,"path":"p"})", 422, "fileId: invalid type: integer `7`, expected a string at line 1 column 2"},
       {R"({"requestId":"r","fileId":"f","path":"p","allowWebCrawl":"true"})", 422, "allowWebCrawl"},
       {R"({"requestId":"r","fileId":"f","path":null})", 422, "path"},
       {R"({"requestId":"r","fileId":{},"path":"p"})", 422, "fileId"},
@@ -33,6 +34,8 @@ TEST(ExtractRequestDecodingTest, RefusesByClassWithTheFixedReasons) {
       {R"({"requestId":"r","fileId":"f","path":"p"} {})", 400, ""},
       {"{\"requestId\":\"r\xff\",\"fileId\":\"f\",\"path\":\"p\"}", 400, ""},
       {R"({"requestId":"\q","fileId":"f","path":"p"})", 400, ""},
+      // A byte-order mark is not JSON.
+      {"\xEF\xBB\xBF{\"requestId\":\"r\",\"fileId\":\"f\",\"path\":\"p\"}", 400, "expected value at line 1 column 1"},
   };
   for (const auto& c : cases) {
     DecodeRefusal refusal{};
@@ -53,7 +56,7 @@ TEST(ExtractRequestDecodingTest, RefusesByClassWithTheFixedReasons) {
 TEST(RequestDecodingTest, OtherTypesKeepTheirOwnRequiredMembers) {
   DecodeRefusal refusal{};
   EXPECT_FALSE(decode_notebook_analyze_request(R"({"notebookId":"n"})", refusal));
-  EXPECT_EQ(refusal.reason, "missing field `content`");
+  EXPECT_EQ(refusal.reason, "missing field `content` at line 1 column 18");
   auto notebook = decode_notebook_analyze_request(R"({"notebookId":"n","content":""})", refusal);
   ASSERT_TRUE(notebook);
   EXPECT_FALSE(notebook->diff);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "binary_parser/binary_parser.h"
-#include "binary_parser/zip_writer.h"
 #include "parser_test_helpers.h"
 
 namespace hub::binary_parser {
@@ -115,21 +114,7 @@ TEST(ZipBomb, FailsCleanlyWithinAMemoryBound) {
 TEST(ZipBomb, RepeatedSpreadsheetCellsStayWithinAMemoryBound) {
   // One value cell repeated over every column of every row: 17 billion cells
   // described in a few hundred bytes.
-  ScratchDir dir;
-  const std::string path = dir.file("repeated.ods");
-  const std::string content =
-      "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
-      "<office:spreadsheet><table:table table:name=\"S\"><table:table-row table:number-rows-repeated=\"1048576\">"
-      "<table:table-cell table:number-columns-repeated=\"16384\" office:value-type=\"float\" office:value=\"7\"/>"
-      "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
-  {
-    auto writer = ZipWriter::create(path);
-    ASSERT_TRUE(writer);
-    ASSERT_TRUE((*writer)->begin_entry("content.xml", {}, content.size()));
-    ASSERT_TRUE((*writer)->write(content.data(), content.size()));
-    ASSERT_TRUE((*writer)->finish());
-  }
-  const testing::ChildRun run = extract_in_child(path, "xlsx");
+  const testing::ChildRun run = extract_in_child(testing::fixture("repeated-number.ods"), "xlsx");
   ASSERT_EQ(run.outcome.rfind("text: 7\t7\t7", 0), 0u) << run.outcome.substr(0, 200);
   EXPECT_EQ(run.outcome.size(), std::string("text: ").size() + 50000);
   EXPECT_LT(run.max_rss_kib, 100 * 1024);

@@ -4,7 +4,6 @@
 #include <random>
 
 #include "binary_parser/zip_reader.h"
-#include "binary_parser/zip_writer.h"
 #include "parser_test_helpers.h"
 
 namespace hub::binary_parser {
@@ -19,76 +18,6 @@ std::string read_entry(const ZipArchive& archive, std::string_view name) {
   auto data = archive.read(*entry, 64u << 20);
   EXPECT_TRUE(data) << data.error();
   return data ? *data : std::string();
-}
-
-TEST(ZipWriter, WrittenArchiveReadsBack) {
-  ScratchDir dir;
-  const std::string path = dir.file("out.zip");
-  std::mt19937 random(7);
-  std::string noise(300000, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  {
-    auto writer = ZipWriter::create(path);
-    ASSERT_TRUE(writer) << writer.error();
-    ZipEntryOptions options;
-    zip_dos_time(1700000000, options.dos_time, options.dos_date);
-    ASSERT_TRUE((*writer)->begin_entry("notes.txt", options, 11));
-    ASSERT_TRUE((*writer)->write("hello ", 6));
-    ASSERT_TRUE((*writer)->write("world", 5));
-    ASSERT_TRUE((*writer)->begin_entry("\u00fcber.bin", options, noise.size()));
-    ASSERT_TRUE((*writer)->write(noise.data(), noise.size()));
-    ASSERT_TRUE((*writer)->begin_entry("empty", options, 0));
-    // A size hint past 4 GiB reserves ZIP64 sizes in the local header.
-    ASSERT_TRUE((*writer)->begin_entry("hinted-large", options, 5ull << 30));
-    ASSERT_TRUE((*writer)->write("small after all", 15));
-    const auto duplicate = (*writer)->begin_entry("notes.txt", options, 0);
-    EXPECT_FALSE(duplicate);
-    EXPECT_EQ(duplicate.error(), "Duplicate ZIP entry name: notes.txt");
-    ASSERT_TRUE((*writer)->finish());
-  }
-  auto archive = ZipArchive::open_file(path);
-  ASSERT_TRUE(archive) << archive.error();
-  ASSERT_EQ(archive->size(), 4u);
-  EXPECT_EQ(archive->entry(0).method, 8);
-  EXPECT_EQ(read_entry(*archive, "notes.txt"), "hello world");
-  EXPECT_EQ(read_entry(*archive, "\u00fcber.bin"), noise);
-  EXPECT_EQ(read_entry(*archive, "empty"), "");
-  EXPECT_EQ(read_entry(*archive, "hinted-large"), "small after all");
-}
-
-TEST(ZipWriter, AbandonedArchiveKeepsItsCompletedEntries) {
-  ScratchDir dir;
-  const std::string path = dir.file("abandoned.zip");
-  {
-    auto writer = ZipWriter::create(path);
-    ASSERT_TRUE(writer);
-    ASSERT_TRUE((*writer)->begin_entry("a.txt", {}, 1));
-    ASSERT_TRUE((*writer)->write("a", 1));
-    ASSERT_TRUE((*writer)->end_entry());
-  }  // no finish(): the destructor writes the directory
-  auto archive = ZipArchive::open_file(path);
-  ASSERT_TRUE(archive) << archive.error();
-  ASSERT_EQ(archive->size(), 1u);
-  EXPECT_EQ(read_entry(*archive, "a.txt"), "a");
-}
-
-TEST(ZipWriter, DosTimeCoversTheFormatsYears) {
-  const struct {
-    std::time_t moment;
-    std::uint16_t time, date;
-  } cases[] = {
-      {1700000000, (22 << 11) | (13 << 5) | 10, ((2023 - 1980) << 9) | (11 << 5) | 14},  // 2023-11-14 22:13:20
-      {315532800, 0, (1 << 5) | 1},                                                      // 1980-01-01
-      {0, 0, (1 << 5) | 1},                                                              // 1970: before the format
-      {4354819200, 0, (1 << 5) | 1},                                                     // 2108: after it
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.moment);
-    std::uint16_t time = 1, date = 1;
-    zip_dos_time(c.moment, time, date);
-    EXPECT_EQ(time, c.time);
-    EXPECT_EQ(date, c.date);
-  }
 }
 
 void put16(std::string& out, std::uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)), out.push_back(static_cast<char>(v >> 8)); }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "core/engine_config.h"
 #include "core/text_utils.h"
@@ -23,37 +26,88 @@ TEST(EnginePortTest, ParsesOnlyPlainUnsignedSixteenBitNumbers) {
   }
 }
 
-TEST(SiblingDbPathTest, PlacesTheFileBesideTheGivenPath) {
-  ::setenv("TMPDIR", "/tmp/korvel-sibling", 1);
+// Sets variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(SiblingDbPathTest, PlacesTheFileBesideTheGivenPathOrInThePrivateFolder) {
+  ScopedEnv env;
+  env.set("XDG_DATA_HOME", "/tmp/korvel-sibling");
   EXPECT_EQ(sibling_db_path("/data/engine.sqlite", "telemetry.sqlite"), "/data/telemetry.sqlite");
   EXPECT_EQ(sibling_db_path("engine.sqlite", "telemetry.sqlite"), "telemetry.sqlite");
-  EXPECT_EQ(sibling_db_path("", "telemetry.sqlite"), "/tmp/korvel-sibling/telemetry.sqlite");
-  EXPECT_EQ(sibling_db_path("/", "telemetry.sqlite"), "/tmp/korvel-sibling/telemetry.sqlite");
-  ::unsetenv("TMPDIR");
+  EXPECT_EQ(sibling_db_path("", "telemetry.sqlite"), "/tmp/korvel-sibling/Korvel/telemetry.sqlite");
+  EXPECT_EQ(sibling_db_path("/", "telemetry.sqlite"), "/tmp/korvel-sibling/Korvel/telemetry.sqlite");
 }
 
-TEST(EngineConfigTest, DefaultsFollowTheTemporaryDirectoryAndAMissingTokenFails) {
-  ::setenv("TMPDIR", "/tmp/korvel-config", 1);
-  ::unsetenv("KORVEL_ENGINE_DB");
-  ::unsetenv("KORVEL_TELEMETRY_DB");
-  ::unsetenv("SOCKET_PATH");
-  ::unsetenv("BRAIN_TOKEN");
-  StartupError error;
-  EXPECT_FALSE(read_engine_config(error));
-  EXPECT_EQ(error.report(),
-            "Error: BRAIN_TOKEN is required for secure engine IPC\n\nCaused by:\n    environment variable not found");
+TEST(EngineConfigTest, TheTokenMustBeSetAndNotEmpty) {
+  ScopedEnv env;
+  env.set("XDG_DATA_HOME", "/tmp/korvel-config");
+  const struct {
+    const char* token;
+    const char* cause;
+  } cases[] = {
+      {nullptr, "environment variable not found"},
+      {"\xff", "environment variable was not valid unicode"},
+      {"", "environment variable is empty"},
+  };
+  for (const auto& c : cases) {
+    env.set("BRAIN_TOKEN", c.token);
+    StartupError error;
+    EXPECT_FALSE(read_engine_config(error));
+    EXPECT_EQ(error.report(), std::string("Error: BRAIN_TOKEN is required for secure engine IPC\n\nCaused by:\n    ") + c.cause);
+  }
+}
 
-  ::setenv("BRAIN_TOKEN", "\xff", 1);
-  EXPECT_FALSE(read_engine_config(error)) << "a token that is not UTF-8 counts as unset";
-
-  ::setenv("BRAIN_TOKEN", "", 1);
-  auto config = read_engine_config(error);
-  ASSERT_TRUE(config) << "an empty value is a set value";
-  EXPECT_EQ(config->engine_db_path, "/tmp/korvel-config/korvel-hub-engine.sqlite");
-  EXPECT_EQ(config->telemetry_db_path, "/tmp/korvel-config/telemetry.sqlite");
-  EXPECT_FALSE(config->socket_path);
-  ::unsetenv("BRAIN_TOKEN");
-  ::unsetenv("TMPDIR");
+TEST(EngineConfigTest, DatabasesDefaultToThePrivateDataFolder) {
+  ScopedEnv env;
+  env.set("BRAIN_TOKEN", "T");
+  env.set("KORVEL_ENGINE_DB", nullptr);
+  env.set("KORVEL_TELEMETRY_DB", nullptr);
+  env.set("SOCKET_PATH", nullptr);
+  env.set("TMPDIR", "/tmp/korvel-shared");
+  const struct {
+    const char* xdg_data_home;
+    const char* home;
+    const char* folder;
+  } cases[] = {
+      {"/tmp/korvel-config", "/home/u", "/tmp/korvel-config/Korvel"},
+      {"relative/data", "/home/u", "/home/u/.local/share/Korvel"},  // a relative XDG path is ignored
+      {"", "/home/u", "/home/u/.local/share/Korvel"},
+  };
+  for (const auto& c : cases) {
+    env.set("XDG_DATA_HOME", c.xdg_data_home);
+    env.set("HOME", c.home);
+    StartupError error;
+    auto config = read_engine_config(error);
+    ASSERT_TRUE(config) << error.report();
+    EXPECT_EQ(config->engine_db_path, std::string(c.folder) + "/korvel-hub-engine.sqlite");
+    EXPECT_EQ(config->telemetry_db_path, std::string(c.folder) + "/telemetry.sqlite");
+    EXPECT_FALSE(config->socket_path);
+  }
 }
 
 TEST(TextUtilsTest, LossyDecodingReplacesEachMaximalInvalidSubpart) {

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../extraction/audio_fixture_helpers.h"
 #include "route_fixture.h"
@@ -110,6 +112,27 @@ TEST_F(ExtractRouteTest, AudioAnswersItsTagsOrTheUnreadableSentence) {
   EXPECT_EQ(broken["error"], nullptr);
   EXPECT_EQ(broken["audioMetadata"], nullptr);
   EXPECT_EQ(vector_of("a2").size(), 1u) << "the sentence is indexed";
+}
+
+TEST_F(ExtractRouteTest, AacInAdtsFramesReportsItsDuration) {
+  const std::string audio = std::string(KORVEL_FIXTURES_DIR) + "/audio/";
+  // 431 frames of 1024 samples at 44.1 kHz.
+  const json tone = extract("aac1", audio + "tone.aac");
+  EXPECT_EQ(tone["text"], "Audio format: AAC\nDuration: 10 seconds");
+  EXPECT_EQ(tone["audioMetadata"], json::parse(R"({"format":"AAC","durationMs":10007,"bitrate":null,"artist":null,)"
+                                                R"("album":null,"title":null})"));
+  // 43 mono frames at 48 kHz after an ID3v2 tag.
+  const json tagged = extract("aac2", audio + "tagged.aac");
+  EXPECT_EQ(tagged["audioMetadata"], json::parse(R"({"format":"AAC","durationMs":917,"bitrate":null,"artist":"Korvel",)"
+                                                  R"("album":null,"title":"Tone"})"));
+  // A stream cut inside its last frame counts the frames whose headers are there.
+  std::ifstream in(audio + "tone.aac", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const json cut = extract("aac3", write("cut.aac", bytes.substr(0, 11 * 100 + 3)));
+  EXPECT_EQ(cut["audioMetadata"]["durationMs"], 100 * 1024 * 1000 / 44100);
+  // Data that merely starts with a sync word is not audio.
+  const json noise = extract("aac4", write("noise.aac", std::string("\xFF\xF1\x50\x80\x01\x7F\xFC", 7) + std::string(64, 'x')));
+  EXPECT_EQ(noise["text"], "Audio file metadata could not be read.");
 }
 
 TEST_F(ExtractRouteTest, AnUnwritableDatabaseFailsTheRequest) {

@@ -223,6 +223,60 @@ TEST_F(ServerTest, ConnectionsPastTheCapReplaceTheLongestIdleOnes) {
   for (const int fd : idle) ::close(fd);
 }
 
+// Sends `raw` on one connection and collects the answers until the server
+// closes it or `count` answers came.
+std::vector<hub_test::Response> exchange(const std::string& socket, const std::string& raw, std::size_t count) {
+  std::vector<hub_test::Response> answers;
+  const int fd = hub_test::connect_unix(socket);
+  if (fd < 0) return answers;
+  hub_test::send_all(fd, raw);
+  std::string data;
+  while (answers.size() < count) {
+    if (auto answer = hub_test::parse_response(data)) {
+      answers.push_back(std::move(*answer));
+      continue;
+    }
+    if (!hub_test::read_some(fd, data, 5000)) break;
+  }
+  ::close(fd);
+  return answers;
+}
+
+TEST_F(ServerTest, BodiesNobodyReadsAreDrainedAndBadFramingIsAnswered) {
+  serve(build_engine_router(state_));
+  const std::string health = "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string raw;
+    std::vector<int> statuses;
+  } cases[] = {
+      // A route without input ignores a body: one too large to read is left
+      // unread and the connection closes after the answer.
+      {"health with a huge announced body", "GET /health HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", {200}},
+      {"health with a small body", "GET /health HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + health, {200, 200}},
+      // Refusals drain the body, so the requests behind them are served.
+      {"not found with a body", "POST /nope HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + health, {404, 200}},
+      {"wrong method with a body", "PUT /health HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}" + health, {405, 200}},
+      {"wrong content type with a chunked body",
+       "POST /v1/extract HTTP/1.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" +
+           health,
+       {415, 200}},
+      // Damaged chunked framing is answered, not dropped.
+      {"malformed chunk", "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+       {400}},
+      // A byte-order mark before JSON is a syntax error.
+      {"byte-order mark",
+       "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n\xEF\xBB\xBF{}" + health,
+       {400, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answers = exchange(socket_, c.raw, c.statuses.size() + 1);
+    ASSERT_EQ(answers.size(), c.statuses.size());
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].status, c.statuses[i]) << i;
+  }
+}
+
 TEST_F(ServerTest, TcpListenerBindsLoopbackOnAChosenPort) {
   server_ = std::make_unique<EngineServer>(build_engine_router(state_), state_);
   server_->listen_tcp(0);
