@@ -238,8 +238,6 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
 
   railBox_ = new QWidget(this);
   railBox_->setObjectName("railBox");
-  railBox_->setAttribute(Qt::WA_StyledBackground, true);
-  railBox_->setStyleSheet("#railBox { border-right: 1px solid rgba(128,128,128,60); }");
   rail_ = buildSlot(s.navigationSidebar, container_, railBox_, QStringLiteral("The navigation rail"));
   rail_->setParent(railBox_);
 
@@ -297,7 +295,10 @@ void MainLayout::rebuildContent() {
   const ViewType view = selectedViewProvider(container_).state();
   if (contentView_ == view && content_) return;
   contentView_ = view;
-  if (content_) content_->deleteLater();
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
   const ViewFactory factory = shellServices().contentPanes.value(static_cast<int>(view));
   content_ = buildSlot(factory, container_, column_, viewTitle(view));
   content_->setObjectName(content_->objectName().isEmpty() ? "contentPane" : content_->objectName());
@@ -581,8 +582,11 @@ MainLayout* MainLayoutWrapper::mainLayout() const { return qobject_cast<MainLayo
 void MainLayoutWrapper::rebuild() {
   const bool onboarding = isOnboardingProvider(container_).state();
   const auto& screen = shellServices().onboardingScreen;
+  // Without the onboarding flow the main layout stays as it is.
+  if (!(onboarding && screen) && mainLayout()) return;
   if (current_) {
     layout()->removeWidget(current_);
+    current_->hide();
     current_->deleteLater();
   }
   // Without the onboarding flow there is nothing to walk through: the main

@@ -9,15 +9,20 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QTest>
 
 #include "app/core/state/history_fixture.h"
 #include "core/async/future_utils.h"
 #include "core/services/shell_services.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/add_content_sheet.h"
+#include "core/widgets/breadcrumbs.h"
+#include "core/widgets/global_toolbar.h"
+#include "core/widgets/navigation_sidebar.h"
 #include "core/widgets/history_list_pane.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/sidebar.h"
@@ -48,7 +53,13 @@ class ShellScreenshotTest : public test::HistoryFixture {
   void SetUp() override {
     HistoryFixture::SetUp();
     shellServices() = {};
-    shellServices().listPane = [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new Sidebar(c, parent); };
+    // The regions as the application fills them.
+    ShellServices& s = shellServices();
+    s.listPane = [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new Sidebar(c, parent); };
+    s.globalToolbar = [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new GlobalToolbar(c, parent); };
+    s.navigationSidebar = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+      return new NavigationSidebar(c, parent);
+    };
     // The imports as the application has them, so the sheet's rows are on.
     HistoryPaneServices& pane = historyPaneServices();
     pane.pickAndImport = [](ProviderContainer&, std::optional<qint64>) { return QtFuture::makeReadyFuture(); };
@@ -146,6 +157,60 @@ TEST_F(ShellScreenshotTest, TheWindowWithFiveClipsASearchTheGridTheSheetAndTheDr
     QCoreApplication::sendEvent(layout(), &leave);
     selectedClipIdProvider(*container).setState(std::nullopt);
   }
+}
+
+TEST_F(ShellScreenshotTest, RailAndToolbarAt900And1400LightAndDark) {
+  addClips(fiveClips());
+  for (const char* name : {"Research", "Receipts 2026", "Reading list"})
+    test::awaitFuture(db().createCollection(name, 0xFF0BFFFF));
+  test::awaitFuture(db().addClipToCollection("c1", 1));
+  test::awaitFuture(db().addClipToCollection("c4", 1));
+  test::awaitFuture(db().addClipToCollection("c2", 3));
+  container->overrideValue(initialNavSidebarVisibleProvider, true);
+  start();
+  KorvelMainWindow* window = app_->window();
+  // A path to the history view: Discovery, then Review, then back to History.
+  selectedViewProvider(*container).select(ViewType::discovery);
+  selectedViewProvider(*container).select(ViewType::triage);
+  selectedViewProvider(*container).select(ViewType::clipboard);
+  ASSERT_TRUE(eventually([&] { return list() && list()->shownResults().size() == 5; }));
+  selectedClipIdProvider(*container).setState(QString("c1"));
+  ASSERT_TRUE(eventually([&] { return collectionsWithCountProvider(*container).state().hasData(); }));
+  for (int width : {900, 1400}) {
+    window->resize(width, 800);
+    for (const auto& [mode, name] : {std::pair{ThemeModeSetting::light, QString("light")},
+                                     std::pair{ThemeModeSetting::dark, QString("dark")}}) {
+      themeProvider(*container).setTheme(mode);
+      settleWindow();
+      ASSERT_TRUE(eventually([&] { return layout()->targetWidths().rail == 240; }));
+      QTest::qWait(300);  // the panes' slide
+      settleWindow();
+      save(window, QStringLiteral("rail-toolbar-%1-%2").arg(width).arg(name));
+    }
+  }
+  // The folders view with a folder open, and the help menu.
+  selectedViewProvider(*container).select(ViewType::folders);
+  selectedCollectionIdProvider(*container).setState(qint64{1});
+  themeProvider(*container).setTheme(ThemeModeSetting::light);
+  settleWindow();
+  save(window, "rail-toolbar-folder-light");
+  auto* toolbar = window->findChild<GlobalToolbar*>();
+  ASSERT_NE(toolbar, nullptr);
+  toolbar->toggleHelpMenu();
+  ASSERT_TRUE(eventually([&] { return toolbar->helpMenu() && toolbar->helpMenu()->isVisible(); }));
+  settleWindow();
+  save(toolbar->helpMenu(), "help-menu-light");
+  toolbar->helpMenu()->close();
+
+  // Both panes hidden: the toolbar reaches the window's left edge and keeps
+  // the window buttons' corner free.
+  window->resize(1200, 800);
+  isNavigationSidebarVisibleProvider(*container).toggle();
+  isSidebarVisibleProvider(*container).toggle();
+  QTest::qWait(300);
+  settleWindow();
+  EXPECT_EQ(toolbar->leadingGap(), kToolbarLeadingGap);
+  save(window, "toolbar-without-panes-light");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ struct ShellServices {
 
   // ---- views and dialogs ----
   std::function<void(QWidget* context)> showCommandPalette;
+  // The help center with the help of `view` chosen.
+  std::function<void(QWidget* context, ViewType view)> showHelpCenter;
   std::function<void(QWidget* context)> showInstantCapture;
   std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
   // Confirmed jobs, or none when the dialog was closed without confirming.

@@ -6,6 +6,10 @@ CollectionsNotifier::CollectionsNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchAllCollections());
 }
 
+CollectionsWithCountNotifier::CollectionsWithCountNotifier(ProviderContainer& container) {
+  follow(dbProvider(container).watchCollectionsWithCount());
+}
+
 SavedSearchesNotifier::SavedSearchesNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchSavedSearches());
 }
@@ -43,6 +47,9 @@ const Provider<SelectedSavedSearchIdNotifier> selectedSavedSearchIdProvider{
     [](ProviderContainer&) { return std::make_unique<SelectedSavedSearchIdNotifier>(); }};
 const Provider<CollectionsNotifier> collectionsProvider{
     "collectionsProvider", [](ProviderContainer& c) { return std::make_unique<CollectionsNotifier>(c); }};
+const Provider<CollectionsWithCountNotifier> collectionsWithCountProvider{
+    "collectionsWithCountProvider",
+    [](ProviderContainer& c) { return std::make_unique<CollectionsWithCountNotifier>(c); }};
 const Provider<SavedSearchesNotifier> savedSearchesProvider{
     "savedSearchesProvider", [](ProviderContainer& c) { return std::make_unique<SavedSearchesNotifier>(c); }};
 const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider{

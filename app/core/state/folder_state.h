@@ -34,6 +34,12 @@ class CollectionsNotifier : public WatchedValueNotifier<std::vector<Collection>>
   explicit CollectionsNotifier(ProviderContainer& container);
 };
 
+// The folders in display order (`order_index`), each with its clip count.
+class CollectionsWithCountNotifier : public WatchedValueNotifier<std::vector<CollectionWithCount>> {
+ public:
+  explicit CollectionsWithCountNotifier(ProviderContainer& container);
+};
+
 // All saved searches, newest first.
 class SavedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearch>> {
  public:
@@ -70,6 +76,7 @@ std::optional<QString> collectionNameForId(const std::optional<std::vector<Colle
 extern const Provider<SelectedCollectionIdNotifier> selectedCollectionIdProvider;
 extern const Provider<SelectedSavedSearchIdNotifier> selectedSavedSearchIdProvider;
 extern const Provider<CollectionsNotifier> collectionsProvider;
+extern const Provider<CollectionsWithCountNotifier> collectionsWithCountProvider;
 extern const Provider<SavedSearchesNotifier> savedSearchesProvider;
 extern const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider;
 extern const Provider<GlobalClipsNotifier> globalClipsProvider;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/theme/font_scale.h"
 #include "core/async/future_utils.h"
 #include "core/icons/korvel_icons.h"
 #include "core/platform/clipboard_text.h"
@@ -88,7 +89,7 @@ AddContentRow::AddContentRow(const QString& icon, const QString& label, const st
     hint_->setObjectName(QStringLiteral("keyHint"));
     QFont small = hint_->font();
     small.setBold(true);
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 2));
+    small = smallerFont(small, 3);
     hint_->setFont(small);
     hint_->setForegroundRole(QPalette::PlaceholderText);
     top->addWidget(hint_);
@@ -101,7 +102,7 @@ AddContentRow::AddContentRow(const QString& icon, const QString& label, const st
     sub->setObjectName(QStringLiteral("rowSubtitle"));
     sub->setForegroundRole(QPalette::PlaceholderText);
     QFont small = sub->font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+    small = smallerFont(small, 2);
     sub->setFont(small);
     // The sheet is 480 wide, which leaves the text column about 380.
     sub->setText(twoLines(subtitle->simplified(), small, 380));
@@ -163,7 +164,7 @@ AddContentSheet::AddContentSheet(ProviderContainer& container, std::optional<qin
   title->setObjectName(QStringLiteral("sheetTitle"));
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
+  bold = scaledFont(bold, 1.3);
   title->setFont(bold);
   box->addWidget(title);
   auto* lead = new QLabel(folderId ? QStringLiteral("Add resources to this research hub.")

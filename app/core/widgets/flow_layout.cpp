@@ -37,6 +37,7 @@ void FlowLayout::clear() {
       // May be the button whose click is being handled: leave now, go later.
       w->hide();
       w->setParent(nullptr);
+      w->hide();
       w->deleteLater();
     }
     delete item;

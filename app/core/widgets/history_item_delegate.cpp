@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/font_scale.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_model.h"
@@ -116,7 +117,7 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   const int gap = 3;
   const QString time = formatTimestamp(result.clip.timestamp, look_.now.isValid() ? look_.now : QDateTime::currentDateTime());
   QFont timeFont = painter->font();
-  timeFont.setPointSizeF(std::max(7.0, timeFont.pointSizeF() - 2));
+  timeFont = smallerFont(timeFont, 3);
   const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
 
   const int textLeft = rect.left() + pad + 18 + 10;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/font_scale.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/flow_layout.h"
@@ -117,7 +118,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   setProperty("helpAnchorId", QStringLiteral("history-search-panel"));
   setAccessibleName(QStringLiteral("History search and controls"));
   auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(12, 10, 12, 8);
+  box->setContentsMargins(10, 10, 10, 8);
   box->setSpacing(8);
 
   field_ = new QLineEdit(this);
@@ -135,12 +136,12 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   box->addWidget(field_);
 
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(2);
   count_ = new ElidedLabel(this);
   count_->setObjectName(QStringLiteral("historyCount"));
   QFont bold = count_->font();
   bold.setBold(true);
-  bold.setPointSizeF(std::max(7.0, bold.pointSizeF() - 1));
+  bold = smallerFont(bold, 3);
   count_->setFont(bold);
   // The count asks for its whole text and gives way only when the row is too
   // narrow for it, the sort button and the toggle.
@@ -153,8 +154,10 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   sort_->setAutoRaise(true);
   sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   sort_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the label
+  // Compact, so the count keeps its room in the narrowest pane.
+  sort_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 0px; }"));
   QFont sortFont = sort_->font();
-  sortFont.setPointSizeF(std::max(7.0, sortFont.pointSizeF() - 1));
+  sortFont = smallerFont(sortFont, 3);
   sort_->setFont(sortFont);
   connect(sort_, &QToolButton::clicked, this, [this] {
     QMenu* menu = buildSortMenu();
@@ -166,7 +169,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   toggle->setObjectName(QStringLiteral("historyArrangementToggle"));
   toggle->setStyleSheet(QStringLiteral("#historyArrangementToggle { border: 1px solid rgba(128,128,128,50); border-radius: 8px; }"));
   auto* toggleRow = new QHBoxLayout(toggle);
-  toggleRow->setContentsMargins(2, 2, 2, 2);
+  toggleRow->setContentsMargins(1, 1, 1, 1);
   toggleRow->setSpacing(0);
   const auto makeToggle = [this, toggle](const QString& name, HistoryLayoutMode mode) {
     auto* button = new QToolButton(toggle);
@@ -217,7 +220,8 @@ void SidebarSearchArea::refreshLook() {
                             .arg(faint.name(QColor::HexArgb)));
   searchAction_->setIcon(tinted("search", 14, withOpacity(ink, 0.5)));
   clearAction_->setIcon(tinted("clear_circle", 14, withOpacity(ink, 0.5)));
-  sort_->setIcon(tinted("chevron_down", 12, ink));
+  sort_->setIcon(tinted("chevron_down", 10, ink));
+  sort_->setIconSize(QSize(10, 10));
   // Pills and chips carry the accent: make them again.
   remakeChips_ = true;
   rebuild();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/theme/font_scale.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -58,7 +59,7 @@ KorvelEmptyState::KorvelEmptyState(QString icon, QString title, QString message,
   auto* titleLabel = new QLabel(title, card);
   titleLabel->setObjectName("emptyStateTitle");
   QFont tf = titleLabel->font();
-  tf.setPointSizeF(tf.pointSizeF() * 1.6);
+  tf = scaledFont(tf, 1.6);
   tf.setWeight(QFont::Black);
   tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
   titleLabel->setFont(tf);

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QString>
 
+class QDialog;
+class QVBoxLayout;
 class QWidget;
 
 namespace korvel {
@@ -17,6 +19,10 @@ QColor shellAccent(const QWidget* widget);
 bool shellIsDark(const QWidget* widget);
 // The named icon `key` tinted with `color`.
 QIcon shellIcon(const QString& key, const QColor& color);
+
+// The column of a small dialog of the shell: even margins and its bold title
+// at the top (the dialog's window title as well).
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title);
 
 // Material amber 500.
 inline const QColor kAmber{0xFF, 0xC1, 0x07};

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/theme/font_scale.h"
 #include "core/async/future_utils.h"
 #include "core/state/folder_state.h"
 #include "core/theme/korvel_theme_host.h"
@@ -97,7 +98,10 @@ int Sidebar::headerLeftInset() const { return headerRow_->contentsMargins().left
 
 void Sidebar::rebuildHeader() {
   while (QLayoutItem* item = headerRow_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   showFolders_ = nullptr;
@@ -117,7 +121,7 @@ void Sidebar::rebuildHeader() {
   title_->setObjectName(QStringLiteral("sidebarTitle"));
   QFont font = title_->font();
   font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.1);
+  font = scaledFont(font, 1.1);
   title_->setFont(font);
   const KorvelThemeHost* host = KorvelThemeHost::of(this);
   const QColor onSurface = host && host->theme() ? host->theme()->scheme.onSurface : palette().color(QPalette::WindowText);
@@ -147,7 +151,10 @@ void Sidebar::rebuildBody() {
   const std::optional<ViewType> searchFor =
       (view == ViewType::clipboard || view == ViewType::triage) ? std::optional(view) : std::nullopt;
   if (searchFor != searchFor_) {
-    if (searchArea_) searchArea_->deleteLater();
+    if (searchArea_) {
+      searchArea_->hide();
+      searchArea_->deleteLater();
+    }
     searchArea_ = nullptr;
     searchFor_ = searchFor;
     if (searchFor == ViewType::clipboard) {
@@ -162,7 +169,10 @@ void Sidebar::rebuildBody() {
   const SidebarPanel kind = sidebarPanelFor(view);
   if (kind == panelKind_) return;
   panelKind_ = kind;
-  if (panel_) panel_->deleteLater();
+  if (panel_) {
+    panel_->hide();
+    panel_->deleteLater();
+  }
   switch (kind) {
     case SidebarPanel::history: panel_ = new ClipboardHistoryList(container_, this); break;
     case SidebarPanel::discovery: panel_ = new DiscoveryHistoryPanel(container_, this); break;

@@ -1,0 +1,15 @@
+#pragma once
+
+// Text sizes relative to another font. The themes size their type in pixels,
+// other fonts come in points; these work for both.
+
+#include <QFont>
+
+namespace korvel {
+
+// `base` at `factor` times its size.
+QFont scaledFont(const QFont& base, double factor);
+// `base` made `pixels` logical pixels smaller (never below 9 pixels).
+QFont smallerFont(const QFont& base, double pixels);
+
+}  // namespace korvel

@@ -1,0 +1,447 @@
+#include "core/widgets/global_toolbar.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
+#include "core/platform/preference_store.h"
+#include "core/services/pipeline_activity.h"
+#include "core/services/platform_util.h"
+#include "core/services/shell_services.h"
+#include "core/state/app_state.h"
+#include "core/state/clips_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/state/undo_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/utils/future_watch.h"
+#include "core/widgets/add_content_sheet.h"
+#include "core/widgets/breadcrumbs.h"
+#include "core/widgets/history_pane_services.h"
+#include "core/widgets/pulsing_dot.h"
+#include "core/widgets/shell_look.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/ticker_switch.h"
+#include "core/widgets/toolbar_menu.h"
+#include "core/widgets/window_runner.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kOnboardingCompletedKey = "korvel_onboarding_completed";
+constexpr QRgb kErrorColor = 0xFFEF4444;
+
+void setHelpAnchor(QWidget* widget, const QString& id, const QString& label) {
+  widget->setProperty("helpAnchorId", id);
+  widget->setAccessibleName(label);
+}
+
+// The list pane's toggle is offered where the list pane is the view's own.
+bool viewHasListButton(ViewType view) {
+  return view == ViewType::clipboard || view == ViewType::folders || view == ViewType::briefStudio;
+}
+
+// "Delete Clip?" with "Cancel" and "Delete" (in the error colour); answers
+// through `done` once, true only for "Delete".
+QDialog* deleteClipDialog(QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  dialog->setObjectName(QStringLiteral("deleteClipDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QVBoxLayout* box = dialogColumn(dialog, QStringLiteral("Delete Clip?"));
+  auto* text = new QLabel(QStringLiteral("This will archive the clip and remove it from your history."), dialog);
+  text->setWordWrap(true);
+  box->addWidget(text);
+  box->addSpacing(8);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(QStringLiteral("cancelDelete"));
+  auto* remove = new QPushButton(QStringLiteral("Delete"), dialog);
+  remove->setObjectName(QStringLiteral("confirmDelete"));
+  remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }")
+                            .arg(QColor::fromRgba(kErrorColor).name()));
+  buttons->addWidget(cancel);
+  buttons->addWidget(remove);
+  box->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+  cancel->setDefault(true);
+  return dialog;
+}
+
+}  // namespace
+
+// ---- buttons ----
+
+ToolbarIconButton::ToolbarIconButton(const QString& icon, const QString& tooltip, QWidget* parent)
+    : QToolButton(parent), icon_(icon) {
+  setObjectName(tooltip);
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setAutoRaise(true);
+  setIconSize(QSize(18, 18));
+  setFixedSize(32, 32);
+  setFocusPolicy(Qt::TabFocus);
+  tint();
+}
+
+void ToolbarIconButton::setIconKey(const QString& icon) {
+  if (icon == icon_) return;
+  icon_ = icon;
+  tint();
+}
+
+void ToolbarIconButton::setTone(Tone tone) {
+  if (tone == tone_) return;
+  tone_ = tone;
+  tint();
+}
+
+void ToolbarIconButton::tint() {
+  const QColor ink = palette().color(QPalette::WindowText);
+  QColor color = withOpacity(ink, 0.76);
+  if (tone_ == Tone::dimmed) color = withOpacity(ink, 0.45);
+  if (tone_ == Tone::accent) color = korvelColors(this).accent;
+  setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon_, 18, color, 2.0))));
+}
+
+void ToolbarIconButton::changeEvent(QEvent* event) {
+  QToolButton::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) tint();
+}
+
+MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
+  setObjectName(QStringLiteral("monitorButton"));
+  setAutoRaise(true);
+  setIconSize(QSize(18, 18));
+  setFixedSize(32, 32);
+  setFocusPolicy(Qt::TabFocus);
+  // A scale and a fade, 1200 ms each way, for as long as monitoring is on.
+  pulse_.setStartValue(0.0);
+  pulse_.setEndValue(1.0);
+  pulse_.setDuration(1200);
+  pulse_.setEasingCurve(QEasingCurve::InOutSine);
+  connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    phase_ = v.toDouble();
+    update();
+  });
+  connect(&pulse_, &QVariantAnimation::finished, this, [this] {
+    if (!on_) return;
+    pulse_.setDirection(pulse_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                         : QAbstractAnimation::Forward);
+    pulse_.start();
+    if (!TickerSwitch::instance().enabled()) pulse_.pause();
+  });
+  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool running) {
+    if (running && pulse_.state() == QAbstractAnimation::Paused) pulse_.resume();
+    if (!running && pulse_.state() == QAbstractAnimation::Running) pulse_.pause();
+  });
+}
+
+void MonitorButton::setMonitoring(bool on) {
+  on_ = on;
+  setToolTip(on ? QStringLiteral("Disable Clipboard Monitoring") : QStringLiteral("Enable Clipboard Monitoring"));
+  setAccessibleName(toolTip());
+  if (on && pulse_.state() == QAbstractAnimation::Stopped) {
+    pulse_.start();
+    if (!TickerSwitch::instance().enabled()) pulse_.pause();
+  }
+  if (!on) {
+    pulse_.stop();
+    phase_ = 0;
+  }
+  update();
+}
+
+void MonitorButton::paintEvent(QPaintEvent* event) {
+  QToolButton::paintEvent(event);  // the hover and press background
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const KorvelColors colors = korvelColors(this);
+  const QColor color = on_ ? colors.accent : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
+  const double scale = on_ ? 0.88 + 0.12 * phase_ : 1.0;
+  const double size = 18 * scale;
+  if (on_) p.setOpacity(0.55 + 0.45 * phase_);
+  const QRectF box(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
+  p.drawImage(box, KorvelIcons::render(on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18,
+                                       color, devicePixelRatioF() * 2));
+}
+
+// ---- the bar ----
+
+GlobalToolbar::GlobalToolbar(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("globalToolbar"));
+  setHelpAnchor(this, QStringLiteral("global-toolbar"), QStringLiteral("Global toolbar"));
+  setFixedHeight(kHeight);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QWidget;
+  row_ = new QHBoxLayout(bar);
+  row_->setContentsMargins(8, 0, 12, 1);
+  row_->setSpacing(2);
+  // The bar's empty parts move the window; a double click maximises it.
+  outer->addWidget(new WindowRunner(bar, this));
+
+  gap_ = new QWidget(bar);
+  gap_->setFixedWidth(0);
+  row_->addWidget(gap_);
+
+  rail_ = new ToolbarIconButton(QStringLiteral("sidebar_left"), QStringLiteral("Hide Sidebar"), bar);
+  rail_->setObjectName(QStringLiteral("railButton"));
+  connect(rail_, &QToolButton::clicked, this,
+          [this] { fireAndForget(isNavigationSidebarVisibleProvider(container_).toggle(), "Toggle the rail"); });
+  row_->addWidget(rail_);
+  list_ = new ToolbarIconButton(QStringLiteral("list"), QStringLiteral("Toggle Item List"), bar);
+  list_->setObjectName(QStringLiteral("listButton"));
+  connect(list_, &QToolButton::clicked, this,
+          [this] { fireAndForget(isSidebarVisibleProvider(container_).toggle(), "Toggle the list pane"); });
+  row_->addWidget(list_);
+  row_->addSpacing(6);
+
+  crumbsBox_ = new QWidget(bar);
+  crumbsBox_->setObjectName(QStringLiteral("breadcrumbBox"));
+  setHelpAnchor(crumbsBox_, QStringLiteral("global-toolbar-title"), QStringLiteral("Current view title"));
+  auto* crumbsLayout = new QHBoxLayout(crumbsBox_);
+  crumbsLayout->setContentsMargins(0, 0, 0, 0);
+  crumbsBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  row_->addWidget(crumbsBox_, 1);
+
+  newBrief_ = new ToolbarIconButton(QStringLiteral("add"), QStringLiteral("New Brief"), bar);
+  newBrief_->setObjectName(QStringLiteral("newBriefButton"));
+  newBrief_->setIconSize(QSize(20, 20));
+  connect(newBrief_, &QToolButton::clicked, this, [this] {
+    if (const auto& create = historyPaneServices().createBrief) fireAndForget(create(container_), "New Brief");
+  });
+  row_->addWidget(newBrief_);
+
+  activity_ = new PulsingDot(8, QStringLiteral("Processing Review..."), bar);
+  activity_->setObjectName(QStringLiteral("activityDot"));
+  row_->addWidget(activity_);
+  row_->addSpacing(4);
+
+  import_ = new ToolbarIconButton(QStringLiteral("add"), QStringLiteral("Import Content"), bar);
+  import_->setObjectName(QStringLiteral("importButton"));
+  setHelpAnchor(import_, QStringLiteral("toolbar-import-button"), QStringLiteral("Import content"));
+  connect(import_, &QToolButton::clicked, this, &GlobalToolbar::showImportMenu);
+  row_->addWidget(import_);
+
+  monitor_ = new MonitorButton(bar);
+  connect(monitor_, &QToolButton::clicked, this, [this] { clipboardObserveProvider(container_).toggle(); });
+  row_->addWidget(monitor_);
+
+  share_ = new ToolbarIconButton(QStringLiteral("share"), QStringLiteral("Share Item"), bar);
+  share_->setObjectName(QStringLiteral("shareButton"));
+  connect(share_, &QToolButton::clicked, this, &GlobalToolbar::shareSelectedClip);
+  row_->addWidget(share_);
+  delete_ = new ToolbarIconButton(QStringLiteral("delete"), QStringLiteral("Delete Item"), bar);
+  delete_->setObjectName(QStringLiteral("deleteButton"));
+  connect(delete_, &QToolButton::clicked, this, &GlobalToolbar::deleteSelectedClip);
+  row_->addWidget(delete_);
+
+  help_ = new ToolbarIconButton(QStringLiteral("help"), QStringLiteral("Help & Resources"), bar);
+  help_->setObjectName(QStringLiteral("helpButton"));
+  connect(help_, &QToolButton::clicked, this, &GlobalToolbar::toggleHelpMenu);
+  row_->addWidget(help_);
+  settings_ = new ToolbarIconButton(QStringLiteral("settings"), QStringLiteral("Settings"), bar);
+  settings_->setObjectName(QStringLiteral("settingsButton"));
+  setHelpAnchor(settings_, QStringLiteral("toolbar-settings-button"), QStringLiteral("Settings"));
+  connect(settings_, &QToolButton::clicked, this, &GlobalToolbar::toggleSettings);
+  row_->addWidget(settings_);
+
+  const auto again = [this] { refresh(); };
+  for (NotifierBase* n : std::initializer_list<NotifierBase*>{
+           &selectedViewProvider(container_), &viewHistoryProvider(container_),
+           &isNavigationSidebarVisibleProvider(container_), &activeClipProvider(container_),
+           &pipelineActivityProvider(container_), &selectedCollectionIdProvider(container_),
+           &collectionsProvider(container_), &clipboardObserveProvider(container_)})
+    connect(n, &NotifierBase::changed, this, again);
+  refresh();
+}
+
+int GlobalToolbar::leadingGap() const { return gap_->width(); }
+
+void GlobalToolbar::updateLeadingGap() {
+  // The gap keeps the window buttons' corner free: it matters only where the
+  // bar reaches the window's left edge (rail and list pane hidden), and it
+  // follows the rail as it slides.
+  const int x = parentWidget() ? mapTo(window(), QPoint()).x() - parentWidget()->mapTo(window(), QPoint()).x() : 0;
+  const int gap = std::clamp(kToolbarLeadingGap - x, 0, kToolbarLeadingGap);
+  if (gap_->width() != gap) gap_->setFixedWidth(gap);
+}
+
+void GlobalToolbar::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  updateLeadingGap();
+}
+
+void GlobalToolbar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateLeadingGap();
+}
+
+void GlobalToolbar::refresh() {
+  const ViewType view = selectedViewProvider(container_).state();
+  const bool railShown = isNavigationSidebarVisibleProvider(container_).state();
+  rail_->setToolTip(railShown ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
+  rail_->setAccessibleName(rail_->toolTip());
+  list_->setVisible(viewHasListButton(view));
+  newBrief_->setVisible(view == ViewType::briefStudio);
+  newBrief_->setEnabled(static_cast<bool>(historyPaneServices().createBrief));
+  activity_->setVisible(pipelineActivityProvider(container_).state());
+  monitor_->setMonitoring(clipboardObserveProvider(container_).state());
+  const bool clipSelected = activeClipProvider(container_).state().has_value();
+  share_->setVisible(clipSelected);
+  delete_->setVisible(clipSelected);
+  settings_->setTone(view == ViewType::settings ? ToolbarIconButton::Tone::accent : ToolbarIconButton::Tone::dimmed);
+  rebuildBreadcrumbs();
+}
+
+void GlobalToolbar::rebuildBreadcrumbs() {
+  const ViewType view = selectedViewProvider(container_).state();
+  const ViewHistory history = viewHistoryProvider(container_).state();
+  const std::optional<qint64> folder = selectedCollectionIdProvider(container_).state();
+  const QString title = toolbarTitleForView(view, collectionsProvider(container_).state().value(), folder);
+  QStringList parts;
+  for (ViewType v : history) parts << viewTypeName(v);
+  const QString key = parts.join(',') + '|' + viewTypeName(view) + '|' + (folder ? QString::number(*folder) : QString()) +
+                      '|' + title;
+  if (key == crumbsKey_ && breadcrumbs_) return;
+  crumbsKey_ = key;
+  const bool replacing = breadcrumbs_ != nullptr;
+  if (breadcrumbs_) {
+    // Gone at once from the screen; deleted when the event loop comes back.
+    breadcrumbs_->hide();
+    breadcrumbs_->deleteLater();
+  }
+  breadcrumbs_ = new ToolbarBreadcrumbs(history, view, title, showsFullTrail(view),
+                                        [this](int index) { selectedViewProvider(container_).popTo(index); }, crumbsBox_);
+  crumbsBox_->layout()->addWidget(breadcrumbs_);
+  if (!replacing) return;
+  // Any change fades the new trail in over 200 ms.
+  auto* fade = new QGraphicsOpacityEffect(breadcrumbs_);
+  fade->setOpacity(0);
+  breadcrumbs_->setGraphicsEffect(fade);
+  auto* animation = new QPropertyAnimation(fade, "opacity", breadcrumbs_);
+  animation->setDuration(200);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  QPointer<ToolbarBreadcrumbs> shown = breadcrumbs_;
+  connect(animation, &QPropertyAnimation::finished, breadcrumbs_, [shown] {
+    if (shown) shown->setGraphicsEffect(nullptr);  // crisp text once shown
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void GlobalToolbar::showImportMenu() {
+  fireAndForget(showAddContentSheet(container_, selectedCollectionIdProvider(container_).state(), this),
+                "Opening the add-content sheet");
+}
+
+void GlobalToolbar::shareSelectedClip() {
+  const std::optional<ClipEvent> clip = activeClipProvider(container_).state();
+  if (!clip) return;
+  fireAndForget(PlatformUtil::shareText(clip->payload, this), "Share Item");
+}
+
+void GlobalToolbar::deleteSelectedClip() {
+  const std::optional<ClipEvent> clip = activeClipProvider(container_).state();
+  if (!clip) return;
+  const QString id = clip->id;
+  QDialog* dialog = deleteClipDialog(window());
+  connect(dialog, &QDialog::finished, this, [this, id](int answer) {
+    if (answer != QDialog::Accepted) return;
+    ClipRepository& repository = clipRepositoryProvider(container_);
+    QFuture<void> deleted = repository.deleteClip(id);
+    // A failure reaches the error handlers; nothing is pushed and the selection stays.
+    fireAndForget(deleted, "Delete Clip");
+    ProviderContainer* c = &container_;
+    whenFinished(deleted, this, [this, c, id](QFuture<void> done) {
+      if (futureError(done)) return;
+      ClipRepository* repo = &clipRepositoryProvider(*c);
+      undoProvider(*c).push(UndoableCommand(
+          QStringLiteral("Delete Clip"), [repo, id] { return repo->restoreClip(id); },
+          [repo, id] { return repo->deleteClip(id); }));
+      selectedClipIdProvider(container_).setState(std::nullopt);
+    });
+  });
+  dialog->open();
+}
+
+void GlobalToolbar::toggleHelpMenu() {
+  if (helpMenu_) {
+    helpMenu_->close();
+    return;
+  }
+  // The click that closed the menu by leaving it also reaches the button:
+  // that click only closes.
+  if (QDateTime::currentMSecsSinceEpoch() - helpMenuClosedAt_ < 250) return;
+  ShellServices& s = shellServices();
+  ProviderContainer* c = &container_;
+  QPointer<GlobalToolbar> self(this);
+  const auto select = [c](ViewType view) { return [c, view] { selectedViewProvider(*c).select(view); }; };
+  using Kind = ToolbarMenuEntry::Kind;
+  std::vector<ToolbarMenuEntry> entries{
+      {Kind::caption, QStringLiteral("Help & Resources"), {}, {}, {}},
+      {Kind::item, QStringLiteral("Detailed Help Center"), QStringLiteral("help"), {},
+       s.showHelpCenter ? std::function<void()>([self, c] {
+         if (self && shellServices().showHelpCenter)
+           shellServices().showHelpCenter(self->window(), selectedViewProvider(*c).state());
+       })
+                        : std::function<void()>()},
+      {Kind::item, QStringLiteral("Relaunch Welcome"), QStringLiteral("dna"), {}, [self] {
+         if (self) self->relaunchWelcome();
+       }},
+      {Kind::divider, {}, {}, {}, {}},
+      {Kind::caption, QStringLiteral("Keyboard Shortcuts"), {}, {}, {}},
+      {Kind::item, QStringLiteral("Global Search"), {}, QStringLiteral("Ctrl+K"),
+       s.showCommandPalette ? std::function<void()>([self] {
+         if (self && shellServices().showCommandPalette) shellServices().showCommandPalette(self->window());
+       })
+                            : std::function<void()>()},
+      {Kind::item, QStringLiteral("View History"), {}, QStringLiteral("Ctrl+H"), select(ViewType::clipboard)},
+      {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+D"), select(ViewType::discovery)},
+      {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+F"), select(ViewType::folders)},
+      {Kind::item, QStringLiteral("Toggle Sidebar"), {}, QStringLiteral("Ctrl+S"),
+       [c] { fireAndForget(isSidebarVisibleProvider(*c).toggle(), "Toggle the list pane"); }},
+      {Kind::item, QStringLiteral("Settings"), {}, QStringLiteral("Ctrl+,"), select(ViewType::settings)},
+  };
+  helpMenu_ = new ToolbarMenu(entries, this);
+  helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+  connect(helpMenu_, &QObject::destroyed, this, [this] { helpMenuClosedAt_ = QDateTime::currentMSecsSinceEpoch(); });
+  helpMenu_->popupUnder(help_);
+}
+
+void GlobalToolbar::relaunchWelcome() {
+  fireAndForget(PreferenceStore::shared().setBool(QString::fromLatin1(kOnboardingCompletedKey), false),
+                "Relaunch Welcome");
+  isOnboardingProvider(container_).setState(true);
+  if (SnackBarHost* snacks = SnackBarHost::of(this)) {
+    snacks->hideCurrent();
+    snacks->showMessage(QStringLiteral("Onboarding reset. Relaunching..."), 4000);
+  }
+}
+
+void GlobalToolbar::toggleSettings() {
+  SelectedViewNotifier& views = selectedViewProvider(container_);
+  if (views.state() == ViewType::settings)
+    views.goBack(ViewType::clipboard);
+  else
+    views.select(ViewType::settings);
+}
+
+void GlobalToolbar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(QRect(0, height() - 1, width(), 1), korvelColors(this).hairline.color);
+}
+
+}  // namespace korvel

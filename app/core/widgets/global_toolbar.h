@@ -1,0 +1,128 @@
+#pragma once
+
+// The bar across the top of the window beside the list pane: where the user
+// is (the breadcrumbs) and the window-wide controls — the rail and list pane
+// toggles, the view's own action, the ingest activity light, import,
+// clipboard monitoring, share and delete of the selected clip, the help menu
+// and settings. It keeps no state of its own; it follows the shared notifiers.
+
+#include <QPointer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+
+#include "core/database/korvel_tables.g.h"
+#include "core/widgets/toolbar_menu.h"
+
+class QHBoxLayout;
+
+namespace korvel {
+
+class ProviderContainer;
+class PulsingDot;
+class ToolbarBreadcrumbs;
+
+inline constexpr int kToolbarLeadingGap = 72;
+
+// An icon button of the bar: the theme's 32 × 32 icon button with a named
+// icon; its colour follows the theme.
+class ToolbarIconButton : public QToolButton {
+  Q_OBJECT
+ public:
+  enum class Tone { normal, dimmed, accent };
+  ToolbarIconButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
+  void setIconKey(const QString& icon);
+  void setTone(Tone tone);
+  Tone tone() const { return tone_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void tint();
+  QString icon_;
+  Tone tone_ = Tone::normal;
+};
+
+// The clipboard monitoring switch: while monitoring is on its eye pulses.
+class MonitorButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit MonitorButton(QWidget* parent = nullptr);
+  void setMonitoring(bool on);
+  bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool on_ = false;
+  double phase_ = 0;
+  QVariantAnimation pulse_;
+};
+
+class GlobalToolbar : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 52;
+
+  explicit GlobalToolbar(ProviderContainer& container, QWidget* parent = nullptr);
+
+  ToolbarIconButton* railButton() const { return rail_; }
+  ToolbarIconButton* listButton() const { return list_; }
+  ToolbarIconButton* newBriefButton() const { return newBrief_; }
+  PulsingDot* activityDot() const { return activity_; }
+  ToolbarIconButton* importButton() const { return import_; }
+  MonitorButton* monitorButton() const { return monitor_; }
+  ToolbarIconButton* shareButton() const { return share_; }
+  ToolbarIconButton* deleteButton() const { return delete_; }
+  ToolbarIconButton* helpButton() const { return help_; }
+  ToolbarIconButton* settingsButton() const { return settings_; }
+  ToolbarBreadcrumbs* breadcrumbs() const { return breadcrumbs_; }
+  ToolbarMenu* helpMenu() const { return helpMenu_; }
+  int leadingGap() const;
+
+  // The actions behind the buttons.
+  void showImportMenu();
+  void shareSelectedClip();
+  // Asks "Delete Clip?"; on "Delete" archives the clip, makes it undoable
+  // and clears the selection.
+  void deleteSelectedClip();
+  // Opens the help menu, or closes it when it is open.
+  void toggleHelpMenu();
+  void relaunchWelcome();
+  void toggleSettings();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  void rebuildBreadcrumbs();
+  void updateLeadingGap();
+
+  ProviderContainer& container_;
+  QHBoxLayout* row_ = nullptr;
+  QWidget* gap_ = nullptr;
+  ToolbarIconButton* rail_ = nullptr;
+  ToolbarIconButton* list_ = nullptr;
+  QWidget* crumbsBox_ = nullptr;
+  ToolbarBreadcrumbs* breadcrumbs_ = nullptr;
+  ToolbarIconButton* newBrief_ = nullptr;
+  PulsingDot* activity_ = nullptr;
+  ToolbarIconButton* import_ = nullptr;
+  MonitorButton* monitor_ = nullptr;
+  ToolbarIconButton* share_ = nullptr;
+  ToolbarIconButton* delete_ = nullptr;
+  ToolbarIconButton* help_ = nullptr;
+  ToolbarIconButton* settings_ = nullptr;
+  QPointer<ToolbarMenu> helpMenu_;
+  qint64 helpMenuClosedAt_ = 0;
+  QString crumbsKey_;
+};
+
+}  // namespace korvel
