@@ -1,0 +1,238 @@
+// The PDF of an exported brief: the page flow is laid out by a QTextDocument
+// on a QPdfWriter; the section bookmarks are added afterwards (the writer has
+// no outline of its own) from the headings' positions in that layout.
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+// qpdf 11: its pointers are std::shared_ptr.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "features/brief_studio/domain/services/brief_composer.h"
+#include "features/brief_studio/domain/services/brief_document_writers.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kDpi = 300;
+constexpr double kPx = kDpi / 72.0;  // device pixels per point (painting)
+// Lengths in text formats (margins, padding, borders, line spacing) count in
+// pixels of 96 per inch, which the layout scales to the device itself.
+constexpr double kFormatPt = 96.0 / 72.0;
+constexpr double kMm = 72.0 / 25.4;  // points per millimetre
+constexpr double kMarginPt = 28.0;
+// The writer lays pages out in whole points (595 x 842); the media box is set
+// to the exact A4 size afterwards, so positions count from the writer's height.
+constexpr double kWriterHeightPt = 842.0;
+constexpr double kA4WidthPt = 595.28;
+constexpr double kA4HeightPt = 841.89;
+
+struct Heading {
+  QString title;
+  QTextBlock block;
+};
+
+struct OutlineEntry {
+  QString title;
+  int page = 0;
+  double topPt = 0;  // from the bottom of the page, as PDF coordinates run
+};
+
+QTextCharFormat textFormat(double points, bool bold) {
+  QTextCharFormat format;
+  format.setFontPointSize(points);
+  format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+  // No ligatures: text copied or extracted from the document reads "fi", not one glyph.
+  format.setFontStyleStrategy(QFont::PreferNoShaping);
+  return format;
+}
+
+// The body keeps its line breaks inside one paragraph.
+QString asOneParagraph(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  return out;
+}
+
+// Fills `doc` and returns the heading blocks in order.
+std::vector<Heading> fill(QTextDocument& doc, const ComposedBrief& brief) {
+  std::vector<Heading> headings;
+  QTextCursor cursor(&doc);
+  QTextBlockFormat titleBlock;
+  titleBlock.setBottomMargin(10 * kFormatPt);
+  const QString title = brief.title.trimmed().isEmpty() ? QStringLiteral("Brief") : brief.title;
+  cursor.setBlockFormat(titleBlock);
+  cursor.setBlockCharFormat(textFormat(22, true));
+  cursor.insertText(title, textFormat(22, true));
+
+  QTextBlockFormat headingBlock;
+  headingBlock.setHeadingLevel(1);
+  headingBlock.setTopMargin(3 * kMm * kFormatPt);
+  headingBlock.setBottomMargin(5 * kMm * kFormatPt);
+  headingBlock.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  QTextBlockFormat bodyBlock;
+  bodyBlock.setAlignment(Qt::AlignJustify);
+  bodyBlock.setLineHeight(4 * kFormatPt, QTextBlockFormat::LineDistanceHeight);
+  bodyBlock.setBottomMargin(5 * kMm * kFormatPt);
+  QTextFrameFormat noteFrame;
+  noteFrame.setBorder(1 * kFormatPt);
+  noteFrame.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  noteFrame.setBorderBrush(QColor(255, 213, 79));
+  noteFrame.setBackground(QColor(255, 248, 225));
+  noteFrame.setPadding(8 * kFormatPt);
+  noteFrame.setMargin(0);
+  noteFrame.setBottomMargin(8 * kFormatPt);
+  noteFrame.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+
+  for (const BriefSectionOutput& section : brief.sections) {
+    cursor.insertBlock(headingBlock, textFormat(16, true));
+    cursor.insertText(section.title, textFormat(16, true));
+    headings.push_back({section.title, cursor.block()});
+    cursor.insertBlock(bodyBlock, textFormat(11, false));
+    cursor.insertText(asOneParagraph(section.wrappedXml), textFormat(11, false));
+    for (const QString& note : section.notes) {
+      cursor.insertFrame(noteFrame);
+      cursor.setBlockCharFormat(textFormat(10, false));
+      cursor.insertText(QStringLiteral("Warning: ") + note, textFormat(10, false));
+      cursor = doc.rootFrame()->lastCursorPosition();
+    }
+  }
+  return headings;
+}
+
+// Draws every page; returns where each heading stands.
+std::vector<OutlineEntry> paint(QPdfWriter& writer, QTextDocument& doc, const std::vector<Heading>& headings) {
+  const double pageHeight = doc.pageSize().height();
+  const double width = doc.pageSize().width();
+  std::vector<OutlineEntry> outline;
+  struct Rule {
+    int page;
+    double y;
+  };
+  std::vector<Rule> rules;
+  for (const Heading& heading : headings) {
+    const QTextLayout* layout = heading.block.layout();
+    const double top = layout->position().y();
+    const int page = static_cast<int>(std::floor(top / pageHeight));
+    double bottom = top;
+    if (layout->lineCount() > 0) bottom += layout->lineAt(layout->lineCount() - 1).rect().bottom();
+    rules.push_back({page, bottom + 2 * kPx});
+    outline.push_back({heading.title, page, kWriterHeightPt - kMarginPt - (top - page * pageHeight) / kPx});
+  }
+
+  QPainter painter(&writer);
+  const int pages = doc.pageCount();
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0) writer.newPage();
+    painter.save();
+    painter.translate(0, -page * pageHeight);
+    const QRectF view(0, page * pageHeight, width, pageHeight);
+    painter.setClipRect(view);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc.documentLayout()->draw(&painter, context);
+    painter.setPen(QPen(Qt::black, 0.2 * kPx));
+    for (const Rule& rule : rules)
+      if (rule.page == page) painter.drawLine(QPointF(0, rule.y), QPointF(width, rule.y));
+    painter.restore();
+  }
+  painter.end();
+  return outline;
+}
+
+void addOutline(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const std::vector<OutlineEntry>& entries) {
+  QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+  std::vector<QPDFObjectHandle> items;
+  for (const OutlineEntry& entry : entries) {
+    QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(entry.title.toStdString()));
+    item.replaceKey("/Parent", outlines);
+    QPDFObjectHandle destination = QPDFObjectHandle::newArray();
+    const size_t page = std::min(static_cast<size_t>(std::max(entry.page, 0)), pages.size() - 1);
+    destination.appendItem(pages[page].getObjectHandle());
+    destination.appendItem(QPDFObjectHandle::newName("/XYZ"));
+    destination.appendItem(QPDFObjectHandle::newReal(kMarginPt, 2));
+    destination.appendItem(QPDFObjectHandle::newReal(entry.topPt, 2));
+    destination.appendItem(QPDFObjectHandle::newNull());
+    item.replaceKey("/Dest", destination);
+    items.push_back(item);
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) items[i].replaceKey("/Prev", items[i - 1]);
+    if (i + 1 < items.size()) items[i].replaceKey("/Next", items[i + 1]);
+  }
+  outlines.replaceKey("/First", items.front());
+  outlines.replaceKey("/Last", items.back());
+  outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
+  pdf.getRoot().replaceKey("/Outlines", outlines);
+}
+
+// Exact A4 media boxes and the section bookmarks.
+QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entries) {
+  QPDF pdf;
+  pdf.processMemoryFile("brief.pdf", bytes.constData(), static_cast<size_t>(bytes.size()));
+  const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  for (const QPDFPageObjectHelper& page : pages) {
+    QPDFObjectHandle box = QPDFObjectHandle::newArray();
+    box.appendItem(QPDFObjectHandle::newInteger(0));
+    box.appendItem(QPDFObjectHandle::newInteger(0));
+    box.appendItem(QPDFObjectHandle::newReal(kA4WidthPt, 2));
+    box.appendItem(QPDFObjectHandle::newReal(kA4HeightPt, 2));
+    QPDFObjectHandle object = page.getObjectHandle();
+    object.replaceKey("/MediaBox", box);
+    object.removeKey("/CropBox");
+  }
+  if (pages.empty()) return bytes;
+  if (!entries.empty()) addOutline(pdf, pages, entries);
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.write();
+  const auto buffer = writer.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+}
+
+}  // namespace
+
+QByteArray renderBriefPdf(const ComposedBrief& brief) {
+  QByteArray raw;
+  std::vector<OutlineEntry> outline;
+  {
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kDpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(kMarginPt, kMarginPt, kMarginPt, kMarginPt), QPageLayout::Point);
+    writer.setTitle(brief.title.trimmed().isEmpty() ? QStringLiteral("Brief") : brief.title);
+    writer.setCreator(QStringLiteral("Korvel"));
+
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&writer);
+    doc.setDocumentMargin(0);
+    doc.setPageSize(QSizeF(writer.width(), writer.height()));
+    const std::vector<Heading> headings = fill(doc, brief);
+    outline = paint(writer, doc, headings);
+  }
+  return finish(raw, outline);
+}
+
+}  // namespace korvel
