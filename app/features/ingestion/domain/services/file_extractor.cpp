@@ -1,0 +1,195 @@
+#include "features/ingestion/domain/services/file_extractor.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include "core/engine_client/engine_file_ids.h"
+#include "core/engine_client/gravelock_engine_client.h"
+#include "core/services/isolate_pool.h"
+#include "core/services/security_bookmarks.h"
+#include "core/services/worker_pools.h"
+#include "core/utils/file_type_utils.h"
+#include "core/utils/future_watch.h"
+#include "core/utils/logger.h"
+#include "features/ingestion/domain/services/file_text_readers.h"
+#include "features/ingestion/domain/services/native_ocr_service.h"
+
+namespace korvel {
+namespace {
+
+void note(const QString& message) { logger().debug(QStringLiteral("FileExtractor: ") + message); }
+
+std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return std::nullopt;
+  const QString extension = path.mid(dot + 1).toLower();
+  if (extension == QLatin1String("xlsx") || extension == QLatin1String("xls")) return bridge.extractXlsx(path);
+  if (extension == QLatin1String("docx")) return bridge.extractDocx(path);
+  if (extension == QLatin1String("doc")) return bridge.extractLegacyDoc(path);
+  if (extension == QLatin1String("pptx")) return bridge.extractPptx(path);
+  if (extension == QLatin1String("ppt")) return bridge.extractLegacyPpt(path);
+  if (extension == QLatin1String("epub")) return bridge.extractEpub(path);
+  if (extension == QLatin1String("pdf")) {
+    std::optional<QString> text = bridge.extractPdf(path);
+    // Raw PDF syntax or a handful of words: better read by text recognition.
+    return isUsefulPdfText(text) ? text : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> extractCode(const QString& path, const EngineExtractCall& engine) {
+  try {
+    const GravelockExtractResult answer = engine(extensionForEngine(path), path).result();
+    if (answer.hasText()) {
+      if (answer.structuralMetadata && !answer.structuralMetadata->trimmed().isEmpty())
+        return *answer.structuralMetadata + QStringLiteral("\n\n") + *answer.text;
+      return answer.text;
+    }
+  } catch (const std::exception& e) {
+    note(QStringLiteral("Gravelock code analysis failed: ") + QString::fromUtf8(e.what()));
+  }
+  return readTextStreaming(path);
+}
+
+std::optional<QString> extractMediaMetadata(const QString& path, const EngineExtractCall& engine) {
+  const QString extension = extensionForEngine(path);
+  if (!kAudioExtensions().contains(extension)) return std::nullopt;
+  try {
+    return engine(extension, path).result().text;
+  } catch (const std::exception& e) {
+    note(QStringLiteral("Gravelock audio metadata failed: ") + QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+bool endsWithAny(const QString& path, std::initializer_list<const char*> suffixes) {
+  for (const char* suffix : suffixes)
+    if (path.endsWith(QLatin1String(suffix))) return true;
+  return false;
+}
+
+}  // namespace
+
+FileExtractorDispatcher::FileExtractorDispatcher(FileExtractorOptions options) : options_(std::move(options)) {
+  if (!options_.engineExtract) options_.engineExtract = defaultEngineExtractCall();
+  if (!options_.bookmarks) options_.bookmarks = std::make_shared<LocalBookmarkService>();
+  if (!options_.heavyPool) options_.heavyPool = &heavyExtractionPool();
+  if (!options_.generalPool) options_.generalPool = &generalExtractionPool();
+}
+
+FileExtractorDispatcher& FileExtractorDispatcher::instance() {
+  static FileExtractorDispatcher* dispatcher = new FileExtractorDispatcher();
+  return *dispatcher;
+}
+
+bool FileExtractorDispatcher::usesHeavyPool(const QString& normalizedPath, const QString& subtype) {
+  if (subtype != QLatin1String("file_doc") && subtype != QLatin1String("file_email") &&
+      subtype != QLatin1String("file_ebook"))
+    return false;
+  return endsWithAny(normalizedPath.toLower(), {".pdf", ".doc", ".docx", ".ppt", ".pptx", ".xls", ".xlsx", ".msg",
+                                                ".mobi", ".azw", ".azw3", ".epub"});
+}
+
+std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, const QString& subtype,
+                                                         const EngineExtractCall& engine) {
+  const QString normalized = normalizeEnginePath(path);
+  if (normalized.isEmpty()) return std::nullopt;
+  NativeBinaryBridge bridge(engine);
+  if (subtype == QLatin1String("file_text")) return readTextStreaming(normalized);
+  if (subtype == QLatin1String("file_code")) return extractCode(normalized, engine);
+  if (subtype == QLatin1String("file_data")) return readDataStreaming(normalized);
+  if (subtype == QLatin1String("file_doc")) return extractDocument(bridge, normalized);
+  if (subtype == QLatin1String("file_archive")) return bridge.extractZip(normalized);
+  if (subtype == QLatin1String("file_email")) {
+    if (normalized.toLower().endsWith(QLatin1String(".msg"))) return bridge.extractMsg(normalized);
+    return readTextStreaming(normalized);
+  }
+  if (subtype == QLatin1String("file_ebook")) return bridge.extractEbook(normalized);
+  if (subtype == QLatin1String("file_media")) return extractMediaMetadata(normalized, engine);
+  return std::nullopt;
+}
+
+QFuture<std::optional<QString>> FileExtractorDispatcher::extract(const QString& path,
+                                                                 const std::optional<QString>& bookmark,
+                                                                 const QString& subtype) {
+  const QString normalized = normalizeEnginePath(path);
+  std::shared_ptr<BookmarkService> bookmarks = options_.bookmarks;
+  std::optional<BookmarkedEntity> scope;
+  if (bookmark) {
+    try {
+      scope = bookmarks->resolve(*bookmark, false);
+      bookmarks->startAccessing(*scope);
+    } catch (const std::exception& e) {
+      note(QStringLiteral("Failed to resolve secure bookmark: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  IsolatePool& pool = usesHeavyPool(normalized, subtype) ? *options_.heavyPool : *options_.generalPool;
+  QFuture<std::optional<QString>> work =
+      pool.run([normalized, subtype, engine = options_.engineExtract] { return dispatch(normalized, subtype, engine); });
+
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  QFuture<std::optional<QString>> result = promise->future();
+  whenFinished(work, QCoreApplication::instance(), [promise, bookmarks, scope](QFuture<std::optional<QString>> done) {
+    if (scope) {
+      try {
+        bookmarks->stopAccessing(*scope);
+      } catch (...) {
+        // Ending access that could not end changes nothing for the answer.
+      }
+    }
+    if (std::exception_ptr error = futureError(done)) {
+      promise->setException(error);
+    } else {
+      promise->addResult(done.result());
+    }
+    promise->finish();
+  });
+  return result;
+}
+
+QFuture<void> FileExtractorDispatcher::dispose() {
+  QFuture<void> heavy = options_.heavyPool->dispose();
+  QFuture<void> general = options_.generalPool->dispose();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  whenFinished(heavy, QCoreApplication::instance(), [promise, general](QFuture<void>) {
+    whenFinished(general, QCoreApplication::instance(), [promise](QFuture<void>) { promise->finish(); });
+  });
+  return done;
+}
+
+QFuture<std::optional<QString>> extractTextWithRecognition(FileExtractorDispatcher& dispatcher, const QString& path,
+                                                           const std::optional<QString>& bookmark,
+                                                           const QString& subtype, bool isImageClip) {
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  QFuture<std::optional<QString>> result = promise->future();
+  const bool isPdf = subtype == QLatin1String("file_doc") && path.toLower().endsWith(QLatin1String(".pdf"));
+  auto recognise = [promise, path, isImageClip, isPdf](std::optional<QString> text) {
+    if (text) *text = text->trimmed();
+    if ((text && !text->isEmpty()) || !(isImageClip || isPdf)) {
+      promise->addResult(text && !text->isEmpty() ? text : std::nullopt);
+      promise->finish();
+      return;
+    }
+    relayInto(NativeOcrService::extractTextFromFile(path), promise, QCoreApplication::instance());
+  };
+  if (isImageClip) {
+    recognise(std::nullopt);
+    return result;
+  }
+  whenFinished(dispatcher.extract(path, bookmark, subtype), QCoreApplication::instance(),
+               [promise, recognise](QFuture<std::optional<QString>> done) {
+                 if (std::exception_ptr error = futureError(done)) {
+                   promise->setException(error);
+                   promise->finish();
+                   return;
+                 }
+                 recognise(done.result());
+               });
+  return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,36 @@
+#pragma once
+
+// The in-app readers of file text extraction: plain text and data files read
+// as a stream that stops early, and the tests the dispatcher applies to text
+// the engine gave. Pure functions of the file or the text; safe on any thread.
+
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+inline constexpr int kMaxExtractedChars = 50000;
+inline constexpr int kMaxDataLines = 5000;
+inline constexpr int kMaxDataReadChars = 4194304;
+
+// Lines of a strict UTF-8 file (split at LF, CRLF or CR), each followed by
+// "\n", until 50,000 UTF-16 code units are held after a line; the result is
+// not cut. A line that alone would pass the limit is kept only up to where
+// the limit was reached. None for an empty file, a file that is not a
+// regular file, malformed UTF-8 or a read error.
+std::optional<QString> readTextStreaming(const QString& path);
+
+// As above, but at most 5,000 lines and until 4,194,304 code units; the
+// result is cut to its first 50,000. An empty file gives the empty text.
+std::optional<QString> readDataStreaming(const QString& path);
+
+// True when the text reads as words rather than raw PDF syntax: at least 8
+// runs of three or more ASCII letters, under 35 % of them PDF keywords.
+bool isUsefulPdfText(const std::optional<QString>& text);
+
+// The text after the last "." anywhere in the path, lower-cased; empty when
+// there is none. (A dot in a folder name counts.)
+QString extensionForEngine(const QString& path);
+
+}  // namespace korvel

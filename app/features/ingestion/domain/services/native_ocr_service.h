@@ -1,0 +1,25 @@
+#pragma once
+
+// Text recognition in images and PDFs (libtesseract, English model). A PDF is
+// rendered page by page at 200 dpi and each page read in turn. One recogniser
+// serves the whole application, one page at a time.
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+class NativeOcrService {
+ public:
+  // The recognised lines joined by "\n" and trimmed, cut to 50,000
+  // characters; none when the file is missing, nothing was recognised or the
+  // file cannot be read. Runs off the calling thread.
+  static QFuture<std::optional<QString>> extractTextFromFile(const QString& path);
+
+  // The same on the calling thread (a worker: a page takes about a second).
+  static std::optional<QString> recognizeFile(const QString& path);
+};
+
+}  // namespace korvel

@@ -1,0 +1,174 @@
+#include "features/ingestion/domain/services/file_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/engine_client/gravelock_engine_client.h"
+#include "core/services/isolate_pool.h"
+#include "core/services/security_bookmarks.h"
+#include "core/utils/state_error.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::awaitFuture;
+
+// An engine that records what it was asked and answers from a table.
+struct FakeEngine {
+  std::mutex mutex;
+  QStringList calls;  // "format path"
+  GravelockExtractResult answer;
+  bool fail = false;
+
+  EngineExtractCall call() {
+    return [this](const QString& format, const QString& path) {
+      std::lock_guard lock(mutex);
+      calls << format + ' ' + path;
+      if (fail) {
+        return QtFuture::makeExceptionalFuture<GravelockExtractResult>(
+            std::make_exception_ptr(StateError("engine unavailable")));
+      }
+      return QtFuture::makeReadyFuture(answer);
+    };
+  }
+};
+
+GravelockExtractResult textAnswer(const QString& text) {
+  GravelockExtractResult result;
+  result.text = text;
+  return result;
+}
+
+class FileExtractorTest : public ::testing::Test {
+ protected:
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  std::optional<QString> dispatch(const QString& path, const QString& subtype) {
+    return FileExtractorDispatcher::dispatch(path, subtype, engine_.call());
+  }
+  QTemporaryDir dir_;
+  FakeEngine engine_;
+};
+
+TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
+  engine_.answer = textAnswer("engine text");
+  const struct {
+    const char* file;
+    const char* subtype;
+    const char* format;  // sent to the engine; empty: the engine is not asked
+    bool hasText;
+  } cases[] = {
+      {"sheet.xls", "file_doc", "xlsx", true},
+      {"sheet.xlsx", "file_doc", "xlsx", true},
+      {"report.docx", "file_doc", "docx", true},
+      {"memo.doc", "file_doc", "doc", true},
+      {"deck.pptx", "file_doc", "pptx", true},
+      {"deck.ppt", "file_doc", "ppt", true},
+      {"notes.rtf", "file_doc", "", false},
+      {"bundle.tar.gz", "file_archive", "zip", true},
+      {"bundle.7z", "file_archive", "zip", true},
+      {"novel.mobi", "file_ebook", "mobi", true},
+      {"novel.AZW3", "file_ebook", "azw3", true},
+      {"novel.epub", "file_ebook", "epub", true},
+      {"mail.msg", "file_email", "msg", true},
+      {"song.wav", "file_media", "wav", true},
+      {"clip.mp4", "file_media", "", false},
+      {"sheet.xlsx", "file_spreadsheet", "", false},
+      {"readme.md", "file_markdown", "", false},
+      {"data.json", "file_json", "", false},
+  };
+  for (const auto& c : cases) {
+    engine_.calls.clear();
+    const QString path = write(c.file, "bytes");
+    const std::optional<QString> text = dispatch(path, c.subtype);
+    EXPECT_EQ(text.has_value(), c.hasText) << c.file;
+    const QStringList expected = *c.format ? QStringList{QString::fromLatin1(c.format) + ' ' + path} : QStringList{};
+    EXPECT_EQ(engine_.calls, expected) << c.file;
+  }
+}
+
+TEST_F(FileExtractorTest, PdfTextCountsOnlyWhenItReadsAsWords) {
+  const QString pdf = write("scan.pdf", "%PDF");
+  engine_.answer = textAnswer("Invoice 2041 covers the final shipment and fee");
+  EXPECT_EQ(dispatch(pdf, "file_doc"), std::nullopt);
+  engine_.answer = textAnswer("obj endobj stream endstream obj stream xref font");
+  EXPECT_EQ(dispatch(pdf, "file_doc"), std::nullopt);
+  engine_.answer = textAnswer("The committee approved the budget for the coming year today");
+  EXPECT_EQ(dispatch(pdf, "file_doc"), QString("The committee approved the budget for the coming year today"));
+}
+
+TEST_F(FileExtractorTest, EngineNotesComeBeforeTheText) {
+  const QString doc = write("report.docx", "PK");
+  engine_.answer = textAnswer("Body text");
+  engine_.answer.context.warningNudge = "Careful with this one";
+  engine_.answer.context.webContext = "A word processor document";
+  EXPECT_EQ(dispatch(doc, "file_doc"), QString("Careful with this one\nA word processor document\n\nBody text"));
+  engine_.answer.structuralMetadata = "  ";
+  engine_.answer.context.warningNudge = std::nullopt;
+  EXPECT_EQ(dispatch(doc, "file_doc"), QString("A word processor document\n\nBody text"));
+  engine_.answer = textAnswer("   ");
+  EXPECT_EQ(dispatch(doc, "file_doc"), std::nullopt);
+  engine_.fail = true;
+  EXPECT_EQ(dispatch(doc, "file_doc"), std::nullopt);
+}
+
+TEST_F(FileExtractorTest, CodeLeadsWithItsSummaryAndFallsBackToTheFile) {
+  const QString code = write("tool.py", "print('hello')\n");
+  engine_.answer = textAnswer("print('hello')");
+  engine_.answer.structuralMetadata = "Defines no classes.";
+  EXPECT_EQ(dispatch(code, "file_code"), QString("Defines no classes.\n\nprint('hello')"));
+  EXPECT_EQ(engine_.calls.last(), "py " + code);
+  engine_.fail = true;
+  EXPECT_EQ(dispatch(code, "file_code"), QString("print('hello')\n"));
+  // Plain text and e-mail files other than .msg never ask the engine.
+  engine_.calls.clear();
+  EXPECT_EQ(dispatch(write("mail.eml", "Subject: hi\n"), "file_email"), QString("Subject: hi\n"));
+  EXPECT_EQ(dispatch("file://" + write("a b.txt", "spaced"), "file_text"), QString("spaced\n"));
+  EXPECT_TRUE(engine_.calls.isEmpty());
+}
+
+TEST(FileExtractorDispatcher, HeavyDocumentsGoToTheHeavyPool) {
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Report.PDF", "file_doc"));
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/mail.msg", "file_email"));
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/book.azw3", "file_ebook"));
+  EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/mail.eml", "file_email"));
+  EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/notes.rtf", "file_doc"));
+  EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/bundle.zip", "file_archive"));
+}
+
+TEST_F(FileExtractorTest, ExtractRunsOnThePoolsInsideTheBookmarkScope) {
+  auto bookmarks = std::make_shared<LocalBookmarkService>();
+  IsolatePool heavy(1, 30s);
+  IsolatePool general(4, 12s);
+  engine_.answer = textAnswer("A long enough document body for the useful text test");
+  FileExtractorDispatcher dispatcher({engine_.call(), bookmarks, &heavy, &general});
+  const QString text = write("notes.txt", "plain notes");
+  const QString bookmark = bookmarks->createBookmark(text);
+  EXPECT_EQ(awaitFuture(dispatcher.extract(text, bookmark, "file_text")), QString("plain notes\n"));
+  EXPECT_EQ(bookmarks->openCount(), 0);
+  // A bookmark that does not resolve does not stop the extraction.
+  EXPECT_EQ(awaitFuture(dispatcher.extract(text, QString("not a bookmark"), "file_text")), QString("plain notes\n"));
+  const QString pdf = write("doc.pdf", "%PDF");
+  EXPECT_EQ(awaitFuture(dispatcher.extract(pdf, std::nullopt, "file_doc")),
+            QString("A long enough document body for the useful text test"));
+  awaitFuture(dispatcher.dispose());
+  EXPECT_THROW(awaitFuture(dispatcher.extract(text, std::nullopt, "file_text")), StateError);
+}
+
+}  // namespace
+}  // namespace korvel

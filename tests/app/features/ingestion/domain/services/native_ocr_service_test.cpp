@@ -1,0 +1,61 @@
+#include "features/ingestion/domain/services/native_ocr_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+
+#include "core/engine_client/gravelock_engine_client.h"
+#include "core/services/isolate_pool.h"
+#include "features/ingestion/domain/services/file_extractor.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::awaitFuture;
+
+QString fixture(const char* name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/") + QString::fromLatin1(name); }
+
+TEST(NativeOcrService, ReadsTheTextOfAnImage) {
+  const std::optional<QString> text = awaitFuture(NativeOcrService::extractTextFromFile(fixture("invoice.png")), 60000);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, "Invoice 2041");
+  EXPECT_EQ(awaitFuture(NativeOcrService::extractTextFromFile(fixture("missing.png"))), std::nullopt);
+}
+
+// The PDF's text layer holds seven words: too few for extraction, so its
+// rendered page is read instead. The engine here is the real one.
+TEST(NativeOcrService, APdfWithTooLittleTextFallsToRecognition) {
+  QTemporaryDir dir;
+  EngineClientOptions options;
+  options.supportDir = dir.filePath("support");
+  options.resolveExecutable = [] { return QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel-hub-engine"); };
+  GravelockEngineClient client(options);
+  IsolatePool heavy(1, 30s);
+  IsolatePool general(4, 12s);
+  FileExtractorOptions extractorOptions;
+  extractorOptions.engineExtract = [&client](const QString& format, const QString& path) {
+    return client.extract(format, path);
+  };
+  extractorOptions.heavyPool = &heavy;
+  extractorOptions.generalPool = &general;
+  FileExtractorDispatcher dispatcher(extractorOptions);
+
+  const QString pdf = fixture("seven-words.pdf");
+  EXPECT_EQ(awaitFuture(dispatcher.extract(pdf, std::nullopt, "file_doc"), 30000), std::nullopt);
+  const std::optional<QString> text =
+      awaitFuture(extractTextWithRecognition(dispatcher, pdf, std::nullopt, "file_doc", false), 60000);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, "Invoice 2041 covers the final shipment and fee");
+  // Other documents do not go to recognition.
+  EXPECT_EQ(awaitFuture(extractTextWithRecognition(dispatcher, fixture("missing.docx"), std::nullopt, "file_doc", false),
+                        30000),
+            std::nullopt);
+  awaitFuture(client.dispose());
+}
+
+}  // namespace
+}  // namespace korvel
