@@ -1,6 +1,8 @@
 // Full-text clip search over the FTS5 table clip_search.
 #include <QRegularExpression>
 
+#include "core/database/clip_search_page.h"
+#include "core/database/frequent_term_index.h"
 #include "core/database/korvel_database.h"
 
 namespace korvel {
@@ -18,14 +20,17 @@ std::vector<ClipSearchResult> toResults(const std::vector<SqlRow>& rows) {
   return out;
 }
 
+// Words are runs of ASCII letters, digits and the underscore; anything else separates them.
+QStringList searchWords(const QString& query) {
+  static const QRegularExpression separators(QStringLiteral("[^A-Za-z0-9_]+"));
+  return query.trimmed().split(separators, Qt::SkipEmptyParts);
+}
+
 }  // namespace
 
 QString KorvelDatabase::buildMatchText(const QString& query) {
-  // Words are runs of ASCII letters, digits and the underscore; anything else separates them.
-  static const QRegularExpression separators(QStringLiteral("[^A-Za-z0-9_]+"));
-  const QStringList pieces = query.trimmed().split(separators, Qt::SkipEmptyParts);
   QStringList terms;
-  for (const QString& piece : pieces) {
+  for (const QString& piece : searchWords(query)) {
     // Quoted, every word is a plain prefix term: OR, NOT or NEAR typed by the
     // user are searched for, never read as operators.
     QString escaped = piece;
@@ -38,14 +43,18 @@ QString KorvelDatabase::buildMatchText(const QString& query) {
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(const QString& query, int limit) {
   const QString match = buildMatchText(query);
   if (match.isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
-  const QString sql = QStringLiteral(
-                          "SELECT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet "
-                          "FROM clip_events c INNER JOIN clip_search ON clip_search.id = c.id "
-                          "WHERE clip_search MATCH ? AND c.is_archived = 0") +
-                      kRanking;
-  const SqlArgs args{match, qint64{limit}, qint64{0}};
-  return watch<std::vector<ClipSearchResult>>({QStringLiteral("clip_events"), QStringLiteral("clip_search")},
-                                              [sql, args](DatabaseConnection& c) { return toResults(c.select(sql, args)); });
+  // One word is answered from the kept lists of frequent words when it is one;
+  // anything else is ranked and cut inside the full-text query.
+  const QStringList words = searchWords(query);
+  const std::optional<QString> word = words.size() == 1 ? std::optional(words.front()) : std::nullopt;
+  return watch<std::vector<ClipSearchResult>>(
+      {QStringLiteral("clip_events"), QStringLiteral("clip_search")},
+      [match, word, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
+        if (word) {
+          if (auto page = c.attached<FrequentTermIndex>().search(*word, match, limit)) return std::move(*page);
+        }
+        return rankedSearchPage(c, match, limit);
+      });
 }
 
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSearchFts(

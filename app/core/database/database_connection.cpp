@@ -9,6 +9,8 @@ namespace korvel {
 namespace {
 
 constexpr int kStatementCacheLimit = 256;
+// How many virtual machine steps run between two looks at the cancel flag.
+constexpr int kCancelCheckInterval = 1000;
 
 // Statements never run on the UI thread: a call from there is a programming error.
 void checkNotUiThread() {
@@ -30,9 +32,16 @@ QString quoted(const QString& name) { return '"' + name + '"'; }
 
 }  // namespace
 
-DatabaseConnection::DatabaseConnection(sqlite3* handle, StatementHook hook) : db_(handle), hook_(std::move(hook)) {}
+DatabaseConnection::DatabaseConnection(sqlite3* handle, StatementHook hook) : db_(handle), hook_(std::move(hook)) {
+  if (!db_) return;
+  sqlite3_progress_handler(
+      db_, kCancelCheckInterval,
+      [](void* self) { return static_cast<DatabaseConnection*>(self)->cancelled() ? 1 : 0; }, this);
+}
 
 DatabaseConnection::~DatabaseConnection() {
+  // Newest first: a later attachment may rely on an earlier one.
+  while (!attachments_.empty()) attachments_.pop_back();
   clearStatementCache();
   if (db_) sqlite3_close_v2(db_);
 }
@@ -150,6 +159,24 @@ std::vector<SqlRow> DatabaseConnection::select(const QString& sql, const SqlArgs
   }
   sqlite3_reset(stmt);
   return rows;
+}
+
+void DatabaseConnection::forEachRow(const QString& sql, const SqlArgs& args,
+                                    const std::function<void(sqlite3_stmt*)>& onRow) {
+  sqlite3_stmt* stmt = prepare(sql);
+  bind(stmt, args);
+  int rc;
+  try {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt);
+  } catch (...) {
+    sqlite3_reset(stmt);
+    throw;
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    fail(rc);
+  }
+  sqlite3_reset(stmt);
 }
 
 SqlValue DatabaseConnection::selectValue(const QString& sql, const SqlArgs& args) {

@@ -10,8 +10,11 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -55,6 +58,9 @@ class DatabaseConnection {
   std::vector<SqlRow> select(const QString& sql, const SqlArgs& args = {});
   // The first column of the first row, or NULL when there is none.
   SqlValue selectValue(const QString& sql, const SqlArgs& args = {});
+  // Calls `onRow` with the statement standing on each result row, to be read
+  // with sqlite3_column_*: for loops over many rows without copying them.
+  void forEachRow(const QString& sql, const SqlArgs& args, const std::function<void(sqlite3_stmt*)>& onRow);
 
   // Rows of `Table` from a statement that selects its columns.
   template <class Table>
@@ -132,6 +138,25 @@ class DatabaseConnection {
   // Drops the cached prepared statements (after schema changes of old layouts).
   void clearStatementCache();
 
+  // An object that lives beside the connection, on the database thread: built
+  // from the connection on first use, destroyed before it closes. For state a
+  // query keeps between runs (caches, registered functions).
+  template <class T>
+  T& attached() {
+    for (const auto& [key, object] : attachments_)
+      if (key == &typeid(T)) return *static_cast<T*>(object.get());
+    auto object = std::make_unique<T>(*this);
+    T& result = *object;
+    attachments_.emplace_back(&typeid(T), std::unique_ptr<void, void (*)(void*)>(
+                                              object.release(), [](void* p) { delete static_cast<T*>(p); }));
+    return result;
+  }
+
+  // While `flag` is set here, a statement that is running when it turns true
+  // stops with SQLITE_INTERRUPT (a watch whose owner went away). Null clears it.
+  void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+  bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
  private:
   sqlite3_stmt* prepare(const QString& sql);
   void bind(sqlite3_stmt* stmt, const SqlArgs& args);
@@ -148,6 +173,22 @@ class DatabaseConnection {
   QHash<QString, sqlite3_stmt*> cache_;
   QSet<QString> pending_;
   int depth_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::vector<std::pair<const std::type_info*, std::unique_ptr<void, void (*)(void*)>>> attachments_;
+};
+
+// Makes `flag` the cancel flag of `connection` for the scope's lifetime.
+class CancelScope {
+ public:
+  CancelScope(DatabaseConnection& connection, const std::atomic<bool>& flag) : connection_(connection) {
+    connection_.setCancelFlag(&flag);
+  }
+  ~CancelScope() { connection_.setCancelFlag(nullptr); }
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  DatabaseConnection& connection_;
 };
 
 }  // namespace korvel

@@ -115,6 +115,7 @@ void DatabaseCore::addWatch(std::shared_ptr<WatchEntry> entry) {
     try {
       DatabaseConnection& c = connection();
       watches_.push_back(entry);
+      CancelScope scope(c, entry->cancelled);
       entry->run(c);
     } catch (const std::exception& e) {
       entry->fail(QString::fromUtf8(e.what()));
@@ -140,6 +141,7 @@ void DatabaseCore::schedule(const std::shared_ptr<WatchEntry>& entry) {
   thread_->run([this, entry] {
     entry->scheduled = false;
     if (entry->cancelled || !connection_) return;
+    CancelScope scope(*connection_, entry->cancelled);
     entry->run(*connection_);
   });
 }

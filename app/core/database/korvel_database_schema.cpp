@@ -47,40 +47,76 @@ bool columnExists(DatabaseConnection& c, const QString& table, const QString& co
   return false;
 }
 
+namespace {
+
+const QString kSearchColumns =
+    QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");
+
+// The index row of a clip carries the clip's rowid, so the triggers reach it
+// directly instead of scanning the whole index for the text id. When the row
+// at that rowid is not the clip's (a file whose rowids were renumbered by some
+// other program), the range widens to the whole index and the id finds it.
+const QString kRowOfOldClip = QStringLiteral(
+    "rowid BETWEEN coalesce((SELECT old.rowid FROM clip_search WHERE rowid = old.rowid AND id = old.id), "
+    "-9223372036854775808) "
+    "AND coalesce((SELECT old.rowid FROM clip_search WHERE rowid = old.rowid AND id = old.id), "
+    "9223372036854775807)");
+
+// Only a change of an indexed column touches the index: copying a stored clip
+// again moves its time and nothing else.
+const QString kIndexedColumnChanged = QStringLiteral(
+    "new.payload IS NOT old.payload OR new.tag IS NOT old.tag OR new.source_app IS NOT old.source_app "
+    "OR new.extracted_keywords IS NOT old.extracted_keywords "
+    "OR new.generated_summary IS NOT old.generated_summary OR new.article_text IS NOT old.article_text");
+
+// Marks of the current triggers in their stored text.
+bool triggerHas(DatabaseConnection& c, const char* name, const char* mark) {
+  return !c.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ? AND sql LIKE ?"),
+                   {QString::fromLatin1(name), '%' + QString::fromLatin1(mark) + '%'})
+              .empty();
+}
+
+}  // namespace
+
 void createFtsTable(DatabaseConnection& c) {
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_ai"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_fts"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_ad"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_au"));
-  c.execute(QStringLiteral(
-      "CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(id, payload, tag, source_app, "
-      "extracted_keywords, generated_summary, article_text, tokenize=\"unicode61\")"));
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(") + kSearchColumns +
+            QStringLiteral(", tokenize=\"unicode61\")"));
   // An old layout that lacks a column the triggers name gets them later in the
   // upgrade, once that column exists (SQLite checks triggers on every table rename).
   for (const char* column : {"payload", "tag", "source_app", "extracted_keywords", "generated_summary", "article_text"}) {
     if (!columnExists(c, QStringLiteral("clip_events"), QString::fromLatin1(column))) return;
   }
+  // A rowid already taken (by a row left behind by some other program) sends
+  // the new row to a fresh rowid rather than over the row that holds it.
   c.execute(QStringLiteral(
-      "CREATE TRIGGER IF NOT EXISTS clip_events_fts AFTER INSERT ON clip_events BEGIN "
-      "INSERT INTO clip_search (id, payload, tag, source_app, extracted_keywords, generated_summary, article_text) "
-      "VALUES (new.id, new.payload, new.tag, new.source_app, new.extracted_keywords, new.generated_summary, "
-      "new.article_text); "
-      "END;"));
-  c.execute(QStringLiteral(
-      "CREATE TRIGGER IF NOT EXISTS clip_events_ad AFTER DELETE ON clip_events BEGIN "
-      "DELETE FROM clip_search WHERE id = old.id; "
-      "END;"));
-  c.execute(QStringLiteral(
-      "CREATE TRIGGER IF NOT EXISTS clip_events_au AFTER UPDATE ON clip_events BEGIN "
-      "UPDATE clip_search SET "
-      "payload = new.payload, "
-      "tag = new.tag, "
-      "source_app = new.source_app, "
-      "extracted_keywords = new.extracted_keywords, "
-      "generated_summary = new.generated_summary, "
-      "article_text = new.article_text "
-      "WHERE id = old.id; "
-      "END;"));
+                "CREATE TRIGGER IF NOT EXISTS clip_events_fts AFTER INSERT ON clip_events BEGIN "
+                "INSERT INTO clip_search (rowid, ") +
+            kSearchColumns +
+            QStringLiteral(
+                ") VALUES (CASE WHEN EXISTS (SELECT 1 FROM clip_search WHERE rowid = new.rowid) THEN NULL "
+                "ELSE new.rowid END, new.id, new.payload, new.tag, new.source_app, new.extracted_keywords, "
+                "new.generated_summary, new.article_text); "
+                "END;"));
+  c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_ad AFTER DELETE ON clip_events BEGIN "
+                           "DELETE FROM clip_search WHERE id = old.id AND ") +
+            kRowOfOldClip + QStringLiteral("; END;"));
+  c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_au AFTER UPDATE ON clip_events WHEN ") +
+            kIndexedColumnChanged +
+            QStringLiteral(
+                " BEGIN "
+                "UPDATE clip_search SET "
+                "payload = new.payload, "
+                "tag = new.tag, "
+                "source_app = new.source_app, "
+                "extracted_keywords = new.extracted_keywords, "
+                "generated_summary = new.generated_summary, "
+                "article_text = new.article_text "
+                "WHERE id = old.id AND ") +
+            kRowOfOldClip + QStringLiteral("; END;"));
 }
 
 void rebuildFtsTable(DatabaseConnection& c) {
@@ -89,9 +125,23 @@ void rebuildFtsTable(DatabaseConnection& c) {
 }
 
 void backfillClipSearch(DatabaseConnection& c) {
-  c.execute(QStringLiteral(
-      "INSERT INTO clip_search (id, payload, tag, source_app, extracted_keywords, generated_summary, article_text) "
-      "SELECT id, payload, tag, source_app, extracted_keywords, generated_summary, article_text FROM clip_events"));
+  // Each index row takes its clip's rowid, as the triggers expect.
+  c.execute(QStringLiteral("INSERT INTO clip_search (rowid, ") + kSearchColumns +
+            QStringLiteral(") SELECT rowid, ") + kSearchColumns + QStringLiteral(" FROM clip_events"));
+}
+
+bool fullTextIndexIsCurrent(DatabaseConnection& c) {
+  return triggerHas(c, "clip_events_fts", "new.rowid") && triggerHas(c, "clip_events_ad", "old.rowid") &&
+         triggerHas(c, "clip_events_au", "old.rowid") &&
+         c.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'clip_events_ai'")).empty();
+}
+
+void bringFullTextIndexUpToDate(DatabaseConnection& c) {
+  if (fullTextIndexIsCurrent(c)) return;
+  // Files written before the index rows carried their clip's rowid: the index
+  // is filled afresh in that form, with the triggers that rely on it.
+  rebuildFtsTable(c);
+  backfillClipSearch(c);
 }
 
 void seedDefaultNotebook(DatabaseConnection& c) {
@@ -121,7 +171,12 @@ void onCreate(DatabaseConnection& c) {
 namespace detail {
 
 void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
-  c.selectValue(QStringLiteral("PRAGMA journal_mode=WAL"));
+  const SqlValue journal = c.selectValue(QStringLiteral("PRAGMA journal_mode=WAL"));
+  // Under WAL a commit need not wait for the disk: a killed app loses nothing
+  // committed, a power cut may lose the last commits but never corrupts the
+  // file. Any other journal (WAL refused by the file system) keeps full syncs.
+  if (!isNull(journal) && readText(journal).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+    c.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
   const qint64 stored = readInteger(c.selectValue(QStringLiteral("PRAGMA user_version")));
   // Creation or upgrade, seeding and the version write form one transaction:
   // an interrupted open leaves the file as it was, and the next start retries.
@@ -131,6 +186,9 @@ void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
     } else if (stored != KorvelDatabase::schemaVersion) {
       schema::upgrade(c, static_cast<int>(stored), options.afterUpgradeStep);
     }
+    // Whatever the version says: an index kept by the triggers of earlier builds
+    // is rebuilt in the current form (the version stays, the layout is the same).
+    schema::bringFullTextIndexUpToDate(c);
     schema::seedDefaultNotebook(c);
     schema::invalidateOldTriageCacheRows(c);
     if (stored != KorvelDatabase::schemaVersion)

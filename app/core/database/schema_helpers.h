@@ -20,8 +20,14 @@ bool columnExists(DatabaseConnection& c, const QString& table, const QString& co
 void createFtsTable(DatabaseConnection& c);
 // Drops clip_search and creates it anew, empty.
 void rebuildFtsTable(DatabaseConnection& c);
-// Copies the seven searchable columns of every clip, archived ones included.
+// Copies the seven searchable columns of every clip, archived ones included,
+// each index row under its clip's rowid.
 void backfillClipSearch(DatabaseConnection& c);
+// True when the triggers are those of this build (they reach an index row by
+// its clip's rowid).
+bool fullTextIndexIsCurrent(DatabaseConnection& c);
+// Rebuilds and refills the index when it was kept by the triggers of an earlier build.
+void bringFullTextIndexUpToDate(DatabaseConnection& c);
 
 void seedDefaultNotebook(DatabaseConnection& c);
 void invalidateOldTriageCacheRows(DatabaseConnection& c);

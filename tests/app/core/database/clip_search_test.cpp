@@ -97,6 +97,66 @@ TEST_F(ClipSearchTest, IndexFollowsClipChangesAndArchivedClipsStayHiddenUntilRes
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 0);
 }
 
+// The triggers reach a clip's index row by the clip's rowid. Index rows that
+// sit elsewhere (a file renumbered by another program) are still found by id,
+// and a rowid held by another row never overwrites it.
+TEST_F(ClipSearchTest, TriggersKeepTheIndexRightWhenRowsAreNotWhereExpected) {
+  const auto rowidOf = [this](const QString& id) {
+    return scalar("SELECT rowid FROM clip_events WHERE id = ?", {id});
+  };
+  const auto search = [this](const QString& query) {
+    auto watch = db->watchSearchClipsFts(query);
+    return ids(waitFor(*watch));
+  };
+  const auto exec = [this](const QString& sql, SqlArgs args = {}) {
+    awaitFuture(db->run([sql, args](DatabaseConnection& c) { return c.execute(sql, args); }));
+  };
+
+  addClip("moved", "alpha words");
+  exec("UPDATE clip_search SET rowid = 5000 WHERE id = 'moved'");
+  awaitFuture(db->updateClipArticleText("moved", QString("bravo")));
+  EXPECT_EQ(search("bravo"), QStringList{"moved"});
+  EXPECT_EQ(column("SELECT rowid FROM clip_search WHERE id = 'moved'"), QStringList{"5000"});
+
+  // The next clip's rowid is already taken by a row of no clip.
+  const qint64 next = rowidOf("moved") + 1;
+  exec("INSERT INTO clip_search (rowid, id, payload) VALUES (?, 'ghost', 'ghostly words')", {next});
+  addClip("fresh", "charlie words");
+  EXPECT_EQ(search("charlie"), QStringList{"fresh"});
+  EXPECT_EQ(rowidOf("fresh"), next);
+  EXPECT_EQ(column("SELECT id FROM clip_search WHERE rowid = ?", {next}), QStringList{"ghost"});
+
+  awaitFuture(db->updateClipArticleText("fresh", QString("delta")));
+  EXPECT_EQ(search("delta"), QStringList{"fresh"});
+  EXPECT_EQ(column("SELECT payload FROM clip_search WHERE id = 'ghost'"), QStringList{"ghostly words"});
+
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id IN (?, ?)", {QString("moved"), QString("fresh")}));
+  EXPECT_EQ(column("SELECT id FROM clip_search"), QStringList{"ghost"});
+}
+
+// A change of any indexed column reaches the index; other columns (a repeated
+// copy moves only the time) leave it as it is.
+TEST_F(ClipSearchTest, EveryIndexedColumnFollowsItsClip) {
+  addClip("a", "first payload", QString("firsttag"));
+  const std::vector<std::pair<QString, QString>> columns = {
+      {"payload", "payloadword"},           {"tag", "tagword"},
+      {"source_app", "appword"},            {"extracted_keywords", "keywordword"},
+      {"generated_summary", "summaryword"}, {"article_text", "articleword"},
+  };
+  for (const auto& [name, word] : columns) {
+    awaitFuture(db->run([name, word](DatabaseConnection& c) {
+      return c.execute("UPDATE clip_events SET " + name + " = ? WHERE id = 'a'", {word});
+    }));
+    EXPECT_EQ(column("SELECT " + name + " FROM clip_search WHERE id = 'a'"), QStringList{word}) << name.toStdString();
+  }
+  ClipEventsCompanion touch;
+  touch.timestamp = timeFromSeconds(1900000000);
+  awaitFuture(db->update(touch, "id = ?", {QString("a")}));
+  auto watch = db->watchSearchClipsFts("articleword");
+  EXPECT_EQ(ids(waitFor(*watch)), QStringList{"a"});
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 1);
+}
+
 TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
   const qint64 work = awaitFuture(db->createCollection("Work", 1));
   const qint64 other = awaitFuture(db->createCollection("Other", 2));

@@ -50,10 +50,18 @@ TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
   auto folder = db->watchClipsInCollection(1, QString("Garden"));
   EXPECT_EQ(ids(waitFor(*folder)), QStringList{"clip-2"});
 
-  // The triggers work on the upgraded file.
+  // Every index row sits at its clip's rowid, whatever numbering the file had,
+  // and the triggers keep it there.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"), 3);
   addClip("fresh", "freshly planted seedlings");
   auto fresh = db->watchSearchClipsFts("seedlings");
   EXPECT_EQ(ids(waitFor(*fresh)), QStringList{"fresh"});
+  awaitFuture(db->updateClipArticleText("clip-1", QString("pruning roses")));
+  auto roses = db->watchSearchClipsFts("roses");
+  EXPECT_EQ(ids(waitFor(*roses)), QStringList{"clip-1"});
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("clip-3")}));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search WHERE id = 'clip-3'"), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"), 3);
 
   EXPECT_EQ(column("SELECT name FROM notebooks"), QStringList{"Master Corpus"});
   EXPECT_EQ(column("SELECT domain FROM research_profiles WHERE notebook_id = 'master_corpus'"),
@@ -85,8 +93,30 @@ TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4, 7, 8, 12, 15, 19, 21),
+INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4, 7, 8, 12, 15, 19, 21, 22),
                          [](const auto& info) { return "v" + std::to_string(info.param); });
+
+// A current-version file whose index was kept by earlier builds' triggers gets
+// the current triggers without any change of version, and only once.
+TEST_F(MigrationTest, CurrentVersionFileGetsTheCurrentTriggersOnce) {
+  int statements = 0;
+  openFixture(22, {.onStatement = [&statements](const QString& sql) {
+    if (sql.startsWith("INSERT INTO clip_search")) ++statements;
+  }});
+  settle();
+  EXPECT_EQ(statements, 1);  // the refill
+  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts"}));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
+
+  statements = 0;
+  open({.onStatement = [&statements](const QString& sql) {
+    if (sql.contains("clip_search") && !sql.startsWith("SELECT")) ++statements;
+  }});
+  settle();
+  EXPECT_EQ(statements, 0);
+}
 
 using InterruptedMigrationTest = MigrationTest;
 

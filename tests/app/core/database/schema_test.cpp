@@ -21,6 +21,7 @@ unsigned modeOf(const QString& path) {
 TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
   EXPECT_EQ(scalar("PRAGMA user_version"), 22);
   EXPECT_EQ(column("PRAGMA journal_mode"), QStringList{"wal"});
+  EXPECT_EQ(scalar("PRAGMA synchronous"), 1);  // NORMAL: under WAL a commit does not wait for the disk
   EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
 
   const QStringList tables = column(

@@ -1,6 +1,9 @@
 // When watched queries run again, and where the SQL runs.
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <mutex>
 
 #include "database_fixture.h"
@@ -108,6 +111,32 @@ TEST_F(WatchTest, DestroyedWatchReceivesNothingAndStopsRunning) {
   addClip("a", "x");
   settle();
   EXPECT_EQ(runs, 1);
+}
+
+// A query still running when its watch goes away (a newer search replaced it)
+// stops at once, so the statements queued behind it need not wait.
+TEST_F(WatchTest, DestroyingAWatchStopsItsRunningQuery) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> interrupted{false};
+  auto endless = db->watch<qint64>({"clip_events"}, [&](DatabaseConnection& c) {
+    started = true;
+    try {
+      return readInteger(c.selectValue(
+          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n"));
+    } catch (const SqliteException& e) {
+      interrupted = (e.code() == SQLITE_INTERRUPT);
+      throw;
+    }
+  });
+  ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+  endless.reset();
+  EXPECT_EQ(scalar("SELECT 41 + 1"), 42);
+  EXPECT_TRUE(interrupted);
+
+  // Later statements and watches on the same connection run to their end.
+  addClip("a", "x");
+  auto count = db->watchAllClipsCount();
+  EXPECT_EQ(waitFor(*count), 1);
 }
 
 TEST_F(WatchTest, StatementErrorsArriveAsErrorEvents) {

@@ -1,0 +1,112 @@
+#include "core/database/clip_search_page.h"
+
+#include <algorithm>
+
+#include "core/database/korvel_database.h"
+
+namespace korvel {
+namespace {
+
+// The index columns' weights, in column order (the id counts nothing).
+#define KORVEL_SEARCH_WEIGHTS "0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0"
+#define KORVEL_SNIPPET_ARGUMENTS "-1, '[[', ']]', '...', 15"
+
+const QString kSearchColumns =
+    QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");
+
+// The clip of one index row, when it exists and is not archived.
+std::optional<ClipEvent> liveClipById(DatabaseConnection& c, const SqlValue& id) {
+  if (isNull(id)) return std::nullopt;
+  auto rows = c.selectRows<ClipEventsTable>(QStringLiteral("SELECT * FROM \"clip_events\" WHERE \"id\" = ?"), {id});
+  if (rows.empty() || rows.front().isArchived) return std::nullopt;
+  return std::move(rows.front());
+}
+
+// Snippets need the rows matched in the full-text engine. For a prefix term
+// that costs a pass over the term's whole index, so the page's rows are copied
+// into a small index of the same form, whose snippets are the same (a snippet
+// depends on the row alone), and matched there.
+std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, const QString& match,
+                                               const std::vector<qint64>& rowids) {
+  if (rowids.empty()) return {};
+  if (c.select(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'korvel_page'")).empty()) {
+    c.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS korvel_page"));
+    c.execute(QStringLiteral("CREATE VIRTUAL TABLE korvel_page.clip_page USING fts5(") + kSearchColumns +
+              QStringLiteral(", tokenize=\"unicode61\")"));
+  }
+  c.execute(QStringLiteral("DELETE FROM korvel_page.clip_page"));
+  for (qint64 rowid : rowids) {
+    c.execute(QStringLiteral("INSERT INTO korvel_page.clip_page (rowid, ") + kSearchColumns +
+                  QStringLiteral(") SELECT rowid, ") + kSearchColumns +
+                  QStringLiteral(" FROM main.clip_search WHERE rowid = ?"),
+              {rowid});
+  }
+  QHash<qint64, QString> byRowid;
+  for (const SqlRow& row : c.select(QStringLiteral("SELECT rowid, snippet(clip_page, " KORVEL_SNIPPET_ARGUMENTS
+                                                   ") FROM korvel_page.clip_page WHERE clip_page MATCH ?"),
+                                    {match})) {
+    if (!isNull(row.at(1))) byRowid.insert(readInteger(row.at(0)), readText(row.at(1)));
+  }
+  c.execute(QStringLiteral("DELETE FROM korvel_page.clip_page"));
+  std::vector<std::optional<QString>> out;
+  out.reserve(rowids.size());
+  for (qint64 rowid : rowids) {
+    const auto it = byRowid.constFind(rowid);
+    out.push_back(it == byRowid.constEnd() ? std::nullopt : std::optional<QString>(*it));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
+  if (limit == 0) return {};
+  // The inner query ranks the index alone and keeps a few rows more than the
+  // page (the engine computes snippets only for rows that make the cut); only
+  // those rows meet their clips. Archived or missing clips are dropped after
+  // the cut, and a page that comes out short asks again for four times as many.
+  const QString sql = QStringLiteral(
+      "SELECT c.*, ranked.snippet AS snippet FROM ("
+      "SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search, " KORVEL_SNIPPET_ARGUMENTS ") AS snippet, "
+      "bm25(clip_search, " KORVEL_SEARCH_WEIGHTS ") AS score "
+      "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?) AS ranked "
+      "LEFT JOIN clip_events c ON c.id = ranked.index_id ORDER BY ranked.score, ranked.index_rowid");
+  qint64 window = limit < 0 ? -1 : qint64{limit} + limit / 8 + 4;
+  for (;;) {
+    const std::vector<SqlRow> ranked = c.select(sql, {match, window});
+    std::vector<ClipSearchResult> page;
+    for (const SqlRow& row : ranked) {
+      const SqlValue& archived = row.value(QStringLiteral("is_archived"));
+      if (isNull(archived) || readInteger(archived) != 0) continue;
+      const SqlValue& snippet = row.value(QStringLiteral("snippet"));
+      page.push_back({ClipEventsTable::instance().map(row), isNull(snippet) ? std::nullopt : std::optional(readText(snippet))});
+      if (limit > 0 && static_cast<qint64>(page.size()) == limit) return page;
+    }
+    if (window < 0 || static_cast<qint64>(ranked.size()) < window) return page;
+    window *= 4;
+  }
+}
+
+std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,
+                                                             const std::function<RankStep(qint64& rowid)>& next) {
+  std::vector<ClipEvent> clips;
+  std::vector<qint64> rowids;
+  while (limit < 0 || static_cast<qint64>(clips.size()) < limit) {
+    qint64 rowid = 0;
+    const RankStep step = next(rowid);
+    if (step == RankStep::unknown) return std::nullopt;
+    if (step == RankStep::end) break;
+    const SqlValue id = c.selectValue(QStringLiteral("SELECT id FROM clip_search WHERE rowid = ?"), {rowid});
+    if (auto clip = liveClipById(c, id)) {
+      clips.push_back(std::move(*clip));
+      rowids.push_back(rowid);
+    }
+  }
+  std::vector<std::optional<QString>> snippets = snippetsOf(c, match, rowids);
+  std::vector<ClipSearchResult> page;
+  page.reserve(clips.size());
+  for (size_t i = 0; i < clips.size(); ++i) page.push_back({std::move(clips[i]), std::move(snippets[i])});
+  return page;
+}
+
+}  // namespace korvel

@@ -1,0 +1,35 @@
+#pragma once
+
+// Building one page of full-text results on the database thread. Both ways of
+// ranking the index end here: the page holds the first `limit` matching clips
+// that exist and are not archived, in rank order, each with its snippet. Only
+// the rows of the page are joined to their clips and snippeted; ranking and
+// cutting happen before, inside the full-text engine or from the kept lists of
+// `FrequentTermIndex`.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvel {
+
+class DatabaseConnection;
+struct ClipSearchResult;
+
+// The page for `match` (a full-text match text), ranked by bm25 with the
+// columns' weights and cut inside the full-text query; ties keep the index's
+// row order. A negative `limit` means every match.
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit);
+
+// What a ranking walk gives next: an index rowid, the end of the matches, or
+// that it cannot tell which row comes next (the caller ranks afresh).
+enum class RankStep { row, end, unknown };
+
+// The page for `match` from index rowids given best first by `next`; nothing
+// when `next` answers `unknown` before the page is full.
+std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,
+                                                             const std::function<RankStep(qint64& rowid)>& next);
+
+}  // namespace korvel

@@ -1,0 +1,166 @@
+// History search at 100k and 1M clips, per kind of term (see
+// bench/support/clip_library.h): a rare word, a common one, the most frequent
+// one and a one-letter prefix, each as the history asks for it (page of 50).
+//
+//   Search/<clips>/<term>         the history search (watchSearchClipsFts):
+//                                 first_ms is the first search of the term
+//                                 after opening, p50/p99 the searches after it
+//   RankedInside/<clips>/<term>   the ranking and cut inside the full-text
+//                                 query alone (no kept lists)
+//   PlainFts/<clips>/<term>       the bare full-text statement (ranked page of
+//                                 rowids and snippets, no clips), for reference
+//   Before/<clips>/<term>         the earlier history search: every match
+//                                 joined to its clip, then ranked and cut
+//
+// Run: build/default/bench/bench_history_search_bench [--benchmark_filter=Search/100000]
+// The libraries are generated once per run in a temporary folder (1M clips
+// take about a minute).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "../support/clip_library.h"
+#include "core/database/clip_search_page.h"
+#include "core/database/korvel_database.h"
+
+using namespace korvel;
+
+namespace {
+
+const char* kTerms[] = {"zephyr", "garden", "the", "t"};
+const char* kKinds[] = {"rare", "common", "frequent", "one letter"};
+
+template <class T>
+T await(QFuture<T> future) {
+  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return future.result();
+}
+
+void report(benchmark::State& state, std::vector<double> millis) {
+  if (millis.empty()) return;
+  std::sort(millis.begin(), millis.end());
+  const auto at = [&](double q) { return millis[std::min(millis.size() - 1, static_cast<size_t>(q * millis.size()))]; };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+}
+
+void label(benchmark::State& state) {
+  state.SetLabel(std::string(kKinds[state.range(1)]) + " \"" + kTerms[state.range(1)] + "\"");
+}
+
+void BM_Search(benchmark::State& state) {
+  KorvelDatabase db({.path = bench::clipLibrary(static_cast<int>(state.range(0)))});
+  await(db.run([](DatabaseConnection&) { return 0; }));  // opened before timing
+  const QString term = QString::fromLatin1(kTerms[state.range(1)]);
+  std::vector<double> millis;
+  double first = -1;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    auto watch = db.watchSearchClipsFts(term, 50);
+    while (watch->emissions() < 1) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (first < 0) {
+      first = ms;
+    } else {
+      millis.push_back(ms);
+    }
+    benchmark::DoNotOptimize(watch->value());
+  }
+  state.counters["first_ms"] = first;
+  if (qEnvironmentVariableIsSet("KORVEL_BENCH_TRACE")) {
+    for (size_t i = 0; i < millis.size(); ++i) fprintf(stderr, "%zu:%.1f ", i, millis[i]);
+    fprintf(stderr, "\n");
+  }
+  label(state);
+  report(state, millis);
+}
+
+void BM_RankedInside(benchmark::State& state) {
+  KorvelDatabase db({.path = bench::clipLibrary(static_cast<int>(state.range(0)))});
+  const QString match = KorvelDatabase::buildMatchText(QString::fromLatin1(kTerms[state.range(1)]));
+  await(db.run([](DatabaseConnection&) { return 0; }));
+  std::vector<double> millis;
+  for (auto _ : state) {
+    // Timed on the database thread: the statement and the page, not the hop there and back.
+    const double ms = await(db.run([match](DatabaseConnection& c) {
+      QElapsedTimer timer;
+      timer.start();
+      benchmark::DoNotOptimize(rankedSearchPage(c, match, 50));
+      return timer.nsecsElapsed() / 1e6;
+    }));
+    state.SetIterationTime(ms / 1e3);
+    millis.push_back(ms);
+  }
+  label(state);
+  report(state, millis);
+}
+
+// One statement on a plain read-only connection to the same file.
+void runPlain(benchmark::State& state, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(bench::clipLibrary(static_cast<int>(state.range(0)))).constData(), &db,
+                  SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  const QByteArray match = KorvelDatabase::buildMatchText(QString::fromLatin1(kTerms[state.range(1)])).toUtf8();
+  std::vector<double> millis;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, match.constData(), -1, SQLITE_TRANSIENT);
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
+    millis.push_back(timer.nsecsElapsed() / 1e6);
+    benchmark::DoNotOptimize(rows);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  label(state);
+  report(state, millis);
+}
+
+void BM_PlainFts(benchmark::State& state) {
+  runPlain(state,
+           "SELECT rowid, snippet(clip_search, -1, '[[', ']]', '...', 15) FROM clip_search WHERE clip_search MATCH ? "
+           "ORDER BY bm25(clip_search, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT 50");
+}
+
+void BM_Before(benchmark::State& state) {
+  runPlain(state,
+           "SELECT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet FROM clip_events c "
+           "INNER JOIN clip_search ON clip_search.id = c.id WHERE clip_search MATCH ? AND c.is_archived = 0 "
+           "ORDER BY bm25(clip_search, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT 50 OFFSET 0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  for (int clips : {100000, 1000000}) {
+    for (int term = 0; term < 4; ++term) {
+      // The earlier search takes seconds per frequent term at 1M: fewer rounds there.
+      const int slow = clips >= 1000000 && term >= 1 ? 5 : 50;
+      const auto add = [&](const char* name, void (*fn)(benchmark::State&), int iterations) {
+        return benchmark::RegisterBenchmark(name, fn)->Args({clips, term})->Iterations(iterations)->Unit(
+            benchmark::kMillisecond);
+      };
+      add("Search", BM_Search, 101)->UseRealTime();
+      add("RankedInside", BM_RankedInside, slow == 5 ? 10 : 50)->UseManualTime();
+      add("PlainFts", BM_PlainFts, slow == 5 ? 10 : 50)->UseRealTime();
+      add("Before", BM_Before, slow)->UseRealTime();
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
