@@ -10,10 +10,16 @@
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
+#include "core/insights/routines/bot_explorer_routine.h"
 #include "core/insights/routines/cluster_wake_routine.h"
+#include "core/insights/routines/contradiction_routine.h"
+#include "core/insights/routines/dedupe_routine.h"
+#include "core/insights/routines/housekeeping_routine.h"
+#include "core/insights/routines/humanistic_bridge_routine.h"
 #include "core/insights/routines/planner_routine.h"
 #include "core/insights/routines/tag_pulse_routine.h"
 #include "core/insights/routines/temporal_awareness_routine.h"
+#include "core/insights/routines/thematic_pivot_routine.h"
 #include "core/insights/session_memory.h"
 #include "core/state/halvex_dna_settings.h"
 #include "core/utils/logger.h"
@@ -45,7 +51,13 @@ RoutineEngine::RoutineEngine(ProviderContainer& container, LearningServices lear
   registerRoutine(std::make_unique<PlannerRoutine>(container));
   registerRoutine(std::make_unique<TagPulseRoutine>(container));
   registerRoutine(std::make_unique<ClusterWakeRoutine>(container));
+  registerRoutine(std::make_unique<BotExplorerRoutine>(container));
+  registerRoutine(std::make_unique<DedupeRoutine>(container));
+  registerRoutine(std::make_unique<ThematicPivotRoutine>(container));
+  registerRoutine(std::make_unique<HousekeepingRoutine>(container));
+  registerRoutine(std::make_unique<HumanisticBridgeRoutine>(container));
   registerRoutine(std::make_unique<TemporalAwarenessRoutine>(container));
+  registerRoutine(std::make_unique<ContradictionRoutine>(container));
 }
 
 RoutineEngine::~RoutineEngine() = default;

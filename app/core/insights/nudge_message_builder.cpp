@@ -7,4 +7,11 @@ QString NudgeMessageBuilder::recovery(const QString& routineName) {
          QStringLiteral(". The rest of your workspace is still intact, and the trace has been kept for the next pass.");
 }
 
+QString NudgeMessageBuilder::pivot(const ThematicAtom& atomA, const ThematicAtom& atomB,
+                                  const QStringList& sharedKeywords) {
+  return QStringLiteral("There is a useful bridge forming between \"") + atomA.label + QStringLiteral("\" and \"") +
+         atomB.label + QStringLiteral("\" through ") + sharedKeywords.mid(0, 2).join(QStringLiteral(", ")) +
+         QStringLiteral(".");
+}
+
 }  // namespace korvel

@@ -30,12 +30,14 @@ class RoutineEngineTest : public test::EngineTest {};
 
 TEST_F(RoutineEngineTest, RegistersItsRoutinesInOrder) {
   RoutineEngine application(container);
-  EXPECT_EQ(application.routineIds(), (QStringList{"planner", "tag_pulse", "cluster_wake", "temporal"}));
+  EXPECT_EQ(application.routineIds(),
+            (QStringList{"planner", "tag_pulse", "cluster_wake", "bot_explorer", "dedupe", "pivot", "housekeeping",
+                         "humanistic", "temporal", "contradiction"}));
   EXPECT_EQ(application.routine("temporal")->name(), "Temporal Awareness");
-  EXPECT_EQ(application.routine("pivot"), nullptr);
+  EXPECT_EQ(application.routine("unheard of"), nullptr);
 }
 
-TEST_F(RoutineEngineTest, TheGrowthRoutinesRunAMaintenancePlanEndToEnd) {
+TEST_F(RoutineEngineTest, TheMaintenancePlanRunsEndToEnd) {
   RoutineEngine application(container, LearningServices{&feedback, &outcomes, &inertia}, &queue);
   ThematicAtom growing = scored("L", 0.6);
   for (qint64 ago : {10, 20, 30, 4000})
@@ -44,7 +46,8 @@ TEST_F(RoutineEngineTest, TheGrowthRoutinesRunAMaintenancePlanEndToEnd) {
   for (int i = 0; i < 3; ++i) quiet.clips.push_back(test::makeClip(QStringLiteral("m%1").arg(i), "note", "text", clock.now().addDays(-2)));
 
   const std::vector<Nudge> nudges = test::awaitFuture(application.processTriageResult(resultOf({growing, quiet})));
-  ASSERT_EQ(ids(nudges), (QStringList{QStringLiteral("pulse_L_%1").arg(clock.now().toMSecsSinceEpoch()), "wake_L"}));
+  ASSERT_EQ(ids(nudges),
+            (QStringList{QStringLiteral("pulse_L_%1").arg(clock.now().toMSecsSinceEpoch()), "wake_L", "clean_M"}));
   EXPECT_DOUBLE_EQ(nudges[0].confidence, 0.9);
   EXPECT_EQ(nudges[1].pipelineTrace,
             (QStringList{"Intent inferred: maintenance", "Strategy: tag_pulse -> cluster_wake -> housekeeping -> dedupe",
