@@ -17,6 +17,7 @@
 #include "core/insights/routines/housekeeping_routine.h"
 #include "core/insights/routines/humanistic_bridge_routine.h"
 #include "core/insights/routines/planner_routine.h"
+#include "core/insights/routines/summarizer_routine.h"
 #include "core/insights/routines/tag_pulse_routine.h"
 #include "core/insights/routines/temporal_awareness_routine.h"
 #include "core/insights/routines/thematic_pivot_routine.h"
@@ -53,6 +54,7 @@ RoutineEngine::RoutineEngine(ProviderContainer& container, LearningServices lear
   registerRoutine(std::make_unique<ClusterWakeRoutine>(container));
   registerRoutine(std::make_unique<BotExplorerRoutine>(container));
   registerRoutine(std::make_unique<DedupeRoutine>(container));
+  registerRoutine(std::make_unique<SummarizerRoutine>(container));
   registerRoutine(std::make_unique<ThematicPivotRoutine>(container));
   registerRoutine(std::make_unique<HousekeepingRoutine>(container));
   registerRoutine(std::make_unique<HumanisticBridgeRoutine>(container));

@@ -31,7 +31,7 @@ class RoutineEngineTest : public test::EngineTest {};
 TEST_F(RoutineEngineTest, RegistersItsRoutinesInOrder) {
   RoutineEngine application(container);
   EXPECT_EQ(application.routineIds(),
-            (QStringList{"planner", "tag_pulse", "cluster_wake", "bot_explorer", "dedupe", "pivot", "housekeeping",
+            (QStringList{"planner", "tag_pulse", "cluster_wake", "bot_explorer", "dedupe", "summarizer", "pivot", "housekeeping",
                          "humanistic", "temporal", "contradiction"}));
   EXPECT_EQ(application.routine("temporal")->name(), "Temporal Awareness");
   EXPECT_EQ(application.routine("unheard of"), nullptr);

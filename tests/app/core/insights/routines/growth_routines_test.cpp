@@ -5,15 +5,12 @@
 #include "core/insights/routines/cluster_wake_routine.h"
 #include "core/insights/routines/tag_pulse_routine.h"
 #include "core/insights/routines/temporal_awareness_routine.h"
-#include "core/insights/session_memory.h"
-#include "core/state/provider_container.h"
-#include "support/app_test_environment.h"
-#include "support/nudge_builders.h"
+#include "routines/routine_fixture.h"
 
 namespace korvel {
 namespace {
 
-const QDateTime kNow(QDate(2024, 5, 6), QTime(15, 0, 0));
+const QDateTime kNow = test::kRoutineNow;
 
 // An atom with clips taken the given numbers of seconds before now.
 ThematicAtom atomWithClipsAgo(const QString& label, const std::vector<qint64>& secondsAgo, double score = 0.0,
@@ -28,17 +25,10 @@ ThematicAtom atomWithClipsAgo(const QString& label, const std::vector<qint64>& s
 
 std::vector<qint64> repeated(qint64 ago, int count) { return std::vector<qint64>(size_t(count), ago); }
 
-class GrowthRoutineTest : public ::testing::Test {
+class GrowthRoutineTest : public test::RoutineTest {
  protected:
-  GrowthRoutineTest() { sessionMemoryProvider(container).clear(); }
-  ~GrowthRoutineTest() override {
-    sessionMemoryProvider(container).clear();
-    container.dispose();
-  }
-  RoutineContext contextOf(std::vector<ThematicAtom> atoms, AtomScores previous = {}) {
-    RoutineContext context;
-    context.atoms = std::move(atoms);
-    context.now = kNow;
+  RoutineContext contextOf(std::vector<ThematicAtom> atoms, AtomScores previous = {}) const {
+    RoutineContext context = RoutineTest::contextOf(std::move(atoms));
     context.pipelineTrace = {"Intent inferred: maintenance"};
     context.artifacts.previousAtomScores = previous;
     return context;
@@ -48,11 +38,6 @@ class GrowthRoutineTest : public ::testing::Test {
     for (const auto& [label, score] : entries) map.set(QString::fromLatin1(label), score);
     return map;
   }
-  RoutineOutput run(OnboardRoutine& routine, const RoutineContext& context) {
-    return test::awaitFuture(routine.execute(context));
-  }
-
-  ProviderContainer container;
 };
 
 TEST_F(GrowthRoutineTest, TagPulseFlagsRisesAboveFourTenths) {
@@ -191,7 +176,7 @@ TEST_F(GrowthRoutineTest, TheTemporalRoutineSpeaksOncePerSession) {
   EXPECT_EQ(review.actions[0], (NudgeActionSpec{NudgeActionKind::openSummary, "Review cluster", std::nullopt}));
   EXPECT_EQ(review.actions[1], (NudgeActionSpec{NudgeActionKind::exploreMore, "Explore more", std::nullopt}));
   EXPECT_EQ(review.triggerLabel, "High Temporal Intensity");
-  EXPECT_EQ(sessionMemoryProvider(container).state().exploredAtomKeys,
+  EXPECT_EQ(session().state().exploredAtomKeys,
             (QStringList{"media_media_nudge_shot", "temporal_L"}));
   EXPECT_TRUE(output.trace.isEmpty());
   EXPECT_EQ(output.artifacts, RoutineArtifacts{});

@@ -5,40 +5,19 @@
 #include "core/insights/local_signals.h"
 #include "core/insights/routines/bot_explorer_routine.h"
 #include "core/insights/routines/housekeeping_routine.h"
-#include "core/insights/session_memory.h"
-#include "core/state/provider_container.h"
-#include "support/app_test_environment.h"
+#include "routines/routine_fixture.h"
 #include "support/log_capture.h"
-#include "support/nudge_builders.h"
 
 namespace korvel {
 namespace {
 
-const QDateTime kNow(QDate(2024, 5, 6), QTime(15, 0, 0));
-
-class SingleAtomRoutineTest : public ::testing::Test {
+class SingleAtomRoutineTest : public test::RoutineTest {
  protected:
-  SingleAtomRoutineTest() { sessionMemoryProvider(container).clear(); }
-  ~SingleAtomRoutineTest() override {
-    sessionMemoryProvider(container).clear();
-    container.dispose();
-  }
-  RoutineContext contextOf(std::vector<ThematicAtom> atoms) {
-    RoutineContext context;
-    context.atoms = std::move(atoms);
-    context.now = kNow;
-    return context;
-  }
-  RoutineOutput run(OnboardRoutine& routine, const RoutineContext& context) {
-    return test::awaitFuture(routine.execute(context));
-  }
   static ThematicAtom scored(const QString& label, double score, const QStringList& keywords = {}) {
     ThematicAtom atom = test::makeAtom(label, 0, keywords);
     atom.score = score;
     return atom;
   }
-
-  ProviderContainer container;
 };
 
 TEST_F(SingleAtomRoutineTest, StubsAreShortTextClips) {
@@ -119,7 +98,7 @@ TEST_F(SingleAtomRoutineTest, TheBotSendsOneSweepPerUnexploredSeed) {
   EXPECT_EQ(sent[0].maxSites, 7);
   EXPECT_EQ(QUuid::fromString(sent[0].requestId).version(), QUuid::Random);
   EXPECT_NE(sent[0].requestId, sent[1].requestId);
-  EXPECT_EQ(sessionMemoryProvider(container).state().exploredAtomKeys, (QStringList{"a b c", "go"}));
+  EXPECT_EQ(session().state().exploredAtomKeys, (QStringList{"a b c", "go"}));
 
   test::LogCapture log;
   EXPECT_TRUE(run(bot, context).nudges.empty());
@@ -127,7 +106,7 @@ TEST_F(SingleAtomRoutineTest, TheBotSendsOneSweepPerUnexploredSeed) {
   EXPECT_TRUE(log.contains(LogLevel::debug, "BotExplorer: Skipping already explored seed: a b c"));
 
   // Outside a plan that lists it, only strong atoms qualify.
-  sessionMemoryProvider(container).clear();
+  session().clear();
   RoutineContext unplanned = contextOf({scored("Weak", 0.7, {"w"}), scored("Strong", 0.71, {"s"})});
   const RoutineOutput strong = run(bot, unplanned);
   ASSERT_EQ(strong.nudges.size(), 1u);

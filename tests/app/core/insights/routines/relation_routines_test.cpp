@@ -6,16 +6,11 @@
 #include "core/insights/routines/dedupe_routine.h"
 #include "core/insights/routines/humanistic_bridge_routine.h"
 #include "core/insights/routines/thematic_pivot_routine.h"
-#include "core/insights/session_memory.h"
-#include "core/state/provider_container.h"
-#include "support/app_test_environment.h"
+#include "routines/routine_fixture.h"
 #include "support/log_capture.h"
-#include "support/nudge_builders.h"
 
 namespace korvel {
 namespace {
-
-const QDateTime kNow(QDate(2024, 5, 6), QTime(15, 0, 0));
 
 ThematicAtom atom(const QString& label, const QStringList& keywords, const QStringList& payloads = {}) {
   ThematicAtom made = test::makeAtom(label, 0, keywords);
@@ -24,26 +19,7 @@ ThematicAtom atom(const QString& label, const QStringList& keywords, const QStri
   return made;
 }
 
-class RelationRoutineTest : public ::testing::Test {
- protected:
-  RelationRoutineTest() { sessionMemoryProvider(container).clear(); }
-  ~RelationRoutineTest() override {
-    sessionMemoryProvider(container).clear();
-    container.dispose();
-  }
-  RoutineContext contextOf(std::vector<ThematicAtom> atoms) {
-    RoutineContext context;
-    context.atoms = std::move(atoms);
-    context.now = kNow;
-    return context;
-  }
-  RoutineOutput run(OnboardRoutine& routine, const RoutineContext& context) {
-    return test::awaitFuture(routine.execute(context));
-  }
-  QString time() const { return QString::number(kNow.toMSecsSinceEpoch()); }
-
-  ProviderContainer container;
-};
+class RelationRoutineTest : public test::RoutineTest {};
 
 TEST_F(RelationRoutineTest, DedupeComparesMeaningfulKeywordSets) {
   DedupeRoutine dedupe(container);
@@ -51,7 +27,7 @@ TEST_F(RelationRoutineTest, DedupeComparesMeaningfulKeywordSets) {
                                                     atom("B", {"rust ", "WASM", "tokio", "serde"})}));
   ASSERT_EQ(same.nudges.size(), 1u);
   const Nudge& nudge = same.nudges[0];
-  EXPECT_EQ(nudge.id, "dedupe_A_B_" + time());
+  EXPECT_EQ(nudge.id, "dedupe_A_B_" + timeId());
   EXPECT_EQ(nudge.message, "\"A\" and \"B\" are overlapping heavily (100% keyword match). This may be a good moment "
                            "to merge or compare them.");
   EXPECT_DOUBLE_EQ(nudge.confidence, 1.0);
@@ -103,7 +79,7 @@ TEST_F(RelationRoutineTest, PivotBridgesRareSharedKeywords) {
   const RoutineOutput found = run(pivot, context);
   ASSERT_EQ(found.nudges.size(), 1u);
   const Nudge& nudge = found.nudges[0];
-  EXPECT_EQ(nudge.id, "pivot_Physics_Poetry_" + time());
+  EXPECT_EQ(nudge.id, "pivot_Physics_Poetry_" + timeId());
   EXPECT_EQ(nudge.message, "There is a useful bridge forming between \"Physics\" and \"Poetry\" through quantum.");
   EXPECT_EQ(nudge.relatedAtoms.at(0).label, "Poetry");
   EXPECT_DOUBLE_EQ(nudge.confidence, 0.8);
@@ -189,8 +165,14 @@ TEST_F(RelationRoutineTest, ContradictionsBetweenSimilarAtomsOfOppositeTone) {
   EXPECT_EQ(nudge.kind, NudgeKind::contradiction);
   EXPECT_EQ(nudge.triggerLabel, "Opposing Viewpoints");
   EXPECT_EQ(nudge.actions.at(1), (NudgeActionSpec{NudgeActionKind::dismiss, "Dismiss tension", std::nullopt}));
-  EXPECT_EQ(sessionMemoryProvider(container).state().exploredAtomKeys, QStringList{"contradiction_Solar_Grid"});
+  EXPECT_EQ(session().state().exploredAtomKeys, QStringList{"contradiction_Solar_Grid"});
   EXPECT_TRUE(run(contradiction, contextOf({upbeat, gloomy})).nudges.empty());  // once per session
+
+  // The explored keys are read once per run: a label repeated within the run speaks twice.
+  session().clear();
+  const RoutineOutput repeated = run(contradiction, contextOf({upbeat, gloomy, gloomy}));
+  ASSERT_EQ(repeated.nudges.size(), 2u);
+  EXPECT_EQ(repeated.nudges[1].id, "contra_Solar_Grid");
 
   // Equal tone with "however": tension 0.4 is not above 0.4.
   EXPECT_TRUE(run(contradiction, contextOf({atom("X", {"however", "tone"}, {"good"}), atom("Y", {"tone"}, {"good"})}))
@@ -198,7 +180,7 @@ TEST_F(RelationRoutineTest, ContradictionsBetweenSimilarAtomsOfOppositeTone) {
   EXPECT_TRUE(run(contradiction, contextOf({atom("X", {"a"}, {"awful"}), atom("Y", {"b"}, {"amazing"})})).nudges.empty());
 
   // A pair the pivot already joined.
-  sessionMemoryProvider(container).clear();
+  session().clear();
   RoutineContext bridged = contextOf({upbeat, gloomy});
   bridged.artifacts.bridges = std::vector<ThematicBridge>{{gloomy, upbeat, {"energy"}}};
   test::LogCapture log;

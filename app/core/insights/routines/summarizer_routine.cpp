@@ -1,0 +1,76 @@
+#include "core/insights/routines/summarizer_routine.h"
+
+#include <algorithm>
+
+#include "core/services/summarizer_engine.h"
+
+namespace korvel {
+namespace {
+
+QString bridgePrefix(const ThematicAtom& atom, const std::vector<ThematicBridge>& bridges) {
+  const auto bridge = std::find_if(bridges.begin(), bridges.end(), [&](const ThematicBridge& b) {
+    return b.atomA.label == atom.label || b.atomB.label == atom.label;
+  });
+  if (bridge == bridges.end()) return QString();
+  const QString& other = bridge->atomA.label == atom.label ? bridge->atomB.label : bridge->atomA.label;
+  return QStringLiteral("Synthesizing connection between \"") + atom.label + QStringLiteral("\" and \"") + other +
+         QStringLiteral("\" via ") + bridge->sharedKeywords.mid(0, 2).join(QStringLiteral(", ")) +
+         QStringLiteral(". ");
+}
+
+}  // namespace
+
+SummarizerRoutine::SummarizerRoutine(ProviderContainer& container)
+    : OnboardRoutine(container, QStringLiteral("summarizer"), QStringLiteral("Summary")) {}
+
+QString SummarizerRoutine::bridgeInsight(const std::vector<ThematicBridge>& bridges) {
+  if (bridges.empty()) return QString();
+  QStringList keywords;
+  for (const ThematicBridge& bridge : bridges)
+    for (const QString& keyword : bridge.sharedKeywords)
+      if (keywords.size() < 2 && !keywords.contains(keyword)) keywords << keyword;
+  return QStringLiteral("Synthesis across %1 clusters revolving around ").arg(bridges.size()) +
+         keywords.join(QStringLiteral(", ")) + QStringLiteral(". ");
+}
+
+QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context) {
+  const std::vector<ThematicBridge> bridges = context.artifacts.bridges.value_or(std::vector<ThematicBridge>());
+  const QString insight = bridgeInsight(bridges);
+  const SummarizerEngine summarizer;
+  RoutineOutput output;
+  for (const ThematicAtom& atom : context.atoms) {
+    if (atom.clips.size() < 2) continue;
+    QStringList payloads;
+    QStringList clipIds;
+    for (const ClipEvent& clip : atom.clips) {
+      payloads << clip.payload;
+      clipIds << clip.id;
+    }
+    const SummaryResult result =
+        summarizer.summarize(payloads.join(QLatin1Char('\n')), SummarizerTaskType::headline, kCompressionRatio);
+    QString headline = result.topSentence.trimmed();
+    if (headline.isEmpty()) headline = result.summary.trimmed();
+    if (headline.isEmpty()) headline = QStringLiteral("Your recent clips are ready to review together.");
+    QStringList keyPoints;
+    for (const QString& sentence : result.sentences)
+      if (keyPoints.size() < kMaxKeyPoints && !sentence.trimmed().isEmpty()) keyPoints << sentence.trimmed();
+    const QStringList keywords = (result.keywords.isEmpty() ? atom.commonKeywords : result.keywords).mid(0, kMaxKeywords);
+
+    Nudge nudge = makeNudge(context, atom, {QStringLiteral("Synthesized Insight")});
+    nudge.id = QStringLiteral("summary_") + atom.label;
+    nudge.message = QStringLiteral("Here is the main takeaway on ") + atom.label + QStringLiteral(": ") + headline;
+    nudge.confidence = 0.9;
+    nudge.kind = NudgeKind::synthesis;
+    nudge.summaryBody = NudgeSummaryBody{atom.label, headline, keyPoints, keywords, clipIds};
+    nudge.metadata = OrderedJson{{"bridgePrefix", toStd(bridgePrefix(atom, bridges))}, {"bridgeInsight", toStd(insight)}};
+    nudge.actions = {{NudgeActionKind::openSummary, QStringLiteral("Read summary"), std::nullopt},
+                     {NudgeActionKind::addToFolder, QStringLiteral("Save source clips"), std::nullopt},
+                     {NudgeActionKind::exploreMore, QStringLiteral("Explore this further"), std::nullopt}};
+    nudge.triggerLabel = QStringLiteral("Synthesized Insight");
+    output.nudges.push_back(std::move(nudge));
+  }
+  output.trace = {QStringLiteral("Summarization synthesized with %1 bridges").arg(bridges.size())};
+  return readyOutput(std::move(output));
+}
+
+}  // namespace korvel

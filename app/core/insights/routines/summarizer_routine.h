@@ -1,0 +1,23 @@
+#pragma once
+
+// A headline summary of each atom's clips, with the bridges found earlier in
+// the pass as context, offered as a summary nudge.
+
+#include "core/insights/routines/routine_base.h"
+
+namespace korvel {
+
+class SummarizerRoutine : public OnboardRoutine {
+ public:
+  static constexpr double kCompressionRatio = 0.1;
+  static constexpr int kMaxKeyPoints = 3;
+  static constexpr int kMaxKeywords = 6;
+
+  explicit SummarizerRoutine(ProviderContainer& container);
+  QFuture<RoutineOutput> execute(const RoutineContext& context) override;
+
+  // "Synthesis across N clusters revolving around a, b. ", or "" without bridges.
+  static QString bridgeInsight(const std::vector<ThematicBridge>& bridges);
+};
+
+}  // namespace korvel

@@ -1,0 +1,91 @@
+#include "core/insights/routines/summarizer_routine.h"
+
+#include <gtest/gtest.h>
+
+#include "core/insights/session_memory.h"
+#include "core/services/summarizer_engine.h"
+#include "core/state/provider_container.h"
+#include "support/app_test_environment.h"
+#include "support/nudge_builders.h"
+
+namespace korvel {
+namespace {
+
+ThematicAtom atomOf(const QString& label, const QStringList& payloads, const QStringList& keywords = {}) {
+  ThematicAtom atom = test::makeAtom(label, 0, keywords);
+  int i = 0;
+  for (const QString& payload : payloads) atom.clips.push_back(test::makeClip(label + QString::number(i++), payload));
+  return atom;
+}
+
+class SummarizerRoutineTest : public ::testing::Test {
+ protected:
+  ~SummarizerRoutineTest() override { container.dispose(); }
+  RoutineOutput run(std::vector<ThematicAtom> atoms, std::optional<std::vector<ThematicBridge>> bridges = std::nullopt) {
+    RoutineContext context;
+    context.atoms = std::move(atoms);
+    context.artifacts.bridges = std::move(bridges);
+    return test::awaitFuture(summarizer.execute(context));
+  }
+  ProviderContainer container;
+  SummarizerRoutine summarizer{container};
+};
+
+TEST_F(SummarizerRoutineTest, SummarisesEachAtomOfTwoOrMoreClips) {
+  const QStringList payloads = {
+      "The research team measured how soil moisture changes across the season in raised garden beds.",
+      "According to the study, mulched beds kept forty percent more water because evaporation slowed down.",
+      "Gardeners who watered in the early morning saw healthier tomato plants than those who watered at night."};
+  const ThematicAtom garden = atomOf("Garden", payloads, {"soil", "water"});
+  const ThematicAtom lone = atomOf("Lone", {"Only one clip here, which is not enough to summarise at all."});
+  const std::vector<ThematicBridge> bridges = {{garden, atomOf("Kitchen", {}), {"water", "soil", "heat"}}};
+  const RoutineOutput output = run({garden, lone}, bridges);
+
+  ASSERT_EQ(output.nudges.size(), 1u);
+  const Nudge& nudge = output.nudges[0];
+  const SummaryResult expected = SummarizerEngine().summarize(payloads.join('\n'), SummarizerTaskType::headline, 0.1);
+  ASSERT_FALSE(expected.topSentence.trimmed().isEmpty());
+  EXPECT_EQ(nudge.id, "summary_Garden");
+  EXPECT_EQ(nudge.message, "Here is the main takeaway on Garden: " + expected.topSentence.trimmed());
+  EXPECT_DOUBLE_EQ(nudge.confidence, 0.9);
+  EXPECT_EQ(nudge.kind, NudgeKind::synthesis);
+  EXPECT_EQ(nudge.triggerLabel, "Synthesized Insight");
+  ASSERT_TRUE(nudge.summaryBody.has_value());
+  EXPECT_EQ(nudge.summaryBody->atomLabel, "Garden");
+  EXPECT_EQ(nudge.summaryBody->headline, expected.topSentence.trimmed());
+  EXPECT_LE(nudge.summaryBody->keyPoints.size(), 3);
+  EXPECT_FALSE(nudge.summaryBody->keyPoints.isEmpty());
+  EXPECT_EQ(nudge.summaryBody->keywords, expected.keywords.mid(0, 6));
+  EXPECT_EQ(nudge.summaryBody->sourceClipIds, (QStringList{"Garden0", "Garden1", "Garden2"}));
+  EXPECT_EQ(nudge.metadata->dump(),
+            R"({"bridgePrefix":"Synthesizing connection between \"Garden\" and \"Kitchen\" via water, soil. ",)"
+            R"("bridgeInsight":"Synthesis across 1 clusters revolving around water, soil. "})");
+  ASSERT_EQ(nudge.actions.size(), 3u);
+  EXPECT_EQ(nudge.actions[0].label, "Read summary");
+  EXPECT_EQ(nudge.actions[1], (NudgeActionSpec{NudgeActionKind::addToFolder, "Save source clips", std::nullopt}));
+  EXPECT_EQ(nudge.actions[2].kind, NudgeActionKind::exploreMore);
+  EXPECT_EQ(output.trace, QStringList{"Summarization synthesized with 1 bridges"});
+}
+
+TEST_F(SummarizerRoutineTest, ClipsWithoutASentenceGetTheStandardHeadline) {
+  const RoutineOutput output = run({atomOf("Bits", {"", "  "}, {"k1", "k2", "k3", "k4", "k5", "k6", "k7"})});
+  ASSERT_EQ(output.nudges.size(), 1u);
+  const NudgeSummaryBody& body = *output.nudges[0].summaryBody;
+  EXPECT_EQ(body.headline, "Your recent clips are ready to review together.");
+  EXPECT_TRUE(body.keyPoints.isEmpty());
+  EXPECT_EQ(body.keywords, (QStringList{"k1", "k2", "k3", "k4", "k5", "k6"}));
+  EXPECT_EQ(output.nudges[0].metadata->dump(), R"({"bridgePrefix":"","bridgeInsight":""})");
+  EXPECT_EQ(output.trace, QStringList{"Summarization synthesized with 0 bridges"});
+}
+
+TEST_F(SummarizerRoutineTest, TheBridgeInsightNamesTheFirstTwoDistinctKeywords) {
+  const ThematicAtom a = test::makeAtom("a"), b = test::makeAtom("b"), c = test::makeAtom("c");
+  EXPECT_EQ(SummarizerRoutine::bridgeInsight({{a, b, {"alpha", "beta"}}, {b, c, {"beta", "gamma"}}}),
+            "Synthesis across 2 clusters revolving around alpha, beta. ");
+  EXPECT_EQ(SummarizerRoutine::bridgeInsight({{a, b, {"alpha"}}, {b, c, {"alpha", "gamma"}}}),
+            "Synthesis across 2 clusters revolving around alpha, gamma. ");
+  EXPECT_EQ(SummarizerRoutine::bridgeInsight({}), "");
+}
+
+}  // namespace
+}  // namespace korvel
