@@ -13,7 +13,6 @@
 #include "core/services/error_handlers.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
-#include "core/theme/korvel_fonts.h"
 #include "core/utils/logger.h"
 #include "root_application.h"
 #include "startup.h"
@@ -89,8 +88,8 @@ std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, Channe
 
 int appMain(int argc, char** argv, ChannelMessenger& messenger) {
   const QStringList args = argumentList(argc, argv);
-  // Typefaces are bundled; nothing is ever fetched at run time.
-  ensureBundledFonts();
+  // Typefaces are bundled and nothing is ever fetched at run time; each family
+  // is registered when a font first asks for it (korvel_fonts.h).
   installGlobalErrorHandlers();
 
   if (const std::optional<MultiWindowStart> console = parseMultiWindowStart(args))

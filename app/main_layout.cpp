@@ -22,6 +22,7 @@
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/recovery_screen.h"
@@ -156,6 +157,7 @@ class DropOverlay : public QWidget {
     p.drawEllipse(c, 56, 56);
     p.drawImage(QRectF(c.x() - 32, c.y() - 32, 64, 64),
                 KorvelIcons::render(QStringLiteral("add_circled"), 64, accent, devicePixelRatioF()));
+    ensureBundledFamily(QStringLiteral("JetBrains Mono"));
     QFont title(QStringLiteral("JetBrains Mono"));
     title.setStyleHint(QFont::Monospace);
     title.setPixelSize(18);

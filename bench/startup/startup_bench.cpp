@@ -1,7 +1,9 @@
 // Start to first frame of the main window: start values, the database's first
 // read (the artifact tag repair), the root application and the main layout,
-// until the window has painted once. Measured with an empty library and with
-// 100k clips.
+// until the window has painted once. Measured with libraries of 200, 10k and
+// 100k clips (bench/support/clip_library.h). Each round starts a fresh
+// process state as far as the application holds any: a new container, a new
+// database object, the fonts the first frame draws.
 // Run: build/default/bench/bench_startup_bench
 // Everything lives in a temporary folder for the run only.
 
@@ -13,24 +15,23 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
+#include "../support/clip_library.h"
 #include "core/database/korvel_database.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
 #include "core/state/provider_container.h"
+#include "core/theme/korvel_fonts.h"
 #include "main.h"
 #include "root_application.h"
 
 using namespace korvel;
 
 namespace {
-
-template <class T>
-void await(QFuture<T> future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // Points the application data folder at a fresh place holding `clips` clips.
 void prepareLibrary(int clips) {
@@ -43,40 +44,65 @@ void prepareLibrary(int clips) {
   qputenv("XDG_DATA_HOME", roots[clips].toUtf8());
   const QString path = AppPaths::appDataDir() + "/korvel_event_log.sqlite";
   if (clips == 0 || QFile::exists(path)) return;
-  KorvelDatabase db({.path = path});
-  await(db.transaction([clips](DatabaseConnection& c) {
-    for (int i = 0; i < clips; ++i) {
-      const QString id = QString("clip-%1").arg(i);
-      c.execute("INSERT INTO clip_events (id, timestamp, event_type, content_type, payload, content_hash, tag) "
-                "VALUES (?, ?, 'created', ?, ?, ?, ?)",
-                {id, qint64{1600000000 + i}, i % 20 == 0 ? "file" : "text",
-                 QString("note %1 about the garden and the harbour").arg(i), "hash-" + id,
-                 i % 10 == 0 ? SqlValue(QString("#Note")) : SqlValue()});
-    }
-    return 0;
-  }));
+  QDir().mkpath(AppPaths::appDataDir());
+  bench::createLibrary(path);
+  bench::appendClips(path, 0, clips);
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
+// `allFonts`: register every bundled font first, as start-up did before the
+// fonts were registered on first use.
+// One start, until the first frame has painted; its duration in milliseconds.
+double startOnce(ChannelMessenger& messenger, bool allFonts) {
+  forgetBundledFonts();  // as in a new process
+  QElapsedTimer timer;
+  timer.start();
+  if (allFonts) ensureBundledFonts();
+  ProviderContainer container;
+  std::unique_ptr<KorvelApp> app = startApplication(container, messenger, {"--testing-mode"});
+  bool painted = false;
+  QObject::connect(app->window(), &KorvelMainWindow::firstFrame, [&] { painted = true; });
+  while (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  const double ms = timer.nsecsElapsed() / 1e6;
+  app.reset();
+  container.dispose();
+  return ms;
+}
+
+void startToFirstFrame(benchmark::State& state, bool allFonts) {
   const int clips = static_cast<int>(state.range(0));
   prepareLibrary(clips);
   PreferenceStore::shared().setBool("korvel_first_run_boot", false);
   ChannelMessenger messenger;
+  // A first, untimed start loads what a process loads once whatever it starts
+  // (plugins, the platform's own fonts) and warms the file's pages.
+  startOnce(messenger, allFonts);
+  std::vector<double> millis;
   for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    ProviderContainer container;
-    std::unique_ptr<KorvelApp> app = startApplication(container, messenger, {"--testing-mode"});
-    bool painted = false;
-    QObject::connect(app->window(), &KorvelMainWindow::firstFrame, [&] { painted = true; });
-    while (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-    app.reset();
-    container.dispose();
+    millis.push_back(startOnce(messenger, allFonts));
+    state.SetIterationTime(millis.back() / 1e3);
   }
+  std::sort(millis.begin(), millis.end());
   state.counters["clips"] = clips;
+  state.counters["p50_ms"] = millis[millis.size() / 2];
 }
-BENCHMARK(BM_StartToFirstFrame)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StartToFirstFrame(benchmark::State& state) { startToFirstFrame(state, false); }
+void BM_StartToFirstFrameAllFonts(benchmark::State& state) { startToFirstFrame(state, true); }
+
+BENCHMARK(BM_StartToFirstFrame)
+    ->Arg(200)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_StartToFirstFrameAllFonts)
+    ->Arg(200)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -1,19 +1,33 @@
 #pragma once
 
 // The typefaces that come with the application (copied next to the App
-// library at build time) are registered once, before the first theme is built.
+// library at build time). A family's files are registered the first time the
+// family is asked for, so a start registers only what its first frame draws:
+// the current theme's display and body faces and Inter behind them. Fonts
+// built by the theme (`KorvelTextStyle::font`, `KorvelThemeData::defaultFont`)
+// ask for their families; code that names a bundled family itself calls
+// `ensureBundledFamily` first.
 
 #include <QString>
 #include <QStringList>
 
 namespace korvel {
 
-// Registers every bundled font file once per process (later calls do nothing)
-// and gives the families now available. Needs the GUI application object; before
-// it exists nothing is loaded and a later call tries again.
+// Registers the bundled files of `family` once per process; true when the
+// family is bundled and now available. Families that are not bundled are left
+// to the system. Needs the GUI application object: before it exists nothing
+// is registered and a later call tries again.
+bool ensureBundledFamily(const QString& family);
+void ensureBundledFamilies(const QStringList& families);
+
+// Registers every bundled font file and gives the families available from them.
 QStringList ensureBundledFonts();
 
 // Where the bundled font files are looked for.
 QString bundledFontDirectory();
+
+// Unregisters every bundled font, so that the next requests register them
+// again (for measuring a fresh start).
+void forgetBundledFonts();
 
 }  // namespace korvel

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 
 namespace korvel {
@@ -59,6 +60,7 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
 
   label_ = new QLabel(message, this);
   label_->setWordWrap(true);
+  ensureBundledFamilies(style.families);
   QFont font;
   font.setFamilies(style.families);
   font.setPixelSize(int(style.fontSize));

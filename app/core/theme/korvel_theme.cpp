@@ -128,6 +128,8 @@ const std::array<ThemePair, 5>& themePairs() {
 }  // namespace
 
 QFont KorvelTextStyle::font() const {
+  // A theme's faces are registered when a font first asks for them.
+  ensureBundledFamilies(families);
   QFont f;
   f.setFamilies(families);
   f.setWeight(QFont::Weight(weight));
@@ -172,7 +174,6 @@ KorvelColors KorvelTheme::colorsFor(const KorvelThemeSpec& s) {
 }
 
 KorvelThemeData KorvelTheme::buildTheme(const KorvelThemeSpec& s) {
-  ensureBundledFonts();
   const bool light = s.brightness != Brightness::dark;
   KorvelThemeData t;
   t.spec = s;

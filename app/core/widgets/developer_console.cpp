@@ -23,6 +23,7 @@
 #include "core/async/future_utils.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/shell_look.h"
@@ -36,6 +37,7 @@ const QColor kErrorColor(0xFF, 0x52, 0x52);
 const QColor kEmptyGrey(0x9E, 0x9E, 0x9E);
 
 QFont interFont(double pointSize, QFont::Weight weight) {
+  ensureBundledFamily(QStringLiteral("Inter"));
   QFont font(QStringLiteral("Inter"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(pointSize);
@@ -44,6 +46,7 @@ QFont interFont(double pointSize, QFont::Weight weight) {
 }
 
 QFont monoFont(double pointSize) {
+  ensureBundledFamily(QStringLiteral("JetBrains Mono"));
   QFont font(QStringLiteral("JetBrains Mono"));
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);

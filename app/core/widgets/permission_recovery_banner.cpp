@@ -8,6 +8,7 @@
 
 #include "core/services/shell_services.h"
 #include "core/state/notifier.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"
 
@@ -51,6 +52,7 @@ PermissionRecoveryBanner::PermissionRecoveryBanner(ProviderContainer& container,
   text_ = new QLabel(this);
   text_->setObjectName("bannerText");
   text_->setWordWrap(true);
+  ensureBundledFamilies({QStringLiteral("Inter"), QStringLiteral("JetBrains Mono")});
   QFont inter(QStringLiteral("Inter"));
   inter.setPointSize(12);
   inter.setWeight(QFont::Medium);

@@ -12,6 +12,7 @@
 #include "core/errors/error_hooks.h"
 #include "core/services/crash_log.h"
 #include "core/state/app_state.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -62,6 +63,7 @@ RecoveryScreen::RecoveryScreen(const QString& error, const std::optional<QString
   icon->setFixedHeight(40);
   v->addWidget(icon);
 
+  ensureBundledFamily(QStringLiteral("JetBrains Mono"));
   QFont mono(QStringLiteral("JetBrains Mono"));
   mono.setStyleHint(QFont::Monospace);
   auto* title = selectable(QStringLiteral("PIPELINE STALLED"), column);

@@ -9,6 +9,7 @@
 
 #include "core/theme/font_scale.h"
 #include "core/icons/korvel_icons.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 
 namespace korvel {
@@ -17,6 +18,7 @@ namespace {
 
 QFont badgeFont(const QFont& base) {
   QFont f = smallerFont(base, 3);
+  ensureBundledFamily(QStringLiteral("JetBrains Mono"));
   f.setFamily(QStringLiteral("JetBrains Mono"));
   f.setStyleHint(QFont::Monospace);
   f.setWeight(QFont::DemiBold);

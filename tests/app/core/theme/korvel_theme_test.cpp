@@ -118,5 +118,29 @@ TEST(KorvelThemeTest, BundledFontsProvideEveryFamilyTheThemesName) {
   EXPECT_TRUE(info.family().startsWith("Space Mono")) << info.family().toStdString();
 }
 
+// A start registers only the faces its first frame draws; every other
+// bundled family is registered when a font first asks for it.
+TEST(KorvelThemeTest, AFamilyIsRegisteredWhenAFontFirstAsksForIt) {
+  forgetBundledFonts();
+  const auto available = [](const char* family) { return QFontDatabase::families().contains(QLatin1String(family)); };
+  const bool systemHasVt323 = available("VT323");
+
+  const QFont display = KorvelTheme::astraDark().textTheme.displayLarge.font();
+  EXPECT_TRUE(available("Space Grotesk"));
+  EXPECT_TRUE(available("Inter"));
+  EXPECT_TRUE(QFontInfo(display).family().startsWith("Space Grotesk")) << QFontInfo(display).family().toStdString();
+  if (!systemHasVt323) {
+    EXPECT_FALSE(available("VT323"));
+  }
+
+  const QFont bioglow = KorvelTheme::bioglowDark().textTheme.displayLarge.font();
+  EXPECT_TRUE(available("VT323"));
+  EXPECT_TRUE(QFontInfo(bioglow).family().startsWith("VT323")) << QFontInfo(bioglow).family().toStdString();
+
+  EXPECT_TRUE(ensureBundledFamily("JetBrains Mono"));
+  EXPECT_TRUE(available("JetBrains Mono"));
+  EXPECT_FALSE(ensureBundledFamily("Sans Serif"));  // not bundled: left to the system
+}
+
 }  // namespace
 }  // namespace korvel
