@@ -1,0 +1,25 @@
+// Puts the brief list into the list pane and the new-brief action of the
+// toolbar and the list pane's header.
+#include "core/async/future_utils.h"
+#include "core/widgets/history_pane_services.h"
+#include "features/brief_studio/presentation/providers/brief_studio_provider.h"
+#include "features/brief_studio/presentation/widgets/brief_studio_sidebar_section.h"
+
+namespace korvel {
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  HistoryPaneServices& pane = historyPaneServices();
+  pane.createBrief = [](ProviderContainer& container) {
+    return briefStudioControllerProvider(container).createDocument();
+  };
+  pane.briefStudioSidebarSection = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+    return new BriefStudioSidebarSection(container, parent);
+  };
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace korvel
