@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "../../tests/native/hub/support/unix_http_client.h"
-#include "core/engine_database.h"
-#include "routes/route_table.h"
-#include "server/engine_server.h"
+#include "in_process_engine.h"
 
 namespace {
 
@@ -23,18 +21,7 @@ using Clock = std::chrono::steady_clock;
 // One engine served in-process on a private socket, with a corpus of copies
 // of the committed document fixtures.
 struct Engine {
-  Engine() {
-    char pattern[] = "/tmp/korvel-extract-bench-XXXXXX";
-    dir = ::mkdtemp(pattern);
-    state.brain_token = "T";
-    state.engine_db_path = dir / "engine.sqlite";
-    state.telemetry_db_path = dir / "telemetry.sqlite";
-    hub::initialize_database(state.engine_db_path);
-    hub::initialize_telemetry_database(state.telemetry_db_path);
-    socket = (dir / "engine.sock").string();
-    server = std::make_unique<hub::EngineServer>(hub::build_engine_router(state), state);
-    server->listen_unix(socket);
-    server->start();
+  Engine() : served("extract-bench"), dir(served.dir), socket(served.socket) {
     for (int i = 0; i < 20; ++i) {
       const auto pdf = dir / ("doc" + std::to_string(i) + ".pdf");
       const auto docx = dir / ("doc" + std::to_string(i) + ".docx");
@@ -44,10 +31,6 @@ struct Engine {
       docxs.push_back(docx.string());
     }
   }
-  ~Engine() {
-    server.reset();
-    std::filesystem::remove_all(dir);
-  }
   bool extract(const std::string& path, int id) const {
     const std::string body = R"({"requestId":"r","fileId":"id)" + std::to_string(id) + R"(","path":")" + path + R"("})";
     auto response = hub_test::request(
@@ -56,10 +39,9 @@ struct Engine {
     return response && response->status == 200 && response->body.find(R"("error":null)") != std::string::npos;
   }
 
+  InProcessEngine served;
   std::filesystem::path dir;
-  hub::AppState state;
   std::string socket;
-  std::unique_ptr<hub::EngineServer> server;
   std::vector<std::string> pdfs, docxs;
 };
 

@@ -1,5 +1,6 @@
 // Recognition throughput against `file --mime-type -b` on the same generated
-// corpus; the ratio (engine files/s over file(1) files/s) is printed.
+// corpus, in process and over the engine's socket by one client; the ratio
+// (engine files/s over file(1) files/s) is printed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,10 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../tests/native/hub/support/unix_http_client.h"
+#include "in_process_engine.h"
 #include "recognition/file_recognition.h"
 
 extern char** environ;
@@ -94,7 +98,54 @@ void BM_RecognizeCorpus(benchmark::State& state) {
   state.counters["ratio"] = file_rate > 0 ? engine_rate / file_rate : 0;
 }
 
+// GET /v1/recognize for every file of the corpus by one client, waiting for
+// each answer before the next request: on one kept connection (argument 1)
+// or on a new connection per file (0).
+void BM_RecognizeOverSocket(benchmark::State& state) {
+  static InProcessEngine engine("recognition-socket");
+  const Corpus& c = corpus();
+  const bool keep_alive = state.range(0) == 1;
+  std::vector<std::string> requests;
+  for (const auto& file : c.files) {
+    requests.push_back(hub_test::build_request("GET", "/v1/recognize?path=" + file, {{"Brain_Token", "T"}}, "", keep_alive));
+  }
+  std::size_t recognised = 0;
+  int fd = -1;
+  std::string data;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (const auto& raw : requests) {
+      if (fd < 0) fd = hub_test::connect_unix(engine.socket);
+      hub_test::send_all(fd, raw);
+      std::optional<hub_test::Response> answer;
+      while (!(answer = hub_test::parse_response(data)) && hub_test::read_some(fd, data, 10000)) {
+      }
+      if (!answer || answer->status != 200) {
+        state.SkipWithError("recognition failed");
+        return;
+      }
+      ++recognised;
+      if (!keep_alive) {
+        ::close(fd);
+        fd = -1;
+        data.clear();
+      }
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double engine_rate = static_cast<double>(recognised) / seconds;
+  double file_rate = 0;
+  for (int i = 0; i < 3; ++i) file_rate = std::max(file_rate, files_per_second_with_file_command());
+  state.counters["files_per_s"] = engine_rate;
+  state.counters["us_per_file"] = 1e6 / engine_rate;
+  state.counters["file_cmd_files_per_s"] = file_rate;
+  state.counters["ratio"] = file_rate > 0 ? engine_rate / file_rate : 0;
+  state.SetLabel(keep_alive ? "one kept connection" : "a connection per file");
+}
+
 }  // namespace
 
 BENCHMARK(BM_RecognizeCorpus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognizeOverSocket)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -43,6 +43,10 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& maxima
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0, maximal = 0;
   while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t n = utf8_sequence(bytes, i, maximal);
     if (n == 0) return false;
     i += n;
@@ -55,6 +59,14 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0, maximal = 0;
   while (i < bytes.size()) {
+    // Runs of ASCII are copied whole.
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(bytes.substr(i, ascii - i));
+      i = ascii;
+      continue;
+    }
     const std::size_t n = utf8_sequence(bytes, i, maximal);
     if (n == 0) {
       out += "\xEF\xBF\xBD";

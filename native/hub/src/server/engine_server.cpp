@@ -152,56 +152,52 @@ awaitable<void> run_websocket(Socket socket, http::request<http::string_body> up
 // connection gives way when too many are open.
 enum class Phase { Idle, Reading, Busy, Writing, Streaming };
 
-// One accepted connection. The session coroutine and its watchdog run on the
-// connection's strand; the registry reads the phase from the accepting thread.
+// One accepted connection. Its session runs on the connection's strand; the
+// server's sweeper reads the phase and the deadline from another thread.
 struct Connection {
-  Connection(Socket s, net::strand<net::io_context::executor_type> st)
-      : strand(st), socket(std::move(s)), timer(st) {}
+  Connection(Socket s, net::strand<net::io_context::executor_type> st) : strand(st), socket(std::move(s)) {}
 
   net::strand<net::io_context::executor_type> strand;
   Socket socket;
-  net::steady_timer timer;
-  Clock::time_point deadline = Clock::time_point::max();
+  std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
   std::atomic<Phase> phase{Phase::Idle};
   std::atomic<Clock::rep> since{0};
-  std::atomic<bool> evicting{false};
-  bool timed_out = false;  // the watchdog cancelled a read that overran
-  bool finished = false;
+  bool evicting = false;   // guarded by the server's connection lock
+  bool timed_out = false;  // on the strand: the sweeper cancelled a read that overran
+  bool finished = false;   // on the strand
   std::list<std::shared_ptr<Connection>>::iterator slot;
 
-  // Enters a phase that may last `limit` (max: no limit).
+  // Enters a phase that may last `limit` (max: no limit). Nothing is armed
+  // here: the sweeper compares deadlines on its own tick, so a request costs
+  // no timer work.
   void enter(Phase next, Clock::duration limit) {
     const auto now = Clock::now();
     phase = next;
     since = now.time_since_epoch().count();
-    const auto until = limit == Clock::duration::max() ? Clock::time_point::max() : now + limit;
-    const bool sooner = until < timer.expiry();
-    deadline = until;
-    if (sooner) timer.cancel();  // the watchdog re-arms for the nearer deadline
+    deadline = limit == Clock::duration::max() ? Clock::time_point::max().time_since_epoch().count()
+                                               : (now + limit).time_since_epoch().count();
+  }
+  bool overdue(Clock::time_point now) const { return now.time_since_epoch().count() >= deadline; }
+
+  // On the strand: ends a phase that overran. A request still being read is
+  // cancelled first, so that the session can answer 408; anything else is
+  // closed.
+  void expire(Clock::duration write_timeout) {
+    if (finished || !overdue(Clock::now())) return;
+    boost::system::error_code ec;
+    if (phase == Phase::Reading && !timed_out) {
+      timed_out = true;
+      deadline = (Clock::now() + write_timeout).time_since_epoch().count();
+      socket.cancel(ec);
+      return;
+    }
+    socket.close(ec);
   }
 };
 
 constexpr auto kNoLimit = Clock::duration::max();
-
-// Closes a connection whose phase outlasts its deadline; a request still being
-// read is first cancelled, so that the session can answer 408.
-awaitable<void> watchdog(std::shared_ptr<Connection> conn, Clock::duration write_timeout) {
-  boost::system::error_code ec;
-  for (;;) {
-    conn->timer.expires_at(conn->deadline);
-    co_await conn->timer.async_wait(net::redirect_error(use_awaitable, ec));
-    if (conn->finished || !conn->socket.is_open()) co_return;
-    if (Clock::now() < conn->deadline) continue;
-    if (conn->phase == Phase::Reading && !conn->timed_out) {
-      conn->timed_out = true;
-      conn->deadline = Clock::now() + write_timeout;
-      conn->socket.cancel(ec);
-      continue;
-    }
-    conn->socket.close(ec);
-    co_return;
-  }
-}
+// What one read between requests takes in at most: a whole usual request.
+constexpr std::size_t kFirstRead = 4096;
 
 // Connections served at once: below the soft descriptor limit, keeping room
 // for the databases, files and pipes the handlers open.
@@ -220,8 +216,12 @@ struct EngineServer::Impl {
       : router(std::move(r)),
         state(std::move(s)),
         options(o),
+        inline_slots(o.inline_workers),
         pool(o.worker_threads ? o.worker_threads : std::max(4u, std::thread::hardware_concurrency())),
-        max_connections(o.max_connections ? o.max_connections : default_connection_cap()) {}
+        max_connections(o.max_connections ? o.max_connections : default_connection_cap()),
+        sweep_tick(std::clamp<Clock::duration>(
+            std::min({o.idle_timeout, o.header_timeout, o.body_timeout, o.write_timeout}) / 4,
+            std::chrono::milliseconds(10), std::chrono::seconds(1))) {}
 
   awaitable<void> session(std::shared_ptr<Connection> conn);
   awaitable<void> guarded_session(std::shared_ptr<Connection> conn) {
@@ -231,12 +231,14 @@ struct EngineServer::Impl {
       // A fault ends this connection only.
     }
     conn->finished = true;
-    conn->timer.cancel();
     boost::system::error_code ec;
     conn->socket.close(ec);
     std::lock_guard lock(connections_mutex);
+    if (conn->evicting) --evicting;
     connections.erase(conn->slot);
   }
+  // Every tick, hands each connection past its deadline to its own strand.
+  awaitable<void> sweep();
   template <class Acceptor>
   awaitable<void> accept_loop(Acceptor& acceptor);
   // Registers a new connection; false when there is no room for it.
@@ -246,6 +248,13 @@ struct EngineServer::Impl {
   AppState state;
   ServerOptions options;
   net::io_context ioc;
+  // Blocking work runs on a connection thread while fewer than
+  // `inline_slots` requests do so; the io_threads stay free for accepting,
+  // reading and the non-blocking routes. Past the slots, blocking work goes
+  // to the pool. (Each idle connection thread makes every wake-up dearer, so
+  // the slots are few.)
+  const unsigned inline_slots;
+  std::atomic<unsigned> inline_busy{0};
   net::thread_pool pool;
   std::optional<net::local::stream_protocol::acceptor> unix_acceptor;
   std::optional<net::ip::tcp::acceptor> tcp_acceptor;
@@ -254,18 +263,40 @@ struct EngineServer::Impl {
   bool started = false;
 
   const std::size_t max_connections;
+  // How often deadlines are checked: a fraction of the shortest time-out.
+  const Clock::duration sweep_tick;
   std::mutex connections_mutex;
   std::list<std::shared_ptr<Connection>> connections;
-  std::size_t evicting = 0;  // guarded by connections_mutex
+  std::size_t evicting = 0;  // connections being closed to make room; guarded by connections_mutex
 };
+
+awaitable<void> EngineServer::Impl::sweep() {
+  net::steady_timer timer(co_await net::this_coro::executor);
+  std::vector<std::shared_ptr<Connection>> overdue;
+  for (;;) {
+    timer.expires_after(sweep_tick);
+    boost::system::error_code ec;
+    co_await timer.async_wait(net::redirect_error(use_awaitable, ec));
+    if (stopping) co_return;
+    const auto now = Clock::now();
+    {
+      std::lock_guard lock(connections_mutex);
+      for (const auto& c : connections) {
+        if (c->overdue(now)) overdue.push_back(c);
+      }
+    }
+    for (auto& c : overdue) {
+      net::post(c->strand, [c, write_timeout = options.write_timeout] { c->expire(write_timeout); });
+    }
+    overdue.clear();
+  }
+}
 
 bool EngineServer::Impl::admit(const std::shared_ptr<Connection>& conn) {
   std::shared_ptr<Connection> victim;
   {
     std::lock_guard lock(connections_mutex);
-    std::size_t live = 0;
-    for (const auto& c : connections) live += !c->evicting;
-    if (live >= max_connections) {
+    if (connections.size() - evicting >= max_connections) {
       // The connection that has waited longest for a request gives way; one
       // in the middle of reading a request only when none is idle.
       for (const Phase wanted : {Phase::Idle, Phase::Reading}) {
@@ -277,18 +308,24 @@ bool EngineServer::Impl::admit(const std::shared_ptr<Connection>& conn) {
       }
       if (!victim) return false;
       victim->evicting = true;
+      ++evicting;
     }
     connections.push_back(conn);
     conn->slot = std::prev(connections.end());
   }
   if (victim) {
-    net::post(victim->strand, [victim] {
+    net::post(victim->strand, [this, victim] {
       const Phase phase = victim->phase;
       if (phase == Phase::Idle || phase == Phase::Reading) {
         boost::system::error_code ec;
         victim->socket.close(ec);
-      } else {
-        victim->evicting = false;  // it got busy meanwhile: it stays
+        return;
+      }
+      // It got busy meanwhile: it stays.
+      std::lock_guard lock(connections_mutex);
+      if (victim->evicting) {
+        victim->evicting = false;
+        --evicting;
       }
     });
   }
@@ -304,11 +341,14 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     co_await write_response(socket, text_response(408, "Request timeout"), false, false, 11);
   };
   for (;;) {
-    // Between requests: wait for the first byte of the next one.
+    // Between requests: the first bytes of the next one, within the idle
+    // time-out; the rest of its headers within the header time-out.
     if (buffer.size() == 0) {
       conn->enter(Phase::Idle, options.idle_timeout);
-      co_await socket.async_wait(Socket::wait_read, net::redirect_error(use_awaitable, ec));
+      const std::size_t n =
+          co_await socket.async_read_some(buffer.prepare(kFirstRead), net::redirect_error(use_awaitable, ec));
       if (ec) co_return;
+      buffer.commit(n);
     }
     conn->enter(Phase::Reading, options.header_timeout);
     http::request_parser<http::string_body> parser;
@@ -427,10 +467,16 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
 
     HttpResponse response;
     conn->enter(Phase::Busy, kNoLimit);
-    if (route.blocking) {
+    if (route.blocking && inline_busy.fetch_add(1) >= inline_slots) {
+      // The connection threads' slots are taken: the request goes to the
+      // worker pool.
+      inline_busy.fetch_sub(1);
       response = co_await net::co_spawn(pool.get_executor(), run_route(&route, std::move(request)), use_awaitable);
     } else {
+      // Answered on this connection thread: a hand-over to a worker and back
+      // would cost two thread wake-ups, more than most answers take.
       response = Router::dispatch(route, request);
+      if (route.blocking) inline_busy.fetch_sub(1);
     }
     conn->enter(Phase::Writing, options.write_timeout);
     co_await write_response(socket, response, head, keep_alive, version);
@@ -457,7 +503,6 @@ awaitable<void> EngineServer::Impl::accept_loop(Acceptor& acceptor) {
     auto conn = std::make_shared<Connection>(Socket(std::move(socket)), net::make_strand(ioc));
     if (!admit(conn)) continue;  // every connection is busy: this one is closed unanswered
     net::co_spawn(conn->strand, guarded_session(conn), net::detached);
-    net::co_spawn(conn->strand, watchdog(conn, options.write_timeout), net::detached);
   }
 }
 
@@ -509,7 +554,8 @@ void EngineServer::start() {
   if (impl_->tcp_acceptor) {
     net::co_spawn(impl_->ioc, impl_->accept_loop(*impl_->tcp_acceptor), net::detached);
   }
-  const unsigned count = std::max(1u, impl_->options.io_threads);
+  net::co_spawn(impl_->ioc, impl_->sweep(), net::detached);
+  const unsigned count = std::max(1u, impl_->options.io_threads) + impl_->inline_slots;
   for (unsigned i = 0; i < count; ++i) {
     impl_->threads.emplace_back([this] { impl_->ioc.run(); });
   }

@@ -12,9 +12,15 @@
 namespace hub {
 
 struct ServerOptions {
-  // Threads that accept connections and answer the non-blocking routes.
-  unsigned io_threads = 2;
-  // Threads for blocking work (database, files, parsing).
+  // Threads that accept connections and answer the non-blocking routes,
+  // whatever blocking work runs. Few threads make fast answers: an idle
+  // thread that is woken for a step of a request costs more than the step.
+  unsigned io_threads = 1;
+  // Blocking requests (database, files, parsing) answered at once on a
+  // connection thread of their own, added for them: a lone client's request
+  // then needs no hand-over between threads.
+  unsigned inline_workers = 1;
+  // Threads for the blocking requests beyond those.
   unsigned worker_threads = 0;  // 0: one per processor core, at least 4
   // Connections served at once; 0: a margin below the descriptor limit. A new
   // connection past it replaces the connection that has waited longest for
