@@ -1,19 +1,27 @@
-// Text clips through the whole ingest road (typing, hashing, duplicate checks,
-// MinHash pre-selection, triage gate, safety screen, routing, storage) with
-// 500 recent clips in the database; reports clips per second and the p99
-// latency of one clip. The argument is the recent-clip window.
+// Text clips against a library of 500 recent texts, at recent-clip windows of
+// 100 and 500 (the argument):
+//   BM_IngestTextClip   the whole ingest road (typing, hashing, duplicate
+//                       checks, MinHash pre-selection, triage gate, safety
+//                       screen, routing, storage); clips per second and the
+//                       p50/p99 latency of one clip.
+//   BM_TriagePass       the near-duplicate gate alone, as the ingest runs it:
+//                       the window's candidates by signature, then the
+//                       Jaccard test on the triage pool.
+// With KORVEL_BENCH_SYNC_NORMAL set, the database commits without a full
+// sync (synchronous=NORMAL), to tell the gate's share from the disk's.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,15 +33,21 @@
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
+#include "features/ingestion/domain/usecases/recent_clip_candidates.h"
 
 namespace korvel {
 namespace {
 
+// Runs the event loop until `future` finishes, waking as the application's
+// loop does (no polling, which would add its own delay to every hand-over).
 template <class T>
 T await(QFuture<T> future) {
-  while (!future.isFinished()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!future.isFinished()) QThread::usleep(50);
+  if (!future.isFinished()) {
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) loop.exec();
   }
   if constexpr (!std::is_void_v<T>) return future.result();
 }
@@ -55,40 +69,42 @@ QString randomText(QRandomGenerator& random, int words) {
   return picked.join(' ');
 }
 
-void BM_IngestTextClip(benchmark::State& state) {
+// A database with 500 recent texts of 40 to 440 words.
+struct Library {
   QTemporaryDir dir;
-  DatabaseOptions options;
-  options.path = dir.path() + "/bench.sqlite";
-  KorvelDatabase db(options);
-  ClipRepository repository(db);
-  IsolatePool pool(2, std::chrono::seconds(10));
-  TriageConfig config;
-  config.recentClipWindow = state.range(0);
-  TriageGate gate(pool, config);
-  PreferenceStore store(dir.path() + "/preferences.json");
-  ContentHashRegistry registry(store);
-  PipelineActivityNotifier activity;
-  WorkloadQueue queue;
-  IngestClipUseCase useCase(
-      IngestDependencies{&repository, &db, &gate, &registry, &activity, &queue, /*enrichment=*/nullptr});
+  KorvelDatabase db;
+  QRandomGenerator random{3};
 
-  QRandomGenerator random(3);
-  for (int i = 0; i < 500; ++i) {
-    auto row = ClipEventsCompanion::insert(QStringLiteral("recent-%1").arg(i), "created", "text",
-                                           randomText(random, 40 + int(random.bounded(400))),
-                                           QStringLiteral("hash-%1").arg(i));
-    row.tag = QString("#Untagged");
-    await(db.insert(row));
+  Library() : db(options(dir)) {
+    if (qEnvironmentVariableIsSet("KORVEL_BENCH_SYNC_NORMAL"))
+      await(db.run([](DatabaseConnection& c) { c.execute("PRAGMA synchronous=NORMAL"); }));
+    for (int i = 0; i < 500; ++i) {
+      auto row = ClipEventsCompanion::insert(QStringLiteral("recent-%1").arg(i), "created", "text",
+                                             randomText(random, 40 + int(random.bounded(400))),
+                                             QStringLiteral("hash-%1").arg(i));
+      row.tag = QString("#Untagged");
+      await(db.insert(row));
+    }
   }
+  ~Library() { db.close(); }
 
+  static DatabaseOptions options(const QTemporaryDir& dir) {
+    DatabaseOptions o;
+    o.path = dir.path() + "/bench.sqlite";
+    return o;
+  }
+};
+
+// Times `one` on a fresh text per iteration and reports the rate and latencies.
+void measure(benchmark::State& state, Library& library, const std::function<void(const QString&)>& one) {
   std::vector<double> latenciesMs;
   for (auto _ : state) {
     state.PauseTiming();
-    const QString text = randomText(random, 30 + int(random.bounded(200)));
+    const QString text = randomText(library.random, 30 + int(library.random.bounded(200)));
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
-    benchmark::DoNotOptimize(await(useCase.execute(text)));
+    one(text);
     latenciesMs.push_back(double(clock.nsecsElapsed()) / 1e6);
   }
   std::sort(latenciesMs.begin(), latenciesMs.end());
@@ -97,9 +113,42 @@ void BM_IngestTextClip(benchmark::State& state) {
     state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
   }
   state.counters["clips_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  db.close();
 }
-BENCHMARK(BM_IngestTextClip)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+void BM_IngestTextClip(benchmark::State& state) {
+  Library library;
+  ClipRepository repository(library.db);
+  IsolatePool pool(2, std::chrono::seconds(10));
+  TriageConfig config;
+  config.recentClipWindow = state.range(0);
+  TriageGate gate(pool, config);
+  PreferenceStore store(library.dir.path() + "/preferences.json");
+  ContentHashRegistry registry(store);
+  PipelineActivityNotifier activity;
+  WorkloadQueue queue;
+  IngestClipUseCase useCase(
+      IngestDependencies{&repository, &library.db, &gate, &registry, &activity, &queue, /*enrichment=*/nullptr});
+  // The first ingest works out the window's profiles; the rest reuse them.
+  await(useCase.execute(randomText(library.random, 50)));
+  measure(state, library, [&](const QString& text) { benchmark::DoNotOptimize(await(useCase.execute(text))); });
+}
+BENCHMARK(BM_IngestTextClip)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+
+void BM_TriagePass(benchmark::State& state) {
+  Library library;
+  IsolatePool pool(2, std::chrono::seconds(10));
+  TriageConfig config;
+  config.recentClipWindow = state.range(0);
+  TriageGate gate(pool, config);
+  RecentClipCandidates candidates(library.db);
+  await(candidates.select(similarityProfile("warm up the profiles"), config));
+  measure(state, library, [&](const QString& text) {
+    const SimilarityProfile profile = similarityProfile(text);
+    const std::vector<RecentClipSnapshot> selected = await(candidates.select(profile, config));
+    benchmark::DoNotOptimize(await(gate.evaluate(text, selected, profile.tokens)));
+  });
+}
+BENCHMARK(BM_TriagePass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseRealTime();
 
 }  // namespace
 }  // namespace korvel

@@ -102,18 +102,19 @@ double TriageGate::computeQualityScore(const QString& payload) {
 }
 
 TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
-                                         const TriageConfig& config) {
+                                         const TriageConfig& config,
+                                         const std::shared_ptr<const QSet<QString>>& payloadTokens) {
   TriageGateResult result;
   result.oversized = isOversized(payload, config);
   result.binary = hasBinaryNullDensity(payload);
   result.quality = computeQualityScore(payload);
   if (result.binary || payload.size() < 3) return result;
 
-  const QSet<QString> tokens = similarityTokens(payload);
+  const QSet<QString> tokens = payloadTokens ? *payloadTokens : similarityTokens(payload);
   if (tokens.isEmpty()) return result;
   double best = 0.0;
   for (const RecentClipSnapshot& candidate : candidates) {
-    const QSet<QString> other = similarityTokens(candidate.payload);
+    const QSet<QString> other = candidate.tokens ? *candidate.tokens : similarityTokens(candidate.payload);
     if (other.isEmpty()) continue;
     const double similarity = jaccard(tokens, other);
     if (similarity > best) {
@@ -125,7 +126,8 @@ TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vect
   return result;
 }
 
-QFuture<TriageGateResult> TriageGate::evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates) {
+QFuture<TriageGateResult> TriageGate::evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates,
+                                               std::shared_ptr<const QSet<QString>> payloadTokens) {
   const TriageConfig config = config_;
   auto promise = std::make_shared<QPromise<TriageGateResult>>();
   promise->start();
@@ -137,8 +139,8 @@ QFuture<TriageGateResult> TriageGate::evaluate(const QString& payload, std::vect
 
   QFuture<TriageGateResult> running;
   try {
-    running = pool_.run([payload, candidates = std::move(candidates), config] {
-      return evaluateNow(payload, candidates, config);
+    running = pool_.run([payload, candidates = std::move(candidates), config, payloadTokens] {
+      return evaluateNow(payload, candidates, config, payloadTokens);
     });
   } catch (...) {
     running = failedFuture<TriageGateResult>(std::current_exception());

@@ -9,8 +9,10 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,13 @@ namespace korvel {
 
 class IsolatePool;
 
-// One candidate clip: its id and its payload text.
+// One candidate clip: its id and its payload text, or, when the caller
+// already holds them, the payload's word tokens (then the payload may be left
+// empty: the tokens are what the comparison needs).
 struct RecentClipSnapshot {
   QString id;
   QString payload;
+  std::shared_ptr<const QSet<QString>> tokens = nullptr;
 };
 
 class TriageGate : public QObject {
@@ -36,13 +41,16 @@ class TriageGate : public QObject {
   void setConfig(const TriageConfig& config) { config_ = config; }
 
   // Evaluates `payload` on the pool against `candidates`, compared in the
-  // given order. Never fails: a failed or timed-out evaluation gives the
+  // given order; `payloadTokens`, when the caller has them, spares working
+  // them out again. Never fails: a failed or timed-out evaluation gives the
   // permissive result (with the size limit still applied).
-  QFuture<TriageGateResult> evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates);
+  QFuture<TriageGateResult> evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates,
+                                     std::shared_ptr<const QSet<QString>> payloadTokens = nullptr);
 
   // The evaluation itself: pure, for any thread.
   static TriageGateResult evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
-                                      const TriageConfig& config);
+                                      const TriageConfig& config,
+                                      const std::shared_ptr<const QSet<QString>>& payloadTokens = nullptr);
 
   static bool isOversized(const QString& payload, const TriageConfig& config);
   static bool hasBinaryNullDensity(const QString& payload);

@@ -1,5 +1,7 @@
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "core/utils/word_tokens.h"
@@ -39,22 +41,29 @@ double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b)
   return double(equal) / double(a.size());
 }
 
-std::vector<RecentClipSnapshot> selectDedupCandidates(const QString& payload, const std::vector<RecentClipPayload>& records,
+SimilarityProfile similarityProfile(const QString& text) {
+  SimilarityProfile profile;
+  auto tokens = std::make_shared<const QSet<QString>>(similarityTokens(text));
+  profile.signature = minHashSignature(*tokens);
+  profile.tokens = std::move(tokens);
+  profile.length = text.size();
+  return profile;
+}
+
+std::vector<RecentClipSnapshot> selectDedupCandidates(const SimilarityProfile& payload,
+                                                      const std::vector<ProfiledClip>& records,
                                                       const TriageConfig& config) {
-  if (records.empty()) return {};
-  const QSet<QString> tokens = similarityTokens(payload);
-  if (tokens.isEmpty()) return {};
-  const MinHashSignature signature = minHashSignature(tokens);
+  if (records.empty() || payload.tokens->isEmpty()) return {};
 
   struct Candidate {
-    const RecentClipPayload* record;
+    const ProfiledClip* record;
     double similarity;
   };
   std::vector<Candidate> candidates;
-  for (const RecentClipPayload& record : records) {
-    const QSet<QString> recordTokens = similarityTokens(record.payload);
-    if (recordTokens.isEmpty()) continue;
-    candidates.push_back({&record, signatureSimilarity(signature, minHashSignature(recordTokens))});
+  candidates.reserve(records.size());
+  for (const ProfiledClip& record : records) {
+    if (record.profile.tokens->isEmpty()) continue;
+    candidates.push_back({&record, signatureSimilarity(payload.signature, record.profile.signature)});
   }
   // Equal similarities keep the query order (newest first).
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -65,8 +74,21 @@ std::vector<RecentClipSnapshot> selectDedupCandidates(const QString& payload, co
   std::vector<RecentClipSnapshot> selected;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (i < keep || candidates[i].similarity >= floor)
-      selected.push_back({candidates[i].record->id, candidates[i].record->payload});
+      selected.push_back({candidates[i].record->id, QString(), candidates[i].record->profile.tokens});
   }
+  return selected;
+}
+
+std::vector<RecentClipSnapshot> selectDedupCandidates(const QString& payload, const std::vector<RecentClipPayload>& records,
+                                                      const TriageConfig& config) {
+  std::vector<ProfiledClip> profiled;
+  QHash<QString, QString> payloads;
+  for (const RecentClipPayload& record : records) {
+    profiled.push_back({record.id, similarityProfile(record.payload)});
+    payloads.insert(record.id, record.payload);
+  }
+  std::vector<RecentClipSnapshot> selected = selectDedupCandidates(similarityProfile(payload), profiled, config);
+  for (RecentClipSnapshot& candidate : selected) candidate.payload = payloads.value(candidate.id);
   return selected;
 }
 

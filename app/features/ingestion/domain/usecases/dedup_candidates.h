@@ -5,10 +5,12 @@
 // new payload's. The most similar few always pass, and any further ones
 // whose signature similarity reaches a floor below the similarity threshold.
 
+#include <QSet>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/state/settings_state.h"
@@ -28,8 +30,28 @@ MinHashSignature minHashSignature(const QSet<QString>& tokens);
 // The share of equal slots, 0 to 1.
 double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b);
 
-// The candidates for `payload` among `records` (in query order), most similar
-// first; empty when the payload or every record has no token.
+// What the pre-selection and the gate need of one text, worked out once:
+// its word tokens, their signature and its length in UTF-16 code units.
+struct SimilarityProfile {
+  std::shared_ptr<const QSet<QString>> tokens;  // never null; empty for a text without tokens
+  MinHashSignature signature{};
+  qsizetype length = 0;
+};
+SimilarityProfile similarityProfile(const QString& text);
+
+// One recent clip with its profile.
+struct ProfiledClip {
+  QString id;
+  SimilarityProfile profile;
+};
+
+// The candidates for a payload among `records` (in query order), most
+// similar first, carrying their tokens; empty when the payload or every
+// record has no token.
+std::vector<RecentClipSnapshot> selectDedupCandidates(const SimilarityProfile& payload,
+                                                      const std::vector<ProfiledClip>& records,
+                                                      const TriageConfig& config);
+// The same from texts, with their payloads in the result.
 std::vector<RecentClipSnapshot> selectDedupCandidates(const QString& payload, const std::vector<RecentClipPayload>& records,
                                                       const TriageConfig& config);
 

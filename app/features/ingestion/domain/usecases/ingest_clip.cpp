@@ -64,8 +64,6 @@ const QString kErrorTag = QStringLiteral("#Error");
 const QString kUntaggedTag = QStringLiteral("#Untagged");
 const QString kImagePathType = QString::fromLatin1(ContentTypes::imagePath);
 const QString kStoredImagesWhere = QStringLiteral("\"is_archived\" = 0 AND \"content_type\" = ?");
-const QString kRecentWhere = QStringLiteral("\"is_archived\" = 0 AND \"content_type\" IN ('text', 'url')");
-const QString kRecentTail = QStringLiteral("ORDER BY \"timestamp\" DESC LIMIT ?");
 const QString kByIdWhere = QStringLiteral("\"id\" = ?");
 
 struct FileDigest {
@@ -104,6 +102,8 @@ struct ContentAnalysis {
   bool haveFileBytes = false;
   std::optional<QString> imageHash;
   std::optional<QString> fileReadError;
+  SimilarityProfile profile;  // of the payload, for the near-duplicate checks
+  bool isTextual() const { return type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url); }
 };
 
 ContentAnalysis analyseContent(const QString& trimmed) {
@@ -111,8 +111,7 @@ ContentAnalysis analyseContent(const QString& trimmed) {
   a.type = determineContentType(trimmed);
   a.payload = canonicalizePayload(trimmed, a.type);
   a.contentHash = generateSha256(a.payload);
-  const bool isTextual = a.type == QLatin1String(ContentTypes::text) || a.type == QLatin1String(ContentTypes::url);
-  if (isTextual) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
+  if (a.isTextual()) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
   // Files are identified by their bytes, read in a stream.
   if (isFileContentType(a.type) && QFileInfo(a.payload).isFile()) {
     const FileDigest digest = digestFile(a.payload, a.type == QLatin1String(ContentTypes::imagePath));
@@ -125,6 +124,7 @@ ContentAnalysis analyseContent(const QString& trimmed) {
     }
   }
   a.sensitivity = SafetyGate::evaluate(a.payload);
+  a.profile = similarityProfile(a.payload);
   return a;
 }
 
@@ -151,7 +151,8 @@ std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<Q
 
 }  // namespace
 
-IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies) : deps_(std::move(dependencies)) {}
+IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies)
+    : deps_(std::move(dependencies)), candidates_(*deps_.db) {}
 
 QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& content,
                                                            std::optional<QString> securityScopedBookmark) {
@@ -259,9 +260,9 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
 
   // Triage, safety screen and routing.
-  QFuture<std::vector<RecentClipSnapshot>> selecting = fetchRecentClipPayloads(payload, config, std::nullopt).future();
+  QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(analysis.profile, config);
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
-  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
+  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, analysis.profile.tokens);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);
   logger().debug("Triage result: " + result.toString());
   const RoutingDecision decision = router_.route(contentKindFromContentType(type), analysis.sensitivity, result);
@@ -298,25 +299,9 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   if (tag != QLatin1String("#Binary") && tag != QLatin1String("#Sensitive"))
     queueEnrichment("Enrichment (" + savedId + ")", savedId, payload);
   if (!fingerprint.isEmpty()) deps_.registry->upsert(savedId, fingerprint);
+  // The next ingest compares with this text without working out its profile again.
+  if (analysis.isTextual()) candidates_.remember(savedId, contentHash, analysis.profile);
   co_return savedId;
-}
-
-UiTask<std::vector<RecentClipSnapshot>> IngestClipUseCase::fetchRecentClipPayloads(QString payload, TriageConfig config,
-                                                                                   std::optional<QString> excludeId) {
-  const qint64 limit = config.recentClipWindow + (excludeId ? 1 : 0);
-  QFuture<std::vector<ClipEvent>> selecting = deps_.db->select<ClipEventsTable>(kRecentWhere, {limit}, kRecentTail);
-  const std::vector<ClipEvent> rows = co_await awaitFuture(selecting, this);
-  std::vector<RecentClipPayload> records;
-  for (const ClipEvent& row : rows) {
-    if (excludeId && row.id == *excludeId) continue;
-    if (config.clipboardSizeLimit > 0 && row.payload.size() > config.clipboardSizeLimit) continue;
-    records.push_back({row.id, row.payload});
-  }
-  // The signatures of up to a few hundred texts are computed off the UI thread.
-  QFuture<std::vector<RecentClipSnapshot>> selecting2 = QtConcurrent::run(
-      [payload, records = std::move(records), config] { return selectDedupCandidates(payload, records, config); });
-  std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting2, this);
-  co_return candidates;
 }
 
 void IngestClipUseCase::queueEnrichment(const QString& label, const QString& clipId, const QString& payload) {
@@ -343,21 +328,23 @@ UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source,
     QString type;
     QString payload;
     SensitivityResult sensitivity;
+    SimilarityProfile profile;
   };
   QFuture<Retyped> retyping = QtConcurrent::run([source, type] {
     Retyped r;
     r.type = type.isEmpty() ? determineContentType(source) : type;
     r.payload = canonicalizePayload(source, r.type);
     r.sensitivity = SafetyGate::evaluate(r.payload);
+    r.profile = similarityProfile(r.payload);
     return r;
   });
   const Retyped retyped = co_await awaitFuture(retyping, this);
   type = retyped.type;
   const QString payload = retyped.payload;
   const TriageConfig config = deps_.gate->config();
-  QFuture<std::vector<RecentClipSnapshot>> selecting = fetchRecentClipPayloads(payload, config, clipId).future();
+  QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(retyped.profile, config, clipId);
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
-  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates);
+  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, retyped.profile.tokens);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);
   const RoutingDecision decision = router_.route(contentKindFromContentType(type), retyped.sensitivity, result);
 

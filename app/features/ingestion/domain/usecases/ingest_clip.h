@@ -19,6 +19,7 @@
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/utils/ui_task.h"
+#include "features/ingestion/domain/usecases/recent_clip_candidates.h"
 #include "features/triage/domain/routing_policy.h"
 #include "features/triage/domain/triage_gate.h"
 
@@ -61,15 +62,17 @@ class IngestClipUseCase : public QObject {
   // re-typed and re-tagged, or folded into the clip it nearly duplicates.
   QFuture<void> retriageUnknownContent(const ClipEvent& clip);
 
+  // The recent texts' similarity profiles this use case keeps between ingests.
+  const RecentClipProfiles& recentProfiles() const { return candidates_.profiles(); }
+
  private:
   UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark);
   UiTask<void> retriageInternal(QString clipId, QString source, QString type);
-  UiTask<std::vector<RecentClipSnapshot>> fetchRecentClipPayloads(QString payload, TriageConfig config,
-                                                                  std::optional<QString> excludeId);
   void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
 
   IngestDependencies deps_;
   SmartIngestionRouter router_;
+  RecentClipCandidates candidates_;
 };
 
 // The one triage gate of the application, over the triage pool.
