@@ -75,10 +75,6 @@ void BM_Search(benchmark::State& state) {
     benchmark::DoNotOptimize(watch->value());
   }
   state.counters["first_ms"] = first;
-  if (qEnvironmentVariableIsSet("KORVEL_BENCH_TRACE")) {
-    for (size_t i = 0; i < millis.size(); ++i) fprintf(stderr, "%zu:%.1f ", i, millis[i]);
-    fprintf(stderr, "\n");
-  }
   label(state);
   report(state, millis);
 }
@@ -103,11 +99,14 @@ void BM_RankedInside(benchmark::State& state) {
   report(state, millis);
 }
 
-// One statement on a plain read-only connection to the same file.
+// One statement on a plain read-only connection to the same file, with the
+// application's page cache.
 void runPlain(benchmark::State& state, const char* sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(QFile::encodeName(bench::clipLibrary(static_cast<int>(state.range(0)))).constData(), &db,
                   SQLITE_OPEN_READONLY, nullptr);
+  // The application's page cache, so that both sides read alike.
+  sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
   const QByteArray match = KorvelDatabase::buildMatchText(QString::fromLatin1(kTerms[state.range(1)])).toUtf8();

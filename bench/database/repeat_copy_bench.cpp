@@ -9,9 +9,12 @@
 //   RepeatCopyBefore/<clips> the same time update on a copy of the library
 //                            that still has the earlier triggers (the index
 //                            row found by the clip's text id)
-//   OpenEarlierIndex/<clips> the one-time cost of opening such a file: the
-//                            index is rebuilt with rowids and the triggers
-//                            replaced
+//   OpenEarlierIndex/<clips>/<renumbered>
+//                            the one-time cost of opening such a file: the
+//                            triggers are replaced and the index rows out of
+//                            place written again (0: rows at their clips'
+//                            rowids, as in most files; 1: a fifth of them
+//                            elsewhere, where the whole index is refilled)
 //
 // Run: build/default/bench/bench_repeat_copy_bench
 // The libraries are generated once per run in a temporary folder.
@@ -97,10 +100,19 @@ const char* kEarlierTriggers =
     "tag = new.tag, source_app = new.source_app, extracted_keywords = new.extracted_keywords, "
     "generated_summary = new.generated_summary, article_text = new.article_text WHERE id = old.id; END;";
 
-QString earlierLibrary(int clips, const QString& name) {
+// A copy of the library with the earlier triggers. `renumbered`: a fifth of
+// the clips removed behind the index's back first, so its rows no longer sit
+// at their clips' rowids and opening must fill it afresh.
+QString earlierLibrary(int clips, const QString& name, bool renumbered = false) {
   const QString path = bench::copyOfLibrary(clips, name);
   sqlite3* db = nullptr;
   sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (renumbered) {
+    sqlite3_exec(db,
+                 "DROP TRIGGER clip_events_ad; DELETE FROM clip_events WHERE rowid % 5 = 0;"
+                 "CREATE TRIGGER clip_events_ad AFTER DELETE ON clip_events BEGIN SELECT 1; END;",
+                 nullptr, nullptr, nullptr);
+  }
   sqlite3_exec(db, kEarlierTriggers, nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return path;
@@ -134,7 +146,7 @@ void BM_OpenEarlierIndex(benchmark::State& state) {
   const int clips = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    const QString path = earlierLibrary(clips, "upgrade");
+    const QString path = earlierLibrary(clips, "upgrade", state.range(1) != 0);
     state.ResumeTiming();
     KorvelDatabase db({.path = path});
     await(db.run([](DatabaseConnection&) { return 0; }));
@@ -146,7 +158,11 @@ void BM_OpenEarlierIndex(benchmark::State& state) {
 BENCHMARK(BM_RepeatCopy)->Arg(100000)->Arg(1000000)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedChange)->Arg(100000)->Arg(1000000)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepeatCopyBefore)->Arg(100000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenEarlierIndex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEarlierIndex)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

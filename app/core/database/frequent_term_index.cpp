@@ -92,11 +92,19 @@ bool FrequentTermIndex::keeps(const QString& word) const {
 
 std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::search(const QString& word, const QString& match,
                                                                        int limit) {
-  if (!extension_.available() || scoresCheck_ == Check::failed || limit < 0) return std::nullopt;
+  if (!extension_.available() || scoresCheck_ == Check::failed || limit < 0 ||
+      static_cast<size_t>(limit) * 2 > kMaxRowsPerWeight)
+    return std::nullopt;
   std::vector<std::string> tokens;
   extension_.tokenize(word.toUtf8(), true, [&](const char* t, int n) { tokens.emplace_back(t, static_cast<size_t>(n)); });
   if (tokens.size() != 1) return std::nullopt;
   if (limit == 0) return std::vector<ClipSearchResult>{};
+  // A word seen in few rows cannot have become frequent without at least as
+  // many index writes as it lacked: until then the engine ranks it alone.
+  if (const auto rare = rareTerms_.find(tokens.front()); rare != rareTerms_.end()) {
+    if (changeCount_ - rare->second.changeCount < kFrequentHits - rare->second.hits) return std::nullopt;
+    rareTerms_.erase(rare);
+  }
 
   dropExternalChanges();
   applyChanges();
@@ -109,12 +117,9 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::search(const QSt
       ++keptListPages_;
       return page;
     }
-  }
-  // A word seen in few rows cannot have become frequent without at least as
-  // many index writes as it lacked: until then the engine ranks it alone.
-  if (const auto rare = rareTerms_.find(tokens.front()); rare != rareTerms_.end()) {
-    if (changeCount_ - rare->second.changeCount < kFrequentHits - rare->second.hits) return std::nullopt;
-    rareTerms_.erase(rare);
+    // Lists as long as they may grow and still short of this page: the
+    // engine ranks it, and the lists stay for shorter pages.
+    if (term->rowsPerWeight >= kMaxRowsPerWeight) return std::nullopt;
   }
   return rankAllMatches(tokens.front(), match, limit, *counts);
 }
@@ -357,7 +362,8 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(c
   term->hits = hits;
   if (const Term* previous = find(prefix))
     term->rowsPerWeight = std::max(previous->rowsPerWeight * 2, term->rowsPerWeight);
-  term->rowsPerWeight = std::max(term->rowsPerWeight, static_cast<size_t>(limit) * 2);
+  term->rowsPerWeight =
+      std::min(std::max(term->rowsPerWeight, static_cast<size_t>(limit) * 2), kMaxRowsPerWeight);
   qint64 highest = 0;
   for (const Match& m : matches) {
     if (m.rowid < 0 || m.rowid >= kMaxTrackedRowid) return page;

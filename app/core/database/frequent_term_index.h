@@ -45,8 +45,10 @@ class FrequentTermIndex {
   static constexpr qint64 kFrequentHits = 2000;
   // How many words keep their lists (least recently searched go first).
   static constexpr size_t kKeptTerms = 32;
-  // Rows kept per hit count, at least (more when a longer page was asked for).
+  // Rows kept per hit count, at least (more when a longer page was asked for),
+  // and at most: longer pages are ranked by the full-text engine.
   static constexpr size_t kRowsPerWeight = 256;
+  static constexpr size_t kMaxRowsPerWeight = 2048;
   // How many words found in few rows are remembered as such.
   static constexpr size_t kRememberedRareTerms = 4096;
 

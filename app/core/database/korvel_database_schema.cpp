@@ -1,6 +1,9 @@
 // Creating, upgrading and opening the database file.
 #include <QDateTime>
 
+#include <sqlite3.h>
+
+#include "core/database/full_text_extension.h"
 #include "core/database/korvel_database.h"
 #include "core/database/schema_helpers.h"
 
@@ -138,10 +141,36 @@ bool fullTextIndexIsCurrent(DatabaseConnection& c) {
 
 void bringFullTextIndexUpToDate(DatabaseConnection& c) {
   if (fullTextIndexIsCurrent(c)) return;
-  // Files written before the index rows carried their clip's rowid: the index
-  // is filled afresh in that form, with the triggers that rely on it.
-  rebuildFtsTable(c);
-  backfillClipSearch(c);
+  // Files written before the index rows carried their clip's rowid. Most have
+  // them anyway (both tables number rows in the order of their inserts), so
+  // only the rows out of place are written again; a file with many of them
+  // gets its index filled afresh. Either way the triggers are replaced.
+  c.attached<FullTextExtension>();  // korvel_total_rows
+  const qint64 clips = readInteger(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM clip_events")));
+  const qint64 inPlace = readInteger(c.selectValue(QStringLiteral(
+      "SELECT COUNT(*) FROM clip_events c WHERE EXISTS "
+      "(SELECT 1 FROM clip_search s WHERE s.rowid = c.rowid AND s.id = c.id)")));
+  qint64 indexRows = 0;
+  c.forEachRow(QStringLiteral("SELECT korvel_total_rows(clip_search) FROM clip_search LIMIT 1"), {},
+               [&](sqlite3_stmt* row) { indexRows = sqlite3_column_int64(row, 0); });
+  const qint64 outOfPlace = (clips - inPlace) + (indexRows - inPlace);
+  if (outOfPlace * 8 > clips) {
+    rebuildFtsTable(c);
+    backfillClipSearch(c);
+    return;
+  }
+  createFtsTable(c);  // keeps the table, replaces the triggers
+  if (outOfPlace == 0) return;
+  for (const SqlRow& row : c.select(QStringLiteral(
+           "SELECT s.rowid FROM clip_search s WHERE NOT EXISTS "
+           "(SELECT 1 FROM clip_events c WHERE c.rowid = s.rowid AND c.id = s.id)")))
+    c.execute(QStringLiteral("DELETE FROM clip_search WHERE rowid = ?"), {row.at(0)});
+  for (const SqlRow& row : c.select(QStringLiteral(
+           "SELECT c.rowid FROM clip_events c WHERE NOT EXISTS "
+           "(SELECT 1 FROM clip_search s WHERE s.rowid = c.rowid AND s.id = c.id)")))
+    c.execute(QStringLiteral("INSERT INTO clip_search (rowid, ") + kSearchColumns + QStringLiteral(") SELECT rowid, ") +
+                  kSearchColumns + QStringLiteral(" FROM clip_events WHERE rowid = ?"),
+              {row.at(0)});
 }
 
 void seedDefaultNotebook(DatabaseConnection& c) {
@@ -177,6 +206,9 @@ void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
   // file. Any other journal (WAL refused by the file system) keeps full syncs.
   if (!isNull(journal) && readText(journal).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
     c.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  // A page cache of up to 32 MiB (SQLite's default is 2): searches of a
+  // large library read the same index and row pages again and again.
+  c.execute(QStringLiteral("PRAGMA cache_size = -32768"));
   const qint64 stored = readInteger(c.selectValue(QStringLiteral("PRAGMA user_version")));
   // Creation or upgrade, seeding and the version write form one transaction:
   // an interrupted open leaves the file as it was, and the next start retries.

@@ -91,6 +91,7 @@ class ClipSearchRankingTest : public DatabaseTest {
         {"The", 50},  {"note", 300},   {"tomato", 50},       {"clip", 50},    {"zephyr", 50},
         {"cafe", 50}, {"naive", 50},   {"snake_case", 50},   {"x42", 50},     {"w1", 50},
         {"terminal", 50}, {"garden tools", 50}, {"the gate", 200}, {"nothinglikethis", 50},
+        {"garden", 1100},
     };
     for (int round = 0; round < 2; ++round) {
       const int before = keptListPages();

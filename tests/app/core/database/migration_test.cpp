@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "database_fixture.h"
 
 namespace korvel::test {
@@ -116,6 +118,41 @@ TEST_F(MigrationTest, CurrentVersionFileGetsTheCurrentTriggersOnce) {
   }});
   settle();
   EXPECT_EQ(statements, 0);
+}
+
+// The earlier triggers on a file whose index rows mostly sit at their clips'
+// rowids already: the triggers are replaced and only the rows out of place
+// are written again, the rest of the index stays as it is.
+TEST_F(MigrationTest, EarlierTriggersOverAnAlignedIndexAreReplacedWithoutARebuild) {
+  open();
+  for (int i = 0; i < 40; ++i) addClip(QString("clip-%1").arg(i), QString("note number %1 about tulips").arg(i));
+  awaitFuture(db->run([](DatabaseConnection& c) {
+    c.executeScript(
+        "DROP TRIGGER clip_events_au; DROP TRIGGER clip_events_ad; DROP TRIGGER clip_events_fts;"
+        "CREATE TRIGGER clip_events_fts AFTER INSERT ON clip_events BEGIN INSERT INTO clip_search (id, payload, tag, "
+        "source_app, extracted_keywords, generated_summary, article_text) VALUES (new.id, new.payload, new.tag, "
+        "new.source_app, new.extracted_keywords, new.generated_summary, new.article_text); END;"
+        "CREATE TRIGGER clip_events_ad AFTER DELETE ON clip_events BEGIN DELETE FROM clip_search WHERE id = old.id; END;"
+        "CREATE TRIGGER clip_events_au AFTER UPDATE ON clip_events BEGIN UPDATE clip_search SET payload = new.payload "
+        "WHERE id = old.id; END;"
+        // One clip's row elsewhere, and a row of no clip.
+        "UPDATE clip_search SET rowid = 9000 WHERE id = 'clip-5';"
+        "INSERT INTO clip_search (rowid, id, payload) VALUES (8000, 'ghost', 'ghostly tulips');");
+    return 0;
+  }));
+  QStringList writes;
+  std::mutex mutex;
+  open({.onStatement = [&](const QString& sql) {
+    std::lock_guard lock(mutex);
+    if ((sql.contains("clip_search") || sql.contains("TRIGGER")) && !sql.startsWith("SELECT")) writes << sql.left(40);
+  }});
+  settle();
+  EXPECT_FALSE(writes.join('|').contains("DROP TABLE")) << writes.join('|').toStdString();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"), 40);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 40);
+  auto tulips = db->watchSearchClipsFts("tulips", 100);
+  EXPECT_EQ(waitFor(*tulips).size(), 40u);
 }
 
 using InterruptedMigrationTest = MigrationTest;
