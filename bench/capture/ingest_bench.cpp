@@ -7,8 +7,6 @@
 //   BM_TriagePass       the near-duplicate gate alone, as the ingest runs it:
 //                       the window's candidates by signature, then the
 //                       Jaccard test on the triage pool.
-// With KORVEL_BENCH_SYNC_NORMAL set, the database commits without a full
-// sync (synchronous=NORMAL), to tell the gate's share from the disk's.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -76,8 +74,6 @@ struct Library {
   QRandomGenerator random{3};
 
   Library() : db(options(dir)) {
-    if (qEnvironmentVariableIsSet("KORVEL_BENCH_SYNC_NORMAL"))
-      await(db.run([](DatabaseConnection& c) { c.execute("PRAGMA synchronous=NORMAL"); }));
     for (int i = 0; i < 500; ++i) {
       auto row = ClipEventsCompanion::insert(QStringLiteral("recent-%1").arg(i), "created", "text",
                                              randomText(random, 40 + int(random.bounded(400))),

@@ -38,17 +38,6 @@ QString trimSpace(const QString& text) {
   return text.mid(start, end - start);
 }
 
-double jaccard(const QSet<QString>& a, const QSet<QString>& b) {
-  if (a.isEmpty() && b.isEmpty()) return 1.0;
-  const QSet<QString>& small = a.size() <= b.size() ? a : b;
-  const QSet<QString>& large = a.size() <= b.size() ? b : a;
-  qsizetype shared = 0;
-  for (const QString& token : small)
-    if (large.contains(token)) ++shared;
-  const qsizetype unionSize = a.size() + b.size() - shared;
-  return unionSize == 0 ? 0.0 : double(shared) / double(unionSize);
-}
-
 }  // namespace
 
 QString TriageGateResult::toString() const {
@@ -103,20 +92,22 @@ double TriageGate::computeQualityScore(const QString& payload) {
 
 TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
                                          const TriageConfig& config,
-                                         const std::shared_ptr<const QSet<QString>>& payloadTokens) {
+                                         const std::shared_ptr<const TokenSet>& payloadTokens) {
   TriageGateResult result;
   result.oversized = isOversized(payload, config);
   result.binary = hasBinaryNullDensity(payload);
   result.quality = computeQualityScore(payload);
   if (result.binary || payload.size() < 3) return result;
 
-  const QSet<QString> tokens = payloadTokens ? *payloadTokens : similarityTokens(payload);
+  const TokenSet computed = payloadTokens ? TokenSet() : TokenSet(similarityTokens(payload));
+  const TokenSet& tokens = payloadTokens ? *payloadTokens : computed;
   if (tokens.isEmpty()) return result;
   double best = 0.0;
   for (const RecentClipSnapshot& candidate : candidates) {
-    const QSet<QString> other = candidate.tokens ? *candidate.tokens : similarityTokens(candidate.payload);
+    const TokenSet fromPayload = candidate.tokens ? TokenSet() : TokenSet(similarityTokens(candidate.payload));
+    const TokenSet& other = candidate.tokens ? *candidate.tokens : fromPayload;
     if (other.isEmpty()) continue;
-    const double similarity = jaccard(tokens, other);
+    const double similarity = TokenSet::jaccard(tokens, other);
     if (similarity > best) {
       if (similarity >= config.similarityThreshold) result.dup = candidate.id;
       best = similarity;
@@ -127,7 +118,7 @@ TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vect
 }
 
 QFuture<TriageGateResult> TriageGate::evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates,
-                                               std::shared_ptr<const QSet<QString>> payloadTokens) {
+                                               std::shared_ptr<const TokenSet> payloadTokens) {
   const TriageConfig config = config_;
   auto promise = std::make_shared<QPromise<TriageGateResult>>();
   promise->start();

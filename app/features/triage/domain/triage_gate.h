@@ -9,7 +9,6 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "core/state/settings_state.h"
+#include "core/utils/token_set.h"
 #include "features/triage/domain/triage_gate_result.h"
 
 namespace korvel {
@@ -29,7 +29,7 @@ class IsolatePool;
 struct RecentClipSnapshot {
   QString id;
   QString payload;
-  std::shared_ptr<const QSet<QString>> tokens = nullptr;
+  std::shared_ptr<const TokenSet> tokens = nullptr;
 };
 
 class TriageGate : public QObject {
@@ -45,12 +45,12 @@ class TriageGate : public QObject {
   // them out again. Never fails: a failed or timed-out evaluation gives the
   // permissive result (with the size limit still applied).
   QFuture<TriageGateResult> evaluate(const QString& payload, std::vector<RecentClipSnapshot> candidates,
-                                     std::shared_ptr<const QSet<QString>> payloadTokens = nullptr);
+                                     std::shared_ptr<const TokenSet> payloadTokens = nullptr);
 
   // The evaluation itself: pure, for any thread.
   static TriageGateResult evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
                                       const TriageConfig& config,
-                                      const std::shared_ptr<const QSet<QString>>& payloadTokens = nullptr);
+                                      const std::shared_ptr<const TokenSet>& payloadTokens = nullptr);
 
   static bool isOversized(const QString& payload, const TriageConfig& config);
   static bool hasBinaryNullDensity(const QString& payload);

@@ -43,9 +43,9 @@ double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b)
 
 SimilarityProfile similarityProfile(const QString& text) {
   SimilarityProfile profile;
-  auto tokens = std::make_shared<const QSet<QString>>(similarityTokens(text));
-  profile.signature = minHashSignature(*tokens);
-  profile.tokens = std::move(tokens);
+  const QSet<QString> tokens = similarityTokens(text);
+  profile.signature = minHashSignature(tokens);
+  profile.tokens = std::make_shared<const TokenSet>(tokens);
   profile.length = text.size();
   return profile;
 }

@@ -33,7 +33,7 @@ double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b)
 // What the pre-selection and the gate need of one text, worked out once:
 // its word tokens, their signature and its length in UTF-16 code units.
 struct SimilarityProfile {
-  std::shared_ptr<const QSet<QString>> tokens;  // never null; empty for a text without tokens
+  std::shared_ptr<const TokenSet> tokens;  // never null; empty for a text without tokens
   MinHashSignature signature{};
   qsizetype length = 0;
 };

@@ -205,7 +205,11 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     logger().warning("Failed to read file content for hashing, falling back to path hash: " + *analysis.fileReadError);
 
   // Exact duplicate, archived clips included.
+  // The near-duplicate candidates are read right behind the exact-hash
+  // lookup, on the same database thread, so they are ready when the
+  // duplicate checks let the content through (and unused when they do not).
   QFuture<std::optional<QString>> findingHash = deps_.repository->findClipIdByHash(contentHash);
+  QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(analysis.profile, config);
   const std::optional<QString> existing = co_await awaitFuture(findingHash, this);
   if (existing) {
     const QString id = *existing;
@@ -260,7 +264,6 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
 
   // Triage, safety screen and routing.
-  QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(analysis.profile, config);
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
   QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, analysis.profile.tokens);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);

@@ -91,6 +91,14 @@ bool anyToWorkOut(const std::vector<WindowClip>& clips) {
   return std::any_of(clips.begin(), clips.end(), [](const WindowClip& c) { return !c.profile && c.payload; });
 }
 
+// What the database task hands back: the candidates when every profile was
+// known (a few hundred signature comparisons, done right there), else the
+// window with the texts still to tokenise.
+struct WindowRead {
+  std::optional<std::vector<RecentClipSnapshot>> selected;
+  std::vector<WindowClip> clips;
+};
+
 }  // namespace
 
 RecentClipCandidates::RecentClipCandidates(KorvelDatabase& db)
@@ -99,28 +107,30 @@ RecentClipCandidates::RecentClipCandidates(KorvelDatabase& db)
 QFuture<std::vector<RecentClipSnapshot>> RecentClipCandidates::select(SimilarityProfile payload, TriageConfig config,
                                                                       std::optional<QString> excludeId) {
   const qint64 limit = config.recentClipWindow + (excludeId ? 1 : 0);
-  QFuture<std::vector<WindowClip>> reading =
-      db_.run([profiles = profiles_, limit, excludeId](DatabaseConnection& c) {
-        return readWindow(c, *profiles, limit, excludeId);
+  QFuture<WindowRead> reading =
+      db_.run([profiles = profiles_, limit, excludeId, payload, config](DatabaseConnection& c) {
+        WindowRead read;
+        read.clips = readWindow(c, *profiles, limit, excludeId);
+        if (!anyToWorkOut(read.clips)) read.selected = selectFrom(read.clips, *profiles, payload, config);
+        return read;
       });
   auto promise = std::make_shared<QPromise<std::vector<RecentClipSnapshot>>>();
   promise->start();
   QFuture<std::vector<RecentClipSnapshot>> result = promise->future();
-  whenFinished(reading, this, [profiles = profiles_, payload, config, promise](QFuture<std::vector<WindowClip>> read) {
-    if (std::exception_ptr error = futureError(read)) {
+  whenFinished(reading, this, [profiles = profiles_, payload, config, promise](QFuture<WindowRead> done) {
+    if (std::exception_ptr error = futureError(done)) {
       promise->setException(error);
       promise->finish();
       return;
     }
-    std::vector<WindowClip> clips = read.result();
-    if (!anyToWorkOut(clips)) {
-      // Known profiles only: a few hundred signature comparisons, done here.
-      promise->addResult(selectFrom(clips, *profiles, payload, config));
+    WindowRead read = done.takeResult();
+    if (read.selected) {
+      promise->addResult(std::move(*read.selected));
       promise->finish();
       return;
     }
     // Texts to tokenise: on a worker.
-    QFuture<void> working = QtConcurrent::run([clips = std::move(clips), profiles, payload, config, promise] {
+    QFuture<void> working = QtConcurrent::run([clips = std::move(read.clips), profiles, payload, config, promise] {
       try {
         promise->addResult(selectFrom(clips, *profiles, payload, config));
       } catch (...) {
