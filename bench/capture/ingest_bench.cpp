@@ -7,6 +7,9 @@
 //   BM_TriagePass       the near-duplicate gate alone, as the ingest runs it:
 //                       the window's candidates by signature, then the
 //                       Jaccard test on the triage pool.
+//   BM_TriagePassAfresh the same without the kept profiles: every text of
+//                       the window read and tokenised again for each clip,
+//                       as before they were kept.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -145,6 +148,21 @@ void BM_TriagePass(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TriagePass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseRealTime();
+
+void BM_TriagePassAfresh(benchmark::State& state) {
+  Library library;
+  IsolatePool pool(2, std::chrono::seconds(10));
+  TriageConfig config;
+  config.recentClipWindow = state.range(0);
+  TriageGate gate(pool, config);
+  measure(state, library, [&](const QString& text) {
+    RecentClipCandidates candidates(library.db);
+    const SimilarityProfile profile = similarityProfile(text);
+    const std::vector<RecentClipSnapshot> selected = await(candidates.select(profile, config));
+    benchmark::DoNotOptimize(await(gate.evaluate(text, selected, profile.tokens)));
+  });
+}
+BENCHMARK(BM_TriagePassAfresh)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 }  // namespace
 }  // namespace korvel
