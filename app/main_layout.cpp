@@ -35,7 +35,6 @@
 namespace korvel {
 namespace {
 
-constexpr const char* kShowAcademyBridgeKey = "korvel_show_academy_bridge";
 
 QString viewTitle(ViewType view) {
   switch (view) {

@@ -17,7 +17,6 @@ class PreferenceStore;
 class ProviderContainer;
 
 inline constexpr const char* kFirstRunBootKey = "korvel_first_run_boot";
-inline constexpr const char* kOnboardingCompletedKey = "korvel_onboarding_completed";
 
 // The developer console's own start: first argument "multi_window", then a
 // window id and a JSON object.

@@ -18,6 +18,11 @@ namespace korvel {
 enum class ViewType { clipboard, settings, discovery, folders, briefStudio, triage, dnaSettings, taxonomy };
 
 inline constexpr int kViewTypeCount = 8;
+
+// Onboarding's preference keys: whether it was completed, and whether the
+// main layout still owes the one-time offer of the guided academy.
+inline constexpr const char* kOnboardingCompletedKey = "korvel_onboarding_completed";
+inline constexpr const char* kShowAcademyBridgeKey = "korvel_show_academy_bridge";
 inline constexpr int kViewHistoryLimit = 8;
 
 // "clipboard", "settings", ...

@@ -38,7 +38,6 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kOnboardingCompletedKey = "korvel_onboarding_completed";
 constexpr QRgb kErrorColor = 0xFFEF4444;
 
 void setHelpAnchor(QWidget* widget, const QString& id, const QString& label) {

@@ -1,0 +1,41 @@
+#pragma once
+
+// An on/off switch: a rounded track with a sliding knob, filled with the
+// accent colour while on. A click flips it and emits `clicked(bool)`; views
+// that follow a notifier set it back from the notifier's state.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QVariantAnimation>
+
+#include <optional>
+
+namespace korvel {
+
+class KorvelSwitch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit KorvelSwitch(QWidget* parent = nullptr);
+
+  // The track's colour while on; the theme's accent when none is set.
+  void setOnColor(std::optional<QColor> color);
+
+  QSize sizeHint() const override { return {40, 22}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void checkStateSet() override;
+  void nextCheckState() override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void slideTo(bool on);
+  std::optional<QColor> onColor_;
+  double position_ = 0;  // 0 = off, 1 = on
+  bool hovered_ = false;
+  QVariantAnimation slide_;
+};
+
+}  // namespace korvel

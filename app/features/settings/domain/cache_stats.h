@@ -1,0 +1,43 @@
+#pragma once
+
+// How large the workspace-map cache and the favicon cache are, and their
+// purge. Folder walks run on a pool thread and never follow links.
+
+#include <QFuture>
+#include <QString>
+
+namespace korvel {
+
+class KorvelDatabase;
+
+struct CacheStats {
+  qint64 cacheEntryCount = 0;    // rows of `triage_cache`
+  qint64 faviconCacheBytes = 0;  // plain files in the favicon cache folder
+
+  // "1023 B", "1024.0 KB", "1.0 MB".
+  QString formattedBytes() const;
+  bool operator==(const CacheStats&) const = default;
+};
+
+// The byte count as the settings show it.
+QString formatByteCount(qint64 bytes);
+
+// The number of cached map entries and the favicon folder's size.
+QFuture<CacheStats> loadCacheStats(KorvelDatabase& db);
+
+// The total length of the plain files below `folder`: 0 when it does not
+// exist (or is a link); links and folders add nothing and links are not
+// followed. A failure during the walk fails the future.
+QFuture<qint64> directorySize(const QString& folder);
+// The same walk on the calling thread.
+qint64 directorySizeNow(const QString& folder);
+
+// Deletes the favicon cache folder with everything in it (a link there is
+// removed, never followed); nothing when it does not exist.
+QFuture<void> clearFaviconCache();
+
+// The purge of "CLEAR CACHE": the numbers before it, then every cached map
+// entry and the favicon folder deleted. Gives the numbers taken first.
+QFuture<CacheStats> purgeCaches(KorvelDatabase& db);
+
+}  // namespace korvel

@@ -1,0 +1,65 @@
+#pragma once
+
+// The settings' section rail ("Navigator"): one entry per section; the active
+// entry is filled with the accent, and a slim bar on each entry's left edge
+// shows its state by its height (34 active, 20 hovered, 12 otherwise).
+
+#include <QAbstractButton>
+#include <QList>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvel {
+
+struct SettingsSectionData;
+
+class SettingsNavigationItem : public QAbstractButton {
+  Q_OBJECT
+ public:
+  SettingsNavigationItem(const QString& title, const QString& iconKey, QWidget* parent = nullptr);
+
+  bool isActive() const { return active_; }
+  void setActive(bool active);
+  bool isHovered() const { return hovered_; }
+  // The accent bar's height the entry is moving to.
+  double targetBarHeight() const;
+  QSize sizeHint() const override { return {192, 44}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void animate();
+  QString iconKey_;
+  bool active_ = false;
+  bool hovered_ = false;
+  double bar_ = 12;
+  double fill_ = 0;  // 0 idle, 1 active
+  QVariantAnimation anim_;
+};
+
+class SettingsSectionNavigation : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 208;
+
+  SettingsSectionNavigation(const QList<SettingsSectionData>& sections, int activeIndex,
+                            std::function<void(int)> onSelect, QWidget* parent = nullptr);
+
+  void setActiveIndex(int index);
+  int activeIndex() const { return active_; }
+  const QList<SettingsNavigationItem*>& items() const { return items_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QList<SettingsNavigationItem*> items_;
+  int active_;
+};
+
+}  // namespace korvel
