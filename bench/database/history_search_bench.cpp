@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <sqlite3.h>
 
@@ -37,10 +38,20 @@ namespace {
 const char* kTerms[] = {"zephyr", "garden", "the", "t"};
 const char* kKinds[] = {"rare", "common", "frequent", "one letter"};
 
+// Waits without spinning, so the database thread has the processor to itself.
 template <class T>
 T await(QFuture<T> future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  future.waitForFinished();
   return future.result();
+}
+
+// Runs the event loop until `watch` has delivered its first result.
+template <class T>
+void awaitFirst(QueryWatch<T>& watch) {
+  if (watch.emissions() > 0) return;
+  QEventLoop loop;
+  QObject::connect(&watch, &QueryWatchBase::changed, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void report(benchmark::State& state, std::vector<double> millis) {
@@ -65,7 +76,7 @@ void BM_Search(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     auto watch = db.watchSearchClipsFts(term, 50);
-    while (watch->emissions() < 1) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    awaitFirst(*watch);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (first < 0) {
       first = ms;

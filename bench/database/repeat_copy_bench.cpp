@@ -37,9 +37,10 @@ using namespace korvel;
 
 namespace {
 
+// Waits without spinning, so the database thread has the processor to itself.
 template <class T>
 T await(QFuture<T> future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  future.waitForFinished();
   if constexpr (!std::is_void_v<T>) return future.result();
 }
 

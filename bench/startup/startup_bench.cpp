@@ -86,9 +86,28 @@ void startToFirstFrame(benchmark::State& state, bool allFonts) {
   state.counters["p50_ms"] = millis[millis.size() / 2];
 }
 
+// Registering the bundled fonts alone: every file (the start-up before), or
+// the families of the default theme's first frame (Space Grotesk, Inter).
+void BM_RegisterFonts(benchmark::State& state) {
+  const bool all = state.range(0) != 0;
+  for (auto _ : state) {
+    forgetBundledFonts();
+    QElapsedTimer timer;
+    timer.start();
+    if (all) {
+      ensureBundledFonts();
+    } else {
+      ensureBundledFamilies({QStringLiteral("Space Grotesk"), QStringLiteral("Inter")});
+    }
+    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+  }
+  state.SetLabel(all ? "every bundled file" : "the first frame's families");
+}
+
 void BM_StartToFirstFrame(benchmark::State& state) { startToFirstFrame(state, false); }
 void BM_StartToFirstFrameAllFonts(benchmark::State& state) { startToFirstFrame(state, true); }
 
+BENCHMARK(BM_RegisterFonts)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_StartToFirstFrame)
     ->Arg(200)
     ->Arg(10000)
