@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/insights/routines/routine_base.h"
+#include "core/state/provider_container.h"
 
 namespace korvel {
 

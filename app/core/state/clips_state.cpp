@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/state/folder_state.h"
-#include "core/state/triage_result_state.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/future_watch.h"
+#include "features/triage/presentation/providers/clip_providers.h"
 
 namespace korvel {
 

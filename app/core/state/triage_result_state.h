@@ -1,8 +1,8 @@
 #pragma once
 
-// The workspace's themes as the review subsystem publishes them. Until that
-// subsystem runs in this build the value stays loading, so readers see no
-// themes (the history keyword vocabulary is then empty).
+// The workspace's themes: the clusters of related clips that the workspace
+// triage finds. The review state publishes the latest result through
+// `triageResultProvider` (features/triage/presentation/providers/clip_providers.h).
 
 #include <QString>
 #include <QStringList>
@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
-#include "core/state/async_value.h"
-#include "core/state/notifier.h"
-#include "core/state/provider_container.h"
 
 namespace korvel {
 
@@ -35,12 +32,5 @@ struct TriageResult {
   std::optional<QString> error = std::nullopt;
   bool operator==(const TriageResult&) const = default;
 };
-
-class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
- public:
-  TriageResultNotifier() : Notifier(AsyncValue<TriageResult>::loading()) {}
-};
-
-extern const Provider<TriageResultNotifier> triageResultProvider;
 
 }  // namespace korvel

@@ -4,7 +4,7 @@
 
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
-#include "core/state/triage_result_state.h"
+#include "features/triage/presentation/providers/clip_providers.h"
 #include "history_fixture.h"
 
 namespace korvel {

@@ -10,7 +10,7 @@
 #include "app/core/state/history_fixture.h"
 #include "core/state/clips_state.h"
 #include "core/state/settings_state.h"
-#include "core/state/triage_result_state.h"
+#include "features/triage/presentation/providers/clip_providers.h"
 #include "core/widgets/history_search_area.h"
 
 namespace korvel {

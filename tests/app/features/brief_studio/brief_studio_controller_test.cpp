@@ -10,7 +10,7 @@
 #include "features/brief_studio/domain/services/brief_library_items.h"
 #include "features/brief_studio/presentation/providers/brief_library_provider.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
-#include "manual_timers.h"
+#include "support/manual_timers.h"
 #include "support/fake_clock.h"
 
 namespace korvel::test {

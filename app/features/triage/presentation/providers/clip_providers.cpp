@@ -1,0 +1,244 @@
+#include "features/triage/presentation/providers/clip_providers.h"
+
+#include <QFutureWatcher>
+#include <QTimer>
+
+#include <exception>
+
+#include "core/async/timer_source.h"
+#include "core/database/korvel_database.h"
+#include "core/insights/nudge_engine.h"
+#include "core/models/nudge.h"
+#include "core/state/app_state.h"
+#include "core/state/halvex_dna_settings.h"
+#include "core/state/insight_state.h"
+#include "core/utils/future_watch.h"
+#include "features/triage/domain/safety_filters.h"
+
+namespace korvel {
+
+ReviewStateServices ReviewStateServices::application() {
+  ReviewStateServices services;
+  // No triage source is part of this build yet: the stream stays loading.
+  services.processTriageResult = [](ProviderContainer& c, const TriageResult& result) {
+    return routineEngineProvider(c).processTriageResult(result);
+  };
+  services.processTemporalAwareness = [](ProviderContainer& c, const TriageResult& result) {
+    return routineEngineProvider(c).processTemporalAwareness(result);
+  };
+  return services;
+}
+
+const ValueProvider<ReviewStateServices> reviewStateServicesProvider{"reviewStateServicesProvider",
+                                                                      ReviewStateServices::application()};
+
+// ---- the triage stream ----
+
+TriageResultNotifier::TriageResultNotifier(ProviderContainer& container)
+    : Notifier(AsyncValue<TriageResult>::loading()), container_(container) {
+  // A new service follows every change of the map settings, and with it a new stream.
+  halvexDnaSettingsProvider(container).listen(this, [this](const HalvexDnaSettings&) { build(); });
+  build();
+}
+
+TriageResultNotifier::~TriageResultNotifier() {
+  if (timer_) timer_->cancel();
+  closeStream();
+}
+
+void TriageResultNotifier::invalidate() { build(); }
+
+// The watcher may be delivering right now (a listener can rebuild), so it
+// goes later.
+void TriageResultNotifier::closeStream() {
+  if (!stream_) return;
+  stream_->disconnect(this);
+  stream_->future().cancel();
+  stream_.release()->deleteLater();
+}
+
+void TriageResultNotifier::build() {
+  closeStream();
+  if (timer_) timer_->cancel();
+  ++build_;
+  latest_.reset();
+  routineRunInFlight_ = false;
+  temporalPassInFlight_ = false;
+  scheduleTick();
+
+  const ReviewStateServices& services = reviewStateServicesProvider(container_);
+  if (!services.openTriageStream) return;
+  std::optional<QFuture<TriageResult>> stream = services.openTriageStream(container_);
+  if (!stream) return;
+  stream_ = std::make_unique<QFutureWatcher<TriageResult>>();
+  QFutureWatcher<TriageResult>* watcher = stream_.get();
+  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher](int begin, int end) {
+    for (int i = begin; i < end && stream_.get() == watcher; ++i) {
+      std::optional<TriageResult> result;
+      try {
+        result = watcher->resultAt(i);
+      } catch (...) {
+        return;  // the failure arrives with `finished`
+      }
+      deliver(*result);
+    }
+  });
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    if (stream_.get() != watcher) return;
+    QFuture<TriageResult> done = watcher->future();
+    try {
+      done.waitForFinished();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      closeStream();
+      setState(AsyncValue<TriageResult>::failure(error, describeError(error)));
+    }
+    // A stream that ends keeps its last value.
+  });
+  watcher->setFuture(*stream);
+}
+
+void TriageResultNotifier::scheduleTick() {
+  const quint64 build = build_;
+  timer_ = timerSource(container_)->singleShot(kTemporalPeriod, this, [this, build] {
+    if (build != build_) return;
+    scheduleTick();
+    runTemporalPass();
+  });
+}
+
+void TriageResultNotifier::deliver(const TriageResult& result) {
+  latest_ = result;
+  if (!routineRunInFlight_) {
+    routineRunInFlight_ = true;
+    // The run starts after the result has reached every listener.
+    QTimer::singleShot(0, this, [this, build = build_, result] { runRoutines(build, result); });
+  }
+  setState(AsyncValue<TriageResult>::data(result));
+}
+
+void TriageResultNotifier::runRoutines(quint64 build, const TriageResult& result) {
+  if (build != build_) return;
+  QFuture<std::vector<Nudge>> nudges;
+  try {
+    nudges = reviewStateServicesProvider(container_).processTriageResult(container_, result);
+  } catch (...) {
+    routineRunInFlight_ = false;
+    return;
+  }
+  addNudgesThen(build, nudges, &TriageResultNotifier::routineRunInFlight_);
+}
+
+void TriageResultNotifier::runTemporalPass() {
+  if (!latest_ || temporalPassInFlight_) return;
+  if (selectedViewProvider(container_).state() == ViewType::clipboard) return;
+  temporalPassInFlight_ = true;
+  QFuture<std::vector<Nudge>> nudges;
+  try {
+    nudges = reviewStateServicesProvider(container_).processTemporalAwareness(container_, *latest_);
+  } catch (...) {
+    temporalPassInFlight_ = false;
+    return;
+  }
+  addNudgesThen(build_, nudges, &TriageResultNotifier::temporalPassInFlight_);
+}
+
+// Failures of the engine or the nudge list are dropped; the in-flight mark
+// of this build is cleared in every case. A later build has its own marks.
+void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges,
+                                         bool TriageResultNotifier::*inFlight) {
+  whenFinished(nudges, this, [this, build, inFlight](QFuture<std::vector<Nudge>> done) {
+    if (build != build_) return;
+    std::vector<Nudge> made;
+    if (!futureError(done)) made = done.result();
+    if (made.empty()) {
+      this->*inFlight = false;
+      return;
+    }
+    QFuture<void> added;
+    try {
+      added = nudgeProvider(container_).addNudges(std::move(made));
+    } catch (...) {
+      this->*inFlight = false;
+      return;
+    }
+    whenFinished(added, this, [this, build, inFlight](QFuture<void>) {
+      if (build == build_) this->*inFlight = false;
+    });
+  });
+}
+
+// ---- the adult-content count ----
+
+NsfwSuppressedCountNotifier::NsfwSuppressedCountNotifier(ProviderContainer& container)
+    : Notifier(0), container_(container) {
+  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] { refresh(); });
+  connect(&triageResultProvider(container), &NotifierBase::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+int NsfwSuppressedCountNotifier::count(const TriageResult& result) {
+  int flagged = 0;
+  for (const ThematicAtom& atom : result.atoms)
+    for (const QString& keyword : atom.commonKeywords) {
+      const QString word = keyword.toLower().trimmed();
+      if (word.size() >= 2 && isStandardNsfwKeyword(word)) ++flagged;
+    }
+  return flagged;
+}
+
+void NsfwSuppressedCountNotifier::refresh() {
+  if (!halvexDnaSettingsProvider(container_).state().nsfwFilterEnabled) return setState(0);
+  const std::optional<TriageResult> result = triageResultProvider(container_).state().value();
+  setState(result ? count(*result) : 0);
+}
+
+// ---- lookups by clip id ----
+
+UrlMetadataNotifier::UrlMetadataNotifier(ProviderContainer& container, const QString& clipId)
+    : Notifier(AsyncValue<std::optional<UrlMetadataData>>::loading()) {
+  whenFinished(dbProvider(container).getUrlMetadataForClip(clipId), this,
+               [this](QFuture<std::optional<UrlMetadataData>> done) {
+                 if (const std::exception_ptr error = futureError(done)) {
+                   setState(AsyncValue<std::optional<UrlMetadataData>>::failure(error, describeError(error)));
+                 } else {
+                   setState(AsyncValue<std::optional<UrlMetadataData>>::data(done.result()));
+                 }
+               });
+}
+
+std::optional<UrlMetadataData> UrlMetadataNotifier::row() const {
+  if (const auto value = state().value()) return *value;
+  return std::nullopt;
+}
+
+ClipByIdNotifier::ClipByIdNotifier(ProviderContainer& container, const QString& clipId)
+    : Notifier(AsyncValue<std::optional<ClipEvent>>::loading()) {
+  whenFinished(dbProvider(container).getClipById(clipId), this, [this](QFuture<std::optional<ClipEvent>> done) {
+    if (const std::exception_ptr error = futureError(done)) {
+      setState(AsyncValue<std::optional<ClipEvent>>::failure(error, describeError(error)));
+    } else {
+      setState(AsyncValue<std::optional<ClipEvent>>::data(done.result()));
+    }
+  });
+}
+
+const Provider<TriageResultNotifier> triageResultProvider{
+    "triageResultProvider", [](ProviderContainer& c) { return std::make_unique<TriageResultNotifier>(c); }};
+const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider{
+    "selectedTriageClipProvider", [](ProviderContainer&) { return std::make_unique<SelectedTriageClipNotifier>(); }};
+const Provider<SelectedTriageAtomNotifier> selectedTriageAtomProvider{
+    "selectedTriageAtomProvider", [](ProviderContainer&) { return std::make_unique<SelectedTriageAtomNotifier>(); }};
+const Provider<SelectedTriageKeywordNotifier> selectedTriageKeywordProvider{
+    "selectedTriageKeywordProvider",
+    [](ProviderContainer&) { return std::make_unique<SelectedTriageKeywordNotifier>(); }};
+const Provider<NsfwSuppressedCountNotifier> nsfwSuppressedCountProvider{
+    "nsfwSuppressedCountProvider",
+    [](ProviderContainer& c) { return std::make_unique<NsfwSuppressedCountNotifier>(c); }};
+const ProviderFamily<UrlMetadataNotifier, QString> urlMetadataProvider{
+    "urlMetadataProvider",
+    [](ProviderContainer& c, const QString& id) { return std::make_unique<UrlMetadataNotifier>(c, id); }};
+const ProviderFamily<ClipByIdNotifier, QString> clipByIdProvider{
+    "clipByIdProvider", [](ProviderContainer& c, const QString& id) { return std::make_unique<ClipByIdNotifier>(c, id); }};
+
+}  // namespace korvel

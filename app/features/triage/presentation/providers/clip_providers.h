@@ -1,0 +1,141 @@
+#pragma once
+
+// The review screen's shared state: the stream of workspace triage results
+// (which also hands each burst of results to the routine engine and runs its
+// temporal pass every 300 s outside the history view), the review selection,
+// the count of adult-content keywords among the themes, and two lookups by
+// clip id that every clip detail section shares.
+
+#include <QFuture>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/database/korvel_tables.g.h"
+#include "core/state/async_value.h"
+#include "core/state/notifier.h"
+#include "core/state/provider_container.h"
+#include "core/state/triage_result_state.h"
+
+template <class T>
+class QFutureWatcher;
+
+namespace korvel {
+
+struct Nudge;
+class TimerHandle;
+
+// Where one build of `triageResultProvider` gets its results and nudges.
+// The application's: the workspace triage service (none in a build without
+// it: the value then stays loading) and the routine engine; tests put fakes
+// in their place.
+struct ReviewStateServices {
+  // A stream: one result of the future per triage result, in order. None: no source.
+  std::function<std::optional<QFuture<TriageResult>>(ProviderContainer&)> openTriageStream;
+  std::function<QFuture<std::vector<Nudge>>(ProviderContainer&, const TriageResult&)> processTriageResult;
+  std::function<QFuture<std::vector<Nudge>>(ProviderContainer&, const TriageResult&)> processTemporalAwareness;
+
+  static ReviewStateServices application();
+};
+
+extern const ValueProvider<ReviewStateServices> reviewStateServicesProvider;
+
+// The latest triage result: loading until the first one. Each result that
+// arrives while no routine run is in flight starts one run on it, after it
+// has been published; results that arrive during a run are shown only.
+// Every build (the first read, a change of the map settings, `invalidate`)
+// opens a fresh stream with a fresh run state and timer, and keeps showing
+// the previous value until the new stream delivers. A run or pass of an
+// earlier build that finishes later adds nothing.
+class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
+ public:
+  static constexpr std::chrono::milliseconds kTemporalPeriod{300'000};
+
+  explicit TriageResultNotifier(ProviderContainer& container);
+  ~TriageResultNotifier() override;
+
+  void invalidate();
+  // The timer's action: the temporal pass on the latest result, outside the
+  // history view and when none is running; a skipped tick is not made up.
+  void runTemporalPass();
+
+  bool routineRunInFlight() const { return routineRunInFlight_; }
+  bool temporalPassInFlight() const { return temporalPassInFlight_; }
+
+ private:
+  void build();
+  void closeStream();
+  void scheduleTick();
+  void deliver(const TriageResult& result);
+  void runRoutines(quint64 build, const TriageResult& result);
+  void addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges, bool TriageResultNotifier::*inFlight);
+
+  ProviderContainer& container_;
+  quint64 build_ = 0;
+  std::optional<TriageResult> latest_;
+  bool routineRunInFlight_ = false;
+  bool temporalPassInFlight_ = false;
+  std::shared_ptr<TimerHandle> timer_;
+  std::unique_ptr<QFutureWatcher<TriageResult>> stream_;
+};
+
+class SelectedTriageClipNotifier : public Notifier<std::optional<ClipEvent>> {
+ public:
+  SelectedTriageClipNotifier() : Notifier(std::nullopt) {}
+};
+
+class SelectedTriageAtomNotifier : public Notifier<std::optional<ThematicAtom>> {
+ public:
+  SelectedTriageAtomNotifier() : Notifier(std::nullopt) {}
+};
+
+class SelectedTriageKeywordNotifier : public Notifier<QSet<QString>> {
+ public:
+  SelectedTriageKeywordNotifier() : Notifier(QSet<QString>()) {}
+  QSet<QString> clear() {
+    setState({});
+    return state();
+  }
+};
+
+// Adult-content keywords among the themes' keywords (once per theme that
+// carries one); 0 while the filter is off or no result is there.
+class NsfwSuppressedCountNotifier : public Notifier<int> {
+ public:
+  explicit NsfwSuppressedCountNotifier(ProviderContainer& container);
+  static int count(const TriageResult& result);
+
+ private:
+  void refresh();
+  ProviderContainer& container_;
+};
+
+// A clip's link metadata, read once per clip id and kept for the run.
+class UrlMetadataNotifier : public Notifier<AsyncValue<std::optional<UrlMetadataData>>> {
+ public:
+  UrlMetadataNotifier(ProviderContainer& container, const QString& clipId);
+  // The row once loaded; none while loading, after a failure or without a row.
+  std::optional<UrlMetadataData> row() const;
+};
+
+// A clip row by id, read once per id and kept for the run.
+class ClipByIdNotifier : public Notifier<AsyncValue<std::optional<ClipEvent>>> {
+ public:
+  ClipByIdNotifier(ProviderContainer& container, const QString& clipId);
+};
+
+extern const Provider<TriageResultNotifier> triageResultProvider;
+extern const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider;
+extern const Provider<SelectedTriageAtomNotifier> selectedTriageAtomProvider;
+extern const Provider<SelectedTriageKeywordNotifier> selectedTriageKeywordProvider;
+extern const Provider<NsfwSuppressedCountNotifier> nsfwSuppressedCountProvider;
+extern const ProviderFamily<UrlMetadataNotifier, QString> urlMetadataProvider;
+extern const ProviderFamily<ClipByIdNotifier, QString> clipByIdProvider;
+
+}  // namespace korvel

@@ -1,0 +1,410 @@
+// The nudge card: what it says, its handlers (act, dismiss, rate, discovery,
+// stub deletion, folders, the summary dialog), its pulse, and screenshots of
+// several kinds in both themes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/core/state/nudge_list_fixture.h"
+#include "core/database/korvel_database.h"
+#include "core/services/discovery_launcher.h"
+#include "core/state/folder_state.h"
+#include "core/theme/korvel_snack_bar.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
+#include "features/triage/presentation/widgets/nudge_card.h"
+#include "features/triage/presentation/widgets/nudge_card_text.h"
+
+namespace korvel::test {
+namespace {
+
+TEST(NudgeCardTextTest, RoutinesReadInPlainWords) {
+  struct Case {
+    const char* routine;
+    const char* title;
+    const char* icon;
+    const char* badge;
+    const char* intent;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"tag_pulse", "Tag Pulse", "satellite", "TAG PULSE", "This topic is picking up momentum."},
+           {"summarizer", "Insight Engine", "lightbulb", "SUMMARY", "A short takeaway pulled from the clips you gathered."},
+           {"pivot", "Thematic Pivot", "shuffle", "THEME CONNECTION",
+            "This connects two themes that seem to belong in the same conversation."},
+           {"humanistic", "Humanistic Observer", "dna", "HUMANISTIC BRIDGE",
+            "This links ideas from different domains that may belong together."},
+           {"temporal", "Temporal Awareness", "hourglass", "RECENT ACTIVITY",
+            "You have been returning to this theme quite a bit lately."},
+           {"housekeeping", "housekeeping", "basket", "CLEANUP", "A small cleanup suggestion for your workspace."},
+           {"dedupe", "Dedupe_Engine", "broom", "DEDUPE ENGINE", "A fresh signal from your recent activity."},
+           {"recovery", "Recovery Assistant", "crystal_ball", "RECOVERY ASSISTANT",
+            "A fresh signal from your recent activity."},
+           {"Contradiction", "contradiction", "crystal_ball", "TENSION SPOTTED",
+            "This may point to a disagreement or a useful tension."},
+       }) {
+    EXPECT_EQ(nudge_card::routineIcon(c.routine), c.icon) << c.routine;  // exact match
+    EXPECT_EQ(nudge_card::humanizeRoutine(c.title), c.badge) << c.title;
+    EXPECT_EQ(nudge_card::intentDescription(c.routine), c.intent) << c.routine;
+  }
+  EXPECT_EQ(nudge_card::badgeText("X", 0.999), "X 99%");
+  EXPECT_EQ(nudge_card::badgeText("X", 0.29), "X 28%");  // cut toward zero, as 0.29 × 100 is just below 29
+
+  EXPECT_EQ(nudge_card::humanizeTrace({}), "Built from your recent clips.");
+  EXPECT_EQ(nudge_card::humanizeTrace({"Planner: intent inferred as deepening", "Synthesized Insight"}),
+            "Built from: understood your current direction -> pulled the main takeaway");
+  EXPECT_EQ(nudge_card::humanizeTrace({"Dedupe pass", "routine maintenance", "Thematic bridging x",
+                                       "summarization synthesized"}),
+            "Built from: removed overlap -> tidied the set -> connected related themes -> "
+            "combined repeated ideas into a summary");
+  EXPECT_EQ(nudge_card::humanizeTraceStep("velocity  spike_check for rust-lang"), "Velocity Spike_check For Rust-Lang");
+  EXPECT_EQ(nudge_card::humanizeTraceStep("élan vital"), "éLan Vital");  // words are ASCII runs
+}
+
+TEST(NudgeCardTextTest, ExplanationsAndDiscoverySeeds) {
+  Nudge n = makeNudge("n", "Rust", "tag_pulse");
+  n.atom = makeAtom("Rust", 3, {"rust", "async"});
+  EXPECT_EQ(nudge_card::whyThisSummary(n), "From 3 related clips and your recent routine flow.");
+  EXPECT_EQ(nudge_card::dismissalContext(n), "tag_pulse");
+  n.provenance = InsightProvenance{InsightTriggerSource::routine, {{}, {}, {}}, 0.999};
+  EXPECT_EQ(nudge_card::whyThisSummary(n), "Triggered by routine using 3 signals at 100% confidence.");
+  EXPECT_EQ(nudge_card::dismissalContext(n), "routine");
+
+  n.relatedAtoms = {makeAtom("Tokio", 0, {"async", "runtime"}), makeAtom("Go", 0, {"rust", "goroutines"})};
+  EXPECT_EQ(nudge_card::synthesizeSeeds(n), (QStringList{"rust", "async", "runtime", "goroutines"}));
+  n.metadata = OrderedJson{{"seedQuery", "rust async runtimes"}};
+  EXPECT_EQ(nudge_card::synthesizeSeeds(n), QStringList{"rust async runtimes"});
+  EXPECT_EQ(nudge_card::exploreKeywords(n), (QStringList{"rust", "async"}));
+  n.summaryBody = NudgeSummaryBody{"Rust", "Headline", {}, {"tokio"}, {}};
+  EXPECT_EQ(nudge_card::exploreKeywords(n), QStringList{"tokio"});
+}
+
+// Records the discoveries the cards start.
+class DiscoverySlot {
+ public:
+  DiscoverySlot() {
+    discoveryLauncher() = [this](ProviderContainer&, const QStringList& keywords) {
+      started.push_back(keywords);
+      return QtFuture::makeReadyFuture();
+    };
+  }
+  ~DiscoverySlot() { discoveryLauncher() = nullptr; }
+  std::vector<QStringList> started;
+};
+
+class NudgeCardTest : public NudgeListTest {
+ protected:
+  NudgeCardTest() {
+    container.overrideValue(nudgeTelemetrySenderProvider,
+                            NudgeTelemetrySender([this](const QString& context, const QString& id) {
+                              sent.push_back({context, id});
+                              return QtFuture::makeReadyFuture();
+                            }));
+    auto* host = new KorvelThemeHost(&window, true);
+    host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+    column = new QVBoxLayout(&window);
+    window.resize(720, 900);
+    window.show();
+  }
+  ~NudgeCardTest() override { delete card; }
+
+  // Lists the nudge and shows its card.
+  NudgeCard& show(const Nudge& n) {
+    add({n});
+    card = new NudgeCard(container, list().state().back(), QMargins(0, 0, 0, 16), &window);
+    column->addWidget(card);
+    return *card;
+  }
+  QString labelText(const char* name) {
+    auto* label = card->findChild<QLabel*>(name);
+    return label ? label->text() : QString("<none>");
+  }
+  QPushButton* button(const QString& text) {
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+  KorvelDatabase& db() { return dbProvider(container); }
+
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  QPointer<NudgeCard> card;
+  std::vector<std::pair<QString, QString>> sent;
+};
+
+Nudge tagPulse(double confidence = 0.82) {
+  Nudge n = makeNudge("tag_pulse_Rust", "Rust async", "tag_pulse", "velocity", confidence);
+  n.title = "Tag Pulse";
+  n.kind = NudgeKind::tagPulse;
+  n.message = "Rust async clips arrived three times faster than usual this week.";
+  n.atom = makeAtom("Rust async", 4, {"rust", "async", "tokio"});
+  n.pipelineTrace = {"Planner: intent inferred as deepening", "Synthesized Insight"};
+  return n;
+}
+
+TEST_F(NudgeCardTest, ATagPulseCardSaysWhatItIsAndWhy) {
+  show(tagPulse(0.999));
+  EXPECT_EQ(labelText("routineBadge"), "TAG PULSE 99%");
+  EXPECT_EQ(card->findChild<QLabel*>("routineIcon")->property("iconKey").toString(), "satellite");
+  EXPECT_EQ(labelText("intentText"), "This topic is picking up momentum.");
+  EXPECT_EQ(card->findChild<ElidedLabel*>("atomLabel")->fullText(), "RUST ASYNC");
+  EXPECT_EQ(card->findChild<ClampedText*>("nudgeMessage")->text(), tagPulse().message);
+  EXPECT_EQ(labelText("whyText"), "Why this insight: Triggered by routine using 6 signals at 100% confidence.");
+  EXPECT_EQ(labelText("traceText"), "Built from: understood your current direction -> pulled the main takeaway");
+  EXPECT_EQ(labelText("triggerPill"), "VELOCITY");
+  EXPECT_EQ(labelText("feedbackQuestion"), "Was this useful?");
+  EXPECT_EQ(labelText("bridgeLabel"), "<none>");
+  ASSERT_TRUE(button("FIND RELATED"));
+  EXPECT_EQ(card->findChildren<QPushButton*>().size(), 1);
+}
+
+TEST_F(NudgeCardTest, DismissTellsTheEngineAndSnoozesTheCluster) {
+  show(tagPulse());
+  card->findChild<QToolButton*>("dismissButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::pair<QString, QString>{"routine", "tag_pulse_Rust"}));
+  EXPECT_TRUE(prefs.store().getInt("nudge_snooze_Rust async").has_value());
+  EXPECT_EQ(events("insight_dismissed").size(), 1u);  // recorded once, by the list
+}
+
+TEST_F(NudgeCardTest, FindRelatedStartsADiscoveryAndCountsAsFollowed) {
+  {
+    DiscoverySlot discovery;
+    show(tagPulse());
+    button("FIND RELATED")->click();
+    EXPECT_TRUE(ids().isEmpty());
+    ASSERT_EQ(discovery.started.size(), 1u);
+    EXPECT_EQ(discovery.started[0], (QStringList{"rust", "async", "tokio"}));
+    EXPECT_EQ(events("insight_acted").size(), 1u);
+  }
+  // Without discovery in the build, the window says so.
+  delete card;
+  Nudge other = tagPulse();
+  other.id = "tag_pulse_Go";
+  other.atom.label = "Go";
+  show(other);
+  button("FIND RELATED")->click();
+  ASSERT_TRUE(waitUntil([&] { return currentSnackBar(&window) != nullptr; }));
+  EXPECT_EQ(currentSnackBar(&window)->message(), "Discovery is not available in this build yet.");
+  EXPECT_TRUE(currentSnackBar(&window)->isError());
+}
+
+TEST_F(NudgeCardTest, AHumanisticCardSynthesizesFromTheSeedQuery) {
+  DiscoverySlot discovery;
+  Nudge n = makeNudge("humanistic_A", "Stoicism", "humanistic", "codex", 0.4);
+  n.kind = NudgeKind::humanistic;
+  n.atom.commonKeywords = {"stoic", "virtue"};
+  n.relatedAtoms = {makeAtom("Resilience engineering", 0, {"virtue", "failure"})};
+  show(n);
+  ASSERT_TRUE(button("SYNTHESIZE") && button("DEEP SCAN"));
+  EXPECT_EQ(labelText("bridgeLabel"), "THEMATIC BRIDGE DETECTED:");
+  QStringList pills;
+  for (QLabel* l : card->findChildren<QLabel*>("atomPill")) pills << l->text();
+  EXPECT_EQ(pills, (QStringList{"STOICISM", "RESILIENCE ENGINEERING"}));
+  button("SYNTHESIZE")->click();
+  ASSERT_EQ(discovery.started.size(), 1u);
+  EXPECT_EQ(discovery.started[0], (QStringList{"stoic", "virtue", "failure"}));
+  EXPECT_TRUE(ids().isEmpty());
+}
+
+TEST_F(NudgeCardTest, OnlyHighConfidenceOrHumanisticCardsPulse) {
+  struct Case {
+    double confidence;
+    NudgeKind kind;
+    bool pulses;
+  };
+  std::vector<std::pair<NudgeCard*, bool>> cards;
+  int i = 0;
+  for (const Case& c : {Case{0.85, NudgeKind::tagPulse, false}, Case{0.851, NudgeKind::tagPulse, true},
+                        Case{0.1, NudgeKind::humanistic, true}}) {
+    Nudge n = tagPulse(c.confidence);
+    n.id = QStringLiteral("n%1").arg(i);
+    n.atom.label = QStringLiteral("L%1").arg(i++);
+    n.kind = c.kind;
+    add({n});
+    auto* made = new NudgeCard(container, list().state().back(), QMargins(), &window);
+    column->addWidget(made);
+    cards.push_back({made, c.pulses});
+  }
+  QTest::qWait(NudgeCard::kScaleMs + 300);
+  for (const auto& [made, pulses] : cards) {
+    EXPECT_EQ(made->isScaling(), pulses) << made->nudge().confidence;
+    if (!pulses) {
+      EXPECT_DOUBLE_EQ(made->scale(), NudgeCard::kScaleTo);
+    }
+  }
+  for (const auto& entry : cards) delete entry.first;
+}
+
+TEST_F(NudgeCardTest, RatingTwiceRecordsTwiceAndKeepsTheNudge) {
+  show(tagPulse());
+  auto* up = card->findChild<QToolButton*>("thumbsUpButton");
+  up->click();
+  ASSERT_TRUE(waitUntil([&] { return card->recordedFeedback() == NudgeFeedbackType::thumbsUp; }));
+  up->click();
+  ASSERT_TRUE(waitUntil([&] { return outcomes.peek(list().state()[0]).explicitUpCount == 2; }));
+  EXPECT_EQ(feedback.calculateAcceptanceMetrics().thumbsUp, 1);  // one rating per nudge
+  EXPECT_EQ(ids(), QStringList{"tag_pulse_Rust"});
+  EXPECT_NE(card->findChild<QToolButton*>("thumbsUpButton")->property("tone").value<QColor>(),
+            card->findChild<QToolButton*>("thumbsDownButton")->property("tone").value<QColor>());
+}
+
+Nudge stubNudge(const QString& clipId) {
+  Nudge n = makeNudge("housekeeping_stub", "Loose notes", "housekeeping", "stub", 0.6);
+  n.kind = NudgeKind::housekeeping;
+  n.title = "Housekeeping";
+  n.message = "\"todo buy milk\" looks like a stub. Keep it or clear it away?";
+  n.metadata = OrderedJson{{"clipId", clipId.toStdString()}};
+  n.actions = {{NudgeActionKind::dismiss, "KEEP", std::nullopt}, {NudgeActionKind::deleteStub, "DELETE", std::nullopt}};
+  return n;
+}
+
+TEST_F(NudgeCardTest, DeleteArchivesTheStubClipAndKeepRemovesTheNudge) {
+  awaitFuture(db().insert(ClipEventsCompanion::insert("stub-1", "created", "text", "todo buy milk", "h1")));
+  show(stubNudge("stub-1"));
+  EXPECT_TRUE(button("DELETE")->property("primary").toBool());
+  EXPECT_FALSE(button("KEEP")->property("primary").toBool());
+  button("DELETE")->click();
+  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }));
+  EXPECT_TRUE((*awaitFuture(db().getClipById("stub-1"))).isArchived);
+  ASSERT_TRUE(currentSnackBar(&window));
+  EXPECT_EQ(currentSnackBar(&window)->message(), "Stub deleted successfully");
+
+  delete card;
+  show(stubNudge("stub-1"));
+  button("KEEP")->click();
+  EXPECT_TRUE(ids().isEmpty());
+  EXPECT_EQ(events("insight_acted").size(), 2u);
+}
+
+Nudge summaryNudge(QStringList sources) {
+  Nudge n = makeNudge("summarizer_Solar", "Solar storage", "summarizer", "summary", 0.78);
+  n.kind = NudgeKind::synthesis;
+  n.title = "Insight Engine";
+  n.summaryBody = NudgeSummaryBody{"Solar storage",
+                                   "Home batteries pay back faster where feed-in tariffs have dropped.",
+                                   {"Three of your clips compare payback periods.", "Two note falling cell prices."},
+                                   {"battery", "tariff"},
+                                   sources};
+  n.actions = {{NudgeActionKind::openSummary, "Open summary", std::nullopt},
+               {NudgeActionKind::addToFolder, "Save source clips", QString("Save the summary's clips")},
+               {NudgeActionKind::exploreMore, "Explore more", std::nullopt}};
+  return n;
+}
+
+TEST_F(NudgeCardTest, TheFolderMenuOffersFoldersAndAddsOnlyMissingClips) {
+  for (const char* id : {"s1", "s2"})
+    awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", "text", id, QString("h-") + id)));
+  auto& folders = collectionsProvider(container);
+  ASSERT_TRUE(waitUntil([&] { return folders.state().hasData(); }));
+  show(summaryNudge({"s1", "s2"}));
+  QPushButton* save = button("Save source clips");
+  EXPECT_EQ(save->toolTip(), "Save the summary's clips");
+  save->click();
+  ASSERT_TRUE(card->folderMenu());
+  ASSERT_EQ(card->folderMenu()->actions().size(), 1);
+  EXPECT_EQ(card->folderMenu()->actions()[0]->text(), "No folders created yet");
+  EXPECT_FALSE(card->folderMenu()->actions()[0]->isEnabled());
+  card->folderMenu()->close();
+
+  const qint64 folder = awaitFuture(db().insert(CollectionsCompanion::insert("Energy", 0xFF4CAF50)));
+  awaitFuture(db().addClipToCollection("s1", folder));
+  ASSERT_TRUE(waitUntil([&] { return folders.state().value() && folders.state().value()->size() == 1; }));
+  save->click();
+  ASSERT_TRUE(card->folderMenu());
+  ASSERT_EQ(card->folderMenu()->actions().size(), 1);
+  card->folderMenu()->actions()[0]->trigger();
+  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }));
+  EXPECT_EQ(awaitFuture(db().getCollectionsForClip("s2")), std::vector<qint64>{folder});
+  EXPECT_EQ(awaitFuture(db().getCollectionsForClip("s1")), std::vector<qint64>{folder});
+}
+
+TEST_F(NudgeCardTest, TheSummaryDialogOpensOverTheWindowAndCountsAsFollowed) {
+  show(summaryNudge({}));
+  EXPECT_FALSE(button("Save source clips")->isEnabled());  // no source clips
+  EXPECT_TRUE(button("Explore more")->property("primary").toBool());
+  button("Open summary")->click();
+  auto* dialog = window.findChild<QDialog*>("summaryDialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->windowTitle(), "Solar storage");
+  QStringList points;
+  for (QLabel* l : dialog->findChildren<QLabel*>("summaryKeyPoint")) points << l->text();
+  EXPECT_EQ(points.size(), 2);
+  EXPECT_TRUE(ids().isEmpty());
+  const auto expanded = events("insight_expanded");
+  ASSERT_EQ(expanded.size(), 1u);
+  EXPECT_EQ(expanded[0].attributes.dump(),
+            R"({"atom":"Solar storage","routineType":"summarizer","surface":"summary_dialog"})");
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Close") b->click();
+  EXPECT_TRUE(waitUntil([&] { return !window.findChild<QDialog*>("summaryDialog"); }));
+}
+
+TEST_F(NudgeCardTest, ExploreMoreWaitsForTheDiscoveryBeforeCountingAsFollowed) {
+  show(summaryNudge({}));
+  button("Explore more")->click();
+  ASSERT_TRUE(waitUntil([&] { return currentSnackBar(&window) != nullptr; }));
+  EXPECT_EQ(ids(), QStringList{"summarizer_Solar"});  // nothing ran, nothing followed
+
+  DiscoverySlot discovery;
+  button("Explore more")->click();
+  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }));
+  EXPECT_EQ(discovery.started.back(), (QStringList{"battery", "tariff"}));
+}
+
+// Several kinds in one column, in each theme.
+TEST_F(NudgeCardTest, ScreenshotsOfSeveralKinds) {
+  Nudge contradiction = makeNudge("contradiction_Remote", "Remote work", "contradiction", "tension", 0.67);
+  contradiction.kind = NudgeKind::contradiction;
+  contradiction.title = "Contradiction Detector";
+  contradiction.message = "Two of your clips on remote work point in opposite directions on productivity.";
+  contradiction.atom = makeAtom("Remote work", 5, {"remote", "productivity"});
+  contradiction.actions = {{NudgeActionKind::exploreMore, "See both sides", std::nullopt},
+                           {NudgeActionKind::dismiss, "Dismiss tension", std::nullopt}};
+  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
+  humanistic.kind = NudgeKind::humanistic;
+  humanistic.title = "Humanistic Observer";
+  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips — one idea in two fields.";
+  humanistic.relatedAtoms = {makeAtom("Resilience engineering")};
+  humanistic.pipelineTrace = {"Planner: intent inferred as broadening", "Thematic bridging across domains"};
+  const std::vector<Nudge> nudges{tagPulse(0.93), summaryNudge({"a"}), humanistic, contradiction, stubNudge("x")};
+
+  const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/triage";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const bool dark : {false, true}) {
+    QWidget page;
+    auto* host = new KorvelThemeHost(&page, true);
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   false);
+    page.setAutoFillBackground(true);
+    auto* pageColumn = new QVBoxLayout(&page);
+    pageColumn->setContentsMargins(24, 24, 24, 8);
+    list().clearAll();
+    add(nudges);
+    ASSERT_EQ(list().state().size(), nudges.size());
+    for (const Nudge& n : list().state()) pageColumn->addWidget(new NudgeCard(container, n, QMargins(0, 0, 0, 16), &page));
+    page.resize(680, page.sizeHint().height());
+    page.show();
+    QTest::qWait(NudgeCard::kEntryMs + 150);
+    page.resize(680, page.sizeHint().height());
+    QTest::qWait(30);
+    EXPECT_TRUE(page.grab().save(folder + (dark ? "/nudge-cards-dark.png" : "/nudge-cards-light.png")));
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
