@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/services/favicon_service.h"
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 
 using namespace korvel;

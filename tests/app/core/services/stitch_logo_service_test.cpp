@@ -8,7 +8,7 @@
 #include "core/platform/preference_store.h"
 #include "core/services/stitch_logo_service.h"
 #include "core/state/provider_container.h"
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 
 using namespace korvel;

@@ -3,7 +3,7 @@
 #include <QNetworkProxyFactory>
 
 #include "core/services/url_enricher_service.h"
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 
 using namespace korvel;

@@ -1,4 +1,4 @@
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 
 #include <QTcpSocket>
 

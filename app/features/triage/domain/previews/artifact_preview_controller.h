@@ -1,0 +1,84 @@
+#pragma once
+
+// Gets the text behind a clip's preview: the article text stored by link
+// enrichment, the clip's own text, a local file read as strict UTF-8, or the
+// engine's extraction. Also the small helpers several panes share: tolerant
+// URI parsing, duration text and the code classification.
+//
+// Stateless apart from its extractor; lives for the whole run. File reads run
+// on a worker thread, the engine call on the engine client; every future
+// finishes on the UI thread.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "core/state/provider_container.h"
+#include "core/utils/ui_task.h"
+
+namespace korvel {
+
+struct ClipEvent;
+struct GravelockExtractResult;
+
+enum class ArtifactCodeType { markdown, html, svg, plain };
+
+// A text file that could not be read as a preview (unreadable, not UTF-8).
+class PreviewReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ArtifactPreviewController : public QObject {
+ public:
+  // Asks the engine for a file's text: format (lower-case extension) and path.
+  using Extractor = std::function<QFuture<GravelockExtractResult>(const QString& format, const QString& path)>;
+
+  // Without an extractor the application's engine client serves.
+  explicit ArtifactPreviewController(ProviderContainer& container, Extractor extract = {});
+
+  // The clip's preview text, or none. Never fails for file, decoding, access
+  // or engine trouble: those fall back to the clip's generated summary.
+  QFuture<std::optional<QString>> previewTextForClip(const ClipEvent& clip);
+
+  // Reads up to the first 262144 bytes of `path` as strict UTF-8, line by
+  // line (line ends become line feeds, each line ends with one), stopping
+  // once 100000 characters are collected. A character cut by the byte limit
+  // is dropped. Blocking: call it on a worker. Throws PreviewReadError.
+  static QString readTextPreview(const QString& path);
+
+  // The engine's text of a file, or its warning when the engine refused it;
+  // none for a path without extension.
+  QFuture<std::optional<QString>> extractBinaryPreview(const QString& path);
+
+  // `text` as a URI; when it is not a valid one, its fully encoded form; an
+  // empty URI when even that fails.
+  static QUrl safeParseUri(const QString& text);
+  // "05:07", or "01:02:03" from one hour on. Negative durations read as zero.
+  static QString formatDuration(std::chrono::milliseconds duration);
+  static ArtifactCodeType classifyCode(const QString& text, const QString& extension);
+  static bool isMarkdown(const QString& text, const QString& extension);
+  static bool isRenderableCode(const std::optional<QString>& text, const QString& extension);
+
+  // Replaces the engine call (tests).
+  void setExtractor(Extractor extract);
+
+ private:
+  UiTask<std::optional<QString>> previewTextTask(ClipEvent clip);
+  UiTask<std::optional<QString>> readFileTask(QString path, std::optional<QString> bookmark);
+  UiTask<std::optional<QString>> extractTask(QString path);
+
+  ProviderContainer& container_;
+  Extractor extract_;
+};
+
+// The application's one controller.
+extern const Provider<ArtifactPreviewController> artifactPreviewControllerProvider;
+
+}  // namespace korvel

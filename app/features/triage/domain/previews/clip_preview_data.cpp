@@ -1,0 +1,100 @@
+#include "features/triage/domain/previews/clip_preview_data.h"
+
+#include <QtConcurrent>
+
+#include "core/database/korvel_database.h"
+#include "core/errors/error_hooks.h"
+#include "core/utils/clip_utils.h"
+#include "core/utils/file_type_utils.h"
+#include "core/utils/future_watch.h"
+#include "core/utils/preview_registry.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+
+namespace korvel {
+
+const Provider<ClipPreviewDataFamily> clipPreviewDataProvider{
+    "clipPreviewDataProvider", [](ProviderContainer& c) { return std::make_unique<ClipPreviewDataFamily>(c); }};
+
+ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QString& payload,
+                                       const QString& contentType) {
+  ClipPreviewState state;
+  if (text && text->size() > kPreviewTextLimit) {
+    text->truncate(kPreviewTextLimit);
+    *text += kPreviewTruncationMarker;
+    state.isTruncated = true;
+  }
+  const QString extension = extensionForPreviewPath(payload);
+  const bool codeFile =
+      contentType == QLatin1String("filePath") && resolveFileSubtype(payload) == QLatin1String("file_code");
+  state.isRenderable = ArtifactPreviewController::isRenderableCode(text, extension);
+  state.isCode = codeFile || (text && clip_utils::looksLikeCode(*text));
+  state.previewText = std::move(text);
+  return state;
+}
+
+ClipPreviewData::ClipPreviewData(ProviderContainer& container, QString clipId)
+    : container_(&container), clipId_(std::move(clipId)) {
+  reload();
+}
+
+void ClipPreviewData::reload() {
+  if (!container_) return;
+  const quint64 generation = ++generation_;
+  setValue(AsyncValue<std::optional<ClipPreviewState>>::loading());
+  const auto failWith = [this](std::exception_ptr error) {
+    setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
+  };
+  QFuture<std::optional<ClipEvent>> reading;
+  try {
+    reading = dbProvider(*container_).getClipById(clipId_);
+  } catch (...) {
+    failWith(std::current_exception());
+    return;
+  }
+  whenFinished(reading, this, [this, generation, failWith](QFuture<std::optional<ClipEvent>> done) {
+    if (generation != generation_ || !container_) return;
+    if (std::exception_ptr error = futureError(done)) return failWith(error);
+    const std::optional<ClipEvent> clip = done.result();
+    if (!clip) return setValue(AsyncValue<std::optional<ClipPreviewState>>::data(std::nullopt));
+    QFuture<std::optional<QString>> texting =
+        artifactPreviewControllerProvider(*container_).previewTextForClip(*clip);
+    whenFinished(texting, this, [this, generation, failWith, clip](QFuture<std::optional<QString>> text) {
+      if (generation != generation_) return;
+      if (std::exception_ptr error = futureError(text)) return failWith(error);
+      // Cutting and classifying up to 100000 characters happens off the UI thread.
+      QFuture<ClipPreviewState> building = QtConcurrent::run(
+          [found = text.result(), payload = clip->payload, type = clip->contentType] {
+            return buildClipPreviewState(found, payload, type);
+          });
+      whenFinished(building, this, [this, generation, failWith](QFuture<ClipPreviewState> built) {
+        if (generation != generation_) return;
+        if (std::exception_ptr error = futureError(built)) return failWith(error);
+        setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
+      });
+    });
+  });
+}
+
+ClipPreviewDataFamily::~ClipPreviewDataFamily() {
+  for (const auto& weak : std::as_const(members_))
+    if (auto member = weak.lock()) member->detach();
+}
+
+std::shared_ptr<ClipPreviewData> ClipPreviewDataFamily::watch(const QString& clipId) {
+  if (auto existing = members_.value(clipId).lock()) return existing;
+  // Forget members whose last holder is gone.
+  for (auto it = members_.begin(); it != members_.end();) it = it->expired() ? members_.erase(it) : std::next(it);
+  // Deleted from the event loop: the last holder may let go inside the member's own signal.
+  std::shared_ptr<ClipPreviewData> member(new ClipPreviewData(container_, clipId),
+                                          [](ClipPreviewData* m) { m->deleteLater(); });
+  members_.insert(clipId, member);
+  return member;
+}
+
+void ClipPreviewDataFamily::invalidate(const QString& clipId) {
+  if (auto member = members_.value(clipId).lock()) member->reload();
+}
+
+bool ClipPreviewDataFamily::isHeld(const QString& clipId) const { return !members_.value(clipId).expired(); }
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+#pragma once
+
+// The preview data of one clip, loaded while some view shows it: the clip's
+// row, its preview text (through the controller) and the facts derived from
+// it. One member per clip id, shared by every view that holds it; the member
+// is forgotten when the last holder lets go, and holding it again loads
+// again. `invalidate` loads a held member again (after a reprocess), keeping
+// its last data on screen until the new data arrives.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "core/state/provider_container.h"
+#include "core/state/watched_value.h"
+#include "features/triage/domain/previews/clip_preview_state.h"
+
+namespace korvel {
+
+// Loading, then the clip's state, none when there is no such clip, or the error of the load.
+class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewState>> {
+ public:
+  ClipPreviewData(ProviderContainer& container, QString clipId);
+
+  const QString& clipId() const { return clipId_; }
+  // Starts another load; a load still running is forgotten.
+  void reload();
+  // The container is going away: no further loads.
+  void detach() { container_ = nullptr; }
+
+ private:
+  ProviderContainer* container_;
+  QString clipId_;
+  quint64 generation_ = 0;
+};
+
+class ClipPreviewDataFamily : public QObject {
+ public:
+  explicit ClipPreviewDataFamily(ProviderContainer& container) : container_(container) {}
+  ~ClipPreviewDataFamily() override;
+
+  // The clip's member, loading from its first holder on.
+  std::shared_ptr<ClipPreviewData> watch(const QString& clipId);
+  // Loads the clip's member again when someone holds it.
+  void invalidate(const QString& clipId);
+  // True while some view holds the clip's member.
+  bool isHeld(const QString& clipId) const;
+
+ private:
+  ProviderContainer& container_;
+  QHash<QString, std::weak_ptr<ClipPreviewData>> members_;
+};
+
+extern const Provider<ClipPreviewDataFamily> clipPreviewDataProvider;
+
+}  // namespace korvel

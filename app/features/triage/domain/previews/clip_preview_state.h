@@ -1,0 +1,37 @@
+#pragma once
+
+// The outcome of loading a clip's preview data: the text behind its preview
+// (already cut to the display limit) and the facts the preview section picks
+// a pane by.
+
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+// Characters kept before the truncation marker.
+inline constexpr qsizetype kPreviewTextLimit = 100000;
+// Bytes of a text-like file that are read at most.
+inline constexpr qint64 kPreviewReadByteLimit = 262144;
+// Data files of this size or more are extracted by the engine, not read here.
+inline constexpr qint64 kPreviewDataReadLimit = 1048576;
+
+// Appended to a preview text that was cut.
+inline const QString kPreviewTruncationMarker = QStringLiteral("\n\n[CONTENT TRUNCATED FOR PERFORMANCE]");
+
+struct ClipPreviewState {
+  std::optional<QString> previewText;
+  bool isCode = false;        // a code file, or text that looks like code
+  bool isRenderable = false;  // markdown, HTML or SVG
+  bool isTruncated = false;   // cut at the limit, marker appended
+
+  bool operator==(const ClipPreviewState&) const = default;
+};
+
+// The state of `text` found for a clip with `payload` and `contentType`:
+// cut at the limit, classified as code and as renderable.
+ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QString& payload,
+                                       const QString& contentType);
+
+}  // namespace korvel

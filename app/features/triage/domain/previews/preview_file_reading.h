@@ -1,0 +1,46 @@
+#pragma once
+
+// How the previews read a user's file: only regular files, opened without
+// blocking (a FIFO or device never holds a worker), read whole or in pieces.
+// Failures throw PreviewFileError whose text carries the system's own words
+// ("No such file or directory", "Permission denied", ...), which the
+// file-access recovery notice reads. Blocking: call from a worker thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace korvel {
+
+class PreviewFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An open regular file.
+class PreviewFile {
+ public:
+  // Opens `path` for reading; throws when it cannot be opened or is not a regular file.
+  explicit PreviewFile(const QString& path);
+  ~PreviewFile();
+  PreviewFile(const PreviewFile&) = delete;
+  PreviewFile& operator=(const PreviewFile&) = delete;
+
+  qint64 size() const { return size_; }
+  // Up to `maxBytes` further bytes; empty at the end of the file.
+  QByteArray read(qint64 maxBytes);
+
+ private:
+  QString path_;
+  int fd_ = -1;
+  qint64 size_ = 0;
+};
+
+// The whole file; `maxBytes` (when positive) refuses a larger one.
+QByteArray readPreviewFileBytes(const QString& path, qint64 maxBytes = 0);
+
+// The file's size; throws like opening it.
+qint64 previewFileSize(const QString& path);
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+#include "features/triage/domain/previews/preview_source_bytes.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include "core/services/http_fetch.h"
+#include "core/services/permission_manager.h"
+#include "core/utils/ui_task.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+
+namespace korvel {
+namespace {
+
+UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* context) {
+  HttpFetchRequest request;
+  request.url = std::move(url);
+  request.timeoutMs = options.timeoutMs;
+  request.maxBodyBytes = options.maxBytes;
+  QFuture<HttpFetchResult> fetching = httpFetch(request);
+  const HttpFetchResult result = co_await awaitFuture(fetching, context);
+  if (!result.error.isEmpty()) throw PreviewFetchError(result.status, result.error);
+  if (result.status >= 400 || result.status == 0)
+    throw PreviewFetchError(result.status, QStringLiteral("The source answered with status %1.").arg(result.status));
+  co_return result.body;
+}
+
+UiTask<QByteArray> readTask(QPointer<PermissionManager> permissions, QString path, std::optional<QString> bookmark) {
+  QFuture<std::optional<BookmarkedEntity>> starting = permissions->startAccessing(path, bookmark);
+  const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, permissions.data());
+  QFuture<QByteArray> reading = QtConcurrent::run([path] { return readPreviewFileBytes(path); });
+  std::exception_ptr failure;
+  QByteArray bytes;
+  try {
+    // The access stays open until the read has finished, whatever its outcome.
+    bytes = co_await awaitFuture(reading, permissions.data());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (permissions) permissions->stopAccessing(access);
+  if (failure) std::rethrow_exception(failure);
+  co_return bytes;
+}
+
+}  // namespace
+
+QFuture<QByteArray> fetchPreviewBytes(const QUrl& url, PreviewFetchOptions options) {
+  if (!isWebUrl(url))
+    return QtFuture::makeExceptionalFuture<QByteArray>(
+        std::make_exception_ptr(PreviewFetchError(0, QStringLiteral("Only http and https sources are fetched."))));
+  return fetchTask(url, options, QCoreApplication::instance()).future();
+}
+
+QFuture<QByteArray> readLocalPreviewBytes(ProviderContainer& container, const QString& path,
+                                          const std::optional<QString>& bookmark) {
+  return readTask(&permissionManagerProvider(container), path, bookmark).future();
+}
+
+}  // namespace korvel

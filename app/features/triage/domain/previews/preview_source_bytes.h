@@ -1,0 +1,49 @@
+#pragma once
+
+// The bytes a pane shows, from the web or from the clip's file. Web fetches
+// take the unwrapped source (`previewSourceForPayload`), only http and https,
+// within 30 seconds and a size limit. Local reads open the clip's bookmark
+// for the length of the read (unless a granted folder covers the path) and
+// read on a worker. Both futures finish on the UI thread; a failure carries
+// a message with the reason.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+namespace korvel {
+
+class ProviderContainer;
+
+// A web source answered with an error status, or did not answer.
+class PreviewFetchError : public std::runtime_error {
+ public:
+  PreviewFetchError(int status, const QString& message)
+      : std::runtime_error(message.toStdString()), status_(status) {}
+  int status() const { return status_; }  // 0 when no answer came
+
+ private:
+  int status_;
+};
+
+inline constexpr int kPreviewFetchTimeoutMs = 30000;
+inline constexpr qint64 kPreviewFetchMaxBytes = 200LL * 1024 * 1024;
+
+struct PreviewFetchOptions {
+  int timeoutMs = kPreviewFetchTimeoutMs;
+  qint64 maxBytes = kPreviewFetchMaxBytes;
+};
+
+// GET of `url`, an http or https address; a status of 400 or more fails.
+// Call on the UI thread.
+QFuture<QByteArray> fetchPreviewBytes(const QUrl& url, PreviewFetchOptions options = {});
+
+// The whole file at `path`, read under the clip's bookmark. Call on the UI thread.
+QFuture<QByteArray> readLocalPreviewBytes(ProviderContainer& container, const QString& path,
+                                          const std::optional<QString>& bookmark);
+
+}  // namespace korvel

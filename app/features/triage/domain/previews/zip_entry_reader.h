@@ -1,0 +1,63 @@
+#pragma once
+
+// Reads the entries of a ZIP archive held in memory (document containers,
+// archives, packages) through libzip. Entry names are decoded as UTF-8, or
+// from CP437 when the archive does not mark them as UTF-8. Every entry read
+// is bounded: an entry that inflates past the caller's limit is refused, so
+// a small archive cannot fill the memory. Failures throw ZipReadError; the
+// preview parsers turn them into their own results.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace korvel {
+
+class ZipReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ZipEntryInfo {
+  int index = 0;
+  QString name;
+  qint64 size = 0;            // as the archive states it
+  qint64 compressedSize = 0;
+  bool isDirectory = false;   // the name ends with "/"
+  bool encrypted = false;
+};
+
+class ZipEntryReader {
+ public:
+  // Entries decompress to at most this many bytes unless a read says otherwise.
+  static constexpr qint64 kDefaultEntryLimit = 256LL * 1024 * 1024;
+
+  // Opens the archive in `bytes`; throws ZipReadError when it is not a ZIP archive.
+  explicit ZipEntryReader(QByteArray bytes);
+  ~ZipEntryReader();
+  ZipEntryReader(const ZipEntryReader&) = delete;
+  ZipEntryReader& operator=(const ZipEntryReader&) = delete;
+
+  // Every entry, in the archive's order.
+  const QList<ZipEntryInfo>& entries() const { return entries_; }
+  // The first entry named exactly `name`, or none.
+  std::optional<ZipEntryInfo> find(const QString& name) const;
+
+  // The decompressed content of an entry; throws when it cannot be read
+  // (encrypted, damaged, an unknown method) or exceeds `maxBytes`.
+  QByteArray read(const ZipEntryInfo& entry, qint64 maxBytes = kDefaultEntryLimit) const;
+  // The content of the first entry named exactly `name`, or none without such an entry.
+  std::optional<QByteArray> readNamed(const QString& name, qint64 maxBytes = kDefaultEntryLimit) const;
+
+ private:
+  struct Archive;
+  QByteArray bytes_;
+  std::unique_ptr<Archive> archive_;
+  QList<ZipEntryInfo> entries_;
+};
+
+}  // namespace korvel

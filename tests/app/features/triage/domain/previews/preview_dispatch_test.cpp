@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "features/triage/domain/previews/preview_dispatch.h"
+
+namespace korvel {
+namespace {
+
+using P = PreviewPaneId;
+
+struct DispatchCase {
+  const char* name;
+  const char* contentType;
+  const char* payload;
+  std::optional<QString> text;
+  bool isCode;
+  bool isRenderable;
+  P pane;
+  int rule;
+  const char* frameTitle;      // nullptr: unframed
+  const char* frameSubtitle;   // nullptr: none
+  const char* noteBelowIcon;   // nullptr: no note
+  QStringList noticeIcons;     // the registry's notices, in order
+};
+
+PreviewDispatch dispatchOf(const DispatchCase& c) {
+  PreviewDispatchInput input;
+  input.contentType = c.contentType;
+  input.target = previewTargetForPayload(c.payload);
+  input.previewText = c.text;
+  input.isCode = c.isCode;
+  input.isRenderable = c.isRenderable;
+  return choosePreviewPane(input);
+}
+
+const std::optional<QString> kNone;
+const std::optional<QString> kSome = QString("extracted words");
+
+TEST(PreviewDispatchTest, EveryRuleAndItsEdgeCases) {
+  const DispatchCase cases[] = {
+      {"video link", "url", "https://www.youtube.com/watch?v=abc123", kNone, false, false, P::youTubeVideo, 1,
+       "YOUTUBE PREVIEW", "Native playback via iFrame Player API.", nullptr, {}},
+      {"video link in a text clip", "text", "https://youtu.be/abc123", kNone, false, false, P::externalHandoff, 28,
+       nullptr, nullptr, nullptr, {}},
+      {"page link", "url", "https://example.org/story.html", kNone, false, false, P::web, 2, "WEB PREVIEW", nullptr,
+       nullptr, {}},
+      {"link without extension", "url", "https://example.org/articles/42", kNone, false, false, P::web, 2,
+       "WEB PREVIEW", nullptr, nullptr, {}},
+      {"scheme and host only", "url", "https://x.org", kNone, false, false, P::web, 2, "WEB PREVIEW", nullptr, nullptr,
+       {}},
+      {"pdf link without text", "url", "https://example.org/paper.pdf", kNone, false, false, P::pdf, 4,
+       "DOCUMENT PREVIEW", "Inline PDF preview with native page rendering.", "text", {}},
+      {"pdf link with page text", "url", "https://example.org/paper.pdf", kSome, false, false, P::pdf, 4,
+       "DOCUMENT PREVIEW", "Inline PDF preview with native page rendering.", nullptr, {}},
+      {"xml link with text", "url", "https://example.org/feed.xml", kSome, true, false, P::executedCode, 27, nullptr,
+       nullptr, nullptr, {}},
+      {"xml link without text", "url", "https://example.org/feed.xml", kNone, false, false, P::externalHandoff, 27,
+       nullptr, nullptr, nullptr, {}},
+      {"exe file", "filePath", "/home/u/setup.exe", kNone, false, false, P::package, 26, nullptr, nullptr, nullptr,
+       {"security"}},
+      {"psd file", "filePath", "/home/u/art/cover.psd", kNone, false, false, P::externalHandoff, 3, nullptr, nullptr,
+       nullptr, {"open_in_new"}},
+      {"text clip holding a link", "text", "see https://example.org/a for more", kNone, false, false,
+       P::externalHandoff, 28, nullptr, nullptr, nullptr, {}},
+      {"xps document", "filePath", "/d/form.xps", kNone, false, false, P::externalHandoff, 3, nullptr, nullptr, nullptr,
+       {"open_in_new"}},
+      {"pkcs12 bundle", "filePath", "/k/id.p12", kNone, false, false, P::certificate, 11, nullptr, nullptr, nullptr,
+       {"security"}},
+      {"eml with text", "filePath", "/mail/note.eml", kSome, false, false, P::text, 13, "EMAIL PREVIEW",
+       "Structured text extracted from this artifact.", nullptr, {}},
+      {"eml without text", "filePath", "/mail/note.eml", QString("  "), false, false, P::externalHandoff, 13, nullptr,
+       nullptr, nullptr, {}},
+      {"plain text clip", "text", "groceries: milk, eggs", QString("groceries: milk, eggs"), true, false, P::text, 28,
+       "CONTENT PREVIEW", "Extracted text from the captured artifact.", nullptr, {}},
+      {"empty text is still text", "filePath", "/data/blob", QString(""), false, false, P::text, 28,
+       "CONTENT PREVIEW", "Extracted text from the captured artifact.", nullptr, {}},
+      {"file name ending in .json", "text", "settings.json", QString("settings.json"), false, false, P::json, 15,
+       nullptr, nullptr, nullptr, {}},
+      {"txt that looks like code", "filePath", "/n/notes.txt", QString("class A {}"), true, false, P::executedCode, 27,
+       nullptr, nullptr, nullptr, {}},
+      {"txt of prose", "filePath", "/n/notes.txt", QString("Dear diary"), false, false, P::text, 27, "TEXT PREVIEW",
+       "Plain text extracted from this artifact.", nullptr, {}},
+      {"code without text", "filePath", "/src/main.py", kNone, true, false, P::externalHandoff, 27, nullptr, nullptr,
+       nullptr, {}},
+      {"jpeg image", "imagePath", "/pics/a.jpg", kNone, false, false, P::image, 5, "VISUAL PREVIEW",
+       "Image rendered inline when the local decoder supports it.", "magnifying_glass", {}},
+      {"svg image", "filePath", "/pics/logo.svg", QString("<svg/>"), false, true, P::image, 5, "VISUAL PREVIEW",
+       "SVG rendered as vector artwork.", nullptr, {}},
+      {"video", "videoPath", "/v/clip.mp4", kNone, false, false, P::video, 6, "VIDEO PREVIEW",
+       "Inline playback for captured video assets.", nullptr, {}},
+      {"audio", "filePath", "/a/song.mp3", kNone, false, false, P::audio, 7, "AUDIO PREVIEW",
+       "Inline playback for captured audio artifacts.", nullptr, {}},
+      {"calendar", "filePath", "/c/meeting.ics", kNone, false, false, P::contact, 12, nullptr, nullptr, nullptr, {}},
+      {"certificate", "filePath", "/k/server.pem", kNone, false, false, P::certificate, 11, nullptr, nullptr, nullptr,
+       {}},
+      {"unknown file", "filePath", "/x/thing.zzqq", kNone, false, false, P::externalHandoff, 28, nullptr, nullptr,
+       nullptr, {}},
+  };
+  for (const DispatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewDispatch d = dispatchOf(c);
+    EXPECT_EQ(previewPaneName(d.pane), previewPaneName(c.pane));
+    EXPECT_EQ(d.rule, c.rule);
+    if (c.frameTitle) {
+      ASSERT_TRUE(d.frame);
+      EXPECT_EQ(d.frame->title, c.frameTitle);
+      EXPECT_EQ(d.frame->subtitle, c.frameSubtitle ? std::optional<QString>(c.frameSubtitle) : std::nullopt);
+    } else {
+      EXPECT_FALSE(d.frame);
+    }
+    EXPECT_EQ(d.noteBelow ? d.noteBelow->iconKey : QString(), c.noteBelowIcon ? QString(c.noteBelowIcon) : QString());
+    QStringList icons;
+    for (const PreviewNotice& n : d.notices) icons << n.iconKey;
+    EXPECT_EQ(icons, c.noticeIcons);
+  }
+}
+
+TEST(PreviewDispatchTest, WhatEachPaneIsHanded) {
+  PreviewDispatchInput input;
+  input.contentType = "url";
+  input.target = previewTargetForPayload("https://www.youtube.com/watch?v=abc123");
+  EXPECT_EQ(choosePreviewPane(input).videoId, "abc123");
+
+  input.contentType = "filePath";
+  input.target = previewTargetForPayload("/src/main.py");
+  input.previewText = "print(1)";
+  input.isCode = true;
+  const PreviewDispatch code = choosePreviewPane(input);
+  EXPECT_EQ(code.language, "python");
+  EXPECT_TRUE(code.givesPreviewText);
+
+  input.target = previewTargetForPayload("/n/notes.txt");
+  input.isCode = false;
+  EXPECT_TRUE(choosePreviewPane(input).givesPreviewText) << "the text frame shows the text";
+
+  input.target = previewTargetForPayload("/art/cover.psd");
+  input.previewText = "layer names";
+  EXPECT_TRUE(choosePreviewPane(input).givesPreviewText) << "only the external-preferred hand-off gets the text";
+  input.target = previewTargetForPayload("/x/thing.zzqq");
+  input.previewText.reset();
+  EXPECT_FALSE(choosePreviewPane(input).givesPreviewText);
+
+  EXPECT_EQ(choosePreviewPane(input).notices, QList<PreviewNotice>{});
+  const QList<PreviewNotice> notices = previewRegistryNotices(previewTargetForPayload("/a/setup.exe").spec);
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices[0].text,
+            "Security-sensitive file type: Korvel will preview metadata and extracted text only. It will not execute "
+            "this artifact.");
+}
+
+TEST(PreviewDispatchTest, WebPageTestAndLoadingFrames) {
+  EXPECT_TRUE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xhtml")));
+  EXPECT_FALSE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xml")));
+  EXPECT_FALSE(passesWebPageTest(previewTargetForPayload("https://a.org/photo.png")));
+  EXPECT_FALSE(passesWebPageTest(previewTargetForPayload("ftp://a.org/page.html")));
+  EXPECT_TRUE(passesWebPageTest(previewTargetForPayload("HTTPS://a.org/")));
+
+  EXPECT_EQ(previewLoadingFrame("filePath"),
+            (PreviewFrame{"CONTENT PREVIEW", QString("Loading extracted preview from local artifact...")}));
+  EXPECT_EQ(previewLoadingFrame("text"), std::nullopt);
+  EXPECT_EQ(previewErrorFrame(), (PreviewFrame{"PREVIEW ERROR", QString("An error occurred while loading the preview.")}));
+}
+
+}  // namespace
+}  // namespace korvel
