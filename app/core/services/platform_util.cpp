@@ -31,14 +31,13 @@ std::optional<QUrl> resolveNativeTarget(const QString& text) {
   return web;
 }
 
+bool openUrl(const QUrl& url) {
+  if (const UrlOpener& open = opener()) return open(url);
+  return QDesktopServices::openUrl(url);
+}
+
 QFuture<void> openNative(const QString& text) {
-  const std::optional<QUrl> url = resolveNativeTarget(text);
-  if (url) {
-    if (const UrlOpener& open = opener())
-      open(*url);
-    else
-      QDesktopServices::openUrl(*url);
-  }
+  if (const std::optional<QUrl> url = resolveNativeTarget(text)) openUrl(*url);
   return QtFuture::makeReadyFuture();
 }
 

@@ -23,6 +23,9 @@ std::optional<QUrl> resolveNativeTarget(const QString& text);
 // is done; never fails (an unusable text or a URL nobody opens is ignored).
 QFuture<void> openNative(const QString& text);
 
+// Hands `url` to the system's default handler; false when nothing opened it.
+bool openUrl(const QUrl& url);
+
 // Replaces what opens URLs (tests). Returns the previous opener; an empty
 // opener restores the desktop's.
 using UrlOpener = std::function<bool(const QUrl&)>;

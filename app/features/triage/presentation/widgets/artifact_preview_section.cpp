@@ -1,0 +1,178 @@
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+
+#include <QVBoxLayout>
+
+#include "features/triage/domain/previews/clip_preview_data.h"
+#include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
+
+namespace korvel {
+namespace {
+
+constexpr int kNoteGap = 16;
+constexpr int kNoticeGap = 12;
+
+}  // namespace
+
+// What the built preview depends on: the same key keeps the widgets (and an
+// open frame stays open); the text of a plain-text frame is handed over in place.
+struct ArtifactPreviewSection::BuildKey {
+  PreviewDispatch dispatch;
+  QString clipId;
+  QString payload;
+  std::optional<QString> paneText;
+  bool isTruncated = false;
+  bool operator==(const BuildKey&) const = default;
+};
+
+ArtifactPreviewSection::ArtifactPreviewSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent), container_(container), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("artifactPreviewSection"));
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  setClip(clip);
+}
+
+ArtifactPreviewSection::~ArtifactPreviewSection() = default;
+
+void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
+  const bool newClip = !data_ || clip.id != clip_.id;
+  clip_ = clip;
+  target_ = previewTargetForPayload(clip_.payload);
+  if (newClip) {
+    // The previous clip's data is forgotten once no other view holds it.
+    disconnect(dataConnection_);
+    data_ = clipPreviewDataProvider(container_).watch(clip_.id);
+    dataConnection_ = data_->listen(this, [this](const auto&) { refresh(); });
+    key_.reset();
+  }
+  refresh();
+}
+
+void ArtifactPreviewSection::refresh() {
+  const auto& state = data_->state();
+  std::optional<std::optional<ClipPreviewState>> loaded = state.value();
+  if (state.isLoading() && data_->isRefreshing()) loaded = data_->lastData();
+
+  if (state.hasError()) {
+    key_.reset();
+    dispatch_.reset();
+    const PreviewFrame frame = previewErrorFrame();
+    const QString message = state.error()->message;
+    auto* shell = new ArtifactShell(frame.title, frame.subtitle, nullptr, {}, [message](QWidget* parent) {
+      return new ArtifactNotice(QStringLiteral("bolt"), message, parent);
+    });
+    return showContent(shell, Showing::error);
+  }
+  if (!loaded) {
+    key_.reset();
+    dispatch_.reset();
+    if (const std::optional<PreviewFrame> frame = previewLoadingFrame(clip_.contentType)) {
+      auto* shell = new ArtifactShell(frame->title, frame->subtitle, nullptr, {},
+                                      [](QWidget* parent) { return makePaneSpinner(parent); });
+      return showContent(shell, Showing::loading);
+    }
+    return showContent(nullptr, Showing::loading);
+  }
+  if (!*loaded) {
+    // No such clip.
+    key_.reset();
+    dispatch_.reset();
+    return showContent(nullptr, Showing::nothing);
+  }
+
+  const ClipPreviewState& preview = **loaded;
+  PreviewDispatchInput input;
+  input.contentType = clip_.contentType;
+  input.target = target_;
+  input.previewText = preview.previewText;
+  input.isCode = preview.isCode;
+  input.isRenderable = preview.isRenderable;
+  const PreviewDispatch dispatch = choosePreviewPane(input);
+
+  const bool plainTextFrame = dispatch.pane == PreviewPaneId::text;
+  auto key = std::make_unique<BuildKey>(BuildKey{dispatch, clip_.id, clip_.payload,
+                                                 dispatch.givesPreviewText && !plainTextFrame
+                                                     ? preview.previewText
+                                                     : std::nullopt,
+                                                 preview.isTruncated});
+  currentText_ = preview.previewText;
+  if (key_ && *key_ == *key && showing_ == Showing::preview) {
+    // Same preview; a plain-text frame that is open takes the new text as it is.
+    if (content_)
+      for (TextArtifactPreview* pane : content_->findChildren<TextArtifactPreview*>())
+        pane->setText(currentText_.value_or(QString()));
+    return;
+  }
+  key_ = std::move(key);
+  dispatch_ = dispatch;
+  showContent(buildPreview(dispatch, preview.previewText, preview.isTruncated), Showing::preview);
+}
+
+void ArtifactPreviewSection::showContent(QWidget* content, Showing showing) {
+  if (content_) {
+    content_->hide();
+    layout_->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = content;
+  showing_ = showing;
+  if (content) {
+    content->setParent(this);
+    layout_->addWidget(content);
+    content->show();
+  }
+}
+
+QWidget* ArtifactPreviewSection::buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text,
+                                           bool isTruncated, QWidget* parent) {
+  const PreviewPaneRequest request{container_, clip_, target_, dispatch,
+                                   dispatch.givesPreviewText ? text : std::nullopt, isTruncated};
+  if (const PreviewPaneFactory* factory = previewPaneFactory(dispatch.pane)) return (*factory)(request, parent);
+  // An empty slot: the hand-off card, with the text the pane would have shown.
+  return new ExternalHandoffArtifactPreview(clip_, target_.spec, target_.extensionKey, request.previewText, parent);
+}
+
+QWidget* ArtifactPreviewSection::buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text,
+                                              bool isTruncated) {
+  QWidget* pane = nullptr;
+  const bool slotFilled = previewPaneFactory(dispatch.pane) != nullptr;
+  if (dispatch.frame && slotFilled) {
+    // The frame makes the pane each time it opens, with the latest text.
+    QPointer<ArtifactPreviewSection> self = this;
+    pane = new ArtifactShell(dispatch.frame->title, dispatch.frame->subtitle, nullptr, {},
+                             [self, dispatch, isTruncated](QWidget* parent) -> QWidget* {
+                               if (!self) return nullptr;
+                               auto* body = new QWidget(parent);
+                               auto* column = new QVBoxLayout(body);
+                               column->setContentsMargins(0, 0, 0, 0);
+                               column->setSpacing(0);
+                               column->addWidget(self->buildPane(dispatch, self->currentText_, isTruncated, body));
+                               if (dispatch.noteBelow) {
+                                 column->addSpacing(kNoteGap);
+                                 column->addWidget(
+                                     new ArtifactNotice(dispatch.noteBelow->iconKey, dispatch.noteBelow->text, body));
+                               }
+                               return body;
+                             });
+  } else {
+    pane = buildPane(dispatch, text, isTruncated, nullptr);
+  }
+  if (dispatch.notices.isEmpty()) return pane;
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (const PreviewNotice& notice : dispatch.notices) {
+    layout->addWidget(new ArtifactNotice(notice.iconKey, notice.text, column));
+    layout->addSpacing(kNoticeGap);
+  }
+  layout->addWidget(pane);
+  return column;
+}
+
+}  // namespace korvel

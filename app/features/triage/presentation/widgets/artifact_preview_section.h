@@ -1,0 +1,69 @@
+#pragma once
+
+// The preview of one clip in the clip detail views: it holds the clip's
+// preview data, picks one pane by the fixed order of rules
+// (`choosePreviewPane`), frames it where the section frames panes, and stacks
+// the registry's security and hand-off notices above it. A pane whose slot is
+// empty shows the hand-off card instead. While a file clip's data loads for
+// the first time it shows a loading frame (other clips show nothing); after an
+// invalidation the previous preview stays until the new data arrives.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "core/database/korvel_tables.g.h"
+#include "features/triage/domain/previews/preview_dispatch.h"
+
+class QVBoxLayout;
+
+namespace korvel {
+
+class ProviderContainer;
+class ClipPreviewData;
+class TextArtifactPreview;
+
+class ArtifactPreviewSection : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Showing { nothing, loading, error, preview };
+
+  ArtifactPreviewSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent = nullptr);
+  ~ArtifactPreviewSection() override;
+
+  // The clip to show; another id holds that clip's preview data instead.
+  void setClip(const ClipEvent& clip);
+  const ClipEvent& clip() const { return clip_; }
+
+  Showing showing() const { return showing_; }
+  // The choice behind the preview shown, when one is.
+  const std::optional<PreviewDispatch>& dispatch() const { return dispatch_; }
+  // What the section shows now (a frame, a pane or a column with notices), or null.
+  QWidget* content() const { return content_; }
+
+ private:
+  struct BuildKey;
+
+  void refresh();
+  void showContent(QWidget* content, Showing showing);
+  QWidget* buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated);
+  QWidget* buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated,
+                     QWidget* parent);
+
+  ProviderContainer& container_;
+  ClipEvent clip_;
+  PreviewTarget target_;
+  std::shared_ptr<ClipPreviewData> data_;
+  QMetaObject::Connection dataConnection_;
+  Showing showing_ = Showing::nothing;
+  std::optional<PreviewDispatch> dispatch_;
+  std::unique_ptr<BuildKey> key_;
+  std::optional<QString> currentText_;
+  QVBoxLayout* layout_;
+  QPointer<QWidget> content_;
+};
+
+}  // namespace korvel

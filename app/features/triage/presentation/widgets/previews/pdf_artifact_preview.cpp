@@ -1,0 +1,138 @@
+#include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QVBoxLayout>
+
+#include "core/utils/clip_utils.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_source_bytes.h"
+#include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
+#include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+
+namespace korvel {
+namespace {
+
+const QString kUnavailable =
+    QStringLiteral("PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
+
+[[maybe_unused]] const bool registered =
+    registerPreviewPane(PreviewPaneId::pdf, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
+      return new PdfArtifactPreview(r.container, r.clip, parent);
+    });
+
+bool isRestricted(const QString& error) {
+  return error.contains(QLatin1String("Operation not permitted")) ||
+         error.contains(QLatin1String("Permission denied"));
+}
+
+}  // namespace
+
+PdfArtifactPreview::PdfArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent), container_(container), clip_(clip), view_(new PaneLoadView(this)) {
+  setObjectName(QStringLiteral("pdfArtifactPreview"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(view_);
+  load();
+}
+
+PdfArtifactPreview::~PdfArtifactPreview() = default;
+
+QString PdfArtifactPreview::viewerKey() const {
+  return QStringLiteral("pdf-viewer-%1-%2").arg(refreshCount_).arg(clip_.id);
+}
+
+void PdfArtifactPreview::setClip(const ClipEvent& clip) {
+  const bool reload = clip.id != clip_.id || clip.payload != clip_.payload;
+  clip_ = clip;
+  if (reload) load();
+}
+
+void PdfArtifactPreview::handleRefresh(std::optional<QByteArray> bytes) {
+  ++refreshCount_;
+  if (bytes) {
+    ++generation_;  // a load still running is forgotten
+    showBytes(*bytes);
+    return;
+  }
+  load();
+}
+
+void PdfArtifactPreview::load() {
+  const quint64 generation = ++generation_;
+  view_->showLoading();
+  QFuture<QByteArray> bytes;
+  if (clip_utils::isNetworkSource(clip_.payload)) {
+    // The address the section previews, not the payload's text around it.
+    const QUrl url = ArtifactPreviewController::safeParseUri(clip_utils::previewSourceForPayload(clip_.payload));
+    bytes = fetchPreviewBytes(url);
+  } else if (const std::optional<QString> path = resolveAccessiblePath(clip_.payload)) {
+    bytes = readLocalPreviewBytes(container_, *path, clip_.securityScopedBookmark);
+  } else {
+    showFailure(QStringLiteral("The clip names no file."));
+    return;
+  }
+  applyWhileAlive(
+      this, bytes,
+      [this, generation](const QByteArray& data) {
+        if (generation == generation_) showBytes(data);
+      },
+      [this, generation](const QString& error) {
+        if (generation == generation_) showFailure(error);
+      });
+}
+
+void PdfArtifactPreview::showBytes(const QByteArray& bytes) {
+  auto* page = new QWidget;
+  page->setObjectName(viewerKey());
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* buffer = new QBuffer(page);
+  buffer->setData(bytes);
+  buffer->open(QIODevice::ReadOnly);
+  auto* document = new QPdfDocument(page);
+  auto* viewer = new QPdfView(page);
+  viewer->setObjectName(QStringLiteral("pdfViewer"));
+  viewer->setFixedHeight(kViewerHeight);
+  viewer->setFrameShape(QFrame::NoFrame);
+  viewer->setPageMode(QPdfView::PageMode::MultiPage);
+  viewer->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+  viewer->setDocumentMargins(QMargins(12, 16, 12, 16));
+  viewer->setPageSpacing(16);
+  // The pages lie as white sheets on the pane's own surface.
+  QPalette palette = viewer->palette();
+  palette.setColor(QPalette::Dark, previewLook(this).scheme.surfaceContainer);
+  viewer->setPalette(palette);
+  viewer->setDocument(document);
+  column->addWidget(viewer);
+  document_ = document;
+  viewer_ = viewer;
+  view_->showPage(page);
+  connect(document, &QPdfDocument::statusChanged, this, [this, document](QPdfDocument::Status status) {
+    if (status == QPdfDocument::Status::Error && document == document_) showFailure(QStringLiteral("Unreadable PDF"));
+  });
+  document->load(buffer);
+}
+
+void PdfArtifactPreview::showFailure(const QString& error) {
+  viewer_ = nullptr;
+  document_ = nullptr;
+  const bool network = clip_utils::isNetworkSource(clip_.payload);
+  if (isRestricted(error) && !network) {
+    const QString path = resolveAccessiblePath(clip_.payload).value_or(clip_.payload);
+    view_->showPage(new PermissionErrorNotice(container_, clip_.id, path, error,
+                                              [this](std::optional<QByteArray> bytes) { handleRefresh(std::move(bytes)); }),
+                    PaneLoadState::failed);
+    return;
+  }
+  // The failure's own text is not shown.
+  view_->showFailure(QStringLiteral("error"), kUnavailable);
+}
+
+}  // namespace korvel

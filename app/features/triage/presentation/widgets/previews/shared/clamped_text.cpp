@@ -1,0 +1,77 @@
+#include "features/triage/presentation/widgets/previews/shared/clamped_text.h"
+
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace korvel {
+
+QStringList clampTextLines(const QString& text, const QFont& font, int width, int maxLines) {
+  QStringList lines;
+  if (width <= 0 || maxLines <= 0) return lines;
+  QString laid = text;
+  laid.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(laid, font);
+  layout.beginLayout();
+  for (int i = 0; i < maxLines; ++i) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    QString piece = laid.mid(line.textStart(), line.textLength());
+    piece.remove(QChar::LineSeparator);
+    lines << piece;
+  }
+  const bool cut = layout.createLine().isValid();
+  layout.endLayout();
+  if (cut && !lines.isEmpty()) {
+    const QFontMetrics metrics(font);
+    const QString ellipsis(QChar(0x2026));
+    QString last = lines.last();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) last.chop(1);
+    lines.last() = last + ellipsis;
+  }
+  return lines;
+}
+
+ClampedTextView::ClampedTextView(QString text, QFont font, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), maxLines_(maxLines) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void ClampedTextView::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void ClampedTextView::setMuted(bool muted) {
+  muted_ = muted;
+  update();
+}
+
+QStringList ClampedTextView::shownLines() const { return clampTextLines(text_, font_, width(), maxLines_); }
+
+int ClampedTextView::lineHeight() const { return QFontMetrics(font_).lineSpacing(); }
+
+int ClampedTextView::heightForWidth(int width) const {
+  return qMax(1, int(clampTextLines(text_, font_, width, maxLines_).size())) * lineHeight();
+}
+
+QSize ClampedTextView::sizeHint() const { return {320, heightForWidth(320)}; }
+
+QSize ClampedTextView::minimumSizeHint() const { return {60, lineHeight()}; }
+
+void ClampedTextView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font_);
+  p.setPen(muted_ ? previewLook(this).mutedText() : color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(font_);
+  int y = metrics.ascent();
+  for (const QString& line : shownLines()) {
+    p.drawText(0, y, line);
+    y += lineHeight();
+  }
+}
+
+}  // namespace korvel
