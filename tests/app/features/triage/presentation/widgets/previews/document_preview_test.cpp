@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/core/state/history_fixture.h"
+#include "core/services/platform_util.h"
+#include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
+#include "support/local_http_server.h"
+
+namespace korvel {
+namespace {
+
+QByteArray twoPages() {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/documents/two-pages.pdf");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+ClipEvent clipOf(const QString& contentType, const QString& payload, const QString& id = "clip-1") {
+  ClipEvent c;
+  c.id = id;
+  c.contentType = contentType;
+  c.payload = payload;
+  return c;
+}
+
+class PdfPaneTest : public test::HistoryFixture {
+ protected:
+  std::unique_ptr<PdfArtifactPreview> pane(const ClipEvent& clip) {
+    auto p = std::make_unique<PdfArtifactPreview>(*container, clip);
+    p->resize(600, 460);
+    p->show();
+    return p;
+  }
+  static bool settled(PdfArtifactPreview& p) { return p.loadView()->state() != PaneLoadState::loading; }
+  static bool pagesReady(PdfArtifactPreview& p) {
+    return p.document() && p.document()->status() == QPdfDocument::Status::Ready;
+  }
+  static QString failureText(PdfArtifactPreview& p) {
+    auto* notice = dynamic_cast<ArtifactNotice*>(p.loadView()->page());
+    return notice ? notice->text() : QString();
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(PdfPaneTest, ShowsEveryPageOfALocalFileGivenAsAFileUrl) {
+  const QString path = dir.filePath("two pages.pdf");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(twoPages());
+  file.close();
+
+  const auto p = pane(clipOf("filePath", "file://" + QString(path).replace(" ", "%20")));
+  ASSERT_TRUE(test::waitUntil([&] { return pagesReady(*p); }));
+  EXPECT_EQ(p->document()->pageCount(), 2);
+  EXPECT_EQ(p->viewer()->pageMode(), QPdfView::PageMode::MultiPage);
+  EXPECT_EQ(p->viewer()->height(), PdfArtifactPreview::kViewerHeight);
+  EXPECT_EQ(p->viewerKey(), "pdf-viewer-0-clip-1");
+
+  // The same clip keeps its document; a new payload loads again.
+  QPdfDocument* loaded = p->document();
+  p->setClip(clipOf("filePath", "file://" + QString(path).replace(" ", "%20")));
+  EXPECT_EQ(p->document(), loaded);
+  p->setClip(clipOf("filePath", dir.filePath("missing.pdf")));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  EXPECT_EQ(failureText(*p),
+            "PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
+}
+
+TEST_F(PdfPaneTest, AWebSourceIsFetchedAndAFailingStatusShowsTheGeneralNotice) {
+  test::LocalHttpServer server([](const test::HttpRequest& request) {
+    test::HttpResponse response;
+    if (request.target == "/paper.pdf") {
+      response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/pdf"));
+      response.body = twoPages();
+    } else {
+      response.status = 404;
+      response.body = "Operation not permitted";
+    }
+    return response;
+  });
+  const auto ok = pane(clipOf("url", "Read " + server.url("/paper.pdf").toString() + " later"));
+  ASSERT_TRUE(test::waitUntil([&] { return pagesReady(*ok); }));
+  EXPECT_EQ(ok->document()->pageCount(), 2);
+  EXPECT_EQ(server.requests().size(), 1);
+
+  const auto missing = pane(clipOf("url", server.url("/gone.pdf").toString()));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*missing); }));
+  EXPECT_EQ(failureText(*missing),
+            "PDF preview is unavailable right now. The source could not be loaded or no longer exists.")
+      << "neither the status nor the body's words show";
+}
+
+TEST_F(PdfPaneTest, PickedBytesShowAtOnceAndAFolderGrantReadsTheSourceAgain) {
+  const auto p = pane(clipOf("filePath", dir.filePath("locked.pdf")));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  p->handleRefresh(twoPages());
+  EXPECT_EQ(p->refreshCount(), 1);
+  EXPECT_EQ(p->viewerKey(), "pdf-viewer-1-clip-1");
+  ASSERT_TRUE(test::waitUntil([&] { return pagesReady(*p); }));
+  EXPECT_EQ(p->document()->pageCount(), 2);
+
+  p->handleRefresh(std::nullopt);
+  EXPECT_EQ(p->loadView()->state(), PaneLoadState::loading);
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  EXPECT_EQ(p->loadView()->state(), PaneLoadState::failed) << "the path itself is still missing";
+}
+
+TEST(TextPaneTest, ShortTextShowsWholeAndLongTextRevealsItsRestAfter90Ms) {
+  const QString exact(500, 'a');
+  TextArtifactPreview shortPane(exact, clipOf("text", exact));
+  EXPECT_TRUE(shortPane.isRevealed());
+  EXPECT_FALSE(shortPane.showsPlaceholder());
+  EXPECT_EQ(shortPane.shownText(), exact);
+  EXPECT_EQ(shortPane.restOpacity(), 1.0);
+
+  const QString longer = QString(500, 'b') + "Z";
+  TextArtifactPreview pane(longer, clipOf("text", longer));
+  pane.resize(500, 300);
+  pane.show();
+  EXPECT_FALSE(pane.isRevealed());
+  EXPECT_TRUE(pane.showsPlaceholder());
+  EXPECT_EQ(pane.shownText(), QString(500, 'b'));
+  QTest::qWait(40);
+  EXPECT_FALSE(pane.isRevealed()) << "not before 90 ms";
+  ASSERT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 1000));
+  EXPECT_EQ(pane.shownText(), longer);
+  EXPECT_FALSE(pane.showsPlaceholder());
+  EXPECT_LT(pane.restOpacity(), 1.0) << "the rest fades in";
+  ASSERT_TRUE(test::waitUntil([&] { return pane.restOpacity() == 1.0; }, 1000));
+
+  // The same text changes nothing; another text starts over.
+  pane.setText(longer);
+  EXPECT_TRUE(pane.isRevealed());
+  pane.setText(QString(600, 'c'));
+  EXPECT_FALSE(pane.isRevealed());
+  EXPECT_TRUE(pane.showsPlaceholder());
+  EXPECT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 1000));
+}
+
+TEST(TextPaneTest, ClosedWithin90MsNothingIsRevealed) {
+  auto pane = std::make_unique<TextArtifactPreview>(QString(2000, 'x'), clipOf("text", "x"));
+  pane->show();
+  pane.reset();
+  QTest::qWait(150);  // the timer died with the pane
+  SUCCEED();
+}
+
+TEST(TextPaneTest, FileClipsGetTheVisualPreviewButtonThatOpensTheirFile) {
+  for (const char* type : {"text", "url", "imagePath"}) {
+    TextArtifactPreview pane("words", clipOf(type, "/tmp/x.txt"));
+    EXPECT_EQ(pane.quickLookButton(), nullptr) << type;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("notes; \"draft\" 2.txt");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("words");
+  file.close();
+  TextArtifactPreview pane("words", clipOf("filePath", path));
+  pane.resize(400, 200);
+  pane.show();
+  ASSERT_NE(pane.quickLookButton(), nullptr);
+  EXPECT_EQ(pane.quickLookButton()->geometry().right(), pane.width() - 9);
+  EXPECT_EQ(pane.quickLookButton()->geometry().top(), 8);
+  QList<QUrl> opened;
+  const auto previous = PlatformUtil::setUrlOpener([&opened](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  QTest::mouseClick(pane.quickLookButton(), Qt::LeftButton);
+  PlatformUtil::setUrlOpener(previous);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].toLocalFile(), path);
+}
+
+TEST(TextPaneTest, TheBoxGrowsWithItsTextUpTo300Pixels) {
+  TextArtifactPreview small("one line", clipOf("text", "one line"));
+  small.resize(400, 10);
+  small.show();
+  EXPECT_LT(small.height(), 100);
+  TextArtifactPreview tall(QString("line\n").repeated(80), clipOf("text", "x"));
+  tall.resize(400, 10);
+  tall.show();
+  EXPECT_EQ(tall.height(), TextArtifactPreview::kMaxHeight);
+}
+
+}  // namespace
+}  // namespace korvel
