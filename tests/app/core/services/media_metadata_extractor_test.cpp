@@ -11,7 +11,7 @@
 #include <csignal>
 
 #include "core/utils/logger.h"
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
