@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/clip_library.h"
+#include "../support/timing.h"
 #include "core/database/korvel_database.h"
 
 using namespace korvel;
@@ -35,14 +36,6 @@ T await(QFuture<T> future) {
 template <class T>
 void awaitEmissions(const QueryWatch<T>& watch, int count) {
   while (watch.emissions() < count) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void report(benchmark::State& state, std::vector<double>& millis) {
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  const auto at = [&](double q) { return millis[std::min(millis.size() - 1, static_cast<size_t>(q * millis.size()))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
 }
 
 void BM_InsertClip(benchmark::State& state) {
@@ -73,7 +66,7 @@ void BM_WatchReEmission(benchmark::State& state) {
     awaitEmissions(*count, expected);
     millis.push_back(timer.nsecsElapsed() / 1e6);
   }
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 }  // namespace

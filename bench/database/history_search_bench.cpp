@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../support/clip_library.h"
+#include "../support/timing.h"
 #include "core/database/clip_search_page.h"
 #include "core/database/korvel_database.h"
 
@@ -38,13 +39,6 @@ namespace {
 const char* kTerms[] = {"zephyr", "garden", "the", "t"};
 const char* kKinds[] = {"rare", "common", "frequent", "one letter"};
 
-// Waits without spinning, so the database thread has the processor to itself.
-template <class T>
-T await(QFuture<T> future) {
-  future.waitForFinished();
-  return future.result();
-}
-
 // Runs the event loop until `watch` has delivered its first result.
 template <class T>
 void awaitFirst(QueryWatch<T>& watch) {
@@ -54,21 +48,13 @@ void awaitFirst(QueryWatch<T>& watch) {
   loop.exec();
 }
 
-void report(benchmark::State& state, std::vector<double> millis) {
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  const auto at = [&](double q) { return millis[std::min(millis.size() - 1, static_cast<size_t>(q * millis.size()))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
-}
-
 void label(benchmark::State& state) {
   state.SetLabel(std::string(kKinds[state.range(1)]) + " \"" + kTerms[state.range(1)] + "\"");
 }
 
 void BM_Search(benchmark::State& state) {
   KorvelDatabase db({.path = bench::clipLibrary(static_cast<int>(state.range(0)))});
-  await(db.run([](DatabaseConnection&) { return 0; }));  // opened before timing
+  bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));  // opened before timing
   const QString term = QString::fromLatin1(kTerms[state.range(1)]);
   std::vector<double> millis;
   double first = -1;
@@ -87,17 +73,17 @@ void BM_Search(benchmark::State& state) {
   }
   state.counters["first_ms"] = first;
   label(state);
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 void BM_RankedInside(benchmark::State& state) {
   KorvelDatabase db({.path = bench::clipLibrary(static_cast<int>(state.range(0)))});
   const QString match = KorvelDatabase::buildMatchText(QString::fromLatin1(kTerms[state.range(1)]));
-  await(db.run([](DatabaseConnection&) { return 0; }));
+  bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));
   std::vector<double> millis;
   for (auto _ : state) {
     // Timed on the database thread: the statement and the page, not the hop there and back.
-    const double ms = await(db.run([match](DatabaseConnection& c) {
+    const double ms = bench::awaitResult(db.run([match](DatabaseConnection& c) {
       QElapsedTimer timer;
       timer.start();
       benchmark::DoNotOptimize(rankedSearchPage(c, match, 50));
@@ -107,7 +93,7 @@ void BM_RankedInside(benchmark::State& state) {
     millis.push_back(ms);
   }
   label(state);
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 // One statement on a plain read-only connection to the same file, with the
@@ -135,7 +121,7 @@ void runPlain(benchmark::State& state, const char* sql) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   label(state);
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 void BM_PlainFts(benchmark::State& state) {

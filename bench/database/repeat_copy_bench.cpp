@@ -30,27 +30,13 @@
 #include <vector>
 
 #include "../support/clip_library.h"
+#include "../support/timing.h"
 #include "core/database/korvel_database.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 
 using namespace korvel;
 
 namespace {
-
-// Waits without spinning, so the database thread has the processor to itself.
-template <class T>
-T await(QFuture<T> future) {
-  future.waitForFinished();
-  if constexpr (!std::is_void_v<T>) return future.result();
-}
-
-void report(benchmark::State& state, std::vector<double> millis) {
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  const auto at = [&](double q) { return millis[std::min(millis.size() - 1, static_cast<size_t>(q * millis.size()))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
-}
 
 // A clip id spread over the library, so copies do not hit one page.
 QString someClip(int i, int clips) { return QStringLiteral("clip-%1").arg((i * 7919LL) % clips); }
@@ -59,7 +45,7 @@ void BM_RepeatCopy(benchmark::State& state) {
   const int clips = static_cast<int>(state.range(0));
   KorvelDatabase db({.path = bench::copyOfLibrary(clips, "repeat")});
   ClipRepository repository(db);
-  await(db.run([](DatabaseConnection&) { return 0; }));
+  bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));
   std::vector<double> millis;
   int i = 0;
   for (auto _ : state) {
@@ -68,26 +54,26 @@ void BM_RepeatCopy(benchmark::State& state) {
     auto again = ClipEventsCompanion::insert("copy-" + id, "created", "text", "same text", "hash-" + id);
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(await(repository.saveClipEvent(again)));
+    benchmark::DoNotOptimize(bench::awaitResult(repository.saveClipEvent(again)));
     millis.push_back(timer.nsecsElapsed() / 1e6);
   }
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 void BM_IndexedChange(benchmark::State& state) {
   const int clips = static_cast<int>(state.range(0));
   KorvelDatabase db({.path = bench::copyOfLibrary(clips, "indexed")});
-  await(db.run([](DatabaseConnection&) { return 0; }));
+  bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));
   std::vector<double> millis;
   int i = 0;
   for (auto _ : state) {
     const QString id = someClip(i, clips);
     QElapsedTimer timer;
     timer.start();
-    await(db.updateClipArticleText(id, QStringLiteral("fresh article text number %1").arg(i++)));
+    bench::awaitResult(db.updateClipArticleText(id, QStringLiteral("fresh article text number %1").arg(i++)));
     millis.push_back(timer.nsecsElapsed() / 1e6);
   }
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 // The triggers as files written before this change have them.
@@ -140,7 +126,7 @@ void BM_RepeatCopyBefore(benchmark::State& state) {
   }
   sqlite3_finalize(touch);
   sqlite3_close(db);
-  report(state, millis);
+  bench::reportPercentiles(state, millis);
 }
 
 void BM_OpenEarlierIndex(benchmark::State& state) {
@@ -150,7 +136,7 @@ void BM_OpenEarlierIndex(benchmark::State& state) {
     const QString path = earlierLibrary(clips, "upgrade", state.range(1) != 0);
     state.ResumeTiming();
     KorvelDatabase db({.path = path});
-    await(db.run([](DatabaseConnection&) { return 0; }));
+    bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));
   }
 }
 
