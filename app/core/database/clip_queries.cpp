@@ -1,4 +1,5 @@
 // Clip, link-metadata, folder, saved-search and permission queries, and the two bulk deletions.
+#include "core/database/folder_membership.h"
 #include "core/database/korvel_database.h"
 
 namespace korvel {
@@ -8,17 +9,6 @@ const QString kClipEvents = QStringLiteral("clip_events");
 const QString kCollections = QStringLiteral("collections");
 const QString kCollectionItems = QStringLiteral("collection_items");
 const QString kSavedSearches = QStringLiteral("saved_searches");
-
-// The membership condition of a folder: linked rows, or a tag starting with the prefix.
-QString membershipCondition(const std::optional<QString>& tagPrefix) {
-  return tagPrefix ? QStringLiteral("(ci.collection_id = ? OR c.tag LIKE ?)") : QStringLiteral("(ci.collection_id = ?)");
-}
-
-SqlArgs membershipArgs(qint64 folderId, const std::optional<QString>& tagPrefix) {
-  SqlArgs args{folderId};
-  if (tagPrefix) args.emplace_back(*tagPrefix + '%');
-  return args;
-}
 
 }  // namespace
 
@@ -42,8 +32,8 @@ WatchPtr<std::vector<ClipEvent>> KorvelDatabase::watchAllClips(int limit) {
 WatchPtr<qint64> KorvelDatabase::watchClipsInCollectionCount(qint64 folderId, std::optional<QString> tagPrefix) {
   const QString sql = "SELECT COUNT(DISTINCT c.id) as count FROM clip_events c "
                       "LEFT JOIN collection_items ci ON ci.clip_id = c.id WHERE c.is_archived = 0 AND " +
-                      membershipCondition(tagPrefix);
-  SqlArgs args = membershipArgs(folderId, tagPrefix);
+                      folderMembershipCondition(tagPrefix);
+  SqlArgs args = folderMembershipArgs(folderId, tagPrefix);
   return watch<qint64>({kClipEvents, kCollectionItems}, [sql, args](DatabaseConnection& c) {
     const auto rows = c.select(sql, args);
     if (rows.empty()) return qint64{0};
@@ -56,8 +46,9 @@ WatchPtr<std::vector<ClipEvent>> KorvelDatabase::watchClipsInCollection(qint64 f
                                                                         std::optional<QString> tagPrefix, int limit) {
   const QString sql = "SELECT DISTINCT c.* FROM clip_events c "
                       "LEFT OUTER JOIN collection_items ci ON ci.clip_id = c.id WHERE c.is_archived = 0 AND " +
-                      membershipCondition(tagPrefix) + " LIMIT ? OFFSET 0";
-  SqlArgs args = membershipArgs(folderId, tagPrefix);
+                      folderMembershipCondition(tagPrefix) +
+                      " ORDER BY c.timestamp DESC LIMIT ? OFFSET 0";
+  SqlArgs args = folderMembershipArgs(folderId, tagPrefix);
   args.emplace_back(qint64{limit});
   return watch<std::vector<ClipEvent>>({kClipEvents, kCollectionItems}, [sql, args](DatabaseConnection& c) {
     return c.selectRows<ClipEventsTable>(sql, args);

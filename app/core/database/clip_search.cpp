@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "core/database/clip_search_page.h"
+#include "core/database/folder_membership.h"
 #include "core/database/frequent_term_index.h"
 #include "core/database/korvel_database.h"
 
@@ -65,10 +66,10 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSe
                           "SELECT DISTINCT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet "
                           "FROM clip_events c INNER JOIN clip_search ON clip_search.id = c.id "
                           "LEFT JOIN collection_items ci ON ci.clip_id = c.id "
-                          "WHERE clip_search MATCH ? AND c.is_archived = 0 AND (ci.collection_id = ?") +
-                      (tagPrefix ? QStringLiteral(" OR c.tag LIKE ?") : QString()) + QStringLiteral(")") + kRanking;
-  SqlArgs args{match, folderId};
-  if (tagPrefix) args.emplace_back(*tagPrefix + '%');
+                          "WHERE clip_search MATCH ? AND c.is_archived = 0 AND ") +
+                      folderMembershipCondition(tagPrefix) + kRanking;
+  SqlArgs args{match};
+  for (SqlValue& value : folderMembershipArgs(folderId, tagPrefix)) args.push_back(std::move(value));
   args.emplace_back(qint64{limit});
   args.emplace_back(qint64{0});
   return watch<std::vector<ClipSearchResult>>(

@@ -159,7 +159,10 @@ class KorvelDatabase {
 
   WatchPtr<qint64> watchAllClipsCount();
   WatchPtr<std::vector<ClipEvent>> watchAllClips(int limit);
+  // A folder's clips: linked to it, or tagged with a tag that begins with
+  // `tagPrefix` taken literally (folder_membership.h); unarchived only.
   WatchPtr<qint64> watchClipsInCollectionCount(qint64 folderId, std::optional<QString> tagPrefix);
+  // Newest first, at most `limit`.
   WatchPtr<std::vector<ClipEvent>> watchClipsInCollection(qint64 folderId, std::optional<QString> tagPrefix,
                                                           int limit = 50);
   QFuture<std::optional<ClipEvent>> getClipById(const QString& clipId);

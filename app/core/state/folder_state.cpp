@@ -1,5 +1,7 @@
 #include "core/state/folder_state.h"
 
+#include <stdexcept>
+
 namespace korvel {
 
 CollectionsNotifier::CollectionsNotifier(ProviderContainer& container) {
@@ -17,6 +19,32 @@ SavedSearchesNotifier::SavedSearchesNotifier(ProviderContainer& container) {
 UnlinkedSearchesNotifier::UnlinkedSearchesNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchRows<SavedSearchesTable>(QStringLiteral("collection_id IS NULL"), {},
                                                              QStringLiteral("ORDER BY timestamp DESC")));
+}
+
+CollectionClipsNotifier::CollectionClipsNotifier(ProviderContainer& container, qint64 folderId)
+    : container_(container), folderId_(folderId) {
+  connect(&collectionsProvider(container), &NotifierBase::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+void CollectionClipsNotifier::refresh() {
+  const AsyncValue<std::vector<Collection>>& folders = collectionsProvider(container_).state();
+  std::optional<QString> prefix;
+  if (const auto loaded = folders.value()) {
+    prefix = collectionNameForId(loaded, folderId_);
+    if (!prefix) {
+      stop();
+      started_ = false;
+      const auto error = std::make_exception_ptr(std::out_of_range("no folder with this id"));
+      setValue(AsyncValue<std::vector<ClipEvent>>::failure(error, QStringLiteral("No folder with the id %1").arg(folderId_)));
+      return;
+    }
+  }
+  // A new folder list with the same name keeps the running query.
+  if (started_ && prefix == prefix_) return;
+  started_ = true;
+  prefix_ = prefix;
+  follow(dbProvider(container_).watchClipsInCollection(folderId_, prefix));
 }
 
 GlobalClipsNotifier::GlobalClipsNotifier(ProviderContainer& container) {
@@ -54,6 +82,9 @@ const Provider<SavedSearchesNotifier> savedSearchesProvider{
     "savedSearchesProvider", [](ProviderContainer& c) { return std::make_unique<SavedSearchesNotifier>(c); }};
 const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider{
     "unlinkedSearchesProvider", [](ProviderContainer& c) { return std::make_unique<UnlinkedSearchesNotifier>(c); }};
+const ProviderFamily<CollectionClipsNotifier, qint64> collectionClipsProvider{
+    "collectionClipsProvider",
+    [](ProviderContainer& c, const qint64& folderId) { return std::make_unique<CollectionClipsNotifier>(c, folderId); }};
 const Provider<GlobalClipsNotifier> globalClipsProvider{
     "globalClipsProvider", [](ProviderContainer& c) { return std::make_unique<GlobalClipsNotifier>(c); }};
 const Provider<CollectionManager> collectionManagerProvider{

@@ -52,6 +52,22 @@ class UnlinkedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSe
   explicit UnlinkedSearchesNotifier(ProviderContainer& container);
 };
 
+// One folder's clips, newest first, at most 50: those linked to it and,
+// once the folder list has loaded, those whose tag begins with the folder's
+// name. Fails when the loaded list holds no folder with the id (a folder
+// deleted while its view is open).
+class CollectionClipsNotifier : public WatchedValueNotifier<std::vector<ClipEvent>> {
+ public:
+  CollectionClipsNotifier(ProviderContainer& container, qint64 folderId);
+
+ private:
+  void refresh();
+  ProviderContainer& container_;
+  qint64 folderId_;
+  bool started_ = false;
+  std::optional<QString> prefix_;
+};
+
 // The 100 most recent unarchived clips, newest first.
 class GlobalClipsNotifier : public WatchedValueNotifier<std::vector<ClipEvent>> {
  public:
@@ -79,6 +95,7 @@ extern const Provider<CollectionsNotifier> collectionsProvider;
 extern const Provider<CollectionsWithCountNotifier> collectionsWithCountProvider;
 extern const Provider<SavedSearchesNotifier> savedSearchesProvider;
 extern const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider;
+extern const ProviderFamily<CollectionClipsNotifier, qint64> collectionClipsProvider;
 extern const Provider<GlobalClipsNotifier> globalClipsProvider;
 extern const Provider<CollectionManager> collectionManagerProvider;
 

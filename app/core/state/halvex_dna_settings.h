@@ -1,16 +1,26 @@
 #pragma once
 
 // The settings of the keyword context map, the discovery graph and the
-// clustering of the review queue. Held in memory with their defaults; the
-// map's settings screen loads and saves them.
+// clustering of the review queue: one immutable record held by
+// `HalvexDnaSettingsNotifier`, which loads it from the preferences (merging in
+// the standard exclusion lexicon by version), saves it 400 ms after the last
+// change and tells the analysis bus which words the insights leave out.
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
+#include <chrono>
+#include <functional>
 #include <optional>
 
+#include "core/platform/preference_store.h"
+#include "core/state/halvex_exclusion_lexicon_asset.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
+
+class QTimer;
 
 namespace korvel {
 
@@ -56,12 +66,76 @@ struct HalvexDnaSettings {
   bool operator==(const HalvexDnaSettings& other) const;
 };
 
+// The preference keys, in the order a save writes them.
+namespace halvex_dna_keys {
+inline constexpr const char* wordTagMode = "halvex_dna_word_tag_mode";
+inline constexpr const char* nodeSpacing = "halvex_dna_node_spacing";
+inline constexpr const char* graphScale = "halvex_dna_graph_scale";
+inline constexpr const char* zoom = "halvex_dna_zoom";
+inline constexpr const char* exclusionLexicon = "halvex_dna_exclusion_lexicon";
+inline constexpr const char* exclusionLexiconVersion = "halvex_dna_exclusion_lexicon_version";
+inline constexpr const char* nsfwFilterEnabled = "halvex_dna_nsfw_filter_enabled";
+inline constexpr const char* triageSensitivity = "halvex_dna_triage_sensitivity";
+inline constexpr const char* minClusterSize = "halvex_dna_min_cluster_size";
+inline constexpr const char* applyExclusionToInsights = "halvex_dna_apply_exclusion_to_insights";
+inline constexpr const char* enableBioglowMatrixEffect = "halvex_dna_enable_bioglow_matrix_effect";
+}  // namespace halvex_dna_keys
+
+// What the notifier reaches outside itself; tests hand in their own.
+struct HalvexDnaSettingsDependencies {
+  PreferenceAccess preferences = sharedPreferences();
+  std::function<QFuture<HalvexExclusionLexiconAsset>()> loadStandardLexicon = [] {
+    return HalvexExclusionLexiconAsset::load();
+  };
+  // Hands the insight exclusions to the analysis bus (words, NSFW flag).
+  std::function<void(const QStringList& words, bool nsfwFilterEnabled)> setInsightExclusions;
+  std::chrono::milliseconds saveDelay{400};
+};
+
 class HalvexDnaSettingsNotifier : public Notifier<HalvexDnaSettings> {
  public:
-  HalvexDnaSettingsNotifier() : Notifier(HalvexDnaSettings{}) {}
+  // Starts loading the stored settings; until that finishes the state holds the defaults.
+  explicit HalvexDnaSettingsNotifier(HalvexDnaSettingsDependencies dependencies = {});
+  // A change still waiting for its save is written now.
+  ~HalvexDnaSettingsNotifier() override;
 
   // Kept within 0.5…3.0.
   void setZoom(double zoom);
+
+  // The save step every change ends with: one write 400 ms after the last change.
+  void schedulePersist();
+  // Hands the exclusions to the analysis bus: the lexicon and the NSFW flag
+  // while they apply to insights, else an empty set and false.
+  void updateAnalysisBusExclusions();
+  // The standard lexicon, read once and then kept (read again after a failure).
+  QFuture<HalvexExclusionLexiconAsset> loadStandardLexicon();
+
+  // Writes the eleven keys now. Held back until the stored settings have been
+  // loaded, so they are never replaced by the defaults.
+  QFuture<void> persist();
+
+  // The stored settings have been read (saves may go through).
+  bool isLoaded() const { return loaded_; }
+  bool hasPendingSave() const { return pendingSave_; }
+  // Finishes when the first load has succeeded or failed.
+  QFuture<void> loading() const { return loading_; }
+
+ protected:
+  // Every change goes through here: the state becomes its copy with `changes`.
+  void apply(const HalvexDnaSettingsChanges& changes);
+
+ private:
+  QFuture<void> loadPersistedSettings();
+  void applyStored(const HalvexExclusionLexiconAsset& standard);
+
+  HalvexDnaSettingsDependencies deps_;
+  QTimer* saveTimer_ = nullptr;
+  bool pendingSave_ = false;
+  bool heldSave_ = false;  // a save came due before the load
+  bool loaded_ = false;
+  std::optional<HalvexExclusionLexiconAsset> standardLexicon_;
+  std::bitset<10> changedBeforeLoad_;  // fields a setter changed while loading
+  QFuture<void> loading_;
 };
 
 extern const Provider<HalvexDnaSettingsNotifier> halvexDnaSettingsProvider;

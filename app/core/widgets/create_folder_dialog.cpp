@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/database/korvel_database.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/shell_look.h"
@@ -17,6 +18,18 @@ namespace korvel {
 QString folderNameFromInput(const QString& typed) { return typed.trimmed(); }
 
 qint64 folderColorValue(const QColor& accent) { return static_cast<qint64>(static_cast<quint32>(accent.rgba())); }
+
+CreateFolderDialog* showCreateFolderDialog(ProviderContainer& container, QWidget* context) {
+  ProviderContainer* c = &container;
+  auto* dialog = new CreateFolderDialog(
+      [c](const QString& name, qint64 color) { return dbProvider(*c).createCollection(name, color); },
+      context->window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Closing with its view gone would act on a view that is no longer there.
+  QObject::connect(context, &QObject::destroyed, dialog, &QWidget::close);
+  dialog->open();
+  return dialog;
+}
 
 CreateFolderDialog::CreateFolderDialog(Create create, QWidget* parent)
     : QDialog(parent), createFolder_(std::move(create)) {

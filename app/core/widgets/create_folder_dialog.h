@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace korvel {
 
+class ProviderContainer;
+
 class CreateFolderDialog : public QDialog {
   Q_OBJECT
  public:
@@ -35,6 +37,10 @@ class CreateFolderDialog : public QDialog {
   QPushButton* create_ = nullptr;
   bool submitting_ = false;
 };
+
+// Opens "New Folder" over `context`'s window; the folder goes into the
+// database of `container`. The dialog closes when `context` goes away.
+CreateFolderDialog* showCreateFolderDialog(ProviderContainer& container, QWidget* context);
 
 // The trimmed name, or empty when nothing but blanks was typed.
 QString folderNameFromInput(const QString& typed);

@@ -386,16 +386,7 @@ void NavigationSidebar::refreshViewTiles() {
   }
 }
 
-CreateFolderDialog* NavigationSidebar::showCreateFolderDialog() {
-  ProviderContainer* c = &container_;
-  auto* dialog = new CreateFolderDialog(
-      [c](const QString& name, qint64 color) { return dbProvider(*c).createCollection(name, color); }, window());
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  // Closing with the rail gone would act on a window that is no longer there.
-  connect(this, &QObject::destroyed, dialog, &QWidget::close);
-  dialog->open();
-  return dialog;
-}
+CreateFolderDialog* NavigationSidebar::showCreateFolderDialog() { return korvel::showCreateFolderDialog(container_, this); }
 
 void NavigationSidebar::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -39,12 +39,18 @@ TEST_F(ClipQueriesTest, ArchivedClipsAreCountedAndListedNowhereButStillReadById)
 
 TEST_F(ClipQueriesTest, FolderMembershipByLinkOrTagPrefix) {
   const qint64 work = awaitFuture(db->createCollection("Work", 1));
-  const qint64 other = awaitFuture(db->createCollection("a_b", 2));
+  // The name is a literal prefix: "%", "_" and a backslash match only themselves.
+  const qint64 other = awaitFuture(db->createCollection("50%_x", 2));
+  const qint64 slash = awaitFuture(db->createCollection("a\\b", 3));
   addClip("linked", "x", "misc");
   addClip("workshop", "x", "workshop");
   addClip("notes", "x", "WORK-notes");
   addClip("both", "x", "work");
-  addClip("axb", "x", "axb");
+  addClip("literal", "x", "50%_xyz");
+  addClip("wild", "x", "50abcx");
+  addClip("wild2", "x", "50% x");
+  addClip("slashed", "x", "a\\b c");
+  addClip("unslashed", "x", "ab");
   addClip("untagged", "x");
   awaitFuture(db->addClipToCollection("linked", work));
   awaitFuture(db->addClipToCollection("both", work));
@@ -58,7 +64,8 @@ TEST_F(ClipQueriesTest, FolderMembershipByLinkOrTagPrefix) {
   const Case cases[] = {
       {work, QString("Work"), {"both", "linked", "notes", "workshop"}},
       {work, std::nullopt, {"both", "linked"}},
-      {other, QString("a_b"), {"axb", "both"}},
+      {other, QString("50%_x"), {"both", "literal"}},
+      {slash, QString("a\\b"), {"slashed"}},
   };
   for (const Case& c : cases) {
     auto list = db->watchClipsInCollection(c.folder, c.prefix);
@@ -68,8 +75,20 @@ TEST_F(ClipQueriesTest, FolderMembershipByLinkOrTagPrefix) {
     EXPECT_EQ(got, c.expected) << c.prefix.value_or("none").toStdString();
     EXPECT_EQ(waitFor(*count), c.expected.size());
   }
-  auto limited = db->watchClipsInCollection(work, QString("Work"), 2);
-  EXPECT_EQ(waitFor(*limited).size(), 2u);
+}
+
+TEST_F(ClipQueriesTest, AFolderListsItsNewestClipsFirstUpToTheLimit) {
+  const qint64 work = awaitFuture(db->createCollection("Work", 1));
+  for (int i = 0; i < 80; ++i) {
+    const QString id = QStringLiteral("c%1").arg(i);
+    addClip(id, "x", std::nullopt, 1'700'000'000 + i * 60);
+    awaitFuture(db->addClipToCollection(id, work));
+  }
+  auto folder = db->watchClipsInCollection(work, QString("Work"));
+  const QStringList got = ids(waitFor(*folder));
+  ASSERT_EQ(got.size(), 50);
+  EXPECT_EQ(got.front(), "c79");
+  EXPECT_EQ(got.back(), "c30");
 }
 
 TEST_F(ClipQueriesTest, FoldersWithCountsLinksAndOrder) {

@@ -41,10 +41,15 @@ class FakeTaxonomy final : public TaxonomyService {
   }
 };
 
-// Puts a service in the taxonomy slot for the fixture's lifetime.
+// Puts a service in the taxonomy slot for the fixture's lifetime (none: an
+// empty slot, as in a build without the taxonomy subsystem).
 class FakeTaxonomySlot {
  public:
-  explicit FakeTaxonomySlot(std::shared_ptr<FakeTaxonomy> service) {
+  explicit FakeTaxonomySlot(std::shared_ptr<FakeTaxonomy> service) : previous_(taxonomyServiceFactory()) {
+    if (!service) {
+      taxonomyServiceFactory() = nullptr;
+      return;
+    }
     taxonomyServiceFactory() = [service](ProviderContainer&) -> std::unique_ptr<TaxonomyServiceSource> {
       struct Source final : TaxonomyServiceSource {
         std::shared_ptr<FakeTaxonomy> service;
@@ -57,9 +62,12 @@ class FakeTaxonomySlot {
       return source;
     };
   }
-  ~FakeTaxonomySlot() { taxonomyServiceFactory() = nullptr; }
+  ~FakeTaxonomySlot() { taxonomyServiceFactory() = previous_; }
   FakeTaxonomySlot(const FakeTaxonomySlot&) = delete;
   FakeTaxonomySlot& operator=(const FakeTaxonomySlot&) = delete;
+
+ private:
+  TaxonomyServiceFactory previous_;
 };
 
 class BriefFixture : public ::testing::Test {

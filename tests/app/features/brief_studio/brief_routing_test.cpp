@@ -49,6 +49,7 @@ TEST_F(BriefRoutingTest, ABlankBriefIsRoutedToNothingWithoutAskingTheService) {
 
 TEST_F(BriefRoutingTest, WithoutATaxonomyServiceTheCategoryStaysAndTheHealthIsStillWritten) {
   LogCapture logs;
+  FakeTaxonomySlot empty(nullptr);
   const QString id = starterBrief("Plan");
   await(repo().updateDocumentRouting(id, 0, QStringLiteral("Research"), 61.0));
   const auto sections = await(repo().getBlocksForDocument(id));

@@ -83,7 +83,7 @@ ImportService::Dependencies defaultImportDependencies(ProviderContainer& contain
   };
   deps.createBookmark = [](const QString& path) { return LocalBookmarkService().createBookmark(path); };
   if (const auto& discovery = importServiceHooks().ingestDiscoveredSite) {
-    deps.ingestDiscoveredSite = [c, discovery](const QJsonObject& site, std::optional<qint64> folderId) {
+    deps.ingestDiscoveredSite = [c, discovery](const DiscoveredSite& site, std::optional<qint64> folderId) {
       return discovery(*c, site, folderId);
     };
   }
@@ -208,10 +208,12 @@ UiTask<bool> ImportService::tryImportAsDiscovery(QString path, std::optional<qin
   int imported = 0;
   for (const QJsonValue& element : *sites) {
     if (!element.isObject()) continue;
-    const QJsonObject site = element.toObject();
-    if (!site.contains(QLatin1String("url")) && !site.contains(QLatin1String("title"))) continue;
+    const QJsonObject object = element.toObject();
+    if (!object.contains(QLatin1String("url")) && !object.contains(QLatin1String("title"))) continue;
     if (!deps_.ingestDiscoveredSite) continue;
     try {
+      const DiscoveredSite site = DiscoveredSite::fromJson(
+          OrderedJson::parse(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()));
       QFuture<QString> ingesting = deps_.ingestDiscoveredSite(site, folderId);
       co_await awaitFuture(ingesting, this);
       ++imported;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/models/discovered_site.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
 #include "core/utils/ui_task.h"
@@ -49,10 +50,10 @@ class ImportService : public QObject {
     std::function<QFuture<void>(const QString& clipId, qint64 folderId)> addToFolder;
     // The bookmark text of a file; throws when it cannot be made.
     std::function<QString(const QString& path)> createBookmark;
-    // Ingests one discovered site (its JSON object) into the folder and gives
-    // its clip id; fails when it cannot. Empty while the discovery subsystem
-    // is not part of the build: no site then goes through.
-    std::function<QFuture<QString>(const QJsonObject& site, std::optional<qint64> folderId)> ingestDiscoveredSite;
+    // Ingests one discovered site into the folder and gives its clip id;
+    // fails when it cannot. Empty while the discovery subsystem is not part
+    // of the build: no site then goes through.
+    std::function<QFuture<QString>(const DiscoveredSite& site, std::optional<qint64> folderId)> ingestDiscoveredSite;
     // The clipboard's plain text.
     std::function<std::optional<QString>()> clipboardText;
     // The files the user picked; empty when the picker was cancelled.
@@ -88,7 +89,7 @@ ImportService::Dependencies defaultImportDependencies(ProviderContainer& contain
 
 // Filled by the subsystems that own them when they are built into the application.
 struct ImportServiceHooks {
-  std::function<QFuture<QString>(ProviderContainer&, const QJsonObject& site, std::optional<qint64> folderId)>
+  std::function<QFuture<QString>(ProviderContainer&, const DiscoveredSite& site, std::optional<qint64> folderId)>
       ingestDiscoveredSite;
   std::function<QFuture<QStringList>()> pickFiles;
 };

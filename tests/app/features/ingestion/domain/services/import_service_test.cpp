@@ -44,8 +44,8 @@ class ImportServiceTest : public ::testing::Test {
       if (!QFile::exists(path)) throw std::runtime_error("no such file");
       return "mark";
     };
-    d.ingestDiscoveredSite = [this](const QJsonObject& site, std::optional<qint64> folder) -> QFuture<QString> {
-      const QString url = site.value("url").toString();
+    d.ingestDiscoveredSite = [this](const DiscoveredSite& site, std::optional<qint64> folder) -> QFuture<QString> {
+      const QString url = site.url;
       calls_ << "site " + url + (folder ? " " + QString::number(*folder) : QString());
       if (url.contains("bad"))
         return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("no")));
@@ -144,7 +144,8 @@ TEST_F(ImportServiceTest, DiscoveryExportsBecomeSitesAndOtherJsonIsAnOrdinaryFil
     }
   }
   calls_.clear();
-  run({{file("sites.json", R"([{"url":"https://a.example"},{"title":"t"}])"), std::nullopt}});
+  // A site with a value of the wrong type is left out.
+  run({{file("sites.json", R"([{"url":"https://a.example"},{"title":"t"},{"url":5,"title":"n"}])"), std::nullopt}});
   EXPECT_EQ(calls_, (QStringList{"site https://a.example", "site "}));
 }
 

@@ -1,0 +1,287 @@
+#include "features/taxonomy/presentation/widgets/connections_list.h"
+
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "core/icons/korvel_icons.h"
+#include "core/theme/font_scale.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/shell_look.h"
+#include "features/taxonomy/presentation/widgets/empty_band.h"
+
+namespace korvel {
+
+QString similarityText(double similarity) { return QString::number(similarity, 'f', 2); }
+
+class ConnectionRowsModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void reset(const std::vector<HalvexConnection>* rows, int shown) {
+    beginResetModel();
+    rows_ = rows;
+    shown_ = shown;
+    endResetModel();
+  }
+  const HalvexConnection& at(int row) const { return (*rows_)[size_t(row)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= shown_) return {};
+    const HalvexConnection& c = at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+      return c.termA + QStringLiteral("  \u00B7  ") + c.termB + QStringLiteral("   ") + similarityText(c.similarity);
+    return {};
+  }
+
+ private:
+  const std::vector<HalvexConnection>* rows_ = nullptr;
+  int shown_ = 0;
+};
+
+namespace {
+
+constexpr int kIcon = 16;
+constexpr int kButton = 26;
+
+// Paints a row: the dna icon, "termA  ·  termB", the similarity and the delete button.
+class ConnectionRowDelegate : public QStyledItemDelegate {
+ public:
+  ConnectionRowDelegate(ConnectionsList* list, ConnectionRowsModel* model)
+      : QStyledItemDelegate(list), list_(list), model_(model) {}
+
+  static QRect deleteRect(const QRect& row) {
+    return QRect(row.right() - 4 - kButton, row.center().y() - kButton / 2 + 1, kButton, kButton);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {200, ConnectionsList::kRowHeight};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const HalvexConnection& c = model_->at(index.row());
+    const QWidget* view = option.widget;
+    const KorvelColors colors = korvelColors(view);
+    const QPalette& palette = option.palette;
+    const QRect row = option.rect;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(option.state & QStyle::State_Selected ? colors.selectionFill : colors.hoverFill);
+      p->drawRoundedRect(QRectF(row).adjusted(0, 1, 0, -1), 6, 6);
+    }
+    const qreal dpr = p->device()->devicePixelRatioF();
+    const QRect icon(row.left() + 8, row.center().y() - kIcon / 2 + 1, kIcon, kIcon);
+    p->drawImage(icon, KorvelIcons::render(QStringLiteral("dna"), kIcon, colors.accent, dpr));
+
+    const QRect button = deleteRect(row);
+    const QString score = similarityText(c.similarity);
+    const QFont scoreFont = option.font;
+    const int scoreWidth = QFontMetrics(scoreFont).horizontalAdvance(score);
+    const QRect scoreRect(button.left() - 8 - scoreWidth, row.top(), scoreWidth, row.height());
+    const QRect title(icon.right() + 12, row.top(), scoreRect.left() - 12 - icon.right() - 12, row.height());
+
+    p->setFont(option.font);
+    p->setPen(palette.color(QPalette::WindowText));
+    const QString text = c.termA + QStringLiteral("  \u00B7  ") + c.termB;
+    p->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(option.font).elidedText(text, Qt::ElideRight, title.width()));
+    p->setFont(scoreFont);
+    p->setPen(palette.color(QPalette::PlaceholderText));
+    p->drawText(scoreRect, Qt::AlignVCenter | Qt::AlignRight, score);
+
+    if (hovered_ == index.row()) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(colors.hoverFill);
+      p->drawEllipse(QRectF(button).adjusted(1, 1, -1, -1));
+    }
+    QColor trash = palette.color(QPalette::WindowText);
+    trash.setAlphaF(0.7);
+    const QRect glyph(button.center().x() - kIcon / 2 + 1, button.center().y() - kIcon / 2 + 1, kIcon, kIcon);
+    p->drawImage(glyph, KorvelIcons::render(QStringLiteral("delete"), kIcon, trash, dpr));
+    p->restore();
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (event->type() == QEvent::MouseMove) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const int over = deleteRect(option.rect).contains(mouse->position().toPoint()) ? index.row() : -1;
+      if (over != hovered_) {
+        hovered_ = over;
+        list_->rows()->viewport()->update();
+      }
+      return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton && deleteRect(option.rect).contains(mouse->position().toPoint())) {
+        list_->deleteRow(index.row());
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && deleteRect(option.rect).contains(event->pos())) {
+      QToolTip::showText(event->globalPos(), QStringLiteral("Delete connection"), view);
+      return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+
+  void clearHover() { hovered_ = -1; }
+
+ private:
+  ConnectionsList* list_;
+  ConnectionRowsModel* model_;
+  int hovered_ = -1;
+};
+
+QPushButton* textButton(const QString& label, const QString& icon, QWidget* parent) {
+  auto* button = new QPushButton(label, parent);
+  button->setProperty("korvelButton", QStringLiteral("text"));
+  button->setProperty("korvelIconKey", icon);
+  button->setIcon(shellIcon(icon, shellAccent(parent)));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+}  // namespace
+
+ConnectionsList::ConnectionsList(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("connectionsList"));
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  empty_ = new EmptyBand(QStringLiteral("No term relationships recorded yet."), this);
+  stack_->addWidget(empty_);
+
+  list_ = new QWidget(this);
+  auto* column = new QVBoxLayout(list_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  caption_ = new QLabel(list_);
+  caption_->setForegroundRole(QPalette::PlaceholderText);
+  caption_->setFont(smallerFont(font(), 1));
+  column->addWidget(caption_);
+
+  rows_ = new QListView(list_);
+  rows_->setObjectName(QStringLiteral("connectionRows"));
+  rows_->setFrameShape(QFrame::NoFrame);
+  rows_->setUniformItemSizes(true);
+  rows_->setMouseTracking(true);
+  rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+  rows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_->viewport()->setAutoFillBackground(false);
+  rows_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  model_ = new ConnectionRowsModel(rows_);
+  rows_->setModel(model_);
+  rows_->setItemDelegate(new ConnectionRowDelegate(this, model_));
+  rows_->viewport()->installEventFilter(this);
+  rows_->installEventFilter(this);  // the Delete key: the keyboard's way to the delete button
+  column->addWidget(rows_);
+
+  buttons_ = new QWidget(list_);
+  auto* row = new QHBoxLayout(buttons_);
+  row->setContentsMargins(0, 0, 0, 0);
+  more_ = textButton(QStringLiteral("Show more"), QStringLiteral("chevron_down"), buttons_);
+  all_ = textButton(QStringLiteral("Show all"), QStringLiteral("list"), buttons_);
+  row->addWidget(more_);
+  row->addWidget(all_);
+  row->addStretch();
+  connect(more_, &QPushButton::clicked, this, &ConnectionsList::showMore);
+  connect(all_, &QPushButton::clicked, this, &ConnectionsList::showAll);
+  column->addWidget(buttons_);
+  stack_->addWidget(list_);
+  refresh();
+}
+
+void ConnectionsList::setConnections(std::vector<HalvexConnection> connections) {
+  connections_ = std::move(connections);
+  refresh();
+}
+
+void ConnectionsList::setOnDelete(std::function<void(const HalvexConnection&)> onDelete) {
+  onDelete_ = std::move(onDelete);
+}
+
+void ConnectionsList::showMore() {
+  limit_ += kPageSize;
+  refresh();
+}
+
+void ConnectionsList::showAll() {
+  limit_ = int(connections_.size());
+  refresh();
+}
+
+int ConnectionsList::shownCount() const { return std::min(limit_, int(connections_.size())); }
+
+QString ConnectionsList::caption() const {
+  return QStringLiteral("Top %1 of %2").arg(shownCount()).arg(connections_.size());
+}
+
+void ConnectionsList::deleteRow(int row) {
+  if (row < 0 || row >= shownCount() || !onDelete_) return;
+  // A copy: the action may replace the list.
+  const HalvexConnection connection = connections_[size_t(row)];
+  onDelete_(connection);
+}
+
+void ConnectionsList::refresh() {
+  if (connections_.empty()) {
+    stack_->setCurrentWidget(empty_);
+    model_->reset(&connections_, 0);
+    return;
+  }
+  const int shown = shownCount();
+  static_cast<ConnectionRowDelegate*>(rows_->itemDelegate())->clearHover();
+  model_->reset(&connections_, shown);
+  caption_->setText(caption());
+  rows_->setFixedHeight(shown * kRowHeight + 2 * rows_->frameWidth());
+  buttons_->setVisible(shown < int(connections_.size()));
+  stack_->setCurrentWidget(list_);
+}
+
+bool ConnectionsList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rows_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && rows_->currentIndex().isValid()) {
+      deleteRow(rows_->currentIndex().row());
+      return true;
+    }
+  }
+  if (watched == rows_->viewport() && event->type() == QEvent::Leave) {
+    static_cast<ConnectionRowDelegate*>(rows_->itemDelegate())->clearHover();
+    rows_->viewport()->update();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConnectionsList::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) {
+    for (QPushButton* button : {more_, all_})
+      button->setIcon(shellIcon(button->property("korvelIconKey").toString(), shellAccent(this)));
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace korvel

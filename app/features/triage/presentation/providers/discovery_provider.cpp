@@ -1,0 +1,227 @@
+#include "features/triage/presentation/providers/discovery_provider.h"
+
+#include <QPromise>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/insights/local_signals.h"
+#include "core/insights/session_memory.h"
+#include "core/insights/signal_stream.h"
+#include "core/services/native_call_guard.h"
+#include "core/utils/clock.h"
+#include "core/utils/json.h"
+#include "core/utils/logger.h"
+#include "core/utils/timeout_error.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
+
+namespace korvel {
+
+namespace {
+
+const QString kExploredError = QStringLiteral(
+    "This specific combination has already been explored this session. Try adding new keywords for a fresh "
+    "perspective.");
+const QString kTimedOut = QStringLiteral("Discovery timed out after 120s");
+const QString kPreparing = QStringLiteral("Preparing search context\u2026");
+
+// The sites of a final answer; a text that is not a list of site objects throws.
+std::vector<DiscoveredSite> decodeSites(const QString& sitesJson) {
+  const std::string text = toStd(sitesJson);
+  const OrderedJson document = OrderedJson::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) throw std::invalid_argument("The discovery results are not valid JSON");
+  if (!document.is_array()) throw std::invalid_argument("The discovery results are not a JSON list");
+  std::vector<DiscoveredSite> sites;
+  sites.reserve(document.size());
+  for (const OrderedJson& element : document) sites.push_back(DiscoveredSite::fromJson(element));
+  return sites;
+}
+
+// Waits for the complete answer to `request`: listens for its id before the
+// request is sent, fails when `gap` passes without an answer, and waits for
+// the whole under the call guard. Each answer first goes to `onAnswer`.
+QFuture<WebDiscoveryResponse> requestDiscovery(QObject* context, const WebDiscoveryRequest& request,
+                                               const DiscoveryOptions& options,
+                                               std::function<void(const WebDiscoveryResponse&)> onAnswer) {
+  auto promise = std::make_shared<QPromise<WebDiscoveryResponse>>();
+  promise->start();
+  auto* gap = new QTimer(context);
+  gap->setSingleShot(true);
+  gap->setInterval(options.answerGap);
+  QObject::connect(gap, &QTimer::timeout, context, [promise, limit = options.answerGap] {
+    if (promise->future().isFinished()) return;
+    promise->setException(std::make_exception_ptr(TimeoutError(QStringLiteral("No discovery answer came"), limit)));
+    promise->finish();
+  });
+  auto subscription = std::make_shared<SignalSubscription>();
+  *subscription = WebDiscoveryResponse::localSignalStream().listen(
+      context, [promise, gap, id = request.requestId, onAnswer = std::move(onAnswer)](const WebDiscoveryResponse& answer) {
+        if (answer.requestId != id || promise->future().isFinished()) return;
+        onAnswer(answer);
+        if (!answer.isComplete) {
+          gap->start();
+          return;
+        }
+        promise->addResult(answer);
+        promise->finish();
+      });
+  gap->start();
+  QFuture<WebDiscoveryResponse> guarded = NativeCallGuard::run(
+      QString::fromLatin1(WebDiscoveryRequest::kOperation),
+      [&] {
+        options.send(request);
+        return promise->future();
+      },
+      options.answerLimit);
+  whenFinished(guarded, context, [subscription, gap, promise](const QFuture<WebDiscoveryResponse>&) {
+    subscription->cancel();
+    gap->stop();
+    gap->deleteLater();
+    // The guard gave up first: the wait ends too.
+    if (!promise->future().isFinished()) promise->finish();
+  });
+  return guarded;
+}
+
+bool isTimeout(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const TimeoutError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+DiscoveryState DiscoveryState::copyWith(const DiscoveryStateChanges& changes) const {
+  DiscoveryState copy = *this;
+  if (changes.phase) copy.phase = *changes.phase;
+  if (changes.results) copy.results = *changes.results;
+  copy.error = changes.error;
+  if (changes.lastDiscoveredAt) copy.lastDiscoveredAt = *changes.lastDiscoveredAt;
+  if (changes.crawledCount) copy.crawledCount = *changes.crawledCount;
+  if (changes.statusMessage) copy.statusMessage = *changes.statusMessage;
+  if (changes.suggestedKeywords) copy.suggestedKeywords = *changes.suggestedKeywords;
+  if (changes.activeKeywords) copy.activeKeywords = *changes.activeKeywords;
+  return copy;
+}
+
+DiscoveryNotifier::DiscoveryNotifier(ProviderContainer& container, DiscoveryOptions options)
+    : Notifier(DiscoveryState{}), container_(container), options_(std::move(options)) {
+  if (!options_.send) options_.send = [](const WebDiscoveryRequest& request) { request.sendLocalSignal(); };
+}
+
+QFuture<void> DiscoveryNotifier::confirmDiscovery(const QStringList& keywords) {
+  if (state().phase == DiscoveryPhase::searching || keywords.isEmpty()) return QtFuture::makeReadyFuture();
+  const QString query = keywords.join(u' ');
+  SessionMemory& memory = sessionMemoryProvider(container_);
+  memory.recordLastDiscoveryKeywords(keywords);
+  if (memory.state().exploredAtomKeys.contains(query)) {
+    logger().info("DiscoveryNotifier: Skipping already explored keyword set: " + query);
+    setState(state().copyWith({.phase = DiscoveryPhase::error, .error = kExploredError, .statusMessage = QString()}));
+    return QtFuture::makeReadyFuture();
+  }
+  return run(keywords, query).future();
+}
+
+UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
+  setState(state().copyWith({.phase = DiscoveryPhase::searching, .statusMessage = kPreparing, .activeKeywords = keywords}));
+  std::exception_ptr failure;
+  try {
+    QFuture<QString> reading = recentClipsJson();
+    const QString clipsJson = co_await awaitFuture(reading, this);
+    WebDiscoveryRequest request;
+    request.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    request.clipsJson = clipsJson;
+    request.maxSites = kMaxSites;
+    QFuture<WebDiscoveryResponse> answering =
+        requestDiscovery(this, request, options_, [this](const WebDiscoveryResponse& answer) {
+          logger().debug("Discovery Signal received: requestId=" + answer.requestId +
+                         ", status=" + answer.status.value_or(QStringLiteral("null")) +
+                         ", isComplete=" + (answer.isComplete ? QStringLiteral("true") : QStringLiteral("false")));
+          if (answer.status) setState(state().copyWith({.statusMessage = *answer.status}));
+        });
+    const WebDiscoveryResponse answer = co_await awaitFuture(answering, this);
+    if (answer.error) {
+      setState(state().copyWith({.phase = DiscoveryPhase::error, .error = *answer.error, .statusMessage = QString()}));
+      co_return;
+    }
+    const QString sitesJson = answer.sitesJson.value_or(QStringLiteral("[]"));
+    std::vector<DiscoveredSite> sites = decodeSites(sitesJson);
+    const int found = int(sites.size());
+    setState(state().copyWith({.phase = DiscoveryPhase::results,
+                               .results = std::move(sites),
+                               .lastDiscoveredAt = clockNowDateTime(),
+                               .crawledCount = answer.crawledCount,
+                               .statusMessage = QString()}));
+    logger().info(QStringLiteral("Discovery complete: %1 sites from %2 crawled URLs").arg(found).arg(answer.crawledCount));
+    sessionMemoryProvider(container_).markExplored(query);
+    if (found > 0) {
+      QFuture<qint64> saving = dbProvider(container_).saveSearch(QStringLiteral("Discovery: ") + query, sitesJson);
+      co_await awaitFuture(saving, this);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (isTimeout(failure)) {
+    setState(state().copyWith({.phase = DiscoveryPhase::error, .error = kTimedOut, .statusMessage = QString()}));
+    co_return;
+  }
+  const QString text = describeError(failure);
+  logger().error("Discovery error: " + text);
+  setState(state().copyWith({.phase = DiscoveryPhase::error, .error = text, .statusMessage = QString()}));
+}
+
+QFuture<QString> DiscoveryNotifier::recentClipsJson() {
+  return dbProvider(container_).run([](DatabaseConnection& c) {
+    const std::vector<ClipEvent> clips = c.selectRows<ClipEventsTable>(
+        QStringLiteral("SELECT * FROM clip_events ORDER BY timestamp DESC LIMIT ?"), {qint64{kRecentClipCount}});
+    OrderedJson records = OrderedJson::array();
+    for (const ClipEvent& clip : clips) {
+      records.push_back(OrderedJson{{"id", toStd(clip.id)},
+                                    {"payload", toStd(clip.payload)},
+                                    {"contentType", toStd(clip.contentType)},
+                                    {"articleText", clip.articleText ? OrderedJson(toStd(*clip.articleText)) : OrderedJson()}});
+    }
+    return dumpJson(records);
+  });
+}
+
+QFuture<QString> DiscoveryNotifier::ingestDiscoveredSite(const DiscoveredSite& site, std::optional<qint64> collectionId) {
+  return ingest(site, collectionId).future();
+}
+
+UiTask<QString> DiscoveryNotifier::ingest(DiscoveredSite site, std::optional<qint64> collectionId) {
+  QFuture<std::optional<QString>> ingesting =
+      options_.ingest ? options_.ingest(site.url) : ingestClipUseCaseProvider(container_).execute(site.url);
+  const std::optional<QString> clipId = co_await awaitFuture(ingesting, this);
+  if (!clipId) throw std::runtime_error("Failed to ingest discovered site");
+  UrlMetadataCompanion metadata = UrlMetadataCompanion::insert(*clipId);
+  metadata.title = site.title;
+  metadata.description = site.description;
+  metadata.siteName = site.domain;
+  QFuture<void> saving = clipRepositoryProvider(container_).saveUrlMetadata(metadata);
+  co_await awaitFuture(saving, this);
+  if (collectionId) {
+    QFuture<qint64> linking = dbProvider(container_).addClipToCollection(*clipId, *collectionId);
+    co_await awaitFuture(linking, this);
+  }
+  co_return *clipId;
+}
+
+HalvexConnectionsNotifier::HalvexConnectionsNotifier(ProviderContainer& container) {
+  follow(dbProvider(container).watchRows<HalvexConnectionsTable>());
+}
+
+const Provider<DiscoveryNotifier> discoveryProvider{
+    "discoveryProvider", [](ProviderContainer& c) { return std::make_unique<DiscoveryNotifier>(c); }};
+const Provider<HalvexConnectionsNotifier> halvexConnectionsProvider{
+    "halvexConnectionsProvider", [](ProviderContainer& c) { return std::make_unique<HalvexConnectionsNotifier>(c); }};
+
+}  // namespace korvel

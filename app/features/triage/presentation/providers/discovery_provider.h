@@ -1,0 +1,105 @@
+#pragma once
+
+// The discovery workbench's state and its two long operations: a site
+// discovery over the newest clips on the analysis bus (`confirmDiscovery`),
+// and turning a found site into a clip (`ingestDiscoveredSite`). Also the
+// stream of stored term connections that the discovery graph draws.
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/database/korvel_database.h"
+#include "core/models/discovered_site.h"
+#include "core/state/notifier.h"
+#include "core/state/provider_container.h"
+#include "core/state/watched_value.h"
+#include "core/utils/ui_task.h"
+
+namespace korvel {
+
+struct WebDiscoveryRequest;
+
+enum class DiscoveryPhase { idle, refining, searching, results, error };
+
+// The fields `DiscoveryState::copyWith` changes. `error` is always taken:
+// a copy that names no error clears it.
+struct DiscoveryStateChanges {
+  std::optional<DiscoveryPhase> phase = std::nullopt;
+  std::optional<std::vector<DiscoveredSite>> results = std::nullopt;
+  std::optional<QString> error = std::nullopt;
+  std::optional<QDateTime> lastDiscoveredAt = std::nullopt;
+  std::optional<int> crawledCount = std::nullopt;
+  std::optional<QString> statusMessage = std::nullopt;
+  std::optional<QStringList> suggestedKeywords = std::nullopt;
+  std::optional<QStringList> activeKeywords = std::nullopt;
+};
+
+struct DiscoveryState {
+  DiscoveryPhase phase = DiscoveryPhase::idle;
+  std::vector<DiscoveredSite> results;
+  std::optional<QString> error;
+  std::optional<QDateTime> lastDiscoveredAt;  // local time of the last completed search
+  int crawledCount = 0;
+  QString statusMessage;
+  QStringList suggestedKeywords;
+  QStringList activeKeywords;
+
+  DiscoveryState copyWith(const DiscoveryStateChanges& changes) const;
+  bool operator==(const DiscoveryState&) const = default;
+};
+
+// What a discovery reaches outside the container; tests shorten the limits
+// and route the requests themselves.
+struct DiscoveryOptions {
+  // Hands a request to the analysis bus.
+  std::function<void(const WebDiscoveryRequest&)> send;
+  // Ingests content as a clip; none: the container's ingest use case.
+  std::function<QFuture<std::optional<QString>>(const QString& content)> ingest;
+  // Longest wait between two answers, and for the whole answer.
+  std::chrono::milliseconds answerGap{std::chrono::seconds(120)};
+  std::chrono::milliseconds answerLimit{std::chrono::seconds(120)};
+};
+
+class DiscoveryNotifier : public Notifier<DiscoveryState> {
+ public:
+  static constexpr int kRecentClipCount = 50;
+  static constexpr int kMaxSites = 10;
+
+  explicit DiscoveryNotifier(ProviderContainer& container, DiscoveryOptions options = {});
+
+  // Runs a site discovery for the keywords joined by blanks. Nothing happens
+  // while a search runs or for no keywords; a query explored this session is
+  // refused. Never fails: every outcome ends in the state.
+  QFuture<void> confirmDiscovery(const QStringList& keywords);
+  // Ingests the site's address as a clip with the site's link metadata, and
+  // files it into the folder when one is given; gives the clip's id. Fails
+  // with "Failed to ingest discovered site" when nothing was stored.
+  QFuture<QString> ingestDiscoveredSite(const DiscoveredSite& site, std::optional<qint64> collectionId = std::nullopt);
+
+ private:
+  UiTask<void> run(QStringList keywords, QString query);
+  UiTask<QString> ingest(DiscoveredSite site, std::optional<qint64> collectionId);
+  // Clip records of the newest clips, archived ones included, as JSON text.
+  QFuture<QString> recentClipsJson();
+
+  ProviderContainer& container_;
+  DiscoveryOptions options_;
+};
+
+// Every stored term connection, in table order; re-emitted on each change.
+class HalvexConnectionsNotifier : public WatchedValueNotifier<std::vector<HalvexConnection>> {
+ public:
+  explicit HalvexConnectionsNotifier(ProviderContainer& container);
+};
+
+extern const Provider<DiscoveryNotifier> discoveryProvider;
+extern const Provider<HalvexConnectionsNotifier> halvexConnectionsProvider;
+
+}  // namespace korvel

@@ -1,0 +1,334 @@
+#include "features/triage/presentation/widgets/context_discovery_visualization.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+#include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
+#include "core/state/app_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/shell_look.h"
+#include "features/triage/presentation/providers/discovery_provider.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kGlow = 6;           // room around a pill for its glow
+constexpr double kPillHeight = 26;
+constexpr double kPillPadding = 12;
+
+QRectF panelRect(const QWidget* widget) {
+  return QRectF(0.5, ContextDiscoveryVisualization::kVerticalMargin + 0.5, widget->width() - 1.0,
+                ContextDiscoveryVisualization::kPanelHeight - 1.0);
+}
+
+// The rounded panel both the graph and its loading view stand on.
+QPainterPath paintPanel(QPainter& p, const QWidget* widget) {
+  const KorvelColors colors = korvelColors(widget);
+  const bool dark = shellIsDark(widget);
+  QPainterPath shape;
+  shape.addRoundedRect(panelRect(widget), colors.radius, colors.radius);
+  p.setPen(QPen(dark ? QColor(255, 255, 255, 20) : colors.hairline.color, 1));
+  p.setBrush(dark ? QColor(255, 255, 255, 8) : QColor(0, 0, 0, 6));
+  p.drawPath(shape);
+  return shape;
+}
+
+QColor errorColor(const QWidget* widget) {
+  if (const KorvelThemeHost* host = KorvelThemeHost::of(widget); host && host->theme()) return host->theme()->scheme.error;
+  return QColor(0xE5, 0x48, 0x4D);
+}
+
+}  // namespace
+
+// The panel with the sway: edges, then the pills on top.
+class DiscoveryGraphPanel : public QWidget {
+ public:
+  explicit DiscoveryGraphPanel(ContextDiscoveryVisualization* owner) : QWidget(owner), owner_(owner) {
+    setMouseTracking(true);
+  }
+
+  std::optional<QString> nodeAt(const QPointF& point) const {
+    const auto& entries = owner_->layout_.nodes.entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (const auto rect = owner_->nodeRect(it->first); rect && rect->contains(point)) return it->first;
+    }
+    return std::nullopt;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = paintPanel(p, this);
+    p.setClipPath(shape);
+    p.translate(0, ContextDiscoveryVisualization::kVerticalMargin);
+    const QColor accent = korvelColors(this).accent;
+    QColor circle = accent;
+    circle.setAlpha(12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(circle);
+    p.drawEllipse(QRectF(-100, -100, 400, 400));
+    QColor line = accent;
+    line.setAlpha(40);
+    GraphPainter(owner_->layout_.nodes, owner_->layout_.edges, line).paint(p);
+    const double t = owner_->swayValue();
+    for (const auto& [term, rest] : owner_->layout_.nodes) {
+      const QPointF origin = discoveryNodeOrigin(rest, term, t);
+      p.drawPixmap(origin - QPointF(kGlow, kGlow), owner_->nodePixmap(term));
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override { pressed_ = nodeAt(event->position()); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const std::optional<QString> released = nodeAt(event->position());
+    if (released && released == pressed_) owner_->tapNode(*released);
+    pressed_.reset();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    setCursor(nodeAt(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+
+ private:
+  ContextDiscoveryVisualization* owner_;
+  std::optional<QString> pressed_;
+};
+
+void GraphPainter::paint(QPainter& painter) const {
+  painter.save();
+  painter.setPen(QPen(lineColor_, 1));
+  for (const DiscoveryGraphEdge& edge : edges_) {
+    const QPointF* a = nodes_.find(edge.a);
+    const QPointF* b = nodes_.find(edge.b);
+    if (a && b) painter.drawLine(*a, *b);
+  }
+  painter.restore();
+}
+
+ContextDiscoveryVisualization::ContextDiscoveryVisualization(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("contextDiscoveryVisualization"));
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  loading_ = new HalvexLoadingState(this);
+  error_ = new QLabel(this);
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setWordWrap(true);
+  empty_ = new QWidget(this);
+  panel_ = new DiscoveryGraphPanel(this);
+  for (QWidget* page : {static_cast<QWidget*>(loading_), static_cast<QWidget*>(error_), empty_,
+                        static_cast<QWidget*>(panel_)})
+    stack_->addWidget(page);
+
+  sway_ = new QVariantAnimation(this);
+  sway_->setStartValue(0.0);
+  sway_->setKeyValueAt(0.5, 1.0);
+  sway_->setEndValue(0.0);
+  sway_->setDuration(2 * kSwayMs);  // forward, then back
+  sway_->setLoopCount(-1);
+  connect(sway_, &QVariantAnimation::valueChanged, panel_, [this] { panel_->update(); });
+
+  foreground_ = appForegroundProvider(container).state();
+  connect(&halvexConnectionsProvider(container), &NotifierBase::changed, this, [this] { rebuild(); });
+  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] { rebuild(); });
+  connect(&appForegroundProvider(container), &NotifierBase::changed, this, [this] {
+    const bool now = appForegroundProvider(container_).state();
+    if (now == foreground_) return;
+    foreground_ = now;
+    // After the current frame, and only while the view is there.
+    QTimer::singleShot(0, this, [this] { syncAnimationState(); });
+  });
+  rebuild();
+  syncAnimationState();
+}
+
+bool ContextDiscoveryVisualization::isSwaying() const { return sway_->state() == QAbstractAnimation::Running; }
+
+double ContextDiscoveryVisualization::swayValue() const {
+  const QVariant value = sway_->currentValue();
+  return easeInOutCubic(value.isValid() ? value.toDouble() : 0.0);
+}
+
+void ContextDiscoveryVisualization::syncAnimationState() {
+  if (foreground_) {
+    if (sway_->state() == QAbstractAnimation::Paused) {
+      sway_->resume();
+    } else if (sway_->state() == QAbstractAnimation::Stopped) {
+      sway_->start();
+    }
+  } else if (sway_->state() == QAbstractAnimation::Running) {
+    sway_->pause();
+  }
+}
+
+void ContextDiscoveryVisualization::rebuild() {
+  const AsyncValue<std::vector<HalvexConnection>>& rows = halvexConnectionsProvider(container_).state();
+  if (rows.isLoading()) {
+    mode_ = Mode::loading;
+    stack_->setCurrentWidget(loading_);
+    setFixedHeight(kPanelHeight + 2 * kVerticalMargin);
+    return;
+  }
+  if (const auto* failure = rows.error()) {
+    mode_ = Mode::failed;
+    error_->setText(QStringLiteral("Error loading Context Visualization: ") + failure->message);
+    QFont small = font();
+    small.setPixelSize(11);
+    error_->setFont(small);
+    QPalette palette = error_->palette();
+    palette.setColor(QPalette::WindowText, errorColor(this));
+    error_->setPalette(palette);
+    stack_->setCurrentWidget(error_);
+    setFixedHeight(error_->sizeHint().height() + 8);
+    return;
+  }
+  const std::vector<HalvexConnection> list = *rows.value();
+  if (list.empty()) {
+    mode_ = Mode::empty;
+    stack_->setCurrentWidget(empty_);
+    setFixedHeight(0);
+    return;
+  }
+  const HalvexDnaSettings& settings = halvexDnaSettingsProvider(container_).state();
+  if (!initialized_ || !laidOutWith_ || !(*laidOutWith_ == settings)) initializeGraph(list, settings);
+  mode_ = Mode::graph;
+  stack_->setCurrentWidget(panel_);
+  setFixedHeight(kPanelHeight + 2 * kVerticalMargin);
+}
+
+void ContextDiscoveryVisualization::initializeGraph(const std::vector<HalvexConnection>& rows,
+                                                    const HalvexDnaSettings& settings) {
+  layout_ = layoutDiscoveryGraph(rows, settings, [] { return QRandomGenerator::global()->generateDouble(); });
+  initialized_ = true;
+  laidOutWith_ = settings;
+  panel_->update();
+}
+
+void ContextDiscoveryVisualization::tapNode(const QString& term) {
+  fireAndForget(discoveryProvider(container_).confirmDiscovery({term}), QStringLiteral("Discovery"));
+}
+
+std::optional<QRectF> ContextDiscoveryVisualization::nodeRect(const QString& term) const {
+  const QPointF* rest = layout_.nodes.find(term);
+  if (!rest) return std::nullopt;
+  QFont bold = font();
+  bold.setBold(true);
+  bold.setPixelSize(11);
+  const double width = std::ceil(QFontMetricsF(bold).horizontalAdvance(term)) + 2 * kPillPadding;
+  const QPointF origin = discoveryNodeOrigin(*rest, term, swayValue()) + QPointF(0, kVerticalMargin);
+  return QRectF(origin, QSizeF(width, kPillHeight));
+}
+
+const QPixmap& ContextDiscoveryVisualization::nodePixmap(const QString& term) {
+  if (auto it = pills_.constFind(term); it != pills_.cend()) return *it;
+  QFont bold = font();
+  bold.setBold(true);
+  bold.setPixelSize(11);
+  const QFontMetricsF metrics(bold);
+  const QSizeF pill(std::ceil(metrics.horizontalAdvance(term)) + 2 * kPillPadding, kPillHeight);
+  const qreal dpr = devicePixelRatioF();
+  QPixmap picture((pill + QSizeF(2 * kGlow, 2 * kGlow)).toSize() * dpr);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(Qt::transparent);
+
+  const KorvelColors colors = korvelColors(this);
+  const bool dark = shellIsDark(this);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF body(QPointF(kGlow, kGlow), pill);
+  // A faint glow: rings of the accent fading outwards.
+  p.setPen(Qt::NoPen);
+  for (int ring = kGlow; ring >= 1; --ring) {
+    QColor glow = colors.accent;
+    glow.setAlpha(int(std::round(4 + 3.0 * (kGlow - ring))));
+    p.setBrush(glow);
+    const QRectF r = body.adjusted(-ring, -ring, ring, ring);
+    p.drawRoundedRect(r, 20 + ring, 20 + ring);
+  }
+  QColor fill = dark ? QColor(0x16, 0x1B, 0x24) : QColor(Qt::white);
+  fill.setAlpha(235);
+  QColor border = colors.accent;
+  border.setAlpha(90);
+  p.setBrush(fill);
+  p.setPen(QPen(border, 1));
+  p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  p.setFont(bold);
+  p.setPen(dark ? QColor(0xEE, 0xF2, 0xF8) : QColor(0x1C, 0x22, 0x2E));
+  p.drawText(body, Qt::AlignCenter, term);
+  p.end();
+  return *pills_.insert(term, picture);
+}
+
+void ContextDiscoveryVisualization::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    pills_.clear();
+    panel_->update();
+  }
+  QWidget::changeEvent(event);
+}
+
+HalvexLoadingState::HalvexLoadingState(QWidget* parent) : QWidget(parent) {
+  spin_ = new QVariantAnimation(this);
+  spin_->setStartValue(0.0);
+  spin_->setEndValue(360.0);
+  spin_->setDuration(1100);
+  spin_->setLoopCount(-1);
+  connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+QSize HalvexLoadingState::sizeHint() const {
+  return {400, ContextDiscoveryVisualization::kPanelHeight + 2 * ContextDiscoveryVisualization::kVerticalMargin};
+}
+
+void HalvexLoadingState::showEvent(QShowEvent* event) {
+  spin_->start();
+  QWidget::showEvent(event);
+}
+
+void HalvexLoadingState::hideEvent(QHideEvent* event) {
+  spin_->stop();
+  QWidget::hideEvent(event);
+}
+
+void HalvexLoadingState::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintPanel(p, this);
+  const KorvelColors colors = korvelColors(this);
+  const QPointF centre = panelRect(this).center() - QPointF(0, 14);
+  // The 48-pixel spinner around the hub icon.
+  const QRectF ring(centre - QPointF(24, 24), QSizeF(48, 48));
+  QColor track = colors.accent;
+  track.setAlpha(40);
+  p.setPen(QPen(track, 3));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(ring.adjusted(1.5, 1.5, -1.5, -1.5));
+  p.setPen(QPen(colors.accent, 3, Qt::SolidLine, Qt::RoundCap));
+  const double angle = spin_->currentValue().isValid() ? spin_->currentValue().toDouble() : 0.0;
+  p.drawArc(ring.adjusted(1.5, 1.5, -1.5, -1.5), int(-angle * 16), 100 * 16);
+  const qreal dpr = devicePixelRatioF();
+  const QImage hub = KorvelIcons::render(QStringLiteral("hub"), 22, colors.accent, dpr);
+  p.drawImage(QRectF(centre - QPointF(11, 11), QSizeF(22, 22)), hub);
+  QFont caption = font();
+  caption.setPixelSize(11);
+  caption.setBold(true);
+  caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
+  p.setFont(caption);
+  QColor text = palette().color(QPalette::WindowText);
+  text.setAlphaF(0.6);
+  p.setPen(text);
+  p.drawText(QRectF(0, ring.bottom() + 14, width(), 20), Qt::AlignHCenter | Qt::AlignTop,
+             QStringLiteral("MAPPING KNOWLEDGE GRAPH"));
+}
+
+}  // namespace korvel

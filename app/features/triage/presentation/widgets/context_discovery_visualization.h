@@ -1,0 +1,107 @@
+#pragma once
+
+// The discovery screen's graph of stored term connections: each term a pill
+// at a random resting place in a 600-pixel panel, each connection a faint
+// line, the pills swaying gently (an 18 s back-and-forth) while the
+// application is in the foreground. Tapping a pill runs a site discovery for
+// that one term. The map settings decide which connections show; any change
+// of them lays the graph out anew. Nodes are painted from cached pictures,
+// so a sway step costs no text layout.
+
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "core/database/korvel_tables.g.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/widgets/discovery_graph_layout.h"
+
+class QLabel;
+class QStackedLayout;
+class QVariantAnimation;
+
+namespace korvel {
+
+class ProviderContainer;
+class DiscoveryGraphPanel;
+class HalvexLoadingState;
+
+// Paints the edges between the resting places of their two terms.
+class GraphPainter {
+ public:
+  GraphPainter(const InsertionOrderedMap<QString, QPointF>& nodes, const std::vector<DiscoveryGraphEdge>& edges,
+               QColor lineColor)
+      : nodes_(nodes), edges_(edges), lineColor_(std::move(lineColor)) {}
+  void paint(QPainter& painter) const;
+
+ private:
+  const InsertionOrderedMap<QString, QPointF>& nodes_;
+  const std::vector<DiscoveryGraphEdge>& edges_;
+  QColor lineColor_;
+};
+
+class ContextDiscoveryVisualization : public QWidget {
+ public:
+  static constexpr int kPanelHeight = 600;
+  static constexpr int kVerticalMargin = 24;
+  static constexpr int kSwayMs = 18000;
+
+  explicit ContextDiscoveryVisualization(ProviderContainer& container, QWidget* parent = nullptr);
+
+  enum class Mode { loading, failed, empty, graph };
+  Mode mode() const { return mode_; }
+  bool isInitialized() const { return initialized_; }
+  const DiscoveryGraphLayout& layoutData() const { return layout_; }
+  bool isSwaying() const;
+  // The sway's eased value (0…1).
+  double swayValue() const;
+  // The pill of `term` where it stands now, in this widget's coordinates.
+  std::optional<QRectF> nodeRect(const QString& term) const;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  friend class DiscoveryGraphPanel;
+  void rebuild();
+  void initializeGraph(const std::vector<HalvexConnection>& rows, const HalvexDnaSettings& settings);
+  void syncAnimationState();
+  void tapNode(const QString& term);
+  const QPixmap& nodePixmap(const QString& term);
+
+  ProviderContainer& container_;
+  QStackedLayout* stack_ = nullptr;
+  HalvexLoadingState* loading_ = nullptr;
+  QLabel* error_ = nullptr;
+  QWidget* empty_ = nullptr;
+  DiscoveryGraphPanel* panel_ = nullptr;
+  QVariantAnimation* sway_ = nullptr;
+  Mode mode_ = Mode::loading;
+  DiscoveryGraphLayout layout_;
+  bool initialized_ = false;
+  std::optional<HalvexDnaSettings> laidOutWith_;
+  bool foreground_ = true;
+  QHash<QString, QPixmap> pills_;  // term → pill picture at the screen's pixel ratio
+};
+
+// The graph's loading view: the panel with a spinner around the hub icon and
+// "MAPPING KNOWLEDGE GRAPH".
+class HalvexLoadingState : public QWidget {
+ public:
+  explicit HalvexLoadingState(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QVariantAnimation* spin_ = nullptr;
+};
+
+}  // namespace korvel

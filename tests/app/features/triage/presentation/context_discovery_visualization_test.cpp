@@ -1,0 +1,205 @@
+// The discovery graph: which connections become nodes and edges, when the
+// graph is laid out again, the sway, a tap, and how it looks.
+#include "features/triage/presentation/widgets/context_discovery_visualization.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "core/insights/session_memory.h"
+#include "core/state/app_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "support/application_look_guard.h"
+#include "features/triage/presentation/providers/discovery_provider.h"
+
+namespace korvel::test {
+namespace {
+
+HalvexConnection link(const QString& a, const QString& b, double similarity = 0.5) {
+  HalvexConnection c;
+  c.termA = a;
+  c.termB = b;
+  c.similarity = similarity;
+  return c;
+}
+
+QStringList nodeTerms(const DiscoveryGraphLayout& layout) {
+  QStringList terms;
+  for (const auto& [term, point] : layout.nodes) terms << term;
+  return terms;
+}
+
+TEST(DiscoveryGraphLayout, KeepsConnectionsByWordModeAndPlacesTermsInThePanel) {
+  const std::vector<HalvexConnection> rows{link(" Solar", "storage"), link("the", "grid"), link("x", "battery"),
+                                           link("solar", "Grid  ", 0.8)};
+  HalvexDnaSettings filtered = HalvexDnaSettings{}.copyWith({.exclusionLexicon = QStringList{"the"}});
+  const HalvexDnaSettings allWords = filtered.copyWith({.wordTagMode = HalvexWordTagMode::allWords});
+  int draws = 0;
+  const auto uniform = [&] { return (draws++ % 10) / 10.0; };
+
+  struct Case {
+    const char* name;
+    HalvexDnaSettings settings;
+    QStringList terms;
+    size_t edges;
+  };
+  const std::vector<Case> cases{
+      // Terms are filtered by their trimmed lower-case form but kept as stored;
+      // a one-letter term is left out in either mode.
+      {"filtered", filtered, {" Solar", "storage", "solar", "Grid  "}, 2},
+      {"all words", allWords, {" Solar", "storage", "the", "grid", "solar", "Grid  "}, 3},
+      {"everything excluded",
+       filtered.copyWith({.exclusionLexicon = QStringList{"solar", "grid", "storage", "battery"}}),
+       {},
+       0},
+  };
+  for (const Case& c : cases) {
+    draws = 0;
+    const DiscoveryGraphLayout layout = layoutDiscoveryGraph(rows, c.settings, uniform);
+    EXPECT_EQ(nodeTerms(layout), c.terms) << c.name;
+    EXPECT_EQ(layout.edges.size(), c.edges) << c.name;
+    for (const auto& [term, point] : layout.nodes) {
+      EXPECT_GE(point.x(), 100) << c.name;
+      EXPECT_LT(point.x(), 700) << c.name;
+      EXPECT_GE(point.y(), 100) << c.name;
+      EXPECT_LT(point.y(), 500) << c.name;
+    }
+  }
+  const DiscoveryGraphLayout layout = layoutDiscoveryGraph(rows, filtered, [] { return 0.5; });
+  EXPECT_EQ(layout.edges[1], (DiscoveryGraphEdge{"solar", "Grid  ", 0.8}));
+  EXPECT_EQ(*layout.nodes.find("storage"), QPointF(400, 300));
+}
+
+TEST(DiscoveryGraphLayout, NodesSwayWithinFivePixelsOfTheirPlace) {
+  const QPointF rest(300, 200);
+  for (double t : {0.0, 0.25, 0.5, 0.9}) {
+    const QPointF origin = discoveryNodeOrigin(rest, "term", t) + QPointF(40, 20);
+    EXPECT_NEAR(std::hypot(origin.x() - rest.x(), origin.y() - rest.y()), 5.0, 1e-9);
+  }
+  EXPECT_EQ(discoverySwayPhase("term"), discoverySwayPhase("term"));
+  EXPECT_DOUBLE_EQ(easeInOutCubic(0.5), 0.5);
+  EXPECT_DOUBLE_EQ(easeInOutCubic(0.25), 0.0625);
+}
+
+class DiscoveryGraphTest : public HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    container = std::make_unique<ProviderContainer>();
+    // The stored settings are in before the graph reads them.
+    awaitFuture(halvexDnaSettingsProvider(*container).loading());
+  }
+  void TearDown() override {
+    view.reset();
+    HistoryFixture::TearDown();
+  }
+
+  void store(const std::vector<HalvexConnection>& rows) {
+    for (const HalvexConnection& row : rows)
+      awaitFuture(db().insert(HalvexConnectionsCompanion::insert(row.termA, row.termB, row.similarity)));
+  }
+  ContextDiscoveryVisualization& show(int width = 820) {
+    view = std::make_unique<ContextDiscoveryVisualization>(*container);
+    view->resize(width, 648);
+    view->show();
+    EXPECT_TRUE(eventually([&] {
+      settle();
+      return view->mode() != ContextDiscoveryVisualization::Mode::loading;
+    }));
+    return *view;
+  }
+  void settings(const HalvexDnaSettingsChanges& changes) {
+    auto& notifier = halvexDnaSettingsProvider(*container);
+    notifier.setState(notifier.state().copyWith(changes));
+  }
+
+  std::unique_ptr<ContextDiscoveryVisualization> view;
+};
+
+TEST_F(DiscoveryGraphTest, AnEmptyTableShowsNothingAtAll) {
+  ContextDiscoveryVisualization& graph = show();
+  EXPECT_EQ(graph.mode(), ContextDiscoveryVisualization::Mode::empty);
+  EXPECT_EQ(graph.height(), 0);
+}
+
+TEST_F(DiscoveryGraphTest, ASettingsChangeLaysTheGraphOutAgainButNewConnectionsDoNot) {
+  store({link("solar", "storage"), link("solar", "grid")});
+  ContextDiscoveryVisualization& graph = show();
+  ASSERT_EQ(graph.mode(), ContextDiscoveryVisualization::Mode::graph);
+  EXPECT_EQ(graph.height(), 648);
+  EXPECT_EQ(nodeTerms(graph.layoutData()), (QStringList{"solar", "storage", "grid"}));
+  const QPointF before = *graph.layoutData().nodes.find("solar");
+
+  store({link("wind", "turbine")});
+  settle();
+  settle();
+  EXPECT_EQ(nodeTerms(graph.layoutData()).size(), 3);
+
+  settings({.zoom = 2.0});
+  EXPECT_EQ(nodeTerms(graph.layoutData()).size(), 5);
+  EXPECT_NE(*graph.layoutData().nodes.find("solar"), before);
+
+  // Every connection excluded: the panel stands with only its circle.
+  settings({.exclusionLexicon = QStringList{"solar", "wind"}});
+  EXPECT_EQ(graph.mode(), ContextDiscoveryVisualization::Mode::graph);
+  EXPECT_TRUE(graph.layoutData().nodes.empty());
+  EXPECT_TRUE(graph.layoutData().edges.empty());
+}
+
+TEST_F(DiscoveryGraphTest, TheSwayStopsInTheBackgroundAndATapSearchesForOneTerm) {
+  store({link("solar", "storage")});
+  ContextDiscoveryVisualization& graph = show();
+  EXPECT_TRUE(graph.isSwaying());
+  appForegroundProvider(*container).setState(false);
+  EXPECT_TRUE(graph.isSwaying());  // applied after the frame
+  EXPECT_TRUE(eventually([&] { return !graph.isSwaying(); }));
+  const double still = graph.swayValue();
+  QTest::qWait(60);
+  EXPECT_EQ(graph.swayValue(), still);
+  appForegroundProvider(*container).setState(true);
+  EXPECT_TRUE(eventually([&] { return graph.isSwaying(); }));
+
+  const QRectF pill = *graph.nodeRect("storage");
+  QWidget* panel = graph.childAt(pill.center().toPoint());
+  ASSERT_TRUE(panel);
+  // Pause so the pill stands where the click lands.
+  appForegroundProvider(*container).setState(false);
+  ASSERT_TRUE(eventually([&] { return !graph.isSwaying(); }));
+  const QPoint at = graph.nodeRect("storage")->center().toPoint();
+  QTest::mouseClick(panel, Qt::LeftButton, {}, panel->mapFrom(&graph, at));
+  EXPECT_EQ(discoveryProvider(*container).state().activeKeywords, QStringList{"storage"});
+  EXPECT_EQ(sessionMemoryProvider(*container).state().lastDiscoveryKeywords, QStringList{"storage"});
+}
+
+TEST_F(DiscoveryGraphTest, ScreenshotsOfADozenTerms) {
+  store({link("solar", "storage", 0.82), link("solar", "battery", 0.74), link("battery", "lithium", 0.69),
+         link("grid", "storage", 0.66), link("inverter", "solar", 0.61), link("wind", "turbine", 0.58),
+         link("turbine", "grid", 0.55), link("hydrogen", "storage", 0.51), link("heat pump", "grid", 0.47),
+         link("microgrid", "battery", 0.44), link("tariff", "grid", 0.41), link("lithium", "recycling", 0.38)});
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/discovery";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  for (bool dark : {false, true}) {
+    ApplicationLookGuard look;
+    QWidget root;
+    root.setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(&root);
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   false);
+    auto* graph = new ContextDiscoveryVisualization(*container, &root);
+    graph->setGeometry(24, 0, 800, 648);
+    root.resize(848, 648);
+    root.show();
+    ASSERT_TRUE(eventually([&] {
+      settle();
+      return graph->mode() == ContextDiscoveryVisualization::Mode::graph;
+    }));
+    EXPECT_EQ(graph->layoutData().nodes.size(), 13u);
+    const QImage shot = root.grab().toImage();
+    ASSERT_TRUE(shot.save(dir + (dark ? "/graph-dark.png" : "/graph-light.png")));
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
