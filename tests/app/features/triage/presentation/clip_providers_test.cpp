@@ -50,6 +50,8 @@ class ReviewStateTest : public NudgeListTest {
       return hold(temporalPasses, r);
     };
     container.overrideValue(reviewStateServicesProvider, services);
+    // The stored map settings are in before the triage reads them (their load changes them once).
+    awaitFuture(halvexDnaSettingsProvider(container).loading());
   }
 
   static QFuture<std::vector<Nudge>> hold(std::vector<Pass>& passes, const TriageResult& result) {
