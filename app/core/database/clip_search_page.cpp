@@ -4,12 +4,13 @@
 
 #include "core/database/korvel_database.h"
 
-namespace korvel {
-namespace {
-
-// The index columns' weights, in column order (the id counts nothing).
+// The index columns' weights, in column order (the id counts nothing), and
+// the snippet's form: marks around hits, "..." where cut, at most 15 tokens.
 #define KORVEL_SEARCH_WEIGHTS "0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0"
 #define KORVEL_SNIPPET_ARGUMENTS "-1, '[[', ']]', '...', 15"
+
+namespace korvel {
+namespace {
 
 const QString kSearchColumns =
     QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");

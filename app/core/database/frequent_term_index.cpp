@@ -12,13 +12,14 @@
 #include "core/database/korvel_database.h"
 #include "core/utils/logger.h"
 
+// The index columns' weights in column order, as the ranking statement passes them to bm25().
+#define KORVEL_WEIGHT_ARGUMENTS "0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0"
+
 namespace korvel {
 namespace {
 
-// The index columns' weights in column order, as the ranking statement passes them to bm25().
 constexpr double kWeights[] = {0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0};
 constexpr int kColumns = 7;
-#define KORVEL_WEIGHT_ARGUMENTS "0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0"
 
 // Rows whose scores must agree with the engine's before the lists are used.
 constexpr size_t kRowsToCheck = 100;
