@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/platform/preference_store.h"
 #include "core/services/pipeline_activity.h"
@@ -39,11 +40,6 @@ namespace korvel {
 namespace {
 
 constexpr QRgb kErrorColor = 0xFFEF4444;
-
-void setHelpAnchor(QWidget* widget, const QString& id, const QString& label) {
-  widget->setProperty("helpAnchorId", id);
-  widget->setAccessibleName(label);
-}
 
 // The list pane's toggle is offered where the list pane is the view's own.
 bool viewHasListButton(ViewType view) {
@@ -180,7 +176,7 @@ void MonitorButton::paintEvent(QPaintEvent* event) {
 
 GlobalToolbar::GlobalToolbar(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("globalToolbar"));
-  setHelpAnchor(this, QStringLiteral("global-toolbar"), QStringLiteral("Global toolbar"));
+  HelpAnchor::attach(this, container_, QStringLiteral("global-toolbar"), QStringLiteral("Global toolbar"));
   setFixedHeight(kHeight);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -209,7 +205,7 @@ GlobalToolbar::GlobalToolbar(ProviderContainer& container, QWidget* parent) : QW
 
   crumbsBox_ = new QWidget(bar);
   crumbsBox_->setObjectName(QStringLiteral("breadcrumbBox"));
-  setHelpAnchor(crumbsBox_, QStringLiteral("global-toolbar-title"), QStringLiteral("Current view title"));
+  HelpAnchor::attach(crumbsBox_, container_, QStringLiteral("global-toolbar-title"), QStringLiteral("Current view title"));
   auto* crumbsLayout = new QHBoxLayout(crumbsBox_);
   crumbsLayout->setContentsMargins(0, 0, 0, 0);
   crumbsBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -230,7 +226,7 @@ GlobalToolbar::GlobalToolbar(ProviderContainer& container, QWidget* parent) : QW
 
   import_ = new ToolbarIconButton(QStringLiteral("add"), QStringLiteral("Import Content"), bar);
   import_->setObjectName(QStringLiteral("importButton"));
-  setHelpAnchor(import_, QStringLiteral("toolbar-import-button"), QStringLiteral("Import content"));
+  HelpAnchor::attach(import_, container_, QStringLiteral("toolbar-import-button"), QStringLiteral("Import content"));
   connect(import_, &QToolButton::clicked, this, &GlobalToolbar::showImportMenu);
   row_->addWidget(import_);
 
@@ -253,7 +249,7 @@ GlobalToolbar::GlobalToolbar(ProviderContainer& container, QWidget* parent) : QW
   row_->addWidget(help_);
   settings_ = new ToolbarIconButton(QStringLiteral("settings"), QStringLiteral("Settings"), bar);
   settings_->setObjectName(QStringLiteral("settingsButton"));
-  setHelpAnchor(settings_, QStringLiteral("toolbar-settings-button"), QStringLiteral("Settings"));
+  HelpAnchor::attach(settings_, container_, QStringLiteral("toolbar-settings-button"), QStringLiteral("Settings"));
   connect(settings_, &QToolButton::clicked, this, &GlobalToolbar::toggleSettings);
   row_->addWidget(settings_);
 

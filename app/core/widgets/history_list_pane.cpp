@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
@@ -137,9 +138,8 @@ void HistoryListView::startDrag(Qt::DropActions supportedActions) {
 ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("historyList"));
-  // Help anchor of the history list.
-  setProperty("helpAnchorId", QStringLiteral("history-list"));
-  setAccessibleName(QStringLiteral("History item list"));
+  HelpAnchor::attach(this, container_, QStringLiteral("history-list"), QStringLiteral("History item list"),
+                     ViewType::clipboard);
   stack_ = new QStackedLayout(this);
 
   loading_ = new QWidget(this);

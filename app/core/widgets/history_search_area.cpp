@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/state/settings_state.h"
@@ -115,8 +116,8 @@ void HeaderIconButton::changeEvent(QEvent* event) {
 SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("historySearchArea"));
-  setProperty("helpAnchorId", QStringLiteral("history-search-panel"));
-  setAccessibleName(QStringLiteral("History search and controls"));
+  HelpAnchor::attach(this, container_, QStringLiteral("history-search-panel"),
+                     QStringLiteral("History search and controls"), ViewType::clipboard);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(10, 10, 10, 8);
   box->setSpacing(8);

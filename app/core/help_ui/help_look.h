@@ -1,0 +1,45 @@
+#pragma once
+
+// Small pieces the help screens share.
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvel {
+
+// A KorvelIcons key drawn at paint time in a colour taken from the theme
+// (the accent by default), so it follows theme switches.
+class ThemedIcon : public QWidget {
+  Q_OBJECT
+ public:
+  using ColorOf = std::function<QColor(const QWidget*)>;
+  ThemedIcon(QString key, int size, QWidget* parent = nullptr, ColorOf color = {});
+  void setKey(const QString& key);
+  const QString& key() const { return key_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString key_;
+  int size_;
+  ColorOf color_;
+};
+
+// The theme's accent behind an icon: a rounded, faintly tinted square.
+class AccentTile : public QWidget {
+  Q_OBJECT
+ public:
+  AccentTile(const QString& key, int size, int iconSize, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString key_;
+  int iconSize_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,30 @@
+// Gives the shell the help system: the spotlight layer over the main layout,
+// the academy the post-onboarding offer starts, and the help center that the
+// toolbar and the review screen open.
+
+#include "core/help_engine/help_orchestrator.h"
+#include "core/help_ui/spotlight_overlay.h"
+#include "core/services/shell_services.h"
+#include "core/state/navigator_key.h"
+#include "core/widgets/help_dialog.h"
+
+namespace korvel {
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  ShellServices& s = shellServices();
+  s.helpSpotlightOverlay = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new HelpSpotlightOverlay(c, parent);
+  };
+  s.startAcademy = [](ProviderContainer& c) { helpOrchestratorProvider(c).startAcademy(); };
+  s.showHelpCenter = [](QWidget* context, ViewType view) {
+    ProviderContainer* container = navigatorKey().currentContext().container;
+    if (container) HelpDialog::show(context, *container, view);
+  };
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace korvel

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "core/help_content/help_catalog.h"
+#include "core/help_engine/help_orchestrator.h"
+#include "core/help_ui/help_article_view.h"
+#include "core/help_ui/help_center.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "support/qt_printers.h"
+
+namespace korvel {
+namespace {
+
+class HelpCenterTest : public test::HistoryFixture {
+ protected:
+  void TearDown() override {
+    dialog_.reset();
+    HistoryFixture::TearDown();
+  }
+  HelpCenterDialog& open(std::optional<ViewType> view) {
+    dialog_ = std::make_unique<HelpCenterDialog>(*container, view);
+    auto* host = new KorvelThemeHost(dialog_.get(), false);
+    host->setTheme(KorvelTheme::astraLight(), false);
+    dialog_->show();
+    QCoreApplication::processEvents();
+    return *dialog_;
+  }
+  HelpOrchestrator& help() { return helpOrchestratorProvider(*container); }
+  std::unique_ptr<HelpCenterDialog> dialog_;
+};
+
+TEST(HelpCenterSectionsTest, EachViewOpensItsSection) {
+  const std::vector<std::pair<std::optional<ViewType>, std::optional<QString>>> cases{
+      {ViewType::clipboard, "clipboard"}, {ViewType::discovery, "retrieval"}, {ViewType::folders, "organizing"},
+      {ViewType::taxonomy, "organizing"}, {ViewType::briefStudio, "synthesis"}, {ViewType::triage, "suggestions"},
+      {ViewType::settings, "settings"},   {ViewType::dnaSettings, "settings"},  {std::nullopt, std::nullopt}};
+  for (const auto& [view, section] : cases) EXPECT_EQ(sectionIdForView(view), section);
+}
+
+TEST_F(HelpCenterTest, OpensOnTheViewsSectionAndItsFirstTopic) {
+  struct Case {
+    std::optional<ViewType> view;
+    QString heading, topic;
+  };
+  const std::vector<Case> cases{{ViewType::briefStudio, "Brief Studio", "synthesis-overview"},
+                                {ViewType::taxonomy, "Organizing Imported Content", "organizing-folders"},
+                                {ViewType::triage, "Understanding Suggestions", "suggestions-trust"},
+                                {std::nullopt, "Guided Academy", "orientation-mental-model"}};
+  for (const Case& c : cases) {
+    HelpCenterDialog& d = open(c.view);
+    EXPECT_EQ(d.listHeading(), c.heading);
+    EXPECT_EQ(d.selectedTopicId(), c.topic);
+    ASSERT_NE(d.article(), nullptr);
+    EXPECT_EQ(d.article()->title(), korvelHelpCatalog().topic(c.topic).title);
+    EXPECT_TRUE(d.walkthroughButton()->isVisibleTo(&d)) << "every section has a walkthrough";
+  }
+}
+
+TEST_F(HelpCenterTest, SearchingListsMatchesAndASectionEndsTheSearch) {
+  HelpCenterDialog& d = open(ViewType::clipboard);
+  d.searchField()->setText("   ");
+  EXPECT_EQ(d.listHeading(), "Using Clipboard Capture") << "blanks leave the section in place";
+  d.searchField()->setText("inbox");
+  EXPECT_EQ(d.listHeading(), "Search results");
+  EXPECT_EQ(d.listLine(), "3 matching topics");
+  EXPECT_EQ(d.listedTopicIds(), QStringList({"import-bulk-categorization", "settings-import-defaults", "power-workflows"}));
+  EXPECT_FALSE(d.walkthroughButton()->isVisibleTo(&d));
+  d.selectTopic("power-workflows");
+  EXPECT_EQ(d.query(), "inbox") << "choosing a topic keeps the search";
+  d.selectSection("performance");
+  EXPECT_TRUE(d.searchField()->text().isEmpty());
+  EXPECT_EQ(d.listHeading(), "Performance and Memory");
+  EXPECT_EQ(d.listedTopicIds().size(), 3);
+  EXPECT_EQ(d.selectedTopicId(), "performance-memory");
+}
+
+TEST_F(HelpCenterTest, ArticlesShowReadTimeSectionsAndRelatedShortcuts) {
+  const HelpCatalog& catalog = korvelHelpCatalog();
+  HelpArticleView model(catalog.topic("orientation-mental-model"), catalog.commands);
+  EXPECT_EQ(model.readTimeText(), "1 min read");
+  EXPECT_EQ(model.sectionTitles(),
+            QStringList({"What this section is", "Why you would use it", "Next step", "Quick version"}));
+  HelpArticleView trust(catalog.topic("suggestions-trust"), catalog.commands);
+  EXPECT_EQ(trust.readTimeText(), "2 min read");
+  EXPECT_EQ(trust.sectionTitles(), QStringList{"Guide"});
+  HelpArticleView shortcuts(catalog.topic("shortcuts-reference"), catalog.commands);
+  EXPECT_EQ(shortcuts.shortcutLines(),
+            (QList<QStringList>{{"Command Palette", "Ctrl", "K"},
+                                {"Search Discovery", "Ctrl", "D"},
+                                {"Folder Library", "Ctrl", "F"},
+                                {"Clipboard History", "Ctrl", "H"},
+                                {"Open Settings", "Ctrl", ","}}));
+  HelpArticleView dna(catalog.topic("settings-halvex-dna"), catalog.commands);
+  EXPECT_EQ(dna.settingChips(), QStringList({"Research profile domain", "Watchwords", "Noise terms"}));
+  // Long reads stop at 99 minutes; short ones show at least one.
+  HelpTopic odd = catalog.topic("import-overview");
+  odd.readTime = std::chrono::seconds(30);
+  EXPECT_EQ(helpReadTimeText(odd), "1 min read");
+  odd.readTime = std::chrono::seconds(7200);
+  EXPECT_EQ(helpReadTimeText(odd), "99 min read");
+}
+
+TEST_F(HelpCenterTest, ResumeAndCompletionMarksFollowTheHelpState) {
+  HelpCenterDialog& d = open(ViewType::clipboard);
+  EXPECT_FALSE(d.resumeButton()->isVisibleTo(&d)) << "no step was ever shown";
+  help().startSectionTour("clipboard");
+  EXPECT_TRUE(d.resumeButton()->isVisibleTo(&d));
+  help().next();
+  ASSERT_TRUE(test::waitUntil([&] { return d.checkedTopicIds().contains("clipboard-history"); }));
+  help().end(false);
+  EXPECT_TRUE(d.resumeButton()->isVisibleTo(&d)) << "it stays";
+}
+
+TEST_F(HelpCenterTest, StartAcademyClosesTheDialogFirst) {
+  HelpCenterDialog& d = open(ViewType::settings);
+  d.startAcademyButton()->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_FALSE(help().state().isRunning()) << "not under the closing dialog";
+  QTest::qWait(60);
+  EXPECT_FALSE(help().state().isRunning());
+  ASSERT_TRUE(test::waitUntil([&] { return help().state().isRunning(); }, 2000));
+  EXPECT_EQ(help().state().surface, ActiveHelpSurface::academy);
+}
+
+}  // namespace
+}  // namespace korvel
