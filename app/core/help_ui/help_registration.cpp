@@ -5,7 +5,6 @@
 #include "core/help_engine/help_orchestrator.h"
 #include "core/help_ui/spotlight_overlay.h"
 #include "core/services/shell_services.h"
-#include "core/state/navigator_key.h"
 #include "core/widgets/help_dialog.h"
 
 namespace korvel {
@@ -18,10 +17,7 @@ namespace {
     return new HelpSpotlightOverlay(c, parent);
   };
   s.startAcademy = [](ProviderContainer& c) { helpOrchestratorProvider(c).startAcademy(); };
-  s.showHelpCenter = [](QWidget* context, ViewType view) {
-    ProviderContainer* container = navigatorKey().currentContext().container;
-    if (container) HelpDialog::show(context, *container, view);
-  };
+  s.showHelpCenter = [](ProviderContainer& c, QWidget* context, ViewType view) { HelpDialog::show(context, c, view); };
   return true;
 }();
 

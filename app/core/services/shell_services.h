@@ -83,8 +83,9 @@ struct ShellServices {
 
   // ---- views and dialogs ----
   std::function<void(QWidget* context)> showCommandPalette;
-  // The help center with the help of `view` chosen.
-  std::function<void(QWidget* context, ViewType view)> showHelpCenter;
+  // The help center over `context`'s window, opened on the help of `view`;
+  // returns at once (the toolbar's help menu, the review screen).
+  std::function<void(ProviderContainer&, QWidget* context, ViewType view)> showHelpCenter;
   std::function<void(QWidget* context)> showInstantCapture;
   std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
   // Confirmed jobs, or none when the dialog was closed without confirming.

@@ -390,7 +390,7 @@ void GlobalToolbar::toggleHelpMenu() {
       {Kind::item, QStringLiteral("Detailed Help Center"), QStringLiteral("help"), {},
        s.showHelpCenter ? std::function<void()>([self, c] {
          if (self && shellServices().showHelpCenter)
-           shellServices().showHelpCenter(self->window(), selectedViewProvider(*c).state());
+           shellServices().showHelpCenter(*c, self->window(), selectedViewProvider(*c).state());
        })
                         : std::function<void()>()},
       {Kind::item, QStringLiteral("Relaunch Welcome"), QStringLiteral("dna"), {}, [self] {

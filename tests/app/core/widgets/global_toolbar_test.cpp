@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
+#include "core/help_ui/help_center.h"
+#include "core/widgets/help_dialog.h"
 #include "core/platform/preference_store.h"
 #include "core/services/shell_services.h"
 #include "core/state/app_state.h"
@@ -205,6 +207,9 @@ TEST_F(GlobalToolbarTest, DeleteAsksArchivesAndCtrlZRestores) {
 
 TEST_F(GlobalToolbarTest, TheHelpMenuListsHelpAndTheShortcutsAndRelaunchesWelcome) {
   PreferenceStore::shared().setBool("korvel_onboarding_completed", true);
+  shellServices().showHelpCenter = [](ProviderContainer& c, QWidget* context, ViewType view) {
+    HelpDialog::show(context, c, view);
+  };
   MainLayout& main = layout();
   auto* bar = main.findChild<GlobalToolbar*>();
   bar->toggleHelpMenu();
@@ -216,7 +221,18 @@ TEST_F(GlobalToolbarTest, TheHelpMenuListsHelpAndTheShortcutsAndRelaunchesWelcom
   EXPECT_EQ(rows, (QStringList{"Detailed Help Center", "Relaunch Welcome", "Global Search Ctrl+K", "View History Ctrl+H",
                                "Web Discovery Ctrl+D", "Folder Library Ctrl+F", "Toggle Sidebar Ctrl+S",
                                "Settings Ctrl+,"}));
-  EXPECT_FALSE(menu->rows().first()->isEnabled()) << "no help center in this build";
+  // The help center opens on the help of the view the user is in.
+  ASSERT_TRUE(menu->rows().first()->isEnabled());
+  menu->rows().first()->click();
+  HelpCenterDialog* center = nullptr;
+  ASSERT_TRUE(eventually([&] { return (center = main.window()->findChild<HelpCenterDialog*>()) != nullptr; }));
+  EXPECT_EQ(center->selectedSectionId(), "clipboard");
+  center->close();
+  ASSERT_TRUE(eventually([&] { return bar->helpMenu() == nullptr; }));
+  QTest::qWait(300);
+  bar->toggleHelpMenu();
+  menu = bar->helpMenu();
+  ASSERT_NE(menu, nullptr);
 
   // A row acts and closes the menu.
   menu->rows().at(4)->click();
