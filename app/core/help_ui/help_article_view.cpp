@@ -22,16 +22,6 @@ namespace korvel {
 
 namespace {
 
-QLabel* articleLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont f = scaledFont(label->font(), scale);
-  f.setWeight(weight);
-  label->setFont(f);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 // A collapsed callout that opens to show its blocks.
 class HelpCallout : public QWidget {
  public:
@@ -84,7 +74,7 @@ HelpBlockView::HelpBlockView(const HelpBlock& block, bool compact, QWidget* pare
   if (block.type == HelpBlockType::text) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    body_ = articleLabel(displayKeyText(block.body), 1.0, QFont::Normal, this);
+    body_ = helpLabel(displayKeyText(block.body), 1.0, QFont::Normal, this);
     column->addWidget(body_);
     return;
   }
@@ -100,10 +90,10 @@ HelpBlockView::HelpBlockView(const HelpBlock& block, bool compact, QWidget* pare
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
   if (block.label) {
-    label_ = articleLabel(*block.label, 1.0, QFont::Bold, this);
+    label_ = helpLabel(*block.label, 1.0, QFont::Bold, this);
     column->addWidget(label_);
   }
-  body_ = articleLabel(displayKeyText(block.body), 0.92, QFont::Normal, this);
+  body_ = helpLabel(displayKeyText(block.body), 0.92, QFont::Normal, this);
   column->addWidget(body_);
   row->addLayout(column, 1);
   applyColors();
@@ -191,11 +181,11 @@ HelpArticleView::HelpArticleView(const HelpTopic& topic, const QList<HelpCommand
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(new ThemedIcon(QStringLiteral("book"), 22, page), 0, Qt::AlignTop);
-  QLabel* title = articleLabel(topic.title, 1.45, QFont::Bold, page);
+  QLabel* title = helpLabel(topic.title, 1.45, QFont::Bold, page);
   title->setObjectName(QStringLiteral("articleTitle"));
   head->addWidget(title, 1);
   column->addLayout(head);
-  QLabel* readTime = articleLabel(readTime_, 0.9, QFont::Medium, page);
+  QLabel* readTime = helpLabel(readTime_, 0.9, QFont::Medium, page);
   readTime->setObjectName(QStringLiteral("readTime"));
   readTime->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(readTime);
@@ -203,7 +193,7 @@ HelpArticleView::HelpArticleView(const HelpTopic& topic, const QList<HelpCommand
   auto addSection = [&](const QString& heading, const QList<HelpBlock>& blocks) {
     sectionTitles_ << heading;
     column->addSpacing(8);
-    column->addWidget(articleLabel(heading, 1.1, QFont::Bold, page));
+    column->addWidget(helpLabel(heading, 1.1, QFont::Bold, page));
     for (const HelpBlock& b : blocks) column->addWidget(new HelpBlockView(b, false, page));
   };
   if (topic.articleSections.isEmpty()) {
@@ -223,13 +213,13 @@ HelpArticleView::HelpArticleView(const HelpTopic& topic, const QList<HelpCommand
   }
   if (!topic.relatedShortcuts.isEmpty()) {
     column->addSpacing(8);
-    column->addWidget(articleLabel(QStringLiteral("Related shortcuts"), 1.1, QFont::Bold, page));
+    column->addWidget(helpLabel(QStringLiteral("Related shortcuts"), 1.1, QFont::Bold, page));
     for (const HelpCommand& command : commands) {
       if (!topic.relatedShortcuts.contains(command.title)) continue;
       QStringList line{command.title};
       auto* row = new QHBoxLayout;
       row->setSpacing(6);
-      row->addWidget(articleLabel(command.title, 1.0, QFont::Normal, page), 1);
+      row->addWidget(helpLabel(command.title, 1.0, QFont::Normal, page), 1);
       for (const QString& key : command.keys) {
         auto* cap = new HelpKeyCap(key, page);
         line << cap->text();
@@ -241,7 +231,7 @@ HelpArticleView::HelpArticleView(const HelpTopic& topic, const QList<HelpCommand
   }
   if (!topic.relatedSettings.isEmpty()) {
     column->addSpacing(8);
-    column->addWidget(articleLabel(QStringLiteral("Related settings"), 1.1, QFont::Bold, page));
+    column->addWidget(helpLabel(QStringLiteral("Related settings"), 1.1, QFont::Bold, page));
     auto* chips = new QWidget(page);
     auto* flow = new FlowLayout(8, chips);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +244,7 @@ HelpArticleView::HelpArticleView(const HelpTopic& topic, const QList<HelpCommand
       chipRow->setContentsMargins(8, 4, 10, 4);
       chipRow->setSpacing(6);
       chipRow->addWidget(KorvelIcons::icon(QStringLiteral("settings"), 13, std::nullopt, chip));
-      chipRow->addWidget(articleLabel(name, 0.92, QFont::Medium, chip));
+      chipRow->addWidget(helpLabel(name, 0.92, QFont::Medium, chip));
       flow->addWidget(chip);
       settingChips_ << name;
     }

@@ -36,16 +36,6 @@ QFrame* verticalDivider(QWidget* parent) {
   return line;
 }
 
-QLabel* label(const QString& text, double scale, QFont::Weight weight, QPalette::ColorRole role, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = scaledFont(l->font(), scale);
-  f.setWeight(weight);
-  l->setFont(f);
-  l->setForegroundRole(role);
-  l->setWordWrap(true);
-  return l;
-}
-
 QScrollArea* scrollColumn(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -127,10 +117,10 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   headerRow->addWidget(new AccentTile(QStringLiteral("help"), 40, 22, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(label(QStringLiteral("Help Center"), 1.35, QFont::Bold, QPalette::WindowText, header));
-  titles->addWidget(label(QStringLiteral("Guided Academy, section refreshers, shortcuts, performance, and "
-                                         "troubleshooting"),
-                          0.95, QFont::Normal, QPalette::PlaceholderText, header));
+  titles->addWidget(helpLabel(QStringLiteral("Help Center"), 1.35, QFont::Bold, header, QPalette::WindowText));
+  titles->addWidget(helpLabel(QStringLiteral("Guided Academy, section refreshers, shortcuts, performance, and "
+                                             "troubleshooting"),
+                              0.95, QFont::Normal, header, QPalette::PlaceholderText));
   headerRow->addLayout(titles, 1);
   auto* resume = new QPushButton(QStringLiteral("Resume"), header);
   resume->setObjectName(QStringLiteral("resumeButton"));
@@ -195,9 +185,9 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   auto* topicColumn = new QVBoxLayout(topics);
   topicColumn->setContentsMargins(14, 16, 14, 14);
   topicColumn->setSpacing(6);
-  heading_ = label(QString(), 1.15, QFont::Bold, QPalette::WindowText, topics);
+  heading_ = helpLabel(QString(), 1.15, QFont::Bold, topics, QPalette::WindowText);
   heading_->setObjectName(QStringLiteral("topicListHeading"));
-  line_ = label(QString(), 0.92, QFont::Normal, QPalette::PlaceholderText, topics);
+  line_ = helpLabel(QString(), 0.92, QFont::Normal, topics, QPalette::PlaceholderText);
   line_->setObjectName(QStringLiteral("topicListLine"));
   topicColumn->addWidget(heading_);
   topicColumn->addWidget(line_);
@@ -224,7 +214,8 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   auto* articleArea = new QWidget(this);
   articleBox_ = new QVBoxLayout(articleArea);
   articleBox_->setContentsMargins(0, 0, 0, 0);
-  emptyArticle_ = label(QStringLiteral("Choose a help topic"), 1.0, QFont::Normal, QPalette::PlaceholderText, articleArea);
+  emptyArticle_ =
+      helpLabel(QStringLiteral("Choose a help topic"), 1.0, QFont::Normal, articleArea, QPalette::PlaceholderText);
   emptyArticle_->setAlignment(Qt::AlignCenter);
   articleBox_->addWidget(emptyArticle_);
   body->addWidget(articleArea, 1);
@@ -257,7 +248,8 @@ void HelpCenterDialog::showSidebar() {
   addTile(QString::fromLatin1(kAcademySection),
           {QStringLiteral("map"), QStringLiteral("Continue Academy"), QStringLiteral("Chapter-based guided learning"),
            false, [](const QWidget* w) { return korvelColors(w).accent; }});
-  QLabel* browse = label(QStringLiteral("Browse sections"), 0.85, QFont::Bold, QPalette::PlaceholderText, sidebarTiles_);
+  QLabel* browse =
+      helpLabel(QStringLiteral("Browse sections"), 0.85, QFont::Bold, sidebarTiles_, QPalette::PlaceholderText);
   browse->setContentsMargins(6, 10, 0, 4);
   column->addWidget(browse);
   for (const HelpSection& s : catalog_.sections) {

@@ -7,7 +7,13 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace korvel {
+
+// A wrapping plain-text label at `scale` times the theme's size, in `role`'s colour.
+QLabel* helpLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent,
+                  QPalette::ColorRole role = QPalette::WindowText);
 
 // A KorvelIcons key drawn at paint time in a colour taken from the theme
 // (the accent by default), so it follows theme switches.

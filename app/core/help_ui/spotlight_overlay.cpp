@@ -31,15 +31,6 @@ namespace {
 
 const QColor kDim(0, 0, 0, qRound(0.62 * 255));
 
-QLabel* cardLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont f = scaledFont(label->font(), scale);
-  f.setWeight(weight);
-  label->setFont(f);
-  label->setWordWrap(true);
-  return label;
-}
-
 QPushButton* cardButton(const QString& text, const char* kind, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(text);
@@ -349,12 +340,12 @@ void HelpSpotlightOverlay::rebuild() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(8);
-    column->addWidget(cardLabel(QStringLiteral("Tour paused"), 1.25, QFont::Bold, card));
-    column->addWidget(cardLabel(QStringLiteral("Your guided help tour is paused. Resume to continue where you left off "
+    column->addWidget(helpLabel(QStringLiteral("Tour paused"), 1.25, QFont::Bold, card));
+    column->addWidget(helpLabel(QStringLiteral("Your guided help tour is paused. Resume to continue where you left off "
                                                "or end it if you want to stop."),
                                 0.95, QFont::Normal, card));
-    column->addWidget(cardLabel(topic->title, 1.05, QFont::DemiBold, card));
-    column->addWidget(cardLabel(topic->quickBlocks.isEmpty()
+    column->addWidget(helpLabel(topic->title, 1.05, QFont::DemiBold, card));
+    column->addWidget(helpLabel(topic->quickBlocks.isEmpty()
                                     ? QStringLiteral("Continue the current tour step when you are ready.")
                                     : displayKeyText(topic->quickBlocks.front().body),
                                 0.92, QFont::Normal, card));
@@ -401,7 +392,7 @@ void HelpSpotlightOverlay::rebuild() {
   auto* head = new QHBoxLayout;
   head->setSpacing(2);
   const QString stepLabel = QStringLiteral("Step %1 of %2").arg(s.currentIndex + 1).arg(s.topicIds.size());
-  QLabel* header = cardLabel(helpFlowLabel(s, help_.catalog()) + QStringLiteral(" • ") + stepLabel, 0.85,
+  QLabel* header = helpLabel(helpFlowLabel(s, help_.catalog()) + QStringLiteral(" • ") + stepLabel, 0.85,
                              QFont::Bold, card);
   header->setObjectName(QStringLiteral("cardHeader"));
   header->setStyleSheet(QStringLiteral("color: %1;").arg(korvelColors(this).accent.name()));
@@ -412,7 +403,7 @@ void HelpSpotlightOverlay::rebuild() {
   head->addWidget(end);
   column->addLayout(head);
   column->addWidget(new ProgressLine(s.progress(), card));
-  column->addWidget(cardLabel(topic->title, 1.15, QFont::Bold, card));
+  column->addWidget(helpLabel(topic->title, 1.15, QFont::Bold, card));
   if (topic->anchorId && !suppressed && !cut)
     column->addWidget(new HelpBlockView({HelpBlockType::tip,
                                          QStringLiteral("This step can continue without a highlight. Open the related "

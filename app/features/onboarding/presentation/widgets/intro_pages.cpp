@@ -18,19 +18,6 @@ namespace {
 constexpr int kColumnWidth = 540;
 const QColor kGreen{0x2E, 0xB8, 0x72};
 
-QLabel* pageLabel(const QString& text, int pixelSize, QFont::Weight weight, QPalette::ColorRole role,
-                  QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  label->setFont(f);
-  label->setForegroundRole(role);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignHCenter);
-  return label;
-}
 
 // A glyph of the icon set on a faintly tinted rounded tile.
 class GlyphTile : public QWidget {
@@ -139,12 +126,14 @@ OnboardingPage::OnboardingPage(QWidget* icon, const QString& headline, const QSt
   icon->setParent(column_);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(28);
-  headline_ = pageLabel(headline, 30, QFont::Bold, QPalette::WindowText, column_);
+  headline_ = onboardingLabel(headline, 30, QFont::Bold, QPalette::WindowText, column_);
   headline_->setObjectName(QStringLiteral("onboardingHeadline"));
+  headline_->setAlignment(Qt::AlignHCenter);
   column->addWidget(headline_);
   column->addSpacing(10);
-  line_ = pageLabel(line, 16, QFont::Normal, QPalette::PlaceholderText, column_);
+  line_ = onboardingLabel(line, 16, QFont::Normal, QPalette::PlaceholderText, column_);
   line_->setObjectName(QStringLiteral("onboardingLine"));
+  line_->setAlignment(Qt::AlignHCenter);
   column->addWidget(line_);
   content_ = new QVBoxLayout;
   content_->setContentsMargins(0, 28, 0, 0);
@@ -203,6 +192,19 @@ void OnboardingPage::showEvent(QShowEvent* event) {
   anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+QLabel* onboardingLabel(const QString& text, int pixelSize, QFont::Weight weight, QPalette::ColorRole role,
+                        QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont f = label->font();
+  f.setPixelSize(pixelSize);
+  f.setWeight(weight);
+  label->setFont(f);
+  label->setForegroundRole(role);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
 QWidget* onboardingIconTile(const QString& iconKey, QWidget* parent) { return new GlyphTile(iconKey, parent); }
 
 QWidget* onboardingFeatureRow(const QString& iconKey, const QString& name, const QString& line, QWidget* parent) {
@@ -214,10 +216,8 @@ QWidget* onboardingFeatureRow(const QString& iconKey, const QString& name, const
   h->addWidget(new GlyphTile(iconKey, row), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  QLabel* title = pageLabel(name, 15, QFont::Bold, QPalette::WindowText, row);
-  title->setAlignment(Qt::AlignLeft);
-  QLabel* sub = pageLabel(line, 13, QFont::Normal, QPalette::PlaceholderText, row);
-  sub->setAlignment(Qt::AlignLeft);
+  QLabel* title = onboardingLabel(name, 15, QFont::Bold, QPalette::WindowText, row);
+  QLabel* sub = onboardingLabel(line, 13, QFont::Normal, QPalette::PlaceholderText, row);
   texts->addWidget(title);
   texts->addWidget(sub);
   h->addLayout(texts, 1);

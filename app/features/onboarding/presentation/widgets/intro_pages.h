@@ -98,6 +98,10 @@ class PrivacyPage : public OnboardingPage {
   explicit PrivacyPage(std::function<void()> onNext, QWidget* parent = nullptr);
 };
 
+// A wrapping plain-text label of `pixelSize` in `role`'s colour.
+QLabel* onboardingLabel(const QString& text, int pixelSize, QFont::Weight weight, QPalette::ColorRole role,
+                        QWidget* parent);
+
 // A KorvelIcons glyph on a faintly accent-tinted rounded tile, 44 square.
 QWidget* onboardingIconTile(const QString& iconKey, QWidget* parent);
 

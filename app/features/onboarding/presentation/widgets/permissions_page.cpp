@@ -90,17 +90,6 @@ class FolderAccessButton : public QAbstractButton {
   bool granted_ = false;
 };
 
-QLabel* cardText(const QString& text, int pixelSize, QFont::Weight weight, QPalette::ColorRole role, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  label->setFont(f);
-  label->setForegroundRole(role);
-  label->setWordWrap(true);
-  return label;
-}
-
 // The card's head: the icon on an accent-tinted tile, the name and the line.
 QHBoxLayout* cardHead(const QString& iconKey, const QString& name, const QString& line, QWidget* card) {
   auto* head = new QHBoxLayout;
@@ -108,8 +97,8 @@ QHBoxLayout* cardHead(const QString& iconKey, const QString& name, const QString
   head->addWidget(onboardingIconTile(iconKey, card), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
-  texts->addWidget(cardText(name, 15, QFont::Bold, QPalette::WindowText, card));
-  texts->addWidget(cardText(line, 13, QFont::Normal, QPalette::PlaceholderText, card));
+  texts->addWidget(onboardingLabel(name, 15, QFont::Bold, QPalette::WindowText, card));
+  texts->addWidget(onboardingLabel(line, 13, QFont::Normal, QPalette::PlaceholderText, card));
   head->addLayout(texts, 1);
   return head;
 }
