@@ -1,0 +1,123 @@
+#include "features/triage/presentation/widgets/context_map/context_map_colors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+namespace {
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+QColor withAlpha(QColor c, double opacity) {
+  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+  return c;
+}
+
+QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+const WordColorRamp kRamps[12] = {
+    {rgb(0x1A0B2E), rgb(0x0CFFFC), rgb(0x5CFFCF), rgb(0x5CFFCF)},   // astra even
+    {rgb(0x2D1B4E), rgb(0x6C009C), rgb(0x0BFFFF), rgb(0x0BFFFF)},   // astra odd
+    {rgb(0xF0DAB0), rgb(0xCB900D), rgb(0xD45020), rgb(0xD45020)},   // desert even
+    {rgb(0xF0DAB0), rgb(0xAB8B59), rgb(0x8C5A35), rgb(0x8C5A35)},   // desert odd
+    {rgb(0x111111), rgb(0xFF00FF), rgb(0xFFFFFF), rgb(0xFFFFFF)},   // cyber even
+    {rgb(0x111111), rgb(0x00FFFF), rgb(0xFFFFFF), rgb(0xFFFFFF)},   // cyber odd
+    {rgb(0x001007), rgb(0x008F11), rgb(0x00FF41), rgb(0x00FF41)},   // bioglow even
+    {rgb(0x002015), rgb(0x2060A6), rgb(0x00BA8C), rgb(0x00FF41)},   // bioglow odd
+    {rgb(0x1E293B), rgb(0x64748B), rgb(0xCCFF00), rgb(0xCCFF00)},   // candy dark even
+    {rgb(0x1E293B), rgb(0x1E40AF), rgb(0x3B82F6), rgb(0x3B82F6)},   // candy dark odd
+    {rgb(0xDEE2E6), rgb(0x475569), rgb(0xCCFF00), rgb(0xCCFF00)},   // candy light even
+    {rgb(0xDEE2E6), rgb(0x1F4E99), rgb(0x0F2547), rgb(0x0F2547)},   // candy light odd
+};
+
+const QColor kSlate = rgb(0x0F172A);
+
+}  // namespace
+
+double alphaFrom255(int value) { return std::clamp(value / 255.0, 0.0, 1.0); }
+
+QColor lerpArgb(const QColor& a, const QColor& b, double t) {
+  const auto ch = [t](float x, float y) { return float(x + (y - x) * t); };
+  QColor out;
+  out.setRgbF(ch(a.redF(), b.redF()), ch(a.greenF(), b.greenF()), ch(a.blueF(), b.blueF()),
+              ch(a.alphaF(), b.alphaF()));
+  return out;
+}
+
+double relativeLuminance(const QColor& color) {
+  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+QColor WordColorRamp::resolve(bool selected, double x) const {
+  const double t = std::clamp(x, 0.0, 1.0);
+  const QColor base = t >= 0.58 ? lerpArgb(mid, high, (t - 0.58) / 0.42) : lerpArgb(low, mid, t / 0.58);
+  return selected ? lerpArgb(base, selectedAccent, 0.28) : base;
+}
+
+const WordColorRamp& wordColorRamp(ThemeVariant variant, bool oddStrand, bool isDarkMode) {
+  int row = 0;
+  switch (variant) {
+    case ThemeVariant::astra:
+      row = 0;
+      break;
+    case ThemeVariant::desert:
+      row = 2;
+      break;
+    case ThemeVariant::cyber:
+      row = 4;
+      break;
+    case ThemeVariant::bioglow:
+      row = 6;
+      break;
+    case ThemeVariant::candy:
+      row = isDarkMode ? 8 : 10;
+      break;
+  }
+  return kRamps[row + (oddStrand ? 1 : 0)];
+}
+
+QColor frequencyColor(const CanvasWord& word, const PillLook& look, bool selected) {
+  return wordColorRamp(look.variant, word.isOddStrand, look.isDarkMode).resolve(selected, word.weight);
+}
+
+QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered, double depthOpacity,
+                     double emphasis) {
+  QColor color = frequencyColor(word, look);
+  if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
+  double o = lerp(0.35, 0.9, std::clamp(depthOpacity, 0.0, 1.0));
+  if (look.hasSelection && emphasis == 0 && !hovered) o *= 0.3;
+  if (emphasis > 0) o = lerp(o, 0.96, std::clamp(emphasis, 0.0, 1.0));
+  if (hovered) o = std::clamp(o + 0.12, 0.0, 1.0);
+  return withAlpha(color, o);
+}
+
+QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
+                       bool isHovered) {
+  QColor color = look.isDarkMode ? withAlpha(Qt::white, lerp(0.22, 0.56, depthOpacity))
+                                 : withAlpha(kSlate, lerp(0.14, 0.38, depthOpacity));
+  if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
+  if (isHovered) color = withAlpha(frequencyColor(word, look, true), 0.98);
+  if (look.hasSelection && emphasis == 0 && !isHovered) color.setAlphaF(float(color.alphaF() * 0.48));
+  return color;
+}
+
+QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered,
+                     double emphasis) {
+  const double luminance = relativeLuminance(fill);
+  const bool vividTheme =
+      look.variant == ThemeVariant::cyber || look.variant == ThemeVariant::bioglow || look.variant == ThemeVariant::candy;
+  const bool vivid = vividTheme && luminance > 0.42;
+  const bool lightText = !vivid && (luminance < 0.32 || word.weight > 0.6);
+  const QColor ink = look.variant == ThemeVariant::candy ? kSlate : (look.isDarkMode ? rgb(0x001007) : rgb(0x332211));
+  QColor base = lightText ? QColor(Qt::white) : withAlpha(ink, 0.96);
+  if (hovered) return vivid ? base : QColor(Qt::white);
+  if (emphasis > 0 && !lightText)
+    base = lerpArgb(base, look.isDarkMode ? QColor(Qt::white) : frequencyColor(word, look, true),
+                    std::clamp(0.35 * emphasis, 0.0, 1.0));
+  if (look.hasSelection && emphasis == 0) base.setAlphaF(float(base.alphaF() * 0.52));
+  return base;
+}
+
+}  // namespace korvel

@@ -1,0 +1,41 @@
+#pragma once
+
+// The colours of the keyword context map's pills and links: the twelve colour
+// ramps by theme variant and strand, and how depth, selection emphasis and
+// hover change a pill's fill, border and text. Pure functions.
+
+#include <QColor>
+
+#include "core/state/settings_state.h"
+#include "features/triage/presentation/widgets/context_map/context_map_model.h"
+
+namespace korvel {
+
+struct WordColorRamp {
+  QColor low, mid, high, selectedAccent;
+  // The ramp at weight `x`; mixed 28 % towards `selectedAccent` when selected.
+  QColor resolve(bool selected, double x) const;
+};
+
+// What the painter knows when it colours one word.
+struct PillLook {
+  ThemeVariant variant = ThemeVariant::astra;
+  bool isDarkMode = true;
+  bool hasSelection = false;
+};
+
+const WordColorRamp& wordColorRamp(ThemeVariant variant, bool oddStrand, bool isDarkMode);
+QColor frequencyColor(const CanvasWord& word, const PillLook& look, bool selected = false);
+// `depthOpacity` is the word's depth opacity G; `emphasis` its selection emphasis e.
+QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered, double depthOpacity, double emphasis);
+QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
+                       bool isHovered);
+QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered, double emphasis);
+
+// Per channel, straight alpha.
+QColor lerpArgb(const QColor& a, const QColor& b, double t);
+double relativeLuminance(const QColor& color);
+// clamp(value / 255, 0, 1).
+double alphaFrom255(int value);
+
+}  // namespace korvel

@@ -1,0 +1,293 @@
+#include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+QColor withAlpha(QColor c, double opacity) {
+  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+  return c;
+}
+
+bool positive(const QSizeF& size) { return size.width() > 0 && size.height() > 0; }
+
+}  // namespace
+
+const QString& matrixRainGlyphs() {
+  static const QString glyphs = [] {
+    QString s;
+    for (char16_t c = 0xFF71; c <= 0xFF9D; ++c) s += QChar(c);
+    for (char c = '0'; c <= '9'; ++c) s += QChar(c);
+    for (char c = 'A'; c <= 'Z'; ++c) s += QChar(c);
+    return s;
+  }();
+  return glyphs;
+}
+
+const std::vector<MatrixRainColumn>& matrixRainColumns() {
+  static const std::vector<MatrixRainColumn> columns = [] {
+    SeededUnitRandom random(42);
+    const QString& glyphs = matrixRainGlyphs();
+    std::vector<MatrixRainColumn> out;
+    out.reserve(60);
+    for (int i = 0; i < 60; ++i) {
+      MatrixRainColumn column;
+      column.x = random.next();
+      column.speed = 0.3 + 0.7 * random.next();
+      column.length = 0.4 + 0.6 * random.next();
+      column.glyph = glyphs.at(random.nextIndex(int(glyphs.size())));
+      out.push_back(column);
+    }
+    return out;
+  }();
+  return columns;
+}
+
+double MatrixRainPainter::activity(const BackgroundCues& s) {
+  return 0.6 * s.ecgPulse + 1.5 * s.selectionPulse + 2 * s.dragEnergy;
+}
+
+MatrixRainPainter::ColumnPlacement MatrixRainPainter::place(const MatrixRainColumn& column, const QSizeF& size,
+                                                            const BackgroundCues& s) {
+  const double d = s.selectionDirection < 0 ? -1 : 1;
+  const double a = activity(s);
+  const double m = std::min(size.width(), size.height());
+  const double span = 1.5 * size.height();
+  double travel = std::fmod(s.phase * 180 * column.speed * d + 45 * a * d, span);
+  if (travel < 0) travel += span;
+  ColumnPlacement placement;
+  placement.cx = column.x * size.width();
+  placement.headY = d > 0 ? travel - 0.25 * size.height() : 1.25 * size.height() - travel;
+  placement.trail = column.length * m * 0.4;
+  return placement;
+}
+
+const QPixmap& MatrixRainPainter::glyphPicture(QChar glyph, int pixelSize, int blur, const QColor& accent, qreal dpr) {
+  const QString key = QString(glyph) + u'|' + QString::number(pixelSize) + u'|' + QString::number(blur) + u'|' +
+                      QString::number(accent.rgb(), 16) + u'|' + QString::number(dpr);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return *it;
+  if (glyphs_.size() > 1500) glyphs_.clear();
+  const int margin = 3 * blur + 2;
+  const int box = pixelSize * 2 + 2 * margin;
+  QImage shadow(QSize(box, box) * dpr, QImage::Format_ARGB32_Premultiplied);
+  shadow.setDevicePixelRatio(dpr);
+  shadow.fill(Qt::transparent);
+  QFont font;
+  font.setPixelSize(pixelSize);
+  font.setWeight(QFont::DemiBold);
+  const QRectF cell(0, 0, box, box);
+  {
+    QPainter p(&shadow);
+    p.setFont(font);
+    p.setPen(withAlpha(accent, 1));
+    p.drawText(cell, Qt::AlignCenter, QString(glyph));
+  }
+  QImage picture = blur > 0 ? blurredImage(shadow, blur / 2.0 * dpr) : shadow;
+  {
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(cell, Qt::AlignCenter, QString(glyph));
+  }
+  return *glyphs_.insert(key, QPixmap::fromImage(picture));
+}
+
+void MatrixRainPainter::paint(QPainter& p, const QSizeF& size, const BackgroundCues& s) {
+  if (!positive(size)) return;
+  const double m = std::min(size.width(), size.height());
+  const QPointF c(size.width() / 2, size.height() / 2);
+  const double breath = std::clamp(std::sin(kPi * s.phase * 0.9) * 0.5 + 0.5, 0.0, 1.0);
+  const double radius = 0.58 * m + 10 * breath;
+  const double a = activity(s);
+  const double trailOpacity = std::clamp(0.25 * a + 0.15, 0.0, 1.0);
+  const double glyphOpacity = std::clamp(0.35 * a + 0.35, 0.0, 1.0);
+  const int glyphSize = int(std::lround(3 * a + 12));
+  const int blur = int(std::lround(5 * a + 3));
+  const bool falling = s.selectionDirection >= 0;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath circle;
+  circle.addEllipse(c, radius, radius);
+  p.setClipPath(circle);
+  p.setPen(Qt::NoPen);
+  for (const MatrixRainColumn& column : matrixRainColumns()) {
+    const ColumnPlacement at = place(column, size, s);
+    const QRectF trail(at.cx - 1, falling ? at.headY - at.trail : at.headY, 2, at.trail);
+    QLinearGradient gradient(falling ? trail.bottomLeft() : trail.topLeft(),
+                             falling ? trail.topLeft() : trail.bottomLeft());
+    gradient.setColorAt(0, withAlpha(s.accent, trailOpacity));
+    gradient.setColorAt(1, withAlpha(s.accent, 0));
+    p.fillRect(trail, gradient);
+    const QPixmap& glyph = glyphPicture(column.glyph, glyphSize, blur, s.accent, dpr);
+    const QSizeF box = glyph.deviceIndependentSize();
+    const double centreY = falling ? at.headY : at.headY - at.trail;
+    p.setOpacity(glyphOpacity);
+    p.drawPixmap(QPointF(at.cx - box.width() / 2, centreY - box.height() / 2), glyph);
+    p.setOpacity(1);
+  }
+  p.restore();
+}
+
+std::optional<double> HalvexActionRingPainter::selectionRingRadius(double m, const BackgroundCues& s) {
+  const double g = s.selectionPulse;
+  if (!(g > 0.01)) return std::nullopt;
+  const double t = s.selectionDirection < 0 ? 1 - g : g;
+  return lerp(0.8 * 0.18 * m, 0.92 * 0.58 * m, t);
+}
+
+void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const BackgroundCues& s) {
+  if (!positive(size)) return;
+  const double m = std::min(size.width(), size.height());
+  const QPointF c(size.width() / 2, size.height() / 2);
+  const QColor strong = s.isDarkMode ? QColor(0x60, 0xA5, 0xFA) : QColor(0x25, 0x63, 0xEB);
+  const double a = s.phase * kPi;
+  const double breath = std::clamp(std::sin(0.9 * a) * 0.5 + 0.5, 0.0, 1.0);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(Qt::NoBrush);
+  const QColor ring = withAlpha(s.accent, s.isDarkMode ? 0.08 + 0.12 * s.ecgPulse : 0.1 + 0.09 * s.ecgPulse);
+  for (int i = 0; i <= 3; ++i) {
+    const double r = lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
+    p.setPen(QPen(ring, 0.3 + 0.35 * i / 3.0));
+    p.drawEllipse(c, r, r);
+  }
+  if (const auto r = selectionRingRadius(m, s)) {
+    const double g = s.selectionPulse;
+    const double o = lerp(0, s.isDarkMode ? 0.1 : 0.08, g);
+    p.setPen(QPen(withAlpha(s.accent, o), 0.8 + 0.6 * g));
+    p.drawEllipse(c, *r, *r);
+    const double echo = s.selectionDirection < 0 ? *r - 18 : *r + 18;
+    p.setPen(QPen(withAlpha(s.accent, 0.4 * o), 0.5));
+    if (echo > 0) p.drawEllipse(c, echo, echo);
+  }
+  const double h = s.dragEnergy;
+  if (h > 0.01) {
+    const double wave = std::sin(2.4 * a);
+    const QPointF centre = c + QPointF(12 * h * wave, -0.4 * 12 * h * wave);
+    const QSizeF ellipse(m * (0.42 + 0.08 * h), m * (0.66 + 0.12 * h));
+    QRectF bounds(centre - QPointF(ellipse.width() / 2, ellipse.height() / 2), ellipse);
+    p.setPen(QPen(withAlpha(strong, h * (s.isDarkMode ? 0.08 : 0.06)), 0.5 + 0.5 * h));
+    p.drawEllipse(bounds);
+    const double grow = 24 + 18 * h;
+    p.setPen(QPen(withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4));
+    p.drawEllipse(bounds.adjusted(-grow, -grow, grow, grow));
+  }
+  p.restore();
+}
+
+double StaticHalvexBackground::glowRadiusFraction(const QSizeF& size) const {
+  const double a = std::clamp(intensity, 0.0, 1.0);
+  const double half = std::min(size.width(), size.height()) / 2;
+  const double factor = std::clamp(half > 0 ? helixRadius / half : 0.5, 0.5, 2.5);
+  return factor * (0.65 * a + 1.1);
+}
+
+void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain,
+                                   double exploringLook) const {
+  if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
+  const double a = std::clamp(intensity, 0.0, 1.0);
+  const double shorter = std::min(size.width(), size.height());
+  const QPointF c(size.width() / 2, size.height() / 2);
+  const bool dark = cues.isDarkMode;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+
+  // The glow.
+  const double base = lerp(16.0 / 255, 32.0 / 255, std::clamp(exploringLook, 0.0, 1.0));
+  const double d = 0.14 * a;
+  QRadialGradient glow(c, glowRadiusFraction(size) * shorter);
+  glow.setColorAt(0, dark ? withAlpha(Qt::black, 0.12 - 0.06 * a) : withAlpha(Qt::white, 0.08 - 0.04 * a));
+  glow.setColorAt(0.25 + 0.15 * a, withAlpha(cues.accent, std::clamp(base + d, 0.0, dark ? 0.8 : 0.6)));
+  glow.setColorAt(0.65 + 0.1 * a,
+                  withAlpha(cues.accent, dark ? std::clamp(0.5 * base + 0.4 * d, 0.0, 0.6)
+                                              : std::clamp(0.4 * base + 0.3 * d, 0.0, 0.4)));
+  glow.setColorAt(1, withAlpha(cues.accent, 0));
+  p.fillRect(QRectF(QPointF(0, 0), size), glow);
+
+  if (drawsRain()) rain.paint(p, size, cues);
+  HalvexActionRingPainter::paint(p, size, cues);
+
+  // The vignette, from clear in the middle to the edge tone.
+  const QColor tone = dark ? QColor(Qt::black) : QColor(0xE2, 0xE8, 0xF0);
+  const QColor edge = dark ? withAlpha(Qt::black, 0.34) : withAlpha(QColor(0xCB, 0xD5, 0xE1), 0.28);
+  QRadialGradient vignette(c, 1.05 * shorter);  // a fraction of the shorter side, as the glow
+  vignette.setColorAt(0, withAlpha(tone, 0));
+  vignette.setColorAt(0.66, withAlpha(tone, 0.05 + 0.02 * a));
+  vignette.setColorAt(1, edge);
+  p.fillRect(QRectF(QPointF(0, 0), size), vignette);
+  p.restore();
+}
+
+void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool isDarkMode, const QColor& accent) {
+  const double w = size.width(), h = size.height();
+  if (!(w > 0) || !(h > 0)) return;
+  const double mid = h / 2, amp = 0.2 * h, b = value * 2 * kPi;
+  const auto strand = [&](double offset) {
+    QPainterPath path;
+    for (int i = 0; i <= 48; ++i) {
+      const QPointF point(18 + (w - 36) * i / 48.0, mid + amp * std::sin(i / 48.0 * 4 * kPi + b + offset));
+      if (i == 0) {
+        path.moveTo(point);
+      } else {
+        path.lineTo(point);
+      }
+    }
+    return path;
+  };
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(Qt::NoBrush);
+  QPen pen(withAlpha(accent, isDarkMode ? 0.5 : 0.62), 2);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.drawPath(strand(0));
+  pen.setColor(withAlpha(QColor(0x0E, 0xA5, 0xE9), isDarkMode ? 0.5 : 0.58));
+  p.setPen(pen);
+  p.drawPath(strand(kPi));
+  QPen rung(withAlpha(isDarkMode ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A), 0.16), 1);
+  rung.setCapStyle(Qt::RoundCap);
+  p.setPen(rung);
+  for (int i = 1; i <= 7; ++i) {
+    const double x = 18 + (w - 36) * i / 8.0;
+    const double angle = i / 8.0 * 4 * kPi + b;
+    p.drawLine(QPointF(x, mid + amp * std::sin(angle)), QPointF(x, mid + amp * std::sin(angle + kPi)));
+  }
+  p.restore();
+}
+
+void paintLasso(QPainter& p, const std::vector<QPointF>& points, const QColor& accent, bool isDarkMode) {
+  if (points.size() < 2) return;
+  QPainterPath path(points.front());
+  for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath closed = path;
+  closed.closeSubpath();
+  p.fillPath(closed, withAlpha(accent, isDarkMode ? 0.09 : 0.12));
+  QPen outline(withAlpha(accent, isDarkMode ? 0.82 : 0.72), 1.4);
+  outline.setCapStyle(Qt::RoundCap);
+  outline.setJoinStyle(Qt::RoundJoin);
+  p.setPen(outline);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.restore();
+}
+
+}  // namespace korvel

@@ -1,0 +1,395 @@
+#include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintDevice>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/utils/logger.h"
+#include "features/triage/presentation/widgets/context_map/context_map_colors.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kGlowSigma = 12;
+constexpr int kGlowMargin = 36;  // three sigmas around a glowing capsule
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+QColor withAlpha(QColor c, double opacity) {
+  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+  return c;
+}
+
+QFont::Weight qtWeight(int weight) {
+  switch (weight) {
+    case 800:
+      return QFont::ExtraBold;
+    case 700:
+      return QFont::Bold;
+    case 600:
+      return QFont::DemiBold;
+    default:
+      return QFont::Medium;
+  }
+}
+
+// One pass of a horizontal box blur of radius `r` over premultiplied ARGB rows.
+void boxBlurRows(const QImage& in, QImage& out, int r) {
+  const int w = in.width(), h = in.height();
+  const double scale = 1.0 / (2 * r + 1);
+  for (int y = 0; y < h; ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    int sa = 0, sr = 0, sg = 0, sb = 0;
+    const auto add = [&](int x, int sign) {
+      if (x < 0 || x >= w) return;
+      const QRgb c = src[x];
+      sa += sign * qAlpha(c);
+      sr += sign * qRed(c);
+      sg += sign * qGreen(c);
+      sb += sign * qBlue(c);
+    };
+    for (int x = -r; x <= r; ++x) add(x, 1);
+    for (int x = 0; x < w; ++x) {
+      dst[x] = qRgba(int(sr * scale + 0.5), int(sg * scale + 0.5), int(sb * scale + 0.5), int(sa * scale + 0.5));
+      add(x - r, -1);
+      add(x + r + 1, 1);
+    }
+  }
+}
+
+QImage transposed(const QImage& image) { return image.transformed(QTransform(0, 1, 1, 0, 0, 0)); }
+
+constexpr int kPillMargin = 2;  // room for the border's outer half
+
+// Colours in steps of 1/255 per channel and 3/255 of opacity: what a pill
+// picture is keyed by, so a word turning in depth reuses its pictures.
+QColor quantized(const QColor& c) {
+  QColor out = QColor::fromRgb(c.rgb());
+  out.setAlpha(std::clamp(int(std::lround(c.alphaF() * 85)) * 3, 0, 255));
+  return out;
+}
+
+}  // namespace
+
+SeededUnitRandom::SeededUnitRandom(unsigned seed) : engine_(seed) {}
+
+double SeededUnitRandom::next() {
+  // 32 random bits scaled into [0, 1): the same on every platform.
+  return double(engine_()) / 4294967296.0;
+}
+
+int SeededUnitRandom::nextIndex(int count) { return std::min(count - 1, int(next() * count)); }
+
+std::vector<MapParticle> buildParticles() {
+  SeededUnitRandom random(42);
+  std::vector<MapParticle> particles;
+  particles.reserve(30);
+  for (int i = 0; i < 30; ++i) {
+    MapParticle p;
+    p.dx = random.next();
+    p.dy = random.next();
+    p.radius = 4 * random.next();
+    p.alpha = 0.25 * random.next();
+    particles.push_back(p);
+  }
+  return particles;
+}
+
+double selectionEmphasis(const QString& keyword, const QSet<QString>& previous, const QSet<QString>& current,
+                         double progress) {
+  const QString k = keyword.toLower();
+  const bool now = current.contains(k), before = previous.contains(k);
+  if (now && before) return 1;
+  if (now) return progress;
+  if (before) return 1 - progress;
+  return 0;
+}
+
+PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis) {
+  PillMetrics m;
+  m.depth = std::clamp((word.z / 250 + 1) / 2, 0.0, 1.0);
+  const double w = std::clamp(word.weight, 0.0, 1.0);
+  m.scale = lerp(0.72, 1.18, m.depth);
+  m.fontSize = std::clamp((lerp(12, 15.5, w) + lerp(0, 2.4, w) + (hovered ? 3 : 2 * emphasis)) * m.scale, 9.0, 26.0);
+  m.fontWeight = hovered ? 800 : word.weight > 0.66 ? 700 : word.weight > 0.38 ? 600 : 500;
+  m.depthOpacity = lerp(0.06, 1, m.depth);
+  return m;
+}
+
+QPointF connectionControlPoint(const QPointF& a, const QPointF& b, const CanvasWord& wordA, const CanvasWord& wordB) {
+  const QPointF mid = (a + b) / 2;
+  const QPointF d = b - a;
+  const double length2 = d.x() * d.x() + d.y() * d.y();
+  if (length2 < 1) return mid;
+  const double length = std::sqrt(length2);
+  const QPointF normal(-d.y() / length, d.x() / length);
+  double side;
+  if (!wordA.isOddStrand && !wordB.isOddStrand) {
+    side = 1;
+  } else if (wordA.isOddStrand && wordB.isOddStrand) {
+    side = -1;
+  } else {
+    side = std::clamp((wordA.z + wordB.z) / 500, -1.0, 1.0) >= 0 ? 1 : -1;
+  }
+  const double bend = std::clamp(std::abs(d.y()) * 0.16 + 18 + std::abs(d.x()) * 0.05, 16.0, 72.0);
+  return mid + normal * bend * side;
+}
+
+QImage blurredImage(const QImage& image, double sigma) {
+  // Three boxes whose widths approximate a Gaussian of `sigma`.
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  const int radius = std::max(1, int(std::lround((ideal - 1) / 2)));
+  QImage a = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage b(a.size(), a.format());
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurRows(a, b, radius);
+    std::swap(a, b);
+  }
+  QImage t = transposed(a);
+  QImage u(t.size(), t.format());
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurRows(t, u, radius);
+    std::swap(t, u);
+  }
+  QImage out = transposed(t);
+  out.setDevicePixelRatio(image.devicePixelRatio());
+  return out;
+}
+
+CanvasPainter::CanvasPainter() : particles_(buildParticles()) {}
+
+void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
+  // Keys begin with the keyword, up to the first "|".
+  const auto evict = [&keywords](auto& cache) {
+    for (auto it = cache.begin(); it != cache.end();) {
+      const QString& key = it.key();
+      const qsizetype bar = key.indexOf(u'|');
+      if (!keywords.contains(bar < 0 ? key : key.left(bar))) {
+        it = cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  evict(textLayouts_);
+  evict(pills_);
+}
+
+const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, int weight, const QString& keyword,
+                                                            double size, double logicalDpi) {
+  const int doubled = int(std::lround(2 * size));
+  const QString key = keyword + u'|' + QString::number(doubled) + u'|' + QString::number(weight) + u'|' +
+                      QString::number(color.rgba(), 16);
+  auto it = textLayouts_.find(key);
+  if (it != textLayouts_.end()) return *it;
+  TextLayout layout;
+  layout.font.setPointSizeF(doubled / 2.0 * 72.0 / (logicalDpi > 0 ? logicalDpi : 96.0));
+  layout.font.setWeight(qtWeight(weight));
+  layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+  layout.color = color;
+  layout.text.setText(keyword);
+  layout.text.setTextFormat(Qt::PlainText);
+  layout.text.setPerformanceHint(QStaticText::AggressiveCaching);
+  layout.text.prepare(QTransform(), layout.font);
+  layout.size = layout.text.size();
+  return *textLayouts_.insert(key, layout);
+}
+
+const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
+  const QSize whole(int(std::ceil(capsule.width())), int(std::ceil(capsule.height())));
+  const QString key = QStringLiteral("%1x%2@%3|%4")
+                          .arg(whole.width())
+                          .arg(whole.height())
+                          .arg(dpr)
+                          .arg(QString::number(color.rgb(), 16));
+  auto it = glows_.find(key);
+  if (it != glows_.end()) return *it;
+  // A small map of glows: drop them all when it grows past a few hundred.
+  if (glows_.size() > 400) glows_.clear();
+  QImage shape((whole + QSize(2 * kGlowMargin, 2 * kGlowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
+  shape.setDevicePixelRatio(dpr);
+  shape.fill(Qt::transparent);
+  {
+    QPainter p(&shape);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(color, 1.0));
+    const QRectF body(kGlowMargin, kGlowMargin, whole.width(), whole.height());
+    p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+  }
+  return *glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
+}
+
+const QPixmap& CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill,
+                                          const QColor& border, double borderWidth, qreal dpr) {
+  const QString key = text.text.text() + u'|' + QString::number(text.font.pointSizeF()) + u'|' +
+                      QString::number(text.font.weight()) + u'|' + QString::number(text.color.rgba(), 16) + u'|' +
+                      QString::number(fill.rgba(), 16) + u'|' + QString::number(border.rgba(), 16) + u'|' +
+                      QString::number(borderWidth) + u'|' + QString::number(dpr);
+  auto it = pills_.find(key);
+  if (it != pills_.end()) return *it;
+  // Pictures follow the words as they turn in depth; keep the recent ones only.
+  if (pills_.size() > 600) pills_.clear();
+  const QSizeF box = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
+  QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
+    const double radius = pill.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, radius, radius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, borderWidth));
+    p.drawRoundedRect(rect, radius, radius);
+    p.setFont(text.font);
+    p.setPen(text.color);
+    p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
+  }
+  return *pills_.insert(key, QPixmap::fromImage(image));
+}
+
+void CanvasPainter::drawBackground(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QColor grid = input.isDarkMode ? withAlpha(Qt::white, alphaFrom255(22)) : withAlpha(input.accent, alphaFrom255(20));
+  p.setPen(QPen(grid, 0.5));
+  for (double x = 0; x < size.width(); x += 60) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+  for (double y = 0; y < size.height(); y += 60) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  for (const MapParticle& particle : particles_) {
+    p.setBrush(withAlpha(input.accent, particle.alpha));
+    p.drawEllipse(QPointF(particle.dx * size.width(), particle.dy * size.height()), particle.radius, particle.radius);
+  }
+  p.restore();
+}
+
+void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
+  if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
+  try {
+    const std::vector<CanvasWord>& words = *input.words;
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    const bool hasSelection = !input.currentSelection.isEmpty() || !input.previousSelection.isEmpty();
+    const PillLook look{input.themeVariant, input.isDarkMode, hasSelection};
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    const auto emphasisOf = [&](const CanvasWord& w) {
+      return selectionEmphasis(w.keyword, input.previousSelection, input.currentSelection, input.selectionProgress);
+    };
+    const auto isHovered = [&](const CanvasWord& w) { return input.hoveredKeyword && *input.hoveredKeyword == w.keyword; };
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    drawBackground(p, size, input);
+
+    // Links.
+    if (input.connections) {
+      for (const WordConnection& link : *input.connections) {
+        if (link.from < 0 || link.to < 0 || size_t(link.from) >= words.size() || size_t(link.to) >= words.size())
+          continue;
+        const CanvasWord& a = words[size_t(link.from)];
+        const CanvasWord& b = words[size_t(link.to)];
+        const auto pa = projectWordPosition(a, centre);
+        const auto pb = projectWordPosition(b, centre);
+        if (!pa || !pb) continue;
+        const double v = std::clamp(((a.z + b.z) / 2 + 250) / 500, 0.0, 1.0);
+        const double ea = emphasisOf(a), eb = emphasisOf(b), e = std::max(ea, eb);
+        const bool hovered = isHovered(a) || isHovered(b);
+        const double s = std::clamp(link.strength, 0.0, 1.0);
+        const double near = std::clamp(1 - std::abs(link.from - link.to) / 14.0, 0.0, 1.0);
+        const double f = lerp(0.008, 0.18, v);
+        double o = lerp((0.22 * s + 0.12) * f, (0.15 * s + 0.35) * f, e);
+        if (hasSelection && e == 0) o = f * s * 0.06;
+        const QColor ca = withAlpha(pillBorderColor(a, look, f, ea, false), o);
+        const QColor cb = withAlpha(pillBorderColor(b, look, f, eb, false), o);
+        const double width = lerp(hovered ? 1.0 : 0.55 * s + 0.25 + 0.15 * near, 0.6 * s + 0.8, e);
+        // A hairline up to one pixel is drawn one pixel wide with its ink thinned by its width:
+        // the same look, and the raster engine's cheap one-pixel stroker.
+        const bool hairline = width <= 1.0;
+        const auto ink = [&](QColor c) { return hairline ? withAlpha(c, c.alphaF() * width) : c; };
+        const QColor inkA = ink(ca), inkB = ink(cb);
+        if (inkA.alpha() < 2 && inkB.alpha() < 2) continue;  // a change of one level at most: nothing shows
+        QPainterPath path(*pa);
+        path.quadTo(connectionControlPoint(*pa, *pb, a, b), *pb);
+        p.setBrush(Qt::NoBrush);
+        QPen pen;
+        if (inkA == inkB) {
+          // Both ends alike (neither word emphasised): the gradient would be one colour.
+          pen = QPen(inkA);
+        } else {
+          QLinearGradient gradient(*pa, *pb);
+          gradient.setColorAt(0, inkA);
+          gradient.setColorAt(1, inkB);
+          pen = QPen(QBrush(gradient), 1);
+        }
+        pen.setWidthF(hairline ? 0 : width);  // 0: the one-pixel (cosmetic) pen
+        p.setPen(pen);
+        p.drawPath(path);
+      }
+    }
+
+    // Words, far to near.
+    std::vector<const CanvasWord*> order;
+    order.reserve(words.size());
+    for (const CanvasWord& w : words) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(), [](const CanvasWord* x, const CanvasWord* y) { return x->z < y->z; });
+    for (const CanvasWord* word : order) {
+      const auto point = projectWordPosition(*word, centre);
+      if (!point) continue;
+      const double e = emphasisOf(*word);
+      const bool hovered = isHovered(*word);
+      const double w = std::clamp(word->weight, 0.0, 1.0);
+      const PillMetrics m = pillMetrics(*word, hovered, e);
+      const QColor fill = quantized(pillFillColor(*word, look, hovered, m.depthOpacity, e));
+      const QColor border = quantized(pillBorderColor(*word, look, m.depthOpacity, e, hovered));
+      const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
+      const TextLayout& text = textLayout(textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
+      const QSizeF pill(text.size.width() + 2 * lerp(10, 14, w), text.size.height() + 2 * lerp(6, 8.8, w));
+      const QRectF rect(*point - QPointF(pill.width() / 2, pill.height() / 2), pill);
+      if (e > 0 || hovered) {
+        const QRectF grown = rect.adjusted(-2.8, -2.8, 2.8, 2.8);
+        p.save();
+        p.setOpacity(hovered ? 0.42 : 0.32 * e);
+        p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
+        p.restore();
+      }
+      const QPixmap& picture = pillPicture(text, pill, fill, border, hovered ? 1.6 : 1.1, dpr);
+      p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), picture);
+      if (e > 0) {
+        // Two arcs orbiting the pill: a long one and a short trailing one.
+        const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);
+        const QColor ring = withAlpha(border, 0.82 * e);
+        const double width = std::clamp(1.1 * m.scale, 0.75, 1.6);
+        const double start = input.orbitPhase * kPi * 1.25;
+        const auto arc = [&](double from, double sweep, const QColor& c) {
+          QPen pen(c, width);
+          pen.setCapStyle(Qt::RoundCap);
+          p.setPen(pen);
+          // Qt counts angles anticlockwise in 1/16 degrees; ours run clockwise in radians.
+          p.drawArc(orbit, int(std::lround(-from * 180 / kPi * 16)), int(std::lround(-sweep * 180 / kPi * 16)));
+        };
+        arc(start, 1.28 * kPi, ring);
+        arc(start + 1.48 * kPi, 0.22 * kPi, withAlpha(ring, ring.alphaF() * 0.58));
+      }
+    }
+    p.restore();
+  } catch (const std::exception& error) {
+    logger().error(QStringLiteral("while painting ContextVisualization"), QString::fromUtf8(error.what()));
+  }
+}
+
+}  // namespace korvel

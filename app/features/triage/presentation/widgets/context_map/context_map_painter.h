@@ -1,0 +1,121 @@
+#pragma once
+
+// Paints the word layer of the keyword context map: a faint grid with
+// particles, the links as curved gradient strokes, and the words as capsules
+// from back to front, sized and faded by depth, coloured by the theme's ramp
+// and the selection, with a glow and two orbiting arcs around selected
+// words. Text layouts are cached per keyword, half-point size, weight and
+// colour; glows are blurred once per size and colour.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QStaticText>
+#include <QString>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "core/state/settings_state.h"
+#include "features/triage/presentation/widgets/context_map/context_map_model.h"
+
+class QPainter;
+
+namespace korvel {
+
+struct MapParticle {
+  double dx = 0, dy = 0;  // fractions of the width and height
+  double radius = 0;      // 0..4
+  double alpha = 0;       // 0..0.25
+  bool operator==(const MapParticle&) const = default;
+};
+
+// The 30 particles of a map: the same on every run and platform (seed 42).
+std::vector<MapParticle> buildParticles();
+
+// Uniform numbers in [0, 1) from the bits of a 32-bit Mersenne Twister, so a
+// seed gives the same numbers with every standard library.
+class SeededUnitRandom {
+ public:
+  explicit SeededUnitRandom(unsigned seed);
+  double next();
+  // Uniform over 0..count-1.
+  int nextIndex(int count);
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Emphasis of a keyword during a selection change at `progress` (0..1).
+double selectionEmphasis(const QString& keyword, const QSet<QString>& previous, const QSet<QString>& current,
+                         double progress);
+
+struct CanvasPaintInput {
+  const std::vector<CanvasWord>* words = nullptr;
+  const std::vector<WordConnection>* connections = nullptr;
+  bool isDarkMode = true;
+  QColor accent;
+  QSet<QString> currentSelection;
+  QSet<QString> previousSelection;
+  double selectionProgress = 1.0;
+  std::optional<QString> hoveredKeyword;
+  double orbitPhase = 0.0;
+  ThemeVariant themeVariant = ThemeVariant::astra;
+};
+
+// The look of one word at its depth; what painting and the tests read.
+struct PillMetrics {
+  double depth = 0;          // m: 0 far .. 1 near
+  double scale = 1;          // C
+  double fontSize = 12;      // before half-point rounding
+  int fontWeight = 500;
+  double depthOpacity = 1;   // G
+};
+PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis);
+
+class CanvasPainter {
+ public:
+  CanvasPainter();
+
+  void paint(QPainter& painter, const QSizeF& size, const CanvasPaintInput& input);
+  // Drops the text layouts of keywords no longer shown (all of them for an empty set).
+  void evictStaleTextLayouts(const QSet<QString>& keywords);
+  int textLayoutCount() const { return int(textLayouts_.size()); }
+  int glowCount() const { return int(glows_.size()); }
+  int pillPictureCount() const { return int(pills_.size()); }
+  const std::vector<MapParticle>& particles() const { return particles_; }
+
+  struct TextLayout {
+    QStaticText text;
+    QFont font;
+    QColor color;
+    QSizeF size;
+  };
+  // The laid-out text of a pill at `size` logical pixels (drawn in half-pixel steps); cached.
+  const TextLayout& textLayout(const QColor& color, int weight, const QString& keyword, double size,
+                               double logicalDpi = 96);
+
+ private:
+  void drawBackground(QPainter& p, const QSizeF& size, const CanvasPaintInput& input);
+  const QPixmap& glow(const QSizeF& capsule, const QColor& color, qreal dpr);
+  // A pill with its border and text, drawn once per look and reused.
+  const QPixmap& pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill, const QColor& border,
+                             double borderWidth, qreal dpr);
+
+  std::vector<MapParticle> particles_;
+  QHash<QString, TextLayout> textLayouts_;
+  QHash<QString, QPixmap> glows_;
+  QHash<QString, QPixmap> pills_;
+};
+
+// The point a link curves through between two words' screen points.
+QPointF connectionControlPoint(const QPointF& a, const QPointF& b, const CanvasWord& wordA, const CanvasWord& wordB);
+
+// A soft copy of `image` (premultiplied ARGB): a Gaussian of `sigma` made of three box passes.
+QImage blurredImage(const QImage& image, double sigma);
+
+}  // namespace korvel

@@ -1,0 +1,167 @@
+#pragma once
+
+// The keyword context map ("Keyword cloud"): the keywords of the workspace
+// clusters as word pills on a slowly turning double helix, with their links,
+// over a living background. One custom widget: the model (context_map_model.h)
+// is rebuilt only when the atoms, the settings or the size change; the motion
+// (context_map_motion.h) runs on one precise timer that exists only while
+// ticking is allowed (motion not paused, window shown, application active and
+// in the foreground); painting caches text layouts and blurred glows.
+// Hover, tap, lasso (long press and drag), pinch and one-pointer drag answer
+// the user; the only things that leave the map are `onKeywordTap` and the zoom
+// written through the settings notifier.
+
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/state/halvex_dna_settings.h"
+#include "core/state/settings_state.h"
+#include "core/state/triage_result_state.h"
+#include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+#include "features/triage/presentation/widgets/context_map/context_map_model.h"
+#include "features/triage/presentation/widgets/context_map/context_map_motion.h"
+#include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+
+class QTimer;
+class QVariantAnimation;
+
+namespace korvel {
+
+class ProviderContainer;
+
+struct ContextVisualizationConfig {
+  std::vector<ThematicAtom> atoms = {};
+  bool isDarkMode = true;
+  QSet<QString> selectedKeywords = {};
+  std::function<void(const QString&)> onKeywordTap = {};
+  bool isMotionPaused = false;
+  bool isInteractive = true;
+  bool isExploring = false;
+};
+
+struct ContextVisualizationOptions {
+  // Monotonic microseconds; none: a stopwatch started with the map.
+  std::function<qint64()> clockUs;
+  // The pixel ratio the tick period follows; none: the screen's.
+  std::optional<double> devicePixelRatio;
+};
+
+class ContextVisualization : public QWidget {
+ public:
+  static constexpr int kLongPressMs = 500;
+  static constexpr double kDragSlop = 3.0;
+
+  ContextVisualization(ProviderContainer& container, ContextVisualizationConfig config, QWidget* parent = nullptr,
+                       ContextVisualizationOptions options = {});
+  ~ContextVisualization() override;
+
+  // A new configuration from the parent (selection, pause, exploring, atoms…).
+  void setConfig(ContextVisualizationConfig config);
+  const ContextVisualizationConfig& config() const { return config_; }
+
+  const ContextMapModel& model() const { return model_; }
+  ContextMapMotion& motion() { return motion_; }
+  const HalvexDnaSettings& laidOutSettings() const { return settings_; }
+  bool isTicking() const { return tickTimer_ != nullptr; }
+  std::chrono::milliseconds frameBudget() const;
+  bool isFocusTurning() const;
+  bool isSelectionAnimating() const;
+  double selectionProgress() const;
+  int selectionDirection() const { return selectionDirection_; }
+  const QSet<QString>& currentSelection() const { return currentSelection_; }
+  const QSet<QString>& previousSelection() const { return previousSelection_; }
+  double helixRadius() const;
+  StaticHalvexBackground backgroundNow() const;
+
+  // One tick at the clock's time (what the timer runs).
+  void tick();
+  // The word under a point, by index into the model's words.
+  std::optional<int> hitTest(const QPointF& point) const;
+  std::optional<QString> hoveredKeyword() const { return hovered_; }
+  QStringList keywordsInsideLasso(const std::vector<QPointF>& points) const;
+  bool isLassoActive() const { return lassoActive_; }
+  const std::vector<QPointF>& lassoPoints() const { return lassoPoints_; }
+  QString accessibleValue() const;
+
+  // The gestures' steps, also driven by tests.
+  void scaleStart();
+  void scaleUpdate(double scale, const QPointF& focalDelta);
+  void scaleEnd();
+  void startLasso(const QPointF& point);
+  void extendLasso(const QPointF& point);
+  void finishLasso();
+  void tapAt(const QPointF& point);
+  void updateHover(const QPointF& point);
+  void startExplorationNudge();
+
+  CanvasPainter& canvasPainter() { return canvas_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void checkForRebuild();
+  void rebuildCanvas(const QSizeF& size);
+  void updateTickerState();
+  bool lifecycleActive() const;
+  bool motionAllowed() const;
+  void startFocusOnKeywords(const QSet<QString>& keywords);
+  void animateFocus(double pitch, double yaw);
+  void onFocusTick();
+  void applyInteractivity();
+  void updateGhostAnimation();
+  void watchWindow();
+  qint64 nowUs() const;
+
+  ProviderContainer& container_;
+  ContextVisualizationConfig config_;
+  ContextVisualizationOptions options_;
+  HalvexDnaSettings settings_;  // of the last layout
+  std::vector<ThematicAtom> lastAtoms_;
+  quint64 lastAtomHash_ = 0;
+  ContextMapModel model_;
+  ContextMapMotion motion_;
+  CanvasPainter canvas_;
+  MatrixRainPainter rain_;
+
+  QTimer* tickTimer_ = nullptr;
+  QVariantAnimation* selection_ = nullptr;  // 200 ms, starts finished
+  QVariantAnimation* focus_ = nullptr;      // 780 ms
+  QVariantAnimation* exploringLook_ = nullptr;  // 600 ms towards the exploring glow
+  QVariantAnimation* ghost_ = nullptr;      // 1800 ms, repeating while the map is empty
+  std::function<qint64()> stopwatch_;
+  bool appInForeground_ = true;
+  bool applicationActive_ = true;
+  QPointer<QWidget> watchedWindow_;
+
+  QSet<QString> previousSelection_, currentSelection_;
+  int selectionDirection_ = 1;
+  std::optional<QString> hovered_;
+  bool lassoActive_ = false;
+  std::vector<QPointF> lassoPoints_;
+  double zoomAtScaleStart_ = 1.0;
+
+  // The mouse: a press becomes a tap, a drag or (held still) a lasso.
+  std::optional<QPointF> pressAt_;
+  QPointF lastDragAt_;
+  bool dragging_ = false;
+  QTimer* longPress_ = nullptr;
+};
+
+}  // namespace korvel

@@ -1,0 +1,164 @@
+// The context map's colours, pill sizes, seeded decoration and painting caches.
+#include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "features/triage/presentation/widgets/context_map/context_map_colors.h"
+#include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+
+namespace korvel {
+namespace {
+
+CanvasWord word(double weight, double z, bool odd = false, const char* keyword = "word") {
+  CanvasWord w;
+  w.keyword = keyword;
+  w.weight = weight;
+  w.z = z;
+  w.isOddStrand = odd;
+  return w;
+}
+
+TEST(ContextMapPainting, RampsDepthAndSelectionColourThePills) {
+  const PillLook astra{ThemeVariant::astra, true, false};
+  const QColor fill = pillFillColor(word(0.58, 250), astra, false, 1.0, 0);
+  EXPECT_EQ(fill.rgb(), QColor("#0CFFFC").rgb());
+  EXPECT_NEAR(fill.alphaF(), 0.9, 0.002);
+
+  struct Case {
+    double z, scale, fillOpacity, borderOpacity;
+  };
+  for (const Case& c : std::vector<Case>{{250, 1.18, 0.9, 0.56}, {900, 1.18, 0.9, 0.56}, {-250, 0.72, 0.383, 0.2404},
+                                         {-600, 0.72, 0.383, 0.2404}}) {
+    const CanvasWord w = word(0.5, c.z);
+    const PillMetrics m = pillMetrics(w, false, 0);
+    EXPECT_NEAR(m.scale, c.scale, 1e-9) << c.z;
+    EXPECT_NEAR(pillFillColor(w, astra, false, m.depthOpacity, 0).alphaF(), c.fillOpacity, 0.003) << c.z;
+    EXPECT_NEAR(pillBorderColor(w, astra, m.depthOpacity, 0, false).alphaF(), c.borderOpacity, 0.003) << c.z;
+  }
+  // With a selection elsewhere, an unselected pill fades; a hovered one gets its ramp colour.
+  const PillLook selecting{ThemeVariant::astra, true, true};
+  EXPECT_NEAR(pillFillColor(word(0.5, 250), selecting, false, 1.0, 0).alphaF(), 0.9 * 0.3, 0.003);
+  const QColor hoveredBorder = pillBorderColor(word(0.5, 250), selecting, 1.0, 0, true);
+  EXPECT_NEAR(hoveredBorder.alphaF(), 0.98, 0.003);
+  EXPECT_EQ(hoveredBorder.rgb(), frequencyColor(word(0.5, 250), selecting, true).rgb());
+  // Candy differs between dark and light; the others do not.
+  EXPECT_NE(wordColorRamp(ThemeVariant::candy, true, true).mid, wordColorRamp(ThemeVariant::candy, true, false).mid);
+  EXPECT_EQ(wordColorRamp(ThemeVariant::cyber, false, true).mid, wordColorRamp(ThemeVariant::cyber, false, false).mid);
+}
+
+TEST(ContextMapPainting, FontSizesStayBetween9And26) {
+  for (double weight : {0.0, 0.5, 1.0})
+    for (double z : {-1000.0, -250.0, 0.0, 250.0, 1000.0})
+      for (bool hovered : {false, true})
+        for (double emphasis : {0.0, 1.0}) {
+          const PillMetrics m = pillMetrics(word(weight, z), hovered, emphasis);
+          EXPECT_GE(m.fontSize, 9.0);
+          EXPECT_LE(m.fontSize, 26.0);
+        }
+  EXPECT_EQ(pillMetrics(word(0.7, 0), true, 0).fontWeight, 800);
+  EXPECT_EQ(pillMetrics(word(0.7, 0), false, 0).fontWeight, 700);
+  EXPECT_EQ(pillMetrics(word(0.5, 0), false, 0).fontWeight, 600);
+  EXPECT_EQ(pillMetrics(word(0.2, 0), false, 0).fontWeight, 500);
+}
+
+TEST(ContextMapPainting, SelectionEmphasisFadesInAndOut) {
+  const QSet<QString> before{"old", "kept"}, after{"new", "kept"};
+  EXPECT_EQ(selectionEmphasis("KEPT", before, after, 0.5), 1);
+  EXPECT_EQ(selectionEmphasis("new", before, after, 0.5), 0.5);
+  EXPECT_EQ(selectionEmphasis("old", before, after, 0.5), 0.5);
+  EXPECT_EQ(selectionEmphasis("new", before, after, 1.0), 1);
+  EXPECT_EQ(selectionEmphasis("old", before, after, 1.0), 0);
+  EXPECT_EQ(selectionEmphasis("other", before, after, 0.5), 0);
+}
+
+TEST(ContextMapPainting, Seed42GivesTheSameParticlesAndRainOnEveryPlatform) {
+  // The first outputs of a 32-bit Mersenne Twister seeded with 42, scaled by 2^-32.
+  const std::vector<MapParticle> particles = buildParticles();
+  ASSERT_EQ(particles.size(), 30u);
+  EXPECT_DOUBLE_EQ(particles[0].dx, 1608637542.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(particles[0].dy, 3421126067.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(particles[0].radius, 4 * 4083286876.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(particles[0].alpha, 0.25 * 787846414.0 / 4294967296.0);
+  EXPECT_EQ(buildParticles(), particles);
+
+  const auto& columns = matrixRainColumns();
+  ASSERT_EQ(columns.size(), 60u);
+  EXPECT_DOUBLE_EQ(columns[0].x, 1608637542.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(columns[0].speed, 0.3 + 0.7 * 3421126067.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(columns[0].length, 0.4 + 0.6 * 4083286876.0 / 4294967296.0);
+  EXPECT_EQ(columns[0].glyph, matrixRainGlyphs().at(int(787846414.0 / 4294967296.0 * 81)));
+  EXPECT_EQ(matrixRainGlyphs().size(), 81);
+  EXPECT_EQ(matrixRainGlyphs().front(), QChar(0xFF71));
+  EXPECT_EQ(matrixRainGlyphs().back(), QChar('Z'));
+}
+
+TEST(ContextMapPainting, TheRainRisesOrFallsAndTheRingsAnswerSelections) {
+  const MatrixRainColumn column{0.5, 1.0, 1.0, QChar('A')};
+  BackgroundCues cues;
+  cues.accent = Qt::cyan;
+  const QSizeF size(400, 300);
+  const auto falling = MatrixRainPainter::place(column, size, cues);
+  EXPECT_DOUBLE_EQ(falling.headY, -0.25 * 300);  // phase 0, no activity: at the top
+  cues.selectionDirection = -1;
+  EXPECT_DOUBLE_EQ(MatrixRainPainter::place(column, size, cues).headY, 1.25 * 300);
+  cues.selectionPulse = 0.005;
+  EXPECT_FALSE(HalvexActionRingPainter::selectionRingRadius(300, cues));
+  cues.selectionPulse = 0.5;
+  cues.selectionDirection = 1;
+  EXPECT_NEAR(*HalvexActionRingPainter::selectionRingRadius(300, cues), (0.144 + 0.5336) / 2 * 300, 1e-9);
+
+  StaticHalvexBackground background;
+  for (const auto& [variant, on, rain] : std::vector<std::tuple<ThemeVariant, bool, bool>>{
+           {ThemeVariant::bioglow, true, true}, {ThemeVariant::bioglow, false, false}, {ThemeVariant::astra, true, false}}) {
+    background.themeVariant = variant;
+    background.enableBioglowMatrixEffect = on;
+    EXPECT_EQ(background.drawsRain(), rain);
+  }
+  // The glow's radius factor stays within 0.5..2.5 of half the shorter side.
+  background.intensity = 0;
+  background.helixRadius = 1e6;
+  EXPECT_DOUBLE_EQ(background.glowRadiusFraction(size), 2.5 * 1.1);
+  background.helixRadius = 1;
+  EXPECT_DOUBLE_EQ(background.glowRadiusFraction(size), 0.5 * 1.1);
+}
+
+TEST(ContextMapPainting, GlowsAndTextLayoutsAreMadeOnceAndEvictedWithTheirWords) {
+  CanvasPainter painter;
+  std::vector<CanvasWord> words{word(1.0, 200, false, "alpha"), word(0.5, -100, true, "beta")};
+  words[0].x = -80;
+  words[1].x = 80;
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  input.currentSelection = {"alpha"};
+  input.previousSelection = {"alpha"};
+  QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  for (int frame = 0; frame < 3; ++frame) {
+    QPainter p(&image);
+    painter.paint(p, image.size(), input);
+  }
+  EXPECT_EQ(painter.textLayoutCount(), 2);
+  EXPECT_EQ(painter.glowCount(), 1);
+  painter.evictStaleTextLayouts({"beta"});
+  EXPECT_EQ(painter.textLayoutCount(), 1);
+  painter.evictStaleTextLayouts({});
+  EXPECT_EQ(painter.textLayoutCount(), 0);
+
+  // Nothing at all for an empty model or canvas, not even the grid.
+  QImage blank(50, 50, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(Qt::transparent);
+  std::vector<CanvasWord> none;
+  input.words = &none;
+  {
+    QPainter p(&blank);
+    painter.paint(p, blank.size(), input);
+  }
+  EXPECT_EQ(blank.pixel(0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvel

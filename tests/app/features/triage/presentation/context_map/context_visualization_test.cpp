@@ -1,0 +1,319 @@
+// The keyword context map as a view: configuration changes, the ticker and
+// its lifecycle, gestures, accessibility, and how it looks in every theme.
+#include "features/triage/presentation/widgets/context_map/context_visualization.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/core/state/history_fixture.h"
+#include "core/state/app_state.h"
+#include "core/theme/korvel_theme_host.h"
+#include "support/application_look_guard.h"
+
+namespace korvel::test {
+namespace {
+
+ThematicAtom atom(QStringList keywords) {
+  ThematicAtom a;
+  a.commonKeywords = std::move(keywords);
+  return a;
+}
+
+// Atoms that give `count` words, the first ones the most frequent.
+std::vector<ThematicAtom> atomsOf(int count) {
+  static const QStringList vocabulary{
+      "rust",     "tokio",     "async",    "compiler", "borrow",   "lifetime", "cargo",    "crate",    "macro",
+      "trait",    "generic",   "closure",  "iterator", "future",   "runtime",  "thread",   "mutex",    "channel",
+      "server",   "client",    "socket",   "protocol", "parser",   "lexer",    "syntax",   "grammar",  "token",
+      "vector",   "matrix",    "tensor",   "gradient", "model",    "dataset",  "training", "inference", "latency",
+      "cache",    "memory",    "storage",  "index",    "query",    "schema",   "table",    "column",   "join",
+      "sqlite",   "postgres",  "kernel",   "driver",   "device",   "network",  "packet",   "router",   "switch",
+      "firewall", "encryption", "password", "identity", "session",  "cookie",   "browser",  "render",   "layout",
+      "widget",   "theme",     "palette",  "shader",   "texture",  "camera",   "sensor",   "signal",   "filter",
+      "sample",   "codec",     "stream",   "buffer",   "queue",    "worker",   "scheduler", "timer"};
+  std::vector<ThematicAtom> atoms;
+  for (int i = 0; i < count; ++i) {
+    const int repeats = 1 + (count - i) / 8;
+    for (int r = 0; r < repeats; ++r)
+      atoms.push_back(atom({vocabulary[i % vocabulary.size()], vocabulary[(i + 1) % count % vocabulary.size()]}));
+  }
+  return atoms;
+}
+
+class ContextVisualizationTest : public HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    container = std::make_unique<ProviderContainer>();
+    awaitFuture(halvexDnaSettingsProvider(*container).loading());
+  }
+  void TearDown() override {
+    map.reset();
+    HistoryFixture::TearDown();
+  }
+
+  ContextVisualization& show(ContextVisualizationConfig config, QSize size = {800, 600}) {
+    if (!config.onKeywordTap) config.onKeywordTap = [this](const QString& k) { taps << k; };
+    ContextVisualizationOptions options;
+    options.clockUs = [this] { return now; };
+    options.devicePixelRatio = 1.0;
+    map = std::make_unique<ContextVisualization>(*container, std::move(config), nullptr, options);
+    map->resize(size);
+    map->show();
+    EXPECT_TRUE(eventually([&] { return map->model().size == QSizeF(size); }));
+    return *map;
+  }
+  HalvexDnaSettingsNotifier& settings() { return halvexDnaSettingsProvider(*container); }
+
+  qint64 now = 1'000'000;
+  QStringList taps;
+  std::unique_ptr<ContextVisualization> map;
+};
+
+TEST_F(ContextVisualizationTest, TheTimerRunsOnlyWhileMotionIsAllowed) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  EXPECT_TRUE(view.isTicking());
+  EXPECT_EQ(view.frameBudget(), std::chrono::milliseconds(33));
+
+  ContextVisualizationConfig paused = view.config();
+  paused.isMotionPaused = true;
+  view.setConfig(paused);
+  EXPECT_FALSE(view.isTicking());
+  const double phase = view.motion().phase;
+  view.tick();  // a stray tick changes nothing
+  EXPECT_EQ(view.motion().phase, phase);
+  paused.isMotionPaused = false;
+  view.setConfig(paused);
+  EXPECT_TRUE(view.isTicking());
+  EXPECT_EQ(view.motion().lastTickAtUs, 0);
+
+  appForegroundProvider(*container).setForeground(false);
+  EXPECT_TRUE(eventually([&] { return !view.isTicking(); }));
+  appForegroundProvider(*container).setForeground(true);
+  EXPECT_TRUE(eventually([&] { return view.isTicking(); }));
+
+  view.hide();
+  EXPECT_FALSE(view.isTicking());
+  view.show();
+  EXPECT_TRUE(view.isTicking());
+  view.showMinimized();
+  EXPECT_TRUE(eventually([&] { return !view.isTicking(); }));
+  view.showNormal();
+  EXPECT_TRUE(eventually([&] { return view.isTicking(); }));
+}
+
+TEST_F(ContextVisualizationTest, TheClockDrivesThePhase) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  view.tick();
+  const double first = view.motion().phase;
+  now += 5'000;
+  view.tick();
+  EXPECT_EQ(view.motion().phase, first);
+  now += 995'000;
+  view.tick();
+  EXPECT_NEAR(view.motion().phase - first, 0.24, 1e-12);
+}
+
+TEST_F(ContextVisualizationTest, PinchAndDragWriteTheZoomAndSpinTheHelix) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  struct Case {
+    double scale;
+    double zoom;
+  };
+  for (const Case& c : std::vector<Case>{{1.005, 1.0}, {1.5, 1.5}, {10, 3.0}, {0.1, 0.5}}) {
+    settings().setZoom(1.0);
+    view.scaleStart();
+    EXPECT_TRUE(view.motion().isInteracting);
+    view.scaleUpdate(c.scale, {});
+    view.scaleEnd();
+    EXPECT_DOUBLE_EQ(settings().state().zoom, c.zoom) << c.scale;
+  }
+  // A change under 0.002 from the current zoom is not written.
+  settings().setZoom(1.0);
+  view.scaleStart();
+  view.scaleUpdate(1.5, {});
+  view.scaleUpdate(1.501, {});
+  EXPECT_DOUBLE_EQ(settings().state().zoom, 1.5);
+  view.scaleEnd();
+
+  // A one-pointer drag of (100, 0) turns the words by 0.6 rad about the vertical axis.
+  settings().setZoom(1.0);
+  ASSERT_FALSE(view.model().words.empty());
+  const CanvasWord before = view.model().words[3];
+  view.scaleStart();
+  view.scaleUpdate(1.0, QPointF(100, 0));
+  const CanvasWord after = view.model().words[3];
+  EXPECT_NEAR(std::atan2(after.x, after.z) - std::atan2(before.x, before.z), -0.6, 1e-9);
+  EXPECT_NEAR(std::hypot(after.x, after.z), std::hypot(before.x, before.z), 1e-9);
+  EXPECT_DOUBLE_EQ(view.motion().spinX, 0.6);
+  EXPECT_DOUBLE_EQ(view.motion().dragEnergy, 1.0);
+  view.scaleEnd();
+  EXPECT_FALSE(view.motion().isInteracting);
+}
+
+TEST_F(ContextVisualizationTest, ALassoTapsWhatItEnclosesHeaviestFirst) {
+  ContextVisualization& view = show({.atoms = {atom({"alpha"}), atom({"beta"}), atom({"gamma"})}});
+  ASSERT_EQ(view.model().words.size(), 3u);
+  // Put three words where the test wants them, with the weights it wants.
+  auto& words = const_cast<std::vector<CanvasWord>&>(view.model().words);
+  const std::vector<std::tuple<double, double, double>> placed{{-100, 0, 0.2}, {0, 0, 0.9}, {100, 0, 0.5}};
+  for (size_t i = 0; i < 3; ++i) {
+    words[i].x = std::get<0>(placed[i]);
+    words[i].y = std::get<1>(placed[i]);
+    words[i].z = 0;
+    words[i].weight = std::get<2>(placed[i]);
+  }
+  view.startLasso({250, 250});
+  EXPECT_TRUE(view.isLassoActive());
+  view.extendLasso({252, 251});  // under 4 px: ignored
+  EXPECT_EQ(view.lassoPoints().size(), 1u);
+  for (const QPointF& p : {QPointF(550, 250), QPointF(550, 350), QPointF(250, 350)}) view.extendLasso(p);
+  view.finishLasso();
+  EXPECT_FALSE(view.isLassoActive());
+  EXPECT_FALSE(view.motion().isInteracting);
+  EXPECT_EQ(taps, (QStringList{words[1].keyword, words[2].keyword, words[0].keyword}));
+
+  taps.clear();
+  view.startLasso({250, 250});
+  view.extendLasso({550, 350});
+  view.finishLasso();  // two points: nothing
+  EXPECT_TRUE(taps.isEmpty());
+}
+
+TEST_F(ContextVisualizationTest, TapsHoverAndTheCursorFollowInteractivity) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  const CanvasWord& first = view.model().words.front();
+  const QPointF centre(400, 300);
+  const QPointF at = *projectWordPosition(first, centre);
+  view.tapAt(at);
+  EXPECT_EQ(taps, QStringList{first.keyword});
+  view.updateHover(at);
+  EXPECT_EQ(view.hoveredKeyword(), first.keyword);
+  EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
+  view.tapAt({-500, -500});
+  EXPECT_EQ(taps.size(), 1);
+
+  ContextVisualizationConfig still = view.config();
+  still.isInteractive = false;
+  view.setConfig(still);
+  EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_FALSE(view.hoveredKeyword());
+  QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
+  QTest::mouseMove(&view, at.toPoint());
+  EXPECT_EQ(taps.size(), 1);
+  EXPECT_FALSE(view.hoveredKeyword());
+}
+
+TEST_F(ContextVisualizationTest, TheMouseTapsDragsAndLassos) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  const QPoint at = projectWordPosition(view.model().words.front(), {400, 300})->toPoint();
+  QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+  EXPECT_EQ(taps.size(), 1);
+  // A drag spins and taps nothing.
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(&view, QPoint(160, 100));
+  EXPECT_TRUE(view.motion().isInteracting);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(160, 100));
+  EXPECT_FALSE(view.motion().isInteracting);
+  EXPECT_EQ(taps.size(), 1);
+  // Held still for half a second: a lasso.
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(eventually([&] { return view.isLassoActive(); }, 2000));
+  for (QPoint p : {QPoint(780, 20), QPoint(780, 580), QPoint(20, 580)}) QTest::mouseMove(&view, p);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(20, 580));
+  EXPECT_FALSE(view.isLassoActive());
+  EXPECT_GT(taps.size(), 1);
+}
+
+TEST_F(ContextVisualizationTest, AccessibilityNamesTheCloudItsSizeAndSelection) {
+  ContextVisualization& view = show({.atoms = atomsOf(12), .selectedKeywords = {"beta", "alpha"}});
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->text(QAccessible::Name), "Keyword cloud");
+  EXPECT_EQ(view.model().words.size(), 12u);
+  EXPECT_EQ(node->text(QAccessible::Value), "12 concepts. Selected: alpha, beta");
+  ContextVisualizationConfig none = view.config();
+  none.selectedKeywords.clear();
+  view.setConfig(none);
+  EXPECT_EQ(node->text(QAccessible::Value), "12 concepts. Selected: none");
+
+  ContextVisualizationConfig empty = view.config();
+  empty.atoms.clear();
+  view.setConfig(empty);
+  EXPECT_EQ(node->text(QAccessible::Name), "No word pills for the current filter");
+}
+
+TEST_F(ContextVisualizationTest, SettingsChangesRebuildAtOnceAndAZeroWidthMapIsEmpty) {
+  ContextVisualization& view = show({.atoms = atomsOf(70)});
+  EXPECT_EQ(view.model().words.size(), 60u);
+  settings().setZoom(1.0);
+  halvexDnaSettingsProvider(*container).setState(settings().state().copyWith({.graphScale = HalvexGraphScale::large}));
+  EXPECT_EQ(view.model().words.size(), 70u);
+  view.resize(0, 600);
+  EXPECT_TRUE(eventually([&] { return view.model().words.empty(); }));
+  EXPECT_EQ(view.model().contentHash, 0u);
+}
+
+// ---- screenshots ----
+
+class ContextMapScreenshots : public ContextVisualizationTest {
+ protected:
+  QImage shoot(ThemeVariant variant, bool dark, ContextVisualizationConfig config,
+               const std::function<void(ContextVisualization&)>& before = {}) {
+    ApplicationLookGuard look;
+    QWidget root;
+    root.setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(&root);
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(variant) : KorvelTheme::lightThemeForVariant(variant),
+                   false);
+    themeVariantProvider(*container).setState(variant);
+    config.isDarkMode = dark;
+    ContextVisualizationOptions options;
+    options.clockUs = [this] { return now; };
+    auto* view = new ContextVisualization(*container, config, &root, options);
+    view->setGeometry(0, 0, 900, 640);
+    root.resize(900, 640);
+    root.show();
+    EXPECT_TRUE(eventually([&] { return view->model().size == QSizeF(900, 640); }));
+    for (int i = 0; i < 40; ++i) {  // a few seconds of motion
+      now += 100'000;
+      view->tick();
+    }
+    if (before) before(*view);
+    QCoreApplication::processEvents();
+    return root.grab().toImage();
+  }
+  QString dir() {
+    const QString d = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/context_map";
+    QDir().mkpath(d);
+    return d;
+  }
+};
+
+TEST_F(ContextMapScreenshots, FiveThemesDarkAndLightWithASelection) {
+  for (int v = 0; v < 5; ++v) {
+    for (bool dark : {false, true}) {
+      const auto variant = ThemeVariant(v);
+      const QImage shot = shoot(variant, dark, {.atoms = atomsOf(40), .selectedKeywords = {"rust", "tokio"}});
+      const QString name = themeVariantName(variant) + (dark ? "-dark" : "-light");
+      ASSERT_TRUE(shot.save(dir() + "/map-" + name + ".png"));
+    }
+  }
+}
+
+TEST_F(ContextMapScreenshots, TheEmptyGhostAndALasso) {
+  ASSERT_TRUE(shoot(ThemeVariant::astra, true, {.atoms = {}}).save(dir() + "/empty-ghost-dark.png"));
+  ASSERT_TRUE(shoot(ThemeVariant::desert, false, {.atoms = {}}).save(dir() + "/empty-ghost-light.png"));
+  const QImage lasso = shoot(ThemeVariant::astra, true, {.atoms = atomsOf(30)}, [](ContextVisualization& view) {
+    view.startLasso({300, 200});
+    for (const QPointF& p : {QPointF(520, 170), QPointF(640, 300), QPointF(560, 460), QPointF(330, 430)})
+      view.extendLasso(p);
+  });
+  ASSERT_TRUE(lasso.save(dir() + "/lasso-dark.png"));
+}
+
+}  // namespace
+}  // namespace korvel::test
