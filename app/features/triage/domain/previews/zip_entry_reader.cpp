@@ -62,13 +62,23 @@ std::optional<ZipEntryInfo> ZipEntryReader::find(const QString& name) const {
 }
 
 QByteArray ZipEntryReader::read(const ZipEntryInfo& entry, qint64 maxBytes) const {
+  QByteArray content;
+  content.reserve(qsizetype(std::min<qint64>(entry.size, maxBytes)));
+  readInPieces(entry, maxBytes, [&content](QByteArrayView piece) {
+    content.append(piece);
+    return true;
+  });
+  return content;
+}
+
+void ZipEntryReader::readInPieces(const ZipEntryInfo& entry, qint64 maxBytes,
+                                  const std::function<bool(QByteArrayView)>& sink) const {
   if (entry.encrypted) fail(QStringLiteral("The entry ") + entry.name + QStringLiteral(" is encrypted."));
   if (entry.size > maxBytes) fail(QStringLiteral("The entry ") + entry.name + QStringLiteral(" is too large."));
   zip_file_t* file = zip_fopen_index(archive_->handle, zip_uint64_t(entry.index), 0);
   if (!file) fail(QStringLiteral("Could not open ") + entry.name + QStringLiteral(": ") +
                   libzipMessage(zip_get_error(archive_->handle)));
-  QByteArray content;
-  content.reserve(qsizetype(std::min<qint64>(entry.size, maxBytes)));
+  qint64 total = 0;
   char buffer[65536];
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -79,14 +89,21 @@ QByteArray ZipEntryReader::read(const ZipEntryInfo& entry, qint64 maxBytes) cons
     }
     if (n == 0) break;
     // The stated size may lie; the limit holds for what really comes out.
-    if (content.size() + n > maxBytes) {
+    if (total + n > maxBytes) {
       zip_fclose(file);
       fail(QStringLiteral("The entry ") + entry.name + QStringLiteral(" is too large."));
     }
-    content.append(buffer, qsizetype(n));
+    total += n;
+    bool more = false;
+    try {
+      more = sink(QByteArrayView(buffer, qsizetype(n)));
+    } catch (...) {
+      zip_fclose(file);
+      throw;
+    }
+    if (!more) break;
   }
   zip_fclose(file);
-  return content;
 }
 
 std::optional<QByteArray> ZipEntryReader::readNamed(const QString& name, qint64 maxBytes) const {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +51,10 @@ class ZipEntryReader {
   // The decompressed content of an entry; throws when it cannot be read
   // (encrypted, damaged, an unknown method) or exceeds `maxBytes`.
   QByteArray read(const ZipEntryInfo& entry, qint64 maxBytes = kDefaultEntryLimit) const;
+  // The decompressed content of an entry in pieces of up to 64 KiB, handed to
+  // `sink` as they come out (it returns false when it wants no more), so an
+  // entry of any size is read in flat memory; throws like read().
+  void readInPieces(const ZipEntryInfo& entry, qint64 maxBytes, const std::function<bool(QByteArrayView)>& sink) const;
   // The content of the first entry named exactly `name`, or none without such an entry.
   std::optional<QByteArray> readNamed(const QString& name, qint64 maxBytes = kDefaultEntryLimit) const;
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// The database preview's readers: the tables of a SQLite file (names, column
+// names and row counts, never row contents) and the tables a SQL dump
+// creates (column names and INSERT lines counted from the text). Outcomes
+// are results; a failure carries its message. Blocking: call from a worker
+// thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace database_preview {
+
+struct DatabaseTable {
+  QString name;
+  qint64 rowCount = 0;
+  qint64 columnCount = 0;  // the number of `columns`
+  QStringList columns;
+  bool operator==(const DatabaseTable&) const = default;
+};
+
+struct DatabaseResult {
+  QList<DatabaseTable> tables;
+  std::optional<QString> error;
+
+  static DatabaseResult failure(QString message) {
+    DatabaseResult result;
+    result.error = std::move(message);
+    return result;
+  }
+  bool operator==(const DatabaseResult&) const = default;
+};
+
+// A row count as the table cards write it: 999, 1.2K, 2.5M. A count that
+// rounds to a thousand thousands is written in millions (999999 is 1.0M).
+QString formatNumber(qint64 count);
+
+// The user tables of the SQLite file at `path`, by name in binary order,
+// without SQLite's own "sqlite_" tables. The file is opened read-only as an
+// immutable URI (no lock, journal or WAL file is made beside it), defensive,
+// with an untrusted schema and no extensions; table names enter statements
+// only as quoted identifiers. A table whose statements fail is left out.
+// `cancel` interrupts a running statement.
+DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+// The tables a SQL dump creates, scanned line by line: a CREATE TABLE line
+// names a table and lists its columns (split at top-level commas; PRIMARY
+// KEY, UNIQUE, CHECK, FOREIGN KEY and CONSTRAINT clauses add none), and each
+// INSERT INTO line after it counts a row. A table is recorded at an empty or
+// comment line, at the next CREATE TABLE line and at the end of the file.
+DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+// The whole load for a local path: "File not found.", the reader chosen by
+// the extension (db, sqlite, sqlite3; sql), "Unknown database format: " for
+// any other, and "Failed to analyze database: " for a failure on the way.
+DatabaseResult loadDatabase(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+}  // namespace database_preview
+}  // namespace korvel

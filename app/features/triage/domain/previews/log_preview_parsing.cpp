@@ -1,0 +1,78 @@
+#include "features/triage/domain/previews/log_preview_parsing.h"
+
+#include <QFileInfo>
+
+#include "features/triage/domain/previews/preview_line_stream.h"
+
+namespace korvel::log_preview {
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<const char*> keywords) {
+  for (const char* keyword : keywords)
+    if (text.contains(QLatin1String(keyword))) return true;
+  return false;
+}
+
+}  // namespace
+
+LogEntry parseLogLine(QStringView line) {
+  const QString lower = line.toString().toLower();
+  LogLevel level = LogLevel::unknown;
+  if (containsAny(lower, {"fatal", "critical"})) {
+    level = LogLevel::fatal;
+  } else if (containsAny(lower, {"error", "exception", "failed"})) {
+    level = LogLevel::error;
+  } else if (containsAny(lower, {"warn"})) {
+    level = LogLevel::warn;
+  } else if (containsAny(lower, {"debug"})) {
+    level = LogLevel::debug;
+  } else if (containsAny(lower, {"info"})) {
+    level = LogLevel::info;
+  } else if (containsAny(lower, {"trace"})) {
+    level = LogLevel::trace;
+  }
+  return LogEntry{line.toString(), level};
+}
+
+QString logLevelLabel(LogLevel level) {
+  switch (level) {
+    case LogLevel::trace: return QStringLiteral("TRACE");
+    case LogLevel::debug: return QStringLiteral("DEBUG");
+    case LogLevel::info: return QStringLiteral("INFO");
+    case LogLevel::warn: return QStringLiteral("WARN");
+    case LogLevel::error: return QStringLiteral("ERROR");
+    case LogLevel::fatal: return QStringLiteral("FATAL");
+    case LogLevel::unknown: break;
+  }
+  return QString();
+}
+
+QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* cancel) {
+  QList<LogEntry> entries;
+  // Small pieces: reading ends soon after the 500th line.
+  readPreviewLines(
+      path,
+      [&](QStringView line) {
+        if (entries.size() >= kMaxLines) return false;
+        entries << parseLogLine(line);
+        return true;
+      },
+      cancel, 64 * 1024);
+  return entries;
+}
+
+LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel) {
+  LogLoad load;
+  if (!QFileInfo::exists(path)) {
+    load.error = QStringLiteral("File not found.");
+    return load;
+  }
+  try {
+    load.entries = readLogEntries(path, cancel);
+  } catch (const std::exception& error) {
+    load.error = QStringLiteral("Failed to load log: ") + QString::fromUtf8(error.what());
+  }
+  return load;
+}
+
+}  // namespace korvel::log_preview

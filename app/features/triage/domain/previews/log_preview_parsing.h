@@ -1,0 +1,52 @@
+#pragma once
+
+// The log preview's reading: the first 500 lines of a log file, each given a
+// severity by the keywords it holds. Reading stops at the 501st line, so a
+// log of any size costs only its beginning. Blocking: call from a worker thread.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace log_preview {
+
+inline constexpr int kMaxLines = 500;
+
+// In severity order: `error` and everything after it are drawn as severe.
+enum class LogLevel { trace, debug, info, warn, error, fatal, unknown };
+
+struct LogEntry {
+  QString line;  // as read, not trimmed
+  LogLevel level = LogLevel::unknown;
+  bool operator==(const LogEntry&) const = default;
+};
+
+// The first rule that matches the lower-cased line, keywords found anywhere
+// (also inside longer words): fatal/critical, error/exception/failed, warn,
+// debug, info, trace; none of them is `unknown`.
+LogEntry parseLogLine(QStringView line);
+
+// The label of a level ("WARN"), empty for `unknown`.
+QString logLevelLabel(LogLevel level);
+
+// The first 500 lines of the file at `path`. Throws PreviewFileError when it
+// cannot be read and PreviewTextError for malformed UTF-8 before the cut.
+QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+// A load's outcome: the entries, or a message ("File not found.", "Failed to
+// load log: " and the reason). No error and no entry is the empty notice's case.
+struct LogLoad {
+  QList<LogEntry> entries;
+  std::optional<QString> error;
+};
+
+LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+}  // namespace log_preview
+}  // namespace korvel

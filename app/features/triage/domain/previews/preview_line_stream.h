@@ -1,0 +1,37 @@
+#pragma once
+
+// The line reading of the previews that read text files line by line (tables,
+// logs, SQL dumps): the file is read in pieces, decoded as strict UTF-8 and
+// split at "\n", "\r\n" or a lone "\r", so a file of any size costs one
+// piece of memory plus the line at hand. Blocking: call from a worker thread.
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <stdexcept>
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+// Malformed UTF-8 in a text file; the text says where.
+class PreviewTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Receives each line without its line end; returns false when it wants no more.
+using PreviewLineSink = std::function<bool(QStringView line)>;
+
+// Hands every line of the file at `path` to `sink`, in order. Returns true
+// when the whole file was read, false when the sink or `cancel` stopped it.
+// Throws PreviewFileError when the file cannot be read and PreviewTextError
+// when its bytes are not well-formed UTF-8 (found before the sink stopped).
+bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const PreviewParseCancel* cancel = nullptr,
+                      qint64 pieceSize = 1 << 20);
+
+// The message of malformed UTF-8 found at byte `offset`.
+QString malformedUtf8Message(qint64 offset);
+
+}  // namespace korvel

@@ -1,0 +1,57 @@
+#pragma once
+
+// The spreadsheet preview's readers: Office Open XML workbooks (xlsx, xlsm)
+// through our workbook reader and OpenDocument spreadsheets (ods) from their
+// content.xml, each sheet as at most 50 headers and 200 rows of cell texts
+// with the full row count. Workbook parts are inflated as streams under a
+// per-part and a per-file cap. Blocking: call from a worker thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "features/triage/domain/previews/zip_xml_stream.h"
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace spreadsheet {
+
+inline constexpr int kMaxRows = 200;
+inline constexpr int kMaxColumns = 50;
+
+struct SheetData {
+  QString name;
+  QStringList headers;       // the first row's cells, at most 50
+  QList<QStringList> rows;   // the next rows, at most 200 of at most 50 cells, padded to the header count
+  qint64 totalRows = 0;      // rows after the first in the source (for ODS, row elements)
+  bool isTruncated = false;  // totalRows exceeds 200
+  bool operator==(const SheetData&) const = default;
+};
+
+// The sheets that have rows, in the workbook's order. Throw on a file the
+// readers refuse (not a ZIP archive, malformed XML or UTF-8, past a cap).
+QList<SheetData> parseXlsx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                           PackageInflateBudget budget = PackageInflateBudget());
+QList<SheetData> parseOds(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                          PackageInflateBudget budget = PackageInflateBudget());
+
+// A load's outcome: the sheets, or a message. No error and no sheet is the
+// "No sheets found in spreadsheet." case.
+struct SpreadsheetLoad {
+  QList<SheetData> sheets;
+  std::optional<QString> error;
+  bool operator==(const SpreadsheetLoad&) const = default;
+};
+
+// The whole load for a local path: "File not found.", the reader chosen by
+// the extension, the messages for xls and for other extensions, and
+// "Failed to load spreadsheet: " for a failure on the way.
+SpreadsheetLoad loadSpreadsheet(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+}  // namespace spreadsheet
+}  // namespace korvel

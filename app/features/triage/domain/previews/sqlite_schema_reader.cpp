@@ -1,0 +1,129 @@
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "features/triage/domain/previews/database_schema_reading.h"
+#include "features/triage/domain/previews/preview_parse_cancel.h"
+
+namespace korvel::database_preview {
+namespace {
+
+const QString kCancelled = QStringLiteral("Cancelled.");
+
+class SqliteFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One read-only connection to a user's file, closed in every case; while it
+// is open, cancelling interrupts what it runs.
+class UserDatabase {
+ public:
+  UserDatabase(const QString& path, const PreviewParseCancel* cancel) : cancel_(cancel) {
+    // A URI so the file opens immutable: SQLite then takes no lock and makes
+    // no journal, WAL or shared-memory file beside it. The path is
+    // percent-encoded, so "?", "#" and "%" in it stay part of the name.
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray uri = "file:" + native.toPercentEncoding("/") + "?mode=ro&immutable=1";
+    const int rc = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+      const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+      close();
+      throw SqliteFailure(message.toStdString());
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    if (cancel_) {
+      sqlite3* db = db_;
+      cancel_->setInterrupt([db] { sqlite3_interrupt(db); });
+      if (cancel_->isCancelled()) sqlite3_interrupt(db_);
+    }
+  }
+  ~UserDatabase() { close(); }
+  UserDatabase(const UserDatabase&) = delete;
+  UserDatabase& operator=(const UserDatabase&) = delete;
+
+  // The text values of column `column` of every row `sql` gives; throws with
+  // SQLite's message when the statement fails.
+  QStringList column(const QString& sql, const char* column) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) fail(statement);
+    int index = -1;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (qstrcmp(sqlite3_column_name(statement, i), column) == 0) index = i;
+    }
+    QStringList values;
+    for (;;) {
+      const int rc = sqlite3_step(statement);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) fail(statement);
+      if (index < 0) {
+        values << QString();
+        continue;
+      }
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+      values << QString::fromUtf8(value, sqlite3_column_bytes(statement, index));
+    }
+    sqlite3_finalize(statement);
+    return values;
+  }
+
+ private:
+  [[noreturn]] void fail(sqlite3_stmt* statement) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    throw SqliteFailure(message.toStdString());
+  }
+
+  void close() {
+    // The hook goes first: once it is cleared no other thread touches the handle.
+    if (cancel_) cancel_->setInterrupt({});
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  const PreviewParseCancel* cancel_;
+  sqlite3* db_ = nullptr;
+};
+
+// A name as a quoted SQL identifier: in double quotes, inner ones doubled.
+QString quotedIdentifier(const QString& name) {
+  return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCancelled(); }
+
+}  // namespace
+
+DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel) {
+  try {
+    UserDatabase db(path, cancel);
+    const QStringList names =
+        db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), "name");
+    DatabaseResult result;
+    for (const QString& name : names) {
+      if (name.startsWith(QLatin1String("sqlite_"))) continue;
+      if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+      try {
+        const QString table = quotedIdentifier(name);
+        const QStringList columns = db.column(QStringLiteral("PRAGMA table_info(%1)").arg(table), "name");
+        const QStringList counts = db.column(QStringLiteral("SELECT COUNT(*) AS cnt FROM %1").arg(table), "cnt");
+        const qint64 rows = counts.isEmpty() ? 0 : counts.first().toLongLong();
+        result.tables << DatabaseTable{name, rows, qint64(columns.size()), columns};
+      } catch (const SqliteFailure&) {
+        // A table SQLite cannot read (a virtual table without its module) is left out.
+      }
+    }
+    if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+    if (result.tables.isEmpty()) return DatabaseResult::failure(QStringLiteral("No readable tables found in database."));
+    return result;
+  } catch (const SqliteFailure& error) {
+    if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+    return DatabaseResult::failure(QStringLiteral("Failed to parse SQLite: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+}  // namespace korvel::database_preview

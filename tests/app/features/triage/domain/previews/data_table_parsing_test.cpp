@@ -1,0 +1,231 @@
+// The data table readers: delimiter guessing, line splitting, the row and
+// column caps with the full count, JSON Lines and GeoJSON, and the failures.
+#include "features/triage/domain/previews/data_table_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include "features/triage/domain/previews/preview_parse_cancel.h"
+#include "features/triage/domain/previews/table_cell_text.h"
+#include "scratch_files.h"
+
+namespace korvel::data_table {
+namespace {
+
+using test::numberedLines;
+
+class DataTableParsing : public ::testing::Test {
+ protected:
+  DataTableResult load(const QString& name, const QByteArray& bytes) { return loadDataTable(files.write(name, bytes)); }
+  test::ScratchFiles files;
+};
+
+TEST(DataTableDelimiter, FirstLineDecidesWithTiesFallingToTheLaterChoice) {
+  const struct {
+    const char* line;
+    QChar delimiter;
+  } cases[] = {
+      {"a;b;c", ';'},          // no commas
+      {"a,b;c;d", ';'},        // two semicolons beat one comma
+      {"a,b;c", ','},          // one each: the comma
+      {"a\tb,c", ','},         // tabs tying commas fall to the comma
+      {"a\tb\tc,d", '\t'},
+      {"a|b|c,d;e", '|'},
+      {"a|b;c;d", ';'},
+      {"plain", ','},
+  };
+  for (const auto& c : cases) EXPECT_EQ(guessDelimiter(QString::fromUtf8(c.line)), c.delimiter) << c.line;
+}
+
+TEST(DataTableSplit, QuotesAndTrimming) {
+  const struct {
+    const char* line;
+    QStringList fields;
+  } cases[] = {
+      {R"(a,"b, c",d)", {"a", "b, c", "d"}},
+      {R"(" say ""hi"" " , x)", {R"(say "hi")", "x"}},  // doubled quotes; blanks inside quotes trimmed too
+      {R"(ab"c,d"e,f)", {"abc,de", "f"}},                // a quote mid-field opens a quoted stretch
+      {"", {""}},
+      {"a,,b,", {"a", "", "b", ""}},
+      {R"("open, never closed)", {"open, never closed"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitCsvLine(QString::fromUtf8(c.line), ','), c.fields) << c.line;
+}
+
+TEST(DataTableCells, LongTextsAreCutAt120CodeUnits) {
+  EXPECT_EQ(table_cells::truncateCell(QString(121, 'x')), QString(120, 'x') + QChar(0x2026));
+  EXPECT_EQ(table_cells::truncateCell(QString(120, 'x')), QString(120, 'x'));
+  EXPECT_EQ(table_cells::truncateCell(QString()), QString());
+}
+
+TEST_F(DataTableParsing, DelimitedTextKeeps200RowsAndCountsAll) {
+  const DataTableResult thousand = load("big.csv", numberedLines(1000));
+  EXPECT_EQ(thousand.rows.size(), 200);
+  EXPECT_EQ(thousand.totalRows, 999);
+  EXPECT_TRUE(thousand.isTruncated);
+  EXPECT_EQ(thousand.headers, QStringList{"line 1"});
+  EXPECT_EQ(thousand.rows.last(), QStringList{"line 201"});
+
+  const DataTableResult exact = load("exact.csv", numberedLines(201));
+  EXPECT_EQ(exact.rows.size(), 200);
+  EXPECT_EQ(exact.totalRows, 200);
+  EXPECT_FALSE(exact.isTruncated);
+  EXPECT_EQ(exact.formatLabel, ",");
+}
+
+TEST_F(DataTableParsing, RowsTakeTheHeaderWidthAndColumnsStopAt50) {
+  QByteArray wide;
+  for (int i = 1; i <= 60; ++i) wide += (i > 1 ? "," : "") + QByteArray::number(i);
+  const DataTableResult result = load("ragged.csv", "a,b,c,d,e\n1,2,3\n1,2,3,4,5,6,7,8\n" + wide + "\n");
+  ASSERT_EQ(result.rows.size(), 3);
+  EXPECT_EQ(result.rows[0], QStringList({"1", "2", "3", "", ""}));
+  EXPECT_EQ(result.rows[1], QStringList({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(result.rows[2].size(), 5);
+
+  const DataTableResult sixty = load("sixty.csv", wide + "\n" + wide + "\n");
+  EXPECT_EQ(sixty.headers.size(), 50);
+  EXPECT_EQ(sixty.rows[0].size(), 50);
+  EXPECT_EQ(sixty.headers.last(), "50");
+
+  const DataTableResult cut = load("cut.csv", "h\n" + QByteArray(121, 'y') + "\n");
+  EXPECT_EQ(cut.rows[0][0], QString(120, 'y') + QChar(0x2026));
+}
+
+TEST_F(DataTableParsing, LineEndsOfEveryKindSplitAndAFinalOneAddsNoRow) {
+  for (const QByteArray& bytes : {QByteArray("h\r\nx\r\ny\r\n"), QByteArray("h\rx\ry"), QByteArray("h\nx\ny\n")}) {
+    const DataTableResult result = load("ends.csv", bytes);
+    EXPECT_EQ(result.rows, QList<QStringList>({{"x"}, {"y"}})) << bytes.toStdString();
+    EXPECT_EQ(result.totalRows, 2);
+  }
+}
+
+TEST_F(DataTableParsing, TheExtensionChoosesTheReader) {
+  EXPECT_EQ(load("a.tsv", "a\tb,c\n").headers, QStringList({"a", "b,c"}));
+  EXPECT_EQ(load("a.tsv", "a\tb\n").formatLabel, "TAB");
+  EXPECT_EQ(load("a.csv", "a;b;c\n").headers, QStringList{"a;b;c"});  // csv is always split at commas
+  const DataTableResult pipes = load("a.psv", "a|b|c\n1|2|3\n");
+  EXPECT_EQ(pipes.formatLabel, "|");
+  EXPECT_EQ(pipes.rows[0], QStringList({"1", "2", "3"}));
+  EXPECT_EQ(load("a.ssv", "a;b;c\n").formatLabel, ";");
+  EXPECT_EQ(load("UPPER.CSV", "a,b\n").formatLabel, ",");
+}
+
+TEST_F(DataTableParsing, FailuresBecomeMessages) {
+  EXPECT_EQ(load("empty.csv", "").error, "File is empty.");
+  EXPECT_EQ(load("empty.psv", "").error, "File is empty.");
+  EXPECT_EQ(loadDataTable(files.path("missing.csv")).error, "File not found.");
+
+  // Binary data fails the strict decoding, also past the kept rows.
+  const DataTableResult bson = load("data.bson", QByteArray::fromHex("1600000002686900060000007768697465000000"
+                                                                       "ff00"));
+  ASSERT_TRUE(bson.error);
+  EXPECT_TRUE(bson.error->startsWith("Failed to parse data: Invalid UTF-8")) << bson.error->toStdString();
+  const DataTableResult late = load("late.csv", numberedLines(300) + "caf\xe9\n");
+  ASSERT_TRUE(late.error);
+  EXPECT_TRUE(late.error->startsWith("Failed to parse data: ")) << late.error->toStdString();
+  EXPECT_TRUE(late.headers.isEmpty());
+  EXPECT_FALSE(late.totalRows);
+}
+
+TEST_F(DataTableParsing, ACancelledReadGivesNoTable) {
+  const QString path = files.write("big.csv", numberedLines(5000));
+  PreviewParseCancel cancel;
+  cancel.cancel();
+  const DataTableResult result = parseCsv(path, ',', &cancel);
+  EXPECT_TRUE(result.error);
+  EXPECT_TRUE(result.rows.isEmpty());
+}
+
+TEST(DataTableJson, ValuesAsCellTexts) {
+  const struct {
+    const char* json;
+    const char* text;
+  } cases[] = {
+      {"null", ""},        {"\"text\"", "text"}, {"true", "true"},   {"42", "42"},
+      {"-7", "-7"},        {"1.0", "1.0"},       {"1e2", "100.0"},   {"0.5", "0.5"},
+      {"[1,2,3]", "[3 items]"}, {"{\"a\":1}", "{1 keys}"}, {"[]", "[0 items]"},
+      {"18446744073709551615", "18446744073709551615"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonValueToString(OrderedJson::parse(c.json)), c.text) << c.json;
+}
+
+TEST_F(DataTableParsing, JsonLinesCountNonEmptyLinesAndKeepKeysInFirstOrder) {
+  QByteArray lines;
+  for (int i = 0; i < 300; ++i) lines += "{\"id\":" + QByteArray::number(i) + "}\n" + (i % 60 == 0 ? "\n  \n" : "");
+  const DataTableResult many = load("many.jsonl", lines);
+  EXPECT_EQ(many.rows.size(), 200);
+  EXPECT_EQ(many.totalRows, 300);
+  EXPECT_TRUE(many.isTruncated);
+  EXPECT_EQ(many.formatLabel, "JSONL");
+
+  const DataTableResult mixed = load("mixed.ndjson",
+                                     "{\"b\":1,\"a\":2}\n[1,2]\n{\"c\":[1,2,3],\"a\":{\"k\":1},\"b\":null}\nnot json\n"
+                                     "\"text\"\n{}\n{\"a\":3}\n{\"a\":4}\n{\"a\":5}\n{\"a\":6}\n");
+  EXPECT_EQ(mixed.headers, QStringList({"b", "a", "c"}));
+  EXPECT_EQ(mixed.rows.size(), 7);
+  EXPECT_EQ(mixed.totalRows, 10);
+  EXPECT_FALSE(mixed.isTruncated);
+  EXPECT_EQ(mixed.rows[0], QStringList({"1", "2", ""}));
+  EXPECT_EQ(mixed.rows[1], QStringList({"", "{1 keys}", "[3 items]"}));
+
+  EXPECT_EQ(load("none.jsonl", "[1]\n\nnope\n").error, "No valid JSON objects found.");
+}
+
+TEST_F(DataTableParsing, DeeplyNestedJsonIsReadWithoutExhaustingTheStack) {
+  const QByteArray deep = "{\"a\":" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}\n";
+  const DataTableResult result = load("deep.jsonl", deep);
+  EXPECT_EQ(result.rows, QList<QStringList>{{"[1 items]"}});
+}
+
+TEST_F(DataTableParsing, GeoJsonFeaturesBecomeRowsWithTheGeometryTypeFirst) {
+  const DataTableResult result = load("places.geojson", R"({"type":"FeatureCollection","features":[
+      {"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"name":"Oslo","pop":709000}},
+      {"type":"Feature","geometry":null,"properties":{"pop":1.5,"geometry_type":"own","extra":true}},
+      7,
+      {"type":"Feature"}]})");
+  EXPECT_EQ(result.headers, QStringList({"geometry_type", "name", "pop", "extra"}));
+  EXPECT_EQ(result.rows, QList<QStringList>({{"Point", "Oslo", "709000", ""},
+                                             {"own", "", "1.5", "true"},
+                                             {"", "", "", ""}}));
+  EXPECT_EQ(result.totalRows, 4);
+  EXPECT_EQ(result.formatLabel, "GeoJSON");
+
+  QByteArray many = R"({"features":[)";
+  for (int i = 0; i < 250; ++i) many += QByteArray(i ? "," : "") + R"({"geometry":{"type":"Point"}})";
+  const DataTableResult capped = load("many.geojson", many + "]}");
+  EXPECT_EQ(capped.rows.size(), 200);
+  EXPECT_EQ(capped.totalRows, 250);
+  EXPECT_TRUE(capped.isTruncated);
+}
+
+TEST_F(DataTableParsing, GeoJsonFailures) {
+  const struct {
+    const char* json;
+    const char* message;  // the whole message, or its start when it ends with ": "
+  } cases[] = {
+      {"[1,2]", "Invalid GeoJSON structure."},
+      {"{\"features\":[]}", "No features found in GeoJSON."},
+      {"{\"features\":{}}", "No features found in GeoJSON."},
+      {"{\"type\":\"Feature\"}", "No features found in GeoJSON."},
+      {"{\"features\":[1,\"x\",null]}", "No valid features in GeoJSON."},
+      {"{\"features\":[{\"geometry\":\"Point\"}]}", "Failed to parse GeoJSON: "},
+      {"{\"features\":[", "Failed to parse GeoJSON: "},
+  };
+  for (const auto& c : cases) {
+    const DataTableResult result = load("bad.geojson", c.json);
+    ASSERT_TRUE(result.error) << c.json;
+    const QString expected = QString::fromUtf8(c.message);
+    if (expected.endsWith(QLatin1String(": "))) {
+      EXPECT_TRUE(result.error->startsWith(expected) && result.error->size() > expected.size())
+          << c.json << " → " << result.error->toStdString();
+    } else {
+      EXPECT_EQ(*result.error, expected) << c.json;
+    }
+  }
+  const DataTableResult latin1 = load("latin1.geojson", "{\"features\":[{\"properties\":{\"n\":\"caf\xe9\"}}]}");
+  ASSERT_TRUE(latin1.error);
+  EXPECT_TRUE(latin1.error->startsWith("Failed to parse GeoJSON: Invalid UTF-8 data at byte 36"))
+      << latin1.error->toStdString();
+}
+
+}  // namespace
+}  // namespace korvel::data_table

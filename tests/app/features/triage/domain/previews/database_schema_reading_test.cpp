@@ -1,0 +1,214 @@
+// The database readers: a user's SQLite file opened read-only and left as it
+// was, tables in binary order with odd names, unreadable tables left out,
+// the row count texts, and SQL dumps with the mended column and table rules.
+#include "features/triage/domain/previews/database_schema_reading.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "features/triage/domain/previews/preview_parse_cancel.h"
+#include "scratch_files.h"
+
+namespace korvel::database_preview {
+
+void PrintTo(const DatabaseTable& table, std::ostream* out) {
+  *out << "{" << table.name.toStdString() << ", " << table.rowCount << " rows, " << table.columnCount << " ["
+       << table.columns.join(", ").toStdString() << "]}";
+}
+
+namespace {
+
+// Makes a SQLite file by running `sql` on a fresh connection, then closes it.
+void makeDatabase(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// Every name in a folder with its size and modification time.
+QStringList folderState(const QString& folder) {
+  QStringList state;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+    state << QStringLiteral("%1 %2 %3").arg(info.fileName()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+  return state;
+}
+
+QStringList tableNames(const DatabaseResult& result) {
+  QStringList names;
+  for (const DatabaseTable& table : result.tables) names << table.name;
+  return names;
+}
+
+class DatabaseReading : public ::testing::Test {
+ protected:
+  test::ScratchFiles files;
+};
+
+TEST_F(DatabaseReading, SqliteTablesInBinaryOrderWithoutSqlitesOwn) {
+  const QString path = files.path("library.db");
+  makeDatabase(path,
+               "CREATE TABLE b (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT);"
+               "CREATE TABLE A (x, y, z);"
+               "CREATE VIEW v AS SELECT * FROM b;"
+               "CREATE INDEX bi ON b(title);"
+               "INSERT INTO b (title) VALUES ('one'), ('two');"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
+               "INSERT INTO A SELECT i, i, i FROM n;");
+  const DatabaseResult result = loadDatabase(path);
+  ASSERT_FALSE(result.error) << result.error->toStdString();
+  EXPECT_EQ(result.tables, QList<DatabaseTable>({{"A", 1234, 3, {"x", "y", "z"}}, {"b", 2, 2, {"id", "title"}}}));
+}
+
+TEST_F(DatabaseReading, NamesWithBlanksAndQuotesAreQuotedIdentifiers) {
+  const QString path = files.path("odd names.sqlite3");
+  makeDatabase(path,
+               "CREATE TABLE \"my table\" (\"first col\" TEXT, n INT);"
+               "CREATE TABLE \"say \"\"hi\"\"\" (q);"
+               "CREATE TABLE \"x\"\"; DROP TABLE t; --\" (a);"
+               "CREATE TABLE t (a);"
+               "INSERT INTO \"my table\" VALUES ('a', 1), ('b', 2), ('c', 3);"
+               "INSERT INTO \"say \"\"hi\"\"\" VALUES (1);");
+  const DatabaseResult result = loadDatabase(path);
+  ASSERT_FALSE(result.error) << result.error->toStdString();
+  EXPECT_EQ(result.tables,
+            QList<DatabaseTable>({{"my table", 3, 2, {"first col", "n"}},
+                                  {"say \"hi\"", 1, 1, {"q"}},
+                                  {"t", 0, 1, {"a"}},
+                                  {"x\"; DROP TABLE t; --", 0, 1, {"a"}}}));
+}
+
+TEST_F(DatabaseReading, UnreadableTablesAreLeftOut) {
+  // A virtual table whose module this SQLite does not have, written into the schema directly.
+  const QString path = files.path("vtab.sqlite");
+  makeDatabase(path,
+               "PRAGMA writable_schema = ON;"
+               "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+               "VALUES ('table', 'far', 'far', 0, 'CREATE VIRTUAL TABLE far USING nosuchmodule(a)');");
+  EXPECT_EQ(loadDatabase(path).error, "No readable tables found in database.");
+
+  const QString mixed = files.path("mixed.sqlite");
+  makeDatabase(mixed,
+               "CREATE TABLE kept (a);"
+               "PRAGMA writable_schema = ON;"
+               "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+               "VALUES ('table', 'far', 'far', 0, 'CREATE VIRTUAL TABLE far USING nosuchmodule(a)');");
+  EXPECT_EQ(tableNames(loadDatabase(mixed)), QStringList{"kept"});
+
+  const QString empty = files.path("empty.db");
+  makeDatabase(empty, "CREATE VIEW only AS SELECT 1;");
+  EXPECT_EQ(loadDatabase(empty).error, "No readable tables found in database.");
+}
+
+TEST_F(DatabaseReading, AFileThatIsNoDatabaseFails) {
+  const DatabaseResult result = loadDatabase(files.write("data.sqlite", QByteArray("id,name\n1,Ada\n").repeated(200)));
+  EXPECT_EQ(result.error, "Failed to parse SQLite: file is not a database");
+}
+
+TEST_F(DatabaseReading, TheFileAndItsFolderAreLeftExactlyAsTheyWere) {
+  // A WAL database: a connection that may write would leave -wal and -shm files beside it.
+  const QString folder = files.folder() + "/odd ?#%20 folder";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/journal?.db";
+  makeDatabase(path, "PRAGMA journal_mode = WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+  const QStringList before = folderState(folder);
+  ASSERT_EQ(before.size(), 1) << before.join(", ").toStdString();
+  QFile(path).setPermissions(QFileDevice::ReadOwner);
+
+  const DatabaseResult result = loadDatabase(path);
+  EXPECT_EQ(result.tables, QList<DatabaseTable>({{"t", 1, 1, {"a"}}}));
+  EXPECT_EQ(folderState(folder), before);
+}
+
+TEST_F(DatabaseReading, ACancelledReadGivesNoTables) {
+  const QString path = files.path("c.db");
+  makeDatabase(path, "CREATE TABLE t (a);");
+  PreviewParseCancel cancel;
+  cancel.cancel();
+  const DatabaseResult result = parseSqlite(path, &cancel);
+  EXPECT_TRUE(result.error);
+  EXPECT_TRUE(result.tables.isEmpty());
+}
+
+TEST(DatabaseNumbers, RowCountTexts) {
+  const struct {
+    qint64 count;
+    const char* text;
+  } cases[] = {{0, "0"},           {999, "999"},         {1000, "1.0K"},       {1234, "1.2K"},
+               {999949, "999.9K"}, {999999, "1.0M"},      {1000000, "1.0M"},    {2500000, "2.5M"},
+               {1250000000, "1250.0M"}};
+  for (const auto& c : cases) EXPECT_EQ(formatNumber(c.count), c.text) << c.count;
+}
+
+TEST_F(DatabaseReading, LoadingByExtension) {
+  EXPECT_EQ(loadDatabase(files.path("gone.sql")).error, "File not found.");
+  EXPECT_EQ(loadDatabase(files.write("t.parquet", "PAR1")).error, "Unknown database format: parquet");
+}
+
+struct DumpCase {
+  const char* name;
+  const char* dump;
+  QList<DatabaseTable> tables;
+};
+
+class SqlDumps : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(SqlDumps, TablesColumnsAndRows) {
+  test::ScratchFiles files;
+  const DatabaseResult result = loadDatabase(files.write("dump.sql", GetParam().dump));
+  ASSERT_FALSE(result.error) << result.error->toStdString();
+  EXPECT_EQ(result.tables, GetParam().tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqlDumps,
+    ::testing::Values(
+        DumpCase{"OneTable",
+                 "CREATE TABLE a(x INTEGER, y TEXT);\nINSERT INTO a VALUES (1, 'p');\nINSERT INTO a VALUES (2, 'q');\n",
+                 {{"a", 2, 2, {"x", "y"}}}},
+        // Each table ends at the next CREATE TABLE line, and the last one at the end of the file.
+        DumpCase{"TablesBackToBack",
+                 "CREATE TABLE a(x);\nINSERT INTO a VALUES (1);\nCREATE TABLE b(y);\nINSERT INTO b VALUES (1);\n"
+                 "INSERT INTO b VALUES (2);",
+                 {{"a", 1, 1, {"x"}}, {"b", 2, 1, {"y"}}}},
+        DumpCase{"ConstraintsAndTypesAddNoColumns",
+                 "CREATE TABLE IF NOT EXISTS \"prices\" (id INT, amount DECIMAL(10,2), \"note\" TEXT, "
+                 "PRIMARY KEY (id, amount), UNIQUE (note), CHECK (amount > 0), CONSTRAINT fk FOREIGN KEY (id) "
+                 "REFERENCES t(id), foreign key (note) references n(x));\n",
+                 {{"prices", 0, 3, {"id", "amount", "note"}}}},
+        DumpCase{"ColumnsNamedLikeKeywords",
+                 "CREATE TABLE k (unique_id INT, checked INT, primary_key TEXT);\n",
+                 {{"k", 0, 3, {"unique_id", "checked", "primary_key"}}}},
+        // Columns on the lines after CREATE TABLE are not read; its INSERT lines still count.
+        DumpCase{"MultiLineCreate",
+                 "CREATE TABLE t (\n  id INTEGER,\n  name TEXT\n);\nINSERT INTO t VALUES (1, 'a');\n",
+                 {{"t", 1, 0, {}}}},
+        DumpCase{"CommentsRecordAndARepeatKeepsItsPlace",
+                 "-- dump\nCREATE TABLE 'a' (x);\nINSERT INTO a VALUES (1);\n-- next\nCREATE TABLE b (y);\n\n"
+                 "CREATE TABLE a (x, z);\nINSERT INTO a VALUES (1, 2);\nINSERT INTO a VALUES (3, 4);\n",
+                 {{"a", 2, 2, {"x", "z"}}, {"b", 0, 1, {"y"}}}},
+        // INSERT lines count for the table created last, whatever table they name.
+        DumpCase{"InsertsCountForTheLastCreatedTable",
+                 "INSERT INTO a VALUES (1);\ncreate table lower (x);\nCREATE TABLE t (x);\r\n"
+                 "insert into t values (1);\r\nINSERT INTO elsewhere VALUES (1);\r\n",
+                 {{"t", 1, 1, {"x"}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlDumpFailures, NoTablesAndUnreadableText) {
+  test::ScratchFiles files;
+  EXPECT_EQ(loadDatabase(files.write("ticks.sql", "CREATE TABLE `t` (`a` INT);\nINSERT INTO `t` VALUES (1);\n")).error,
+            "No tables found in SQL dump.");
+  EXPECT_EQ(loadDatabase(files.write("empty.sql", "")).error, "No tables found in SQL dump.");
+  const DatabaseResult latin1 = loadDatabase(files.write("latin1.sql", "CREATE TABLE t (caf\xe9);\n"));
+  ASSERT_TRUE(latin1.error);
+  EXPECT_EQ(*latin1.error, "Failed to parse SQL dump: Invalid UTF-8 data at byte 19.");
+}
+
+}  // namespace
+}  // namespace korvel::database_preview

@@ -1,0 +1,78 @@
+// The log reader: severities by keyword in rule order, the first 500 lines
+// and nothing after them, line ends, and undecodable files.
+#include "features/triage/domain/previews/log_preview_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_files.h"
+
+namespace korvel::log_preview {
+namespace {
+
+TEST(LogLines, SeverityByTheFirstMatchingRule) {
+  const struct {
+    const char* line;
+    LogLevel level;
+  } cases[] = {
+      {"WARN: disk error", LogLevel::error},           // the error rule comes first
+      {"Critical section entered", LogLevel::fatal},
+      {"FATAL: out of memory", LogLevel::fatal},
+      {"INFO request failed", LogLevel::error},
+      {"Unhandled Exception in worker", LogLevel::error},
+      {"warning: low space", LogLevel::warn},
+      {"DEBUG cache error rate", LogLevel::error},
+      {"[debug] cache miss", LogLevel::debug},
+      {"profile information loaded", LogLevel::info},
+      {"trace id 42", LogLevel::trace},
+      {"see stacktrace below", LogLevel::trace},
+      {"tracing enabled", LogLevel::unknown},
+      {"", LogLevel::unknown},
+      {"ПРЕДУПРЕЖДЕНИЕ", LogLevel::unknown},
+  };
+  for (const auto& c : cases) {
+    const LogEntry entry = parseLogLine(QString::fromUtf8(c.line));
+    EXPECT_EQ(entry.level, c.level) << c.line;
+    EXPECT_EQ(entry.line, QString::fromUtf8(c.line));
+  }
+  EXPECT_EQ(logLevelLabel(LogLevel::warn), "WARN");
+  EXPECT_EQ(logLevelLabel(LogLevel::unknown), "");
+}
+
+TEST(LogLoad, TheFirst500LinesAndNothingAfter) {
+  test::ScratchFiles files;
+  const LogLoad load = loadLog(files.write("app.log", test::numberedLines(2000, "INFO step ")));
+  ASSERT_FALSE(load.error);
+  ASSERT_EQ(load.entries.size(), 500);
+  EXPECT_EQ(load.entries.first(), (LogEntry{"INFO step 1", LogLevel::info}));
+  EXPECT_EQ(load.entries.last().line, "INFO step 500");
+
+  // Bytes far past the 500th line are never read, so they cannot fail the load.
+  QByteArray head;
+  for (int i = 0; i < 600; ++i) head += QByteArray(199, 'x') + "\n";
+  const LogLoad cut = loadLog(files.write("cut.log", head + QByteArray(1 << 20, 'y') + "\xff\n"));
+  ASSERT_FALSE(cut.error) << cut.error->toStdString();
+  EXPECT_EQ(cut.entries.size(), 500);
+}
+
+TEST(LogLoad, LinesSplitAtEveryLineEndAndStayUntrimmed) {
+  test::ScratchFiles files;
+  const LogLoad load = loadLog(files.write("ends.out", "one\rtwo\r\n  three  \n\nfour"));
+  QStringList lines;
+  for (const LogEntry& entry : load.entries) lines << entry.line;
+  EXPECT_EQ(lines, QStringList({"one", "two", "  three  ", "", "four"}));
+  EXPECT_EQ(load.entries[3].level, LogLevel::unknown);
+}
+
+TEST(LogLoad, FailuresAndTheEmptyFile) {
+  test::ScratchFiles files;
+  EXPECT_EQ(loadLog(files.path("gone.log")).error, "File not found.");
+  const LogLoad empty = loadLog(files.write("empty.err", ""));
+  EXPECT_FALSE(empty.error);
+  EXPECT_TRUE(empty.entries.isEmpty());
+  const LogLoad latin1 = loadLog(files.write("latin1.log", "ok\nR\xe9sum\xe9 failed\n"));
+  EXPECT_EQ(latin1.error, "Failed to load log: Invalid UTF-8 data at byte 4.");
+  EXPECT_TRUE(latin1.entries.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvel::log_preview
