@@ -1,0 +1,299 @@
+// The table, database, spreadsheet and log panes: what each shows once its
+// file is read (badges, counts, tabs, cards, lines), what the user can do
+// with it (switch sheets, open cards, select and copy lines), their notices,
+// and that the preview section picks them for their files.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "app/features/triage/domain/previews/scratch_files.h"
+#include "core/utils/preview_registry.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/data_table_preview.h"
+#include "features/triage/presentation/widgets/previews/database_preview.h"
+#include "features/triage/presentation/widgets/previews/database_table_cards.h"
+#include "features/triage/presentation/widgets/previews/log_preview.h"
+#include "features/triage/presentation/widgets/previews/preview_text_chip.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/spreadsheet_preview.h"
+#include "features/triage/presentation/widgets/previews/table_grid_view.h"
+
+namespace korvel {
+namespace {
+
+using test::dataPreviewFixture;
+using test::numberedLines;
+
+ClipEvent fileClip(const QString& payload) {
+  ClipEvent c;
+  c.id = QStringLiteral("clip-1");
+  c.contentType = QStringLiteral("filePath");
+  c.payload = payload;
+  return c;
+}
+
+// Makes the pane, shows it, waits for its load and opens its frame.
+template <class Pane>
+std::unique_ptr<Pane> opened(const ClipEvent& clip) {
+  auto pane = std::make_unique<Pane>(clip);
+  pane->resize(640, 600);
+  pane->show();
+  EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
+  pane->shell()->setOpen(true);
+  return pane;
+}
+
+QString noticeText(ArtifactShell* shell) {
+  auto* notice = shell->body() ? qobject_cast<ArtifactNotice*>(shell->body()) : nullptr;
+  return notice ? notice->text() : QString();
+}
+
+QString noticeIcon(ArtifactShell* shell) {
+  auto* notice = shell->body() ? qobject_cast<ArtifactNotice*>(shell->body()) : nullptr;
+  return notice ? notice->iconKey() : QString();
+}
+
+QStringList chipTexts(QWidget* root) {
+  QStringList texts;
+  for (const PreviewTextChip* chip : root->findChildren<PreviewTextChip*>()) texts << chip->text();
+  return texts;
+}
+
+class DataPanes : public ::testing::Test {
+ protected:
+  test::ScratchFiles files;
+};
+
+TEST_F(DataPanes, ATableShowsItsBadgesRowsAndTruncation) {
+  const auto pane = opened<DataTableArtifactPreview>(fileClip(files.write("big.csv", numberedLines(1000, "row,"))));
+  EXPECT_EQ(pane->badgeTexts(), QStringList({",", "2 cols"}));
+  EXPECT_EQ(pane->rowText(), "Showing 200 of 999 rows");
+  QWidget* body = pane->shell()->body();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(chipTexts(body).contains("TRUNCATED"));
+  TableGridView* grid = pane->grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->table()->model()->rowCount(), 200);
+  EXPECT_LE(grid->height(), DataTableArtifactPreview::kMaxGridHeight);
+  EXPECT_EQ(grid->table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+  const auto exact = opened<DataTableArtifactPreview>(fileClip(files.write("exact.csv", numberedLines(201))));
+  EXPECT_EQ(exact->rowText(), "200 rows");
+  EXPECT_FALSE(chipTexts(exact->shell()->body()).contains("TRUNCATED"));
+}
+
+TEST_F(DataPanes, TableCellsKeepTheirWidthBoundsAndTwoLines) {
+  const QString longCell = QString("word ").repeated(23).trimmed();  // 114 characters
+  const auto pane = opened<DataTableArtifactPreview>(
+      fileClip(files.write("cells.tsv", ("id\t" + longCell + "\n1\t" + longCell + "\n").toUtf8())));
+  TableGridView* grid = pane->grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->columnWidth(0), 60);   // a narrow column is held at 60
+  EXPECT_EQ(grid->columnWidth(1), 260);  // a wide one at 260
+  const QStringList header = grid->shownLines(-1, 1);
+  ASSERT_EQ(header.size(), 1);
+  EXPECT_TRUE(header[0].endsWith(QChar(0x2026)));
+  const QStringList cell = grid->shownLines(0, 1);
+  ASSERT_EQ(cell.size(), 2);
+  EXPECT_TRUE(cell[1].endsWith(QChar(0x2026)));
+}
+
+TEST_F(DataPanes, TableFailuresShowTheirNotice) {
+  EXPECT_EQ(noticeText(opened<DataTableArtifactPreview>(fileClip(files.write("e.csv", "")))->shell()), "File is empty.");
+  EXPECT_EQ(noticeText(opened<DataTableArtifactPreview>(fileClip("   "))->shell()), "Unable to access file.");
+  const auto missing = opened<DataTableArtifactPreview>(fileClip(files.path("gone.csv")));
+  EXPECT_EQ(noticeText(missing->shell()), "File not found.");
+  EXPECT_TRUE(missing->badgeTexts().isEmpty());
+}
+
+TEST_F(DataPanes, APaneClosedWhileCountingDropsItsRead) {
+  QByteArray many = numberedLines(200000, "value,");
+  const QString path = files.write("many.csv", many);
+  for (int i = 0; i < 5; ++i) {
+    auto pane = std::make_unique<DataTableArtifactPreview>(fileClip(path));
+    pane.reset();
+  }
+  QTest::qWait(50);
+  const auto pane = opened<DataTableArtifactPreview>(fileClip(path));
+  EXPECT_EQ(pane->rowText(), "Showing 200 of 199999 rows");
+}
+
+void makeDatabase(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+TEST_F(DataPanes, ADatabaseShowsTablesAndTheExactSumAndOpensCards) {
+  const QString path = files.path("shop.sqlite");
+  makeDatabase(path,
+               "CREATE TABLE orders (id, total, placed_at);"
+               "CREATE TABLE items (sku, name);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
+               "INSERT INTO orders SELECT i, i, i FROM n;"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+               "INSERT INTO items SELECT i, i FROM n;");
+  const auto pane = opened<DatabaseArtifactPreview>(fileClip(path));
+  EXPECT_EQ(pane->badgeTexts(), QStringList({"2 tables", "2233 rows"}));
+  EXPECT_EQ(pane->shell()->section()->subtitle(), QString("Database file preview with schema information."));
+  DatabaseTableCards* cards = pane->cards();
+  ASSERT_NE(cards, nullptr);
+  EXPECT_EQ(cards->model()->rowCount(), 2);
+  EXPECT_EQ(cards->tables().first().name, "items");
+
+  // A click on a card's header line opens it on its columns; the state outlives the frame.
+  const int closedHeight = cards->height();
+  QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->headerRect(1).center());
+  EXPECT_TRUE(pane->expanded().value("orders"));
+  EXPECT_GT(cards->height(), closedHeight);
+  pane->shell()->setOpen(false);
+  pane->shell()->setOpen(true);
+  ASSERT_NE(pane->cards(), nullptr);
+  EXPECT_TRUE(pane->cards()->isExpanded(1));
+  EXPECT_FALSE(pane->cards()->isExpanded(0));
+}
+
+TEST_F(DataPanes, SqliteFilesReachThePaneOnlyWhenGivenDirectly) {
+  // The registry leaves these extensions unbound; only .sql is of the database kind.
+  for (const char* name : {"a.db", "a.sqlite", "a.sqlite3"}) {
+    const FilePreviewSpec* spec = previewSpecForPath(name);
+    EXPECT_TRUE(!spec || spec->kind != PreviewKind::database) << name;
+  }
+  ASSERT_NE(previewSpecForPath("a.sql"), nullptr);
+  EXPECT_EQ(previewSpecForPath("a.sql")->kind, PreviewKind::database);
+  const auto pane = opened<DatabaseArtifactPreview>(fileClip(files.write("data.sqlite", "id,name\n1,Ada\n")));
+  EXPECT_TRUE(noticeText(pane->shell()).startsWith("Failed to parse SQLite: "));
+  EXPECT_EQ(noticeText(opened<DatabaseArtifactPreview>(fileClip(files.write("x.orc", "ORC")))->shell()),
+            "Unknown database format: orc");
+}
+
+TEST_F(DataPanes, AWorkbookShowsTabsAndSwitchesSheets) {
+  const auto pane = opened<SpreadsheetArtifactPreview>(
+      fileClip(files.write("book.xlsx", dataPreviewFixture("cell-types.xlsx"))));
+  EXPECT_EQ(pane->shell()->section()->subtitle(), QString("Extracted sheet content from the ingestion pipeline."));
+  QList<SheetTab*> tabs = pane->tabs();
+  ASSERT_EQ(tabs.size(), 3);
+  EXPECT_TRUE(tabs[0]->isSelected());
+  EXPECT_FALSE(tabs[1]->isSelected());
+  ASSERT_NE(pane->grid(), nullptr);
+  EXPECT_EQ(pane->grid()->headers(), QStringList({"Name", "Rich", "", "Total"}));
+
+  QTest::mouseClick(tabs[1], Qt::LeftButton);
+  EXPECT_EQ(pane->selectedSheet(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return pane->grid() && pane->grid()->headers().first() == "x"; }));
+  EXPECT_EQ(pane->grid()->headers(), QStringList({"x", "y", "Col 3", "w"}));
+  tabs = pane->tabs();
+  ASSERT_EQ(tabs.size(), 3);
+  EXPECT_TRUE(tabs[1]->isSelected());
+  EXPECT_EQ(pane->countText(), "3 of 3 rows");
+}
+
+TEST_F(DataPanes, ASheetShowsItsCountsAndTheGridStaysWithin350Pixels) {
+  const auto pane = opened<SpreadsheetArtifactPreview>(
+      fileClip(files.write("sizes.xlsx", dataPreviewFixture("sizes.xlsx"))));
+  EXPECT_EQ(pane->countText(), "200 of 999 rows");
+  EXPECT_TRUE(chipTexts(pane->shell()->body()).contains("TRUNCATED"));
+  ASSERT_NE(pane->grid(), nullptr);
+  EXPECT_LE(pane->grid()->height(), SpreadsheetArtifactPreview::kMaxGridHeight);
+  pane->selectSheet(1);
+  EXPECT_EQ(pane->countText(), "200 of 200 rows");
+  EXPECT_FALSE(chipTexts(pane->shell()->body()).contains("TRUNCATED"));
+
+  const auto single = opened<SpreadsheetArtifactPreview>(
+      fileClip(files.write("one.xlsx", dataPreviewFixture("date1904.xlsx"))));
+  EXPECT_TRUE(single->tabs().isEmpty());
+  ASSERT_NE(single->grid(), nullptr);
+}
+
+TEST_F(DataPanes, SpreadsheetNotices) {
+  const struct {
+    QString name;
+    QByteArray bytes;
+    const char* icon;
+    const char* text;
+  } cases[] = {
+      {"empty.xlsx", dataPreviewFixture("empty-only.xlsx"), "magnifying_glass", "No sheets found in spreadsheet."},
+      {"plan.xltx", dataPreviewFixture("cell-types.xlsx"), "bolt", "Unsupported spreadsheet format: .xltx"},
+      {"old.xls", "\xd0\xcf\x11\xe0", "bolt",
+       "Legacy .xls format requires external converter and is not supported in preview."},
+  };
+  for (const auto& c : cases) {
+    const auto pane = opened<SpreadsheetArtifactPreview>(fileClip(files.write(c.name, c.bytes)));
+    EXPECT_EQ(noticeText(pane->shell()), c.text) << c.name.toStdString();
+    EXPECT_EQ(noticeIcon(pane->shell()), c.icon) << c.name.toStdString();
+    EXPECT_FALSE(pane->shell()->section()->subtitle()) << c.name.toStdString();
+  }
+  // Backslashes are path separators, and a file URL's escapes are read.
+  const QString path = files.write("with space.xlsx", dataPreviewFixture("date1904.xlsx"));
+  const auto fromUrl = opened<SpreadsheetArtifactPreview>(
+      fileClip("file://" + QString(path).replace(' ', "%20").replace('/', '\\')));
+  EXPECT_EQ(fromUrl->load().sheets.size(), 1);
+}
+
+TEST_F(DataPanes, ALogShowsItsFirst500LinesAndCopiesTheSelection) {
+  const auto pane = opened<LogArtifactPreview>(fileClip(files.write("app.log", numberedLines(2000, "INFO step "))));
+  EXPECT_EQ(pane->shell()->section()->subtitle(), QString("Log file preview with severity level highlighting."));
+  LogLinesView* lines = pane->linesView();
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->model()->rowCount(), 500);
+  EXPECT_LE(lines->height(), LogLinesView::kMaxHeight);
+
+  lines->setFocus();
+  lines->selectionModel()->select(lines->model()->index(2, 0), QItemSelectionModel::Select);
+  lines->selectionModel()->select(lines->model()->index(0, 0), QItemSelectionModel::Select);
+  QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "INFO step 1\nINFO step 3");
+}
+
+TEST_F(DataPanes, LogNotices) {
+  const auto empty = opened<LogArtifactPreview>(fileClip(files.write("empty.log", "")));
+  EXPECT_EQ(noticeText(empty->shell()), "No log entries found.");
+  EXPECT_EQ(noticeIcon(empty->shell()), "magnifying_glass");
+  const auto latin1 = opened<LogArtifactPreview>(fileClip(files.write("latin1.log", "caf\xe9 opened\n")));
+  EXPECT_EQ(noticeText(latin1->shell()), "Failed to load log: Invalid UTF-8 data at byte 3.");
+  EXPECT_EQ(noticeIcon(latin1->shell()), "bolt");
+  EXPECT_EQ(noticeText(opened<LogArtifactPreview>(fileClip(files.path("gone.log")))->shell()), "File not found.");
+}
+
+class DataPaneSection : public test::PreviewFixture {};
+
+TEST_F(DataPaneSection, TheSectionPicksEachPaneForItsFile) {
+  const struct {
+    QString name;
+    QByteArray bytes;
+    const char* pane;
+  } cases[] = {
+      {"t.csv", "a,b\n1,2\n", "DataTableArtifactPreview"},
+      {"d.sql", "CREATE TABLE t (a);\n", "DatabaseArtifactPreview"},
+      {"s.xlsx", dataPreviewFixture("date1904.xlsx"), "SpreadsheetArtifactPreview"},
+      {"l.log", "INFO up\n", "LogArtifactPreview"},
+  };
+  for (const auto& c : cases) {
+    auto row = ClipEventsCompanion::insert(c.name, "created", "filePath", writeFile(c.name, c.bytes), "h-" + c.name);
+    test::awaitFuture(db().insert(row));
+    const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
+    ArtifactPreviewSection section(*container, clip);
+    section.resize(640, 600);
+    section.show();
+    ASSERT_TRUE(eventually([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }))
+        << c.name.toStdString();
+    ASSERT_TRUE(section.dispatch());
+    EXPECT_EQ(previewPaneName(section.dispatch()->pane), c.pane);
+    ASSERT_NE(section.content(), nullptr);
+    EXPECT_EQ(QString(section.content()->metaObject()->className()), QStringLiteral("korvel::") + c.pane);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
