@@ -1,0 +1,340 @@
+#include "features/triage/domain/services/triage_service.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QPromise>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "core/database/korvel_database.h"
+#include "core/insights/local_signal_request.h"
+#include "core/utils/clock.h"
+#include "core/utils/future_timeout.h"
+#include "core/utils/json.h"
+#include "core/utils/logger.h"
+#include "core/utils/workload_queue.h"
+#include "features/ingestion/domain/services/idf_service.h"
+
+namespace korvel {
+
+const Provider<TriageService> triageServiceProvider{
+    "triageServiceProvider", [](ProviderContainer& c) {
+      HalvexDnaSettingsNotifier& settings = halvexDnaSettingsProvider(c);
+      return std::make_unique<TriageService>(dbProvider(c), idfServiceProvider(c),
+                                             [&settings] { return settings.state(); });
+    }};
+
+namespace {
+
+// Sensitive and binary clips never leave their row for the bus.
+const QString kSendableWhere = QStringLiteral("\"tag\" IS NULL OR \"tag\" NOT IN ('#Sensitive', '#Binary')");
+const QString kNewestTail = QStringLiteral("ORDER BY \"timestamp\" DESC LIMIT ?");
+const QString kNewerWhere = QStringLiteral("\"timestamp\" > ?");
+const QString kCacheTail = QStringLiteral("ORDER BY \"last_updated\" DESC, \"id\" DESC LIMIT 1");
+const QString kStaleWhere = QStringLiteral("\"last_updated\" < ?");
+
+// The cached atoms, or what kept them from being read.
+struct CachedAtoms {
+  std::vector<ThematicAtom> atoms;
+  std::optional<QString> atomError;  // one atom could not be read
+  std::optional<QString> error;      // the list itself could not be read
+};
+
+// `future`'s outcome, or `fallback` when it takes longer than `limit`; other
+// failures are passed on.
+template <class T>
+QFuture<T> timeoutAs(QFuture<T> future, std::chrono::milliseconds limit, QObject* context, T fallback) {
+  auto promise = std::make_shared<QPromise<T>>();
+  promise->start();
+  whenFinished(withTimeout(std::move(future), limit, context), context,
+               [promise, fallback = std::move(fallback)](QFuture<T> done) {
+                 if (std::exception_ptr error = futureError(done)) {
+                   try {
+                     std::rethrow_exception(error);
+                   } catch (const TimeoutError&) {
+                     promise->addResult(fallback);
+                   } catch (...) {
+                     promise->setException(std::current_exception());
+                   }
+                 } else {
+                   promise->addResult(done.result());
+                 }
+                 promise->finish();
+               });
+  return promise->future();
+}
+
+TriageResult failedResult(const QString& error) { return TriageResult{{}, QString(), error}; }
+
+CachedAtoms decodeCacheAtoms(const QString& json) {
+  CachedAtoms decoded;
+  const OrderedJson list = parseJson(json);
+  if (!list.is_array()) {
+    decoded.error = QStringLiteral("cached atoms are not a JSON list");
+    return decoded;
+  }
+  for (const OrderedJson& map : list) {
+    try {
+      decoded.atoms.push_back(ThematicAtom::fromCacheJson(map));
+    } catch (const std::exception& e) {
+      decoded.atomError = QString::fromUtf8(e.what());
+      return decoded;
+    }
+  }
+  return decoded;
+}
+
+QString encodeAtoms(const std::vector<ThematicAtom>& atoms) {
+  OrderedJson list = OrderedJson::array();
+  for (const ThematicAtom& atom : atoms) list.push_back(atom.toJson());
+  return dumpJson(list);
+}
+
+}  // namespace
+
+TriageService::TriageService(KorvelDatabase& database, IdfService& idf, std::function<HalvexDnaSettings()> settings,
+                             Options options)
+    : database_(database), idf_(idf), settings_(std::move(settings)), options_(std::move(options)) {
+  if (!options_.newRequestId)
+    options_.newRequestId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+}
+
+QString TriageService::encodeClips(const std::vector<ClipEvent>& clips) {
+  OrderedJson list = OrderedJson::array();
+  for (const ClipEvent& clip : clips) {
+    OrderedJson item = OrderedJson::object();
+    item["id"] = clip.id;
+    item["payload"] = clip.articleText ? *clip.articleText : clip.payload;
+    item["contentType"] = clip.contentType;
+    list.push_back(std::move(item));
+  }
+  return dumpJson(list);
+}
+
+std::vector<ThematicAtom> TriageService::decodeAtoms(const std::vector<ClipEvent>& clips, const QString& atomsJson) {
+  QHash<QString, ClipEvent> byId;
+  for (const ClipEvent& clip : clips) byId.insert(clip.id, clip);
+  const OrderedJson list = parseJson(atomsJson);
+  if (!list.is_array()) throw std::runtime_error("the clustering's atoms are not a JSON list");
+  std::vector<ThematicAtom> atoms;
+  for (const OrderedJson& map : list) atoms.push_back(ThematicAtom::fromJson(map, byId));
+  return atoms;
+}
+
+// ---- stream ----
+
+QFuture<TriageResult> TriageService::streamTriage() {
+  auto promise = std::make_shared<QPromise<TriageResult>>();
+  promise->start();
+  stream(promise);
+  return promise->future();
+}
+
+// In the coroutines below every awaited future is first held in a named
+// variable: temporaries inside a co_await expression are miscompiled by the
+// project's compiler.
+UiTask<void> TriageService::stream(std::shared_ptr<QPromise<TriageResult>> promise) {
+  logger().info("Streaming triage results...");
+  QFuture<std::optional<CachedTriage>> reading = getCachedTriage();
+  const std::optional<CachedTriage> cached = co_await awaitFuture(reading, this);
+  if (!promise->isCanceled() && cached) {
+    logger().debug("Emitting cached triage results immediately.");
+    promise->addResult(cached->result);
+  }
+  if (!promise->isCanceled()) {
+    QFuture<TriageResult> running = runTriage();
+    const TriageResult fresh = co_await awaitFuture(running, this);
+    if (!promise->isCanceled()) promise->addResult(fresh);
+  }
+  promise->finish();
+}
+
+// ---- run ----
+
+QFuture<TriageResult> TriageService::runTriage() { return run().future(); }
+
+UiTask<TriageResult> TriageService::run() {
+  std::optional<QDateTime> latestTimestamp;
+  std::vector<ClipEvent> clips;
+  std::optional<QString> idf;
+  try {
+    logger().info("Requesting triage results...");
+    QFuture<std::optional<CachedTriage>> reading =
+        timeoutAs(getCachedTriage(), options_.readTimeout, this, std::optional<CachedTriage>());
+    const std::optional<CachedTriage> cached = co_await awaitFuture(reading, this);
+
+    logger().debug("Checking for new clips...");
+    QFuture<std::vector<ClipEvent>> selectingLatest =
+        timeoutAs(database_.select<ClipEventsTable>({}, {qint64(1)}, kNewestTail), options_.readTimeout, this,
+                  std::vector<ClipEvent>());
+    const std::vector<ClipEvent> latest = co_await awaitFuture(selectingLatest, this);
+    if (!latest.empty()) latestTimestamp = latest.front().timestamp;
+
+    if (cached && !latestTimestamp) {
+      logger().debug("No new clips, serving cache.");
+      co_return cached->result;
+    }
+    if (cached) {
+      const QString since =
+          cached->lastClipTimestamp ? cached->lastClipTimestamp->toString(Qt::ISODate) : QStringLiteral("null");
+      logger().debug("Calculating freshness since " + since + "...");
+      const QString sql = cached->lastClipTimestamp
+                              ? "SELECT COUNT(*) FROM clip_events WHERE " + kNewerWhere
+                              : QStringLiteral("SELECT COUNT(*) FROM clip_events");
+      SqlArgs args;
+      if (cached->lastClipTimestamp) args.push_back(toSql(*cached->lastClipTimestamp));
+      QFuture<qint64> counting = timeoutAs(
+          database_.run([sql, args](DatabaseConnection& c) { return readInteger(c.selectValue(sql, args)); }),
+          options_.readTimeout, this, qint64(0));
+      const qint64 newClips = co_await awaitFuture(counting, this);
+      const qint64 ageSeconds = cached->lastUpdated.secsTo(clockNowDateTime());
+      const qint64 freshSeconds = std::chrono::duration_cast<std::chrono::seconds>(kFreshAge).count();
+      if (newClips < kFreshClipLimit && ageSeconds < freshSeconds) {
+        logger().info("Workspace Map is fresh (" + QString::number(newClips) + " new clips, " +
+                      QString::number(ageSeconds / 60) + "m age). serving cache.");
+        co_return cached->result;
+      }
+      const QString reason = newClips < kFreshClipLimit ? QStringLiteral("Triage timeout")
+                                                        : QString::number(newClips) + " new clips";
+      logger().info("Regenerating Workspace Map. Reason: " + reason + ".");
+    }
+
+    logger().debug("Fetching recent clips for analysis...");
+    QFuture<std::vector<ClipEvent>> selecting =
+        timeoutAs(database_.select<ClipEventsTable>(kSendableWhere, {qint64(kRecentClipLimit)}, kNewestTail),
+                  options_.listTimeout, this, std::vector<ClipEvent>());
+    clips = co_await awaitFuture(selecting, this);
+    if (clips.empty()) {
+      logger().info("No clips found for analysis.");
+      co_return TriageResult{};
+    }
+
+    logger().debug("Collecting global keyword frequencies...");
+    QFuture<std::optional<QString>> collecting =
+        timeoutAs(idf_.getLocalIdfStats(), options_.listTimeout, this, std::optional<QString>());
+    idf = co_await awaitFuture(collecting, this);
+  } catch (...) {
+    const QString error = describeError(std::current_exception());
+    logger().error("Outer Triage Error: " + error);
+    co_return failedResult(error);
+  }
+  QFuture<TriageResult> clustering = cluster(std::move(clips), std::move(idf), latestTimestamp).future();
+  const TriageResult result = co_await awaitFuture(clustering, this);
+  co_return result;
+}
+
+UiTask<TriageResult> TriageService::cluster(std::vector<ClipEvent> clips, std::optional<QString> idf,
+                                            std::optional<QDateTime> latestTimestamp) {
+  std::optional<QString> failure;
+  bool timedOut = false;
+  try {
+    QFuture<QString> encoding = QtConcurrent::run([clips] { return encodeClips(clips); });
+    const QString clipsJson = co_await awaitFuture(encoding, this);
+    const HalvexDnaSettings settings = settings_();
+    ClusterRequest request{options_.newRequestId(), clipsJson, idf, settings.triageSensitivity,
+                           settings.minClusterSize};
+    logger().debug("Sending ClusterRequest " + request.requestId + "...");
+    logger().debug("Waiting for ClusterResponse...");
+    QFuture<ClusterResponse> answering =
+        requestLocalSignal<ClusterResponse>(request, options_.clusterTimeout, {}, options_.send);
+    const ClusterResponse response = co_await awaitFuture(answering, this);
+    if (response.error) {
+      logger().error("Clustering failed: " + *response.error);
+      co_return failedResult(*response.error);
+    }
+    const QString atomsJson = response.atomsJson.value_or(QStringLiteral("[]"));
+    QFuture<std::vector<ThematicAtom>> decoding =
+        QtConcurrent::run([clips = std::move(clips), atomsJson] { return decodeAtoms(clips, atomsJson); });
+    std::vector<ThematicAtom> atoms = co_await awaitFuture(decoding, this);
+    logger().info("Triage successful! " + QString::number(atoms.size()) + " clusters identified.");
+    TriageResult result{std::move(atoms), response.graphJson.value_or(QString()), std::nullopt};
+
+    // Not awaited: the queue holds the write while the application is quiet.
+    WorkloadQueue& queue = options_.queue ? *options_.queue : workloadQueue();
+    QPointer<TriageService> self(this);
+    queue.add(
+        [self, result, latestTimestamp]() -> QFuture<void> {
+          if (!self) return QtFuture::makeReadyFuture();
+          return self->saveTriage(result, latestTimestamp);
+        },
+        QStringLiteral("Save Triage Cache"), WorkloadPriority::background);
+    co_return result;
+  } catch (const TimeoutError&) {
+    timedOut = true;
+  } catch (...) {
+    failure = describeError(std::current_exception());
+  }
+  if (timedOut) {
+    logger().error("ERROR: Clustering timed out.");
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.clusterTimeout).count();
+    co_return failedResult("Clustering timed out after " + QString::number(seconds) +
+                           " seconds. The analysis side must be running to build the Workspace Map.");
+  }
+  logger().error("ERROR: " + failure.value_or(QString()));
+  co_return failedResult(failure.value_or(QString()));
+}
+
+// ---- cache ----
+
+QFuture<std::optional<TriageService::CachedTriage>> TriageService::getCachedTriage() { return readCache().future(); }
+
+UiTask<std::optional<TriageService::CachedTriage>> TriageService::readCache() {
+  std::optional<QString> failure;
+  try {
+    QFuture<std::vector<TriageCacheData>> selecting = database_.select<TriageCacheTable>({}, {}, kCacheTail);
+    const std::vector<TriageCacheData> rows = co_await awaitFuture(selecting, this);
+    if (rows.empty()) co_return std::nullopt;
+    const TriageCacheData row = rows.front();
+    if (row.schemaVersion != kCacheSchemaVersion) {
+      logger().warning("Incompatible cache schema version: " + QString::number(row.schemaVersion) +
+                       ". Invalidating.");
+      co_return std::nullopt;
+    }
+    QFuture<CachedAtoms> decoding = QtConcurrent::run([json = row.atomsJson] { return decodeCacheAtoms(json); });
+    CachedAtoms decoded = co_await awaitFuture(decoding, this);
+    if (decoded.atomError) logger().error("Error decoding atom", decoded.atomError);
+    failure = decoded.atomError ? decoded.atomError : decoded.error;
+    if (!failure) {
+      co_return CachedTriage{row.lastClipTimestamp, row.lastUpdated,
+                             TriageResult{std::move(decoded.atoms), row.graphJson.value_or(QString()), std::nullopt}};
+    }
+  } catch (...) {
+    failure = describeError(std::current_exception());
+  }
+  logger().error("Error loading cache: " + failure.value_or(QString()));
+  co_return std::nullopt;
+}
+
+QFuture<void> TriageService::saveTriage(const TriageResult& result, std::optional<QDateTime> lastClipTimestamp) {
+  return save(result, std::move(lastClipTimestamp)).future();
+}
+
+UiTask<void> TriageService::save(TriageResult result, std::optional<QDateTime> lastClipTimestamp) {
+  try {
+    QFuture<QString> encoding = QtConcurrent::run([atoms = result.atoms] { return encodeAtoms(atoms); });
+    const QString atomsJson = co_await awaitFuture(encoding, this);
+    const QDateTime now = clockNowDateTime();
+    TriageCacheCompanion row = TriageCacheCompanion::insert(atomsJson);
+    row.graphJson = result.graphJson.isNull() ? Value<QString>(std::nullopt) : Value<QString>(result.graphJson);
+    row.lastUpdated = now;
+    const bool hasClip = !result.atoms.empty() && !result.atoms.front().clips.empty();
+    row.latestClipId = hasClip ? Value<QString>(result.atoms.front().clips.front().id) : Value<QString>(std::nullopt);
+    row.lastClipTimestamp = Value<QDateTime>(lastClipTimestamp);
+    row.schemaVersion = kCacheSchemaVersion;
+    QFuture<qint64> inserting = database_.insert(row);
+    co_await awaitFuture(inserting, this);
+    const QDateTime cutoff = now.addSecs(-kCacheRetention.count());
+    QFuture<int> deleting = database_.deleteWhere(database_.triageCache(), kStaleWhere, {toSql(cutoff)});
+    const int removed = co_await awaitFuture(deleting, this);
+    if (removed > 0) logger().debug("Cleaned up " + QString::number(removed) + " stale triage cache entries.");
+    logger().info("Triage results cached successfully.");
+  } catch (...) {
+    logger().error("Error saving cache: " + describeError(std::current_exception()));
+  }
+}
+
+}  // namespace korvel
