@@ -3,9 +3,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QGraphicsBlurEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,6 +21,7 @@
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/backdrop_blur.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/recovery_screen.h"
 #include "core/widgets/shell_look.h"
@@ -106,24 +104,6 @@ class ResizeHandle : public QWidget {
   MainLayout* layout_;
   double lastX_ = 0;
 };
-
-// The window's picture blurred once (Qt Widgets have no live backdrop blur).
-QImage blurredPicture(const QPixmap& picture, double radius) {
-  QGraphicsScene scene;
-  auto* item = scene.addPixmap(picture);
-  auto* blur = new QGraphicsBlurEffect;
-  blur->setBlurRadius(radius);
-  blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
-  item->setGraphicsEffect(blur);
-  const QSize size = picture.size();
-  QImage out(size, QImage::Format_ARGB32_Premultiplied);
-  out.setDevicePixelRatio(picture.devicePixelRatio());
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  const QSizeF logical = QSizeF(size) / picture.devicePixelRatio();
-  scene.render(&p, QRectF(QPointF(), logical), QRectF(QPointF(), QSizeF(size)));
-  return out;
-}
 
 class DropOverlay : public QWidget {
  public:

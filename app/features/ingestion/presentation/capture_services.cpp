@@ -13,6 +13,7 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+#include "features/ingestion/presentation/widgets/multi_file_drop_dialog.h"
 #include "features/ingestion/presentation/widgets/url_import_flow.h"
 
 namespace korvel {
@@ -41,6 +42,13 @@ void registerCaptureServices() {
     }
     return ImportProgressDialog::show(context, importServiceProvider(*c), jobs)
         .then([](const std::optional<ImportBatchResult>& result) { return result.value_or(ImportBatchResult{}); });
+  };
+
+  s.showMultiFileDropDialog = [](QWidget* context,
+                                 const QStringList& files) -> QFuture<std::optional<QList<ImportJob>>> {
+    ProviderContainer* c = navigatorKey().currentContext().container;
+    if (!c) return QtFuture::makeReadyFuture(std::optional<QList<ImportJob>>());
+    return MultiFileDropDialog::show(context, *c, files);
   };
 
   HistoryPaneServices& history = historyPaneServices();
