@@ -6,11 +6,14 @@
 
 #include "core/database/korvel_database.h"
 #include "core/services/clipboard_service.h"
+#include "core/services/enrichment_sources.h"
 #include "core/services/permission_manager.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/state/navigator_key.h"
 #include "core/theme/korvel_snack_bar.h"
+#include "features/ingestion/domain/services/dispatcher_file_text_source.h"
+#include "features/ingestion/domain/services/file_extractor.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "features/ingestion/presentation/widgets/multi_file_drop_dialog.h"
@@ -44,6 +47,9 @@ void registerCaptureServices() {
         .then([](const std::optional<ImportBatchResult>& result) { return result.value_or(ImportBatchResult{}); });
   };
 
+  fileTextSourceFactory() = [] {
+    return std::make_shared<DispatcherFileTextSource>(FileExtractorDispatcher::instance());
+  };
   s.showMultiFileDropDialog = [](QWidget* context,
                                  const QStringList& files) -> QFuture<std::optional<QList<ImportJob>>> {
     ProviderContainer* c = navigatorKey().currentContext().container;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Where a stored clip goes for its background enrichment. The enrichment
-// pipeline provides it; until it does, no enrichment is queued.
+// Where a stored clip goes for its background enrichment: the ingest queues
+// one run per new clip (and per repeat of a clip still processing or
+// failed). `BackgroundEnrichmentRun` is the application's.
 
 #include <QFuture>
 #include <QString>
@@ -19,6 +20,6 @@ class ClipEnrichmentHandoff {
   virtual QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString& payload) = 0;
 };
 
-extern const ValueProvider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider;
+extern const Provider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider;
 
 }  // namespace korvel

@@ -30,9 +30,6 @@
 
 namespace korvel {
 
-const ValueProvider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider{
-    "clipEnrichmentHandoffProvider", nullptr};
-
 TriageGate& sharedTriageGate() {
   static TriageGate* gate = new TriageGate(triagePool(), kDefaultTriageConfig);
   return *gate;

@@ -1,0 +1,47 @@
+#pragma once
+
+// One enrichment of a stored clip as the ingest queues it: the payload is
+// screened again (sensitive content is tagged "#Sensitive" and never
+// enriched), the pipeline runs, and the clip's tag is settled: unknown content
+// is triaged again, a clip still "#Processing" (or without a tag, or left
+// "#Error" by an earlier run) becomes "#Untagged", and any failure outside the
+// stages leaves it "#Error".
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "core/utils/ui_task.h"
+#include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+
+namespace korvel {
+
+class BackgroundEnrichmentPipeline;
+class KorvelDatabase;
+struct ClipEvent;
+
+class BackgroundEnrichmentRun : public QObject, public ClipEnrichmentHandoff {
+ public:
+  struct Dependencies {
+    KorvelDatabase* database = nullptr;
+    // The pipeline; may throw when it cannot be had.
+    std::function<BackgroundEnrichmentPipeline&()> pipeline;
+    // Triages a clip that the run left as unknown content.
+    std::function<QFuture<void>(const ClipEvent&)> retriage;
+  };
+
+  explicit BackgroundEnrichmentRun(Dependencies dependencies);
+
+  // Never fails: every failure is logged and tags the clip "#Error".
+  QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString& payload) override;
+
+ private:
+  UiTask<void> run(QString clipId, QString payload);
+
+  Dependencies deps_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,76 @@
+#include "features/ingestion/domain/services/dispatcher_file_text_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/database/korvel_database.h"
+#include "core/engine_client/gravelock_engine_client.h"
+#include "core/insights/clipboard_enricher.h"
+#include "core/services/background_enrichment_stages.h"
+#include "core/services/favicon_service.h"
+#include "core/services/taxonomy_service.h"
+#include "core/state/provider_container.h"
+#include "features/ingestion/domain/services/file_extractor.h"
+#include "support/app_test_environment.h"
+
+namespace korvel {
+namespace {
+
+using test::awaitFuture;
+
+// A document clip enriched end to end: its text from the engine program of
+// this build, its report and summary, and its artifact tag (no taxonomy
+// service is part of the test).
+TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
+  QTemporaryDir dir;
+  EngineClientOptions engineOptions;
+  engineOptions.supportDir = dir.filePath("support");
+  engineOptions.resolveExecutable = [] { return QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel-hub-engine"); };
+  GravelockEngineClient engine(engineOptions);
+  FileExtractorOptions extractorOptions;
+  extractorOptions.engineExtract = [&engine](const QString& format, const QString& path) {
+    return engine.extract(format, path);
+  };
+  FileExtractorDispatcher dispatcher(extractorOptions);
+
+  DatabaseOptions databaseOptions;
+  databaseOptions.path = dir.filePath("clips.sqlite");
+  KorvelDatabase db(databaseOptions);
+  AnalyticalEnricher enricher(db);
+  FaviconService favicons;
+  ProviderContainer container;  // for the taxonomy service, which this build lacks
+  std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
+  stages.push_back(std::make_unique<FileExtractionStage>(db, std::make_shared<DispatcherFileTextSource>(dispatcher)));
+  stages.push_back(std::make_unique<UrlEnrichmentStage>(db, favicons, LinkFetchPolicy{}));
+  stages.push_back(std::make_unique<MediaMetadataStage>(db, makeMediaReportSource()));
+  stages.push_back(std::make_unique<FileArtifactMetadataStage>(db));
+  stages.push_back(std::make_unique<LocalSummarizationStage>(db));
+  stages.push_back(std::make_unique<AutoTaggingStage>(db, taxonomyServiceProvider(container)));
+  stages.push_back(std::make_unique<AnalyticalEnrichmentStage>(enricher));
+  BackgroundEnrichmentPipeline pipeline(db, std::move(stages));
+
+  const QString docx = dir.filePath("Quarterly notes.docx");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/documents/document.docx"), docx));
+  ClipEventsCompanion row = ClipEventsCompanion::insert("doc", "created", "filePath", docx, "hash-doc");
+  row.tag = QStringLiteral("#Processing");
+  awaitFuture(db.insert(row));
+
+  const BackgroundEnrichmentContext context = awaitFuture(pipeline.execute(docx, "doc"), 60000);
+  EXPECT_TRUE(context.stageFailures().isEmpty()) << context.stageFailures().join("\n").toStdString();
+  const ClipEvent clip = awaitFuture(db.getClipById("doc")).value();
+  ASSERT_TRUE(clip.articleText);
+  EXPECT_TRUE(clip.articleText->contains("Hello docx")) << clip.articleText->toStdString();
+  EXPECT_TRUE(clip.articleText->contains("second paragraph"));
+  ASSERT_TRUE(clip.generatedSummary);
+  EXPECT_FALSE(clip.generatedSummary->trimmed().isEmpty());
+  EXPECT_EQ(clip.tag, QString("#Document"));
+  EXPECT_TRUE(clip.extractedKeywords.has_value());
+  awaitFuture(engine.dispose(), 10000);
+}
+
+}  // namespace
+}  // namespace korvel
