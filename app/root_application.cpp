@@ -351,6 +351,7 @@ void KorvelApp::showImportMenu() {
 void KorvelApp::setAppForeground(bool foreground) {
   appForegroundProvider(container_).setForeground(foreground);
   workloadQueue().setQuietMode(!foreground);
+  enrichmentQueue().setQuietMode(!foreground);
   TickerSwitch::instance().setEnabled(foreground);
 }
 

@@ -37,19 +37,30 @@ class ExtractorMediaReportSource final : public MediaReportSource {
 
 std::shared_ptr<MediaReportSource> makeMediaReportSource() { return std::make_shared<ExtractorMediaReportSource>(); }
 
+std::vector<std::unique_ptr<BackgroundEnrichmentStage>> makeEnrichmentStages(const EnrichmentServices& s) {
+  std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
+  stages.push_back(std::make_unique<FileExtractionStage>(s.database, s.files));
+  stages.push_back(std::make_unique<UrlEnrichmentStage>(s.database, s.favicons, s.policy));
+  stages.push_back(std::make_unique<MediaMetadataStage>(s.database, s.media, s.policy));
+  stages.push_back(std::make_unique<FileArtifactMetadataStage>(s.database));
+  stages.push_back(std::make_unique<LocalSummarizationStage>(s.database));
+  stages.push_back(std::make_unique<AutoTaggingStage>(s.database, s.taxonomy));
+  stages.push_back(std::make_unique<AnalyticalEnrichmentStage>(s.enricher));
+  return stages;
+}
+
 const Provider<BackgroundEnrichmentPipeline> backgroundEnrichmentPipelineProvider{
     "backgroundEnrichmentPipelineProvider", [](ProviderContainer& c) {
       KorvelDatabase& db = dbProvider(c);
-      const LinkFetchPolicy policy = linkFetchPolicyProvider(c);
       const FileTextSourceFactory& files = fileTextSourceFactory();
-      std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
-      stages.push_back(std::make_unique<FileExtractionStage>(db, files ? files() : nullptr));
-      stages.push_back(std::make_unique<UrlEnrichmentStage>(db, faviconServiceProvider(c), policy));
-      stages.push_back(std::make_unique<MediaMetadataStage>(db, makeMediaReportSource(), policy));
-      stages.push_back(std::make_unique<FileArtifactMetadataStage>(db));
-      stages.push_back(std::make_unique<LocalSummarizationStage>(db));
-      stages.push_back(std::make_unique<AutoTaggingStage>(db, taxonomyServiceProvider(c)));
-      stages.push_back(std::make_unique<AnalyticalEnrichmentStage>(analyticalEnricherProvider(c)));
+      EnrichmentServices services{db,
+                                  files ? files() : nullptr,
+                                  faviconServiceProvider(c),
+                                  makeMediaReportSource(),
+                                  taxonomyServiceProvider(c),
+                                  analyticalEnricherProvider(c),
+                                  linkFetchPolicyProvider(c)};
+      auto stages = makeEnrichmentStages(services);
       return std::make_unique<BackgroundEnrichmentPipeline>(db, std::move(stages));
     }};
 

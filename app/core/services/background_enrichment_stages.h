@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "core/services/background_enrichment_pipeline.h"
@@ -138,5 +139,19 @@ class AnalyticalEnrichmentStage : public BackgroundEnrichmentStage {
   UiTask<void> run(std::shared_ptr<BackgroundEnrichmentContext> context);
   AnalyticalEnricher& enricher_;
 };
+
+// What the seven stages work with.
+struct EnrichmentServices {
+  KorvelDatabase& database;
+  std::shared_ptr<FileTextSource> files;  // none: File Extraction reports it missing
+  const FaviconService& favicons;
+  std::shared_ptr<MediaReportSource> media;
+  TaxonomyServiceSource& taxonomy;
+  AnalyticalEnricher& enricher;
+  LinkFetchPolicy policy;
+};
+
+// The seven stages in their order.
+std::vector<std::unique_ptr<BackgroundEnrichmentStage>> makeEnrichmentStages(const EnrichmentServices& services);
 
 }  // namespace korvel

@@ -18,6 +18,11 @@ WorkloadQueue& workloadQueue() {
   return *queue;
 }
 
+WorkloadQueue& enrichmentQueue() {
+  static WorkloadQueue* queue = new WorkloadQueue(QCoreApplication::instance());
+  return *queue;
+}
+
 void WorkloadQueue::submit(Job job, WorkloadPriority priority) {
   if (priority == WorkloadPriority::background && quiet_) {
     logger().debug("WorkloadQueue: Deferring " + quoted(job.label) + " while app is inactive.");

@@ -69,6 +69,11 @@ class WorkloadQueue : public QObject {
 // The application's queue, created on first use on the UI thread.
 WorkloadQueue& workloadQueue();
 
+// The queue of background enrichment runs: serial and held in quiet mode like
+// the workload queue, but apart from it, so that no copy or import waits
+// behind a backlog of enrichment (a large import queues one run per file).
+WorkloadQueue& enrichmentQueue();
+
 template <class F>
 auto WorkloadQueue::add(F task, const QString& label, WorkloadPriority priority)
     -> QFuture<typename detail::FutureValue<std::invoke_result_t<F>>::type> {

@@ -104,15 +104,8 @@ class PipelineTest : public ::testing::Test {
   }
 
   void build(LinkFetchPolicy policy) {
-    std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
-    stages.push_back(std::make_unique<FileExtractionStage>(*db_, files_));
-    stages.push_back(std::make_unique<UrlEnrichmentStage>(*db_, *favicons_, policy));
-    stages.push_back(std::make_unique<MediaMetadataStage>(*db_, media_));
-    stages.push_back(std::make_unique<FileArtifactMetadataStage>(*db_));
-    stages.push_back(std::make_unique<LocalSummarizationStage>(*db_));
-    stages.push_back(std::make_unique<AutoTaggingStage>(*db_, *taxonomy_));
-    stages.push_back(std::make_unique<AnalyticalEnrichmentStage>(*enricher_));
-    pipeline_ = std::make_unique<BackgroundEnrichmentPipeline>(*db_, std::move(stages));
+    pipeline_ = std::make_unique<BackgroundEnrichmentPipeline>(
+        *db_, makeEnrichmentStages({*db_, files_, *favicons_, media_, *taxonomy_, *enricher_, policy}));
   }
 
   QString addClip(const QString& id, const QString& type, const QString& payload,

@@ -1,5 +1,6 @@
 #include "features/ingestion/domain/usecases/background_enrichment_run.h"
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/services/background_enrichment_pipeline.h"
+#include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/triage/domain/safety_gate.h"
@@ -26,31 +28,56 @@ ClipEventsCompanion tagWrite(const QString& tag) {
 
 }  // namespace
 
-const Provider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider{
-    "clipEnrichmentHandoffProvider", [](ProviderContainer& c) {
+const Provider<BackgroundEnrichmentRun> backgroundEnrichmentRunProvider{
+    "backgroundEnrichmentRunProvider", [](ProviderContainer& c) {
       // The pipeline and the ingest are read when a run starts, so the ingest
-      // (which holds this hand-off) and the pipeline may be built in any order.
-      // Runs still queued when the container goes away do nothing.
-      auto alive = std::make_shared<bool>(true);
-      c.onDispose([alive] { *alive = false; });
+      // (which hands runs over) and the pipeline may be built in any order.
       BackgroundEnrichmentRun::Dependencies deps;
       deps.database = &dbProvider(c);
-      deps.pipeline = [&c, alive]() -> BackgroundEnrichmentPipeline& {
-        if (!*alive) throw std::runtime_error("the application is shutting down");
-        return backgroundEnrichmentPipelineProvider(c);
-      };
-      deps.retriage = [&c, alive](const ClipEvent& clip) {
-        if (!*alive) return QtFuture::makeReadyFuture();
-        return ingestClipUseCaseProvider(c).retriageUnknownContent(clip);
-      };
+      deps.pipeline = [&c]() -> BackgroundEnrichmentPipeline& { return backgroundEnrichmentPipelineProvider(c); };
+      deps.retriage = [&c](const ClipEvent& clip) { return ingestClipUseCaseProvider(c).retriageUnknownContent(clip); };
+      return std::make_unique<BackgroundEnrichmentRun>(std::move(deps));
+    }};
+
+namespace {
+
+// What the ingest holds: queued runs may outlive the container, the run
+// object may not.
+class ContainerEnrichmentHandoff final : public ClipEnrichmentHandoff {
+ public:
+  explicit ContainerEnrichmentHandoff(BackgroundEnrichmentRun& run) : run_(&run) {}
+  QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString& payload) override {
+    if (!run_) return QtFuture::makeReadyFuture();
+    return run_->runBackgroundEnrichment(clipId, payload);
+  }
+
+ private:
+  QPointer<BackgroundEnrichmentRun> run_;
+};
+
+}  // namespace
+
+const Provider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProvider{
+    "clipEnrichmentHandoffProvider", [](ProviderContainer& c) {
       return std::make_unique<std::shared_ptr<ClipEnrichmentHandoff>>(
-          std::make_shared<BackgroundEnrichmentRun>(std::move(deps)));
+          std::make_shared<ContainerEnrichmentHandoff>(backgroundEnrichmentRunProvider(c)));
     }};
 
 BackgroundEnrichmentRun::BackgroundEnrichmentRun(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
+BackgroundEnrichmentRun::~BackgroundEnrichmentRun() {
+  for (const auto& promise : running_) promise->finish();
+}
+
 QFuture<void> BackgroundEnrichmentRun::runBackgroundEnrichment(const QString& clipId, const QString& payload) {
-  return run(clipId, payload).future();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  running_.push_back(promise);
+  whenFinished(run(clipId, payload).future(), this, [this, promise](QFuture<void>) {
+    std::erase(running_, promise);
+    promise->finish();
+  });
+  return promise->future();
 }
 
 // Every awaited future is first held in a named variable: temporaries inside

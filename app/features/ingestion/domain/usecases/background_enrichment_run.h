@@ -11,9 +11,13 @@
 #include <QObject>
 #include <QString>
 
+#include <QPromise>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/state/provider_container.h"
 #include "core/utils/ui_task.h"
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
 
@@ -34,6 +38,9 @@ class BackgroundEnrichmentRun : public QObject, public ClipEnrichmentHandoff {
   };
 
   explicit BackgroundEnrichmentRun(Dependencies dependencies);
+  // Runs still going finish (without touching the clip) when the run object
+  // goes away with its container, so the queue that waits for them goes on.
+  ~BackgroundEnrichmentRun() override;
 
   // Never fails: every failure is logged and tags the clip "#Error".
   QFuture<void> runBackgroundEnrichment(const QString& clipId, const QString& payload) override;
@@ -42,6 +49,12 @@ class BackgroundEnrichmentRun : public QObject, public ClipEnrichmentHandoff {
   UiTask<void> run(QString clipId, QString payload);
 
   Dependencies deps_;
+  std::vector<std::shared_ptr<QPromise<void>>> running_;
 };
+
+// The container's run, over its database, pipeline and ingest; it lives and
+// dies with the container. `clipEnrichmentHandoffProvider` hands runs to it
+// while it is there.
+extern const Provider<BackgroundEnrichmentRun> backgroundEnrichmentRunProvider;
 
 }  // namespace korvel

@@ -46,7 +46,7 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
       deps.gate = &gate;
       deps.registry = &ContentHashRegistry::instance();
       deps.activity = &pipelineActivityProvider(container);
-      deps.queue = &workloadQueue();
+      deps.queue = &enrichmentQueue();
       deps.enrichment = clipEnrichmentHandoffProvider(container);
       auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
       // A change of the triage settings reaches the gate for the next evaluation.

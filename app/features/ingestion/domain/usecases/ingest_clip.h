@@ -39,6 +39,7 @@ struct IngestDependencies {
   TriageGate* gate = nullptr;
   ContentHashRegistry* registry = nullptr;
   PipelineActivityNotifier* activity = nullptr;
+  // Where the enrichment runs of new clips are queued.
   WorkloadQueue* queue = nullptr;
   // None until the enrichment pipeline is there: then nothing is queued.
   std::shared_ptr<ClipEnrichmentHandoff> enrichment;

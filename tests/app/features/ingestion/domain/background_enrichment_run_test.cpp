@@ -126,6 +126,33 @@ TEST_F(EnrichmentRunTest, AFailureOutsideTheStagesLeavesTheClipInError) {
   EXPECT_TRUE(log.contains(LogLevel::error, "Background enrichment failed for f: taxonomy codex could not be read"));
 }
 
+// A stage that never finishes, as a run cut short by the application's quit.
+struct EndlessStage : BackgroundEnrichmentStage {
+  QString name() const override { return "Endless"; }
+  QFuture<void> process(std::shared_ptr<BackgroundEnrichmentContext>) override {
+    promise.start();
+    return promise.future();
+  }
+  QPromise<void> promise;
+};
+
+TEST_F(EnrichmentRunTest, ARunCutShortByItsContainerStillLetsTheQueueGoOn) {
+  addClip("q", "plain words", QString("#Processing"));
+  std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
+  stages.push_back(std::make_unique<EndlessStage>());
+  pipeline_ = std::make_unique<BackgroundEnrichmentPipeline>(*db_, std::move(stages));
+  BackgroundEnrichmentRun::Dependencies deps;
+  deps.database = db_.get();
+  deps.pipeline = [this]() -> BackgroundEnrichmentPipeline& { return *pipeline_; };
+  deps.retriage = [](const ClipEvent&) { return QtFuture::makeReadyFuture(); };
+  auto run = std::make_unique<BackgroundEnrichmentRun>(deps);
+  QFuture<void> running = run->runBackgroundEnrichment("q", "plain words");
+  EXPECT_FALSE(test::waitUntil([&] { return running.isFinished(); }, 300));
+  run.reset();
+  EXPECT_TRUE(running.isFinished());
+  EXPECT_EQ(tagOf("q"), QString("#Processing"));
+}
+
 // The application's own road: the ingest queues the run on the workload queue.
 class IngestEnrichmentTest : public ::testing::Test {
  protected:
@@ -136,7 +163,7 @@ class IngestEnrichmentTest : public ::testing::Test {
 
   std::optional<QString> ingest(const QString& text) {
     const std::optional<QString> id = awaitFuture(ingestClipUseCaseProvider(container_).execute(text));
-    EXPECT_TRUE(test::waitUntil([] { return workloadQueue().pendingCount() == 0; }, 20000));
+    EXPECT_TRUE(test::waitUntil([] { return enrichmentQueue().pendingCount() == 0; }, 20000));
     return id;
   }
   ClipEvent clip(const QString& id) { return awaitFuture(dbProvider(container_).getClipById(id)).value(); }

@@ -43,15 +43,9 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
   AnalyticalEnricher enricher(db);
   FaviconService favicons;
   ProviderContainer container;  // for the taxonomy service, which this build lacks
-  std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
-  stages.push_back(std::make_unique<FileExtractionStage>(db, std::make_shared<DispatcherFileTextSource>(dispatcher)));
-  stages.push_back(std::make_unique<UrlEnrichmentStage>(db, favicons, LinkFetchPolicy{}));
-  stages.push_back(std::make_unique<MediaMetadataStage>(db, makeMediaReportSource()));
-  stages.push_back(std::make_unique<FileArtifactMetadataStage>(db));
-  stages.push_back(std::make_unique<LocalSummarizationStage>(db));
-  stages.push_back(std::make_unique<AutoTaggingStage>(db, taxonomyServiceProvider(container)));
-  stages.push_back(std::make_unique<AnalyticalEnrichmentStage>(enricher));
-  BackgroundEnrichmentPipeline pipeline(db, std::move(stages));
+  BackgroundEnrichmentPipeline pipeline(
+      db, makeEnrichmentStages({db, std::make_shared<DispatcherFileTextSource>(dispatcher), favicons,
+                                makeMediaReportSource(), taxonomyServiceProvider(container), enricher, {}}));
 
   const QString docx = dir.filePath("Quarterly notes.docx");
   ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/documents/document.docx"), docx));
