@@ -18,7 +18,7 @@
 #include "core/services/favicon_service.h"
 #include "core/services/public_address.h"
 #include "core/services/taxonomy_service.h"
-#include "local_http_server_helpers.h"
+#include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 #include "support/log_capture.h"
 

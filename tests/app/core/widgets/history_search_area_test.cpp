@@ -39,6 +39,13 @@ TEST(HistorySearchLabels, CountSortAndMenu) {
 
 class SearchAreaTest : public test::HistoryFixture {
  protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    // The tests set the themes themselves: no workspace triage runs.
+    ReviewStateServices services = ReviewStateServices::application();
+    services.openTriageStream = nullptr;
+    container->overrideValue(reviewStateServicesProvider, services);
+  }
   SidebarSearchArea& area() {
     if (!area_) {
       area_ = std::make_unique<SidebarSearchArea>(*container);

@@ -14,12 +14,15 @@
 #include "core/state/insight_state.h"
 #include "core/utils/future_watch.h"
 #include "features/triage/domain/safety_filters.h"
+#include "features/triage/domain/services/triage_service.h"
 
 namespace korvel {
 
 ReviewStateServices ReviewStateServices::application() {
   ReviewStateServices services;
-  // No triage source is part of this build yet: the stream stays loading.
+  services.openTriageStream = [](ProviderContainer& c) -> std::optional<QFuture<TriageResult>> {
+    return triageServiceProvider(c).streamTriage();
+  };
   services.processTriageResult = [](ProviderContainer& c, const TriageResult& result) {
     return routineEngineProvider(c).processTriageResult(result);
   };

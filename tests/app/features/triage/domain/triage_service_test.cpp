@@ -11,9 +11,11 @@
 #include "core/database/korvel_database.h"
 #include "core/insights/local_signals.h"
 #include "core/insights/signal_stream.h"
+#include "core/state/provider_container.h"
 #include "core/utils/json.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/presentation/providers/clip_providers.h"
 #include "support/app_test_environment.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -325,6 +327,25 @@ TEST_F(TriageServiceTest, TheRealBusClustersTheClips) {
   ids.sort();
   EXPECT_EQ(ids, (QStringList{"a", "b"}));
   EXPECT_EQ(result.atoms[0].clips[0].eventType, "created");  // the stored rows, not placeholders
+}
+
+TEST(TriageServiceApplicationTest, TheReviewStateShowsTheServicesMap) {
+  ProviderContainer container;
+  KorvelDatabase& db = dbProvider(container);
+  awaitFuture(db.deleteWhere(db.triageCache(), "1"));
+  awaitFuture(db.deleteWhere(db.clipEvents(), "1"));
+  int n = 0;
+  for (const char* text : {"solar panels and solar batteries store energy", "solar batteries store energy at night"}) {
+    const QString id = QString("app%1").arg(++n);
+    awaitFuture(db.insert(ClipEventsCompanion::insert(id, "created", "text", text, "hash-" + id)));
+  }
+  TriageResultNotifier& review = triageResultProvider(container);
+  ASSERT_TRUE(test::waitUntil([&] { return review.state().value().has_value(); }, 20000));
+  const TriageResult result = *review.state().value();
+  EXPECT_FALSE(result.error);
+  ASSERT_FALSE(result.atoms.empty());
+  EXPECT_EQ(result.atoms[0].clips.size(), 2u);
+  container.dispose();
 }
 
 TEST(IdfServiceTest, WeighsEachTermByTheLogOfItsShare) {
