@@ -155,9 +155,11 @@ TEST_F(NudgeListTest, SelectionsTabsAndSettledQueriesCountIgnores) {
     return waitUntil([&] { return score(routine, label) == value; });
   };
 
-  selectedTriageClipProvider(container).setState(makeClip("x"));
+  // One clip value: two made a millisecond apart differ in their time stamps.
+  const ClipEvent clip = makeClip("x");
+  selectedTriageClipProvider(container).setState(clip);
   EXPECT_TRUE(reaches("tag_pulse", "A", 1.0));
-  selectedTriageClipProvider(container).setState(makeClip("x"));  // the same value: no change
+  selectedTriageClipProvider(container).setState(clip);  // the same value: no change
   selectedTriageClipProvider(container).setState(std::nullopt);   // none: nothing
   insightInboxQueryProvider(container).setState("   ");           // blank: nothing
   settle();
