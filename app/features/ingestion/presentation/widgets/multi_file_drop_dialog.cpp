@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
@@ -37,13 +38,6 @@ constexpr double kBarrierOpacity = 0.54;
 // applied to a quarter-size picture.
 constexpr double kBackdropScale = 0.25;
 constexpr double kBlurRadius = 50 * kBackdropScale;
-
-// Marks a view as a place a guided tour can point at.
-void helpAnchor(QWidget* widget, const char* id, const char* label) {
-  widget->setProperty("helpAnchorId", QString::fromLatin1(id));
-  widget->setProperty("helpAnchorLabel", QString::fromLatin1(label));
-  widget->setAccessibleName(QString::fromLatin1(label));
-}
 
 QIcon dotIcon(const QColor& color) {
   QPixmap dot(QSize(12, 12) * 2);
@@ -229,7 +223,8 @@ void MultiFileDropDialog::buildPanel() {
   // Bulk actions.
   auto* bulk = new QWidget(panel_);
   bulk->setObjectName(QStringLiteral("dropDialogBulk"));
-  helpAnchor(bulk, "multi-file-bulk-actions", "Multi-file import bulk actions");
+  HelpAnchor::attach(bulk, container_, QStringLiteral("multi-file-bulk-actions"),
+                     QStringLiteral("Multi-file import bulk actions"));
   auto* bulkRow = new QHBoxLayout(bulk);
   bulkRow->setContentsMargins(20, 8, 20, 8);
   bulkRow->setSpacing(8);
@@ -272,7 +267,8 @@ void MultiFileDropDialog::buildPanel() {
   delegate_ = new DropFileDelegate(this);
   list_ = new QListView(panel_);
   list_->setObjectName(QStringLiteral("dropFileList"));
-  helpAnchor(list_, "multi-file-list", "Multi-file import review list");
+  HelpAnchor::attach(list_, container_, QStringLiteral("multi-file-list"),
+                     QStringLiteral("Multi-file import review list"));
   list_->setModel(model_);
   list_->setItemDelegate(delegate_);
   list_->setUniformItemSizes(true);
@@ -301,7 +297,8 @@ void MultiFileDropDialog::buildPanel() {
   rememberBox_ = new ThemedCheckBox(QStringLiteral("Remember this behavior"), footer);
   rememberBox_->setObjectName(QStringLiteral("rememberDropBehavior"));
   auto* rememberRow = new ToggleRow(rememberBox_, footer);
-  helpAnchor(rememberRow, "multi-file-remember-choice", "Remember import behavior");
+  HelpAnchor::attach(rememberRow, container_, QStringLiteral("multi-file-remember-choice"),
+                     QStringLiteral("Remember import behavior"));
   auto* rememberLayout = new QHBoxLayout(rememberRow);
   rememberLayout->setContentsMargins(0, 0, 0, 0);
   rememberLayout->addWidget(rememberBox_);
@@ -317,7 +314,8 @@ void MultiFileDropDialog::buildPanel() {
   importButton_->setObjectName(QStringLiteral("importAll"));
   importButton_->setProperty("korvelButton", QStringLiteral("filled"));
   importButton_->setDefault(true);
-  helpAnchor(importButton_, "multi-file-import-action", "Import all files");
+  HelpAnchor::attach(importButton_, container_, QStringLiteral("multi-file-import-action"),
+                     QStringLiteral("Import all files"));
   connect(importButton_, &QPushButton::clicked, this, &MultiFileDropDialog::handleImport);
   footerRow->addWidget(importButton_);
   column->addWidget(footer);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/platform/preference_store.h"
 #include "core/state/folder_state.h"
 #include "core/state/provider_container.h"
@@ -84,6 +85,15 @@ TEST_F(MultiFileDropDialogTest, WithoutFoldersEveryFileGoesToTheInboxAndThereIsN
   EXPECT_TRUE(dialog_->bulkMenuEntries().isEmpty());
   EXPECT_EQ(dialog_->targetMenuEntries(), QStringList{"Add to Inbox"});
   for (int row = 0; row < kFiles.size(); ++row) EXPECT_EQ(dialog_->targetOf(row), std::nullopt);
+
+  // Guided tours can point at its four areas.
+  ASSERT_TRUE(test::waitUntil([&] { return dialog_->isSettled(); }));
+  for (const char* anchor :
+       {"multi-file-bulk-actions", "multi-file-list", "multi-file-remember-choice", "multi-file-import-action"}) {
+    EXPECT_TRUE(test::waitUntil([&] {
+      return helpAnchorRegistryProvider(container_).lookup(anchor, std::nullopt).status == HelpAnchorStatus::visible;
+    })) << anchor;
+  }
 }
 
 TEST_F(MultiFileDropDialogTest, TargetsAreChosenPerFileAndForAll) {
