@@ -55,6 +55,10 @@ QFuture<void> CollectionManager::addClipToCollection(const QString& clipId, qint
   return db_.addClipToCollection(clipId, folderId).then([](qint64) {});
 }
 
+QFuture<void> CollectionManager::removeClipFromCollection(const QString& clipId, qint64 folderId) {
+  return db_.removeClipFromCollection(clipId, folderId).then([](int) {});
+}
+
 QFuture<void> CollectionManager::addSearchToCollection(qint64 searchId, qint64 folderId) {
   SavedSearchesCompanion change;
   change.collectionId = Value<qint64>(folderId);

@@ -79,6 +79,8 @@ class CollectionManager {
   explicit CollectionManager(KorvelDatabase& db) : db_(db) {}
   // Links the clip to the folder; its other folder links stay.
   QFuture<void> addClipToCollection(const QString& clipId, qint64 folderId);
+  // Unlinks the clip from the folder; its other folder links stay.
+  QFuture<void> removeClipFromCollection(const QString& clipId, qint64 folderId);
   // Moves the saved search into the folder.
   QFuture<void> addSearchToCollection(qint64 searchId, qint64 folderId);
 

@@ -260,6 +260,15 @@ QString fileSubtypeTitle(const QString& subtypeKey) {
   return QStringLiteral("file");
 }
 
+QString contentTypeLabel(const ClipEvent& clip) {
+  const QString& type = clip.contentType;
+  if (type == QLatin1String("url")) return QStringLiteral("Web link");
+  if (type == QLatin1String("imagePath")) return QStringLiteral("Image");
+  if (type == QLatin1String("videoPath")) return QStringLiteral("Video");
+  if (type == QLatin1String("filePath")) return QStringLiteral("File");
+  return QStringLiteral("Text");
+}
+
 QString subtypeLabel(const ClipEvent& clip) {
   const QString& type = clip.contentType;
   if (type == QLatin1String("url")) {

@@ -48,6 +48,9 @@ QString fileSubtypeTitle(const QString& subtypeKey);
 // The subtype badge of a clip ("web article", "image asset", "code snippet", …).
 QString subtypeLabel(const ClipEvent& clip);
 
+// The content type in words: "Web link", "Image", "Video", "File" or "Text".
+QString contentTypeLabel(const ClipEvent& clip);
+
 // Links and file-backed clips can be opened in another application; text cannot.
 bool clipCanOpenNatively(const ClipEvent& clip);
 

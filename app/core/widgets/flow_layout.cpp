@@ -1,7 +1,5 @@
 #include "core/widgets/flow_layout.h"
 
-#include <QEvent>
-
 #include <QWidget>
 
 namespace korvel {
@@ -64,25 +62,6 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     lineHeight = std::max(lineHeight, hint.height());
   }
   return y + lineHeight - rect.y() + contentsMargins().bottom();
-}
-
-FlowBox::FlowBox(int spacing, QWidget* parent) : QWidget(parent), flow_(new FlowLayout(spacing, this)) {
-  flow_->setContentsMargins(0, 0, 0, 0);
-}
-
-void FlowBox::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  fitHeight();
-}
-
-bool FlowBox::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) fitHeight();
-  return QWidget::event(event);
-}
-
-void FlowBox::fitHeight() {
-  const int needed = flow_->heightForWidth(width());
-  if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
 }  // namespace korvel

@@ -1,8 +1,8 @@
 #include "core/widgets/history_item_delegate.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <cmath>
@@ -12,23 +12,11 @@
 #include "core/utils/clip_display_utils.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_model.h"
+#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 
-QString clipIconKey(const ClipEvent& clip) {
-  if (clip.contentType == QLatin1String("url")) return QStringLiteral("link");
-  if (clip.contentType == QLatin1String("imagePath")) return QStringLiteral("image");
-  if (clip.contentType == QLatin1String("filePath")) return QStringLiteral("file");
-  return QStringLiteral("text");
-}
-
 namespace {
-
-void drawIcon(QPainter* painter, const QString& key, const QPointF& topLeft, double size, const QColor& color) {
-  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-  QImage image = KorvelIcons::render(key, size, color, ratio);
-  painter->drawImage(QRectF(topLeft, QSizeF(size, size)), image);
-}
 
 QString subtitleOf(const ClipSearchResult& result) {
   if (result.clip.tag) return *result.clip.tag;
@@ -37,43 +25,11 @@ QString subtitleOf(const ClipSearchResult& result) {
 
 }  // namespace
 
-HistoryItemDelegate::HistoryItemDelegate(QObject* parent)
-    : QStyledItemDelegate(parent), favicons_(FaviconService::Options{faviconCacheDir()}) {}
-
-QImage HistoryItemDelegate::faviconImage(const ClipEvent& clip, int pixels) const {
-  if (clip.contentType != QLatin1String("url")) return QImage();
-  const std::optional<QString> file = favicons_.cachedFavicon(clip.payload);
-  if (!file) return QImage();
-  const QString key = *file + QLatin1Char('@') + QString::number(pixels);
-  if (const auto it = faviconImages_.constFind(key); it != faviconImages_.constEnd()) return *it;
-  QImageReader reader(*file);
-  reader.setAllocationLimit(64);  // MB; icons are small, a hostile file is refused
-  QImage image;
-  const QImage decoded = reader.read();
-  if (!decoded.isNull()) {
-    // Scaled to cover the square, with rounded corners.
-    const QImage scaled = decoded.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 0.2, pixels * 0.2);
-    p.setClipPath(path);
-    p.drawImage(QPointF((pixels - scaled.width()) / 2.0, (pixels - scaled.height()) / 2.0), scaled);
-  }
-  if (faviconImages_.size() > 512) faviconImages_.clear();
-  faviconImages_.insert(key, image);  // a file that does not decode is remembered as none
-  return image;
-}
-
-void HistoryItemDelegate::paintClipIcon(QPainter* painter, const ClipEvent& clip, const QPointF& topLeft, double size,
-                                        const QColor& color) const {
-  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-  const QImage favicon = faviconImage(clip, qRound(size * ratio));
-  if (favicon.isNull()) return drawIcon(painter, clipIconKey(clip), topLeft, size, color);
-  painter->drawImage(QRectF(topLeft, QSizeF(size, size)), favicon);
-}
+HistoryItemDelegate::HistoryItemDelegate(ProviderContainer& container, QWidget* viewport, QObject* parent)
+    : QStyledItemDelegate(parent),
+      icons_(new ClipIconPainter(container, [viewport = QPointer<QWidget>(viewport)] {
+        if (viewport) viewport->update();
+      }, this)) {}
 
 QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (look_.layout == HistoryLayoutMode::grid && !index.data(HistoryListModel::BusyRowRole).toBool()) {
@@ -139,8 +95,8 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   const int top = rect.top() + (rect.height() - blockHeight) / 2;
 
   const QRect titleRect(textLeft, top, std::max(0, textRight - textLeft), titleMetrics.height());
-  paintClipIcon(painter, result.clip, QPointF(rect.left() + pad, titleRect.center().y() - 8.5), 18,
-                selected ? c.textPrimary : c.accent);
+  icons_->paintClip(painter, QRectF(rect.left() + pad, titleRect.center().y() - 8.5, 18, 18), result.clip,
+                    selected ? c.textPrimary : c.accent);
   painter->setFont(titleFont);
   painter->setPen(selected ? c.textPrimary : look_.body);
   painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -181,8 +137,8 @@ void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const 
                             false);
   const int textHeight = static_cast<int>(std::ceil(title.height()));
   const int top = rect.top() + std::max(4, (rect.height() - static_cast<int>(icon) - 6 - textHeight) / 2);
-  paintClipIcon(painter, result.clip, QPointF(rect.center().x() - icon / 2, top), icon,
-                selected ? c.textPrimary : c.accent);
+  icons_->paintClip(painter, QRectF(rect.center().x() - icon / 2, top, icon, icon), result.clip,
+                    selected ? c.textPrimary : c.accent);
   painter->setFont(titleFont);
   title.draw(painter, QPointF(rect.left() + 8, top + icon + 6), selected ? c.textPrimary : look_.body, textWidth);
 }

@@ -12,18 +12,17 @@
 #include <optional>
 
 #include "core/database/korvel_database.h"
-#include "core/services/favicon_service.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_colors.h"
 
 namespace korvel {
 
+class ClipIconPainter;
+class ProviderContainer;
+
 inline constexpr int kHistoryRowExtent = 72;
 inline constexpr int kHistoryTileExtent = 120;
 inline constexpr int kHistoryTileGap = 12;
-
-// The icon key of a clip's content type.
-QString clipIconKey(const ClipEvent& clip);
 
 class HistoryItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -41,7 +40,9 @@ class HistoryItemDelegate : public QStyledItemDelegate {
     QSize tileSize{192, 120};
   };
 
-  explicit HistoryItemDelegate(QObject* parent = nullptr);
+  // Clip icons read the container's link metadata and logos; each value that
+  // arrives repaints `viewport`.
+  HistoryItemDelegate(ProviderContainer& container, QWidget* viewport, QObject* parent = nullptr);
   void setLook(Look look) { look_ = std::move(look); }
   const Look& look() const { return look_; }
 
@@ -52,14 +53,8 @@ class HistoryItemDelegate : public QStyledItemDelegate {
   void paintRow(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintTile(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintBusy(QPainter* painter, const QRect& rect) const;
-  // A link's cached site icon, else the icon of its content type.
-  void paintClipIcon(QPainter* painter, const ClipEvent& clip, const QPointF& topLeft, double size,
-                     const QColor& color) const;
-  // The cached icon of a link's site at `pixels` square, rounded; null when there is none.
-  QImage faviconImage(const ClipEvent& clip, int pixels) const;
   Look look_;
-  FaviconService favicons_;
-  mutable QHash<QString, QImage> faviconImages_;  // by file and size
+  ClipIconPainter* icons_;
 };
 
 }  // namespace korvel

@@ -30,6 +30,7 @@
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 
@@ -117,7 +118,7 @@ void HistoryListView::startDrag(Qt::DropActions supportedActions) {
     p.drawRoundedRect(QRectF(0.5, 0.5, 199, 39), 10, 10);
     const auto* list = qobject_cast<const HistoryListModel*>(model());
     const ClipSearchResult* result = list ? list->resultAt(index.row()) : nullptr;
-    const QString icon = result ? clipIconKey(result->clip) : QStringLiteral("document");
+    const QString icon = result ? clip_icons::clipIconKeyFor(result->clip) : QStringLiteral("document");
     p.drawImage(QRectF(10, 11, 18, 18), KorvelIcons::render(icon, 18, colors.accent, ratio));
     p.setPen(colors.textPrimary);
     const QFontMetrics m(font());
@@ -194,7 +195,7 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
 
   view_ = new HistoryListView(this);
   model_ = new HistoryListModel(view_);
-  delegate_ = new HistoryItemDelegate(view_);
+  delegate_ = new HistoryItemDelegate(container_, view_->viewport(), view_);
   view_->setModel(model_);
   view_->setItemDelegate(delegate_);
   view_->setFrameShape(QFrame::NoFrame);

@@ -12,6 +12,7 @@
 
 #include "app/core/state/history_fixture.h"
 #include "core/services/favicon_service.h"
+#include "core/services/stitch_logo_service.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
@@ -103,34 +104,45 @@ TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
 }
 
 TEST_F(HistoryListTest, LinkClipsShowTheirSitesCachedFavicon) {
-  // Two sites with a cached icon (a plain colour each), one without.
+  // The logo lookups stay on this machine: a refused address answers at once.
+  PreferenceStore::shared().setString(kFaviconLookupBaseKey, "http://127.0.0.1:9");
+  PreferenceStore::shared().setString(kIconLookupBaseKey, "http://127.0.0.1:9");
+  // Two sites with a cached icon (a plain colour each) that their links' metadata names, one without.
   ASSERT_TRUE(QDir().mkpath(faviconCacheDir()));
   const auto cacheIcon = [](const QString& host, QColor colour) {
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(colour);
-    ASSERT_TRUE(icon.save(faviconCacheDir() + "/" + *FaviconService::cacheFileName(host), "PNG"));
+    const QString file = faviconCacheDir() + "/" + *FaviconService::cacheFileName(host);
+    EXPECT_TRUE(icon.save(file, "PNG"));
+    return file;
   };
-  cacheIcon("news.example.org", QColor(220, 30, 30));
-  cacheIcon("docs.example.com", QColor(30, 60, 220));
+  const QString red = cacheIcon("news.example.org", QColor(220, 30, 30));
+  const QString blue = cacheIcon("docs.example.com", QColor(30, 60, 220));
   addClips({{"red", "https://news.example.org/story/1", std::nullopt, 0, "url"},
             {"blue", "https://docs.example.com/guide", std::nullopt, 60, "url"},
             {"plain", "https://nothing-cached.example.net/", std::nullopt, 120, "url"},
             {"note", "news.example.org is a text here", std::nullopt, 180}});
+  for (const auto& [id, file] : {std::pair{QString("red"), red}, std::pair{QString("blue"), blue}}) {
+    UrlMetadataCompanion row;
+    row.clipId = id;
+    row.faviconUrl = file;
+    test::awaitFuture(db().insert(row));
+  }
   ASSERT_TRUE(showsRows(4));
   QListView* view = pane().listView();
-  QCoreApplication::processEvents();
-  const QImage shot = view->viewport()->grab().toImage();
   const auto iconCentre = [&](int row) {
+    const QImage shot = view->viewport()->grab().toImage();
     const QRect r = view->visualRect(view->model()->index(row, 0));
     const qreal ratio = shot.devicePixelRatioF();
     return shot.pixelColor(QPoint(qRound((r.left() + 14 + 9) * ratio), qRound((r.top() + 14 + 9) * ratio)));
   };
-  EXPECT_EQ(iconCentre(0), QColor(220, 30, 30));
-  EXPECT_EQ(iconCentre(1), QColor(30, 60, 220));
+  EXPECT_TRUE(eventually([&] { return iconCentre(0) == QColor(220, 30, 30); }));
+  EXPECT_TRUE(eventually([&] { return iconCentre(1) == QColor(30, 60, 220); }));
   EXPECT_NE(iconCentre(2), QColor(220, 30, 30));
   EXPECT_NE(iconCentre(2), QColor(30, 60, 220));
   EXPECT_NE(iconCentre(3), QColor(220, 30, 30)) << "only link clips show a favicon";
 
+  QTest::qWait(100);  // the uncached site's lookup is refused: its letter tile
   const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
   ASSERT_TRUE(QDir().mkpath(dir));
   ASSERT_TRUE(pane().grab().toImage().save(dir + "/history-list-favicons.png"));

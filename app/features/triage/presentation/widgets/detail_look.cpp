@@ -1,5 +1,6 @@
 #include "features/triage/presentation/widgets/detail_look.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -24,6 +25,11 @@ DetailLook DetailLook::of(const QWidget* widget) {
   look.outline = palette.color(QPalette::Dark);
   look.error = palette.color(QPalette::BrightText);
   return look;
+}
+
+void wrapFreely(QLabel* label) {
+  label->setWordWrap(true);
+  label->setMinimumWidth(1);  // in place of the longest word's width
 }
 
 QString cssColor(const QColor& c) {

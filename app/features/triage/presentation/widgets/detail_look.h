@@ -8,6 +8,7 @@
 
 #include "core/theme/korvel_colors.h"
 
+class QLabel;
 class QWidget;
 
 namespace korvel {
@@ -25,6 +26,10 @@ struct DetailLook {
 
   static DetailLook of(const QWidget* widget);
 };
+
+// Wraps a label's text and keeps its longest word from widening the view: a
+// token longer than the line (a path, an address) is cut at the edge instead.
+void wrapFreely(QLabel* label);
 
 // "rgba(r, g, b, a)" for a style sheet.
 QString cssColor(const QColor& color);

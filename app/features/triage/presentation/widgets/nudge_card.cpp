@@ -111,7 +111,9 @@ QColor NudgeCard::accent() const { return nudge_card::kindAccent(nudge_.kind, ko
 // ---- building ----
 
 QLabel* NudgeCard::pill(const QString& text, bool highlighted, const QString& objectName) {
-  auto* label = new QLabel(text, this);
+  auto* label = new QLabel(this);
+  label->setTextFormat(Qt::PlainText);  // labels and keywords come from clips
+  label->setText(text);
   label->setObjectName(objectName);
   label->setProperty("highlighted", highlighted);
   label->setFont(sized(font(), 10.5, QFont::Bold));
@@ -201,7 +203,9 @@ QWidget* NudgeCard::buildExplanation() {
   explanation_->setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(explanation_);
   row->setContentsMargins(12, 8, 12, 8);
-  auto* text = new QLabel(QStringLiteral("Why this insight: ") + nudge_card::whyThisSummary(nudge_), explanation_);
+  auto* text = new QLabel(explanation_);
+  text->setTextFormat(Qt::PlainText);
+  text->setText(QStringLiteral("Why this insight: ") + nudge_card::whyThisSummary(nudge_));
   text->setObjectName(QStringLiteral("whyText"));
   text->setWordWrap(true);
   text->setFont(sized(font(), 12));
@@ -238,7 +242,9 @@ QWidget* NudgeCard::buildTraceLine() {
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  auto* trace = new QLabel(nudge_card::humanizeTrace(nudge_.pipelineTrace), line);
+  auto* trace = new QLabel(line);
+  trace->setTextFormat(Qt::PlainText);
+  trace->setText(nudge_card::humanizeTrace(nudge_.pipelineTrace));
   trace->setObjectName(QStringLiteral("traceText"));
   trace->setFont(sized(font(), 11.5));
   row->addWidget(trace);
@@ -633,7 +639,9 @@ void NudgeCard::openSummaryDialog() {
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 20, 24, 16);
   column->setSpacing(12);
-  auto* title = new QLabel(body.atomLabel, dialog);
+  auto* title = new QLabel(dialog);
+  title->setTextFormat(Qt::PlainText);
+  title->setText(body.atomLabel);
   title->setObjectName(QStringLiteral("dialogTitle"));
   title->setFont(sized(font(), 18, QFont::Bold));
   title->setWordWrap(true);
@@ -646,7 +654,9 @@ void NudgeCard::openSummaryDialog() {
   auto* lines = new QVBoxLayout(content);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(10);
-  auto* headline = new QLabel(body.headline, content);
+  auto* headline = new QLabel(content);
+  headline->setTextFormat(Qt::PlainText);
+  headline->setText(body.headline);
   headline->setObjectName(QStringLiteral("summaryHeadline"));
   headline->setWordWrap(true);
   headline->setFont(sized(font(), 14, QFont::Bold));
@@ -657,7 +667,9 @@ void NudgeCard::openSummaryDialog() {
     row->setSpacing(8);
     auto* tick = KorvelIcons::icon(QStringLiteral("check_circle"), 14, primary, content);
     row->addWidget(tick, 0, Qt::AlignTop);
-    auto* text = new QLabel(point, content);
+    auto* text = new QLabel(content);
+    text->setTextFormat(Qt::PlainText);
+    text->setText(point);
     text->setObjectName(QStringLiteral("summaryKeyPoint"));
     text->setWordWrap(true);
     row->addWidget(text, 1);

@@ -1,0 +1,414 @@
+#include "features/triage/presentation/widgets/analytical_details_section.h"
+
+#include <QEnterEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "core/async/future_utils.h"
+#include "core/icons/korvel_icons.h"
+#include "core/insights/clipboard_enricher.h"
+#include "core/state/clips_state.h"
+#include "core/utils/clip_utils.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
+#include "features/triage/presentation/providers/clip_providers.h"
+#include "features/triage/presentation/providers/reprocess_controller.h"
+#include "features/triage/presentation/widgets/detail_look.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/accordion_section.h"
+#include "features/triage/presentation/widgets/triage_widgets.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr qsizetype kLabelTextLimit = 4000;  // longer texts go to a scrolling text view
+const QColor kFailureRed(0xFFE53935u);
+
+QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);  // clip text is never markup
+  label->setText(text);
+  return label;
+}
+
+QFont pixelFont(const QFont& base, int pixels, int weight, double spacing = 0) {
+  QFont f = base;
+  f.setPixelSize(pixels);
+  f.setWeight(QFont::Weight(weight));
+  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  return f;
+}
+
+std::optional<UrlMetadataData> metadataFor(ProviderContainer& container, const ClipEvent& clip) {
+  if (clip.contentType != QLatin1String("url")) return std::nullopt;
+  return urlMetadataProvider(container, clip.id).row();
+}
+
+// Calls `again` whenever the clip's link metadata changes (links only).
+void followMetadata(ProviderContainer& container, const ClipEvent& clip, QObject* context, std::function<void()> again) {
+  if (clip.contentType != QLatin1String("url")) return;
+  urlMetadataProvider(container, clip.id).listen(context, [again](const auto&) { again(); });
+}
+
+QString trimmedOr(const std::optional<QString>& value) { return value ? value->trimmed() : QString(); }
+
+// Small half-transparent capitals.
+QLabel* sectionLabel(const QString& text, const DetailLook& look, QWidget* parent) {
+  QLabel* label = plainLabel(text.toUpper(), QStringLiteral("sectionLabel"), parent);
+  label->setFont(pixelFont(parent->font(), 10, QFont::Bold, 1.2));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(look.text, 0.5))));
+  return label;
+}
+
+QLabel* categoryBadge(const QString& text, const DetailLook& look, QWidget* parent) {
+  QLabel* label = plainLabel(text, QStringLiteral("categoryBadge"), parent);
+  label->setFont(pixelFont(parent->font(), 12, QFont::DemiBold));
+  label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                      " padding: 3px 8px; }")
+                           .arg(cssColor(legibleOn(look.primary, look.colors.panel, 4.5)),
+                                cssColor(withOpacity(look.primary, 0.08)), cssColor(withOpacity(look.primary, 0.4))));
+  return label;
+}
+
+QLabel* keywordChip(const QString& text, const DetailLook& look, QWidget* parent) {
+  QLabel* label = plainLabel(text, QStringLiteral("keywordChip"), parent);
+  QFont mono = pixelFont(parent->font(), 12, QFont::Normal);
+  mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")});
+  mono.setStyleHint(QFont::Monospace);
+  label->setFont(mono);
+  label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; }")
+                           .arg(cssColor(look.text), cssColor(withOpacity(look.text, look.dark ? 0.10 : 0.06))));
+  return label;
+}
+
+QWidget* wrapRow(const QList<QWidget*>& items, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* flow = new FlowLayout(6, row);
+  flow->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* item : items) {
+    item->setParent(row);
+    flow->addWidget(item);
+  }
+  return row;
+}
+
+}  // namespace
+
+// ---- analytical details ----
+
+AnalyticalDetailsSection::AnalyticalDetailsSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      clip_(clip),
+      loading_(reprocessLoadingProvider(container, clip.id)),
+      error_(reprocessErrorProvider(container, clip.id)) {
+  setObjectName(QStringLiteral("analyticalDetailsSection"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  accordion_ = new AccordionSection(QStringLiteral("Analytical Context"),
+                                    QStringLiteral("On-device analytical engine: identifiers, routing, and extracted context"),
+                                    {}, [this](QWidget* parent) { return buildBody(parent); }, this);
+  column->addWidget(accordion_);
+  followMetadata(container, clip, this, [this] { accordion_->rebuildChild(); });
+  loading_->listen(this, [this](bool) { refreshReprocess(); });
+  error_->listen(this, [this](const std::optional<QString>&) { refreshReprocess(); });
+}
+
+AnalyticalDetailsSection::~AnalyticalDetailsSection() = default;
+
+QList<QPair<QString, QString>> AnalyticalDetailsSection::identifierRows(const ClipEvent& clip,
+                                                                          const std::optional<UrlMetadataData>& metadata) {
+  QList<QPair<QString, QString>> rows{
+      {QStringLiteral("Content Type"), clip_utils::contentTypeLabel(clip)},
+      {QStringLiteral("Subtype"), clip_utils::subtypeLabel(clip)},
+      {QStringLiteral("Captured At"), clip_utils::formatTimestamp(clip.timestamp)},
+      {QStringLiteral("Identifier"), clip.id},
+      {QStringLiteral("Content Hash"), clip.contentHash},
+      {QStringLiteral("Tag"), clip.tag.value_or(QStringLiteral("Unassigned"))},
+      {QStringLiteral("Payload Length"), QStringLiteral("%1 chars").arg(clip.payload.size())},
+  };
+  const QString article = trimmedOr(clip.articleText);
+  if (!article.isEmpty()) rows.append({QStringLiteral("Extracted Text"), QStringLiteral("%1 chars").arg(article.size())});
+  if (metadata) {
+    for (const auto& [label, value] : {std::pair{QStringLiteral("Site Name"), trimmedOr(metadata->siteName)},
+                                       std::pair{QStringLiteral("Page Title"), trimmedOr(metadata->title)},
+                                       std::pair{QStringLiteral("Meta Description"), trimmedOr(metadata->description)}})
+      if (!value.isEmpty()) rows.append({label, value});
+  }
+  return rows;
+}
+
+QWidget* AnalyticalDetailsSection::buildBody(QWidget* parent) {
+  const DetailLook look = DetailLook::of(this);
+  auto* body = new QWidget(parent);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  for (const auto& [label, value] : identifierRows(clip_, metadataFor(container_, clip_)))
+    column->addWidget(new DetailInfoRow(label, value, body));
+
+  const AnalyticalMeta meta = AnalyticalMeta::fromClip(clip_);
+  if (!meta.categories.isEmpty()) {
+    column->addWidget(sectionLabel(QStringLiteral("Implicit Categories"), look, body));
+    QList<QWidget*> badges;
+    for (const QString& category : meta.categories) badges << categoryBadge(category, look, body);
+    column->addWidget(wrapRow(badges, body));
+  }
+  if (!meta.keywords.isEmpty()) {
+    column->addWidget(sectionLabel(QStringLiteral("Extracted Keywords"), look, body));
+    QList<QWidget*> chips;
+    for (const QString& keyword : meta.keywords) chips << keywordChip(keyword, look, body);
+    column->addWidget(wrapRow(chips, body));
+  }
+  if (meta.isEmpty()) {
+    auto* pending = new QHBoxLayout;
+    pending->setSpacing(8);
+    pending->addWidget(KorvelIcons::icon(QStringLiteral("hourglass"), 16, look.muted, body));
+    QLabel* text = plainLabel(QStringLiteral("Metadata enrichment pending…"), QStringLiteral("enrichmentPending"), body);
+    QFont italic = pixelFont(body->font(), 13, QFont::Normal);
+    italic.setItalic(true);
+    text->setFont(italic);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.muted)));
+    pending->addWidget(text, 1);
+    column->addLayout(pending);
+  }
+  auto* divider = new QFrame(body);
+  divider->setFrameShape(QFrame::HLine);
+  column->addWidget(divider);
+
+  auto* control = new QWidget(body);
+  control->setObjectName(QStringLiteral("reprocessControl"));
+  auto* controlColumn = new QVBoxLayout(control);
+  controlColumn->setContentsMargins(0, 0, 0, 0);
+  controlColumn->setSpacing(6);
+  auto* button = new SecondaryActionButton(QStringLiteral("sparkles"), QStringLiteral("RE-EXTRACT METADATA"), [this] {
+    if (loading_->state()) return;  // a run of this clip is under way
+    fireAndForget(reprocessControllerProvider(container_).reprocessClip(clip_.id),
+                  QStringLiteral("Re-extracting a clip's metadata"));
+  }, control);
+  button->setObjectName(QStringLiteral("reprocessButton"));
+  auto* fade = new QGraphicsOpacityEffect(button);
+  button->setGraphicsEffect(fade);
+  controlColumn->addWidget(button, 0, Qt::AlignLeft);
+  auto* failure = new QWidget(control);
+  failure->setObjectName(QStringLiteral("reprocessFailure"));
+  auto* failureRow = new QHBoxLayout(failure);
+  failureRow->setContentsMargins(0, 0, 0, 0);
+  failureRow->setSpacing(6);
+  failureRow->addWidget(KorvelIcons::icon(QStringLiteral("error"), 16, kFailureRed, failure), 0, Qt::AlignTop);
+  auto* failureText = new ClampedText(QString(), 2, failure);
+  failureText->setObjectName(QStringLiteral("reprocessFailureText"));
+  failureText->setColor(kFailureRed);
+  failureRow->addWidget(failureText, 1);
+  controlColumn->addWidget(failure);
+  column->addWidget(control);
+  refreshControl(control);
+  return body;
+}
+
+void AnalyticalDetailsSection::refreshReprocess() {
+  if (QWidget* body = accordion_->child())
+    if (auto* control = body->findChild<QWidget*>(QStringLiteral("reprocessControl"))) refreshControl(control);
+}
+
+void AnalyticalDetailsSection::refreshControl(QWidget* control) {
+  const bool running = loading_->state();
+  if (auto* button = control->findChild<SecondaryActionButton*>(QStringLiteral("reprocessButton"))) {
+    button->setIconKey(running ? QStringLiteral("bolt") : QStringLiteral("sparkles"));
+    button->setLabel(running ? QStringLiteral("REPROCESSING...") : QStringLiteral("RE-EXTRACT METADATA"));
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect())) fade->setOpacity(running ? 0.6 : 1.0);
+  }
+  const std::optional<QString> error = error_->state();
+  if (auto* failure = control->findChild<QWidget*>(QStringLiteral("reprocessFailure"))) {
+    failure->setVisible(error.has_value());
+    if (auto* text = failure->findChild<ClampedText*>()) text->setText(QStringLiteral("FAILED: ") + error.value_or(QString()));
+  }
+}
+
+// ---- related clips ----
+
+RelatedClipsSection::RelatedClipsSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("relatedClipsSection"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  const QStringList ids = AnalyticalMeta::fromClip(clip).similar;
+  if (ids.isEmpty()) {
+    hide();
+    return;
+  }
+  accordion_ = new AccordionSection(QStringLiteral("RELATED CLIPS"), QStringLiteral("Similar items from your local workspace"),
+                                    {}, [&container, ids](QWidget* parent) {
+                                      auto* body = new QWidget(parent);
+                                      auto* list = new QVBoxLayout(body);
+                                      list->setContentsMargins(0, 0, 0, 0);
+                                      list->setSpacing(2);
+                                      for (const QString& id : ids) list->addWidget(new SimilarClipItem(container, id, body));
+                                      return body;
+                                    },
+                                    this);
+  column->addWidget(accordion_);
+}
+
+SimilarClipItem::SimilarClipItem(ProviderContainer& container, QString clipId, QWidget* parent)
+    : QWidget(parent), container_(container), clipId_(std::move(clipId)) {
+  setObjectName(QStringLiteral("similarClipItem"));
+  setCursor(Qt::PointingHandCursor);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  ClipByIdNotifier& row = clipByIdProvider(container, clipId_);
+  row.listen(this, [this](const auto&) { refresh(); });
+  refresh();
+}
+
+std::optional<QString> SimilarClipItem::title() const {
+  if (!clip_) return std::nullopt;
+  return clip_utils::clipDisplayTitle(*clip_, metadataFor(container_, *clip_));
+}
+
+void SimilarClipItem::refresh() {
+  if (content_) content_->deleteLater();
+  content_ = nullptr;
+  const auto& state = clipByIdProvider(container_, clipId_).state();
+  clip_.reset();
+  if (state.isLoading()) {
+    auto* spinner = new BusySpinner(this, 14);
+    spinner->setRunning(true);
+    content_ = spinner;
+    column_->addWidget(spinner, 0, Qt::AlignLeft);
+    show();
+    return;
+  }
+  if (!state.hasData() || !*state.value()) {
+    hide();  // a failed read or a vanished clip takes no room
+    return;
+  }
+  clip_ = **state.value();
+  if (clip_->contentType == QLatin1String("url")) {
+    UrlMetadataNotifier& metadata = urlMetadataProvider(container_, clip_->id);
+    metadata.listen(this, [this](const auto&) {
+      if (auto* title = findChild<ElidedLabel*>(QStringLiteral("similarClipTitle"))) title->setFullText(*this->title());
+    });
+  }
+  const DetailLook look = DetailLook::of(this);
+  auto* row = new QWidget(this);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(8, 6, 8, 6);
+  line->setSpacing(8);
+  line->addWidget(KorvelIcons::icon(QStringLiteral("url"), 14, look.primary, row));
+  auto* title = new ElidedLabel(row);
+  title->setObjectName(QStringLiteral("similarClipTitle"));
+  title->setFullText(*this->title());
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(look.primary, look.colors.panel, 4.5))));
+  line->addWidget(title, 1);
+  line->addWidget(KorvelIcons::icon(QStringLiteral("chevron_down"), 14, look.muted, row));
+  content_ = row;
+  column_->addWidget(row);
+  show();
+}
+
+void SimilarClipItem::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void SimilarClipItem::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void SimilarClipItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && clip_ && rect().contains(event->position().toPoint()))
+    selectedClipIdProvider(container_).setState(clipId_);  // selects it in the history view, nothing else
+  QWidget::mouseReleaseEvent(event);
+}
+
+void SimilarClipItem::paintEvent(QPaintEvent*) {
+  if (!hovered_ || !clip_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 8, 8);
+  painter.fillPath(path, DetailLook::of(this).colors.hoverFill);
+}
+
+// ---- source material ----
+
+SourceMaterialSection::SourceMaterialSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent), container_(container), clip_(clip) {
+  setObjectName(QStringLiteral("sourceMaterialSection"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  followMetadata(container, clip, this, [this] { refresh(metadataFor(container_, clip_)); });
+  refresh(metadataFor(container, clip));
+}
+
+QString SourceMaterialSection::displayText(const QString& text) {
+  if (text.size() <= kDisplayLimit) return text;
+  // A character made of two units is never split.
+  qsizetype cut = kDisplayLimit;
+  if (text.at(cut - 1).isHighSurrogate()) --cut;
+  return text.left(cut) + QStringLiteral("\n\n") + QLatin1String(kTruncatedMarker);
+}
+
+void SourceMaterialSection::refresh(const std::optional<UrlMetadataData>& metadata) {
+  const std::optional<QString> text = clip_utils::sourceMaterialText(clip_, metadata);
+  if (accordion_ && text == text_) return;
+  const bool wasOpen = accordion_ && accordion_->isExpanded();
+  text_ = text;
+  if (accordion_) accordion_->deleteLater();
+  accordion_ = nullptr;
+  if (!text_) {
+    hide();
+    return;
+  }
+  const QString full = *text_;
+  accordion_ = new AccordionSection(
+      QStringLiteral("DETAILS & EXTRACTED CONTENT"), QStringLiteral("Expanded source material for this clipboard subtype"),
+      {},
+      [full](QWidget* parent) {
+        auto* body = new QWidget(parent);
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        if (full.size() > kDisplayLimit)
+          column->addWidget(new ArtifactNotice(
+              QStringLiteral("warning"),
+              QStringLiteral("The source material is too large for full display. Truncated for performance."), body));
+        const QString shown = displayText(full);
+        if (shown.size() <= kLabelTextLimit) {
+          QLabel* label = plainLabel(shown, QStringLiteral("sourceText"), body);
+          wrapFreely(label);
+          label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+          column->addWidget(label);
+        } else {
+          auto* view = new QPlainTextEdit(body);
+          view->setObjectName(QStringLiteral("sourceText"));
+          view->setReadOnly(true);
+          view->setFrameShape(QFrame::NoFrame);
+          view->setPlainText(shown);
+          view->setFixedHeight(420);
+          column->addWidget(view);
+        }
+        return body;
+      },
+      this);
+  column_->addWidget(accordion_);
+  if (wasOpen) accordion_->setExpanded(true);
+  show();
+}
+
+}  // namespace korvel

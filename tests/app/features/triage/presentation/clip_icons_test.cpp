@@ -1,0 +1,121 @@
+// Clip icons: the letter tile, the icon table, and which picture a link
+// shows as its metadata and logo arrive.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include "detail_fixture.h"
+#include "features/triage/presentation/providers/clip_providers.h"
+#include "features/triage/presentation/widgets/clip_icons.h"
+#include "support/nudge_builders.h"
+
+namespace korvel::test {
+namespace {
+
+using Kind = ClipIconLook::Kind;
+
+TEST(ClipIconTextTest, LetterTilesAreStableAcrossRunsAndThemes) {
+  for (const auto& [source, letter] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"https://www.github.com", "G"},
+           {"HTTP://x.org", "H"},
+           {"   ", "?"},
+           {"", "?"},
+           {"http://www.", "?"},
+           {"  élan.fr ", "É"},
+           {"www.https://a", "H"},  // "www." goes only after the scheme
+       })
+    EXPECT_EQ(clip_icons::tileLetter(QString::fromUtf8(source)), QString::fromUtf8(letter)) << source;
+  EXPECT_EQ(clip_icons::tileLetter(QString::fromUtf8("😀 smile")), QString::fromUtf8("😀"));
+
+  // FNV-1a over UTF-16 units: fixed values, so one colour in every run.
+  EXPECT_EQ(clip_icons::fnv1a(""), 2166136261u);
+  EXPECT_EQ(clip_icons::fnv1a("a"), 0xE40C292Cu);
+  EXPECT_EQ(clip_icons::tileColor("https://www.github.com"),
+            QColor::fromRgba(clip_icons::tileColors().at(clip_icons::fnv1a("https://www.github.com") % 13)));
+  EXPECT_EQ(clip_icons::tileColors().size(), 13);
+  // The whole source is hashed: its cleaning does not change the colour's input.
+  EXPECT_EQ(clip_icons::tileLetter("https://github.com"), clip_icons::tileLetter("github.com"));
+}
+
+TEST(ClipIconTextTest, ContentIconsFollowTheTable) {
+  struct Case {
+    const char* type;
+    const char* payload;
+    const char* icon;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"imagePath", "/home/me/a.png", "image"},
+           {"videoPath", "/home/me/a.mp4", "video"},
+           {"filePath", "/home/me/report.pdf", "pdf"},
+           {"filePath", "/home/me/font.ttf", "text"},
+           {"filePath", "/home/me/analysis.ipynb", "code"},
+           {"filePath", "/home/me/sheet.xlsx", "file"},
+           {"filePath", "/home/me/data.json", "file"},
+           {"filePath", "/home/me/main.rs", "code"},
+           {"filePath", "/home/me/notes.txt", "text"},
+           {"filePath", "/home/me/site.zip", "archive"},
+           {"text", "just words", "text"},
+       }) {
+    const ClipEvent clip = makeClip("x", c.payload, c.type);
+    EXPECT_EQ(clip_icons::contentIconKey(clip), c.icon) << c.payload;
+  }
+  EXPECT_EQ(clip_icons::clipIconKeyFor(makeClip("x", "https://a.org", "url")), "url");
+}
+
+class ClipIconTest : public DetailFixture {
+ protected:
+  QString iconFile(const QString& name, QColor colour) {
+    const QString file = env.root() + "/" + name + ".png";
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(file, "PNG"));
+    return file;
+  }
+  ClipIconLook settled(ClipIcon* icon) {
+    EXPECT_TRUE(waitUntil([&] { return icon->look().kind != Kind::progress; }));
+    return icon->look();
+  }
+};
+
+TEST_F(ClipIconTest, ALinkShowsItsFaviconElseItsLogoElseItsLetter) {
+  const ClipEvent link = store(ClipEventsCompanion::insert("l1", "created", "url", "https://www.github.com/x", "h1"));
+  const QString favicon = iconFile("favicon", Qt::red);
+  metadata("l1", QString("GitHub"), {}, {}, {}, favicon);
+  auto* icon = put(new ClipIcon(*container, link, 32));
+  EXPECT_EQ(icon->look().kind, Kind::progress) << "the metadata is still loading";
+  EXPECT_EQ(settled(icon), (ClipIconLook{Kind::picture, favicon, link.payload, {}}));
+  ASSERT_TRUE(waitUntil([&] { return icon->grab().toImage().pixelColor(16, 16) == QColor(Qt::red); }));
+
+  // The cache was cleared: no logo can be had offline, so the letter tile.
+  QFile::remove(favicon);
+  ASSERT_TRUE(waitUntil([&] { return icon->look().kind == Kind::letter; }));
+  EXPECT_EQ(icon->look().source, link.payload);
+
+  // A row without a favicon asks the logo; a file that does not decode shows the letter.
+  const ClipEvent bare = store(ClipEventsCompanion::insert("l2", "created", "url", "https://example.org", "h2"));
+  metadata("l2", QString("Example"));
+  auto* logo = put(new ClipIcon(*container, bare, 32));
+  EXPECT_EQ(settled(logo).kind, Kind::letter);
+  const QString broken = env.root() + "/broken.png";
+  QFile out(broken);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("not an image");
+  out.close();
+  QImage canvas(32, 32, QImage::Format_ARGB32);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  ClipIconPainter::paint(&painter, QRectF(0, 0, 32, 32), ClipIconLook{Kind::picture, broken, "https://b.org", {}});
+  painter.end();
+  const QColor tint = canvas.pixelColor(4, 16);  // the tile's fill beside the letter
+  EXPECT_GT(tint.alpha(), 0);
+  EXPECT_NEAR(tint.hsvHue(), clip_icons::tileColor("https://b.org").hsvHue(), 8) << "the letter tile's colour";
+
+  // Other clips draw their content icon at once, in light grey.
+  auto* file = put(new ClipIcon(*container, makeClip("f", "/tmp/report.pdf", "filePath"), 24));
+  EXPECT_EQ(file->look(), (ClipIconLook{Kind::icon, {}, {}, "pdf"}));
+}
+
+}  // namespace
+}  // namespace korvel::test
