@@ -23,7 +23,6 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/icons/korvel_icons.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
-#include "core/services/discovery_launcher.h"
 #include "core/state/folder_state.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/theme/font_scale.h"
@@ -35,6 +34,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/nudge_card_text.h"
 
@@ -48,7 +48,6 @@ struct NudgeCard::Context {
   NudgeLearning learning;
   QObject* worker = nullptr;
   QPointer<NudgeCard> card;
-  QPointer<QWidget> window;
 };
 
 namespace {
@@ -524,7 +523,7 @@ QColor NudgeCard::cardFill(const DetailLook& look, double hover) const {
 // ---- handlers ----
 
 NudgeCard::Context NudgeCard::context() {
-  return Context{&container_, nudge_, learning_, worker_, QPointer<NudgeCard>(this), QPointer<QWidget>(window())};
+  return Context{&container_, nudge_, learning_, worker_, QPointer<NudgeCard>(this)};
 }
 
 void NudgeCard::report(QFuture<void> handler) { fireAndForget(std::move(handler), QStringLiteral("Nudge card action")); }
@@ -539,18 +538,9 @@ void NudgeCard::dismiss() {
   (void)nudgeProvider(container_).dismissNudge(nudge_.id);
 }
 
+// The discovery ends in the workbench's state, never in a failure here.
 void NudgeCard::startDiscovery(const QStringList& keywords) {
-  QFuture<void> run = confirmDiscovery(container_, keywords);
-  QPointer<QWidget> window(this->window());
-  whenFinished(run, worker_, [window](QFuture<void> done) {
-    try {
-      done.waitForFinished();
-    } catch (const DiscoveryUnavailable& unavailable) {
-      if (window) showJoyfulSnackBar(window, QString::fromUtf8(unavailable.what()), true);
-    } catch (...) {
-      fireAndForget(done, QStringLiteral("Discovery"));
-    }
-  });
+  fireAndForget(discoveryProvider(container_).confirmDiscovery(keywords), QStringLiteral("Discovery"));
 }
 
 UiTask<void> NudgeCard::recordFeedback(Context c, NudgeFeedbackType type) {
@@ -567,14 +557,8 @@ UiTask<void> NudgeCard::recordFeedback(Context c, NudgeFeedbackType type) {
 }
 
 UiTask<void> NudgeCard::exploreMore(Context c) {
-  QFuture<void> discovery = confirmDiscovery(*c.container, nudge_card::exploreKeywords(c.nudge));
-  try {
-    co_await awaitFuture(discovery, c.worker);
-  } catch (const DiscoveryUnavailable& unavailable) {
-    // Nothing ran, so the nudge is not counted as followed.
-    if (c.window) showJoyfulSnackBar(c.window, QString::fromUtf8(unavailable.what()), true);
-    co_return;
-  }
+  QFuture<void> discovery = discoveryProvider(*c.container).confirmDiscovery(nudge_card::exploreKeywords(c.nudge));
+  co_await awaitFuture(discovery, c.worker);
   QFuture<void> acted = markActed(c);
   co_await awaitFuture(acted, c.worker);
 }

@@ -18,7 +18,6 @@
 
 #include "app/core/state/nudge_list_fixture.h"
 #include "core/database/korvel_database.h"
-#include "core/services/discovery_launcher.h"
 #include "core/state/folder_state.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme.h"
@@ -90,19 +89,6 @@ TEST(NudgeCardTextTest, ExplanationsAndDiscoverySeeds) {
   n.summaryBody = NudgeSummaryBody{"Rust", "Headline", {}, {"tokio"}, {}};
   EXPECT_EQ(nudge_card::exploreKeywords(n), QStringList{"tokio"});
 }
-
-// Records the discoveries the cards start.
-class DiscoverySlot {
- public:
-  DiscoverySlot() {
-    discoveryLauncher() = [this](ProviderContainer&, const QStringList& keywords) {
-      started.push_back(keywords);
-      return QtFuture::makeReadyFuture();
-    };
-  }
-  ~DiscoverySlot() { discoveryLauncher() = nullptr; }
-  std::vector<QStringList> started;
-};
 
 class NudgeCardTest : public NudgeListTest {
  protected:
@@ -181,29 +167,14 @@ TEST_F(NudgeCardTest, DismissTellsTheEngineAndSnoozesTheCluster) {
 }
 
 TEST_F(NudgeCardTest, FindRelatedStartsADiscoveryAndCountsAsFollowed) {
-  {
-    DiscoverySlot discovery;
-    show(tagPulse());
-    button("FIND RELATED")->click();
-    EXPECT_TRUE(ids().isEmpty());
-    ASSERT_EQ(discovery.started.size(), 1u);
-    EXPECT_EQ(discovery.started[0], (QStringList{"rust", "async", "tokio"}));
-    EXPECT_EQ(events("insight_acted").size(), 1u);
-  }
-  // Without discovery in the build, the window says so.
-  delete card;
-  Nudge other = tagPulse();
-  other.id = "tag_pulse_Go";
-  other.atom.label = "Go";
-  show(other);
+  show(tagPulse());
   button("FIND RELATED")->click();
-  ASSERT_TRUE(waitUntil([&] { return currentSnackBar(&window) != nullptr; }));
-  EXPECT_EQ(currentSnackBar(&window)->message(), "Discovery is not available in this build yet.");
-  EXPECT_TRUE(currentSnackBar(&window)->isError());
+  EXPECT_TRUE(ids().isEmpty());
+  EXPECT_EQ(session().state().lastDiscoveryKeywords, (QStringList{"rust", "async", "tokio"}));
+  EXPECT_EQ(events("insight_acted").size(), 1u);
 }
 
 TEST_F(NudgeCardTest, AHumanisticCardSynthesizesFromTheSeedQuery) {
-  DiscoverySlot discovery;
   Nudge n = makeNudge("humanistic_A", "Stoicism", "humanistic", "codex", 0.4);
   n.kind = NudgeKind::humanistic;
   n.atom.commonKeywords = {"stoic", "virtue"};
@@ -215,8 +186,7 @@ TEST_F(NudgeCardTest, AHumanisticCardSynthesizesFromTheSeedQuery) {
   for (QLabel* l : card->findChildren<QLabel*>("atomPill")) pills << l->text();
   EXPECT_EQ(pills, (QStringList{"STOICISM", "RESILIENCE ENGINEERING"}));
   button("SYNTHESIZE")->click();
-  ASSERT_EQ(discovery.started.size(), 1u);
-  EXPECT_EQ(discovery.started[0], (QStringList{"stoic", "virtue", "failure"}));
+  EXPECT_EQ(session().state().lastDiscoveryKeywords, (QStringList{"stoic", "virtue", "failure"}));
   EXPECT_TRUE(ids().isEmpty());
 }
 
@@ -353,16 +323,12 @@ TEST_F(NudgeCardTest, TheSummaryDialogOpensOverTheWindowAndCountsAsFollowed) {
   EXPECT_TRUE(waitUntil([&] { return !window.findChild<QDialog*>("summaryDialog"); }));
 }
 
-TEST_F(NudgeCardTest, ExploreMoreWaitsForTheDiscoveryBeforeCountingAsFollowed) {
+TEST_F(NudgeCardTest, ExploreMoreCountsAsFollowedOnceTheDiscoveryHasRun) {
   show(summaryNudge({}));
   button("Explore more")->click();
-  ASSERT_TRUE(waitUntil([&] { return currentSnackBar(&window) != nullptr; }));
-  EXPECT_EQ(ids(), QStringList{"summarizer_Solar"});  // nothing ran, nothing followed
-
-  DiscoverySlot discovery;
-  button("Explore more")->click();
-  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }));
-  EXPECT_EQ(discovery.started.back(), (QStringList{"battery", "tariff"}));
+  EXPECT_EQ(session().state().lastDiscoveryKeywords, (QStringList{"battery", "tariff"}));
+  EXPECT_EQ(ids(), QStringList{"summarizer_Solar"}) << "the discovery is still running";
+  ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }, 20000));
 }
 
 // Several kinds in one column, in each theme.
