@@ -52,7 +52,7 @@ double contrastRatio(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor readableOn(const QColor& fill) {
+QColor textColorOn(const QColor& fill) {
   const QColor dark(0x11, 0x12, 0x1a);
   return contrastRatio(fill, Qt::white) >= contrastRatio(fill, dark) ? QColor(Qt::white) : dark;
 }

@@ -37,7 +37,7 @@ QString cssColor(const QColor& color);
 // Contrast ratio of two opaque colours (1 to 21).
 double contrastRatio(const QColor& a, const QColor& b);
 // Dark or white text, whichever reads better on `fill`.
-QColor readableOn(const QColor& fill);
+QColor textColorOn(const QColor& fill);
 // `color` made darker (on a light background) or lighter (on a dark one)
 // until it reads on `background` at a ratio of at least `ratio`.
 QColor legibleOn(const QColor& color, const QColor& background, double ratio = 3.5);

@@ -401,7 +401,7 @@ void NudgeCard::applyLook() {
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
                                          " padding: 6px 14px; font-weight: 700; }"
                                          "QPushButton:hover { background: %3; }")
-                              .arg(cssColor(filled), cssColor(readableOn(filled)), cssColor(filled.lighter(108))));
+                              .arg(cssColor(filled), cssColor(textColorOn(filled)), cssColor(filled.lighter(108))));
   }
   dismissButton_->setIcon(shellIcon(QStringLiteral("delete"), withOpacity(look.text, 0.55)));
   const QColor up = feedback_ == NudgeFeedbackType::thumbsUp ? look.colors.accentTertiary : withOpacity(look.text, 0.5);

@@ -124,7 +124,7 @@ void PrimaryActionButton::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(box, 10, 10);
   painter.fillPath(path, isDown() ? look.primary.darker(110) : look.primary);
-  paintButtonContent(painter, box.toRect(), iconKey_, text(), labelFont(), readableOn(look.primary),
+  paintButtonContent(painter, box.toRect(), iconKey_, text(), labelFont(), textColorOn(look.primary),
                      devicePixelRatioF());
 }
 
