@@ -48,6 +48,8 @@ foreach(weight Regular Bold)
   _korvel_font(/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-${weight}.ttf JetBrainsMono-${weight}.ttf)
 endforeach()
 _korvel_font(/usr/share/doc/fonts-jetbrains-mono/copyright JetBrainsMono-LICENSE.txt)
+_korvel_font(/usr/share/fonts/truetype/inconsolata/Inconsolata.otf Inconsolata-Regular.otf)
+_korvel_font(/usr/share/doc/fonts-inconsolata/copyright Inconsolata-LICENSE.txt)
 
 add_custom_target(korvel_fonts DEPENDS ${_font_outputs})
 add_dependencies(App korvel_fonts)

@@ -23,7 +23,10 @@ QString css(const QColor& c) {
 }  // namespace
 
 KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isError)
-    : QFrame(window), isError_(isError) {
+    : KorvelSnackBar(window, message, isError, 0, -1) {}
+
+KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isError, int width, double radius)
+    : QFrame(window), isError_(isError), fixedWidth_(width) {
   setObjectName(kObjectName);
   const KorvelColors colors = korvelColors(window);
   const KorvelThemeHost* host = KorvelThemeHost::of(window);
@@ -40,6 +43,7 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
     style.families = QStringList{window->font().family()};
   }
 
+  if (radius >= 0) style.radius = radius;
   setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
                     .arg(QLatin1String(kObjectName), css(style.background))
                     .arg(style.borderWidth)
@@ -104,9 +108,16 @@ bool KorvelSnackBar::eventFilter(QObject* watched, QEvent* event) {
 void KorvelSnackBar::place() {
   QWidget* window = parentWidget();
   if (!window) return;
-  const int width = std::max(120, std::min(380, window->width() - 32));
+  const int width = std::max(120, std::min(fixedWidth_ > 0 ? fixedWidth_ : 380, window->width() - 32));
   const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
   setGeometry((window->width() - width) / 2, window->height() - height - 16, width, height);
+}
+
+void showCompactSnackBar(QWidget* context, const QString& message, int width, double radius) {
+  if (!context) return;
+  QWidget* window = context->window();
+  while (KorvelSnackBar* showing = currentSnackBar(window)) showing->dismiss();
+  new KorvelSnackBar(window, message, false, width, radius);
 }
 
 KorvelSnackBar* currentSnackBar(QWidget* context) {

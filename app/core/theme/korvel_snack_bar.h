@@ -18,6 +18,8 @@ class KorvelSnackBar : public QFrame {
   static constexpr int kDisplayMs = 4000;
 
   KorvelSnackBar(QWidget* window, const QString& message, bool isError);
+  // A bar of a fixed width and corner radius instead of the theme's.
+  KorvelSnackBar(QWidget* window, const QString& message, bool isError, int width, double radius);
 
   QString message() const;
   bool isError() const { return isError_; }
@@ -33,6 +35,7 @@ class KorvelSnackBar : public QFrame {
   void place();
 
   bool isError_;
+  int fixedWidth_ = 0;
   KorvelIconView* icon_ = nullptr;
   QLabel* label_ = nullptr;
   QTimer timer_;
@@ -41,6 +44,9 @@ class KorvelSnackBar : public QFrame {
 // Shows `message` with a check mark (or, for an error, the error icon in red)
 // at the bottom of `context`'s window.
 void showJoyfulSnackBar(QWidget* context, const QString& message, bool isError = false);
+
+// The same, as a compact bar of `width` logical pixels with corners of `radius`.
+void showCompactSnackBar(QWidget* context, const QString& message, int width, double radius);
 
 // The message showing in `context`'s window, or null.
 KorvelSnackBar* currentSnackBar(QWidget* context);

@@ -1,0 +1,262 @@
+#include "features/triage/domain/previews/code_highlighter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QThread>
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/utils/logger.h"
+
+namespace korvel {
+namespace {
+
+const QString kSystemScript = QStringLiteral("/usr/share/javascript/highlight.js/highlight.min.js");
+
+// The tokeniser is plain browser-era JavaScript: it looks for `exports`, may
+// warn on `console`, and the engine's compiler notes its late declarations.
+const QString kPrelude = QStringLiteral(
+    "var exports = {};\n"
+    "var console = { log: function() {}, warn: function() {}, error: function() {}, info: function() {} };\n");
+const QString kRunner = QStringLiteral(
+    "(function(language, code) {\n"
+    "  if (!exports.getLanguage(language)) return null;\n"
+    "  return exports.highlight(language, code, true).value;\n"
+    "})");
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// The compiler's notes about the tokeniser's style are not ours to act on.
+void quietScriptCompiler(QLoggingCategory* category) {
+  if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0) {
+    category->setEnabled(QtWarningMsg, false);
+    category->setEnabled(QtInfoMsg, false);
+    category->setEnabled(QtDebugMsg, false);
+    return;
+  }
+  if (previousFilter) previousFilter(category);
+}
+
+void installQuietCompiler() {
+  static const bool installed = [] {
+    previousFilter = QLoggingCategory::installFilter(quietScriptCompiler);
+    return true;
+  }();
+  Q_UNUSED(installed);
+}
+
+HighlightStyle merged(const HighlightStyle& outer, const HighlightStyle* inner) {
+  if (!inner) return outer;
+  HighlightStyle style = outer;
+  if (inner->color) style.color = inner->color;
+  style.italic = style.italic || inner->italic;
+  style.bold = style.bold || inner->bold;
+  return style;
+}
+
+bool isPlain(const HighlightStyle& style) { return !style.color && !style.italic && !style.bold; }
+
+}  // namespace
+
+QList<CodeTokenSpan> codeTokenSpansFromHtml(QStringView html, const HighlightTheme& theme, qsizetype codeLength,
+                                            bool* ok) {
+  static const QLatin1String kOpen("<span class=\"");
+  static const QLatin1String kClose("</span>");
+  static const QLatin1String kPrefix("hljs-");
+  QList<CodeTokenSpan> spans;
+  std::vector<HighlightStyle> stack{HighlightStyle{}};
+  qsizetype position = 0;
+  qsizetype runStart = 0;
+  const auto endRun = [&] {
+    if (position > runStart && !isPlain(stack.back())) {
+      if (!spans.isEmpty() && spans.last().start + spans.last().length == runStart &&
+          spans.last().style == stack.back())
+        spans.last().length += position - runStart;
+      else
+        spans.append(CodeTokenSpan{runStart, position - runStart, stack.back()});
+    }
+    runStart = position;
+  };
+  bool good = true;
+  qsizetype i = 0;
+  const qsizetype n = html.size();
+  while (i < n && good) {
+    const QChar c = html[i];
+    if (c == QLatin1Char('<')) {
+      if (html.mid(i).startsWith(kOpen)) {
+        const qsizetype nameStart = i + kOpen.size();
+        const qsizetype quote = html.indexOf(QLatin1Char('"'), nameStart);
+        if (quote < 0 || quote + 1 >= n || html[quote + 1] != QLatin1Char('>')) {
+          good = false;
+          break;
+        }
+        QStringView name = html.mid(nameStart, quote - nameStart);
+        endRun();
+        // Sub-language blocks carry the language's name, without the prefix.
+        const HighlightStyle* style =
+            name.startsWith(kPrefix) ? theme.styleOf(name.mid(kPrefix.size()).toString()) : nullptr;
+        stack.push_back(merged(stack.back(), style));
+        i = quote + 2;
+        continue;
+      }
+      if (html.mid(i).startsWith(kClose)) {
+        if (stack.size() < 2) {
+          good = false;
+          break;
+        }
+        endRun();
+        stack.pop_back();
+        i += kClose.size();
+        continue;
+      }
+      good = false;  // the tokeniser escapes every other "<"
+      break;
+    }
+    if (c == QLatin1Char('&')) {
+      const qsizetype semicolon = html.indexOf(QLatin1Char(';'), i);
+      if (semicolon < 0 || semicolon - i > 10) {
+        good = false;
+        break;
+      }
+      i = semicolon + 1;
+      ++position;
+      continue;
+    }
+    ++position;
+    ++i;
+  }
+  if (good) endRun();
+  good = good && stack.size() == 1 && position == codeLength;
+  if (ok) *ok = good;
+  if (!good) spans.clear();
+  return spans;
+}
+
+// Lives on the highlighter's thread and owns the engine there.
+class CodeHighlighter::Worker : public QObject {
+ public:
+  Worker(QString scriptPath, std::atomic<int>* runs) : scriptPath_(std::move(scriptPath)), runs_(runs) {}
+
+  bool ready() {
+    if (tried_) return runner_.isCallable();
+    tried_ = true;
+    QFile file(scriptPath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+      logger().warning(QStringLiteral("Code highlighting is off: %1 cannot be read").arg(scriptPath_));
+      return false;
+    }
+    installQuietCompiler();
+    engine_ = new QJSEngine(this);
+    engine_->evaluate(kPrelude);
+    const QJSValue loaded = engine_->evaluate(QString::fromUtf8(file.readAll()), scriptPath_);
+    if (loaded.isError()) {
+      logger().warning(QStringLiteral("Code highlighting is off: %1").arg(loaded.toString()));
+      return false;
+    }
+    runner_ = engine_->evaluate(kRunner);
+    return runner_.isCallable();
+  }
+
+  bool knows(const QString& language) {
+    if (!ready()) return false;
+    return !engine_->globalObject()
+                .property(QStringLiteral("exports"))
+                .property(QStringLiteral("getLanguage"))
+                .call({language.toLower()})
+                .isUndefined();
+  }
+
+  HighlightedCode run(const QString& code, const QString& language, const HighlightTheme& theme) {
+    HighlightedCode out;
+    if (code.isEmpty() || !ready()) return out;
+    runs_->fetch_add(1);
+    const QJSValue html = runner_.call({language.toLower(), code});
+    if (html.isError()) {
+      logger().warning(QStringLiteral("Highlighting %1 failed: %2").arg(language, html.toString()));
+      return out;
+    }
+    if (!html.isString()) return out;  // a language the tokeniser lacks
+    bool ok = false;
+    out.spans = codeTokenSpansFromHtml(html.toString(), theme, code.size(), &ok);
+    out.highlighted = ok;
+    return out;
+  }
+
+ private:
+  QString scriptPath_;
+  std::atomic<int>* runs_;
+  bool tried_ = false;
+  QJSEngine* engine_ = nullptr;
+  QJSValue runner_;
+};
+
+QString bundledHighlightScript() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&bundledHighlightScript), &info) && info.dli_fname) {
+    const QString beside =
+        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().filePath(QStringLiteral("highlight/highlight.min.js"));
+    if (QFileInfo::exists(beside)) return beside;
+  }
+  return kSystemScript;
+}
+
+CodeHighlighter::CodeHighlighter(QString scriptPath, QObject* parent)
+    : QObject(parent), scriptPath_(scriptPath.isEmpty() ? bundledHighlightScript() : std::move(scriptPath)) {}
+
+CodeHighlighter::~CodeHighlighter() {
+  if (!thread_) return;
+  thread_->quit();
+  thread_->wait();
+}
+
+void CodeHighlighter::ensureThread() {
+  if (thread_) return;
+  thread_ = new QThread(this);
+  thread_->setObjectName(QStringLiteral("code-highlighter"));
+  worker_ = new Worker(scriptPath_, &runs_);
+  worker_->moveToThread(thread_);
+  // The engine goes with its worker, on the worker's thread.
+  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_->start(QThread::LowPriority);
+}
+
+QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const QString& language,
+                                                    const HighlightTheme& theme) {
+  requests_.fetch_add(1);
+  ensureThread();
+  auto promise = std::make_shared<QPromise<HighlightedCode>>();
+  QFuture<HighlightedCode> future = promise->future();
+  promise->start();
+  Worker* worker = worker_;
+  QMetaObject::invokeMethod(
+      worker_,
+      [worker, promise, code, language, theme] {
+        if (!promise->isCanceled()) promise->addResult(worker->run(code, language, theme));
+        promise->finish();
+      },
+      Qt::QueuedConnection);
+  return future;
+}
+
+bool CodeHighlighter::knowsLanguage(const QString& language) {
+  ensureThread();
+  bool known = false;
+  Worker* worker = worker_;
+  QMetaObject::invokeMethod(worker_, [worker, language, &known] { known = worker->knows(language); },
+                            Qt::BlockingQueuedConnection);
+  return known;
+}
+
+const Provider<CodeHighlighter> codeHighlighterProvider{
+    "codeHighlighterProvider", [](ProviderContainer&) { return std::make_unique<CodeHighlighter>(); }};
+
+}  // namespace korvel

@@ -1,0 +1,81 @@
+#pragma once
+
+// Syntax highlighting of code for the previews. The tokeniser (highlight.js,
+// shipped with the application) runs in a JavaScript engine on one thread of
+// its own that owns the engine; requests queue there in order and each
+// future finishes on the caller's thread. The result is the code's token
+// ranges with their styles from a theme; a language the tokeniser lacks, a
+// tokeniser that is not installed or a failed run give no ranges, so the
+// code stays plain.
+//
+// A cancelled request that has not started yet is skipped.
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+#include "core/state/provider_container.h"
+#include "features/triage/domain/previews/highlight_theme.h"
+
+class QThread;
+
+namespace korvel {
+
+struct CodeTokenSpan {
+  qsizetype start = 0;   // in UTF-16 units of the code
+  qsizetype length = 0;
+  HighlightStyle style;  // merged over the token's enclosing tokens
+  bool operator==(const CodeTokenSpan&) const = default;
+};
+
+struct HighlightedCode {
+  bool highlighted = false;  // false: the code stays plain
+  QList<CodeTokenSpan> spans;  // in order, not overlapping
+};
+
+class CodeHighlighter : public QObject {
+  Q_OBJECT
+ public:
+  // `scriptPath` empty: the bundled tokeniser (`bundledHighlightScript`).
+  explicit CodeHighlighter(QString scriptPath = {}, QObject* parent = nullptr);
+  ~CodeHighlighter() override;
+
+  // Tokenises `code` as `language` (a tokeniser name or alias, any case) and
+  // styles it with `theme`.
+  QFuture<HighlightedCode> highlight(const QString& code, const QString& language, const HighlightTheme& theme);
+
+  // Whether the tokeniser knows `language` (blocks until the engine answers; tests).
+  bool knowsLanguage(const QString& language);
+
+  // Requests made so far, and runs of the tokeniser (tests).
+  int requestCount() const { return requests_.load(); }
+  int runCount() const { return runs_.load(); }
+
+ private:
+  class Worker;
+  void ensureThread();
+
+  QString scriptPath_;
+  QThread* thread_ = nullptr;
+  Worker* worker_ = nullptr;
+  std::atomic<int> requests_{0};
+  std::atomic<int> runs_{0};
+};
+
+// Where the tokeniser script is: beside the App library (bin/highlight/),
+// else the system's copy.
+QString bundledHighlightScript();
+
+// The spans of a tokeniser's HTML output (<span class="hljs-…"> around
+// escaped text) styled by `theme`; none when the text it carries is not
+// `codeLength` long.
+QList<CodeTokenSpan> codeTokenSpansFromHtml(QStringView html, const HighlightTheme& theme, qsizetype codeLength,
+                                            bool* ok = nullptr);
+
+// The application's one highlighter.
+extern const Provider<CodeHighlighter> codeHighlighterProvider;
+
+}  // namespace korvel

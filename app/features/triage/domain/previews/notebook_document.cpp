@@ -1,0 +1,132 @@
+#include "features/triage/domain/previews/notebook_document.h"
+
+#include "features/triage/domain/previews/bounded_json.h"
+
+namespace korvel {
+namespace {
+
+// An optional text field: absent or null is none; any other non-text value
+// is the document's fault and fails the parse.
+std::optional<QString> textField(const OrderedJson& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return std::nullopt;
+  return QString::fromStdString(found->get<std::string>());
+}
+
+QString anyText(const OrderedJson& value) {
+  return value.is_string() ? QString::fromStdString(value.get_ref<const std::string&>())
+                           : QString::fromStdString(value.dump());
+}
+
+QString trimmedEnd(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  text.truncate(end);
+  return text;
+}
+
+}  // namespace
+
+NotebookResult NotebookResult::failure(QString message) {
+  NotebookResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+QString joinCellSource(const OrderedJson& value) {
+  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  if (!value.is_array()) return {};
+  QString joined;
+  for (const OrderedJson& piece : value) joined += anyText(piece);
+  return joined;
+}
+
+QString truncateNotebookSource(const QString& source) {
+  const QStringList pieces = source.split(QLatin1Char('\n'));
+  if (pieces.size() <= kNotebookSourceLines) return source;
+  return pieces.mid(0, kNotebookSourceLines).join(QLatin1Char('\n')) +
+         QStringLiteral("\n\n// … truncated (%1 more lines)").arg(pieces.size() - kNotebookSourceLines);
+}
+
+QStringList extractNotebookOutputs(const OrderedJson& outputs) {
+  QStringList entries;
+  for (const OrderedJson& output : outputs) {
+    if (!output.is_object()) continue;
+    const QString type = textField(output, "output_type").value_or(QString());
+    if (type == QLatin1String("stream")) {
+      const auto text = output.find("text");
+      const QStringList pieces =
+          (text == output.end() ? QString() : joinCellSource(*text)).split(QLatin1Char('\n'));
+      for (qsizetype i = 0; i < pieces.size() && i < kNotebookStreamLines; ++i) entries << trimmedEnd(pieces[i]);
+      if (pieces.size() > kNotebookStreamLines)
+        entries << QStringLiteral("… (%1 more lines)").arg(pieces.size() - kNotebookStreamLines);
+    } else if (type == QLatin1String("execute_result") || type == QLatin1String("display_data")) {
+      const auto data = output.find("data");
+      if (data == output.end() || !data->is_object()) continue;
+      if (const auto plain = data->find("text/plain"); plain != data->end())
+        entries << joinCellSource(*plain).trimmed();
+      else if (data->contains("text/html"))
+        entries << QStringLiteral("[HTML output]");
+      else if (data->contains("image/png"))
+        entries << QStringLiteral("[Image output]");
+    } else if (type == QLatin1String("error")) {
+      const auto name = output.find("ename");
+      const auto value = output.find("evalue");
+      const QString ename = name == output.end() || name->is_null() ? QStringLiteral("Error") : anyText(*name);
+      const QString evalue = value == output.end() || value->is_null() ? QString() : anyText(*value);
+      entries << ename + QStringLiteral(": ") + evalue;
+    }
+  }
+  return entries;
+}
+
+NotebookResult parseNotebook(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  BoundedJson decoded = decodeBoundedJson(bytes);
+  if (const QString* message = std::get_if<QString>(&decoded))
+    return NotebookResult::failure(QStringLiteral("JSON parse error: ") + *message);
+  const OrderedJson& root = *std::get<std::shared_ptr<const OrderedJson>>(decoded);
+  if (!root.is_object()) return NotebookResult::failure(QStringLiteral("Invalid notebook structure."));
+  try {
+    NotebookResult result;
+    std::optional<QString> language;
+    if (const auto metadata = root.find("metadata"); metadata != root.end() && metadata->is_object()) {
+      if (const auto spec = metadata->find("kernelspec"); spec != metadata->end() && spec->is_object()) {
+        result.kernelName = textField(*spec, "display_name");
+        if (!result.kernelName) result.kernelName = textField(*spec, "name");
+        language = textField(*spec, "language");
+      }
+      if (!language)
+        if (const auto info = metadata->find("language_info"); info != metadata->end() && info->is_object())
+          language = textField(*info, "name");
+    }
+    result.language = language.value_or(QStringLiteral("python"));
+    const auto cells = root.find("cells");
+    if (cells == root.end() || !cells->is_array())
+      return NotebookResult::failure(QStringLiteral("No cells found in notebook."));
+    for (const OrderedJson& cell : *cells) {
+      if (result.cells.size() == kNotebookCellsShown) break;
+      if (!cell.is_object()) continue;
+      NotebookCell shown;
+      shown.cellType = textField(cell, "cell_type").value_or(QStringLiteral("raw"));
+      const auto source = cell.find("source");
+      shown.source = truncateNotebookSource(source == cell.end() ? QString() : joinCellSource(*source));
+      if (const auto count = cell.find("execution_count"); count != cell.end() && !count->is_null()) {
+        if (!count->is_number_integer()) throw std::invalid_argument("execution_count must be an integer");
+        shown.executionCount = count->get<qint64>();
+      }
+      if (const auto outputs = cell.find("outputs");
+          shown.isCode() && outputs != cell.end() && outputs->is_array())
+        shown.outputs = extractNotebookOutputs(*outputs);
+      shown.language = *result.language;
+      result.cells << std::move(shown);
+    }
+    result.totalCells = qsizetype(cells->size());
+    result.truncated = cells->size() > size_t(kNotebookCellsShown);
+    return result;
+  } catch (const std::exception& error) {
+    return NotebookResult::failure(QStringLiteral("JSON parse error: ") + jsonErrorText(error));
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,56 @@
+#pragma once
+
+// A computational notebook (the JSON notebook format) as the notebook
+// preview shows it: at most 100 cells in order, sources cut to 200 lines,
+// the display entries of code cells' outputs, the kernel and the language.
+// Nothing is run and no image or HTML output is decoded; their presence is
+// named by a placeholder. Parsing never throws: every problem is a result
+// that carries the message.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/utils/json.h"
+
+namespace korvel {
+
+inline constexpr int kNotebookCellsShown = 100;
+inline constexpr int kNotebookSourceLines = 200;
+inline constexpr int kNotebookStreamLines = 50;
+
+struct NotebookCell {
+  QString cellType;  // "code", "markdown", anything else drawn raw
+  QString source;
+  std::optional<QStringList> outputs;  // code cells with an output list only
+  std::optional<qint64> executionCount;
+  QString language;
+
+  bool isCode() const { return cellType == QLatin1String("code"); }
+  bool isMarkdown() const { return cellType == QLatin1String("markdown"); }
+};
+
+struct NotebookResult {
+  QList<NotebookCell> cells;
+  std::optional<QString> kernelName;
+  std::optional<QString> language;  // "python" unless the notebook names one; none in an error
+  std::optional<qsizetype> totalCells;
+  bool truncated = false;
+  std::optional<QString> error;
+
+  static NotebookResult failure(QString message);
+};
+
+NotebookResult parseNotebook(const QString& text);
+
+// The display entries of a code cell's output list.
+QStringList extractNotebookOutputs(const OrderedJson& outputs);
+
+// A string as it is; a list as its elements' texts run together; else "".
+QString joinCellSource(const OrderedJson& value);
+
+// The first 200 lines and, past them, a note of how many more there were.
+QString truncateNotebookSource(const QString& source);
+
+}  // namespace korvel
