@@ -179,11 +179,7 @@ void CodeArtifactPreview::fillPlain() {
     view_->clear();  // the cut code is not shown
   } else {
     view_->setPlainText(displayedCode(code_));
-    QTextCursor all(view_->document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
-    all.mergeBlockFormat(block);
+    setLineHeightPercent(view_->document(), 160);
   }
   applyLook();
   updateGeometry();

@@ -293,11 +293,7 @@ QWidget* ExecutedCodePreview::makeRenderedForm() {
   raw->document()->setDocumentMargin(14);
   raw->document()->setDefaultFont(previewMonoFont(12));
   raw->setPlainText(displayedCode(code_));
-  QTextCursor all(raw->document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat block;
-  block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-  all.mergeBlockFormat(block);
+  setLineHeightPercent(raw->document(), 150);
   QPalette palette = raw->palette();
   palette.setColor(QPalette::Text, look.scheme.onSurface);
   palette.setColor(QPalette::Base, Qt::transparent);

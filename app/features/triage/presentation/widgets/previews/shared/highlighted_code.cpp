@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -24,6 +25,14 @@ QString displayedCode(QString code) {
   code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   code.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return code;
+}
+
+void setLineHeightPercent(QTextDocument* document, int percent) {
+  QTextCursor all(document);
+  all.select(QTextCursor::Document);
+  QTextBlockFormat block;
+  block.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
+  all.mergeBlockFormat(block);
 }
 
 bool applyHighlight(QTextDocument* document, const HighlightedCode& code) {

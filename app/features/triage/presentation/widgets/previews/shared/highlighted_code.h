@@ -16,6 +16,9 @@ struct HighlightedCode;
 // The code with "\r\n" and lone "\r" as "\n".
 QString displayedCode(QString code);
 
+// Sets every block's line height, in percent of the font's.
+void setLineHeightPercent(QTextDocument* document, int percent);
+
 // Lays `code`'s spans over `document`, whose text is the displayed code the
 // spans were made for. Returns false (and changes nothing) when they do not fit.
 bool applyHighlight(QTextDocument* document, const HighlightedCode& code);
