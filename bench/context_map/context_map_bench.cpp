@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -105,7 +107,10 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
     QElapsedTimer wall;
     wall.start();
     const double before = cpuSeconds();
-    while (wall.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The event loop waits for events, as the application's does (no polling of our own).
+    QEventLoop loop;
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    loop.exec();
     const double used = cpuSeconds() - before;
     state.counters["cpu_percent"] = 100.0 * used / (wall.elapsed() / 1000.0);
     state.counters["words"] = double(map.model().words.size());

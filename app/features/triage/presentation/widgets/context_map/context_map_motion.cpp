@@ -54,7 +54,7 @@ ContextMapMotion::Tick ContextMapMotion::onTick(qint64 elapsedUs, std::vector<Ca
                                                 bool focusRunning) {
   if (!canTick) return Tick::ignored;
   const qint64 dt = lastTickAtUs == 0 ? frameBudgetUs : elapsedUs - lastTickAtUs;
-  if (lastTickAtUs != 0 && dt < frameBudgetUs) return Tick::ignored;
+  if (lastTickAtUs != 0 && dt < frameBudgetUs - kEarlyToleranceUs) return Tick::ignored;
   lastTickAtUs = elapsedUs;
   phase += double(dt) / 1e6 * 0.24;
   dragEnergy = std::clamp(dragEnergy * 0.9, 0.0, 1.0);
@@ -62,7 +62,7 @@ ContextMapMotion::Tick ContextMapMotion::onTick(qint64 elapsedUs, std::vector<Ca
   if (words.empty()) return Tick::background;
 
   const qint64 dc = lastCanvasAtUs == 0 ? kCanvasIntervalUs : elapsedUs - lastCanvasAtUs;
-  if (lastCanvasAtUs != 0 && dc < kCanvasIntervalUs) return Tick::background;
+  if (lastCanvasAtUs != 0 && dc < kCanvasIntervalUs - kEarlyToleranceUs) return Tick::background;
   lastCanvasAtUs = elapsedUs;
   const double speed = std::clamp(double(dc) / 3'600'000.0, 0.5, 1.5);
   if (!isInteracting) {

@@ -19,6 +19,9 @@ namespace korvel {
 
 struct ContextMapMotion {
   static constexpr qint64 kCanvasIntervalUs = 33'000;
+  // A timer of period P fires a little early now and then; a tick up to this
+  // much early still counts, so jitter does not drop every other frame.
+  static constexpr qint64 kEarlyToleranceUs = 1'000;
 
   double phase = 0.0;  // +0.24 per second of ticking
   double spinX = 0.001;

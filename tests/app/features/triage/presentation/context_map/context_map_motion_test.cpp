@@ -27,11 +27,15 @@ TEST(ContextMapMotion, TicksFollowTheClockAndEarlyOnesAreDropped) {
   EXPECT_NEAR(afterFirst, 0.033 * 0.24, 1e-12);  // the first tick counts one frame budget
   EXPECT_EQ(motion.onTick(1'005'000, words, true, false), ContextMapMotion::Tick::ignored);
   EXPECT_EQ(motion.phase, afterFirst);
+  // A timer firing a hair early still ticks (32.6 ms after the first).
+  EXPECT_EQ(motion.onTick(1'032'600, words, true, false), ContextMapMotion::Tick::canvas);
+  motion.phase = afterFirst;
+  motion.lastTickAtUs = 1'000'000;
   // One second later: +0.24.
   EXPECT_EQ(motion.onTick(2'000'000, words, true, false), ContextMapMotion::Tick::canvas);
   EXPECT_NEAR(motion.phase - afterFirst, 0.24, 1e-12);
-  EXPECT_EQ(motion.backgroundRepaint, 2);
-  EXPECT_EQ(motion.canvasRepaint, 2);
+  EXPECT_EQ(motion.backgroundRepaint, 3);
+  EXPECT_EQ(motion.canvasRepaint, 3);
 
   // Without words only the phase and the background move; a tick that may not run changes nothing.
   std::vector<CanvasWord> none;
