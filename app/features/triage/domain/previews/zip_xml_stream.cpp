@@ -39,9 +39,13 @@ QString formatInflateLimit(qint64 bytes) {
 
 void PackageInflateBudget::spend(const QString& name, qint64 partSoFar, qint64 bytes) {
   if (partSoFar + bytes > partLimit_)
-    fail(QStringLiteral("%1 inflates to more than %2, more than a preview reads.").arg(name, formatInflateLimit(partLimit_)));
+    throw PackageLimitError(QStringLiteral("%1 inflates to more than %2, more than a preview reads.")
+                                .arg(name, formatInflateLimit(partLimit_))
+                                .toStdString());
   if (bytes > remaining_)
-    fail(QStringLiteral("The file inflates to more than %1, more than a preview reads.").arg(formatInflateLimit(totalLimit_)));
+    throw PackageLimitError(QStringLiteral("The file inflates to more than %1, more than a preview reads.")
+                                .arg(formatInflateLimit(totalLimit_))
+                                .toStdString());
   remaining_ -= bytes;
 }
 

@@ -26,6 +26,13 @@ class PackageXmlError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A part or the whole package inflating past its cap: readers that shrug
+// off one broken part still stop the whole load for this one.
+class PackageLimitError : public PackageXmlError {
+ public:
+  using PackageXmlError::PackageXmlError;
+};
+
 // How much a package may inflate to, shared by the parts read from it.
 class PackageInflateBudget {
  public:

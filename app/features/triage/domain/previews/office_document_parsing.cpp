@@ -1,0 +1,257 @@
+#include "features/triage/domain/previews/office_document_parsing.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include "core/utils/app_regex.h"
+#include "features/triage/domain/previews/preview_file_extension.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/domain/previews/preview_line_stream.h"
+#include "features/triage/domain/previews/preview_parse_cancel.h"
+#include "features/triage/domain/previews/strict_utf8_line_reader.h"
+#include "features/triage/domain/previews/xml_element_text_stream.h"
+#include "features/triage/domain/previews/zip_entry_reader.h"
+
+namespace korvel::office_document {
+namespace {
+
+// The body as paragraphs joined by a blank line, kept up to the display
+// limit, with the words of every paragraph counted.
+class BodyText {
+ public:
+  void add(QStringView paragraph, bool paragraphCut, qint64 words) {
+    words_ += words;
+    const QStringView separator = any_ ? QStringView(u"\n\n") : QStringView();
+    any_ = true;
+    if (cut_) return;
+    const qsizetype room = kMaxBodyCharacters - text_.size();
+    const qsizetype wanted = separator.size() + paragraph.size();
+    if (wanted > room || paragraphCut) cut_ = true;
+    QString piece = separator.toString() + paragraph.toString();
+    text_ += QStringView(piece).first(qMin(wanted, room));
+  }
+
+  void fill(DocumentInfo& info) {
+    info.bodyText = std::move(text_);
+    info.wordCount = words_;
+    info.isBodyCut = cut_;
+  }
+
+ private:
+  QString text_;
+  qint64 words_ = 0;
+  bool any_ = false;
+  bool cut_ = false;
+};
+
+// The trimmed text content of the last element `depth` levels below the
+// root whose local name, lower-cased, is `localName` and whose text is not
+// empty. A part that is missing, cannot be inflated or is not well-formed
+// gives none; only a cap passed stops the whole load.
+std::optional<QString> metadataValue(const ZipEntryReader& zip, const QString& part, int depth,
+                                     QLatin1String localName, PackageInflateBudget& budget,
+                                     const PreviewParseCancel* cancel) {
+  const std::optional<ZipEntryInfo> entry = zip.find(part);
+  if (!entry) return std::nullopt;
+  std::optional<QString> found;
+  int level = -1;  // the root element is level 0
+  bool inside = false;
+  QString text;
+  try {
+    const bool read = streamPackageXml(
+        zip, *entry, budget,
+        [&](QXmlStreamReader& xml) {
+          if (xml.isStartElement()) {
+            ++level;
+            if (level == depth) {
+              inside = xml.name().toString().toLower() == localName;
+              text.clear();
+            }
+          } else if (xml.isEndElement()) {
+            if (level == depth && inside) {
+              const QString value = text.trimmed();
+              if (!value.isEmpty()) found = value;
+              inside = false;
+            }
+            --level;
+          } else if (xml.isCharacters() && inside) {
+            text += xml.text();
+          }
+        },
+        cancel);
+    if (!read) return std::nullopt;
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const PackageXmlError&) {
+    return std::nullopt;
+  } catch (const ZipReadError&) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+// The body from the paragraphs `paragraph` (with only the text of `run`
+// descendants when given), or none when the part is missing or broken.
+// `trimmed` keeps each paragraph trimmed, else as it stands.
+bool readBody(const ZipEntryReader& zip, const QString& part, const QString& paragraph, const QString& run,
+              bool trimmed, PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info) {
+  const std::optional<ZipEntryInfo> entry = zip.find(part);
+  if (!entry) return false;
+  BodyText body;
+  XmlElementTextStream paragraphs({paragraph, run, kMaxBodyCharacters + 1, trimmed},
+                                  [&](StreamedElementText text) {
+                                    if (text.isBlank()) return;
+                                    const QStringView kept = trimmed ? QStringView(text.text).trimmed()
+                                                                     : QStringView(text.text);
+                                    body.add(kept, text.cut, text.words);
+                                  });
+  try {
+    if (!streamPackageXml(zip, *entry, budget, [&](QXmlStreamReader& xml) { paragraphs.token(xml); }, cancel))
+      return false;
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const PackageXmlError&) {
+    return false;
+  } catch (const ZipReadError&) {
+    return false;
+  }
+  body.fill(info);
+  return true;
+}
+
+// Leaves out the groups whose text is never document text: the font table,
+// the colour table and "{\*\…}" destinations (nested groups and escaped
+// braces included). A group left open runs to the end.
+QString withoutHiddenGroups(const QString& rtf) {
+  const auto opensHidden = [&rtf](qsizetype brace) {
+    const QStringView rest = QStringView(rtf).mid(brace + 1);
+    if (rest.startsWith(u"\\*")) return true;
+    for (const QStringView word : {QStringView(u"\\fonttbl"), QStringView(u"\\colortbl")}) {
+      if (!rest.startsWith(word)) continue;
+      // The whole control word: no further letter.
+      const qsizetype after = word.size();
+      if (after >= rest.size() || !(rest[after] >= u'a' && rest[after] <= u'z')) return true;
+    }
+    return false;
+  };
+  QString out;
+  out.reserve(rtf.size());
+  qsizetype i = 0;
+  const qsizetype size = rtf.size();
+  while (i < size) {
+    const QChar c = rtf[i];
+    if (c == u'\\' && i + 1 < size) {
+      out += c;
+      out += rtf[i + 1];
+      i += 2;
+      continue;
+    }
+    if (c == u'{' && opensHidden(i)) {
+      int depth = 0;
+      while (i < size) {
+        const QChar g = rtf[i];
+        if (g == u'\\') {
+          i += 2;
+          continue;
+        }
+        if (g == u'{') ++depth;
+        if (g == u'}' && --depth == 0) {
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+void keepForDisplay(DocumentInfo& info) {
+  if (info.bodyText && info.bodyText->size() > kMaxBodyCharacters) {
+    info.bodyText->truncate(kMaxBodyCharacters);
+    info.isBodyCut = true;
+  }
+}
+
+}  // namespace
+
+DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  const ZipEntryReader zip(bytes);
+  DocumentInfo info;
+  info.typeLabel = QStringLiteral("Word Document");
+  info.author = metadataValue(zip, QStringLiteral("docProps/core.xml"), 1, QLatin1String("creator"), budget, cancel);
+  readBody(zip, QStringLiteral("word/document.xml"), QStringLiteral("w:p"), QStringLiteral("w:t"), false, budget,
+           cancel, info);
+  return info;
+}
+
+DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  const ZipEntryReader zip(bytes);
+  DocumentInfo info;
+  info.typeLabel = QStringLiteral("OpenDocument Text");
+  info.author =
+      metadataValue(zip, QStringLiteral("meta.xml"), 2, QLatin1String("initial-creator"), budget, cancel);
+  readBody(zip, QStringLiteral("content.xml"), QStringLiteral("text:p"), QString(), true, budget, cancel, info);
+  return info;
+}
+
+QString rtfBodyText(const QString& rtf) {
+  static const QRegularExpression controlWord = appRegex(QStringLiteral(R"(\\[a-z]+\d*\s?)"));
+  static const QRegularExpression braces = appRegex(QStringLiteral(R"([{}])"));
+  static const QRegularExpression escapedByte = appRegex(QStringLiteral(R"(\\'[0-9a-fA-F]{2})"));
+  static const QRegularExpression controlSymbol = appRegex(QStringLiteral(R"(\\[~*-])"));
+  static const QRegularExpression space = appRegex(QStringLiteral(R"(\s+)"));
+  QString text = withoutHiddenGroups(rtf);
+  text.replace(controlWord, QStringLiteral(" "));
+  text.replace(braces, QString());
+  text.replace(escapedByte, QStringLiteral("?"));
+  text.replace(controlSymbol, QStringLiteral(" "));
+  text.replace(space, QStringLiteral(" "));
+  return text.trimmed();
+}
+
+DocumentInfo parseRtf(const QByteArray& bytes) {
+  const std::optional<QString> rtf = decodeStrictUtf8(bytes);
+  if (!rtf) {
+    StrictUtf8LineReader reader;
+    const auto ignore = [](QStringView) { return true; };
+    reader.feed(bytes, ignore);
+    reader.finish(ignore);
+    throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
+  }
+  DocumentInfo info;
+  info.typeLabel = QStringLiteral("Rich Text Format");
+  info.bodyText = rtfBodyText(*rtf);
+  info.wordCount = countWords(*info.bodyText);
+  keepForDisplay(info);
+  return info;
+}
+
+DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  DocumentLoad load;
+  if (!QFileInfo::exists(path)) {
+    load.error = QStringLiteral("File not found.");
+    return load;
+  }
+  const QString extension = previewFileExtension(path);
+  try {
+    if (extension == QLatin1String("docx")) {
+      load.info = parseDocx(readPreviewFileBytes(path), cancel, budget);
+    } else if (extension == QLatin1String("odt")) {
+      load.info = parseOdt(readPreviewFileBytes(path), cancel, budget);
+    } else if (extension == QLatin1String("rtf")) {
+      load.info = parseRtf(readPreviewFileBytes(path));
+    } else {
+      load.info = DocumentInfo{QStringLiteral("Document"), std::nullopt, 0, std::nullopt, false};
+    }
+  } catch (const std::exception& error) {
+    load.info.reset();
+    load.error = QStringLiteral("Failed to load document: ") + QString::fromUtf8(error.what());
+  }
+  return load;
+}
+
+}  // namespace korvel::office_document

@@ -1,0 +1,62 @@
+#pragma once
+
+// The office document preview's readers: word-processing documents (docx),
+// OpenDocument text (odt) and Rich Text Format (rtf), each giving the kind,
+// the body text, its word count and the author the metadata names. Document
+// parts are inflated as streams under the caps of document packages; the
+// body is kept up to a display limit while its words are counted whole.
+// Blocking: call from a worker thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "features/triage/domain/previews/document_package_budget.h"
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace office_document {
+
+// Characters of the body kept for display; the word count covers all of it.
+inline constexpr qsizetype kMaxBodyCharacters = 100000;
+
+struct DocumentInfo {
+  QString typeLabel;                // "Word Document", "OpenDocument Text", "Rich Text Format", "Document"
+  std::optional<QString> bodyText;  // none when the body could not be read
+  qint64 wordCount = 0;
+  std::optional<QString> author;
+  bool isBodyCut = false;  // bodyText holds the first kMaxBodyCharacters only
+  bool operator==(const DocumentInfo&) const = default;
+};
+
+// Throw for a file that is not a ZIP archive, a cap passed, or (RTF) bytes
+// that are not UTF-8. A metadata or body part that is missing or broken
+// leaves no author or no body.
+DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                       PackageInflateBudget budget = documentInflateBudget());
+DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                      PackageInflateBudget budget = documentInflateBudget());
+DocumentInfo parseRtf(const QByteArray& bytes);
+
+// The text of an RTF document: the font table, the colour table and "\*"
+// destinations left out, then control words, braces and escapes replaced and
+// white space collapsed.
+QString rtfBodyText(const QString& rtf);
+
+struct DocumentLoad {
+  std::optional<DocumentInfo> info;
+  std::optional<QString> error;
+  bool operator==(const DocumentLoad&) const = default;
+};
+
+// The whole load for a local path: "File not found.", the reader chosen by
+// the extension (other extensions give "Document" without reading the file),
+// and "Failed to load document: " for a failure on the way.
+DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel = nullptr,
+                          PackageInflateBudget budget = documentInflateBudget());
+
+}  // namespace office_document
+}  // namespace korvel

@@ -1,0 +1,157 @@
+#include "features/triage/domain/previews/presentation_parsing.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+#include "features/triage/domain/previews/preview_file_extension.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/domain/previews/preview_parse_cancel.h"
+#include "features/triage/domain/previews/xml_element_text_stream.h"
+#include "features/triage/domain/previews/zip_entry_reader.h"
+
+namespace korvel::presentation {
+namespace {
+
+const QString kSlidePrefix = QStringLiteral("ppt/slides/slide");
+const QString kSlideSuffix = QStringLiteral(".xml");
+
+// The texts of one slide: trimmed, empty ones dropped, as many as an entry uses.
+class SlideTexts {
+ public:
+  explicit SlideTexts(const QString& element)
+      : stream_({element, QString(), kMaxSlideTextCharacters, true}, [this](StreamedElementText text) {
+          const QString trimmed = text.text.trimmed();
+          if (!trimmed.isEmpty() && texts_.size() <= kMaxSlideLines) texts_ << trimmed;
+        }) {}
+
+  void token(const QXmlStreamReader& xml) { stream_.token(xml); }
+  const QStringList& texts() const { return texts_; }
+  void clear() { texts_.clear(); }
+
+ private:
+  QStringList texts_;
+  XmlElementTextStream stream_;
+};
+
+// The number in a slide part's name ("ppt/slides/slide12.xml" → 12), or 0.
+qint64 slideNumberOf(const QString& name) {
+  bool ok = false;
+  const qint64 number =
+      QStringView(name).mid(kSlidePrefix.size(), name.size() - kSlidePrefix.size() - kSlideSuffix.size()).toLongLong(&ok);
+  return ok ? number : 0;
+}
+
+// Reads the page elements of content.xml; every text paragraph beneath a page
+// (its notes too) is one of its texts.
+class OdpPages {
+ public:
+  void token(const QXmlStreamReader& xml) {
+    if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("draw:page")) {
+      if (pageDepth_++ == 0) texts_.clear();
+      return;
+    }
+    if (xml.isEndElement() && pageDepth_ > 0 && xml.qualifiedName() == QLatin1String("draw:page")) {
+      if (--pageDepth_ == 0) slides_ << makeSlideEntry(int(slides_.size()) + 1, texts_.texts());
+      return;
+    }
+    if (pageDepth_ > 0) texts_.token(xml);
+  }
+
+  QList<SlideEntry> take() { return std::move(slides_); }
+
+ private:
+  SlideTexts texts_{QStringLiteral("text:p")};
+  int pageDepth_ = 0;
+  QList<SlideEntry> slides_;
+};
+
+}  // namespace
+
+SlideEntry makeSlideEntry(int number, const QStringList& texts) {
+  SlideEntry entry;
+  entry.number = number;
+  if (texts.isEmpty()) {
+    entry.title = QStringLiteral("Slide %1").arg(number);
+    return entry;
+  }
+  entry.title = texts.first();
+  entry.lines = texts.mid(1, kMaxSlideLines);
+  return entry;
+}
+
+PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  const ZipEntryReader zip(bytes);
+  QList<ZipEntryInfo> parts;
+  for (const ZipEntryInfo& entry : zip.entries())
+    if (entry.name.startsWith(kSlidePrefix) && entry.name.endsWith(kSlideSuffix)) parts << entry;
+  std::stable_sort(parts.begin(), parts.end(), [](const ZipEntryInfo& a, const ZipEntryInfo& b) {
+    return slideNumberOf(a.name) < slideNumberOf(b.name);
+  });
+
+  PresentationLoad load;
+  for (const ZipEntryInfo& part : parts) {
+    const int number = int(load.slides.size()) + 1;
+    SlideTexts texts(QStringLiteral("a:t"));
+    bool read = false;
+    try {
+      if (!streamPackageXml(zip, part, budget, [&](QXmlStreamReader& xml) { texts.token(xml); }, cancel))
+        return load;  // cancelled: nobody waits for the rest
+      read = true;
+    } catch (const PackageLimitError&) {
+      throw;
+    } catch (const PackageXmlError&) {
+    } catch (const ZipReadError&) {
+    }
+    load.slides << makeSlideEntry(number, read ? texts.texts() : QStringList());
+  }
+  return load;
+}
+
+PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  const ZipEntryReader zip(bytes);
+  PresentationLoad load;
+  const std::optional<ZipEntryInfo> content = zip.find(QStringLiteral("content.xml"));
+  if (!content) {
+    load.error = QStringLiteral("No content found in ODP file.");
+    return load;
+  }
+  OdpPages pages;
+  try {
+    if (!streamPackageXml(zip, *content, budget, [&](QXmlStreamReader& xml) { pages.token(xml); }, cancel))
+      return load;
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const std::exception& error) {
+    load.error = QStringLiteral("Failed to parse ODP: ") + QString::fromUtf8(error.what());
+    return load;
+  }
+  load.slides = pages.take();
+  return load;
+}
+
+PresentationLoad loadPresentation(const QString& path, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+  PresentationLoad load;
+  if (!QFileInfo::exists(path)) {
+    load.error = QStringLiteral("File not found.");
+    return load;
+  }
+  const QString extension = previewFileExtension(path);
+  try {
+    if (extension == QLatin1String("pptx")) {
+      load = parsePptx(readPreviewFileBytes(path), cancel, budget);
+    } else if (extension == QLatin1String("odp")) {
+      load = parseOdp(readPreviewFileBytes(path), cancel, budget);
+    } else {
+      PreviewFile readable(path);  // a file the system refuses says so, whatever its kind
+      load.error = QStringLiteral("Unsupported presentation format: .") + extension;
+    }
+  } catch (const std::exception& error) {
+    load.slides.clear();
+    load.error = QStringLiteral("Failed to load presentation: ") + QString::fromUtf8(error.what());
+  }
+  return load;
+}
+
+}  // namespace korvel::presentation

@@ -1,0 +1,59 @@
+#pragma once
+
+// The presentation preview's readers: Office Open XML presentations (pptx)
+// and OpenDocument presentations (odp), each slide as its number, its title
+// and up to six further lines of its text. Slide parts are inflated as
+// streams under the caps of document packages. Blocking: call from a worker
+// thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "features/triage/domain/previews/document_package_budget.h"
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace presentation {
+
+inline constexpr int kMaxSlideLines = 6;
+// Characters kept of one text: far more than the two lines a card shows.
+inline constexpr qsizetype kMaxSlideTextCharacters = 1000;
+
+struct SlideEntry {
+  int number = 0;     // from 1
+  QString title;      // the first text, or "Slide n"
+  QStringList lines;  // the texts after it, at most six
+  bool operator==(const SlideEntry&) const = default;
+};
+
+// The entry of slide `number` with its texts (trimmed, none empty).
+SlideEntry makeSlideEntry(int number, const QStringList& texts);
+
+struct PresentationLoad {
+  QList<SlideEntry> slides;
+  std::optional<QString> error;
+  bool operator==(const PresentationLoad&) const = default;
+};
+
+// Throw for a file that is not a ZIP archive or past a cap; a slide part
+// that cannot be read becomes a slide without text.
+PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                           PackageInflateBudget budget = documentInflateBudget());
+// Throw like parsePptx; content that is missing or broken is a message of the load.
+PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
+                          PackageInflateBudget budget = documentInflateBudget());
+
+// The whole load for a local path: "File not found.", the reader chosen by
+// the extension ("Unsupported presentation format: ." for others) and
+// "Failed to load presentation: " for a failure on the way.
+PresentationLoad loadPresentation(const QString& path, const PreviewParseCancel* cancel = nullptr,
+                                  PackageInflateBudget budget = documentInflateBudget());
+
+}  // namespace presentation
+}  // namespace korvel

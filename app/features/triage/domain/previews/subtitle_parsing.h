@@ -1,0 +1,65 @@
+#pragma once
+
+// The subtitle preview's readers: SubRip (srt), WebVTT (vtt) and Advanced
+// SubStation Alpha (ass, ssa), each giving at most 500 cues with their times
+// as written and their text. The file is read line by line (strict UTF-8,
+// any line end) and reading stops at the 500th cue, so a file of any size
+// costs only its beginning. Blocking: call from a worker thread.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+class PreviewParseCancel;
+
+namespace subtitle {
+
+inline constexpr int kMaxEntries = 500;
+
+struct SubtitleEntry {
+  qint64 index = 0;  // the cue's number as shown
+  QString start;     // as written, trimmed
+  QString end;       // as written, trimmed; in WebVTT with the cue settings after it
+  QString text;      // the cue's lines joined by line feeds
+  bool operator==(const SubtitleEntry&) const = default;
+};
+
+struct SubtitleResult {
+  QList<SubtitleEntry> entries;
+  QString format;  // "SRT", "VTT" or "ASS/SSA"; empty with an error
+  std::optional<QString> error;
+  bool operator==(const SubtitleResult&) const = default;
+
+  static SubtitleResult failure(QString message) { return {{}, {}, std::move(message)}; }
+};
+
+// A parser fed one line at a time (without its line end). `line` returns
+// false once it has all the cues it takes.
+class SubtitleParser {
+ public:
+  virtual ~SubtitleParser() = default;
+  virtual bool line(QStringView line) = 0;
+  virtual SubtitleResult finish() = 0;
+};
+
+std::unique_ptr<SubtitleParser> makeSrtParser();
+std::unique_ptr<SubtitleParser> makeVttParser();
+std::unique_ptr<SubtitleParser> makeAssParser();
+
+// The whole text through each parser (its line ends normalised).
+SubtitleResult parseSrt(QStringView text);
+SubtitleResult parseVtt(QStringView text);
+SubtitleResult parseAss(QStringView text);
+
+// The whole load for a local path: "File not found.", "File is empty.",
+// "Unknown subtitle format: " and the extension, and "Failed to parse
+// subtitles: " for a read that fails.
+SubtitleResult loadSubtitles(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+}  // namespace subtitle
+}  // namespace korvel

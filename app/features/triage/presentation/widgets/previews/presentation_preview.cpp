@@ -1,0 +1,174 @@
+#include "features/triage/presentation/widgets/previews/presentation_preview.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "features/triage/presentation/widgets/previews/document_card.h"
+#include "features/triage/presentation/widgets/previews/lazy_card_list.h"
+#include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/clamped_text.h"
+#include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+
+namespace korvel {
+
+using presentation::PresentationLoad;
+using presentation::SlideEntry;
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    registerPreviewPane(PreviewPaneId::presentation, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
+      return new PresentationArtifactPreview(r.clip, parent);
+    });
+
+constexpr int kPad = 14;
+constexpr int kBadgePadX = 7;
+constexpr int kBadgePadY = 3;
+constexpr int kIndent = 12;
+constexpr int kRowGap = 3;
+
+QFont badgeFont() { return previewMonoFont(10, 700); }
+QFont titleFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
+QFont lineFont() { return previewFont(QStringLiteral("Inter"), 11); }
+const QString kBullet = QStringLiteral("\u2022 ");
+
+int badgeHeight() { return QFontMetrics(badgeFont()).height() + 2 * kBadgePadY; }
+int titleLineHeight() { return QFontMetrics(titleFont()).lineSpacing(); }
+// Inter 11 at a line height of 1.4.
+int lineHeight() { return int(std::lround(11 * 1.4)); }
+int bulletWidth() { return QFontMetrics(lineFont()).horizontalAdvance(kBullet); }
+
+class SlideCards final : public CardPainter {
+ public:
+  explicit SlideCards(QList<SlideEntry> slides) : slides_(std::move(slides)) {}
+
+  int count() const override { return int(slides_.size()); }
+
+  int height(int row, int width) const override {
+    const PresentationArtifactPreview::CardText text = PresentationArtifactPreview::cardText(slides_[row], width);
+    int height = kPad + badgeHeight() + 8 + int(text.title.size()) * titleLineHeight();
+    if (!text.lines.isEmpty()) {
+      height += 6;
+      for (const QStringList& line : text.lines) height += int(line.size()) * lineHeight();
+      height += kRowGap * int(text.lines.size() - 1);
+    }
+    return height + kPad;
+  }
+
+  void paint(QPainter& p, const QRect& card, int row, const PreviewLook& look) const override {
+    const PresentationArtifactPreview::CardText text = PresentationArtifactPreview::cardText(slides_[row], card.width());
+    paintDocumentCard(p, card, documentCardColors(look.dark));
+
+    const QFontMetrics badgeMetrics(badgeFont());
+    const QRectF badge(card.left() + kPad, card.top() + kPad,
+                       badgeMetrics.horizontalAdvance(text.badge) + 2 * kBadgePadX, badgeHeight());
+    QPainterPath pill;
+    pill.addRoundedRect(badge, 4, 4);
+    p.fillPath(pill, withOpacity(look.primary(), 0.15));
+    p.setFont(badgeFont());
+    p.setPen(look.ink);
+    p.drawText(badge, Qt::AlignCenter, text.badge);
+
+    int y = int(badge.bottom()) + 8;
+    const int left = card.left() + kPad;
+    const int width = card.width() - 2 * kPad;
+    p.setFont(titleFont());
+    p.setPen(look.scheme.onSurface);
+    for (const QString& line : text.title) {
+      p.drawText(QRect(left, y, width, titleLineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += titleLineHeight();
+    }
+    if (text.lines.isEmpty()) return;
+    y += 6;
+    p.setFont(lineFont());
+    const int textLeft = left + kIndent + bulletWidth();
+    for (const QStringList& line : text.lines) {
+      p.setPen(withOpacity(look.scheme.onSurface, 0.5));
+      p.drawText(QRect(left + kIndent, y, bulletWidth(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, kBullet);
+      p.setPen(withOpacity(look.scheme.onSurface, 0.7));
+      for (const QString& piece : line) {
+        p.drawText(QRect(textLeft, y, card.right() - kPad - textLeft, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                   piece);
+        y += lineHeight();
+      }
+      y += kRowGap;
+    }
+  }
+
+  QString accessibleText(int row) const override {
+    const SlideEntry& slide = slides_[row];
+    QStringList parts{QStringLiteral("Slide %1").arg(slide.number), slide.title};
+    parts += slide.lines;
+    return parts.join(QStringLiteral(", "));
+  }
+
+ private:
+  QList<SlideEntry> slides_;
+};
+
+}  // namespace
+
+PresentationArtifactPreview::CardText PresentationArtifactPreview::cardText(const SlideEntry& slide, int width) {
+  CardText text;
+  text.badge = QStringLiteral("Slide %1").arg(slide.number);
+  const int inner = qMax(40, width - 2 * kPad);
+  text.title = clampTextLines(slide.title, titleFont(), inner, 2);
+  const int lineWidth = qMax(40, inner - kIndent - bulletWidth());
+  for (const QString& line : slide.lines) text.lines << clampTextLines(line, lineFont(), lineWidth, 2);
+  return text;
+}
+
+PresentationArtifactPreview::PresentationArtifactPreview(const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent), clip_(clip) {
+  setObjectName(QStringLiteral("presentationArtifactPreview"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  shell_ = new ArtifactShell(QStringLiteral("PRESENTATION PREVIEW"), std::nullopt, nullptr, {},
+                             [this](QWidget* parent) { return makeBody(parent); }, this);
+  column->addWidget(shell_);
+
+  const std::optional<QString> path = previewPanePath(clip_.payload);
+  if (!path) {
+    apply(PresentationLoad{{}, QStringLiteral("File not found.")});
+    return;
+  }
+  loadOnWorker(
+      this, [path = *path, cancel = cancel_] { return presentation::loadPresentation(path, &cancel); },
+      [this](PresentationLoad load) { apply(std::move(load)); },
+      [this](const QString& error) {
+        apply(PresentationLoad{{}, QStringLiteral("Failed to load presentation: ") + error});
+      });
+}
+
+PresentationArtifactPreview::~PresentationArtifactPreview() { cancel_.cancel(); }
+
+void PresentationArtifactPreview::apply(PresentationLoad load) {
+  loading_ = false;
+  load_ = std::move(load);
+  if (!load_.error) shell_->setSubtitle(QStringLiteral("Extracted slide text from the ingestion pipeline."));
+  shell_->rebuildBody();
+}
+
+LazyCardList* PresentationArtifactPreview::slideList() const {
+  QWidget* body = shell_->body();
+  return body ? qobject_cast<LazyCardList*>(body) : nullptr;
+}
+
+QWidget* PresentationArtifactPreview::makeBody(QWidget* parent) {
+  if (loading_) return makePaneSpinner(parent);
+  if (load_.error) return new ArtifactNotice(QStringLiteral("bolt"), *load_.error, parent);
+  auto* list = new LazyCardList(std::make_unique<SlideCards>(load_.slides), {12, QMargins(), kListHeight, true}, parent);
+  list->setObjectName(QStringLiteral("slideCards"));
+  list->setAccessibleName(QStringLiteral("Slides"));
+  return list;
+}
+
+}  // namespace korvel

@@ -1,0 +1,274 @@
+// The office document readers: paragraphs and runs of word-processing
+// documents (nested, blank, by qualified name), OpenDocument paragraphs, the
+// authors each format names, RTF's passes and the groups it leaves out, word
+// counts, the display cut, the caps on inflating, and the messages of the load.
+#include "features/triage/domain/previews/office_document_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include "scratch_files.h"
+#include "support/zip_builder.h"
+
+namespace korvel::office_document {
+namespace {
+
+using test::zipOf;
+
+const QByteArray kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// A word-processing document whose body holds `body` (inside w:body).
+QByteArray documentXml(const QByteArray& body, const QByteArray& prefix = "w") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + prefix + ":document xmlns:" + prefix + "=\"" + kWordNs +
+         "\"><" + prefix + ":body>" + body + "</" + prefix + ":body></" + prefix + ":document>";
+}
+
+QByteArray coreXml(const QByteArray& properties) {
+  return "<?xml version=\"1.0\"?><cp:coreProperties "
+         "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+         properties + "</cp:coreProperties>";
+}
+
+QByteArray docx(const QByteArray& body, const std::optional<QByteArray>& core = std::nullopt) {
+  QList<test::ZipPart> parts{{"[Content_Types].xml", "<Types/>"}};
+  if (core) parts << test::ZipPart{"docProps/core.xml", *core};
+  parts << test::ZipPart{"word/document.xml", documentXml(body)};
+  return zipOf(parts);
+}
+
+QByteArray odt(const QByteArray& text, const QByteArray& meta) {
+  return zipOf({
+      {"mimetype", "application/vnd.oasis.opendocument.text", false},
+      {"meta.xml", "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                   "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                   "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta>" +
+                       meta + "</office:meta></office:document-meta>"},
+      {"content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body><office:text>" +
+                          text + "</office:text></office:body></office:document-content>"},
+  });
+}
+
+TEST(DocxBody, ParagraphsFromTheirRuns) {
+  const struct {
+    const char* name;
+    QByteArray body;
+    QString text;
+    qint64 words;
+  } cases[] = {
+      {"blanks around a word are kept", "<w:p><w:r><w:t>Hello</w:t></w:r></w:p><w:p><w:r><w:t> World </w:t></w:r></w:p>",
+       "Hello\n\n World ", 2},
+      {"runs join without a separator",
+       "<w:p><w:r><w:t>Hel</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>lo</w:t></w:r><w:r><w:t xml:space=\"preserve\"> "
+       "there</w:t></w:r></w:p>",
+       "Hello there", 2},
+      {"a paragraph of blank runs is left out",
+       "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\">   </w:t></w:r></w:p><w:p/>"
+       "<w:p><w:r><w:t>Two</w:t></w:r></w:p>",
+       "One\n\nTwo", 2},
+      {"only runs count, not field codes or deleted text",
+       "<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>Page</w:t></w:r><w:r><w:delText>gone</w:delText>"
+       "</w:r></w:p>",
+       "Page", 1},
+      {"a text box's paragraph counts for itself and inside the paragraph holding it",
+       "<w:p><w:r><w:t>Outer </w:t></w:r><w:r><w:pict><w:txbxContent><w:p><w:r><w:t>inner</w:t></w:r></w:p>"
+       "</w:txbxContent></w:pict></w:r><w:r><w:t> end</w:t></w:r></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>",
+       "Outer inner end\n\ninner\n\nAfter", 5},
+      {"character data and entities", "<w:p><w:r><w:t><![CDATA[a<b]]> &amp; c</w:t></w:r></w:p>", "a<b & c", 3},
+      {"no paragraphs", "<w:sectPr/>", "", 0},
+      {"one word", "<w:p><w:r><w:t>Solo</w:t></w:r></w:p>", "Solo", 1},
+      {"white space beyond ASCII separates words", "<w:p><w:r><w:t>a\xc2\xa0" "b\xe2\x80\x83" "c</w:t></w:r></w:p>",
+       QString::fromUtf8("a\xc2\xa0" "b\xe2\x80\x83" "c"), 3},
+  };
+  for (const auto& c : cases) {
+    const DocumentInfo info = parseDocx(docx(c.body));
+    EXPECT_EQ(info.typeLabel, "Word Document");
+    ASSERT_TRUE(info.bodyText) << c.name;
+    EXPECT_EQ(*info.bodyText, c.text) << c.name;
+    EXPECT_EQ(info.wordCount, c.words) << c.name;
+    EXPECT_FALSE(info.isBodyCut) << c.name;
+  }
+}
+
+TEST(DocxBody, ElementsAreMatchedByQualifiedName) {
+  // The word-processing namespace under another prefix: no "w:p" element, so no paragraph.
+  const QByteArray body = "<x:p><x:r><x:t>Hidden words here</x:t></x:r></x:p>";
+  const QByteArray bytes = zipOf({{"word/document.xml", documentXml(body, "x")}});
+  const DocumentInfo info = parseDocx(bytes);
+  EXPECT_EQ(info.bodyText, QString());
+  EXPECT_EQ(info.wordCount, 0);
+}
+
+TEST(DocxBody, AMissingOrBrokenBodyLeavesNone) {
+  const QByteArray core = coreXml("<dc:creator>Ada</dc:creator>");
+  for (const QByteArray& bytes : {
+           zipOf({{"docProps/core.xml", core}}),
+           zipOf({{"docProps/core.xml", core}, {"word/document.xml", documentXml("<w:p><w:r><w:t>cut")}}),
+           zipOf({{"docProps/core.xml", core}, {"word/document.xml", "<w:document>\xff\xfe</w:document>"}}),
+       }) {
+    const DocumentInfo info = parseDocx(bytes);
+    EXPECT_EQ(info.bodyText, std::nullopt);
+    EXPECT_EQ(info.wordCount, 0);
+    EXPECT_EQ(info.author, "Ada") << "the author is read on its own";
+  }
+}
+
+TEST(DocxAuthor, TheCreatorOfTheCoreProperties) {
+  const QByteArray body = "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::optional<QByteArray> core;
+    std::optional<QString> author;
+  } cases[] = {
+      {"a creator", coreXml("<dc:title>T</dc:title><dc:creator>  Ada Lovelace </dc:creator>"), "Ada Lovelace"},
+      {"an empty creator", coreXml("<dc:creator>   </dc:creator>"), std::nullopt},
+      {"a later creator replaces an earlier one", coreXml("<dc:creator>A</dc:creator><dc:creator>B</dc:creator>"), "B"},
+      {"the name is compared in lower case", coreXml("<dc:Creator>Cap</dc:Creator>"), "Cap"},
+      {"the last modifier is no creator", coreXml("<cp:lastModifiedBy>Bob</cp:lastModifiedBy>"), std::nullopt},
+      {"only children of the root count",
+       coreXml("<cp:extra xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Deep</dc:creator></cp:extra>"),
+       std::nullopt},
+      {"no core properties", std::nullopt, std::nullopt},
+      {"broken core properties", QByteArray("<cp:coreProperties><dc:creator>Ada"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const DocumentInfo info = parseDocx(docx(body, c.core));
+    EXPECT_EQ(info.author, c.author) << c.name;
+    EXPECT_EQ(info.bodyText, "x") << c.name;
+  }
+}
+
+TEST(OdtDocument, ParagraphsTrimmedAndTheInitialCreator) {
+  const QByteArray text =
+      "<text:h text:outline-level=\"1\">Heading is not read</text:h>"
+      "<text:p>  First   paragraph </text:p><text:p/><text:p>   </text:p>"
+      "<text:list><text:list-item><text:p>In a list</text:p></text:list-item></text:list>"
+      "<table:table><table:table-row><table:table-cell><text:p>In a cell</text:p></table:table-cell>"
+      "</table:table-row></table:table>"
+      "<text:p>With <text:span>a span</text:span></text:p>";
+  const DocumentInfo info = parseOdt(odt(text, "<meta:initial-creator> Grace </meta:initial-creator>"
+                                               "<dc:creator>Someone else</dc:creator>"));
+  EXPECT_EQ(info.typeLabel, "OpenDocument Text");
+  EXPECT_EQ(info.bodyText, "First   paragraph\n\nIn a list\n\nIn a cell\n\nWith a span");
+  EXPECT_EQ(info.wordCount, 11);
+  EXPECT_EQ(info.author, "Grace");
+
+  // A plain creator is not an author here.
+  EXPECT_EQ(parseOdt(odt("<text:p>x</text:p>", "<dc:creator>Plain</dc:creator>")).author, std::nullopt);
+}
+
+TEST(RtfDocument, ThePassesOverTheText) {
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    QString body;
+    qint64 words;
+  } cases[] = {
+      {"control words and braces", R"({\rtf1\ansi Hello \b World\b0})", "Hello World", 2},
+      {"an escaped byte inside a word", R"({\rtf1 caf\'e9s open})", "caf?s open", 2},
+      {"a negative parameter leaves its digits", R"({\rtf1\pard\fi-360 Item})", "-360 Item", 2},
+      {"control symbols", R"({\rtf1 a\~b\-c})", "a b c", 3},
+      {"the font table, colour table and hidden destinations are left out",
+       R"({\rtf1\ansi{\fonttbl{\f0\fswiss Helvetica;}{\f1 Times New Roman;}}{\colortbl;\red255\green0\blue0;})"
+       R"({\*\generator Writer 1.0;}{\info{\*\company Acme}}\f0 Body {\*\bkmkstart x}text})",
+       "Body text", 2},
+      {"escaped braces do not end a hidden group", R"({\rtf1{\*\comment a \} b \{ c}Shown})", "Shown", 1},
+      {"a table named like the font table is not one", R"({\rtf1{\fonttblx kept}})", "kept", 1},
+      {"an empty document", R"({\rtf1})", "", 0},
+  };
+  for (const auto& c : cases) {
+    const DocumentInfo info = parseRtf(c.rtf);
+    EXPECT_EQ(info.typeLabel, "Rich Text Format");
+    EXPECT_EQ(info.bodyText, c.body) << c.name;
+    EXPECT_EQ(info.wordCount, c.words) << c.name;
+    EXPECT_EQ(info.author, std::nullopt);
+  }
+}
+
+TEST(RtfDocument, MalformedUtf8FailsWithItsPlace) {
+  try {
+    parseRtf("{\\rtf1 caf\xe9}");
+    FAIL() << "malformed UTF-8 was accepted";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Invalid UTF-8 data at byte 10.");
+  }
+}
+
+TEST(DocumentBody, ALongBodyIsKeptUpToTheLimitAndCountedWhole) {
+  const QByteArray word = "word ";
+  const QByteArray run = word.repeated(30000);  // 150 000 characters, 30 000 words
+  const DocumentInfo docxInfo =
+      parseDocx(docx("<w:p><w:r><w:t>" + run + "</w:t></w:r></w:p><w:p><w:r><w:t>tail</w:t></w:r></w:p>"));
+  ASSERT_TRUE(docxInfo.bodyText);
+  EXPECT_EQ(docxInfo.bodyText->size(), kMaxBodyCharacters);
+  EXPECT_TRUE(docxInfo.isBodyCut);
+  EXPECT_EQ(docxInfo.wordCount, 30001);
+
+  const DocumentInfo rtfInfo = parseRtf("{\\rtf1 " + run + "}");
+  EXPECT_EQ(rtfInfo.bodyText->size(), kMaxBodyCharacters);
+  EXPECT_TRUE(rtfInfo.isBodyCut);
+  EXPECT_EQ(rtfInfo.wordCount, 30000);
+}
+
+TEST(DocumentCaps, AnEntryThatInflatesPastItsCapFailsTheLoad) {
+  const QByteArray prefix = "<w:document xmlns:w=\"" + kWordNs + "\"><w:body><w:p><w:r><w:t>";
+  const qint64 fill = kDocumentPartInflateLimit + 8 * 1024 * 1024;
+  const QString expected =
+      "Failed to load document: word/document.xml inflates to more than 128 MiB, more than a preview reads.";
+  test::ScratchFiles files;
+  // Stating its size, the entry is refused before inflating; stating a small one, it stops at the cap.
+  for (const qint64 stated : {qint64(3) * 1024 * 1024 * 1024, qint64(4096)}) {
+    const QByteArray bomb = test::zipWithBomb({{"docProps/core.xml", coreXml("<dc:creator>A</dc:creator>")}},
+                                              "word/document.xml", prefix, 'a', fill, stated);
+    ASSERT_LT(bomb.size(), 2 * 1024 * 1024);
+    const DocumentLoad load = loadDocument(files.write("bomb.docx", bomb));
+    EXPECT_EQ(load.error, expected) << "stated " << stated;
+    EXPECT_EQ(load.info, std::nullopt);
+  }
+  // The parts share one budget for the whole file.
+  const QByteArray body = "<w:p><w:r><w:t>" + QByteArray(3000, 'x') + "</w:t></w:r></w:p>";
+  try {
+    parseDocx(docx(body, coreXml(QByteArray(3000, ' '))), nullptr, PackageInflateBudget(1 << 20, 4096));
+    FAIL() << "the total cap was not applied";
+  } catch (const PackageLimitError& error) {
+    EXPECT_STREQ(error.what(), "The file inflates to more than 4 KiB, more than a preview reads.");
+  }
+}
+
+TEST(DocumentLoad, ChoosesTheReaderByExtension) {
+  test::ScratchFiles files;
+  const QByteArray hello = docx("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>", coreXml("<dc:creator>Ada</dc:creator>"));
+  const DocumentLoad capitals = loadDocument(files.write("REPORT.DOCX", hello));
+  ASSERT_TRUE(capitals.info);
+  EXPECT_EQ(*capitals.info, (DocumentInfo{"Word Document", "Hello", 1, "Ada", false}));
+
+  // Another kind gets a header without text, even when it is a package with a body.
+  const DocumentLoad docm = loadDocument(files.write("macro.docm", hello));
+  EXPECT_EQ(docm.info, (DocumentInfo{"Document", std::nullopt, 0, std::nullopt, false}));
+  EXPECT_EQ(loadDocument(files.write("old.doc", "\xd0\xcf\x11\xe0")).info->typeLabel, "Document");
+
+  const DocumentLoad rtf = loadDocument(files.write("note.rtf", R"({\rtf1 Hi})"));
+  EXPECT_EQ(rtf.info->bodyText, "Hi");
+  const DocumentLoad odtLoad = loadDocument(files.write("note.odt", odt("<text:p>Hi</text:p>", "")));
+  EXPECT_EQ(odtLoad.info->bodyText, "Hi");
+}
+
+TEST(DocumentLoad, Failures) {
+  test::ScratchFiles files;
+  EXPECT_EQ(loadDocument(files.path("missing.docx")), (DocumentLoad{std::nullopt, "File not found."}));
+  EXPECT_EQ(loadDocument(files.write("plain.docx", "not a zip")).error,
+            "Failed to load document: Could not read the archive: Not a zip archive");
+  EXPECT_EQ(loadDocument(files.write("latin1.rtf", "{\\rtf1 \xe9}")).error,
+            "Failed to load document: Invalid UTF-8 data at byte 7.");
+  ASSERT_TRUE(QDir(files.folder()).mkdir("folder.odt"));
+  const DocumentLoad folder = loadDocument(files.path("folder.odt"));
+  ASSERT_TRUE(folder.error);
+  EXPECT_TRUE(folder.error->startsWith("Failed to load document: Cannot open file")) << folder.error->toStdString();
+}
+
+}  // namespace
+}  // namespace korvel::office_document

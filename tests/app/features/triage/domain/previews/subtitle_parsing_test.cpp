@@ -1,0 +1,128 @@
+// The subtitle readers: SubRip blocks (any line ends), WebVTT cues after the
+// header, ASS dialogue lines in the events section, the 500-cue cut, and the
+// messages of the load.
+#include "features/triage/domain/previews/subtitle_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_files.h"
+
+namespace korvel::subtitle {
+namespace {
+
+QByteArray srtCues(int count, const QByteArray& lineEnd = "\n") {
+  QByteArray out;
+  for (int i = 1; i <= count; ++i)
+    out += QByteArray::number(i) + lineEnd + "00:00:0" + QByteArray::number(i % 10) + ",000 --> 00:00:0" +
+           QByteArray::number(i % 10) + ",500" + lineEnd + "Cue " + QByteArray::number(i) + lineEnd + lineEnd;
+  return out;
+}
+
+TEST(SrtSubtitles, Blocks) {
+  const SubtitleResult result = parseSrt(QString::fromUtf8(
+      "1\n00:00:01,000 --> 00:00:02,500\nHello\n  there  \n\n"
+      "intro\n00:00:03,000 --> 00:00:04,000\nSecond\n\n"       // not a number: its position
+      "3\n00:00:05,000 00:00:06,000\nNo arrow\n\n"               // skipped
+      "4\n00:00:05 --> 00:00:06 --> 00:00:07\nTwo arrows\n\n"   // skipped
+      "5\n00:00:07,000 --> 00:00:08,000\n\n"                    // two lines: skipped
+      "\n\n   \n\n"
+      "6\n00:00:09,000 --> 00:00:10,000\nA\n \nB\n"));          // a blank line inside the block is dropped
+  EXPECT_EQ(result.format, "SRT");
+  EXPECT_EQ(result.error, std::nullopt);
+  EXPECT_EQ(result.entries, (QList<SubtitleEntry>{{1, "00:00:01,000", "00:00:02,500", "Hello\n  there  "},
+                                                  {2, "00:00:03,000", "00:00:04,000", "Second"},
+                                                  {6, "00:00:09,000", "00:00:10,000", "A\nB"}}));
+}
+
+TEST(SrtSubtitles, EveryLineEndSeparatesCues) {
+  for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+    const SubtitleResult result = parseSrt(QString::fromUtf8(srtCues(3, lineEnd)));
+    ASSERT_EQ(result.entries.size(), 3) << lineEnd.toHex().constData();
+    EXPECT_EQ(result.entries[2], (SubtitleEntry{3, "00:00:03,000", "00:00:03,500", "Cue 3"}));
+  }
+}
+
+TEST(VttSubtitles, CuesAfterTheHeader) {
+  const SubtitleResult result = parseVtt(QString::fromUtf8(
+      "WEBVTT - Title\n\nNOTE a note\n\nSTYLE\n::cue { color: red }\n\n"
+      "intro\n00:00:01.000 --> 00:00:02.000 align:start position:10%\n  Hello  \nworld\n\n"
+      "00:00:03.000 --> 00:00:04.000\n\n"  // no text: dropped, uses no number
+      "00:00:05.000 --> 00:00:06.000\nRuns on\n00:00:07.000 --> 00:00:08.000\nswallowed\n\n"
+      "a --> b --> c\nnot a cue\n\n"
+      "00:00:09.000 --> 00:00:10.000\n<v Ada>Last"));
+  EXPECT_EQ(result.format, "VTT");
+  EXPECT_EQ(result.entries,
+            (QList<SubtitleEntry>{{1, "00:00:01.000", "00:00:02.000 align:start position:10%", "Hello\nworld"},
+                                  {2, "00:00:05.000", "00:00:06.000",
+                                   "Runs on\n00:00:07.000 --> 00:00:08.000\nswallowed"},
+                                  {3, "00:00:09.000", "00:00:10.000", "<v Ada>Last"}}));
+}
+
+TEST(AssSubtitles, DialogueLinesOfTheEvents) {
+  const SubtitleResult result = parseAss(QString::fromUtf8(
+      "[Script Info]\nTitle: Demo\nDialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,Before events\n\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Well, yes, {\\i1}commas{\\i0} stay\\Nhere \n"
+      "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0\n"         // eight commas: skipped
+      "  Dialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,Indented\n"
+      "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,A comment\n"
+      "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,   \n"   // no text: skipped
+      "[Fonts]\n"
+      "Dialogue: 0, 0:00:09.00 , 0:00:10.00 ,Default,,0,0,0,,After fonts\r\n"));
+  EXPECT_EQ(result.format, "ASS/SSA");
+  EXPECT_EQ(result.entries,
+            (QList<SubtitleEntry>{{1, "0:00:01.00", "0:00:02.50", "Well, yes, {\\i1}commas{\\i0} stay\\Nhere"},
+                                  {2, "0:00:09.00", "0:00:10.00", "After fonts"}}));
+}
+
+TEST(Subtitles, NothingFound) {
+  for (const SubtitleResult& result :
+       {parseSrt(u"just text\n\nmore"), parseVtt(u"WEBVTT\n\nno cues"), parseAss(u"[Script Info]\nTitle: x")}) {
+    EXPECT_EQ(result, SubtitleResult::failure("No subtitles found in file."));
+  }
+}
+
+TEST(SubtitleLoad, ByExtensionAndCutAt500) {
+  test::ScratchFiles files;
+  const SubtitleResult many = loadSubtitles(files.write("long.srt", srtCues(600)));
+  EXPECT_EQ(many.format, "SRT");
+  ASSERT_EQ(many.entries.size(), 500);
+  EXPECT_EQ(many.entries.last().text, "Cue 500");
+
+  const SubtitleResult crlf = loadSubtitles(files.write("windows.SRT", srtCues(4, "\r\n")));
+  EXPECT_EQ(crlf.entries.size(), 4);
+
+  QByteArray vtt = "WEBVTT\n\n";
+  for (int i = 0; i < 700; ++i) vtt += "00:00.000 --> 00:01.000\ncue " + QByteArray::number(i) + "\n\n";
+  EXPECT_EQ(loadSubtitles(files.write("long.vtt", vtt)).entries.size(), 500);
+  QByteArray ass = "[Events]\n";
+  for (int i = 0; i < 700; ++i) ass += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,line\n";
+  EXPECT_EQ(loadSubtitles(files.write("long.ssa", ass)).entries.size(), 500);
+  // Malformed text after the cut is never read.
+  EXPECT_EQ(loadSubtitles(files.write("tail.srt", srtCues(501) + QByteArray(300000, 'x') + "\xff")).entries.size(),
+            500);
+}
+
+TEST(SubtitleLoad, Messages) {
+  test::ScratchFiles files;
+  const struct {
+    QString path;
+    QString error;
+  } cases[] = {
+      {files.path("gone.srt"), "File not found."},
+      {files.write("empty.srt", ""), "File is empty."},
+      {files.write("movie.sub", "{0}{25}Hello"), "Unknown subtitle format: sub"},
+      {files.write("movie.subs", "x"), "Unknown subtitle format: subs"},
+      {files.write("latin1.srt", "1\n00:00 --> 00:01\ncaf\xe9\n"), "Failed to parse subtitles: Invalid UTF-8 data at byte 21."},
+      {files.write("none.ass", "[Events]\n"), "No subtitles found in file."},
+  };
+  for (const auto& c : cases) {
+    const SubtitleResult result = loadSubtitles(c.path);
+    EXPECT_EQ(result.error, c.error) << c.path.toStdString();
+    EXPECT_TRUE(result.entries.isEmpty());
+    EXPECT_TRUE(result.format.isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace korvel::subtitle
