@@ -83,9 +83,13 @@ EbookMetadataCard::EbookMetadataCard(EbookMetadata metadata, QWidget* parent)
     grid->setColumnMinimumWidth(0, kLabelWidth);
     grid->setColumnStretch(1, 1);
     for (int i = 0; i < shown.size(); ++i) {
-      auto* label = textLabel(shown[i].first, previewFont(QStringLiteral("Inter"), 11, 600), false, this);
+      const QFont labelFont = previewFont(QStringLiteral("Inter"), 11, 600);
+      const QFont valueFont = previewFont(QStringLiteral("Inter"), 12);
+      auto* label = textLabel(shown[i].first, labelFont, false, this);
       label->setFixedWidth(kLabelWidth);
-      auto* value = textLabel(shown[i].second, previewFont(QStringLiteral("Inter"), 12), true, this);
+      // The label's first line sits on the value's baseline.
+      label->setContentsMargins(0, QFontMetrics(valueFont).ascent() - QFontMetrics(labelFont).ascent(), 0, 0);
+      auto* value = textLabel(shown[i].second, valueFont, true, this);
       value->setObjectName(QStringLiteral("ebookRowValue"));
       labels_ << qMakePair(label, 0.5) << qMakePair(value, 1.0);
       grid->addWidget(label, i, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -103,6 +107,7 @@ EbookMetadataCard::EbookMetadataCard(EbookMetadata metadata, QWidget* parent)
     column->addSpacing(4);
     description_ = new ClampedTextView(*metadata_.description, previewFont(QStringLiteral("Inter"), 12), 8, this);
     description_->setObjectName(QStringLiteral("ebookDescription"));
+    description_->setLineHeight(1.5);
     column->addWidget(description_);
   }
   applyLook();

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace korvel {
@@ -77,7 +78,9 @@ LazyCardList::~LazyCardList() = default;
 
 int LazyCardList::cardWidth() const {
   const int width = viewport()->width() > 0 ? viewport()->width() : 600;
-  return qMax(80, width - layout_.insets.left() - layout_.insets.right());
+  // Cards keep a little room from a scroll bar beside them.
+  const int right = verticalScrollBar()->isVisible() ? qMax(layout_.insets.right(), 6) : layout_.insets.right();
+  return qMax(80, width - layout_.insets.left() - right);
 }
 
 int LazyCardList::itemHeight(int row, int width) const {

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/icons/korvel_icons.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
 #include "features/triage/presentation/widgets/previews/document_card.h"
@@ -39,6 +41,7 @@ QFont labelFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
 QFont wordsFont() { return previewMonoFont(11); }
 QFont authorFont() { return previewFont(QStringLiteral("Inter"), 11); }
 QFont bodyFont() { return previewFont(QStringLiteral("Inter"), 12.5); }
+constexpr double kLineHeight = 1.65;
 
 int metaHeight() { return qMax(QFontMetrics(wordsFont()).height(), QFontMetrics(authorFont()).height()); }
 
@@ -126,7 +129,7 @@ DocumentBodyView::DocumentBodyView(const QString& text, int maxHeight, QWidget* 
   QTextCursor all(document());
   all.select(QTextCursor::Document);
   QTextBlockFormat block;
-  block.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
+  block.setLineHeight(kLineHeight * 100, QTextBlockFormat::ProportionalHeight);
   all.mergeBlockFormat(block);
   applyLook();
   fitHeight();
@@ -135,7 +138,9 @@ DocumentBodyView::DocumentBodyView(const QString& text, int maxHeight, QWidget* 
 void DocumentBodyView::fitHeight() {
   const int width = viewport()->width() > 0 ? viewport()->width() : 480;
   document()->setTextWidth(width);
-  const int wanted = int(std::ceil(document()->documentLayout()->documentSize().height()));
+  // The last line's share of the line height lies below it; the card's padding stands in for it.
+  const int trailing = int(QFontMetrics(bodyFont()).lineSpacing() * (kLineHeight - 1));
+  const int wanted = int(std::ceil(document()->documentLayout()->documentSize().height())) - trailing;
   setFixedHeight(qBound(1, wanted, maxHeight_));
 }
 
@@ -220,6 +225,7 @@ QWidget* OfficeDocumentArtifactPreview::makeBody(QWidget* parent) {
     auto* card = new DocumentCard(body);
     card->setObjectName(QStringLiteral("documentBodyCard"));
     auto* inside = new QVBoxLayout(card);
+    // The scroll bar keeps close to the card's edge.
     inside->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding / 2, kBodyPadding);
     const QString text = info.isBodyCut ? *info.bodyText + kPreviewTruncationMarker : *info.bodyText;
     inside->addWidget(new DocumentBodyView(text, kMaxBodyHeight - 2 * kBodyPadding, card));

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace korvel {
 
 QStringList clampTextLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -52,7 +54,18 @@ void ClampedTextView::setMuted(bool muted) {
 
 QStringList ClampedTextView::shownLines() const { return clampTextLines(text_, font_, width(), maxLines_); }
 
-int ClampedTextView::lineHeight() const { return QFontMetrics(font_).lineSpacing(); }
+void ClampedTextView::setLineHeight(double factor) {
+  lineHeightFactor_ = factor;
+  updateGeometry();
+  update();
+}
+
+int ClampedTextView::lineHeight() const {
+  const QFontMetrics metrics(font_);
+  if (lineHeightFactor_ <= 0) return metrics.lineSpacing();
+  const double size = font_.pixelSize() > 0 ? font_.pixelSize() : font_.pointSizeF() * logicalDpiY() / 72.0;
+  return qMax(metrics.height(), int(std::lround(size * lineHeightFactor_)));
+}
 
 int ClampedTextView::heightForWidth(int width) const {
   return qMax(1, int(clampTextLines(text_, font_, width, maxLines_).size())) * lineHeight();
@@ -67,7 +80,8 @@ void ClampedTextView::paintEvent(QPaintEvent*) {
   p.setFont(font_);
   p.setPen(muted_ ? previewLook(this).mutedText() : color_.isValid() ? color_ : palette().color(QPalette::WindowText));
   const QFontMetrics metrics(font_);
-  int y = metrics.ascent();
+  // The extra room of a set line height goes evenly above and below the text.
+  int y = (lineHeightFactor_ > 0 ? (lineHeight() - metrics.height()) / 2 : 0) + metrics.ascent();
   for (const QString& line : shownLines()) {
     p.drawText(0, y, line);
     y += lineHeight();

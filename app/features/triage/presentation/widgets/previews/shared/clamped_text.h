@@ -22,6 +22,8 @@ class ClampedTextView : public QWidget {
   void setColor(const QColor& color);
   // Draws in the theme's muted text colour, whatever the theme is when it paints.
   void setMuted(bool muted);
+  // Lines `factor` times the font's size apart (the font's own line spacing by default).
+  void setLineHeight(double factor);
   // The lines shown at the current width.
   QStringList shownLines() const;
 
@@ -41,6 +43,7 @@ class ClampedTextView : public QWidget {
   int maxLines_;
   QColor color_;
   bool muted_ = false;
+  double lineHeightFactor_ = 0;
 };
 
 }  // namespace korvel
