@@ -11,9 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <array>
-
-#include <malloc.h>
 #include <unistd.h>
 
 #include "features/triage/domain/previews/data_table_parsing.h"
@@ -22,30 +19,15 @@
 #include "features/triage/presentation/widgets/previews/log_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 
+#include "../../tests/support/zip_builder.h"
+#include "../support/peak_memory.h"
+
 using namespace korvel;
+using bench::peakRiseMiB;
+using bench::startPeak;
+using test::zipOf;
 
 namespace {
-
-// --- Peak memory ----------------------------------------------------------
-
-qint64 statusKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-  return 0;
-}
-
-// Starts a measurement: the process's peak is set back to what it holds now.
-qint64 startPeak() {
-  malloc_trim(0);  // memory freed earlier leaves the resident set, so reuse shows as a rise
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-  return statusKiB("VmRSS:");
-}
-
-// How far the peak rose above `start`, in MiB.
-double peakRiseMiB(qint64 start) { return double(statusKiB("VmHWM:") - start) / 1024.0; }
 
 // --- Files ----------------------------------------------------------------
 
@@ -75,73 +57,6 @@ const QString& bigCsv() {
 }
 
 // --- A workbook of about 50 MB ---------------------------------------------
-
-quint32 crc32(const QByteArray& data) {
-  static const std::array<quint32, 256> table = [] {
-    std::array<quint32, 256> t{};
-    for (quint32 n = 0; n < 256; ++n) {
-      quint32 c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  quint32 crc = 0xFFFFFFFFu;
-  for (char byte : data) crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-void put16(QByteArray& out, quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); }
-void put32(QByteArray& out, quint32 v) { put16(out, quint16(v & 0xFFFF)); put16(out, quint16(v >> 16)); }
-
-// A ZIP archive of deflated entries (qCompress gives a zlib stream; its two
-// header bytes and four checksum bytes come off to leave the raw deflate data).
-QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries) {
-  QByteArray out, directory;
-  for (const auto& [name, content] : entries) {
-    const QByteArray zlib = qCompress(content, 6);
-    const QByteArray deflated = zlib.mid(4 + 2, zlib.size() - 4 - 2 - 4);
-    const quint32 crc = crc32(content);
-    const quint32 offset = quint32(out.size());
-    const QByteArray fileName = name.toUtf8();
-    auto header = [&](QByteArray& to, bool central) {
-      put32(to, central ? 0x02014b50 : 0x04034b50);
-      if (central) put16(to, 20);
-      put16(to, 20);
-      put16(to, 0);
-      put16(to, 8);
-      put16(to, 0);
-      put16(to, 0x21);
-      put32(to, crc);
-      put32(to, quint32(deflated.size()));
-      put32(to, quint32(content.size()));
-      put16(to, quint16(fileName.size()));
-      put16(to, 0);
-      if (central) {
-        put16(to, 0);
-        put16(to, 0);
-        put16(to, 0);
-        put32(to, 0);
-        put32(to, offset);
-      }
-      to += fileName;
-    };
-    header(out, false);
-    out += deflated;
-    header(directory, true);
-  }
-  const quint32 directoryOffset = quint32(out.size());
-  out += directory;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, quint16(entries.size()));
-  put16(out, quint16(entries.size()));
-  put32(out, quint32(directory.size()));
-  put32(out, directoryOffset);
-  put16(out, 0);
-  return out;
-}
 
 const QByteArray& bigWorkbook() {
   static const QByteArray bytes = [] {

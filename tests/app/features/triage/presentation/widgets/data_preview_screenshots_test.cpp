@@ -1,19 +1,11 @@
 // Renders the table, database, spreadsheet and log panes offscreen in the
 // default colour theme, dark and light, from small generated files, and
 // saves them under <build>/screenshots/previews/ for review.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QTest>
-#include <QVBoxLayout>
+#include <QFile>
 
 #include <sqlite3.h>
 
-#include "app/features/triage/domain/previews/scratch_files.h"
-#include "support/app_test_environment.h"
-#include "core/theme/korvel_theme.h"
-#include "core/theme/korvel_theme_host.h"
+#include "pane_screenshots.h"
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"
 #include "features/triage/presentation/widgets/previews/database_preview.h"
 #include "features/triage/presentation/widgets/previews/database_table_cards.h"
@@ -24,62 +16,7 @@
 namespace korvel {
 namespace {
 
-ClipEvent fileClip(const QString& path) {
-  ClipEvent c;
-  c.id = "shot";
-  c.contentType = "filePath";
-  c.payload = path;
-  return c;
-}
-
-class DataPreviewScreenshots : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    // Like the main window's host, this one themes the application; its own look is put back afterwards.
-    savedPalette_ = QApplication::palette();
-    savedFont_ = QApplication::font();
-    root_ = std::make_unique<QWidget>();
-    root_->setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(root_.get());
-    host->setTheme(GetParam() ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                              : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
-    column_ = new QVBoxLayout(root_.get());
-    column_->setContentsMargins(20, 20, 20, 20);
-    column_->setSpacing(0);
-  }
-  void TearDown() override {
-    root_.reset();
-    QApplication::setPalette(savedPalette_);
-    QApplication::setFont(savedFont_);
-  }
-  template <class Pane>
-  Pane* add(const QString& path) {
-    auto* pane = new Pane(fileClip(path));
-    column_->addWidget(pane);
-    EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
-    pane->shell()->setOpen(true);
-    return pane;
-  }
-  void save(const QString& name, int width = 720) {
-    column_->addStretch(1);
-    root_->resize(width, 200);
-    root_->show();
-    root_->adjustSize();
-    root_->resize(width, root_->sizeHint().height());
-    QTest::qWait(300);  // the frame's fade settles
-    const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/previews";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/" + name + (GetParam() ? "-dark.png" : "-light.png");
-    ASSERT_TRUE(root_->grab().toImage().save(file)) << file.toStdString();
-  }
-
-  QPalette savedPalette_;
-  QFont savedFont_;
-  std::unique_ptr<QWidget> root_;
-  QVBoxLayout* column_ = nullptr;
-  test::ScratchFiles files_;
-};
+using DataPreviewScreenshots = test::PaneScreenshots;
 
 TEST_P(DataPreviewScreenshots, DataTable) {
   QByteArray csv = "id,name,city,joined,notes\n";

@@ -16,6 +16,7 @@
 
 #include "app/features/triage/domain/previews/preview_test_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
+#include "pane_test_helpers.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"
@@ -33,35 +34,10 @@ namespace {
 
 using test::dataPreviewFixture;
 using test::numberedLines;
-
-ClipEvent fileClip(const QString& payload) {
-  ClipEvent c;
-  c.id = QStringLiteral("clip-1");
-  c.contentType = QStringLiteral("filePath");
-  c.payload = payload;
-  return c;
-}
-
-// Makes the pane, shows it, waits for its load and opens its frame.
-template <class Pane>
-std::unique_ptr<Pane> opened(const ClipEvent& clip) {
-  auto pane = std::make_unique<Pane>(clip);
-  pane->resize(640, 600);
-  pane->show();
-  EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
-  pane->shell()->setOpen(true);
-  return pane;
-}
-
-QString noticeText(ArtifactShell* shell) {
-  auto* notice = shell->body() ? qobject_cast<ArtifactNotice*>(shell->body()) : nullptr;
-  return notice ? notice->text() : QString();
-}
-
-QString noticeIcon(ArtifactShell* shell) {
-  auto* notice = shell->body() ? qobject_cast<ArtifactNotice*>(shell->body()) : nullptr;
-  return notice ? notice->iconKey() : QString();
-}
+using test::fileClip;
+using test::noticeIcon;
+using test::noticeText;
+using test::opened;
 
 QStringList chipTexts(QWidget* root) {
   QStringList texts;

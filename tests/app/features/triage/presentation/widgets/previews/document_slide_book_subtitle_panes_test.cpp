@@ -10,6 +10,7 @@
 
 #include "app/features/triage/domain/previews/preview_test_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
+#include "pane_test_helpers.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/previews/ebook_preview.h"
@@ -30,30 +31,11 @@ QByteArray fixture(const QString& name) {
   return file.readAll();
 }
 
-ClipEvent fileClip(const QString& payload, const QString& id = QStringLiteral("clip-1")) {
-  ClipEvent c;
-  c.id = id;
-  c.contentType = QStringLiteral("filePath");
-  c.payload = payload;
-  return c;
-}
+using test::fileClip;
+using test::noticeText;
+using test::opened;
 
-// Makes the pane, shows it, waits for its load and opens its frame.
-template <class Pane>
-std::unique_ptr<Pane> opened(const ClipEvent& clip) {
-  auto pane = std::make_unique<Pane>(clip);
-  pane->resize(640, 700);
-  pane->show();
-  EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
-  pane->shell()->setOpen(true);
-  return pane;
-}
-
-ArtifactNotice* notice(ArtifactShell* shell) {
-  return shell->body() ? qobject_cast<ArtifactNotice*>(shell->body()) : nullptr;
-}
-
-QString noticeText(ArtifactShell* shell) { return notice(shell) ? notice(shell)->text() : QString(); }
+ArtifactNotice* notice(ArtifactShell* shell) { return test::paneNotice(shell); }
 
 QString subtitleOf(ArtifactShell* shell) { return shell->section()->subtitle().value_or(QString()); }
 
