@@ -24,9 +24,7 @@ void paintDocumentCard(QPainter& painter, const QRectF& rect, const DocumentCard
   painter.restore();
 }
 
-DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_StyledBackground, false);
-}
+DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {}
 
 void DocumentCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
