@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "core/theme/korvel_fonts.h"
 #include "features/triage/presentation/widgets/previews/lazy_card_list.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -34,7 +35,14 @@ constexpr int kBadgePadY = 2;
 constexpr int kTextLineHeight = 18;  // Inter 12 at a line height of 1.5
 
 QFont badgeFont() { return previewFont(QStringLiteral("Inter"), 10, 600); }
-QFont timesFont() { return previewMonoFont(10); }
+QFont timesFont() {
+  ensureBundledFamily(QStringLiteral("Inconsolata"));
+  QFont font;
+  font.setFamilies({QStringLiteral("Inconsolata"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(10);
+  return font;
+}
 QFont textFont() { return previewFont(QStringLiteral("Inter"), 12); }
 
 int badgeHeight() { return QFontMetrics(badgeFont()).height() + 2 * kBadgePadY; }
