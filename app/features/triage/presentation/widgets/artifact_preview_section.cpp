@@ -9,6 +9,7 @@
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 
 namespace korvel {
 namespace {
@@ -106,6 +107,13 @@ void ArtifactPreviewSection::refresh() {
     if (content_)
       for (TextArtifactPreview* pane : content_->findChildren<TextArtifactPreview*>())
         pane->setText(currentText_.value_or(QString()));
+    return;
+  }
+  if (key_ && key_->dispatch == dispatch && dispatch.pane == PreviewPaneId::web && showing_ == Showing::preview) {
+    // Another page in the same web frame: an open view loads the new address in place.
+    key_ = std::move(key);
+    if (content_)
+      for (WebArtifactPreview* pane : content_->findChildren<WebArtifactPreview*>()) pane->setAddress(target_.source);
     return;
   }
   key_ = std::move(key);

@@ -1,0 +1,184 @@
+#include "features/triage/presentation/widgets/previews/audio_artifact_preview.h"
+
+#include <QAudioOutput>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <climits>
+
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+
+namespace korvel {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    registerPreviewPane(PreviewPaneId::audio, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
+      return new AudioArtifactPreview(r.container, r.clip, parent);
+    });
+
+QString sliderSheet(const PreviewLook& look) {
+  const QString primary = look.primary().name(QColor::HexArgb);
+  return QStringLiteral(
+             "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+             "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+             "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -5px 0; border-radius: 7px;"
+             " background: %2; }"
+             "QSlider::handle:horizontal:focus { border: 2px solid %3; width: 10px; height: 10px; }")
+      .arg(withOpacity(look.primary(), 0.24).name(QColor::HexArgb), primary, look.ink.name(QColor::HexArgb));
+}
+
+}  // namespace
+
+AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      clip_(clip),
+      media_(previewMediaSourceFor(clip)),
+      access_(new PreviewMediaAccess(container, this)),
+      box_(new QWidget(this)),
+      playButton_(new PreviewFilledButton(QStringLiteral("play"), QStringLiteral("Play"), box_)),
+      time_(new QLabel(box_)),
+      slider_(new QSlider(Qt::Horizontal, box_)) {
+  setObjectName(QStringLiteral("audioArtifactPreview"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(box_);
+
+  auto* column = new QVBoxLayout(box_);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  playButton_->setObjectName(QStringLiteral("audioPlayButton"));
+  row->addWidget(playButton_);
+  time_->setObjectName(QStringLiteral("audioTime"));
+  time_->setFont(previewMonoFont(11));
+  row->addWidget(time_);
+  row->addStretch(1);
+  column->addLayout(row);
+  slider_->setObjectName(QStringLiteral("audioSlider"));
+  slider_->setRange(0, 1);
+  slider_->setCursor(Qt::PointingHandCursor);
+  column->addWidget(slider_);
+
+  connect(playButton_, &QAbstractButton::clicked, this, [this] {
+    if (!player_) return;
+    if (player_->playbackState() == QMediaPlayer::PlayingState) {
+      player_->pause();
+    } else {
+      player_->play();
+    }
+  });
+  // Every move the user makes (drag, click, keys) seeks; the player's own
+  // updates are set with signals blocked.
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    if (player_ && player_->isSeekable()) player_->setPosition(value);
+  });
+  refreshView();
+  applyLook();
+}
+
+AudioArtifactPreview::~AudioArtifactPreview() {
+  if (player_) player_->stop();
+}
+
+void AudioArtifactPreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  applyLook();
+  if (!player_) start();
+}
+
+void AudioArtifactPreview::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyLook();
+  QWidget::changeEvent(event);
+}
+
+void AudioArtifactPreview::applyLook() {
+  const PreviewLook look = previewLook(this);
+  setTextColor(time_, look.scheme.onSurface);
+  slider_->setStyleSheet(sliderSheet(look));
+  update();
+}
+
+void AudioArtifactPreview::start() {
+  player_ = new QMediaPlayer(this);
+  output_ = new QAudioOutput(this);
+  player_->setAudioOutput(output_);
+  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    duration_ = std::chrono::milliseconds(std::max<qint64>(0, ms));
+    refreshView();
+  });
+  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+    position_ = std::chrono::milliseconds(std::max<qint64>(0, ms));
+    refreshView();
+  });
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { refreshView(); });
+  load();
+}
+
+void AudioArtifactPreview::load() {
+  if (media_.network) {
+    player_->setSource(media_.url);
+    return;
+  }
+  if (media_.localPath.isEmpty()) return;  // nothing to open: the player stays at its start
+  access_->open(media_.localPath, clip_.securityScopedBookmark, [this](const QString& error) {
+    if (error.isEmpty()) return player_->setSource(media_.url);
+    // Other failures leave the player at its start, without a message.
+    if (classifyPreviewError(error) == PreviewErrorKind::restricted) showRecovery(error);
+  });
+}
+
+void AudioArtifactPreview::showRecovery(const QString& error) {
+  box_->hide();
+  notice_ = new PermissionErrorNotice(container_, clip_.id, media_.localPath, error,
+                                      [this](std::optional<QByteArray>) {
+                                        // The notice is the caller: it goes once its action has finished.
+                                        notice_->hide();
+                                        notice_->deleteLater();
+                                        notice_ = nullptr;
+                                        box_->show();
+                                        load();
+                                      },
+                                      this);
+  layout()->addWidget(notice_);
+}
+
+QString AudioArtifactPreview::timeText() const { return time_->text(); }
+
+void AudioArtifactPreview::refreshView() {
+  const bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
+  playButton_->setIconKey(playing ? QStringLiteral("pause") : QStringLiteral("play"));
+  playButton_->setLabel(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  time_->setText(ArtifactPreviewController::formatDuration(position_) + QStringLiteral(" / ") +
+                 ArtifactPreviewController::formatDuration(duration_));
+  const qint64 d = duration_.count();
+  const QSignalBlocker blocker(slider_);
+  slider_->setMaximum(int(std::clamp<qint64>(d == 0 ? 1 : d, 1, INT_MAX)));
+  // A drag in progress keeps the handle where the user holds it.
+  if (!slider_->isSliderDown()) slider_->setValue(int(std::clamp<qint64>(position_.count(), 0, d)));
+}
+
+void AudioArtifactPreview::paintEvent(QPaintEvent*) {
+  if (!box_->isVisible()) return;
+  const PreviewLook look = previewLook(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  const double r = look.colors.radius;
+  path.addRoundedRect(QRectF(box_->geometry()), r, r);
+  p.fillPath(path, look.scheme.surfaceContainer);
+}
+
+}  // namespace korvel

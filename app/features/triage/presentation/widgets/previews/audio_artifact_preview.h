@@ -1,0 +1,73 @@
+#pragma once
+
+// A small player for an audio clip, local or on the web: a Play/Pause
+// button, the position and length as "mm:ss / mm:ss", and a slider that
+// seeks. The player is made when the pane is first shown and goes with it, so
+// nothing plays once the preview is closed. A source that cannot be opened
+// leaves the player at "00:00 / 00:00"; a local file the system refuses to
+// read shows the file-access recovery notice, whose grants try again.
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+
+#include "core/database/korvel_tables.g.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_media_source.h"
+
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+
+namespace korvel {
+
+class ProviderContainer;
+class PermissionErrorNotice;
+class PreviewFilledButton;
+
+class AudioArtifactPreview : public QWidget {
+  Q_OBJECT
+ public:
+  AudioArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QWidget* parent = nullptr);
+  ~AudioArtifactPreview() override;
+
+  // Null until the pane was first shown.
+  QMediaPlayer* player() const { return player_; }
+  const PreviewMediaSource& media() const { return media_; }
+  PreviewFilledButton* playButton() const { return playButton_; }
+  QSlider* slider() const { return slider_; }
+  QString timeText() const;
+  std::chrono::milliseconds duration() const { return duration_; }
+  std::chrono::milliseconds position() const { return position_; }
+  // The recovery notice while a refused file is shown, else null.
+  PermissionErrorNotice* recoveryNotice() const { return notice_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void start();
+  void load();
+  void refreshView();
+  void applyLook();
+  void showRecovery(const QString& error);
+
+  ProviderContainer& container_;
+  ClipEvent clip_;
+  PreviewMediaSource media_;
+  PreviewMediaAccess* access_;
+  QMediaPlayer* player_ = nullptr;
+  QAudioOutput* output_ = nullptr;
+  std::chrono::milliseconds duration_{0};
+  std::chrono::milliseconds position_{0};
+  QWidget* box_;
+  PreviewFilledButton* playButton_;
+  QLabel* time_;
+  QSlider* slider_;
+  PermissionErrorNotice* notice_ = nullptr;
+};
+
+}  // namespace korvel

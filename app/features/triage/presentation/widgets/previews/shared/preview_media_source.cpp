@@ -1,0 +1,63 @@
+#include "features/triage/presentation/widgets/previews/shared/preview_media_source.h"
+
+#include "core/services/permission_manager.h"
+#include "core/utils/clip_utils.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
+
+namespace korvel {
+
+PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip) {
+  PreviewMediaSource media;
+  media.source = clip_utils::previewSourceForPayload(clip.payload);
+  media.network = clip_utils::isNetworkSource(clip.payload);
+  if (media.network) {
+    media.url = ArtifactPreviewController::safeParseUri(media.source);
+  } else {
+    media.localPath = clip_utils::normalizedLocalPath(media.source);
+    if (!media.localPath.isEmpty()) media.url = QUrl::fromLocalFile(media.localPath);
+  }
+  return media;
+}
+
+PreviewMediaAccess::PreviewMediaAccess(ProviderContainer& container, QObject* parent)
+    : QObject(parent), permissions_(&permissionManagerProvider(container)) {}
+
+PreviewMediaAccess::~PreviewMediaAccess() { close(); }
+
+void PreviewMediaAccess::close() {
+  ++generation_;
+  if (entity_ && permissions_) permissions_->stopAccessing(entity_);
+  entity_.reset();
+}
+
+void PreviewMediaAccess::open(const QString& path, const std::optional<QString>& bookmark,
+                              std::function<void(QString error)> done) {
+  close();
+  const quint64 generation = generation_;
+  if (!permissions_) return done(QStringLiteral("The application is shutting down."));
+  applyWhileAlive(
+      this, permissions_->startAccessing(path, bookmark),
+      [this, generation, path, done](const std::optional<BookmarkedEntity>& entity) {
+        if (generation != generation_) {
+          if (entity && permissions_) permissions_->stopAccessing(entity);
+          return;
+        }
+        entity_ = entity;
+        // Opening the file tells whether it may be read, in the system's words.
+        loadOnWorker(
+            this, [path] { return previewFileSize(path); },
+            [this, generation, done](qint64) {
+              if (generation == generation_) done(QString());
+            },
+            [this, generation, done](const QString& error) {
+              if (generation == generation_) done(error.isEmpty() ? QStringLiteral("The file cannot be read.") : error);
+            });
+      },
+      [this, generation, done](const QString& error) {
+        if (generation == generation_) done(error);
+      });
+}
+
+}  // namespace korvel

@@ -1,0 +1,54 @@
+#pragma once
+
+// Where a media pane plays from. The address is the clip's preview source
+// (`previewSourceForPayload`), as the section uses it, so a link wrapped in a
+// redirect or a search result plays its target. A local file is opened under
+// the clip's bookmark for as long as the pane plays it, and is checked for
+// readability before it goes to the player, so a refused file is reported in
+// the system's own words instead of as a player error.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+#include "core/database/korvel_tables.g.h"
+#include "core/services/security_bookmarks.h"
+
+namespace korvel {
+
+class ProviderContainer;
+class PermissionManager;
+
+struct PreviewMediaSource {
+  QString source;     // the preview source of the payload
+  bool network = false;
+  QUrl url;           // what the player is given: the web address or the file's URL
+  QString localPath;  // for a local source
+};
+
+PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip);
+
+// The clip's file held open for a media pane; closing (or destroying) it ends the access.
+class PreviewMediaAccess : public QObject {
+ public:
+  PreviewMediaAccess(ProviderContainer& container, QObject* parent);
+  ~PreviewMediaAccess() override;
+
+  // Opens access to `path` under `bookmark` and checks that the file can be
+  // read. `done` receives an empty text, or the failure's words, on the UI
+  // thread while this object lives. A new open replaces the previous one.
+  void open(const QString& path, const std::optional<QString>& bookmark, std::function<void(QString error)> done);
+  void close();
+  bool isOpen() const { return entity_.has_value(); }
+
+ private:
+  QPointer<PermissionManager> permissions_;
+  std::optional<BookmarkedEntity> entity_;
+  quint64 generation_ = 0;
+};
+
+}  // namespace korvel

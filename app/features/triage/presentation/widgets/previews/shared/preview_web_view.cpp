@@ -1,0 +1,125 @@
+#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
+
+#include <QCoreApplication>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace korvel {
+
+PreviewWebGuard& PreviewWebGuard::instance() {
+  static auto* guard = new PreviewWebGuard;
+  return *guard;
+}
+
+bool isPreviewWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QWebEngineProfile* previewWebProfile() {
+  // Off the record (no storage name): cookies, cache and site data live in memory only.
+  static QWebEngineProfile* profile = [] {
+    auto* p = new QWebEngineProfile(QCoreApplication::instance());
+    p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    p->setSpellCheckEnabled(false);
+    QWebEngineSettings* s = p->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    QObject::connect(p, &QWebEngineProfile::downloadRequested, p, [](QWebEngineDownloadRequest* download) {
+      PreviewWebGuard::instance().refuse(QStringLiteral("download"), download->url());
+      download->cancel();
+    });
+    return p;
+  }();
+  return profile;
+}
+
+PreviewWebPage::PreviewWebPage(QObject* parent) : QWebEnginePage(previewWebProfile(), parent) {
+  connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("permission"), origin);
+    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+  });
+  connect(this, &QWebEnginePage::fullScreenRequested, this, [](QWebEngineFullScreenRequest request) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("fullscreen"), request.origin());
+    request.reject();
+  });
+  connect(this, &QWebEnginePage::fileSystemAccessRequested, this, [](QWebEngineFileSystemAccessRequest request) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("files"), request.origin());
+    request.reject();
+  });
+  connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+          [](QWebEngineRegisterProtocolHandlerRequest request) {
+            PreviewWebGuard::instance().refuse(QStringLiteral("protocol handler"), request.origin());
+            request.reject();
+          });
+  connect(this, &QWebEnginePage::selectClientCertificate, this, [](QWebEngineClientCertificateSelection selection) {
+    selection.selectNone();
+  });
+}
+
+bool PreviewWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (isPreviewWebAddress(url)) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+  // Frames inside a page may start empty or from the page's own markup.
+  if (!isMainFrame && url.scheme() == QLatin1String("about")) return true;
+  PreviewWebGuard::instance().refuse(QStringLiteral("navigation"), url);
+  return false;
+}
+
+QWebEnginePage* PreviewWebPage::createWindow(WebWindowType) {
+  PreviewWebGuard::instance().refuse(QStringLiteral("window"), url());
+  return nullptr;
+}
+
+QStringList PreviewWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) {
+  PreviewWebGuard::instance().refuse(QStringLiteral("files"), url());
+  return {};
+}
+
+void PreviewWebPage::javaScriptAlert(const QUrl& origin, const QString&) {
+  PreviewWebGuard::instance().refuse(QStringLiteral("dialog"), origin);
+}
+
+bool PreviewWebPage::javaScriptConfirm(const QUrl& origin, const QString&) {
+  PreviewWebGuard::instance().refuse(QStringLiteral("dialog"), origin);
+  return false;
+}
+
+bool PreviewWebPage::javaScriptPrompt(const QUrl& origin, const QString&, const QString&, QString*) {
+  PreviewWebGuard::instance().refuse(QStringLiteral("dialog"), origin);
+  return false;
+}
+
+void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {
+  // A page's console stays out of the application's log.
+}
+
+QWebEngineView* makePreviewWebView(QWidget* parent) {
+  auto* view = new QWebEngineView(parent);
+  view->setPage(new PreviewWebPage(view));
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  return view;
+}
+
+}  // namespace korvel

@@ -1,0 +1,283 @@
+#include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QMediaTimeRange>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include "core/platform/screen_saver_inhibitor.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/video_scrub_bar.h"
+
+namespace korvel {
+namespace {
+
+const QString kUnavailable = QStringLiteral("Video preview is unavailable right now. The source could not be opened.");
+constexpr int kRowHeight = 32;
+
+[[maybe_unused]] const bool registered =
+    registerPreviewPane(PreviewPaneId::video, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
+      return new VideoArtifactPreview(r.container, r.clip, parent);
+    });
+
+qint64 ms(std::chrono::milliseconds value) { return value.count(); }
+
+}  // namespace
+
+VideoArtifactPreview::VideoArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      clip_(clip),
+      media_(previewMediaSourceFor(clip)),
+      access_(new PreviewMediaAccess(container, this)),
+      inhibitor_(new ScreenSaverInhibitor(QStringLiteral("Playing a video preview"), this)),
+      layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("videoArtifactPreview"));
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+}
+
+VideoArtifactPreview::~VideoArtifactPreview() { disposeController(); }
+
+void VideoArtifactPreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (started_) return;
+  started_ = true;
+  initController();
+}
+
+void VideoArtifactPreview::handleRefresh(std::optional<QByteArray>) {
+  ++refreshCount_;
+  disposeController();
+  showPage(nullptr, State::none);
+  initController();
+}
+
+void VideoArtifactPreview::disposeController() {
+  ++generation_;
+  if (player_) {
+    player_->stop();
+    player_->disconnect(this);
+    player_->setVideoOutput(nullptr);
+    // It may be the sender of the signal being handled.
+    player_->deleteLater();
+    player_ = nullptr;
+  }
+  inhibitor_->setInhibited(false);
+  access_->close();
+}
+
+void VideoArtifactPreview::initController() {
+  const quint64 generation = ++generation_;
+  showPage(makePaneSpinner(this), State::initialising);
+  page_->setFixedHeight(kLoadingHeight);
+  if (media_.network) return startPlayer();
+  if (media_.localPath.isEmpty()) return showFailure(QStringLiteral("The clip names no file."));
+  access_->open(media_.localPath, clip_.securityScopedBookmark, [this, generation](const QString& error) {
+    if (generation != generation_) return;
+    if (error.isEmpty()) return startPlayer();
+    showFailure(error);
+  });
+}
+
+void VideoArtifactPreview::startPlayer() {
+  const quint64 generation = generation_;
+  player_ = new QMediaPlayer(this);
+  // The video view exists before the source is set, so the first frame lands in it.
+  auto* ready = new QWidget(this);
+  ready->setObjectName(QStringLiteral("videoReady"));
+  ready->hide();
+  auto* column = new QVBoxLayout(ready);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kRowGap);
+  videoBox_ = new QWidget(ready);
+  video_ = new QVideoWidget(videoBox_);
+  video_->setObjectName(QStringLiteral("videoView"));
+  column->addWidget(videoBox_);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(kRowGap);
+  playButton_ = new PreviewFilledButton(QStringLiteral("play"), QStringLiteral("Play"), ready);
+  playButton_->setObjectName(QStringLiteral("videoPlayButton"));
+  time_ = new QLabel(ready);
+  time_->setObjectName(QStringLiteral("videoTime"));
+  time_->setFont(previewMonoFont(11));
+  scrubBar_ = new VideoScrubBar(ready);
+  row->addWidget(playButton_);
+  row->addWidget(time_);
+  row->addWidget(scrubBar_, 1);
+  column->addLayout(row);
+  player_->setVideoOutput(video_);
+
+  connect(playButton_, &QAbstractButton::clicked, this, [this] {
+    if (!player_) return;
+    if (player_->playbackState() == QMediaPlayer::PlayingState) {
+      player_->pause();
+    } else {
+      player_->play();
+    }
+    refreshControls();
+  });
+  connect(scrubBar_, &VideoScrubBar::seekRequested, this, [this](qint64 to) {
+    if (player_) player_->setPosition(to);
+  });
+  connect(player_, &QMediaPlayer::positionChanged, this, [this] { refreshControls(); });
+  connect(player_, &QMediaPlayer::durationChanged, this, [this] { refreshControls(); });
+  connect(player_, &QMediaPlayer::bufferProgressChanged, this, [this] { refreshControls(); });
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState playback) {
+    inhibitor_->setInhibited(playback == QMediaPlayer::PlayingState);
+    refreshControls();
+  });
+  connect(player_, &QMediaPlayer::metaDataChanged, this, [this] { placeVideo(); });
+  connect(video_->videoSink(), &QVideoSink::videoSizeChanged, this, [this] { placeVideo(); });
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this,
+          [this, ready, generation](QMediaPlayer::MediaStatus status) {
+            if (generation != generation_ || state_ != State::initialising) return;
+            if (status == QMediaPlayer::InvalidMedia) return showFailure(player_->errorString());
+            if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) return;
+            player_->setLoops(QMediaPlayer::Infinite);
+            showPage(ready, State::ready);
+            refreshControls();
+            placeVideo();
+          });
+  connect(player_, &QMediaPlayer::errorOccurred, this, [this, generation](QMediaPlayer::Error, const QString& text) {
+    if (generation == generation_ && state_ == State::initialising) showFailure(text);
+  });
+  player_->setSource(media_.url);
+}
+
+void VideoArtifactPreview::showFailure(const QString& error) {
+  disposeController();
+  if (!media_.network && classifyPreviewError(error) == PreviewErrorKind::restricted) {
+    failure_ = new PermissionErrorNotice(container_, clip_.id, media_.localPath, error,
+                                        [this](std::optional<QByteArray> bytes) { handleRefresh(std::move(bytes)); },
+                                        this);
+  } else {
+    // The failure's own words are not shown.
+    failure_ = new ArtifactNotice(QStringLiteral("error"), kUnavailable, this);
+  }
+  showPage(failure_, State::failed);
+}
+
+void VideoArtifactPreview::showPage(QWidget* page, State state) {
+  if (page_ && page_ != page) {
+    // A recovery notice may be the caller (its retry runs inside its action).
+    page_->hide();
+    layout_->removeWidget(page_);
+    page_->deleteLater();
+  }
+  if (state != State::failed) failure_ = nullptr;
+  if (state != State::ready) {
+    video_ = nullptr;
+    videoBox_ = nullptr;
+    playButton_ = nullptr;
+    time_ = nullptr;
+    scrubBar_ = nullptr;
+  }
+  page_ = page;
+  state_ = state;
+  if (page) {
+    layout_->addWidget(page);
+    page->show();
+  }
+  updateGeometry();
+}
+
+QString VideoArtifactPreview::timeText() const { return time_ ? time_->text() : QString(); }
+
+bool VideoArtifactPreview::inhibitsScreenSaver() const { return inhibitor_->isInhibited(); }
+
+void VideoArtifactPreview::refreshControls() {
+  if (!player_ || !playButton_) return;
+  const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+  playButton_->setIconKey(playing ? QStringLiteral("pause") : QStringLiteral("play"));
+  playButton_->setLabel(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  const std::chrono::milliseconds position(player_->position());
+  const std::chrono::milliseconds duration(player_->duration());
+  time_->setText(ArtifactPreviewController::formatDuration(position) + QStringLiteral(" / ") +
+                 ArtifactPreviewController::formatDuration(duration));
+  scrubBar_->setDuration(ms(duration));
+  scrubBar_->setPosition(ms(position));
+  QList<QPair<qint64, qint64>> buffered;
+  if (!media_.network) {
+    buffered << qMakePair(qint64(0), ms(duration));  // a local file is all there
+  } else {
+    for (const QMediaTimeRange::Interval& interval : player_->bufferedTimeRange().intervals())
+      buffered << qMakePair(interval.start(), interval.end());
+  }
+  scrubBar_->setBuffered(std::move(buffered));
+}
+
+double VideoArtifactPreview::aspectRatio() const {
+  QSize size;
+  if (player_) size = player_->metaData().value(QMediaMetaData::Resolution).toSize();
+  if ((size.isEmpty()) && video_ && video_->videoSink()) size = video_->videoSink()->videoSize();
+  if (size.isEmpty()) return 16.0 / 9.0;
+  return double(size.width()) / size.height();
+}
+
+QSize VideoArtifactPreview::videoSizeFor(int width) const {
+  // The whole player, controls included, stays within the box's height.
+  const int maxVideoHeight = kMaxHeight - kRowGap - kRowHeight;
+  const double ratio = aspectRatio();
+  int w = std::max(0, width);
+  int h = int(std::lround(w / ratio));
+  if (h > maxVideoHeight) {
+    h = maxVideoHeight;
+    w = int(std::lround(h * ratio));
+  }
+  return {w, h};
+}
+
+int VideoArtifactPreview::heightForWidth(int width) const {
+  if (state_ != State::ready) return sizeHint().height();
+  return videoSizeFor(width).height() + kRowGap + kRowHeight;
+}
+
+QSize VideoArtifactPreview::sizeHint() const {
+  switch (state_) {
+    case State::none: return {0, 0};
+    case State::initialising: return {320, kLoadingHeight};
+    case State::ready: return {480, heightForWidth(480)};
+    case State::failed: return page_ ? page_->sizeHint() : QSize();
+  }
+  return {};
+}
+
+void VideoArtifactPreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeVideo();
+}
+
+void VideoArtifactPreview::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange && scrubBar_) scrubBar_->update();
+  QWidget::changeEvent(event);
+}
+
+void VideoArtifactPreview::placeVideo() {
+  if (state_ != State::ready || !video_) return;
+  const QSize size = videoSizeFor(width());
+  videoBox_->setFixedHeight(size.height());
+  const QRect rect(QPoint((width() - size.width()) / 2, 0), size);
+  video_->setGeometry(rect);
+  // Rounded corners: the video draws in a window of its own, so it is shaped rather than clipped.
+  const double r = previewLook(this).colors.radius;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), r, r);
+  video_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  updateGeometry();
+}
+
+}  // namespace korvel

@@ -1,0 +1,244 @@
+#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "core/icons/korvel_icons.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/elided_label.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/presentation/widgets/previews/shared/browser_dot.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
+
+namespace korvel {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    registerPreviewPane(PreviewPaneId::web, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
+      return new WebArtifactPreview(r.target.source, parent);
+    });
+
+QToolButton* makeBarButton(const QString& tip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setToolTip(tip);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedSize(24, 24);
+  return button;
+}
+
+QIcon tinted(const QString& key, double size, const QColor& color, qreal dpr) {
+  QImage image = KorvelIcons::render(key, size, color, dpr);
+  return QIcon(QPixmap::fromImage(std::move(image)));
+}
+
+}  // namespace
+
+const QStringList& WebPreviewHosts::videoSites() {
+  static const QStringList hosts = {QStringLiteral("youtube.com"), QStringLiteral("youtu.be"),
+                                    QStringLiteral("vimeo.com"), QStringLiteral("dailymotion.com")};
+  return hosts;
+}
+
+const QString& WebPreviewHosts::videoEmbedHost() {
+  static const QString host = QStringLiteral("www.youtube-nocookie.com");
+  return host;
+}
+
+bool WebArtifactPreview::isVideoSiteAddress(const QString& address) {
+  const QString lower = address.toLower();
+  for (const QString& host : WebPreviewHosts::videoSites())
+    if (lower.contains(host)) return true;
+  return false;
+}
+
+WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
+    : QWidget(parent), column_(new QWidget(this)), bar_(new QWidget(column_)), pageBox_(new QWidget(column_)) {
+  setObjectName(QStringLiteral("webArtifactPreview"));
+  auto* centre = new QHBoxLayout(this);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addStretch(0);
+  centre->addWidget(column_, 1);
+  centre->addStretch(0);
+  column_->setMaximumWidth(kMaxWidth);
+  auto* column = new QVBoxLayout(column_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar_);
+  column->addWidget(pageBox_);
+
+  // The browser bar.
+  bar_->setObjectName(QStringLiteral("browserBar"));
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(14, 8, 12, 8);
+  row->setSpacing(0);
+  const QList<QColor> dotColors = {QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E), QColor(0x28, 0xC8, 0x40)};
+  for (int i = 0; i < dotColors.size(); ++i) {
+    auto* dot = new BrowserDot(withOpacity(dotColors[i], 0.7), bar_);
+    dots_ << dot;
+    row->addWidget(dot);
+    if (i < dotColors.size() - 1) row->addSpacing(4);
+  }
+  row->addSpacing(16);
+  mediaIcon_ = KorvelIcons::icon(QStringLiteral("media"), 14, std::nullopt, bar_);
+  mediaIcon_->setObjectName(QStringLiteral("browserMediaIcon"));
+  row->addWidget(mediaIcon_);
+  row->addSpacing(12);
+  back_ = makeBarButton(QStringLiteral("Back"), bar_);
+  back_->setObjectName(QStringLiteral("browserBack"));
+  row->addWidget(back_);
+  reload_ = makeBarButton(QStringLiteral("Reload"), bar_);
+  reload_->setObjectName(QStringLiteral("browserReload"));
+  row->addWidget(reload_);
+  row->addSpacing(8);
+  pill_ = new QWidget(bar_);
+  pill_->setObjectName(QStringLiteral("browserAddress"));
+  auto* pillRow = new QHBoxLayout(pill_);
+  pillRow->setContentsMargins(12, 5, 12, 5);
+  addressText_ = new ElidedLabel(pill_);
+  addressText_->setFont(previewFont(QStringLiteral("Inter"), 10));
+  pillRow->addWidget(addressText_);
+  row->addWidget(pill_, 1);
+  row->addSpacing(8);
+  spinner_ = new BusySpinner(bar_, 12);
+  lock_ = KorvelIcons::icon(QStringLiteral("lock"), 12, std::nullopt, bar_);
+  row->addWidget(spinner_);
+  row->addWidget(lock_);
+  bar_->installEventFilter(this);
+
+  // The page, inset by the outline drawn around it.
+  pageBox_->setObjectName(QStringLiteral("browserPage"));
+  pageBox_->setFixedHeight(kPageHeight);
+  auto* pageLayout = new QVBoxLayout(pageBox_);
+  pageLayout->setContentsMargins(1, 0, 1, 1);
+  view_ = makePreviewWebView(pageBox_);
+  view_->setObjectName(QStringLiteral("browserView"));
+  pageLayout->addWidget(view_);
+  pageBox_->installEventFilter(this);
+
+  connect(back_, &QToolButton::clicked, view_, &QWebEngineView::back);
+  connect(reload_, &QToolButton::clicked, view_, &QWebEngineView::reload);
+  // The view dies with the pane, so late navigation events never reach a gone pane.
+  connect(view_, &QWebEngineView::loadStarted, this, [this] { setLoading(true); });
+  connect(view_, &QWebEngineView::loadFinished, this, [this] { setLoading(false); });
+
+  address_ = std::move(address);
+  load();
+  applyLook();
+}
+
+WebArtifactPreview::~WebArtifactPreview() = default;
+
+bool WebArtifactPreview::showsMediaIcon() const { return !mediaIcon_->isHidden(); }
+
+void WebArtifactPreview::setAddress(const QString& address) {
+  if (address == address_) return;
+  address_ = address;
+  load();
+}
+
+void WebArtifactPreview::load() {
+  addressText_->setFullText(address_);
+  mediaIcon_->setVisible(isVideoSiteAddress(address_));
+  const QUrl url = ArtifactPreviewController::safeParseUri(address_);
+  loadable_ = isPreviewWebAddress(url);
+  if (!loadable_) {
+    // Nothing to load: the bar keeps the text over an empty page.
+    view_->setHtml(QString());
+    setLoading(false);
+    return;
+  }
+  ++loadCount_;
+  setLoading(true);
+  view_->load(url);
+}
+
+void WebArtifactPreview::setLoading(bool loading) {
+  loading_ = loading;
+  spinner_->setRunning(loading);
+  lock_->setVisible(!loading);
+}
+
+void WebArtifactPreview::showEvent(QShowEvent* event) {
+  applyLook();
+  QWidget::showEvent(event);
+}
+
+void WebArtifactPreview::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyLook();
+  QWidget::changeEvent(event);
+}
+
+void WebArtifactPreview::applyLook() {
+  const PreviewLook look = previewLook(this);
+  const qreal dpr = devicePixelRatioF();
+  back_->setIcon(tinted(QStringLiteral("back"), 12, look.ink, dpr));
+  back_->setIconSize(QSize(12, 12));
+  reload_->setIcon(tinted(QStringLiteral("refresh"), 14, look.scheme.onSurface, dpr));
+  reload_->setIconSize(QSize(14, 14));
+  mediaIcon_->setColor(look.ink);
+  lock_->setColor(withOpacity(look.mutedText(), 0.5));
+  setTextColor(addressText_, withOpacity(look.mutedText(), 0.7));
+  update();
+}
+
+bool WebArtifactPreview::eventFilter(QObject* watched, QEvent* event) {
+  // Rounded bottom corners of the page: the view is shaped to them.
+  if (watched == pageBox_ && event->type() == QEvent::Resize) {
+    const double r = std::max(0.0, previewLook(this).colors.radius - 1);
+    const QRect area = view_->geometry();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(0, 0, area.width(), area.height()), r, r);
+    path.addRect(QRectF(0, 0, area.width(), area.height() / 2.0));
+    view_->setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void WebArtifactPreview::paintEvent(QPaintEvent*) {
+  const PreviewLook look = previewLook(this);
+  const double r = look.colors.radius;
+  const QColor hairline = look.colors.hairline.color;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  // The bar: rounded top corners, straight bottom edge.
+  const QRectF bar = QRectF(bar_->geometry().translated(column_->pos())).adjusted(0.5, 0.5, -0.5, 0);
+  QPainterPath barPath;
+  barPath.setFillRule(Qt::WindingFill);
+  barPath.addRoundedRect(bar, r, r);
+  barPath.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
+  barPath = barPath.simplified();
+  p.fillPath(barPath, look.raisedSurface());
+  p.setPen(QPen(withOpacity(hairline, 0.5), 1));
+  p.drawPath(barPath);
+
+  // The address pill.
+  const QRectF pill = QRectF(pill_->geometry().translated(bar_->pos() + column_->pos())).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setBrush(look.scheme.surfaceContainerLowest);
+  p.setPen(QPen(withOpacity(look.scheme.outline, 0.3), 1));
+  p.drawRoundedRect(pill, std::min(20.0, pill.height() / 2), std::min(20.0, pill.height() / 2));
+
+  // The page's outline: left, right and bottom, with rounded bottom corners.
+  const QRectF page = QRectF(pageBox_->geometry().translated(column_->pos())).adjusted(0.5, -0.5, -0.5, -0.5);
+  QPainterPath outline;
+  outline.moveTo(page.topLeft());
+  outline.lineTo(page.left(), page.bottom() - r);
+  outline.arcTo(QRectF(page.left(), page.bottom() - 2 * r, 2 * r, 2 * r), 180, 90);
+  outline.lineTo(page.right() - r, page.bottom());
+  outline.arcTo(QRectF(page.right() - 2 * r, page.bottom() - 2 * r, 2 * r, 2 * r), 270, 90);
+  outline.lineTo(page.topRight());
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(hairline, 1));
+  p.drawPath(outline);
+}
+
+}  // namespace korvel

@@ -1,0 +1,86 @@
+#pragma once
+
+// A web page shown live under a mock browser bar: traffic-light dots, back
+// and reload, the address in a pill, and a spinner while a page loads (a
+// lock once it has). The page sits in a 560-pixel-high view, made when the
+// pane opens and released when it closes. A new address loads in the same
+// view; the same address does nothing. An address that is not an http or
+// https address with a host shows the bar with its text over an empty page,
+// and nothing loads.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QToolButton;
+class QWebEngineView;
+
+namespace korvel {
+
+class BusySpinner;
+class ElidedLabel;
+class KorvelIconView;
+
+// Hosts of the public video sites whose pages get the media icon in the
+// bar, and the video service's privacy-enhanced embed host.
+struct WebPreviewHosts {
+  static const QStringList& videoSites();
+  static const QString& videoEmbedHost();
+};
+
+class WebArtifactPreview : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxWidth = 860;
+  static constexpr int kPageHeight = 560;
+
+  explicit WebArtifactPreview(QString address, QWidget* parent = nullptr);
+  ~WebArtifactPreview() override;
+
+  // Loads `address` in the same view unless it is the one shown.
+  void setAddress(const QString& address);
+  const QString& address() const { return address_; }
+  // Whether the address may load (http or https with a host).
+  bool isLoadable() const { return loadable_; }
+  bool isLoading() const { return loading_; }
+  bool showsMediaIcon() const;
+  QWebEngineView* view() const { return view_; }
+  ElidedLabel* addressLabel() const { return addressText_; }
+  QToolButton* backButton() const { return back_; }
+  QToolButton* reloadButton() const { return reload_; }
+  // How many times a load was asked of the view (a new address, not the same one twice).
+  int loadCount() const { return loadCount_; }
+
+  // Whether an address belongs to one of the public video sites.
+  static bool isVideoSiteAddress(const QString& address);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void load();
+  void setLoading(bool loading);
+  void applyLook();
+
+  QString address_;
+  bool loadable_ = false;
+  bool loading_ = false;
+  int loadCount_ = 0;
+  QWidget* column_;
+  QWidget* bar_;
+  QWidget* pageBox_;
+  QList<QWidget*> dots_;
+  KorvelIconView* mediaIcon_ = nullptr;
+  QToolButton* back_;
+  QToolButton* reload_;
+  QWidget* pill_;
+  ElidedLabel* addressText_;
+  BusySpinner* spinner_;
+  KorvelIconView* lock_;
+  QWebEngineView* view_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include "features/triage/domain/previews/preview_image_decoding.h"
+
+namespace korvel {
+namespace {
+
+QByteArray encode(const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  return bytes;
+}
+
+quint32 crc32(const QByteArray& data) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (char byte : data) {
+    crc ^= quint8(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray fixture(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+TEST(PreviewImageDecoding, EveryFormatIsToldByItsContentAndShrunkToTheBoundButNeverEnlarged) {
+  QImage wide(4000, 1000, QImage::Format_RGB32);
+  wide.fill(QColor(200, 40, 40));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize bound;
+    QSize expected;
+  } cases[] = {
+      {"a large JPEG", encode(wide, "jpg", 80), QSize(1600, 288), QSize(1152, 288)},
+      {"a large PNG", encode(wide, "png"), QSize(800, 800), QSize(800, 200)},
+      {"a small PNG", fixture("picture.png"), QSize(1600, 288), QSize(320, 240)},
+      {"a GIF", fixture("picture.gif"), QSize(1600, 288), QSize(320, 240)},
+      {"a WebP", fixture("picture.webp"), QSize(160, 288), QSize(160, 120)},
+      {"a JPEG named anything", fixture("picture.jpg"), QSize(1600, 120), QSize(160, 120)},
+  };
+  for (const auto& c : cases) {
+    const DecodedPreviewImage decoded = decodePreviewImage(c.bytes, c.bound);
+    ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error.toStdString();
+    EXPECT_EQ(decoded.image.size(), c.expected) << c.name;
+  }
+  const DecodedPreviewImage large = decodePreviewImage(encode(wide, "jpg", 80), QSize(1600, 288));
+  EXPECT_EQ(large.sourceSize, QSize(4000, 1000));
+  const QColor centre = large.image.pixelColor(large.image.rect().center());
+  EXPECT_NEAR(centre.red(), 200, 12);
+  EXPECT_NEAR(centre.green(), 40, 12);
+}
+
+TEST(PreviewImageDecoding, AnImageTurnedByItsOrientationFitsAsShown) {
+  // A JPEG whose EXIF orientation turns it a quarter: 400 x 100 stored, 100 x 400 shown.
+  QImage stored(400, 100, QImage::Format_RGB32);
+  stored.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(stored));
+  const DecodedPreviewImage decoded = decodePreviewImage(bytes, QSize(1600, 200));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.sourceSize, QSize(100, 400));
+  EXPECT_EQ(decoded.image.size(), QSize(50, 200));
+}
+
+TEST(PreviewImageDecoding, ADrawingFillsItsBoundAndWhatNoReaderKnowsCarriesTheReason) {
+  const DecodedPreviewImage drawing = renderPreviewSvg(fixture("drawing.svg"), QSize(1600, 288));
+  ASSERT_TRUE(drawing.ok()) << drawing.error.toStdString();
+  EXPECT_EQ(drawing.sourceSize, QSize(240, 180));
+  EXPECT_EQ(drawing.image.size(), QSize(384, 288)) << "enlarged: it is vector artwork";
+  EXPECT_EQ(drawing.image.pixelColor(0, 0).alpha(), 0) << "outside the rounded corner stays clear";
+
+  QByteArray noise(4096, Qt::Uninitialized);
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) % 251);
+  const DecodedPreviewImage raster = decodePreviewImage(noise, QSize(100, 100));
+  EXPECT_FALSE(raster.ok());
+  EXPECT_FALSE(raster.error.isEmpty());
+  EXPECT_FALSE(renderPreviewSvg(noise, QSize(100, 100)).ok());
+  EXPECT_FALSE(renderPreviewSvg("<svg xmlns=\"http://www.w3.org/2000/svg\"", QSize(100, 100)).ok());
+}
+
+TEST(PreviewImageDecoding, AHeaderThatClaimsAGiantPictureIsRefusedNotAllocated) {
+  // A PNG header of 60000 x 60000 pixels (about 14 GB decoded) with no data behind it.
+  QImage tiny(1, 1, QImage::Format_RGB32);
+  QByteArray png = encode(tiny, "png");
+  const auto putBigEndian = [&png](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  putBigEndian(16, 60000);
+  putBigEndian(20, 60000);
+  putBigEndian(29, crc32(png.mid(12, 17)));  // the header's checksum still holds
+  const DecodedPreviewImage decoded = decodePreviewImage(png, QSize(1600, 288));
+  EXPECT_FALSE(decoded.ok());
+  EXPECT_FALSE(decoded.error.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/audio_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
+
+namespace korvel {
+namespace {
+
+class MediaSectionTest : public test::PreviewFixture {
+ protected:
+  ClipEvent addClip(const QString& id, const QString& type, const QString& payload) {
+    test::awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", type, payload, "hash-" + id)));
+    return *test::awaitFuture(db().getClipById(id));
+  }
+  std::unique_ptr<ArtifactPreviewSection> section(const ClipEvent& clip) {
+    auto s = std::make_unique<ArtifactPreviewSection>(*container, clip);
+    s->resize(720, 800);
+    s->show();
+    return s;
+  }
+  // The section's frame once its preview is there, opened.
+  ArtifactShell* openFrame(ArtifactPreviewSection& s) {
+    EXPECT_TRUE(test::waitUntil([&] { return s.showing() == ArtifactPreviewSection::Showing::preview; }));
+    auto* shell = dynamic_cast<ArtifactShell*>(s.content());
+    if (shell) shell->setOpen(true);
+    return shell;
+  }
+};
+
+TEST_F(MediaSectionTest, EachMediaKindOpensItsOwnPaneInItsFrame) {
+  const struct {
+    const char* type;
+    QString payload;
+    const char* title;
+    const char* pane;
+  } cases[] = {
+      {"imagePath", writeFile("photo.png", "x"), "VISUAL PREVIEW", "korvel::ImageArtifactPreview"},
+      {"filePath", writeFile("drawing.svg", "<svg/>"), "VISUAL PREVIEW", "korvel::ImageArtifactPreview"},
+      {"filePath", writeFile("talk.mp3", "x"), "AUDIO PREVIEW", "korvel::AudioArtifactPreview"},
+      {"videoPath", writeFile("clip.mp4", "x"), "VIDEO PREVIEW", "korvel::VideoArtifactPreview"},
+      {"url", "https://example.org/articles/today", "WEB PREVIEW", "korvel::WebArtifactPreview"},
+      {"url", "https://youtu.be/dQw4w9WgXcQ", "YOUTUBE PREVIEW", "korvel::YouTubeVideoPreview"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto s = section(addClip(QString("m%1").arg(n++), c.type, c.payload));
+    ArtifactShell* shell = openFrame(*s);
+    ASSERT_NE(shell, nullptr) << c.pane;
+    EXPECT_EQ(shell->title(), c.title) << c.pane;
+    ASSERT_NE(shell->body(), nullptr);
+    bool found = false;
+    for (QWidget* w : shell->body()->findChildren<QWidget*>()) found = found || w->metaObject()->className() == QByteArray(c.pane);
+    EXPECT_TRUE(found) << c.pane;
+    // Closing the frame lets the pane (and its view or player) go.
+    shell->setOpen(false);
+  }
+}
+
+TEST_F(MediaSectionTest, ANewSourceReusesTheOpenWebViewAndAnotherVideoGetsANewPane) {
+  const auto s = section(addClip("w1", "url", "https://example.org/one"));
+  ArtifactShell* shell = openFrame(*s);
+  ASSERT_NE(shell, nullptr);
+  auto* web = shell->body()->findChild<WebArtifactPreview*>();
+  ASSERT_NE(web, nullptr);
+  QWebEngineView* view = web->view();
+  // The same clip pointing elsewhere (its source was rewritten).
+  ClipEvent moved = s->clip();
+  moved.payload = "https://example.org/two";
+  s->setClip(moved);
+  ASSERT_TRUE(test::waitUntil([&] { return web->address() == "https://example.org/two"; }));
+  EXPECT_EQ(web->view(), view);
+  EXPECT_TRUE(shell->isOpen()) << "the frame stays as it was";
+
+  s->setClip(addClip("y1", "url", "https://www.youtube.com/watch?v=aaaaaaaaaaa"));
+  shell = openFrame(*s);
+  ASSERT_NE(shell, nullptr);
+  QPointer<YouTubeVideoPreview> first = shell->body()->findChild<YouTubeVideoPreview*>();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first->videoId(), "aaaaaaaaaaa");
+  s->setClip(addClip("y2", "url", "https://www.youtube.com/watch?v=bbbbbbbbbbb"));
+  ASSERT_TRUE(test::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return first.isNull();
+  })) << "the first player is released";
+  shell = openFrame(*s);
+  ASSERT_NE(shell, nullptr);
+  auto* second = shell->body()->findChild<YouTubeVideoPreview*>();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->videoId(), "bbbbbbbbbbb");
+}
+
+}  // namespace
+}  // namespace korvel

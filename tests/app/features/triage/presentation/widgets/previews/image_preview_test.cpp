@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "core/services/platform_util.h"
+#include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/image_preview_notices.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
+#include "support/local_http_server.h"
+#include "support/log_capture.h"
+
+namespace korvel {
+namespace {
+
+using View = ImageArtifactPreview::View;
+
+QByteArray mediaBytes(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+ClipEvent clipOf(const QString& contentType, const QString& payload) {
+  ClipEvent c;
+  c.id = "clip-1";
+  c.contentType = contentType;
+  c.payload = payload;
+  return c;
+}
+
+QString wrappedInSearchLink(const QUrl& target) {
+  return "https://www.google.com/imgres?imgurl=" + QString::fromLatin1(QUrl::toPercentEncoding(target.toString())) +
+         "&tbnid=x";
+}
+
+class ImagePaneTest : public test::HistoryFixture {
+ protected:
+  std::unique_ptr<ImageArtifactPreview> pane(const ClipEvent& clip, const QString& extension) {
+    auto p = std::make_unique<ImageArtifactPreview>(*container, clip, extension);
+    p->resize(560, p->heightForWidth(560));
+    p->show();
+    return p;
+  }
+  static bool settled(const ImageArtifactPreview& p) { return p.view() != View::loading; }
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
+  const struct {
+    const char* file;
+    const char* extension;
+    const char* type;
+  } formats[] = {{"picture.png", "png", "image/png"},   {"picture.jpg", "jpg", "image/jpeg"},
+                 {"picture.gif", "gif", "image/gif"},   {"picture.webp", "webp", "image/webp"},
+                 {"drawing.svg", "svg", "image/svg+xml"}};
+  test::LocalHttpServer server([&](const test::HttpRequest& request) {
+    test::HttpResponse response;
+    for (const auto& f : formats) {
+      if (request.target == QByteArray("/") + f.file) {
+        response.headers << qMakePair(QByteArray("Content-Type"), QByteArray(f.type));
+        response.body = mediaBytes(f.file);
+        return response;
+      }
+    }
+    response.status = 404;
+    return response;
+  });
+  for (const auto& f : formats) {
+    const QString path = write(f.file, mediaBytes(f.file));
+    for (const ClipEvent& clip : {clipOf("imagePath", "file://" + path),
+                                  clipOf("url", server.url(QString("/") + f.file).toString())}) {
+      const auto p = pane(clip, f.extension);
+      ASSERT_TRUE(test::waitUntil([&] { return settled(*p); })) << f.file;
+      ASSERT_EQ(p->view(), View::image) << f.file << " " << clip.payload.toStdString();
+      EXPECT_FALSE(p->shownImage().isNull());
+      EXPECT_EQ(p->extractTextButton()->isEnabled(), !p->isNetworkSource()) << "disabled for web pictures";
+      EXPECT_EQ(p->height(), ImageArtifactPreview::kMaxHeight);
+    }
+  }
+  EXPECT_EQ(server.requests().size(), 5);
+}
+
+TEST_F(ImagePaneTest, BytesNoDecoderReadsShowWhatTheFileIsItsSizeAndTheReason) {
+  QByteArray noise(2411725, Qt::Uninitialized);
+  QRandomGenerator random(42);
+  random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  const QString path = write("photo.png", noise);
+  const auto p = pane(clipOf("imagePath", path), "png");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  ASSERT_EQ(p->view(), View::unsupported);
+  auto* notice = qobject_cast<UnsupportedImageNotice*>(p->viewWidget());
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return notice->sizeKnown(); }));
+  const QStringList paragraphs = notice->text().split("\n\n");
+  ASSERT_EQ(paragraphs.size(), 3) << notice->text().toStdString();
+  EXPECT_EQ(paragraphs[0], "This PNG image is not directly renderable by Qt on this system.");
+  EXPECT_EQ(paragraphs[1], "File size: 2.3 MB");
+  EXPECT_TRUE(paragraphs[2].startsWith("Decode error: ")) << paragraphs[2].toStdString();
+  EXPECT_GT(paragraphs[2].size(), QString("Decode error: ").size());
+  EXPECT_GT(p->height(), notice->height()) << "the box holds the whole notice";
+}
+
+TEST_F(ImagePaneTest, AWrappedWebPictureShowsItsTargetAndItsFailureCardOffersOpenCopyAndRetry) {
+  bool broken = true;
+  test::LocalHttpServer server([&](const test::HttpRequest&) {
+    test::HttpResponse response;
+    if (broken) {
+      response.status = 503;
+      return response;
+    }
+    response.body = mediaBytes("picture.jpg");
+    return response;
+  });
+  const QUrl target = server.url("/cat.jpg");
+  const auto p = pane(clipOf("url", wrappedInSearchLink(target)), "jpg");
+  EXPECT_EQ(p->source(), target.toString());
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  ASSERT_EQ(p->view(), View::network);
+  auto* card = qobject_cast<NetworkImageNotice*>(p->viewWidget());
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->showsRecoveredNote());
+  EXPECT_EQ(card->source(), target.toString());
+  EXPECT_TRUE(card->errorLine().startsWith("Preview error: ")) << card->errorLine().toStdString();
+
+  QList<QUrl> opened;
+  const auto previous = PlatformUtil::setUrlOpener([&opened](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  card->openButton()->trigger();
+  card->copyButton()->trigger();
+  PlatformUtil::setUrlOpener(previous);
+  EXPECT_EQ(opened, QList<QUrl>{target});
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) EXPECT_EQ(clipboard->text(), target.toString());
+
+  broken = false;
+  card->retryButton()->trigger();
+  EXPECT_EQ(p->refreshCount(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return p->view() == View::image; }));
+  EXPECT_EQ(server.requests().size(), 2);
+
+  // A plain address has nothing to recover.
+  broken = true;
+  const auto plain = pane(clipOf("url", target.toString()), "jpg");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*plain); }));
+  auto* plainCard = qobject_cast<NetworkImageNotice*>(plain->viewWidget());
+  ASSERT_NE(plainCard, nullptr);
+  EXPECT_FALSE(plainCard->showsRecoveredNote());
+}
+
+TEST_F(ImagePaneTest, AFileItMayNotReadShowsTheRecoveryNoticeAndPickedBytesShowWithoutAnotherRead) {
+  // Mode 0200 for everyone, root included: opening it is refused.
+  const auto p = pane(clipOf("imagePath", "/proc/sys/vm/drop_caches"), "png");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  ASSERT_EQ(p->view(), View::recovery);
+  auto* notice = qobject_cast<PermissionErrorNotice*>(p->viewWidget());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->title(), "ACCESS RESTRICTED");
+  EXPECT_EQ(notice->path(), "/proc/sys/vm/drop_caches");
+
+  p->handleRefresh(mediaBytes("picture.png"));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  EXPECT_EQ(p->view(), View::image);
+  EXPECT_EQ(p->shownImage().size(), QSize(320, 240));
+  EXPECT_EQ(p->refreshCount(), 1);
+
+  // A missing file reads as such.
+  const auto gone = pane(clipOf("imagePath", dir.filePath("gone.png")), "png");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*gone); }));
+  auto* missing = qobject_cast<PermissionErrorNotice*>(gone->viewWidget());
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->title(), "FILE NOT FOUND");
+}
+
+TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
+  const QString path = write("scan.png", mediaBytes("picture.png"));
+  const struct {
+    const char* name;
+    QString path;
+    const char* message;
+  } cases[] = {{"an existing picture", path, "OCR is not available in this local build yet."},
+               {"a path that no longer exists", dir.filePath("moved.png"), "Image not found"}};
+  for (const auto& c : cases) {
+    const auto p = pane(clipOf("imagePath", c.path), "png");
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+    PreviewFilledButton* button = p->extractTextButton();
+    ASSERT_TRUE(button->isEnabled()) << c.name;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(p->isRecognizing()) << c.name;
+    EXPECT_FALSE(button->isEnabled()) << c.name;
+    EXPECT_TRUE(button->isBusy()) << c.name;
+    ASSERT_TRUE(test::waitUntil([&] { return !p->isRecognizing(); })) << c.name;
+    EXPECT_EQ(p->recognitionMessage(), QString(c.message)) << c.name;
+    ASSERT_NE(p->recognitionNotice(), nullptr);
+    EXPECT_EQ(p->recognitionNotice()->text(), c.message);
+    EXPECT_EQ(p->recognitionNotice()->iconKey(), "warning");
+    EXPECT_TRUE(button->isEnabled()) << c.name;
+    EXPECT_FALSE(button->isBusy());
+  }
+}
+
+TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
+  const QString path = write("scan.png", mediaBytes("picture.png"));
+  test::LogCapture log;
+  auto p = pane(clipOf("imagePath", path), "png");
+  p->recognizeText(path);
+  p.reset();
+  QTest::qWait(ImageArtifactPreview::kRecognitionWaitMs + 300);  // past the wait's time limit
+  EXPECT_TRUE(log.messages(LogLevel::error).isEmpty()) << log.messages().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "core/widgets/elided_label.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
+#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
+#include "support/app_test_environment.h"
+#include "support/local_http_server.h"
+
+namespace korvel {
+namespace {
+
+// Pages of a small site; "/slow" answers only when `release` is set.
+class Site {
+ public:
+  Site()
+      : server_([this](const test::HttpRequest& request) {
+          test::HttpResponse response;
+          response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
+          if (request.target == "/one") {
+            response.body = "<html><body style='margin:0'><a id=next href='/two' style='display:block;height:200px'>next</a>"
+                            "<h1>One</h1></body></html>";
+          } else if (request.target == "/two") {
+            response.body = "<html><body><h1>Two</h1></body></html>";
+          } else if (request.target == "/report.bin") {
+            response.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")),
+                                qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=r.bin"))};
+            response.body = QByteArray(2048, 'x');
+          } else {
+            response.status = 404;
+          }
+          return response;
+        }) {}
+  QUrl url(const QString& path) const { return server_.url(path); }
+  int hits(const QByteArray& target) const {
+    int n = 0;
+    for (const auto& r : server_.requests()) n += r.target == target;
+    return n;
+  }
+
+ private:
+  test::LocalHttpServer server_;
+};
+
+QVariant evaluate(QWebEngineView* view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view->page()->runJavaScript(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return done; }, 10000)) << script.toStdString();
+  return result;
+}
+
+// A real click (a user gesture) on the page at `at`.
+void click(QWebEngineView* view, QPoint at) {
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, at);
+}
+
+std::unique_ptr<WebArtifactPreview> webPane(const QString& address) {
+  auto p = std::make_unique<WebArtifactPreview>(address);
+  p->resize(720, 620);
+  p->show();
+  return p;
+}
+
+TEST(WebPaneTest, TheBarSpinsWhileAPageLoadsAndShowsTheLockOnceItHas) {
+  Site site;
+  const auto p = webPane(site.url("/one").toString());
+  EXPECT_TRUE(p->isLoading()) << "from the start";
+  EXPECT_EQ(p->addressLabel()->fullText(), site.url("/one").toString());
+  EXPECT_EQ(p->view()->height(), WebArtifactPreview::kPageHeight - 1);
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "One");
+
+  // A link the user follows inside the page spins again until that page is there.
+  QSignalSpy started(p->view(), &QWebEngineView::loadStarted);
+  click(p->view(), QPoint(40, 40));
+  ASSERT_TRUE(test::waitUntil([&] { return started.count() > 0; }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  EXPECT_EQ(p->view()->url(), site.url("/two"));
+
+  // Back goes back in the view's history; reload loads the page again.
+  QTest::mouseClick(p->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->view()->url() == site.url("/one") && !p->isLoading(); }, 20000));
+  const int before = site.hits("/one");
+  QTest::mouseClick(p->reloadButton(), Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return site.hits("/one") > before && !p->isLoading(); }, 20000));
+}
+
+TEST(WebPaneTest, ANewAddressLoadsInTheSameViewAndTheSameAddressDoesNothing) {
+  Site site;
+  const auto p = webPane(site.url("/one").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  QWebEngineView* view = p->view();
+  p->setAddress(site.url("/one").toString());
+  EXPECT_EQ(p->loadCount(), 1);
+  QTest::qWait(200);
+  EXPECT_EQ(site.hits("/one"), 1) << "no reload";
+
+  p->setAddress(site.url("/two").toString());
+  EXPECT_EQ(p->view(), view);
+  EXPECT_EQ(p->loadCount(), 2);
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading() && p->view()->url() == site.url("/two"); }, 20000));
+  EXPECT_EQ(p->addressLabel()->fullText(), site.url("/two").toString());
+}
+
+TEST(WebPaneTest, AnAddressThatCannotLoadShowsItsTextOverAnEmptyPage) {
+  for (const QString& address : {QString(), QString("example.org/page"), QString("file:///etc/passwd"),
+                                 QString("javascript:alert(1)"), QString("ftp://example.org/file")}) {
+    const auto p = webPane(address);
+    EXPECT_FALSE(p->isLoadable()) << address.toStdString();
+    EXPECT_FALSE(p->isLoading()) << address.toStdString();
+    EXPECT_EQ(p->loadCount(), 0);
+    EXPECT_EQ(p->addressLabel()->fullText(), address);
+    QTest::qWait(100);
+    EXPECT_NE(p->view()->url().scheme(), "file") << address.toStdString();
+  }
+}
+
+TEST(WebPaneTest, VideoSitesGetTheMediaIcon) {
+  const struct {
+    const char* address;
+    bool media;
+  } cases[] = {{"https://www.youtube.com/watch?v=abc", true}, {"https://youtu.be/abc", true},
+               {"https://VIMEO.com/123", true},               {"https://www.dailymotion.com/video/x", true},
+               {"https://example.org/youtube", false},        {"https://news.example.com/", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WebArtifactPreview::isVideoSiteAddress(c.address), c.media) << c.address;
+    WebArtifactPreview p("");
+    p.setAddress(c.address);
+    EXPECT_EQ(p.showsMediaIcon(), c.media) << c.address;
+  }
+}
+
+TEST(WebPaneTest, PagesCannotOpenWindowsLeaveTheWebDownloadOrReachTheClipboard) {
+  Site site;
+  QList<QPair<QString, QUrl>> refused;
+  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &PreviewWebGuard::instance(),
+                   [&refused](const QString& what, const QUrl& url) { refused << qMakePair(what, url); });
+  const auto p = webPane(site.url("/one").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  QWebEngineSettings* settings = p->view()->page()->settings();
+  EXPECT_TRUE(settings->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
+  EXPECT_TRUE(p->view()->page()->profile()->isOffTheRecord());
+
+  EXPECT_TRUE(evaluate(p->view(), "window.open('/two') === null").toBool()) << "no new windows";
+  EXPECT_FALSE(evaluate(p->view(), "document.execCommand('paste')").toBool()) << "no clipboard";
+
+  // Links the user clicks that lead off the web: the page stays, and no
+  // other program is asked to open them.
+  for (const char* href : {"file:///etc/hostname", "mailto:someone@example.org"}) {
+    evaluate(p->view(), QString("document.getElementById('next').href = '%1'; true").arg(href));
+    click(p->view(), QPoint(40, 40));
+    QTest::qWait(500);
+    EXPECT_EQ(p->view()->url(), site.url("/one")) << href;
+    EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "One") << href;
+  }
+  EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const auto& r) {
+    return r.first == "navigation" && r.second.scheme() == "mailto";
+  }));
+
+  // A download.
+  evaluate(p->view(), "location.href = '/report.bin'; true");
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (const auto& r : refused)
+      if (r.first == "download") return true;
+    return false;
+  }, 20000)) << "the download is refused";
+}
+
+TEST(YouTubePaneTest, TheCardFadesInOverThePrivacyEnhancedEmbedOfTheVideo) {
+  EXPECT_EQ(YouTubeVideoPreview::embedUrlFor("dQw4w9WgXcQ"),
+            QUrl("https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ"));
+  // An id stays one path segment, whatever it holds.
+  const QUrl odd = YouTubeVideoPreview::embedUrlFor("../../account?x=1#y");
+  EXPECT_EQ(odd.host(), "www.youtube-nocookie.com");
+  EXPECT_TRUE(odd.query().isEmpty());
+  EXPECT_TRUE(odd.fragment().isEmpty());
+  EXPECT_EQ(odd.path(QUrl::FullyEncoded).count('/'), 2) << odd.toString().toStdString();
+
+  YouTubeVideoPreview p("dQw4w9WgXcQ");
+  p.resize(720, 640);
+  p.show();
+  EXPECT_LT(p.appearance(), 0.5);
+  EXPECT_FALSE(p.view()->isVisible()) << "the page shows once the card is in place";
+  EXPECT_EQ(p.view()->page()->requestedUrl(), YouTubeVideoPreview::embedUrlFor("dQw4w9WgXcQ"));
+  EXPECT_TRUE(p.view()->page()->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture))
+      << "nothing plays until the user starts it";
+  QTest::qWait(YouTubeVideoPreview::kFadeMs / 2);
+  EXPECT_GT(p.appearance(), 0.0);
+  ASSERT_TRUE(test::waitUntil([&] { return p.appearance() == 1.0; }, 2000));
+  EXPECT_TRUE(p.view()->isVisible());
+  EXPECT_EQ(p.view()->parentWidget()->height(), YouTubeVideoPreview::kPlayerHeight);
+  EXPECT_LE(p.card()->width(), YouTubeVideoPreview::kMaxWidth);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSlider>
+#include <QTest>
+
+#include "app/core/state/history_fixture.h"
+#include "features/triage/presentation/widgets/previews/audio_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
+#include "media_test_support.h"
+
+namespace korvel {
+namespace {
+
+using test::mediaClip;
+using test::mediaFixture;
+
+class AudioPaneTest : public test::HistoryFixture {
+ protected:
+  std::unique_ptr<AudioArtifactPreview> pane(const ClipEvent& clip) {
+    auto p = std::make_unique<AudioArtifactPreview>(*container, clip);
+    p->resize(480, 120);
+    p->show();
+    return p;
+  }
+};
+
+TEST_F(AudioPaneTest, AThreeMinuteTrackShowsItsLengthSeeksToTheMiddleAndPlaysOnlyOnPlay) {
+  auto p = pane(mediaClip("filePath", "file://" + mediaFixture("tone-3min.ogg")));
+  ASSERT_NE(p->player(), nullptr) << "made when first shown";
+  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 03:00"; }, 15000)) << p->timeText().toStdString();
+  EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::StoppedState) << "nothing plays by itself";
+  EXPECT_EQ(p->playButton()->text(), "Play");
+  EXPECT_EQ(p->slider()->maximum(), 180000);
+
+  // The user moves the slider to the middle.
+  p->slider()->setValue(90000);
+  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "01:30 / 03:00"; }, 10000)) << p->timeText().toStdString();
+
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->playButton()->text() == "Pause"; }, 10000));
+  EXPECT_EQ(p->playButton()->iconKey(), "pause");
+  ASSERT_TRUE(test::waitUntil([&] { return p->position().count() > 90500; }, 10000)) << "it plays on from there";
+  EXPECT_GE(p->slider()->value(), 90500) << "the slider follows";
+
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->playButton()->text() == "Play"; }, 10000));
+
+  // Closing the preview ends playback: the player goes with the pane.
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->player()->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+  QPointer<QMediaPlayer> player = p->player();
+  p.reset();
+  EXPECT_TRUE(player.isNull());
+}
+
+TEST_F(AudioPaneTest, AMissingFileStaysAtItsStartWithASliderThatDoesNothing) {
+  QTemporaryDir dir;
+  const auto p = pane(mediaClip("filePath", dir.filePath("gone.mp3")));
+  QTest::qWait(500);
+  EXPECT_EQ(p->timeText(), "00:00 / 00:00");
+  EXPECT_EQ(p->slider()->maximum(), 1);
+  p->slider()->setValue(1);
+  QTest::qWait(200);
+  EXPECT_EQ(p->position().count(), 0);
+  EXPECT_EQ(p->timeText(), "00:00 / 00:00");
+  EXPECT_EQ(p->recoveryNotice(), nullptr) << "a missing file shows no notice";
+}
+
+TEST_F(AudioPaneTest, AFileTheSystemRefusesShowsTheRecoveryNotice) {
+  // Mode 0200 for everyone, root included.
+  const auto p = pane(mediaClip("filePath", "/proc/sys/vm/drop_caches"));
+  ASSERT_TRUE(test::waitUntil([&] { return p->recoveryNotice() != nullptr; }));
+  EXPECT_EQ(p->recoveryNotice()->title(), "ACCESS RESTRICTED");
+  EXPECT_EQ(p->recoveryNotice()->path(), "/proc/sys/vm/drop_caches");
+}
+
+TEST_F(AudioPaneTest, AWrappedWebAddressPlaysItsTargetFromTheWeb) {
+  const QByteArray track = test::toneWav(5);
+  test::LocalHttpServer server([&](const test::HttpRequest& request) {
+    return test::serveWithRanges(request, "/tone.wav", track, "audio/wav");
+  });
+  const QString target = server.url("/tone.wav").toString();
+  const QString wrapped = "https://www.google.com/url?q=" + QString::fromLatin1(QUrl::toPercentEncoding(target));
+  const auto p = pane(mediaClip("url", wrapped));
+  EXPECT_EQ(p->media().url, QUrl(target));
+  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:05"; }, 15000)) << p->timeText().toStdString();
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->position().count() > 300; }, 10000)) << "it plays from the web";
+  EXPECT_FALSE(server.requests().isEmpty());
+}
+
+}  // namespace
+}  // namespace korvel
