@@ -3,7 +3,6 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTest>
-#include <QVideoWidget>
 
 #include "app/core/state/history_fixture.h"
 #include "fake_screen_saver.h"
@@ -11,6 +10,7 @@
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "features/triage/presentation/widgets/previews/video_scrub_bar.h"
 #include "media_test_support.h"
 
@@ -47,7 +47,8 @@ TEST_F(VideoPaneTest, ALocalClipStartsOnPlayLoopsAndKeepsTheScreenAwakeWhilePlay
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }, 15000));
   ASSERT_EQ(p->state(), State::ready);
   EXPECT_EQ(p->player()->loops(), QMediaPlayer::Infinite);
-  EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::StoppedState) << "paused until the user presses Play";
+  EXPECT_NE(p->player()->playbackState(), QMediaPlayer::PlayingState) << "paused until the user presses Play";
+  EXPECT_TRUE(test::waitUntil([&] { return p->videoView()->framesReceived() > 0; }, 5000)) << "the first frame is shown";
   EXPECT_EQ(p->playButton()->text(), "Play");
   ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:03"; }));
   EXPECT_NEAR(p->aspectRatio(), 16.0 / 9.0, 0.01);
@@ -102,7 +103,7 @@ TEST_F(VideoPaneTest, WithoutAPictureSizeTheViewIs16By9) {
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }, 15000));
   ASSERT_EQ(p->state(), State::ready);
   EXPECT_DOUBLE_EQ(p->aspectRatio(), 16.0 / 9.0);
-  EXPECT_NEAR(double(p->videoWidget()->width()) / p->videoWidget()->height(), 16.0 / 9.0, 0.02);
+  EXPECT_NEAR(double(p->videoView()->width()) / p->videoView()->height(), 16.0 / 9.0, 0.02);
 }
 
 TEST_F(VideoPaneTest, ARefusedLocalFileShowsTheRecoveryNoticeAndARetryStartsAfresh) {

@@ -1,16 +1,14 @@
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
 
+#include <QAudioOutput>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMediaTimeRange>
-#include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 #include "core/platform/screen_saver_inhibitor.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
@@ -20,6 +18,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "features/triage/presentation/widgets/previews/video_scrub_bar.h"
 
 namespace korvel {
@@ -68,10 +67,12 @@ void VideoArtifactPreview::handleRefresh(std::optional<QByteArray>) {
 
 void VideoArtifactPreview::disposeController() {
   ++generation_;
+  // The view reports its last changes while the player lets go of it; they come too late.
+  if (video_ && video_->videoSink()) video_->videoSink()->disconnect(this);
   if (player_) {
-    player_->stop();
     player_->disconnect(this);
-    player_->setVideoOutput(nullptr);
+    player_->stop();
+    player_->setVideoSink(nullptr);
     // It may be the sender of the signal being handled.
     player_->deleteLater();
     player_ = nullptr;
@@ -96,6 +97,7 @@ void VideoArtifactPreview::initController() {
 void VideoArtifactPreview::startPlayer() {
   const quint64 generation = generation_;
   player_ = new QMediaPlayer(this);
+  player_->setAudioOutput(new QAudioOutput(player_));  // the video's sound, to the default output
   // The video view exists before the source is set, so the first frame lands in it.
   auto* ready = new QWidget(this);
   ready->setObjectName(QStringLiteral("videoReady"));
@@ -104,8 +106,7 @@ void VideoArtifactPreview::startPlayer() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kRowGap);
   videoBox_ = new QWidget(ready);
-  video_ = new QVideoWidget(videoBox_);
-  video_->setObjectName(QStringLiteral("videoView"));
+  video_ = new VideoFrameView(videoBox_);
   column->addWidget(videoBox_);
   auto* row = new QHBoxLayout;
   row->setSpacing(kRowGap);
@@ -119,7 +120,7 @@ void VideoArtifactPreview::startPlayer() {
   row->addWidget(time_);
   row->addWidget(scrubBar_, 1);
   column->addLayout(row);
-  player_->setVideoOutput(video_);
+  player_->setVideoSink(video_->videoSink());
 
   connect(playButton_, &QAbstractButton::clicked, this, [this] {
     if (!player_) return;
@@ -151,11 +152,14 @@ void VideoArtifactPreview::startPlayer() {
             showPage(ready, State::ready);
             refreshControls();
             placeVideo();
+
           });
   connect(player_, &QMediaPlayer::errorOccurred, this, [this, generation](QMediaPlayer::Error, const QString& text) {
     if (generation == generation_ && state_ == State::initialising) showFailure(text);
   });
   player_->setSource(media_.url);
+  // Paused rather than stopped: the first frame is shown once it is loaded.
+  player_->pause();
 }
 
 void VideoArtifactPreview::showFailure(const QString& error) {
@@ -241,21 +245,6 @@ QSize VideoArtifactPreview::videoSizeFor(int width) const {
   return {w, h};
 }
 
-int VideoArtifactPreview::heightForWidth(int width) const {
-  if (state_ != State::ready) return sizeHint().height();
-  return videoSizeFor(width).height() + kRowGap + kRowHeight;
-}
-
-QSize VideoArtifactPreview::sizeHint() const {
-  switch (state_) {
-    case State::none: return {0, 0};
-    case State::initialising: return {320, kLoadingHeight};
-    case State::ready: return {480, heightForWidth(480)};
-    case State::failed: return page_ ? page_->sizeHint() : QSize();
-  }
-  return {};
-}
-
 void VideoArtifactPreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeVideo();
@@ -270,14 +259,8 @@ void VideoArtifactPreview::placeVideo() {
   if (state_ != State::ready || !video_) return;
   const QSize size = videoSizeFor(width());
   videoBox_->setFixedHeight(size.height());
-  const QRect rect(QPoint((width() - size.width()) / 2, 0), size);
-  video_->setGeometry(rect);
-  // Rounded corners: the video draws in a window of its own, so it is shaped rather than clipped.
-  const double r = previewLook(this).colors.radius;
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), r, r);
-  video_->setMask(QRegion(path.toFillPolygon().toPolygon()));
-  updateGeometry();
+  video_->setGeometry(QRect(QPoint((width() - size.width()) / 2, 0), size));
+  video_->setCornerRadius(previewLook(this).colors.radius);
 }
 
 }  // namespace korvel

@@ -20,7 +20,6 @@
 
 class QLabel;
 class QMediaPlayer;
-class QVideoWidget;
 class QVBoxLayout;
 
 namespace korvel {
@@ -28,6 +27,7 @@ namespace korvel {
 class ProviderContainer;
 class PreviewFilledButton;
 class ScreenSaverInhibitor;
+class VideoFrameView;
 class VideoScrubBar;
 
 class VideoArtifactPreview : public QWidget {
@@ -49,7 +49,7 @@ class VideoArtifactPreview : public QWidget {
   int refreshCount() const { return refreshCount_; }
   const PreviewMediaSource& media() const { return media_; }
   QMediaPlayer* player() const { return player_; }
-  QVideoWidget* videoWidget() const { return video_; }
+  VideoFrameView* videoView() const { return video_; }
   PreviewFilledButton* playButton() const { return playButton_; }
   VideoScrubBar* scrubBar() const { return scrubBar_; }
   QString timeText() const;
@@ -58,10 +58,6 @@ class VideoArtifactPreview : public QWidget {
   // Width over height as shown.
   double aspectRatio() const;
   bool inhibitsScreenSaver() const;
-
-  bool hasHeightForWidth() const override { return state_ == State::ready; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -91,7 +87,7 @@ class VideoArtifactPreview : public QWidget {
   QVBoxLayout* layout_;
   QWidget* page_ = nullptr;
   QMediaPlayer* player_ = nullptr;
-  QVideoWidget* video_ = nullptr;
+  VideoFrameView* video_ = nullptr;
   QWidget* videoBox_ = nullptr;
   PreviewFilledButton* playButton_ = nullptr;
   QLabel* time_ = nullptr;

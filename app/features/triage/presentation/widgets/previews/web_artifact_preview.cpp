@@ -87,10 +87,14 @@ WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
     if (i < dotColors.size() - 1) row->addSpacing(4);
   }
   row->addSpacing(16);
-  mediaIcon_ = KorvelIcons::icon(QStringLiteral("media"), 14, std::nullopt, bar_);
+  // The media icon and its gap come and go together.
+  mediaBox_ = new QWidget(bar_);
+  auto* mediaRow = new QHBoxLayout(mediaBox_);
+  mediaRow->setContentsMargins(0, 0, 12, 0);
+  mediaIcon_ = KorvelIcons::icon(QStringLiteral("media"), 14, std::nullopt, mediaBox_);
   mediaIcon_->setObjectName(QStringLiteral("browserMediaIcon"));
-  row->addWidget(mediaIcon_);
-  row->addSpacing(12);
+  mediaRow->addWidget(mediaIcon_);
+  row->addWidget(mediaBox_);
   back_ = makeBarButton(QStringLiteral("Back"), bar_);
   back_->setObjectName(QStringLiteral("browserBack"));
   row->addWidget(back_);
@@ -121,7 +125,7 @@ WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
   view_ = makePreviewWebView(pageBox_);
   view_->setObjectName(QStringLiteral("browserView"));
   pageLayout->addWidget(view_);
-  pageBox_->installEventFilter(this);
+  view_->installEventFilter(this);
 
   connect(back_, &QToolButton::clicked, view_, &QWebEngineView::back);
   connect(reload_, &QToolButton::clicked, view_, &QWebEngineView::reload);
@@ -136,7 +140,7 @@ WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
 
 WebArtifactPreview::~WebArtifactPreview() = default;
 
-bool WebArtifactPreview::showsMediaIcon() const { return !mediaIcon_->isHidden(); }
+bool WebArtifactPreview::showsMediaIcon() const { return !mediaBox_->isHidden(); }
 
 void WebArtifactPreview::setAddress(const QString& address) {
   if (address == address_) return;
@@ -146,7 +150,7 @@ void WebArtifactPreview::setAddress(const QString& address) {
 
 void WebArtifactPreview::load() {
   addressText_->setFullText(address_);
-  mediaIcon_->setVisible(isVideoSiteAddress(address_));
+  mediaBox_->setVisible(isVideoSiteAddress(address_));
   const QUrl url = ArtifactPreviewController::safeParseUri(address_);
   loadable_ = isPreviewWebAddress(url);
   if (!loadable_) {
@@ -191,15 +195,8 @@ void WebArtifactPreview::applyLook() {
 
 bool WebArtifactPreview::eventFilter(QObject* watched, QEvent* event) {
   // Rounded bottom corners of the page: the view is shaped to them.
-  if (watched == pageBox_ && event->type() == QEvent::Resize) {
-    const double r = std::max(0.0, previewLook(this).colors.radius - 1);
-    const QRect area = view_->geometry();
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(0, 0, area.width(), area.height()), r, r);
-    path.addRect(QRectF(0, 0, area.width(), area.height() / 2.0));
-    view_->setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
-  }
+  if (watched == view_ && event->type() == QEvent::Resize)
+    view_->setMask(roundedBottomRegion(view_->size(), previewLook(this).colors.radius - 1));
   return QWidget::eventFilter(watched, event);
 }
 
@@ -218,7 +215,7 @@ void WebArtifactPreview::paintEvent(QPaintEvent*) {
   barPath.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
   barPath = barPath.simplified();
   p.fillPath(barPath, look.raisedSurface());
-  p.setPen(QPen(withOpacity(hairline, 0.5), 1));
+  p.setPen(QPen(withOpacity(hairline, hairline.alphaF() * 0.5), 1));  // the hairline at half strength
   p.drawPath(barPath);
 
   // The address pill.

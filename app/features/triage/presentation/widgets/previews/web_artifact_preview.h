@@ -73,6 +73,7 @@ class WebArtifactPreview : public QWidget {
   QWidget* bar_;
   QWidget* pageBox_;
   QList<QWidget*> dots_;
+  QWidget* mediaBox_ = nullptr;
   KorvelIconView* mediaIcon_ = nullptr;
   QToolButton* back_;
   QToolButton* reload_;

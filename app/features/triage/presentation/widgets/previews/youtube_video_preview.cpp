@@ -12,6 +12,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
@@ -77,7 +78,7 @@ YouTubeVideoPreview::YouTubeVideoPreview(QString videoId, QWidget* parent)
   badge_->setObjectName(QStringLiteral("youTubeBadge"));
   badge_->setFont(previewMonoFont(9, 700));
   badge_->setContentsMargins(6, 2, 6, 2);
-  row->addWidget(badge_);
+  row->addWidget(badge_, 0, Qt::AlignVCenter);
   column->addWidget(header_);
 
   playerBox_ = new QWidget(card_);
@@ -90,7 +91,7 @@ YouTubeVideoPreview::YouTubeVideoPreview(QString videoId, QWidget* parent)
   view_->page()->setBackgroundColor(Qt::black);
   playerLayout->addWidget(view_);
   column->addWidget(playerBox_);
-  playerBox_->installEventFilter(this);
+  view_->installEventFilter(this);
 
   // The page loads meanwhile; it shows once the card is in place.
   view_->hide();
@@ -148,15 +149,9 @@ void YouTubeVideoPreview::applyLook() {
 }
 
 bool YouTubeVideoPreview::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == playerBox_ && event->type() == QEvent::Resize) {
+  if (watched == view_ && event->type() == QEvent::Resize) {
     // The view is shaped to the card's rounded bottom corners.
-    const double r = std::max(0.0, previewLook(this).colors.radius - 1);
-    const QRect area = view_->geometry();
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(0, 0, area.width(), area.height()), r, r);
-    path.addRect(QRectF(0, 0, area.width(), area.height() / 2.0));
-    view_->setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
+    view_->setMask(roundedBottomRegion(view_->size(), previewLook(this).colors.radius - 1));
   }
   if (watched == card_ && event->type() == QEvent::Paint) {
     const PreviewLook look = previewLook(this);

@@ -1,6 +1,8 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 
 #include <QCoreApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -120,6 +122,15 @@ QWebEngineView* makePreviewWebView(QWidget* parent) {
   view->setPage(new PreviewWebPage(view));
   view->setContextMenuPolicy(Qt::NoContextMenu);
   return view;
+}
+
+QRegion roundedBottomRegion(QSize size, double radius) {
+  const double r = std::max(0.0, radius);
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), r, r);
+  path.addRect(QRectF(0, 0, size.width(), size.height() / 2.0));
+  return QRegion(path.simplified().toFillPolygon().toPolygon());
 }
 
 }  // namespace korvel

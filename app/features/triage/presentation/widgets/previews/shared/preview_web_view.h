@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+class QRegion;
+class QSize;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
@@ -55,5 +57,9 @@ class PreviewWebPage : public QWebEnginePage {
 
 // A web view showing a PreviewWebPage.
 QWebEngineView* makePreviewWebView(QWidget* parent);
+
+// The shape of a view of `size` whose bottom corners are rounded by `radius`
+// (web views draw on their own, so they are shaped rather than clipped).
+QRegion roundedBottomRegion(QSize size, double radius);
 
 }  // namespace korvel

@@ -1,0 +1,141 @@
+// Renders the image, web page and video-service panes in their frames, dark
+// and light, and saves them under <build>/screenshots/previews/ for review.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
+#include "preview_screenshot_fixture.h"
+#include "support/local_http_server.h"
+
+namespace korvel {
+namespace {
+
+using View = ImageArtifactPreview::View;
+
+const char* kOcrNote =
+    "OCR text is not available for this image yet. Visual inspection still works when the image can be decoded.";
+
+QByteArray mediaBytes(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+ClipEvent clipOf(const QString& contentType, const QString& payload) {
+  ClipEvent c;
+  c.id = "shot";
+  c.contentType = contentType;
+  c.payload = payload;
+  return c;
+}
+
+class MediaPreviewScreenshots : public test::PreviewScreenshotFixture {
+ protected:
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  // A framed image pane as the section builds it: the pane, a gap, the note.
+  ImageArtifactPreview* addImageFrame(const ClipEvent& clip, const QString& extension, const QString& subtitle) {
+    ImageArtifactPreview* pane = nullptr;
+    auto* shell = new ArtifactShell("VISUAL PREVIEW", subtitle, nullptr, {}, [&](QWidget* parent) {
+      auto* body = new QWidget(parent);
+      auto* v = new QVBoxLayout(body);
+      v->setContentsMargins(0, 0, 0, 0);
+      v->setSpacing(16);
+      pane = new ImageArtifactPreview(*container, clip, extension, body);
+      v->addWidget(pane);
+      v->addWidget(new ArtifactNotice(QString("magnifying_glass"), kOcrNote, body));
+      return body;
+    });
+    column()->addWidget(shell);
+    shell->setOpen(true);
+    return pane;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_P(MediaPreviewScreenshots, ImagePane) {
+  auto* photo = addImageFrame(clipOf("imagePath", write("harbour.jpg", mediaBytes("picture.jpg"))), "jpg",
+                              "Image rendered inline when the local decoder supports it.");
+  auto* drawing = addImageFrame(clipOf("filePath", write("hills.svg", mediaBytes("drawing.svg"))), "svg",
+                                "SVG rendered as vector artwork.");
+  present();
+  ASSERT_TRUE(test::waitUntil([&] { return photo->view() == View::image && drawing->view() == View::image; }));
+  photo->recognizeText(photo->localPath());
+  ASSERT_TRUE(test::waitUntil([&] { return photo->recognitionMessage().has_value(); }));
+  save("image-pane");
+}
+
+TEST_P(MediaPreviewScreenshots, ImageNotices) {
+  QByteArray noise(2411725, Qt::Uninitialized);
+  QRandomGenerator(42).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  auto* unsupported = addImageFrame(clipOf("imagePath", write("scan.png", noise)), "png",
+                                    "Image rendered inline when the local decoder supports it.");
+  test::LocalHttpServer server([](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.status = 404;
+    return response;
+  });
+  const QString wrapped = "https://www.google.com/imgres?imgurl=" +
+                          QString::fromLatin1(QUrl::toPercentEncoding(server.url("/photos/lake.jpg").toString()));
+  auto* remote = addImageFrame(clipOf("url", wrapped), "jpg", "Image rendered inline when the local decoder supports it.");
+  present();
+  ASSERT_TRUE(test::waitUntil([&] { return unsupported->view() == View::unsupported && remote->view() == View::network; }));
+  present();
+  save("image-notices");
+}
+
+TEST_P(MediaPreviewScreenshots, WebPane) {
+  test::LocalHttpServer server([](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8"));
+    response.body =
+        "<!doctype html><html><head><title>Field notes</title><style>"
+        "body{font-family:sans-serif;margin:0;background:#fafafa;color:#222}"
+        "header{background:#264653;color:#fff;padding:18px 28px;font-size:22px;font-weight:600}"
+        "main{padding:20px 28px;line-height:1.55;max-width:620px}"
+        "h2{color:#2a9d8f;margin:0 0 8px}</style></head><body><header>Field notes</header><main>"
+        "<h2>Day three at the river station</h2><p>The river rose overnight and the lower path is under water "
+        "again. We moved the instruments to the ridge before breakfast and logged the readings every hour.</p>"
+        "<p>The wind turned north after noon; the temperature fell four degrees in twenty minutes.</p>"
+        "<p><a href='/more'>Read the full log</a></p></main></body></html>";
+    return response;
+  });
+  WebArtifactPreview* pane = nullptr;
+  auto* shell = new ArtifactShell("WEB PREVIEW", std::nullopt, nullptr, {}, [&](QWidget* parent) {
+    pane = new WebArtifactPreview(server.url("/notes/day-three").toString(), parent);
+    return pane;
+  });
+  column()->addWidget(shell);
+  shell->setOpen(true);
+  present(760);
+  ASSERT_TRUE(test::waitUntil([&] { return pane && !pane->isLoading(); }, 20000));
+  save("web-pane", 1200);
+}
+
+TEST_P(MediaPreviewScreenshots, YouTubeCard) {
+  auto* shell = new ArtifactShell("YOUTUBE PREVIEW", QString("Native playback via iFrame Player API."), nullptr, {},
+                                  [](QWidget* parent) { return new YouTubeVideoPreview("dQw4w9WgXcQ", parent); });
+  column()->addWidget(shell);
+  shell->setOpen(true);
+  present(760);
+  save("youtube-card", 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, MediaPreviewScreenshots, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace korvel
