@@ -19,7 +19,7 @@ namespace {
 using test::mediaClip;
 using test::mediaFixture;
 
-class MediaScreenshots : public test::PreviewScreenshotFixture {};
+class MediaScreenshots : public test::ContainerPaneScreenshots {};
 
 TEST_P(MediaScreenshots, AudioPane) {
   AudioArtifactPreview* pane = nullptr;
@@ -29,13 +29,11 @@ TEST_P(MediaScreenshots, AudioPane) {
                                                                      parent);
                                     return pane;
                                   });
-  column()->addWidget(shell);
-  shell->setOpen(true);
-  present();
+  addOpen(shell);
   ASSERT_TRUE(test::waitUntil([&] { return pane && pane->timeText() == "00:00 / 03:00"; }, 15000));
   pane->slider()->setValue(72000);
   ASSERT_TRUE(test::waitUntil([&] { return pane->timeText() == "01:12 / 03:00"; }, 10000));
-  save("audio-pane");
+  save("audio-pane", 640);
 }
 
 TEST_P(MediaScreenshots, VideoPane) {
@@ -46,14 +44,12 @@ TEST_P(MediaScreenshots, VideoPane) {
                                                                      parent);
                                     return pane;
                                   });
-  column()->addWidget(shell);
-  shell->setOpen(true);
-  present();
+  addOpen(shell);
   ASSERT_TRUE(test::waitUntil([&] { return pane && pane->state() == VideoArtifactPreview::State::ready; }, 15000));
-  ASSERT_TRUE(test::waitUntil([&] { return pane->timeText() == "00:00 / 00:03" && pane->videoView()->frame().isValid(); }, 10000))
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return pane->timeText() == "00:00 / 00:03" && pane->videoView()->frame().isValid(); }, 10000))
       << pane->timeText().toStdString();
-  present();
-  save("video-pane");
+  save("video-pane", 640);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, MediaScreenshots, ::testing::Values(true, false),

@@ -2,9 +2,7 @@
 // and light, and saves them under <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
@@ -12,8 +10,8 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
+#include "media/media_test_support.h"
 #include "preview_screenshot_fixture.h"
-#include "support/local_http_server.h"
 
 namespace korvel {
 namespace {
@@ -23,29 +21,15 @@ using View = ImageArtifactPreview::View;
 const char* kOcrNote =
     "OCR text is not available for this image yet. Visual inspection still works when the image can be decoded.";
 
-QByteArray mediaBytes(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return file.readAll();
-}
+using test::mediaFixtureBytes;
 
 ClipEvent clipOf(const QString& contentType, const QString& payload) {
-  ClipEvent c;
-  c.id = "shot";
-  c.contentType = contentType;
-  c.payload = payload;
-  return c;
+  return test::mediaClip(contentType, payload, QStringLiteral("shot"));
 }
 
-class MediaPreviewScreenshots : public test::PreviewScreenshotFixture {
+class MediaPreviewScreenshots : public test::ContainerPaneScreenshots {
  protected:
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-  }
+  QString write(const QString& name, const QByteArray& bytes) { return files_.write(name, bytes); }
   // A framed image pane as the section builds it: the pane, a gap, the note.
   ImageArtifactPreview* addImageFrame(const ClipEvent& clip, const QString& extension, const QString& subtitle) {
     ImageArtifactPreview* pane = nullptr;
@@ -59,23 +43,20 @@ class MediaPreviewScreenshots : public test::PreviewScreenshotFixture {
       v->addWidget(new ArtifactNotice(QString("magnifying_glass"), kOcrNote, body));
       return body;
     });
-    column()->addWidget(shell);
-    shell->setOpen(true);
+    addOpen(shell);
     return pane;
   }
-  QTemporaryDir dir_;
 };
 
 TEST_P(MediaPreviewScreenshots, ImagePane) {
-  auto* photo = addImageFrame(clipOf("imagePath", write("harbour.jpg", mediaBytes("picture.jpg"))), "jpg",
+  auto* photo = addImageFrame(clipOf("imagePath", write("harbour.jpg", mediaFixtureBytes("picture.jpg"))), "jpg",
                               "Image rendered inline when the local decoder supports it.");
-  auto* drawing = addImageFrame(clipOf("filePath", write("hills.svg", mediaBytes("drawing.svg"))), "svg",
+  auto* drawing = addImageFrame(clipOf("filePath", write("hills.svg", mediaFixtureBytes("drawing.svg"))), "svg",
                                 "SVG rendered as vector artwork.");
-  present();
   ASSERT_TRUE(test::waitUntil([&] { return photo->view() == View::image && drawing->view() == View::image; }));
   photo->recognizeText(photo->localPath());
   ASSERT_TRUE(test::waitUntil([&] { return photo->recognitionMessage().has_value(); }));
-  save("image-pane");
+  save("image-pane", 640);
 }
 
 TEST_P(MediaPreviewScreenshots, ImageNotices) {
@@ -91,10 +72,8 @@ TEST_P(MediaPreviewScreenshots, ImageNotices) {
   const QString wrapped = "https://www.google.com/imgres?imgurl=" +
                           QString::fromLatin1(QUrl::toPercentEncoding(server.url("/photos/lake.jpg").toString()));
   auto* remote = addImageFrame(clipOf("url", wrapped), "jpg", "Image rendered inline when the local decoder supports it.");
-  present();
   ASSERT_TRUE(test::waitUntil([&] { return unsupported->view() == View::unsupported && remote->view() == View::network; }));
-  present();
-  save("image-notices");
+  save("image-notices", 640);
 }
 
 TEST_P(MediaPreviewScreenshots, WebPane) {
@@ -118,20 +97,18 @@ TEST_P(MediaPreviewScreenshots, WebPane) {
     pane = new WebArtifactPreview(server.url("/notes/day-three").toString(), parent);
     return pane;
   });
-  column()->addWidget(shell);
-  shell->setOpen(true);
-  present(760);
+  addOpen(shell);
   ASSERT_TRUE(test::waitUntil([&] { return pane && !pane->isLoading(); }, 20000));
-  save("web-pane", 1200);
+  QTest::qWait(900);  // the page paints
+  save("web-pane", 760);
 }
 
 TEST_P(MediaPreviewScreenshots, YouTubeCard) {
   auto* shell = new ArtifactShell("YOUTUBE PREVIEW", QString("Native playback via iFrame Player API."), nullptr, {},
                                   [](QWidget* parent) { return new YouTubeVideoPreview("dQw4w9WgXcQ", parent); });
-  column()->addWidget(shell);
-  shell->setOpen(true);
-  present(760);
-  save("youtube-card", 1500);
+  addOpen(shell);
+  QTest::qWait(1200);  // the card fades in; the page tries to load
+  save("youtube-card", 760);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, MediaPreviewScreenshots, ::testing::Values(true, false),

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -16,7 +15,8 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
-#include "support/local_http_server.h"
+#include "app/features/triage/domain/previews/scratch_files.h"
+#include "media/media_test_support.h"
 #include "support/log_capture.h"
 
 namespace korvel {
@@ -24,19 +24,9 @@ namespace {
 
 using View = ImageArtifactPreview::View;
 
-QByteArray mediaBytes(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return file.readAll();
-}
+using test::mediaFixtureBytes;
 
-ClipEvent clipOf(const QString& contentType, const QString& payload) {
-  ClipEvent c;
-  c.id = "clip-1";
-  c.contentType = contentType;
-  c.payload = payload;
-  return c;
-}
+ClipEvent clipOf(const QString& contentType, const QString& payload) { return test::mediaClip(contentType, payload); }
 
 QString wrappedInSearchLink(const QUrl& target) {
   return "https://www.google.com/imgres?imgurl=" + QString::fromLatin1(QUrl::toPercentEncoding(target.toString())) +
@@ -52,14 +42,8 @@ class ImagePaneTest : public test::HistoryFixture {
     return p;
   }
   static bool settled(const ImageArtifactPreview& p) { return p.view() != View::loading; }
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-  }
-  QTemporaryDir dir;
+  QString write(const QString& name, const QByteArray& bytes) { return files.write(name, bytes); }
+  test::ScratchFiles files;
 };
 
 TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
@@ -75,7 +59,7 @@ TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
     for (const auto& f : formats) {
       if (request.target == QByteArray("/") + f.file) {
         response.headers << qMakePair(QByteArray("Content-Type"), QByteArray(f.type));
-        response.body = mediaBytes(f.file);
+        response.body = mediaFixtureBytes(f.file);
         return response;
       }
     }
@@ -83,7 +67,7 @@ TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
     return response;
   });
   for (const auto& f : formats) {
-    const QString path = write(f.file, mediaBytes(f.file));
+    const QString path = write(f.file, mediaFixtureBytes(f.file));
     for (const ClipEvent& clip : {clipOf("imagePath", "file://" + path),
                                   clipOf("url", server.url(QString("/") + f.file).toString())}) {
       const auto p = pane(clip, f.extension);
@@ -125,7 +109,7 @@ TEST_F(ImagePaneTest, AWrappedWebPictureShowsItsTargetAndItsFailureCardOffersOpe
       response.status = 503;
       return response;
     }
-    response.body = mediaBytes("picture.jpg");
+    response.body = mediaFixtureBytes("picture.jpg");
     return response;
   });
   const QUrl target = server.url("/cat.jpg");
@@ -175,14 +159,14 @@ TEST_F(ImagePaneTest, AFileItMayNotReadShowsTheRecoveryNoticeAndPickedBytesShowW
   EXPECT_EQ(notice->title(), "ACCESS RESTRICTED");
   EXPECT_EQ(notice->path(), "/proc/sys/vm/drop_caches");
 
-  p->handleRefresh(mediaBytes("picture.png"));
+  p->handleRefresh(mediaFixtureBytes("picture.png"));
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
   EXPECT_EQ(p->view(), View::image);
   EXPECT_EQ(p->shownImage().size(), QSize(320, 240));
   EXPECT_EQ(p->refreshCount(), 1);
 
   // A missing file reads as such.
-  const auto gone = pane(clipOf("imagePath", dir.filePath("gone.png")), "png");
+  const auto gone = pane(clipOf("imagePath", files.path("gone.png")), "png");
   ASSERT_TRUE(test::waitUntil([&] { return settled(*gone); }));
   auto* missing = qobject_cast<PermissionErrorNotice*>(gone->viewWidget());
   ASSERT_NE(missing, nullptr);
@@ -190,13 +174,13 @@ TEST_F(ImagePaneTest, AFileItMayNotReadShowsTheRecoveryNoticeAndPickedBytesShowW
 }
 
 TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
-  const QString path = write("scan.png", mediaBytes("picture.png"));
+  const QString path = write("scan.png", mediaFixtureBytes("picture.png"));
   const struct {
     const char* name;
     QString path;
     const char* message;
   } cases[] = {{"an existing picture", path, "OCR is not available in this local build yet."},
-               {"a path that no longer exists", dir.filePath("moved.png"), "Image not found"}};
+               {"a path that no longer exists", files.path("moved.png"), "Image not found"}};
   for (const auto& c : cases) {
     const auto p = pane(clipOf("imagePath", c.path), "png");
     ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
@@ -217,7 +201,7 @@ TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
 }
 
 TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
-  const QString path = write("scan.png", mediaBytes("picture.png"));
+  const QString path = write("scan.png", mediaFixtureBytes("picture.png"));
   test::LogCapture log;
   auto p = pane(clipOf("imagePath", path), "png");
   p->recognizeText(path);
