@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "../insights/peak_rss.h"
+#include "../support/peak_memory.h"
 #include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 
@@ -133,27 +133,25 @@ QByteArray twentyMegapixelJpeg() {
 
 void BM_TwentyMegapixelJpegIntoTheBox(benchmark::State& state) {
   static const QByteArray jpeg = twentyMegapixelJpeg();
-  bench::resetPeakRss();
-  const long before = bench::peakRssKb();
+  const qint64 start = bench::startPeak();
   QSize shown;
   for (auto _ : state) {
     const DecodedPreviewImage decoded = decodePreviewImage(jpeg, QSize(1600, 288));
     shown = decoded.image.size();
   }
-  state.counters["peak_rss_growth_mb"] = double(bench::peakRssKb() - before) / 1024.0;
+  state.counters["peak_rise_mib"] = bench::peakRiseMiB(start);
   state.counters["shown_width"] = shown.width();
   state.counters["jpeg_mb"] = double(jpeg.size()) / (1024.0 * 1024.0);
 }
 
 void BM_TwentyMegapixelJpegFullDecode(benchmark::State& state) {
   static const QByteArray jpeg = twentyMegapixelJpeg();
-  bench::resetPeakRss();
-  const long before = bench::peakRssKb();
+  const qint64 start = bench::startPeak();
   for (auto _ : state) {
     const QImage full = QImage::fromData(jpeg);
     benchmark::DoNotOptimize(full.constBits());
   }
-  state.counters["peak_rss_growth_mb"] = double(bench::peakRssKb() - before) / 1024.0;
+  state.counters["peak_rise_mib"] = bench::peakRiseMiB(start);
 }
 
 }  // namespace

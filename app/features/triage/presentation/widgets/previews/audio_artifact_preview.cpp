@@ -72,14 +72,7 @@ AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const C
   slider_->setCursor(Qt::PointingHandCursor);
   column->addWidget(slider_);
 
-  connect(playButton_, &QAbstractButton::clicked, this, [this] {
-    if (!player_) return;
-    if (player_->playbackState() == QMediaPlayer::PlayingState) {
-      player_->pause();
-    } else {
-      player_->play();
-    }
-  });
+  connect(playButton_, &QAbstractButton::clicked, this, [this] { togglePlayback(player_); });
   // Every move the user makes (drag, click, keys) seeks; the player's own
   // updates are set with signals blocked.
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
@@ -159,8 +152,7 @@ QString AudioArtifactPreview::timeText() const { return time_->text(); }
 
 void AudioArtifactPreview::refreshView() {
   const bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
-  playButton_->setIconKey(playing ? QStringLiteral("pause") : QStringLiteral("play"));
-  playButton_->setLabel(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  showPlaybackState(playButton_, playing);
   time_->setText(ArtifactPreviewController::formatDuration(position_) + QStringLiteral(" / ") +
                  ArtifactPreviewController::formatDuration(duration_));
   const qint64 d = duration_.count();

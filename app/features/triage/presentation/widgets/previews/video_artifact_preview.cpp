@@ -123,12 +123,7 @@ void VideoArtifactPreview::startPlayer() {
   player_->setVideoSink(video_->videoSink());
 
   connect(playButton_, &QAbstractButton::clicked, this, [this] {
-    if (!player_) return;
-    if (player_->playbackState() == QMediaPlayer::PlayingState) {
-      player_->pause();
-    } else {
-      player_->play();
-    }
+    togglePlayback(player_);
     refreshControls();
   });
   connect(scrubBar_, &VideoScrubBar::seekRequested, this, [this](qint64 to) {
@@ -206,8 +201,7 @@ bool VideoArtifactPreview::inhibitsScreenSaver() const { return inhibitor_->isIn
 void VideoArtifactPreview::refreshControls() {
   if (!player_ || !playButton_) return;
   const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
-  playButton_->setIconKey(playing ? QStringLiteral("pause") : QStringLiteral("play"));
-  playButton_->setLabel(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  showPlaybackState(playButton_, playing);
   const std::chrono::milliseconds position(player_->position());
   const std::chrono::milliseconds duration(player_->duration());
   time_->setText(ArtifactPreviewController::formatDuration(position) + QStringLiteral(" / ") +

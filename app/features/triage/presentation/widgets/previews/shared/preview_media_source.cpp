@@ -1,9 +1,12 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_media_source.h"
 
+#include <QMediaPlayer>
+
 #include "core/services/permission_manager.h"
 #include "core/utils/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 
 namespace korvel {
@@ -19,6 +22,20 @@ PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip) {
     if (!media.localPath.isEmpty()) media.url = QUrl::fromLocalFile(media.localPath);
   }
   return media;
+}
+
+void togglePlayback(QMediaPlayer* player) {
+  if (!player) return;
+  if (player->playbackState() == QMediaPlayer::PlayingState) {
+    player->pause();
+  } else {
+    player->play();
+  }
+}
+
+void showPlaybackState(PreviewFilledButton* button, bool playing) {
+  button->setIconKey(playing ? QStringLiteral("pause") : QStringLiteral("play"));
+  button->setLabel(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
 
 PreviewMediaAccess::PreviewMediaAccess(ProviderContainer& container, QObject* parent)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+class QMediaPlayer;
+
 #include <functional>
 #include <optional>
 
@@ -22,6 +24,7 @@ namespace korvel {
 
 class ProviderContainer;
 class PermissionManager;
+class PreviewFilledButton;
 
 struct PreviewMediaSource {
   QString source;     // the preview source of the payload
@@ -31,6 +34,11 @@ struct PreviewMediaSource {
 };
 
 PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip);
+
+// What the Play/Pause button does: pauses a playing player, starts any other.
+void togglePlayback(QMediaPlayer* player);
+// The button as the player stands: "pause" and "Pause" while it plays, "play" and "Play" otherwise.
+void showPlaybackState(PreviewFilledButton* button, bool playing);
 
 // The clip's file held open for a media pane; closing (or destroying) it ends the access.
 class PreviewMediaAccess : public QObject {
