@@ -12,7 +12,6 @@
 
 #include "core/icons/korvel_icons.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
-#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"

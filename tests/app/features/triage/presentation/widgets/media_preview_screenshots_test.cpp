@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
 #include "media/media_test_support.h"
@@ -25,6 +30,16 @@ using test::mediaFixtureBytes;
 
 ClipEvent clipOf(const QString& contentType, const QString& payload) {
   return test::mediaClip(contentType, payload, QStringLiteral("shot"));
+}
+
+// A local site that answers every request with one HTML page.
+std::unique_ptr<test::LocalHttpServer> htmlSite(QByteArray page) {
+  return std::make_unique<test::LocalHttpServer>([page = std::move(page)](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8"));
+    response.body = page;
+    return response;
+  });
 }
 
 class MediaPreviewScreenshots : public test::ContainerPaneScreenshots {
@@ -77,10 +92,7 @@ TEST_P(MediaPreviewScreenshots, ImageNotices) {
 }
 
 TEST_P(MediaPreviewScreenshots, WebPane) {
-  test::LocalHttpServer server([](const test::HttpRequest&) {
-    test::HttpResponse response;
-    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8"));
-    response.body =
+  const auto server = htmlSite(
         "<!doctype html><html><head><title>Field notes</title><style>"
         "body{font-family:sans-serif;margin:0;background:#fafafa;color:#222}"
         "header{background:#264653;color:#fff;padding:18px 28px;font-size:22px;font-weight:600}"
@@ -89,12 +101,10 @@ TEST_P(MediaPreviewScreenshots, WebPane) {
         "<h2>Day three at the river station</h2><p>The river rose overnight and the lower path is under water "
         "again. We moved the instruments to the ridge before breakfast and logged the readings every hour.</p>"
         "<p>The wind turned north after noon; the temperature fell four degrees in twenty minutes.</p>"
-        "<p><a href='/more'>Read the full log</a></p></main></body></html>";
-    return response;
-  });
+        "<p><a href='/more'>Read the full log</a></p></main></body></html>");
   WebArtifactPreview* pane = nullptr;
   auto* shell = new ArtifactShell("WEB PREVIEW", std::nullopt, nullptr, {}, [&](QWidget* parent) {
-    pane = new WebArtifactPreview(server.url("/notes/day-three").toString(), parent);
+    pane = new WebArtifactPreview(server->url("/notes/day-three").toString(), parent);
     return pane;
   });
   addOpen(shell);
@@ -103,11 +113,41 @@ TEST_P(MediaPreviewScreenshots, WebPane) {
   save("web-pane", 760);
 }
 
+// The test machine has no network: the embed page is answered by a local page
+// shaped like a paused player, so the card is judged around a picture rather
+// than around the web engine's error page.
+class EmbedStandIn : public QWebEngineUrlRequestInterceptor {
+ public:
+  explicit EmbedStandIn(QUrl target) : target_(std::move(target)) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (info.requestUrl().host() == WebPreviewHosts::videoEmbedHost()) info.redirect(target_);
+  }
+
+ private:
+  QUrl target_;
+};
+
 TEST_P(MediaPreviewScreenshots, YouTubeCard) {
+  const auto server = htmlSite(
+        "<!doctype html><html><body style='margin:0;height:100vh;overflow:hidden;font-family:sans-serif;"
+        "background:radial-gradient(circle at 30% 35%,#3d6a8a,#0d1b2a 72%)'>"
+        "<div style='position:absolute;top:14px;left:18px;color:#fff;font-size:17px'>Harbour at dawn</div>"
+        "<div style='position:absolute;left:50%;top:50%;width:68px;height:48px;margin:-24px 0 0 -34px;"
+        "border-radius:12px;background:#e52d27'><div style='margin:14px 0 0 27px;width:0;height:0;"
+        "border-left:18px solid #fff;border-top:10px solid transparent;border-bottom:10px solid transparent'>"
+        "</div></div></body></html>");
+  EmbedStandIn standIn(server->url("/embed"));
+  previewWebProfile()->setUrlRequestInterceptor(&standIn);
+  const auto restore = qScopeGuard([] { previewWebProfile()->setUrlRequestInterceptor(nullptr); });
+  YouTubeVideoPreview* pane = nullptr;
   auto* shell = new ArtifactShell("YOUTUBE PREVIEW", QString("Native playback via iFrame Player API."), nullptr, {},
-                                  [](QWidget* parent) { return new YouTubeVideoPreview("dQw4w9WgXcQ", parent); });
+                                  [&](QWidget* parent) { return pane = new YouTubeVideoPreview("dQw4w9WgXcQ", parent); });
   addOpen(shell);
-  QTest::qWait(1200);  // the card fades in; the page tries to load
+  ASSERT_NE(pane, nullptr);
+  bool loaded = false;
+  QObject::connect(pane->view(), &QWebEngineView::loadFinished, pane, [&loaded](bool ok) { loaded = loaded || ok; });
+  ASSERT_TRUE(test::waitUntil([&] { return loaded && pane->appearance() == 1.0; }, 20000));
+  QTest::qWait(900);  // the page paints
   save("youtube-card", 760);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -29,7 +30,9 @@ class Site {
           test::HttpResponse response;
           response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
           if (request.target == "/one") {
-            response.body = "<html><body style='margin:0'><a id=next href='/two' style='display:block;height:200px'>next</a>"
+            // The link counts the presses it gets, so a test can tell a click arrived.
+            response.body = "<html><body style='margin:0'><a id=next href='/two' style='display:block;height:200px' "
+                            "onmousedown='window.presses = (window.presses || 0) + 1'>next</a>"
                             "<h1>One</h1></body></html>";
           } else if (request.target == "/two") {
             response.body = "<html><body><h1>Two</h1></body></html>";
@@ -64,10 +67,15 @@ QVariant evaluate(QWebEngineView* view, const QString& script) {
   return result;
 }
 
-// A real click (a user gesture) on the page at `at`.
-void click(QWebEngineView* view, QPoint at) {
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  QTest::mouseClick(target, Qt::LeftButton, {}, at);
+// A real click (a user gesture) on the page at `at`, repeated until `arrived`
+// holds: a busy machine may drop input that comes before the page's first frame.
+bool clickUntil(QWebEngineView* view, QPoint at, const std::function<bool()>& arrived) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    if (test::waitUntil(arrived, 3000)) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<WebArtifactPreview> webPane(const QString& address) {
@@ -88,8 +96,7 @@ TEST(WebPaneTest, TheBarSpinsWhileAPageLoadsAndShowsTheLockOnceItHas) {
 
   // A link the user follows inside the page spins again until that page is there.
   QSignalSpy started(p->view(), &QWebEngineView::loadStarted);
-  click(p->view(), QPoint(40, 40));
-  ASSERT_TRUE(test::waitUntil([&] { return started.count() > 0; }, 10000));
+  ASSERT_TRUE(clickUntil(p->view(), QPoint(40, 40), [&] { return started.count() > 0; }));
   ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
   EXPECT_EQ(p->view()->url(), site.url("/two"));
 
@@ -163,8 +170,10 @@ TEST(WebPaneTest, PagesCannotOpenWindowsLeaveTheWebDownloadOrReachTheClipboard) 
   // Links the user clicks that lead off the web: the page stays, and no
   // other program is asked to open them.
   for (const char* href : {"file:///etc/hostname", "mailto:someone@example.org"}) {
-    evaluate(p->view(), QString("document.getElementById('next').href = '%1'; true").arg(href));
-    click(p->view(), QPoint(40, 40));
+    evaluate(p->view(), QString("document.getElementById('next').href = '%1'; window.presses = 0; true").arg(href));
+    ASSERT_TRUE(clickUntil(p->view(), QPoint(40, 40), [&] {
+      return evaluate(p->view(), "window.presses").toInt() > 0;
+    })) << href;
     QTest::qWait(500);
     EXPECT_EQ(p->view()->url(), site.url("/one")) << href;
     EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "One") << href;
