@@ -245,7 +245,7 @@ QString KorvelThemeData::styleSheet() const {
                "QToolButton:hover { background: %2; }\n"
                "QToolButton:pressed, QToolButton:checked { background: %3; }\n")
                .arg(css(withOpacity(S, 0.76)), css(withOpacity(P, 0.10)), css(withOpacity(P, 0.14)));
-  // Raised buttons by default; filled, text and chip buttons by property.
+  // Raised buttons by default; filled, outlined, text and chip buttons by property.
   sheet += QStringLiteral(
                "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 14px; }\n"
                "QPushButton:hover { background: %3; }\n"
@@ -263,6 +263,12 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"
                "QPushButton[korvelButton=\"text\"]:disabled { background: transparent; color: %3; }\n")
                .arg(css(P), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
+  sheet += QStringLiteral(
+               "QPushButton[korvelButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
+               "QPushButton[korvelButton=\"outlined\"]:hover { background: %3; }\n"
+               "QPushButton[korvelButton=\"outlined\"]:disabled { background: transparent; color: %4; border-color: %5; }\n")
+               .arg(css(S), css(withOpacity(outline, 0.6)), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)),
+                    css(withOpacity(S, 0.12)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"chip\"] { background: transparent; color: %1; font-weight: 600;"
                " border: 1px solid %2; border-radius: 8px; padding: 4px 10px; }\n"

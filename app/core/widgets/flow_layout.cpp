@@ -49,18 +49,28 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   int x = area.x();
   int y = area.y();
   int lineHeight = 0;
+  // The items of the line being filled, placed once its height is known.
+  QList<QPair<QLayoutItem*, QRect>> line;
+  const auto flush = [&] {
+    if (apply)
+      for (const auto& [item, box] : line)
+        item->setGeometry(centreLines_ ? box.translated(0, (lineHeight - box.height()) / 2) : box);
+    line.clear();
+  };
   for (QLayoutItem* item : items_) {
     if (item->isEmpty()) continue;
     const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
     if (x > area.x() && x + hint.width() > area.right() + 1) {
+      flush();
       x = area.x();
       y += lineHeight + gap_;
       lineHeight = 0;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+    line.append({item, QRect(QPoint(x, y), hint)});
     x += hint.width() + gap_;
     lineHeight = std::max(lineHeight, hint.height());
   }
+  flush();
   return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 

@@ -26,11 +26,14 @@ class FlowLayout : public QLayout {
 
   // Removes and deletes every item and its widget.
   void clear();
+  // Items shorter than their line sit in its middle instead of at its top.
+  void setCentreLines(bool centre) { centreLines_ = centre; }
 
  private:
   int arrange(const QRect& rect, bool apply) const;
   QList<QLayoutItem*> items_;
   int gap_;
+  bool centreLines_ = false;
 };
 
 }  // namespace korvel

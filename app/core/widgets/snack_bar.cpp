@@ -49,6 +49,7 @@ void SnackBarHost::showMessage(const QString& text, int durationMs, const QStrin
   dismiss_->setVisible(keepUntilDismissed);
   onAction_ = std::move(action);
   timer_.stop();
+  durationMs_ = keepUntilDismissed ? 0 : durationMs;
   if (!keepUntilDismissed) timer_.start(durationMs);
   bar_->show();
   QWidget::show();
@@ -56,12 +57,32 @@ void SnackBarHost::showMessage(const QString& text, int durationMs, const QStrin
   place();
 }
 
+void SnackBarHost::enqueue(const QString& text, int durationMs) {
+  if (!isShowing() && queue_.empty()) {
+    showMessage(text, durationMs);
+    return;
+  }
+  queue_.push_back({text, durationMs});
+}
+
 void SnackBarHost::hideCurrent() {
   timer_.stop();
   bar_->hide();
   QWidget::hide();
   onAction_ = nullptr;
+  // A caller that hides in order to show its own message does so first; the
+  // waiting ones follow once nothing is up.
+  if (!queue_.empty()) QTimer::singleShot(0, this, &SnackBarHost::showNextWaiting);
 }
+
+void SnackBarHost::showNextWaiting() {
+  if (isShowing() || queue_.empty()) return;
+  const Waiting next = queue_.front();
+  queue_.pop_front();
+  showMessage(next.text, next.durationMs);
+}
+
+int SnackBarHost::currentDurationMs() const { return isShowing() ? durationMs_ : 0; }
 
 bool SnackBarHost::isShowing() const { return bar_->isVisibleTo(parentWidget()) && !isHidden(); }
 QString SnackBarHost::currentText() const { return isShowing() ? text_->text() : QString(); }

@@ -28,7 +28,12 @@ QFont badgeFont(const QFont& base) {
 }  // namespace
 
 ToolbarMenuRow::ToolbarMenuRow(const ToolbarMenuEntry& entry, QWidget* parent)
-    : QAbstractButton(parent), icon_(entry.icon), badge_(entry.badge) {
+    : QAbstractButton(parent),
+      icon_(entry.icon),
+      badge_(entry.badge),
+      checked_(entry.checked),
+      iconSize_(entry.iconSize),
+      minHeight_(entry.minHeight) {
   setObjectName(entry.label);
   setText(entry.label);
   setEnabled(static_cast<bool>(entry.action));
@@ -38,9 +43,10 @@ ToolbarMenuRow::ToolbarMenuRow(const ToolbarMenuEntry& entry, QWidget* parent)
 
 QSize ToolbarMenuRow::sizeHint() const {
   const QFontMetrics m(font());
-  int width = 12 + (icon_.isEmpty() ? 0 : 16 + 10) + m.horizontalAdvance(text()) + 12;
+  int width = 12 + (icon_.isEmpty() ? 0 : iconSize_ + 10) + m.horizontalAdvance(text()) + 12;
   if (!badge_.isEmpty()) width += 24 + QFontMetrics(badgeFont(font())).horizontalAdvance(badge_) + 10;
-  return QSize(width, std::max(32, m.height() + 14));
+  if (checked_) width += 16 + 16;
+  return QSize(width, std::max(minHeight_, m.height() + 14));
 }
 
 void ToolbarMenuRow::enterEvent(QEnterEvent* event) {
@@ -69,10 +75,16 @@ void ToolbarMenuRow::paintEvent(QPaintEvent*) {
   int x = 12;
   if (!icon_.isEmpty()) {
     const QColor iconColor = isEnabled() ? colors.accent : withOpacity(colors.accent, 0.38);
-    p.drawImage(QRectF(x, (height() - 16) / 2.0, 16, 16), KorvelIcons::render(icon_, 16, iconColor, devicePixelRatioF()));
-    x += 16 + 10;
+    p.drawImage(QRectF(x, (height() - iconSize_) / 2.0, iconSize_, iconSize_),
+                KorvelIcons::render(icon_, iconSize_, iconColor, devicePixelRatioF()));
+    x += iconSize_ + 10;
   }
   int right = width() - 12;
+  if (checked_) {
+    p.drawImage(QRectF(right - 16, (height() - 16) / 2.0, 16, 16),
+                KorvelIcons::render(QStringLiteral("check"), 16, colors.accent, devicePixelRatioF()));
+    right -= 16 + 16;
+  }
   if (!badge_.isEmpty()) {
     const QFont f = badgeFont(font());
     const QFontMetrics m(f);
@@ -137,9 +149,9 @@ QStringList ToolbarMenu::captions() const {
   return out;
 }
 
-void ToolbarMenu::popupUnder(QWidget* anchor) {
+void ToolbarMenu::popupUnder(QWidget* anchor, bool alignLeft) {
   adjustSize();
-  QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - width(), anchor->height() + 4));
+  QPoint at = anchor->mapToGlobal(QPoint(alignLeft ? 0 : anchor->width() - width(), anchor->height() + 4));
   if (const QScreen* screen = anchor->screen()) {
     const QRect area = screen->availableGeometry();
     at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));

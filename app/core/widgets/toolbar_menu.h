@@ -22,6 +22,9 @@ struct ToolbarMenuEntry {
   QString icon;   // icon key, or empty
   QString badge;  // key text, or empty
   std::function<void()> action;  // none: the row is off
+  bool checked = false;          // a check mark at the row's end
+  int iconSize = 16;
+  int minHeight = 32;
 };
 
 class ToolbarMenuRow : public QAbstractButton {
@@ -29,6 +32,8 @@ class ToolbarMenuRow : public QAbstractButton {
  public:
   ToolbarMenuRow(const ToolbarMenuEntry& entry, QWidget* parent = nullptr);
   const QString& badge() const { return badge_; }
+  const QString& iconKey() const { return icon_; }
+  bool hasCheckMark() const { return checked_; }
   QSize sizeHint() const override;
 
  protected:
@@ -39,6 +44,9 @@ class ToolbarMenuRow : public QAbstractButton {
  private:
   QString icon_;
   QString badge_;
+  bool checked_;
+  int iconSize_;
+  int minHeight_;
 };
 
 class ToolbarMenu : public QFrame {
@@ -48,8 +56,9 @@ class ToolbarMenu : public QFrame {
 
   QList<ToolbarMenuRow*> rows() const { return rows_; }
   QStringList captions() const;
-  // Shows the menu under `anchor`, its right edge on the anchor's.
-  void popupUnder(QWidget* anchor);
+  // Shows the menu under `anchor`, its right edge on the anchor's (its left
+  // edge with `alignLeft`).
+  void popupUnder(QWidget* anchor, bool alignLeft = false);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

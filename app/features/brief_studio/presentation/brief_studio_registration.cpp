@@ -1,8 +1,10 @@
-// Puts the brief list into the list pane and the new-brief action of the
-// toolbar and the list pane's header.
+// Puts the brief list into the list pane, the studio screen into the content
+// pane, and the new-brief action of the toolbar and the list pane's header.
 #include "core/async/future_utils.h"
+#include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
+#include "features/brief_studio/presentation/views/brief_studio_screen.h"
 #include "features/brief_studio/presentation/widgets/brief_studio_sidebar_section.h"
 
 namespace korvel {
@@ -17,6 +19,10 @@ namespace {
   pane.briefStudioSidebarSection = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
     return new BriefStudioSidebarSection(container, parent);
   };
+  shellServices().contentPanes.insert(static_cast<int>(ViewType::briefStudio),
+                                      [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+                                        return new BriefStudioScreen(container, parent);
+                                      });
   return true;
 }();
 

@@ -7,6 +7,7 @@
 #include "core/services/shell_services.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
+#include "core/widgets/clamped_text.h"
 #include "core/widgets/korvel_empty_state.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/pulsing_dot.h"
@@ -16,6 +17,53 @@
 
 namespace korvel {
 namespace {
+
+TEST(SnackBarHostTest, AnEnqueuedMessageWaitsForTheOnesBeforeIt) {
+  QWidget page;
+  page.resize(600, 400);
+  auto* host = new SnackBarHost(&page);
+  host->enqueue("first");
+  EXPECT_EQ(host->currentText(), "first");
+  host->enqueue("second", 2000);
+  host->enqueue("third");
+  EXPECT_EQ(host->waiting(), 2);
+  // A message shown outright takes the place of the current one; the queue waits behind it.
+  host->showMessage("urgent", 6000, "Undo", [] {});
+  EXPECT_EQ(host->currentText(), "urgent");
+  EXPECT_EQ(host->currentDurationMs(), 6000);
+  host->hideCurrent();
+  ASSERT_TRUE(test::waitUntil([&] { return host->currentText() == "second"; }));
+  EXPECT_EQ(host->currentDurationMs(), 2000);
+  ASSERT_TRUE(test::waitUntil([&] { return host->currentText() == "third"; }, 4000));
+  EXPECT_EQ(host->waiting(), 0);
+}
+
+TEST(ClampedTextTest, KeepsLineBreaksAndEndsTheLastShownLineInAnEllipsis) {
+  ClampedText text(QString(), 3);
+  const int wide = 2000;
+  struct Case {
+    QString text;
+    QStringList lines;
+  };
+  const std::vector<Case> cases{
+      {"one line", {"one line"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\rc", {"a", "b", "c"}},
+      {"1\n2\n3\n4\n5", {"1", "2", QStringLiteral("3\u2026")}},
+      {"1\n2\n\n\n", {"1", "2", QStringLiteral("\u2026")}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    text.setText(c.text);
+    EXPECT_EQ(text.shownLines(wide), c.lines) << c.text.toStdString();
+  }
+  // Wrapped at the width: the third line is cut and marked.
+  text.setText(QStringLiteral("word ").repeated(200));
+  const QStringList lines = text.shownLines(120);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+  EXPECT_EQ(text.heightForWidth(120), 3 * text.fontMetrics().lineSpacing());
+}
 
 TEST(PulsingDotTest, FaintestAtEveryThreeSecondsBrightestHalfwayBetween) {
   const struct {

@@ -98,6 +98,22 @@ TEST(BriefComposerTest, MinifyCompactsOnlyReferenceSections) {
   EXPECT_TRUE(composed.minifiedContext);
 }
 
+TEST(BriefComposerTest, MinifyFoldsLineEndsBlanksAndEmptyLinesInThatOrder) {
+  struct Case {
+    QString body;
+    QString compact;
+  };
+  for (const Case& c : std::vector<Case>{{"a\r\n\r\n\r\nb  \t c  ", "a\nb c"},
+                                         {"a\r\rb", "a\nb"},
+                                         {"a\r\n\nb", "a\nb"},
+                                         {"a \n \n b", "a \n \n b"},
+                                         {"\t\t x\t", "x"},
+                                         {"a\u00a0\u00a0b", "a\u00a0\u00a0b"},
+                                         {"\n\n\n", ""},
+                                         {"", ""}})
+    EXPECT_EQ(BriefComposer::minify(c.body), c.compact) << c.body.toStdString();
+}
+
 TEST(BriefComposerTest, MetadataAddsSourceLinesAndWarningsInTheirOrder) {
   const OrderedJson research{{"sourceKind", "web_discovery"}, {"contentType", "web_result"},
                              {"sourceLabel", "Research history"}, {"sourceUrl", " "}, {"snippet", nullptr}};

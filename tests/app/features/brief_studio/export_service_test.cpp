@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "brief_fixture.h"
+#include "fake_desktop_files.h"
 #include "core/insights/local_signals.h"
 #include "core/insights/signal_stream.h"
 #include "core/platform/app_paths.h"
@@ -23,30 +24,6 @@
 
 namespace korvel::test {
 namespace {
-
-// Records what the service asks of the desktop; opens nothing.
-class FakeDesktopFiles final : public DesktopFiles {
- public:
-  std::optional<QString> openFailure;
-  bool fileManagerAnswers = false;
-  CommandOutcome commandOutcome;
-  QStringList opened;
-  QStringList shown;
-  std::vector<CommandLine> commands;
-
-  QFuture<std::optional<QString>> openFile(const QString& path) override {
-    opened << path;
-    return QtFuture::makeReadyFuture(openFailure);
-  }
-  QFuture<bool> showItem(const QString& path) override {
-    shown << path;
-    return QtFuture::makeReadyFuture(fileManagerAnswers);
-  }
-  QFuture<CommandOutcome> run(const QString& program, const QStringList& arguments) override {
-    commands.push_back({program, arguments});
-    return QtFuture::makeReadyFuture(commandOutcome);
-  }
-};
 
 QString readAll(const QString& path) {
   QFile file(path);

@@ -111,13 +111,26 @@ QString BriefComposer::decorateBody(const QString& body, const OrderedJson& meta
 }
 
 QString BriefComposer::minify(const QString& body) {
-  static const QRegularExpression lineEnds(QStringLiteral("\\r\\n?"));
-  static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
-  static const QRegularExpression emptyLines(QStringLiteral("\\n{2,}"));
-  QString out = body;
-  out.replace(lineEnds, QStringLiteral("\n"));
-  out.replace(blanks, QStringLiteral(" "));
-  out.replace(emptyLines, QStringLiteral("\n"));
+  // One pass of: CR LF and lone CR become LF, runs of spaces and tabs become
+  // one space, then runs of LF become one LF; trimmed at both ends.
+  QString out;
+  out.reserve(body.size());
+  bool inBlank = false;
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    QChar c = body.at(i);
+    if (c == QLatin1Char('\r')) {
+      if (i + 1 < body.size() && body.at(i + 1) == QLatin1Char('\n')) continue;
+      c = QLatin1Char('\n');
+    }
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+      if (!inBlank) out.append(QLatin1Char(' '));
+      inBlank = true;
+      continue;
+    }
+    inBlank = false;
+    if (c == QLatin1Char('\n') && !out.isEmpty() && out.back() == QLatin1Char('\n')) continue;
+    out.append(c);
+  }
   return out.trimmed();
 }
 

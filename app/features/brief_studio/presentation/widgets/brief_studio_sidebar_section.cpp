@@ -20,6 +20,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/icons/korvel_icons.h"
+#include "core/theme/font_scale.h"
 #include "core/state/provider_container.h"
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme_host.h"
@@ -41,8 +42,7 @@ QLabel* smallCentredText(const QString& text, QWidget* parent) {
   label->setWordWrap(true);
   label->setContentsMargins(24, 0, 24, 0);
   QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.9);
-  label->setFont(font);
+  label->setFont(scaledFont(font, 0.9));
   return label;
 }
 
@@ -83,8 +83,7 @@ BriefDocTile::BriefDocTile(BriefDocumentModel brief, bool isOpen, Actions action
 
 QSize BriefDocTile::sizeHint() const {
   const QFontMetrics title(font());
-  QFont small = font();
-  small.setPointSizeF(font().pointSizeF() * 0.85);
+  const QFont small = scaledFont(font(), 0.85);
   const QFontMetrics subtitle(small);
   return {200, 4 + 10 + title.height() + 2 + subtitle.height() + 10 + 4};
 }
@@ -131,8 +130,7 @@ void BriefDocTile::paintEvent(QPaintEvent*) {
       KorvelIcons::render(brief_.isPinned ? QStringLiteral("star") : QStringLiteral("document"), 15, muted, dpr);
   QFont titleFont = font();
   titleFont.setWeight(open_ ? QFont::Bold : QFont::DemiBold);
-  QFont small = font();
-  small.setPointSizeF(font().pointSizeF() * 0.85);
+  const QFont small = scaledFont(font(), 0.85);
   const QFontMetricsF titleMetrics(titleFont);
   const QFontMetricsF smallMetrics(small);
   const qreal textLeft = inner.left() + 15 + 8;
@@ -380,7 +378,7 @@ void BriefStudioSidebarSection::showRenameDialog(const BriefDocumentModel& brief
   auto* layout = new QVBoxLayout(dialog);
   auto* heading = new QLabel(QStringLiteral("Rename brief"), dialog);
   QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+  headingFont = scaledFont(headingFont, 1.2);
   headingFont.setWeight(QFont::DemiBold);
   heading->setFont(headingFont);
   layout->addWidget(heading);
@@ -416,7 +414,7 @@ void BriefStudioSidebarSection::confirmDelete(const BriefDocumentModel& brief) {
   auto* layout = new QVBoxLayout(dialog);
   auto* heading = new QLabel(QStringLiteral("Delete this brief?"), dialog);
   QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+  headingFont = scaledFont(headingFont, 1.2);
   headingFont.setWeight(QFont::DemiBold);
   heading->setFont(headingFont);
   layout->addWidget(heading);

@@ -1,0 +1,355 @@
+#include "features/brief_studio/presentation/widgets/brief_section_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "core/async/timer_source.h"
+#include "core/icons/korvel_icons.h"
+#include "core/theme/font_scale.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/utils/future_watch.h"
+#include "core/widgets/clamped_text.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/shell_look.h"
+#include "core/widgets/snack_bar.h"
+#include "features/brief_studio/presentation/providers/brief_section_review.h"
+#include "features/brief_studio/presentation/widgets/studio_widgets.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kShadowMargin = 3;
+constexpr int kCardRadius = 14;
+
+QString metadataText(const BriefSectionModel& section, const char* key) {
+  return briefMetadataText(section.metadata, key).value_or(QString()).trimmed();
+}
+
+bool referencesMedia(const QString& contentType) {
+  const QString lower = contentType.toLower();
+  return lower.contains(QLatin1String("image")) || lower.contains(QLatin1String("pdf")) ||
+         lower.contains(QLatin1String("file"));
+}
+
+QString css(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+}  // namespace
+
+// ---- the type badge ----
+
+BriefTypeBadge::BriefTypeBadge(BriefSectionType type, QWidget* parent) : QWidget(parent), type_(type) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BriefTypeBadge::setType(BriefSectionType type) {
+  if (type == type_) return;
+  type_ = type;
+  updateGeometry();
+  update();
+}
+
+QString BriefTypeBadge::label(BriefSectionType type) {
+  switch (type) {
+    case BriefSectionType::system: return QStringLiteral("Framing");
+    case BriefSectionType::context: return QStringLiteral("Background");
+    case BriefSectionType::task: return QStringLiteral("Directive");
+  }
+  return {};
+}
+
+QColor BriefTypeBadge::color(BriefSectionType type) {
+  switch (type) {
+    case BriefSectionType::system: return QColor(0x60, 0x7D, 0x8B);  // blue grey
+    case BriefSectionType::context: return QColor(0x00, 0x96, 0x88);  // teal
+    case BriefSectionType::task: return QColor(0xFF, 0x57, 0x22);     // deep orange
+  }
+  return {};
+}
+
+QSize BriefTypeBadge::sizeHint() const {
+  QFont f = font();
+  f.setBold(true);
+  const QFontMetrics m(f);
+  return {10 + 16 + 6 + m.horizontalAdvance(label(type_)) + 12, std::max(26, m.height() + 10)};
+}
+
+void BriefTypeBadge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor ink = color(type_);
+  // The blue grey and the teal are lifted a little on a dark face to stay legible.
+  if (studioIsDark(this)) ink = ink.lighter(type_ == BriefSectionType::task ? 105 : 150);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withOpacity(ink, 0.09 * (studioIsDark(this) ? 2 : 1)));
+  p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  p.drawImage(QRectF(10, (height() - 16) / 2.0, 16, 16),
+              KorvelIcons::render(BriefSectionTypeX::icon(type_), 16, ink, devicePixelRatioF()));
+  QFont f = font();
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(ink);
+  p.drawText(QRectF(10 + 16 + 6, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, label(type_));
+}
+
+// ---- the growing field ----
+
+GrowingTextEdit::GrowingTextEdit(int minLines, QWidget* parent) : QTextEdit(parent), minLines_(minLines) {
+  setAcceptRichText(false);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
+  fit();
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
+  QTextEdit::resizeEvent(event);
+  fit();
+}
+
+void GrowingTextEdit::fit() {
+  document()->setTextWidth(viewport()->width());
+  const int chrome = height() - viewport()->height();
+  const double margin = document()->documentMargin();
+  const int least = int(fontMetrics().lineSpacing() * minLines_ + 2 * margin) + chrome;
+  const int needed = int(std::ceil(document()->size().height())) + chrome;
+  const int target = std::max(least, needed);
+  if (target != height()) setFixedHeight(target);
+  verticalScrollBar()->setValue(0);
+}
+
+// ---- the card ----
+
+BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionModel section, Callbacks callbacks,
+                                   QWidget* parent)
+    : QFrame(parent), container_(container), section_(std::move(section)), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("briefSectionCard"));
+  setAttribute(Qt::WA_StyledBackground, false);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kShadowMargin + 12, kShadowMargin + 10, kShadowMargin + 12, kShadowMargin + 12);
+  column->setSpacing(10);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  handle_ = KorvelIcons::icon(QStringLiteral("drag_indicator"), 20, std::nullopt, this);
+  handle_->setObjectName(QStringLiteral("dragHandle"));
+  handle_->setCursor(Qt::OpenHandCursor);
+  handle_->setToolTip(QStringLiteral("Drag to reorder"));
+  handle_->installEventFilter(this);
+  badge_ = new BriefTypeBadge(section_.type, this);
+  title_ = new QLineEdit(this);
+  title_->setObjectName(QStringLiteral("sectionTitleField"));
+  title_->setPlaceholderText(QStringLiteral("Section title"));
+  title_->setFrame(false);
+  QFont bold = title_->font();
+  bold.setBold(true);
+  title_->setFont(bold);
+  title_->setText(section_.title);
+  title_->setCursorPosition(0);
+  sourceKind_ = new QLabel(this);
+  sourceKind_->setObjectName(QStringLiteral("sourceKind"));
+  sourceKind_->setFont(smallerFont(font(), 2));
+  sourceKind_->setForegroundRole(QPalette::PlaceholderText);
+  collapse_ = new StudioIconButton(QStringLiteral("chevron_up"), 30, 18, QStringLiteral("Collapse section"), this);
+  delete_ = new StudioIconButton(QStringLiteral("delete"), 30, 18, QStringLiteral("Delete section"), this);
+  header->addWidget(handle_);
+  header->addWidget(badge_);
+  header->addWidget(title_, 1);
+  header->addWidget(sourceKind_);
+  header->addWidget(collapse_);
+  header->addWidget(delete_);
+  column->addLayout(header);
+
+  preview_ = new ClampedText(QString(), 3, this);
+  preview_->setObjectName(QStringLiteral("collapsedPreview"));
+  preview_->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(preview_);
+
+  expanded_ = new QWidget(this);
+  auto* body = new QVBoxLayout(expanded_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(10);
+  chips_ = new QWidget(expanded_);
+  chipFlow_ = new FlowLayout(6, chips_);
+  chipFlow_->setContentsMargins(0, 0, 0, 0);
+  notice_ = new QLabel(
+      QStringLiteral("This item references media or a file. Keep the descriptive text here, but attach the original "
+                     "item alongside the exported brief too."),
+      expanded_);
+  notice_->setObjectName(QStringLiteral("mediaNotice"));
+  notice_->setWordWrap(true);
+  content_ = new GrowingTextEdit(8, expanded_);
+  content_->setObjectName(QStringLiteral("sectionContentField"));
+  content_->setPlaceholderText(
+      QStringLiteral("Write or paste content here. Use {{variable_name}} for fill-in fields."));
+  content_->setPlainText(section_.content);
+  body->addWidget(chips_);
+  body->addWidget(notice_);
+  body->addWidget(content_);
+  column->addWidget(expanded_);
+
+  connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (callbacks_.titleChanged) callbacks_.titleChanged(text);
+  });
+  connect(content_, &QTextEdit::textChanged, this, [this] {
+    if (!syncing_) onContentChanged();
+  });
+  connect(collapse_, &QAbstractButton::clicked, this, [this] {
+    if (callbacks_.toggleCollapse) callbacks_.toggleCollapse();
+  });
+  connect(delete_, &QAbstractButton::clicked, this, [this] {
+    if (callbacks_.remove) callbacks_.remove();
+  });
+  applySection();
+  restyle();
+}
+
+BriefSectionCard::~BriefSectionCard() {
+  // A review not yet sent is dropped with the card; one already sent is not
+  // cancelled, and its answer finds no card.
+  if (review_) review_->cancel();
+}
+
+QRect BriefSectionCard::face() const { return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin); }
+
+void BriefSectionCard::setSection(const BriefSectionModel& section) {
+  const BriefSectionModel old = section_;
+  section_ = section;
+  syncing_ = true;
+  if (section.title != old.title && section.title != title_->text()) title_->setText(section.title);
+  if (section.content != old.content && section.content != content_->toPlainText()) {
+    content_->setPlainText(section.content);
+    QTextCursor cursor = content_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    content_->setTextCursor(cursor);
+  }
+  syncing_ = false;
+  applySection();
+}
+
+void BriefSectionCard::applySection() {
+  badge_->setType(section_.type);
+  const QString kind = metadataText(section_, brief_metadata::sourceKind);
+  sourceKind_->setText(QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')));
+  sourceKind_->setVisible(!kind.isEmpty());
+
+  const bool collapsed = section_.isCollapsed;
+  collapse_->setIconKey(collapsed ? QStringLiteral("chevron_down") : QStringLiteral("chevron_up"));
+  collapse_->setToolTip(collapsed ? QStringLiteral("Expand section") : QStringLiteral("Collapse section"));
+  const QString trimmed = section_.content.trimmed();
+  preview_->setText(trimmed.isEmpty() ? QStringLiteral("No content yet.") : trimmed);
+  preview_->setVisible(collapsed);
+  expanded_->setVisible(!collapsed);
+
+  const QString label = metadataText(section_, brief_metadata::sourceLabel);
+  const QString type = metadataText(section_, brief_metadata::contentType);
+  QStringList wanted;
+  if (!label.isEmpty()) wanted << label;
+  if (!type.isEmpty()) wanted << type;
+  QStringList shown;
+  for (QLabel* chip : chips_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) shown << chip->text();
+  if (shown != wanted) {
+    chipFlow_->clear();
+    for (const QString& text : wanted) {
+      auto* chip = new QLabel(text, chips_);
+      chip->setObjectName(QStringLiteral("sectionMetaChip"));
+      chip->setFont(smallerFont(font(), 2));
+      chipFlow_->addWidget(chip);
+    }
+    restyle();
+  }
+  chips_->setVisible(!wanted.isEmpty());
+  notice_->setVisible(!type.isEmpty() && referencesMedia(type));
+}
+
+void BriefSectionCard::restyle() {
+  const KorvelColors colors = korvelColors(this);
+  const QColor text = palette().color(QPalette::WindowText);
+  const bool dark = studioIsDark(this);
+  applyStyleSheet(title_, QStringLiteral("QLineEdit { background: transparent; border: none; padding: 2px 0; }"));
+  applyStyleSheet(content_, QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                         " padding: 6px 8px; }"
+                                         "QTextEdit:focus { border-color: %3; }")
+                              .arg(css(withOpacity(text, dark ? 0.06 : 0.035)), css(withOpacity(text, 0.22)),
+                                   css(colors.selectionAccent)));
+  const QColor amber = kAmber;
+  applyStyleSheet(notice_, QStringLiteral("QLabel#mediaNotice { background: %1; border: 1px solid %2; border-radius: 10px;"
+                                        " padding: 8px 10px; }")
+                             .arg(css(withOpacity(amber, dark ? 0.16 : 0.14)), css(withOpacity(amber, 0.55))));
+  applyStyleSheet(chips_, QStringLiteral("QLabel#sectionMetaChip { background: %1; border: 1px solid %2;"
+                                       " border-radius: 9px; padding: 2px 8px; }")
+                            .arg(css(withOpacity(text, 0.05)), css(colors.hairline.color)));
+}
+
+void BriefSectionCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const KorvelColors colors = korvelColors(this);
+  const QColor fill = palette().color(QPalette::Base);
+  paintSoftCard(p, QRectF(face().adjusted(0, 0, -1, -1)), kCardRadius, fill, colors.hairline.color);
+}
+
+void BriefSectionCard::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+bool BriefSectionCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == handle_) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        handlePressed_ = true;
+        handlePressAt_ = mouse->position();
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Pressing and moving the handle starts the drag at once.
+        if (handlePressed_ && (mouse->buttons() & Qt::LeftButton) && mouse->position() != handlePressAt_) {
+          handlePressed_ = false;
+          if (callbacks_.startDrag) callbacks_.startDrag();
+        }
+        return true;
+      }
+      case QEvent::MouseButtonRelease: handlePressed_ = false; return true;
+      default: break;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void BriefSectionCard::onContentChanged() {
+  const QString text = content_->toPlainText();
+  if (callbacks_.contentChanged) callbacks_.contentChanged(text);
+  if (review_) review_->cancel();
+  review_ = timerSource(container_)->singleShot(kReviewDelay, this, [this, text] {
+    review_.reset();
+    reviewSectionContent(text);
+  });
+}
+
+void BriefSectionCard::reviewSectionContent(const QString& text) {
+  QFuture<std::optional<NotebookAnalysisResult>> answer = notebookAnalyzer(container_)(text, section_.documentId);
+  whenFinished(answer, this, [this](QFuture<std::optional<NotebookAnalysisResult>> done) {
+    // A refused or failed analysis shows nothing; the engine client deals with it.
+    if (futureError(done)) return;
+    const std::optional<NotebookAnalysisResult> result = done.result();
+    if (!result || !result->suggestion || result->suggestion->trimmed().isEmpty()) return;
+    if (SnackBarHost* host = SnackBarHost::of(this)) host->enqueue(*result->suggestion);
+  });
+}
+
+}  // namespace korvel

@@ -1,0 +1,138 @@
+#pragma once
+
+// One section of the open brief as an editable card: the drag handle, the
+// type badge, the title field, where it came from, collapse and delete; below
+// it the content field (or, collapsed, a three-line preview). Half a second
+// after the last change of the content, the card asks the engine about the
+// text and shows its suggestion when there is one, after any message already
+// on screen.
+
+#include <QFrame>
+#include <QTextEdit>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "features/brief_studio/domain/models/brief_studio_models.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace korvel {
+
+class ClampedText;
+class FlowLayout;
+class ProviderContainer;
+class StudioIconButton;
+class TimerHandle;
+
+// The section type as a tinted pill: icon and label in the type's colour.
+class BriefTypeBadge : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BriefTypeBadge(BriefSectionType type, QWidget* parent = nullptr);
+  void setType(BriefSectionType type);
+  BriefSectionType type() const { return type_; }
+  // "Framing", "Background", "Directive".
+  static QString label(BriefSectionType type);
+  static QColor color(BriefSectionType type);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BriefSectionType type_;
+};
+
+// A multi-line field at least `minLines` high that grows with its text
+// instead of scrolling.
+class GrowingTextEdit : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit GrowingTextEdit(int minLines, QWidget* parent = nullptr);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fit();
+  int minLines_;
+};
+
+class BriefSectionCard : public QFrame {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::milliseconds kReviewDelay{500};
+
+  struct Callbacks {
+    std::function<void()> remove;
+    std::function<void()> toggleCollapse;
+    std::function<void(const QString&)> titleChanged;
+    std::function<void(const QString&)> contentChanged;
+    // The handle was pressed and moved.
+    std::function<void()> startDrag;
+  };
+
+  BriefSectionCard(ProviderContainer& container, BriefSectionModel section, Callbacks callbacks,
+                   QWidget* parent = nullptr);
+  ~BriefSectionCard() override;
+
+  const BriefSectionModel& section() const { return section_; }
+  void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+  // A newer state of the section (after a save, an undo, a reset). A field
+  // takes the stored text only when that changed and differs from what the
+  // field holds, so the echo of the user's own save leaves cursor and
+  // selection alone.
+  void setSection(const BriefSectionModel& section);
+
+  QLineEdit* titleField() const { return title_; }
+  QTextEdit* contentField() const { return content_; }
+  QWidget* dragHandle() const { return handle_; }
+  StudioIconButton* collapseButton() const { return collapse_; }
+  StudioIconButton* deleteButton() const { return delete_; }
+  // The three-line preview shown while collapsed.
+  ClampedText* collapsedPreview() const { return preview_; }
+  QLabel* mediaNotice() const { return notice_; }
+  QLabel* sourceKindLabel() const { return sourceKind_; }
+  bool hasPendingReview() const { return static_cast<bool>(review_); }
+  // The card's face without its shadow margin.
+  QRect face() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void applySection();
+  void restyle();
+  void onContentChanged();
+  void reviewSectionContent(const QString& text);
+
+  ProviderContainer& container_;
+  BriefSectionModel section_;
+  Callbacks callbacks_;
+  std::shared_ptr<TimerHandle> review_;
+  bool syncing_ = false;
+  QPointF handlePressAt_;
+  bool handlePressed_ = false;
+
+  QWidget* handle_;
+  BriefTypeBadge* badge_;
+  QLineEdit* title_;
+  QLabel* sourceKind_;
+  StudioIconButton* collapse_;
+  StudioIconButton* delete_;
+  ClampedText* preview_;
+  QWidget* expanded_;
+  QWidget* chips_;
+  FlowLayout* chipFlow_;
+  QLabel* notice_;
+  GrowingTextEdit* content_;
+};
+
+}  // namespace korvel
