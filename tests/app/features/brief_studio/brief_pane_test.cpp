@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "manual_timers.h"
+#include "support/manual_timers.h"
 #include "studio_fixture.h"
 #include "core/async/timer_source.h"
 #include "core/engine_client/gravelock_engine_client.h"

@@ -248,8 +248,13 @@ void BriefStudioScreen::buildComposer(const BriefDocumentModel& brief) {
     setHover(false);
     fireAndForget(controller.insertLibraryAsset(asset, id), QStringLiteral("Add library item"));
   };
-  pane.reorder = [&controller](const std::vector<QString>& ids) {
-    fireAndForget(controller.reorderBlocks(ids), QStringLiteral("Reorder sections"));
+  pane.reorder = [this, &controller](const std::vector<QString>& ids) {
+    QFuture<void> storing = controller.reorderBlocks(ids);
+    fireAndForget(storing, QStringLiteral("Reorder sections"));
+    // The cards moved at once; when the order is not stored they go back.
+    whenFinished(storing, this, [this](QFuture<void> done) {
+      if (futureError(done) && brief_) brief_->setSections(sections_);
+    });
   };
   pane.remove = [&controller](const QString& sectionId) {
     fireAndForget(controller.deleteBlock(sectionId), QStringLiteral("Delete section"));

@@ -143,6 +143,8 @@ void BriefPane::setSections(const std::vector<BriefSectionModel>& sections) {
   }
   for (BriefSectionCard* old : cards_) {
     if (next.contains(old)) continue;
+    // Gone from the brief: its review is not sent, even before the card itself goes.
+    old->cancelReview();
     old->hide();
     list_->removeWidget(old);
     old->deleteLater();

@@ -216,10 +216,12 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   restyle();
 }
 
-BriefSectionCard::~BriefSectionCard() {
-  // A review not yet sent is dropped with the card; one already sent is not
-  // cancelled, and its answer finds no card.
+BriefSectionCard::~BriefSectionCard() { cancelReview(); }
+
+void BriefSectionCard::cancelReview() {
+  // A review already sent is not cancelled; its answer finds no card.
   if (review_) review_->cancel();
+  review_.reset();
 }
 
 QRect BriefSectionCard::face() const { return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin); }

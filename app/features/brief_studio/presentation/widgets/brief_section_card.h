@@ -99,6 +99,8 @@ class BriefSectionCard : public QFrame {
   QLabel* mediaNotice() const { return notice_; }
   QLabel* sourceKindLabel() const { return sourceKind_; }
   bool hasPendingReview() const { return static_cast<bool>(review_); }
+  // Drops a review not yet sent (the card is leaving the list).
+  void cancelReview();
   // The card's face without its shadow margin.
   QRect face() const;
 
