@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "studio_fixture.h"
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/toolbar_menu.h"
 #include "features/brief_studio/domain/services/brief_studio_rules.h"
@@ -103,7 +104,11 @@ TEST_F(BriefStudioScreenTest, AFirstVisitWithoutBriefsCreatesAndOpensOne) {
   screen();
   waitForComposer(3);
   EXPECT_EQ(briefCount(), 1);
-  EXPECT_EQ(screen().composerArea()->property("helpAnchorId").toString(), "brief-studio-composer");
+  HelpAnchorRegistry& anchors = helpAnchorRegistryProvider(*container);
+  ASSERT_TRUE(waitUntil([&] {
+    return anchors.lookup("brief-studio-composer", ViewType::briefStudio).status == HelpAnchorStatus::visible;
+  }));
+  EXPECT_EQ(anchors.lookup("brief-studio-composer", ViewType::briefStudio).label, "Brief Studio composer");
   EXPECT_EQ(bar().titleField()->text(), kUntitledBrief);
 }
 
@@ -114,6 +119,8 @@ TEST_F(BriefStudioScreenTest, WithBriefsButNoneOpenItOffersANewBrief) {
   QTest::qWait(50);
   EXPECT_EQ(briefCount(), 1);
   EXPECT_EQ(screen().messageText(), "No active brief. Start fresh or pick one from the list.");
+  EXPECT_NE(helpAnchorRegistryProvider(*container).lookup("brief-studio-composer", ViewType::briefStudio).status,
+            HelpAnchorStatus::visible);
   EXPECT_EQ(screen().newBriefButton()->text(), "New Brief");
   screen().newBriefButton()->click();
   waitForComposer(3);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/state/provider_container.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/busy_spinner.h"
@@ -207,10 +208,9 @@ void BriefStudioScreen::buildComposer(const BriefDocumentModel& brief) {
 
   composer_ = new QWidget(this);
   composer_->setObjectName(QStringLiteral("briefStudioComposer"));
-  // Read by the help system's guided tours.
-  composer_->setProperty("helpAnchorId", QStringLiteral("brief-studio-composer"));
-  composer_->setProperty("helpAnchorView", QStringLiteral("briefStudio"));
-  composer_->setAccessibleName(QStringLiteral("Brief Studio composer"));
+  // The guided tours point at it; it exists only while a brief and its sections show.
+  HelpAnchor::attach(composer_, container_, QStringLiteral("brief-studio-composer"),
+                     QStringLiteral("Brief Studio composer"), ViewType::briefStudio);
   auto* column = new QVBoxLayout(composer_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
