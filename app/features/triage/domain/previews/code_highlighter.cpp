@@ -9,9 +9,11 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -141,10 +143,20 @@ QList<CodeTokenSpan> codeTokenSpansFromHtml(QStringView html, const HighlightThe
   return spans;
 }
 
+static qint64 steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Lives on the highlighter's thread and owns the engine there.
 class CodeHighlighter::Worker : public QObject {
  public:
   Worker(QString scriptPath, std::atomic<int>* runs) : scriptPath_(std::move(scriptPath)), runs_(runs) {}
+
+  // When the running call started (steady milliseconds), or -1 while idle.
+  std::atomic<qint64> runStarted{-1};
+  // Read by the owner's watchdog; set once, on this thread, before any run.
+  std::atomic<QJSEngine*> engine{nullptr};
 
   bool ready() {
     if (tried_) return runner_.isCallable();
@@ -156,6 +168,7 @@ class CodeHighlighter::Worker : public QObject {
     }
     installQuietCompiler();
     engine_ = new QJSEngine(this);
+    engine.store(engine_);
     engine_->evaluate(kPrelude);
     const QJSValue loaded = engine_->evaluate(QString::fromUtf8(file.readAll()), scriptPath_);
     if (loaded.isError()) {
@@ -179,7 +192,14 @@ class CodeHighlighter::Worker : public QObject {
     HighlightedCode out;
     if (code.isEmpty() || !ready()) return out;
     runs_->fetch_add(1);
+    runStarted.store(steadyMs());
     const QJSValue html = runner_.call({language.toLower(), code});
+    runStarted.store(-1);
+    if (engine_->isInterrupted()) {
+      engine_->setInterrupted(false);
+      logger().warning(QStringLiteral("Highlighting %1 took too long and was stopped").arg(language));
+      return out;
+    }
     if (html.isError()) {
       logger().warning(QStringLiteral("Highlighting %1 failed: %2").arg(language, html.toString()));
       return out;
@@ -209,11 +229,15 @@ QString bundledHighlightScript() {
   return kSystemScript;
 }
 
-CodeHighlighter::CodeHighlighter(QString scriptPath, QObject* parent)
-    : QObject(parent), scriptPath_(scriptPath.isEmpty() ? bundledHighlightScript() : std::move(scriptPath)) {}
+CodeHighlighter::CodeHighlighter(QString scriptPath, std::chrono::milliseconds runLimit, QObject* parent)
+    : QObject(parent),
+      scriptPath_(scriptPath.isEmpty() ? bundledHighlightScript() : std::move(scriptPath)),
+      runLimit_(runLimit) {}
 
 CodeHighlighter::~CodeHighlighter() {
   if (!thread_) return;
+  // A run still going is stopped so the thread can end.
+  if (QJSEngine* engine = worker_->engine.load()) engine->setInterrupted(true);
   thread_->quit();
   thread_->wait();
 }
@@ -227,6 +251,19 @@ void CodeHighlighter::ensureThread() {
   // The engine goes with its worker, on the worker's thread.
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_->start(QThread::LowPriority);
+  watchdog_ = new QTimer(this);
+  watchdog_->setInterval(int(std::clamp<qint64>(runLimit_.count() / 4, 20, 1000)));
+  connect(watchdog_, &QTimer::timeout, this, &CodeHighlighter::checkRunTime);
+  watchdog_->start();
+}
+
+void CodeHighlighter::checkRunTime() {
+  const qint64 started = worker_->runStarted.load();
+  if (started < 0 || steadyMs() - started < runLimit_.count()) return;
+  if (QJSEngine* engine = worker_->engine.load(); engine && !engine->isInterrupted()) {
+    interrupted_.fetch_add(1);
+    engine->setInterrupted(true);  // safe from any thread
+  }
 }
 
 QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const QString& language,

@@ -8,7 +8,9 @@
 // tokeniser that is not installed or a failed run give no ranges, so the
 // code stays plain.
 //
-// A cancelled request that has not started yet is skipped.
+// A cancelled request that has not started yet is skipped. A run that goes on
+// past its time limit (a grammar caught in a pathological input) is
+// interrupted and leaves that code plain; the next request runs as usual.
 
 #include <QFuture>
 #include <QList>
@@ -16,11 +18,13 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 
 #include "core/state/provider_container.h"
 #include "features/triage/domain/previews/highlight_theme.h"
 
 class QThread;
+class QTimer;
 
 namespace korvel {
 
@@ -39,8 +43,11 @@ struct HighlightedCode {
 class CodeHighlighter : public QObject {
   Q_OBJECT
  public:
+  static constexpr std::chrono::milliseconds kDefaultRunLimit{10000};
+
   // `scriptPath` empty: the bundled tokeniser (`bundledHighlightScript`).
-  explicit CodeHighlighter(QString scriptPath = {}, QObject* parent = nullptr);
+  explicit CodeHighlighter(QString scriptPath = {}, std::chrono::milliseconds runLimit = kDefaultRunLimit,
+                           QObject* parent = nullptr);
   ~CodeHighlighter() override;
 
   // Tokenises `code` as `language` (a tokeniser name or alias, any case) and
@@ -50,19 +57,24 @@ class CodeHighlighter : public QObject {
   // Whether the tokeniser knows `language` (blocks until the engine answers; tests).
   bool knowsLanguage(const QString& language);
 
-  // Requests made so far, and runs of the tokeniser (tests).
+  // Requests made so far, runs of the tokeniser and runs interrupted (tests).
   int requestCount() const { return requests_.load(); }
   int runCount() const { return runs_.load(); }
+  int interruptedCount() const { return interrupted_.load(); }
 
  private:
   class Worker;
   void ensureThread();
+  void checkRunTime();
 
   QString scriptPath_;
   QThread* thread_ = nullptr;
   Worker* worker_ = nullptr;
+  std::chrono::milliseconds runLimit_;
+  QTimer* watchdog_ = nullptr;
   std::atomic<int> requests_{0};
   std::atomic<int> runs_{0};
+  std::atomic<int> interrupted_{0};
 };
 
 // Where the tokeniser script is: beside the App library (bin/highlight/),

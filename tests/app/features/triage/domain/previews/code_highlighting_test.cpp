@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "features/triage/domain/previews/code_highlighter.h"
 #include "features/triage/domain/previews/code_language.h"
@@ -102,6 +104,27 @@ TEST_F(CodeHighlighterTest, AMissingTokeniserLeavesCodePlain) {
   const HighlightedCode done = test::awaitFuture(missing.highlight("x = 1", "python", darkHighlightTheme()));
   EXPECT_FALSE(done.highlighted);
   EXPECT_TRUE(done.spans.isEmpty());
+}
+
+TEST(CodeHighlighterLimits, ARunPastItsTimeLimitIsStoppedAndTheNextOneStillRuns) {
+  // A tokeniser whose grammar for "stuck" never returns.
+  QTemporaryDir dir;
+  const QString script = dir.filePath("tokeniser.js");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("exports.getLanguage = function(name) { return {}; };\n"
+             "exports.highlight = function(name, code) {\n"
+             "  while (name === 'stuck') {}\n"
+             "  return { value: '<span class=\"hljs-keyword\">' + code + '</span>' };\n"
+             "};\n");
+  file.close();
+  CodeHighlighter highlighter(script, std::chrono::milliseconds(200));
+  const HighlightedCode stuck = test::awaitFuture(highlighter.highlight("loop", "stuck", darkHighlightTheme()));
+  EXPECT_FALSE(stuck.highlighted);
+  EXPECT_EQ(highlighter.interruptedCount(), 1);
+  const HighlightedCode next = test::awaitFuture(highlighter.highlight("word", "fine", darkHighlightTheme()));
+  EXPECT_TRUE(next.highlighted);
+  EXPECT_EQ(next.spans.size(), 1);
 }
 
 TEST_F(CodeHighlighterTest, CancelledRequestsThatHaveNotStartedAreSkipped) {
