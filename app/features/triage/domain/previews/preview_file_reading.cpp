@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,8 @@ QByteArray PreviewFile::read(qint64 maxBytes) {
   buffer.truncate(qsizetype(filled));
   return buffer;
 }
+
+int PreviewFile::releaseDescriptor() { return std::exchange(fd_, -1); }
 
 QByteArray readPreviewFileBytes(const QString& path, qint64 maxBytes) {
   PreviewFile file(path);

@@ -30,6 +30,8 @@ class PreviewFile {
   qint64 size() const { return size_; }
   // Up to `maxBytes` further bytes; empty at the end of the file.
   QByteArray read(qint64 maxBytes);
+  // Hands the open descriptor to the caller, who closes it; this object then holds none.
+  int releaseDescriptor();
 
  private:
   QString path_;

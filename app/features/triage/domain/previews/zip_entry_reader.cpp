@@ -2,6 +2,16 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "features/triage/domain/previews/preview_file_reading.h"
+
 namespace korvel {
 namespace {
 
@@ -18,6 +28,8 @@ struct ZipEntryReader::Archive {
   }
 };
 
+ZipEntryReader::ZipEntryReader() : archive_(std::make_unique<Archive>()) {}
+
 ZipEntryReader::ZipEntryReader(QByteArray bytes) : bytes_(std::move(bytes)), archive_(std::make_unique<Archive>()) {
   zip_error_t error;
   zip_error_init(&error);
@@ -28,6 +40,37 @@ ZipEntryReader::ZipEntryReader(QByteArray bytes) : bytes_(std::move(bytes)), arc
     zip_error_fini(&error);
     fail(QStringLiteral("Could not read the archive: ") + message);
   }
+  zip_error_fini(&error);
+  open(source);
+}
+
+std::unique_ptr<ZipEntryReader> ZipEntryReader::openFile(const QString& path) {
+  PreviewFile file(path);
+  const int descriptor = file.releaseDescriptor();
+  FILE* stream = ::fdopen(descriptor, "rb");
+  if (!stream) {
+    ::close(descriptor);
+    fail(QStringLiteral("Could not read the archive: ") + QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  // The source closes the stream when it is freed.
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  if (!source) {
+    std::fclose(stream);
+    const QString message = libzipMessage(&error);
+    zip_error_fini(&error);
+    fail(QStringLiteral("Could not read the archive: ") + message);
+  }
+  zip_error_fini(&error);
+  std::unique_ptr<ZipEntryReader> reader(new ZipEntryReader());
+  reader->open(source);
+  return reader;
+}
+
+void ZipEntryReader::open(zip_source_t* source) {
+  zip_error_t error;
+  zip_error_init(&error);
   archive_->handle = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_->handle) {
     zip_source_free(source);
@@ -45,8 +88,9 @@ ZipEntryReader::ZipEntryReader(QByteArray bytes) : bytes_(std::move(bytes)), arc
     ZipEntryInfo entry;
     entry.index = int(i);
     entry.name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString();
-    entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
-    entry.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
+    entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX)) : 0;
+    entry.compressedSize =
+        (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX)) : 0;
     entry.isDirectory = entry.name.endsWith(QLatin1Char('/'));
     entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
     entries_ << entry;

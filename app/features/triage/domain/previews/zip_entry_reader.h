@@ -16,6 +16,8 @@
 #include <optional>
 #include <stdexcept>
 
+struct zip_source;
+
 namespace korvel {
 
 class ZipReadError : public std::runtime_error {
@@ -39,6 +41,11 @@ class ZipEntryReader {
 
   // Opens the archive in `bytes`; throws ZipReadError when it is not a ZIP archive.
   explicit ZipEntryReader(QByteArray bytes);
+  // Opens the archive in the regular file at `path` and reads only its
+  // directory (entries are read from the file when asked for), so an archive
+  // of any size opens in the memory of its directory. Throws PreviewFileError
+  // when the file cannot be opened and ZipReadError when it is not a ZIP archive.
+  static std::unique_ptr<ZipEntryReader> openFile(const QString& path);
   ~ZipEntryReader();
   ZipEntryReader(const ZipEntryReader&) = delete;
   ZipEntryReader& operator=(const ZipEntryReader&) = delete;
@@ -60,6 +67,9 @@ class ZipEntryReader {
 
  private:
   struct Archive;
+  ZipEntryReader();
+  void open(zip_source* source);
+
   QByteArray bytes_;
   std::unique_ptr<Archive> archive_;
   QList<ZipEntryInfo> entries_;

@@ -1,0 +1,221 @@
+#include "features/triage/domain/previews/certificate_reading.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "features/triage/domain/previews/pem_block_scanner.h"
+#include "features/triage/domain/previews/preview_file_extension.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/domain/previews/preview_line_stream.h"
+
+namespace korvel::certificate_preview {
+namespace {
+
+constexpr qsizetype kPemPreviewChars = 3000;
+constexpr qsizetype kPlainPreviewChars = 2000;
+constexpr qint64 kDumpBytes = 128;
+
+const QString kMask = QStringLiteral("\n•••••••• private key hidden ••••••••\n");
+
+// The file's text with its lines joined by "\n"; strict UTF-8.
+QString readText(const QString& path) {
+  if (previewFileSize(path) > kMaxTextBytes)
+    throw std::runtime_error("The file is larger than 256 MiB, more than a preview reads.");
+  QString text;
+  readPreviewLines(path, [&text](QStringView line) {
+    text += line;
+    text += QLatin1Char('\n');
+    return true;
+  });
+  return text;
+}
+
+// Private key bodies in the first `limit` characters: those of blocks whose
+// label ends in "PRIVATE KEY", and of a private key's BEGIN line without its
+// END line (up to the next dashes, or the end), which is no block but is secret all the same.
+QList<std::pair<qsizetype, qsizetype>> secretRangesOf(const QString& text, const QList<PemBlock>& blocks,
+                                                      qsizetype limit) {
+  QList<std::pair<qsizetype, qsizetype>> ranges;
+  const auto add = [&](qsizetype start, qsizetype end) {
+    start = std::min(start, limit);
+    end = std::min(end, limit);
+    if (end > start) ranges.append({start, end});
+  };
+  static const QRegularExpression header(QStringLiteral("-----BEGIN ([A-Z\\s]*PRIVATE KEY)-----"));
+  qsizetype blockIndex = 0;
+  for (QRegularExpressionMatchIterator it = header.globalMatch(QStringView(text).left(limit)); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    while (blockIndex < blocks.size() && blocks[blockIndex].end <= match.capturedStart()) ++blockIndex;
+    if (blockIndex < blocks.size() && blocks[blockIndex].begin == match.capturedStart()) continue;  // a block's own
+    if (blockIndex < blocks.size() && blocks[blockIndex].begin < match.capturedStart()) continue;   // inside a block
+    const qsizetype dashes = text.indexOf(QStringLiteral("-----"), match.capturedEnd());
+    add(match.capturedEnd(), dashes < 0 ? limit : dashes);
+  }
+  for (const PemBlock& block : blocks)
+    if (block.label.endsWith(QLatin1String("PRIVATE KEY"))) add(block.bodyStart, block.bodyEnd);
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
+}  // namespace
+
+CertificateInfo CertificateInfo::error(QString message) {
+  CertificateInfo info;
+  info.typeLabel = QStringLiteral("Unknown");
+  info.errorMessage = std::move(message);
+  return info;
+}
+
+QString CertificateInfo::field(const QString& name) const {
+  for (const auto& [key, value] : fields)
+    if (key == name) return value;
+  return {};
+}
+
+void extractTextCertFields(const QString& text, CertificateFields& fields) {
+  // "\s" and "." as the certificate tools' dumps are read: white space may run
+  // across lines before a value, a value ends at its line's end.
+  const QString space = QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+                                       "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*");
+  const QString value = QStringLiteral("([^\\n\\r\\x{2028}\\x{2029}]+)");
+  static const QList<QPair<QString, QString>> kLabels = {
+      {QStringLiteral("Subject:"), QStringLiteral("Subject")},
+      {QStringLiteral("Issuer:"), QStringLiteral("Issuer")},
+      {QStringLiteral("Not Before:"), QStringLiteral("Valid From")},
+      {QStringLiteral("Not After") + space + QStringLiteral(":"), QStringLiteral("Valid Until")},
+      {QStringLiteral("Serial Number:"), QStringLiteral("Serial Number")},
+      {QStringLiteral("Signature Algorithm:"), QStringLiteral("Signature Algorithm")},
+  };
+  for (const auto& [label, field] : kLabels) {
+    const QRegularExpression pattern(label + space + value, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) continue;
+    const QString found = trimPemSpace(match.capturedView(1));
+    auto existing = std::find_if(fields.begin(), fields.end(), [&](const auto& pair) { return pair.first == field; });
+    if (existing != fields.end()) existing->second = found;
+    else fields.append({field, found});
+  }
+}
+
+CertificateInfo parsePemCert(const QString& path, const QString& extension) {
+  try {
+    const QString text = readText(path);
+    const qint64 length = previewFileSize(path);
+    const QList<PemBlock> blocks = scanPemBlocks(text);
+    CertificateInfo info;
+    if (blocks.isEmpty()) {
+      info.typeLabel = extension.toUpper();
+      info.fields = {{QStringLiteral("Format"), extension.toUpper()},
+                     {QStringLiteral("Encoding"), QStringLiteral("Unknown (no PEM blocks found)")},
+                     {QStringLiteral("File Size"), formatBytes(length)}};
+      info.rawPreview = text.left(kPlainPreviewChars);
+      info.secretRanges = secretRangesOf(text, blocks, info.rawPreview->size());
+      return info;
+    }
+    QStringList labels, distinct;
+    for (const PemBlock& block : blocks) {
+      labels << block.label;
+      if (!distinct.contains(block.label)) distinct << block.label;
+    }
+    info.typeLabel = QStringLiteral("PEM");
+    info.fields = {{QStringLiteral("Format"), QStringLiteral("PEM")},
+                   {QStringLiteral("Block Count"), QString::number(blocks.size())},
+                   {QStringLiteral("Block Types"), distinct.join(QStringLiteral(", "))},
+                   {QStringLiteral("File Size"), formatBytes(length)}};
+    extractTextCertFields(text, info.fields);
+    info.pemBlocks = labels;
+    info.rawPreview = text.left(kPemPreviewChars);
+    info.secretRanges = secretRangesOf(text, blocks, info.rawPreview->size());
+    return info;
+  } catch (const std::exception& error) {
+    return CertificateInfo::error(QStringLiteral("Failed to parse PEM file: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+CertificateInfo parseBinaryCert(const QString& path, const QString& extension) {
+  try {
+    PreviewFile file(path);
+    const qint64 length = file.size();
+    const QByteArray head = file.read(kDumpBytes);
+    CertificateInfo info;
+    info.typeLabel = extension.toUpper();
+    info.fields = {{QStringLiteral("Format"), extension.toUpper()},
+                   {QStringLiteral("Encoding"), QStringLiteral("Binary (PKCS#12)")},
+                   {QStringLiteral("File Size"), formatBytes(length)}};
+    if (head.size() >= 4) {
+      const auto byte = [&](int i) { return quint8(head[i]); };
+      if (byte(0) == 0x30 && byte(1) == 0x82) {
+        info.fields.append({QStringLiteral("Structure"), QStringLiteral("ASN.1 SEQUENCE (valid PKCS#12 header)")});
+        info.fields.append({QStringLiteral("Declared Length"),
+                            QString::number(byte(2) * 256 + byte(3)) + QStringLiteral(" bytes")});
+      } else {
+        info.fields.append({QStringLiteral("Structure"), QStringLiteral("Non-standard header")});
+      }
+    }
+    info.rawPreview = hexDump(head, std::max<qint64>(length, head.size()));
+    return info;
+  } catch (const std::exception& error) {
+    return CertificateInfo::error(QStringLiteral("Failed to read binary certificate: ") +
+                                  QString::fromUtf8(error.what()));
+  }
+}
+
+QString hexDump(const QByteArray& head, qint64 totalLength) {
+  const qsizetype count = std::min<qsizetype>(head.size(), kDumpBytes);
+  QString out;
+  for (qsizetype line = 0; line < count; line += 16) {
+    out += QStringLiteral("%1  ").arg(qlonglong(line), 8, 16, QLatin1Char('0'));
+    QString characters;
+    for (int position = 0; position < 16; ++position) {
+      const qsizetype at = line + position;
+      if (at < count) {
+        const quint8 byte = quint8(head[at]);
+        out += QStringLiteral("%1 ").arg(uint(byte), 2, 16, QLatin1Char('0'));
+        characters += byte >= 0x20 && byte <= 0x7E ? QChar(byte) : QLatin1Char('.');
+      } else {
+        out += QStringLiteral("   ");
+      }
+      if (position == 7) out += QLatin1Char(' ');
+    }
+    out += QStringLiteral(" |") + characters + QStringLiteral("|\n");
+  }
+  if (totalLength > kDumpBytes) out += QStringLiteral("… (%1 more bytes)\n").arg(totalLength - kDumpBytes);
+  return out;
+}
+
+QString formatBytes(qint64 bytes) {
+  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+  const double kb = double(bytes) / 1024.0;
+  if (kb < 1024) return QString::number(kb, 'f', 1) + QStringLiteral(" KB");
+  return QString::number(kb / 1024.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizetype>>& ranges) {
+  QString out;
+  qsizetype at = 0;
+  for (const auto& [start, end] : ranges) {
+    if (start < at) continue;
+    out += QStringView(raw).mid(at, start - at);
+    out += kMask;
+    at = end;
+  }
+  out += QStringView(raw).mid(at);
+  return out;
+}
+
+CertificateInfo loadCertificate(const QString& path) {
+  try {
+    if (!QFileInfo::exists(path)) return CertificateInfo::error(QStringLiteral("File not found."));
+    const QString extension = previewFileExtension(path);
+    if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return parseBinaryCert(path, extension);
+    return parsePemCert(path, extension);
+  } catch (const std::exception& error) {
+    return CertificateInfo::error(QStringLiteral("Failed to load certificate: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+}  // namespace korvel::certificate_preview

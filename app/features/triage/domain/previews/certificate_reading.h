@@ -1,0 +1,63 @@
+#pragma once
+
+// What the certificate pane tells of a certificate or key file. PEM and other
+// text files: their PEM blocks (counted and named, never decoded), the
+// certificate fields a text dump beside them may carry, and the start of the
+// text with the bodies of private keys marked so the view can hide them.
+// PKCS#12 files (p12, pfx): their header and a hexadecimal dump of their
+// first 128 bytes. Blocking: call from a worker thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace korvel::certificate_preview {
+
+// Text files larger than this are not read.
+inline constexpr qint64 kMaxTextBytes = 256LL * 1024 * 1024;
+
+using CertificateFields = QList<QPair<QString, QString>>;
+
+struct CertificateInfo {
+  QString typeLabel;  // "PEM", the upper-cased extension, or "Unknown" for an error
+  CertificateFields fields;
+  std::optional<QStringList> pemBlocks;  // labels in file order, set when blocks were found
+  std::optional<QString> rawPreview;
+  // Ranges [start, end) of `rawPreview` that hold private key material; the
+  // view shows them masked until the user reveals them.
+  QList<std::pair<qsizetype, qsizetype>> secretRanges;
+  std::optional<QString> errorMessage;
+
+  static CertificateInfo error(QString message);
+  QString field(const QString& name) const;
+};
+
+// Adds the fields a certificate's text dump carries ("Subject", "Issuer",
+// "Valid From", "Valid Until", "Serial Number", "Signature Algorithm"), each
+// from the first match of its label in the text.
+void extractTextCertFields(const QString& text, CertificateFields& fields);
+
+// A PEM or other text file.
+CertificateInfo parsePemCert(const QString& path, const QString& extension);
+// A PKCS#12 file.
+CertificateInfo parseBinaryCert(const QString& path, const QString& extension);
+
+// The first 128 bytes of `head` in lines of 16 (offset, hexadecimal, characters),
+// then "… (N more bytes)" when `totalLength` is larger.
+QString hexDump(const QByteArray& head, qint64 totalLength);
+
+// "1023 B", "1.5 KB", "5120.0 MB": MB is the largest unit.
+QString formatBytes(qint64 bytes);
+
+// `raw` with every secret range replaced by a line of dots.
+QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizetype>>& ranges);
+
+// The whole load of the pane for the file at `path` (already resolved).
+CertificateInfo loadCertificate(const QString& path);
+
+}  // namespace korvel::certificate_preview

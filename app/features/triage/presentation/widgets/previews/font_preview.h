@@ -1,0 +1,73 @@
+#pragma once
+
+// The pane of a font file: a specimen set in the font itself (a pangram, the
+// character set, a ramp of seven sizes and a paragraph) under a line with the
+// file's name and size. TrueType and OpenType files are handed to the
+// toolkit's font database under a family name of the pane's own, one per
+// path; WOFF, WOFF2 and EOT files get a notice with their name, size and
+// format. It draws its own frame, "FONT PREVIEW", and reads the file at once
+// on a worker thread.
+
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+#include "core/database/korvel_tables.g.h"
+#include "features/triage/domain/previews/font_file_reading.h"
+
+class QHBoxLayout;
+
+namespace korvel {
+
+class ArtifactShell;
+
+// The family Qt reports for the font registered under `familyName` ("_korvel_font_…"),
+// registering `bytes` the first time that name is asked for. Throws with a
+// clear reason when Qt rejects the bytes. UI thread.
+QString registerPreviewFont(const QString& familyName, const QByteArray& bytes);
+
+class FontArtifactPreview : public QWidget {
+  Q_OBJECT
+ public:
+  static const QList<int> kRampSizes;
+
+  FontArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+
+  ArtifactShell* shell() const { return shell_; }
+  bool isLoading() const { return loading_; }
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  const std::optional<QString>& fontFamily() const { return fontFamily_; }
+  // The family the samples are drawn in (the one Qt reports for fontFamily()).
+  const QString& renderedFamily() const { return renderedFamily_; }
+  QString badgeText() const;
+  // While the frame is open: the file line's name and size, and the ramp's size labels.
+  QString fileLineName() const;
+  QString fileLineSize() const;
+  QStringList rampLabels() const;
+
+ private:
+  void applyRead(font_preview::FontFileRead read);
+  void finish();
+  QWidget* makeBody(QWidget* parent);
+  QWidget* buildMetadataRow(QWidget* parent) const;
+  QWidget* buildSection(const QString& label, const QString& text, double size, QWidget* parent) const;
+  QWidget* buildSectionLabel(const QString& label, QWidget* parent) const;
+  QWidget* buildCharacterGrid(QWidget* parent) const;
+  QWidget* buildSizeRamp(QWidget* parent) const;
+  QFont sampleFont(double size) const;
+
+  ClipEvent clip_;
+  bool loading_ = true;
+  std::optional<QString> errorMessage_;
+  std::optional<QString> fontFamily_;
+  std::optional<QString> fontPath_;
+  std::optional<qint64> fileSize_;
+  std::optional<QString> formatLabel_;
+  QString renderedFamily_;
+  ArtifactShell* shell_ = nullptr;
+  QWidget* badges_ = nullptr;
+  QHBoxLayout* badgeRow_ = nullptr;
+};
+
+}  // namespace korvel

@@ -1,0 +1,96 @@
+#include "features/triage/presentation/widgets/previews/preview_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+
+namespace korvel {
+
+PreviewCard::PreviewCard(QWidget* parent, const QString& heading) : QWidget(parent) {
+  setObjectName(QStringLiteral("previewCard"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  column->setSpacing(10);
+  if (!heading.isEmpty()) {
+    headingRow_ = new QHBoxLayout();
+    headingRow_->setContentsMargins(0, 0, 0, 0);
+    headingRow_->setSpacing(8);
+    heading_ = new QLabel(heading, this);
+    heading_->setObjectName(QStringLiteral("previewCardHeading"));
+    heading_->setFont(previewCapsFont(10));
+    headingRow_->addWidget(heading_, 0, Qt::AlignVCenter);
+    headingRow_->addStretch(1);
+    column->addLayout(headingRow_);
+  }
+  content_ = new QVBoxLayout();
+  content_->setContentsMargins(0, 0, 0, 0);
+  content_->setSpacing(8);
+  column->addLayout(content_);
+  applyLook();
+}
+
+QString PreviewCard::heading() const { return heading_ ? heading_->text() : QString(); }
+
+void PreviewCard::showEvent(QShowEvent* event) {
+  applyLook();
+  QWidget::showEvent(event);
+}
+
+void PreviewCard::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyLook();
+  QWidget::changeEvent(event);
+}
+
+void PreviewCard::applyLook() {
+  const PreviewLook look = previewLook(this);
+  if (heading_) setTextColor(heading_, look.mutedText());
+  for (QLabel* label : findChildren<QLabel*>(QStringLiteral("previewMetaLabel"))) setTextColor(label, look.mutedText());
+}
+
+void PreviewCard::paintEvent(QPaintEvent*) {
+  const PreviewLook look = previewLook(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath box;
+  const double r = look.colors.radius;
+  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+  p.fillPath(box, look.raisedSurface());
+  p.setPen(QPen(withOpacity(look.scheme.outline, 0.47), 1));
+  p.drawPath(box);
+}
+
+QWidget* makePreviewMetaRow(const QString& label, const QString& value, int labelWidth, QWidget* parent,
+                            bool selectable) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("previewMetaRow"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  auto* name = new QLabel(label, row);
+  name->setObjectName(QStringLiteral("previewMetaLabel"));
+  name->setFont(previewFont(QStringLiteral("Inter"), 12, 500));
+  name->setFixedWidth(labelWidth);
+  auto* text = new QLabel(value, row);
+  text->setObjectName(QStringLiteral("previewMetaValue"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  text->setFont(previewMonoFont(12));
+  text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  if (selectable) {
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setCursor(Qt::IBeamCursor);
+  }
+  // The label sits on the value's first baseline.
+  name->setContentsMargins(0, QFontMetrics(text->font()).ascent() - QFontMetrics(name->font()).ascent(), 0, 0);
+  line->addWidget(name, 0, Qt::AlignTop);
+  line->addWidget(text, 1, Qt::AlignTop);
+  setTextColor(name, previewLook(parent).mutedText());
+  return row;
+}
+
+}  // namespace korvel

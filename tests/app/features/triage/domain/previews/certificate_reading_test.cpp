@@ -1,0 +1,242 @@
+// The certificate pane's reading: PEM blocks (found exactly as the block
+// pattern finds them, in linear time), the fields of a text dump, the
+// masking of private keys, PKCS#12 headers and their dump, and sizes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <random>
+
+#include "app/features/triage/domain/previews/scratch_files.h"
+#include "features/triage/domain/previews/certificate_reading.h"
+#include "features/triage/domain/previews/pem_block_scanner.h"
+
+namespace korvel {
+namespace {
+
+using namespace certificate_preview;
+
+QString fixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/archive_previews/") + name; }
+
+QByteArray fixtureBytes(const QString& name) {
+  QFile file(fixture(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+QStringList fieldNames(const CertificateInfo& info) {
+  QStringList names;
+  for (const auto& field : info.fields) names << field.first;
+  return names;
+}
+
+// The blocks as the back-referencing pattern finds them (ASCII texts only,
+// where its white space and the scanner's agree).
+QStringList patternLabels(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("-----BEGIN ([A-Z\\s]+)-----\\s*([\\s\\S]*?)\\s*-----END \\1-----"));
+  QStringList labels;
+  for (auto it = pattern.globalMatch(text); it.hasNext();) labels << it.next().captured(1).trimmed();
+  return labels;
+}
+
+QStringList scannerLabels(const QString& text) {
+  QStringList labels;
+  for (const PemBlock& block : scanPemBlocks(text)) labels << block.label;
+  return labels;
+}
+
+TEST(PemBlocks, TheScannerFindsWhatThePatternFinds) {
+  const QString cases[] = {
+      "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",
+      "-----BEGIN A-----x-----END B-----y-----END A-----",
+      "-----BEGIN A-----\n-----BEGIN B-----\n-----END A-----\n-----END B-----",
+      "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----",
+      "-----BEGIN CERTIFICATE-----\nno end\n-----BEGIN KEY-----\nk\n-----END KEY-----",
+      "-----END A----- -----BEGIN A----- body -----END A-----",
+      "-----BEGIN RSA PRIVATE KEY-----\nK\n-----END RSA PRIVATE KEY-----",
+      "-----BEGIN  SPACED  LABEL -----\nb\n-----END  SPACED  LABEL -----",
+      "-----BEGIN A-----\n-----END A ----- -----END A-----",
+      "-----BEGIN \n-----b-----END \n-----",
+      "-----BEGIN A------\n-----END A------",
+      "-----BEGIN A-----",
+  };
+  for (const QString& text : cases) EXPECT_EQ(scannerLabels(text), patternLabels(text)) << text.toStdString();
+
+  // And on texts put together at random from the pieces that matter.
+  const QStringList pieces = {"-----BEGIN ", "-----END ", "-----", "A", "B", "KEY", " ", "\n", "x", "9", "-"};
+  std::mt19937 random(42);
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const int length = int(random() % 24);
+    for (int i = 0; i < length; ++i) text += pieces[int(random() % pieces.size())];
+    ASSERT_EQ(scannerLabels(text), patternLabels(text)) << text.toStdString();
+  }
+}
+
+TEST(PemBlocks, BlocksAndBodiesAreWhereTheTextHasThem) {
+  const QString text = "x\n-----BEGIN KEY-----\n body \n-----END KEY-----\ny";
+  const QList<PemBlock> blocks = scanPemBlocks(text);
+  ASSERT_EQ(blocks.size(), 1);
+  EXPECT_EQ(text.mid(blocks[0].begin, blocks[0].bodyStart - blocks[0].begin), "-----BEGIN KEY-----");
+  EXPECT_EQ(text.mid(blocks[0].bodyStart, blocks[0].bodyEnd - blocks[0].bodyStart), "\n body \n");
+  EXPECT_EQ(text.mid(blocks[0].bodyEnd, blocks[0].end - blocks[0].bodyEnd), "-----END KEY-----");
+}
+
+class CertificateFiles : public ::testing::Test {
+ protected:
+  test::ScratchFiles files;
+};
+
+TEST_F(CertificateFiles, ACertificateWithItsKeyHidesTheKeyBody) {
+  const CertificateInfo info = loadCertificate(fixture("leaf-with-key.pem"));
+  ASSERT_FALSE(info.errorMessage);
+  EXPECT_EQ(info.typeLabel, "PEM");
+  EXPECT_EQ(fieldNames(info), QStringList({"Format", "Block Count", "Block Types", "File Size"}));
+  EXPECT_EQ(info.field("Block Count"), "2");
+  EXPECT_EQ(info.field("Block Types"), "CERTIFICATE, PRIVATE KEY");
+  EXPECT_EQ(info.pemBlocks, QStringList({"CERTIFICATE", "PRIVATE KEY"}));
+  EXPECT_EQ(info.field("File Size"), formatBytes(QFileInfo(fixture("leaf-with-key.pem")).size()));
+
+  const QString raw = *info.rawPreview;
+  const qsizetype keyStart = raw.indexOf("-----BEGIN PRIVATE KEY-----") + 27;
+  const QString keyBody = raw.mid(keyStart, raw.indexOf("-----END PRIVATE KEY-----") - keyStart).trimmed();
+  ASSERT_FALSE(keyBody.isEmpty());
+  const QString masked = maskSecrets(raw, info.secretRanges);
+  EXPECT_FALSE(masked.contains(keyBody.left(20)));
+  EXPECT_TRUE(masked.contains("-----BEGIN PRIVATE KEY-----"));
+  EXPECT_TRUE(masked.contains("-----END PRIVATE KEY-----"));
+  // The certificate stays readable.
+  const qsizetype certStart = raw.indexOf("-----BEGIN CERTIFICATE-----\n") + 28;
+  EXPECT_TRUE(masked.contains(raw.mid(certStart, 40)));
+}
+
+TEST_F(CertificateFiles, KeysAreHiddenWhereverTheyStand) {
+  const struct {
+    const char* name;
+    QByteArray text;
+    const char* secret;
+  } cases[] = {
+      {"rsa.pem", "-----BEGIN RSA PRIVATE KEY-----\nSECRETBODY\n-----END RSA PRIVATE KEY-----\n", "SECRETBODY"},
+      {"enc.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nSECRETBODY\n-----END ENCRYPTED PRIVATE KEY-----\n",
+       "SECRETBODY"},
+      // A key whose END line is missing is no block, and still secret.
+      {"cut-key.pem", "-----BEGIN EC PRIVATE KEY-----\nSECRETBODY\nMORESECRET\n", "MORESECRET"},
+      // A key that the 3000-character preview cuts in half.
+      {"long-key.pem", "-----BEGIN PRIVATE KEY-----\n" + QByteArray(4000, 'S') + "\n-----END PRIVATE KEY-----\n",
+       "SSSSSSSS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CertificateInfo info = loadCertificate(files.write(c.name, c.text));
+    ASSERT_FALSE(info.errorMessage);
+    ASSERT_TRUE(info.rawPreview->contains(c.secret));
+    EXPECT_FALSE(maskSecrets(*info.rawPreview, info.secretRanges).contains(c.secret));
+  }
+  const CertificateInfo publicKey =
+      loadCertificate(files.write("pub.pem", "-----BEGIN PUBLIC KEY-----\nPUBLICBODY\n-----END PUBLIC KEY-----\n"));
+  EXPECT_TRUE(publicKey.secretRanges.isEmpty());
+}
+
+TEST_F(CertificateFiles, ChainsUnmatchedLinesAndLabelsWithDigits) {
+  const CertificateInfo chain = loadCertificate(fixture("chain.pem"));
+  EXPECT_EQ(chain.field("Block Count"), "3");
+  EXPECT_EQ(chain.field("Block Types"), "CERTIFICATE");
+  EXPECT_EQ(chain.pemBlocks->size(), 3);
+
+  for (const QByteArray& text : {QByteArray("-----BEGIN CERTIFICATE-----\nAAAA\n-----BEGIN CERTIFICATE-----\nBBBB\n"),
+                                 QByteArray("-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n")}) {
+    const CertificateInfo info = loadCertificate(files.write("odd.crt", text));
+    ASSERT_FALSE(info.errorMessage);
+    EXPECT_EQ(info.typeLabel, "CRT");
+    EXPECT_EQ(fieldNames(info), QStringList({"Format", "Encoding", "File Size"}));
+    EXPECT_EQ(info.field("Encoding"), "Unknown (no PEM blocks found)");
+    EXPECT_FALSE(info.pemBlocks);
+  }
+}
+
+TEST_F(CertificateFiles, ATextDumpAddsItsFieldsInTheirFixedOrder) {
+  const CertificateInfo info = loadCertificate(fixture("leaf-text.pem"));
+  ASSERT_FALSE(info.errorMessage);
+  EXPECT_EQ(fieldNames(info), QStringList({"Format", "Block Count", "Block Types", "File Size", "Subject", "Issuer",
+                                           "Valid From", "Valid Until", "Serial Number", "Signature Algorithm"}));
+  EXPECT_EQ(info.field("Subject"), "C = DE, O = Korvel Test, CN = Korvel Test Leaf");
+  EXPECT_EQ(info.field("Issuer"), "C = DE, O = Korvel Test, CN = Korvel Test Inter");
+  EXPECT_TRUE(info.field("Valid Until").endsWith("GMT"));
+  // The serial number stands on the line after its label.
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{2}(:[0-9a-f]{2})+$").match(info.field("Serial Number")).hasMatch())
+      << info.field("Serial Number").toStdString();
+  EXPECT_EQ(info.field("Signature Algorithm"), "ecdsa-with-SHA256");
+
+  CertificateFields fields;
+  extractTextCertFields("not after : tomorrow\r\nSUBJECT:\n\n  CN=x\nIssuer:", fields);
+  EXPECT_EQ(fields, CertificateFields({{"Subject", "CN=x"}, {"Valid Until", "tomorrow"}}));
+}
+
+TEST_F(CertificateFiles, TextIsCutAndFailuresKeepTheirPrefix) {
+  QByteArray pem = "-----BEGIN CERTIFICATE-----\n";
+  while (pem.size() < 4970) pem += QByteArray(63, 'A') + "\n";
+  pem += "-----END CERTIFICATE-----\n";
+  EXPECT_EQ(loadCertificate(files.write("long.pem", pem)).rawPreview->size(), 3000);
+  EXPECT_EQ(loadCertificate(files.write("plain.cer", QByteArray(2500, 'p'))).rawPreview->size(), 2000);
+
+  const CertificateInfo der = loadCertificate(files.write("leaf.cer", fixtureBytes("leaf.cer")));
+  ASSERT_TRUE(der.errorMessage);
+  EXPECT_TRUE(der.errorMessage->startsWith("Failed to parse PEM file: Invalid UTF-8 data at byte"))
+      << der.errorMessage->toStdString();
+  EXPECT_EQ(der.typeLabel, "Unknown");
+  EXPECT_EQ(loadCertificate(files.path("gone.pem")).errorMessage, QString("File not found."));
+}
+
+TEST_F(CertificateFiles, Pkcs12HeadersAndTheirDump) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* structure;  // empty: no Structure row
+    const char* length;
+  } cases[] = {
+      {"a.p12", QByteArray::fromHex("30820a1b") + QByteArray(60, '\x01'), "ASN.1 SEQUENCE (valid PKCS#12 header)",
+       "2587 bytes"},
+      {"b.pfx", QByteArray::fromHex("308001020304"), "Non-standard header", ""},
+      {"c.p12", QByteArray::fromHex("308201"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CertificateInfo info = loadCertificate(files.write(c.name, c.bytes));
+    ASSERT_FALSE(info.errorMessage);
+    EXPECT_EQ(info.typeLabel, QString(c.name).section('.', 1).toUpper());
+    EXPECT_EQ(info.field("Encoding"), "Binary (PKCS#12)");
+    EXPECT_EQ(info.field("Structure"), c.structure);
+    EXPECT_EQ(info.field("Declared Length"), c.length);
+    EXPECT_EQ(*info.rawPreview, hexDump(c.bytes, c.bytes.size()));
+    EXPECT_FALSE(info.pemBlocks);
+  }
+  EXPECT_EQ(loadCertificate(files.write("c.p12", QByteArray::fromHex("308201"))).rawPreview->count('\n'), 1);
+}
+
+TEST(CertificateDump, LinesOfSixteenBytes) {
+  QByteArray twenty;
+  for (int i = 0; i < 20; ++i) twenty += char(0x41 + i);
+  twenty[1] = '\n';
+  EXPECT_EQ(hexDump(twenty, twenty.size()),
+            "00000000  41 0a 43 44 45 46 47 48  49 4a 4b 4c 4d 4e 4f 50  |A.CDEFGHIJKLMNOP|\n"
+            "00000010  51 52 53 54                                       |QRST|\n");
+
+  QByteArray twoHundred;
+  for (int i = 0; i < 200; ++i) twoHundred += char(i);
+  const QStringList lines = hexDump(twoHundred, twoHundred.size()).split('\n');
+  ASSERT_EQ(lines.size(), 10);  // eight lines, the remainder line, and the empty piece after the last break
+  EXPECT_EQ(lines[7], "00000070  70 71 72 73 74 75 76 77  78 79 7a 7b 7c 7d 7e 7f  |pqrstuvwxyz{|}~.|");
+  EXPECT_EQ(lines[8], QString::fromUtf8("… (72 more bytes)"));
+  EXPECT_EQ(lines[9], "");
+
+  const struct {
+    qint64 bytes;
+    const char* text;
+  } sizes[] = {{0, "0 B"},        {1023, "1023 B"},         {1024, "1.0 KB"},
+               {1536, "1.5 KB"},  {1LL << 20, "1.0 MB"},    {5LL << 30, "5120.0 MB"}};
+  for (const auto& s : sizes) EXPECT_EQ(formatBytes(s.bytes), s.text) << s.bytes;
+}
+
+}  // namespace
+}  // namespace korvel
