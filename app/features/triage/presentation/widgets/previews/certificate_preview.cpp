@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/icons/korvel_icons.h"
 #include "core/widgets/flow_layout.h"
 #include "features/triage/presentation/widgets/previews/archive_preview.h"
@@ -224,10 +226,13 @@ void CertificateArtifactPreview::setRevealed(bool revealed) {
 void CertificateArtifactPreview::showRaw(QWidget* card) const {
   auto* view = card->findChild<QPlainTextEdit*>(QStringLiteral("certificateRaw"));
   const bool masked = !revealed_ && !info_->secretRanges.isEmpty();
-  view->setPlainText(masked ? certificate_preview::maskSecrets(*info_->rawPreview, info_->secretRanges)
-                            : *info_->rawPreview);
-  const int lines = qMax(1, view->document()->blockCount());
-  view->setFixedHeight(qMin(kRawMaxHeight, lines * QFontMetrics(view->font()).lineSpacing() + 8));
+  QString text = masked ? certificate_preview::maskSecrets(*info_->rawPreview, info_->secretRanges) : *info_->rawPreview;
+  // The file's last line break opens no line worth a row of its own.
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  view->setPlainText(text);
+  // Lines are laid out at the face's line spacing rounded up.
+  const int pitch = int(std::ceil(QFontMetricsF(view->font()).lineSpacing()));
+  view->setFixedHeight(qMin(kRawMaxHeight, qMax(1, view->document()->blockCount()) * pitch + 8));
   if (auto* reveal = card->findChild<ActionChipWidget*>(QStringLiteral("certificateReveal"))) reveal->setVisible(masked);
   if (auto* hide = card->findChild<ActionChipWidget*>(QStringLiteral("certificateHide")))
     hide->setVisible(!masked && !info_->secretRanges.isEmpty());

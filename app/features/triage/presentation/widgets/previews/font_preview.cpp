@@ -135,6 +135,19 @@ class RampRow : public QWidget {
   QFont font_;
 };
 
+// The font icon struck through, for the notices of fonts that are not shown.
+QIcon crossedOutFontIcon(const QColor& color) {
+  constexpr double kSize = 18, kScale = 3;
+  QImage image = KorvelIcons::render(QStringLiteral("text_format"), kSize, color, kScale);
+  image.setDevicePixelRatio(kScale);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(2.5, 2.5), QPointF(kSize - 2.5, kSize - 2.5));
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
+}
+
 // A font file line: a file icon, the name cut with an ellipsis, and the size.
 QWidget* makeFileLine(const QString& name, const std::optional<qint64>& size, QWidget* parent) {
   const PreviewLook look = previewLook(parent);
@@ -278,7 +291,7 @@ QWidget* FontArtifactPreview::makeBody(QWidget* parent) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new ArtifactNotice(QStringLiteral("text_format"), *errorMessage_, body));
+    column->addWidget(new ArtifactNotice(crossedOutFontIcon(previewLook(parent).ink), *errorMessage_, body));
     if (fileSize_) column->addWidget(buildMetadataRow(body));
     return body;
   }

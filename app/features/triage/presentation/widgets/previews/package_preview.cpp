@@ -103,7 +103,7 @@ QWidget* PackageArtifactPreview::makeBody(QWidget* parent) {
 
   auto* heading = new QHBoxLayout();
   heading->setSpacing(10);
-  heading->addWidget(KorvelIcons::icon(QStringLiteral("archivebox"), 22, look.ink, card));
+  heading->addWidget(KorvelIcons::icon(QStringLiteral("archive"), 22, look.ink, card));
   auto* type = new QLabel(info.packageType, card);
   type->setObjectName(QStringLiteral("packageType"));
   type->setFont(previewFont(QStringLiteral("Inter"), 15, 700));

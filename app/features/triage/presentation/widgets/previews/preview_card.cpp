@@ -78,7 +78,10 @@ QWidget* makePreviewMetaRow(const QString& label, const QString& value, int labe
   auto* text = new QLabel(value, row);
   text->setObjectName(QStringLiteral("previewMetaValue"));
   text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Only a value too long for one line wraps: a wrapping label asks for two
+  // lines' height before the layout gives it its width.
+  text->setWordWrap(QFontMetrics(previewMonoFont(12)).horizontalAdvance(value) > 380);
   text->setFont(previewMonoFont(12));
   text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   if (selectable) {

@@ -1,0 +1,288 @@
+// The archive, package, certificate and font panes: what each shows once its
+// file is read (subtitles, statistics, entry rows, cards, chips, badges, the
+// specimen), the private key's mask and its Reveal chip, their notices, and
+// that the preview section picks each for its files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QTest>
+
+#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "app/features/triage/domain/previews/scratch_files.h"
+#include "features/triage/domain/previews/font_file_reading.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/archive_entry_list.h"
+#include "features/triage/presentation/widgets/previews/archive_preview.h"
+#include "features/triage/presentation/widgets/previews/certificate_preview.h"
+#include "features/triage/presentation/widgets/previews/font_preview.h"
+#include "features/triage/presentation/widgets/previews/package_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+
+namespace korvel {
+namespace {
+
+QString fixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/archive_previews/") + name; }
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+// A bundled TrueType font of the build.
+QString bundledTtf() { return QStringLiteral(KORVEL_BINARY_DIR "/bin/fonts/PlayfairDisplay_400Regular.ttf"); }
+
+ClipEvent fileClip(const QString& payload) {
+  ClipEvent c;
+  c.id = QStringLiteral("clip-1");
+  c.contentType = QStringLiteral("filePath");
+  c.payload = payload;
+  return c;
+}
+
+template <class Pane>
+std::unique_ptr<Pane> opened(const ClipEvent& clip) {
+  auto pane = std::make_unique<Pane>(clip);
+  pane->resize(640, 700);
+  pane->show();
+  EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
+  pane->shell()->setOpen(true);
+  return pane;
+}
+
+ArtifactNotice* noticeIn(ArtifactShell* shell) {
+  QWidget* body = shell->body();
+  if (!body) return nullptr;
+  if (auto* notice = qobject_cast<ArtifactNotice*>(body)) return notice;
+  return body->findChild<ArtifactNotice*>();
+}
+
+QString noticeText(ArtifactShell* shell) {
+  ArtifactNotice* notice = noticeIn(shell);
+  return notice ? notice->text() : QString();
+}
+
+class ArchivePanes : public ::testing::Test {
+ protected:
+  test::ScratchFiles files;
+};
+
+TEST_F(ArchivePanes, AnArchiveShowsItsFiguresAndTheFirstTwoHundredRows) {
+  const auto pane = opened<ArchiveArtifactPreview>(fileClip(fixture("many.zip")));
+  ASSERT_TRUE(pane->result());
+  const QString ratio = pane->result()->compression();
+  EXPECT_EQ(pane->shell()->section()->subtitle(), "Archive with 200 files (" + ratio + " compressed).");
+  EXPECT_EQ(pane->statValue("Original Size"), "30.6 KB");  // 31375 bytes, all 250 entries
+  EXPECT_EQ(pane->statValue("Compressed Size"), archive_preview::formatSize(QFileInfo(fixture("many.zip")).size()));
+  EXPECT_EQ(pane->statValue("Compression Ratio"), ratio);
+  ASSERT_NE(pane->entryList(), nullptr);
+  EXPECT_EQ(pane->entryList()->rows().size(), 200);
+  EXPECT_EQ(pane->entryList()->rows()[0].name, "entry-001.txt");
+  EXPECT_EQ(pane->entryList()->rows()[0].fullName, "files/entry-001.txt");
+  EXPECT_EQ(pane->entryList()->rows()[0].size, "1.0 B");
+  // The list scrolls rather than growing with its rows.
+  EXPECT_LT(pane->entryList()->height(), 200 * pane->entryList()->rowHeight());
+}
+
+TEST_F(ArchivePanes, PathsFoldersPlaceholdersAndNotices) {
+  // A file URL with backslashes reads the same file.
+  const QString tgz = files.write("back up.tgz", bytesOf(fixture("backup.tgz")));
+  const auto listed = opened<ArchiveArtifactPreview>(fileClip("file://" + QString(tgz).replace('/', '\\')));
+  EXPECT_EQ(listed->shell()->section()->subtitle(),
+            "Archive with 3 files (" + listed->result()->compression() + " compressed).");
+
+  const auto folders = opened<ArchiveArtifactPreview>(fileClip(fixture("folders.zip")));
+  ASSERT_NE(folders->entryList(), nullptr);
+  for (const ArchiveEntryRow& row : folders->entryList()->rows()) EXPECT_TRUE(row.isDirectory);
+  EXPECT_EQ(folders->shell()->section()->subtitle(), "Archive with 3 files (0% compressed).");
+
+  const auto rar = opened<ArchiveArtifactPreview>(fileClip(files.write("a.rar", QByteArray(640, 'r'))));
+  ASSERT_NE(rar->entryList(), nullptr);
+  EXPECT_EQ(rar->entryList()->rows()[0].name, "(Archive format requires external library)");
+  EXPECT_EQ(rar->entryList()->rows()[0].size, "0.0 B");
+  EXPECT_EQ(rar->statValue("Compression Ratio"), "0.0%");
+
+  const struct {
+    QString payload;
+    const char* text;
+    const char* icon;
+  } notices[] = {
+      {fixture("empty.zip"), "Archive appears to be empty.", "bolt"},
+      {fixture("damaged.tgz"), "Failed to parse TAR.GZ: gzip decompression failed", "bolt"},
+      {files.path("gone.zip"), "File not found.", "bolt"},
+      {"   ", "File not found.", "bolt"},
+  };
+  for (const auto& n : notices) {
+    const auto pane = opened<ArchiveArtifactPreview>(fileClip(n.payload));
+    EXPECT_EQ(noticeText(pane->shell()), n.text) << n.payload.toStdString();
+    ASSERT_NE(noticeIn(pane->shell()), nullptr);
+    EXPECT_EQ(noticeIn(pane->shell())->iconKey(), n.icon);
+    EXPECT_FALSE(pane->shell()->section()->subtitle());
+  }
+}
+
+TEST_F(ArchivePanes, PackagesShowTheirCardAndJavaContents) {
+  const struct {
+    const char* name;
+    const char* contents;  // empty: no contents part
+    int rows;
+  } jars[] = {{"app-150.jar", "Contents (100+)", 100}, {"app-100.jar", "Contents (100+)", 100},
+              {"app-7.jar", "Contents (7)", 7},        {"damaged.war", "", 0}};
+  for (const auto& j : jars) {
+    SCOPED_TRACE(j.name);
+    const auto pane = opened<PackageArtifactPreview>(fileClip(fixture(j.name)));
+    EXPECT_EQ(pane->shell()->section()->subtitle(), "Package metadata and file information.");
+    EXPECT_EQ(pane->metaValue("Platform"), "JVM");
+    EXPECT_EQ(pane->metaValue("File size"),
+              package_preview::formatPackageSize(QFileInfo(fixture(j.name)).size()));
+    EXPECT_EQ(pane->contentsLine(), j.contents);
+    EXPECT_EQ(pane->entryList() ? pane->entryList()->rows().size() : 0, j.rows);
+  }
+  const auto exe = opened<PackageArtifactPreview>(fileClip(files.write("SETUP.EXE", "MZ")));
+  EXPECT_EQ(exe->heading(), "Windows Executable");
+  EXPECT_EQ(exe->metaValue("File size"), "2 B");
+
+  QDir(files.folder()).mkdir("Korvel.app");
+  const auto bundle = opened<PackageArtifactPreview>(fileClip(files.path("Korvel.app")));
+  EXPECT_EQ(bundle->heading(), "macOS Application Bundle");
+  EXPECT_EQ(bundle->metaValue("Platform"), "macOS");
+  EXPECT_EQ(bundle->metaValue("File size"), "");
+
+  const auto gone = opened<PackageArtifactPreview>(fileClip(files.path("gone.deb")));
+  EXPECT_EQ(noticeText(gone->shell()), "File not found.");
+}
+
+TEST_F(ArchivePanes, ACertificateWithAKeyMasksItUntilRevealed) {
+  const auto pane = opened<CertificateArtifactPreview>(fileClip(fixture("leaf-with-key.pem")));
+  EXPECT_EQ(pane->badgeText(), "PEM");
+  EXPECT_EQ(pane->cardHeadings(), QStringList({"CERTIFICATE DETAILS", "PEM BLOCKS", "RAW CONTENT"}));
+  EXPECT_EQ(pane->blockChipLabels(), QStringList({"CERTIFICATE", "PRIVATE KEY"}));
+
+  const QString raw = *pane->info()->rawPreview;
+  const QString keyLine = raw.section("-----BEGIN PRIVATE KEY-----\n", 1).section('\n', 0, 0);
+  ASSERT_FALSE(keyLine.isEmpty());
+  EXPECT_FALSE(pane->shownRawText().contains(keyLine));
+  ASSERT_NE(pane->revealChip(), nullptr);
+  EXPECT_TRUE(pane->revealChip()->isVisibleTo(pane.get()));
+  EXPECT_FALSE(pane->hideChip()->isVisibleTo(pane.get()));
+
+  pane->revealChip()->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return pane->shownRawText().contains(keyLine); }));
+  EXPECT_TRUE(pane->hideChip()->isVisibleTo(pane.get()));
+  pane->hideChip()->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return !pane->shownRawText().contains(keyLine); }));
+
+  // Closing and opening the frame keeps the key hidden.
+  pane->revealChip()->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return pane->isRevealed(); }));
+  pane->shell()->setOpen(false);
+  pane->shell()->setOpen(true);
+  EXPECT_TRUE(pane->shownRawText().contains(keyLine)) << "the choice holds while the pane lives";
+}
+
+TEST_F(ArchivePanes, CertificateBadgesCardsAndNotices) {
+  const auto chain = opened<CertificateArtifactPreview>(fileClip(fixture("chain.pem")));
+  EXPECT_EQ(chain->blockChipLabels(), QStringList({"CERTIFICATE", "CERTIFICATE", "CERTIFICATE"}));
+  EXPECT_EQ(chain->revealChip(), nullptr);
+
+  const auto p12 =
+      opened<CertificateArtifactPreview>(fileClip(files.write("id.p12", QByteArray::fromHex("30820a1b0102"))));
+  EXPECT_EQ(p12->badgeText(), "P12");
+  EXPECT_EQ(p12->cardHeadings(), QStringList({"CERTIFICATE DETAILS", "RAW CONTENT"}));
+  EXPECT_TRUE(p12->shownRawText().startsWith("00000000  30 82 0a 1b 01 02"));
+
+  const auto der = opened<CertificateArtifactPreview>(fileClip(files.write("leaf.cer", bytesOf(fixture("leaf.cer")))));
+  EXPECT_TRUE(noticeText(der->shell()).startsWith("Failed to parse PEM file: ")) << noticeText(der->shell()).toStdString();
+  EXPECT_EQ(der->badgeText(), "");
+  EXPECT_EQ(noticeText(opened<CertificateArtifactPreview>(fileClip(" "))->shell()), "Unable to access certificate file.");
+  EXPECT_EQ(noticeText(opened<CertificateArtifactPreview>(fileClip(files.path("gone.pem")))->shell()),
+            "File not found.");
+}
+
+TEST_F(ArchivePanes, TrueTypeFontsRenderTheirSpecimen) {
+  const QByteArray ttf = bytesOf(bundledTtf());
+  for (const char* name : {"specimen.ttf", "SPECIMEN.TTF"}) {
+    SCOPED_TRACE(name);
+    const QString path = files.write(name, ttf);
+    const auto pane = opened<FontArtifactPreview>(fileClip(path));
+    ASSERT_FALSE(pane->errorMessage()) << pane->errorMessage()->toStdString();
+    EXPECT_EQ(pane->fontFamily(), font_preview::fontFamilyNameForPath(path));
+    EXPECT_EQ(pane->renderedFamily(), "Playfair Display");
+    EXPECT_EQ(pane->badgeText(), "TTF");
+    EXPECT_EQ(pane->fileLineName(), name);
+    EXPECT_EQ(pane->fileLineSize(), font_preview::formatFontSize(ttf.size()));
+    EXPECT_EQ(pane->rampLabels(), QStringList({"12", "16", "20", "24", "32", "48", "64"}));
+  }
+  // One path, one family name.
+  const QString path = files.write("again.ttf", ttf);
+  const auto first = opened<FontArtifactPreview>(fileClip(path));
+  const auto second = opened<FontArtifactPreview>(fileClip(path));
+  EXPECT_EQ(first->fontFamily(), second->fontFamily());
+  EXPECT_EQ(first->renderedFamily(), second->renderedFamily());
+  EXPECT_TRUE(first->fontFamily()->startsWith("_korvel_font_"));
+}
+
+TEST_F(ArchivePanes, OtherFontFilesGetANoticeWithTheirFileLine) {
+  const auto woff2 = opened<FontArtifactPreview>(fileClip(files.write("brand.woff2", QByteArray(2048, 'w'))));
+  ASSERT_TRUE(woff2->errorMessage());
+  EXPECT_TRUE(woff2->errorMessage()->contains("woff2"));
+  EXPECT_TRUE(woff2->errorMessage()->endsWith("Only TTF and OTF files can be previewed."));
+  EXPECT_EQ(noticeText(woff2->shell()), *woff2->errorMessage());
+  EXPECT_EQ(woff2->badgeText(), "WOFF2");
+  EXPECT_EQ(woff2->fileLineName(), "brand.woff2");
+  EXPECT_EQ(woff2->fileLineSize(), "2.0 KB");
+  EXPECT_TRUE(woff2->rampLabels().isEmpty());
+
+  const struct {
+    QString payload;
+    const char* text;  // the notice's start
+  } notices[] = {
+      {files.path("gone.ttf"), "File not found."},
+      {"  ", "Unable to access font file."},
+      {files.write("broken.ttf", "not a font at all"), "Failed to load font: "},
+  };
+  for (const auto& n : notices) {
+    const auto pane = opened<FontArtifactPreview>(fileClip(n.payload));
+    EXPECT_TRUE(noticeText(pane->shell()).startsWith(n.text)) << noticeText(pane->shell()).toStdString();
+    EXPECT_EQ(pane->badgeText(), "");
+    EXPECT_EQ(pane->fileLineName(), "");
+    EXPECT_FALSE(pane->fontFamily());
+  }
+}
+
+class ArchivePaneSection : public test::PreviewFixture {};
+
+TEST_F(ArchivePaneSection, TheSectionPicksEachPaneForItsFile) {
+  const struct {
+    QString name;
+    QByteArray bytes;
+    const char* pane;
+  } cases[] = {
+      {"b.zip", bytesOf(fixture("backup.zip")), "ArchiveArtifactPreview"},
+      {"b.tar.gz", bytesOf(fixture("backup.tar.gz")), "ArchiveArtifactPreview"},
+      {"a.jar", bytesOf(fixture("app-7.jar")), "PackageArtifactPreview"},
+      {"c.pem", bytesOf(fixture("chain.pem")), "CertificateArtifactPreview"},
+      {"f.ttf", bytesOf(bundledTtf()), "FontArtifactPreview"},
+  };
+  for (const auto& c : cases) {
+    auto row = ClipEventsCompanion::insert(c.name, "created", "filePath", writeFile(c.name, c.bytes), "h-" + c.name);
+    test::awaitFuture(db().insert(row));
+    const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
+    ArtifactPreviewSection section(*container, clip);
+    section.resize(640, 600);
+    section.show();
+    ASSERT_TRUE(eventually([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }))
+        << c.name.toStdString();
+    ASSERT_TRUE(section.dispatch());
+    EXPECT_EQ(previewPaneName(section.dispatch()->pane), c.pane);
+    ASSERT_NE(section.content(), nullptr);
+    EXPECT_EQ(QString(section.content()->metaObject()->className()), QStringLiteral("korvel::") + c.pane);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
