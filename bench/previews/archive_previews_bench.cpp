@@ -17,9 +17,7 @@
 
 #include <random>
 
-#include <malloc.h>
-
-#include "../insights/peak_rss.h"
+#include "../support/peak_memory.h"
 #include "features/triage/domain/previews/archive_listing.h"
 #include "features/triage/domain/previews/certificate_reading.h"
 #include "features/triage/domain/previews/package_analysis.h"
@@ -32,15 +30,6 @@ QTemporaryDir& scratch() {
   static QTemporaryDir dir;
   return dir;
 }
-
-// Starts a measurement; returns the resident memory it starts from, in KiB.
-long startPeak() {
-  malloc_trim(0);
-  bench::resetPeakRss();
-  return bench::peakRssKb();
-}
-
-double peakRiseMiB(long start) { return double(bench::peakRssKb() - start) / 1024.0; }
 
 void put16(QByteArray& to, quint16 v) { to.append(char(v & 0xff)).append(char(v >> 8)); }
 void put32(QByteArray& to, quint32 v) {
@@ -163,9 +152,9 @@ void BM_ListA2GbZip(benchmark::State& state) {
   double peak = 0;
   archive_preview::ArchiveResult result;
   for (auto _ : state) {
-    const long start = startPeak();
+    const qint64 start = bench::startPeak();
     result = archive_preview::loadArchive(path);
-    peak = peakRiseMiB(start);
+    peak = bench::peakRiseMiB(start);
   }
   state.counters["entries_listed"] = double(result.entries.size());
   state.counters["original_GB"] = double(result.originalSize) / 1e9;
@@ -178,9 +167,9 @@ void BM_ListA1GbTarGz(benchmark::State& state) {
   double peak = 0;
   archive_preview::ArchiveResult result;
   for (auto _ : state) {
-    const long start = startPeak();
+    const qint64 start = bench::startPeak();
     result = archive_preview::loadArchive(path);
-    peak = peakRiseMiB(start);
+    peak = bench::peakRiseMiB(start);
   }
   state.counters["entries"] = double(result.entries.size());
   state.counters["file_GB"] = double(QFileInfo(path).size()) / 1e9;
@@ -193,9 +182,9 @@ void BM_ListA500MbJar(benchmark::State& state) {
   double peak = 0;
   package_preview::PackageLoad load;
   for (auto _ : state) {
-    const long start = startPeak();
+    const qint64 start = bench::startPeak();
     load = package_preview::loadPackage(path);
-    peak = peakRiseMiB(start);
+    peak = bench::peakRiseMiB(start);
   }
   state.counters["listed"] = double(load.info ? load.info->contents.size() : -1);
   state.counters["peak_rise_MiB"] = peak;
@@ -209,9 +198,9 @@ void BM_ScanA100MbPem(benchmark::State& state) {
   double peak = 0;
   certificate_preview::CertificateInfo info;
   for (auto _ : state) {
-    const long start = startPeak();
+    const qint64 start = bench::startPeak();
     info = certificate_preview::loadCertificate(unmatched ? begins : blocks);
-    peak = peakRiseMiB(start);
+    peak = bench::peakRiseMiB(start);
   }
   state.SetLabel(unmatched ? "BEGIN lines without END" : "certificate and key blocks");
   state.counters["blocks"] = double(info.pemBlocks ? info.pemBlocks->size() : 0);

@@ -19,13 +19,8 @@ namespace {
 
 using namespace archive_preview;
 
-QString fixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/archive_previews/") + name; }
-
-QByteArray fixtureBytes(const QString& name) {
-  QFile file(fixture(name));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
+QString fixture(const QString& name) { return test::archivePreviewFixture(name); }
+QByteArray fixtureBytes(const QString& name) { return test::archivePreviewFixtureBytes(name); }
 
 QStringList names(const ArchiveResult& result) {
   QStringList out;

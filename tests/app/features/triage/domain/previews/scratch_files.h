@@ -41,4 +41,14 @@ inline QByteArray dataPreviewFixture(const QString& name) {
   return file.readAll();
 }
 
+// The path of a committed fixture of tests/fixtures/archive_previews, and its bytes.
+inline QString archivePreviewFixture(const QString& name) {
+  return QStringLiteral(KORVEL_FIXTURES_DIR "/archive_previews/") + name;
+}
+inline QByteArray archivePreviewFixtureBytes(const QString& name) {
+  QFile file(archivePreviewFixture(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
 }  // namespace korvel::test

@@ -6,13 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFontInfo>
-#include <QTest>
 
-#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "app/features/triage/presentation/widgets/previews/preview_section_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
+#include "pane_test_helpers.h"
 #include "features/triage/domain/previews/font_file_reading.h"
-#include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/previews/archive_entry_list.h"
 #include "features/triage/presentation/widgets/previews/archive_preview.h"
 #include "features/triage/presentation/widgets/previews/certificate_preview.h"
@@ -25,7 +23,7 @@
 namespace korvel {
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/archive_previews/") + name; }
+QString fixture(const QString& name) { return test::archivePreviewFixture(name); }
 
 QByteArray bytesOf(const QString& path) {
   QFile file(path);
@@ -36,24 +34,10 @@ QByteArray bytesOf(const QString& path) {
 // A bundled TrueType font of the build.
 QString bundledTtf() { return QStringLiteral(KORVEL_BINARY_DIR "/bin/fonts/PlayfairDisplay_400Regular.ttf"); }
 
-ClipEvent fileClip(const QString& payload) {
-  ClipEvent c;
-  c.id = QStringLiteral("clip-1");
-  c.contentType = QStringLiteral("filePath");
-  c.payload = payload;
-  return c;
-}
+using test::fileClip;
+using test::opened;
 
-template <class Pane>
-std::unique_ptr<Pane> opened(const ClipEvent& clip) {
-  auto pane = std::make_unique<Pane>(clip);
-  pane->resize(640, 700);
-  pane->show();
-  EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
-  pane->shell()->setOpen(true);
-  return pane;
-}
-
+// The notice that is the body, or stands in it (the font pane's, above its file line).
 ArtifactNotice* noticeIn(ArtifactShell* shell) {
   QWidget* body = shell->body();
   if (!body) return nullptr;
@@ -254,7 +238,7 @@ TEST_F(ArchivePanes, OtherFontFilesGetANoticeWithTheirFileLine) {
   }
 }
 
-class ArchivePaneSection : public test::PreviewFixture {};
+class ArchivePaneSection : public test::PreviewSectionFixture {};
 
 TEST_F(ArchivePaneSection, TheSectionPicksEachPaneForItsFile) {
   const struct {
@@ -268,20 +252,7 @@ TEST_F(ArchivePaneSection, TheSectionPicksEachPaneForItsFile) {
       {"c.pem", bytesOf(fixture("chain.pem")), "CertificateArtifactPreview"},
       {"f.ttf", bytesOf(bundledTtf()), "FontArtifactPreview"},
   };
-  for (const auto& c : cases) {
-    auto row = ClipEventsCompanion::insert(c.name, "created", "filePath", writeFile(c.name, c.bytes), "h-" + c.name);
-    test::awaitFuture(db().insert(row));
-    const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
-    ArtifactPreviewSection section(*container, clip);
-    section.resize(640, 600);
-    section.show();
-    ASSERT_TRUE(eventually([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }))
-        << c.name.toStdString();
-    ASSERT_TRUE(section.dispatch());
-    EXPECT_EQ(previewPaneName(section.dispatch()->pane), c.pane);
-    ASSERT_NE(section.content(), nullptr);
-    EXPECT_EQ(QString(section.content()->metaObject()->className()), QStringLiteral("korvel::") + c.pane);
-  }
+  for (const auto& c : cases) expectSectionPicks(c.name, c.bytes, c.pane);
 }
 
 }  // namespace

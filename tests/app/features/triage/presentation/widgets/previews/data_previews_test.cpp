@@ -14,7 +14,7 @@
 
 #include <sqlite3.h>
 
-#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "app/features/triage/presentation/widgets/previews/preview_section_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
 #include "pane_test_helpers.h"
 #include "core/utils/preview_registry.h"
@@ -242,7 +242,7 @@ TEST_F(DataPanes, LogNotices) {
   EXPECT_EQ(noticeText(opened<LogArtifactPreview>(fileClip(files.path("gone.log")))->shell()), "File not found.");
 }
 
-class DataPaneSection : public test::PreviewFixture {};
+class DataPaneSection : public test::PreviewSectionFixture {};
 
 TEST_F(DataPaneSection, TheSectionPicksEachPaneForItsFile) {
   const struct {
@@ -255,20 +255,7 @@ TEST_F(DataPaneSection, TheSectionPicksEachPaneForItsFile) {
       {"s.xlsx", dataPreviewFixture("date1904.xlsx"), "SpreadsheetArtifactPreview"},
       {"l.log", "INFO up\n", "LogArtifactPreview"},
   };
-  for (const auto& c : cases) {
-    auto row = ClipEventsCompanion::insert(c.name, "created", "filePath", writeFile(c.name, c.bytes), "h-" + c.name);
-    test::awaitFuture(db().insert(row));
-    const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
-    ArtifactPreviewSection section(*container, clip);
-    section.resize(640, 600);
-    section.show();
-    ASSERT_TRUE(eventually([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }))
-        << c.name.toStdString();
-    ASSERT_TRUE(section.dispatch());
-    EXPECT_EQ(previewPaneName(section.dispatch()->pane), c.pane);
-    ASSERT_NE(section.content(), nullptr);
-    EXPECT_EQ(QString(section.content()->metaObject()->className()), QStringLiteral("korvel::") + c.pane);
-  }
+  for (const auto& c : cases) expectSectionPicks(c.name, c.bytes, c.pane);
 }
 
 }  // namespace
