@@ -22,15 +22,19 @@ constexpr qint64 kDumpBytes = 128;
 const QString kMask = QStringLiteral("\n•••••••• private key hidden ••••••••\n");
 
 // The file's text with its lines joined by "\n"; strict UTF-8.
-QString readText(const QString& path) {
+QString readText(const QString& path, const PreviewParseCancel* cancel) {
   if (previewFileSize(path) > kMaxTextBytes)
     throw std::runtime_error("The file is larger than 256 MiB, more than a preview reads.");
   QString text;
-  readPreviewLines(path, [&text](QStringView line) {
-    text += line;
-    text += QLatin1Char('\n');
-    return true;
-  });
+  const bool whole = readPreviewLines(
+      path,
+      [&text](QStringView line) {
+        text += line;
+        text += QLatin1Char('\n');
+        return true;
+      },
+      cancel);
+  if (!whole) throw std::runtime_error("Cancelled.");
   return text;
 }
 
@@ -101,9 +105,9 @@ void extractTextCertFields(const QString& text, CertificateFields& fields) {
   }
 }
 
-CertificateInfo parsePemCert(const QString& path, const QString& extension) {
+CertificateInfo parsePemCert(const QString& path, const QString& extension, const PreviewParseCancel* cancel) {
   try {
-    const QString text = readText(path);
+    const QString text = readText(path, cancel);
     const qint64 length = previewFileSize(path);
     const QList<PemBlock> blocks = scanPemBlocks(text);
     CertificateInfo info;
@@ -207,12 +211,12 @@ QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizety
   return out;
 }
 
-CertificateInfo loadCertificate(const QString& path) {
+CertificateInfo loadCertificate(const QString& path, const PreviewParseCancel* cancel) {
   try {
     if (!QFileInfo::exists(path)) return CertificateInfo::error(QStringLiteral("File not found."));
     const QString extension = previewFileExtension(path);
     if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return parseBinaryCert(path, extension);
-    return parsePemCert(path, extension);
+    return parsePemCert(path, extension, cancel);
   } catch (const std::exception& error) {
     return CertificateInfo::error(QStringLiteral("Failed to load certificate: ") + QString::fromUtf8(error.what()));
   }

@@ -16,6 +16,10 @@
 #include <optional>
 #include <utility>
 
+namespace korvel {
+class PreviewParseCancel;
+}
+
 namespace korvel::certificate_preview {
 
 // Text files larger than this are not read.
@@ -43,7 +47,9 @@ struct CertificateInfo {
 void extractTextCertFields(const QString& text, CertificateFields& fields);
 
 // A PEM or other text file.
-CertificateInfo parsePemCert(const QString& path, const QString& extension);
+// A raised `cancel` stops the read between pieces.
+CertificateInfo parsePemCert(const QString& path, const QString& extension,
+                             const PreviewParseCancel* cancel = nullptr);
 // A PKCS#12 file.
 CertificateInfo parseBinaryCert(const QString& path, const QString& extension);
 
@@ -58,6 +64,6 @@ QString formatBytes(qint64 bytes);
 QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizetype>>& ranges);
 
 // The whole load of the pane for the file at `path` (already resolved).
-CertificateInfo loadCertificate(const QString& path);
+CertificateInfo loadCertificate(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 }  // namespace korvel::certificate_preview

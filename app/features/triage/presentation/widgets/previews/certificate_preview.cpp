@@ -94,12 +94,15 @@ CertificateArtifactPreview::CertificateArtifactPreview(const ClipEvent& clip, QW
     return;
   }
   loadOnWorker(
-      this, [path = *path] { return certificate_preview::loadCertificate(path); },
+      this, [path = *path, cancel = cancel_] { return certificate_preview::loadCertificate(path, &cancel); },
       [this](CertificateInfo info) { apply(std::move(info)); },
       [this](const QString& error) {
         apply(CertificateInfo::error(QStringLiteral("Failed to load certificate: ") + error));
       });
 }
+
+// A large text still being read stops at its next piece.
+CertificateArtifactPreview::~CertificateArtifactPreview() { cancel_.cancel(); }
 
 void CertificateArtifactPreview::apply(CertificateInfo info) {
   loading_ = false;

@@ -13,6 +13,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "features/triage/domain/previews/certificate_reading.h"
+#include "features/triage/domain/previews/preview_parse_cancel.h"
 
 class QHBoxLayout;
 class QPlainTextEdit;
@@ -26,6 +27,7 @@ class CertificateArtifactPreview : public QWidget {
   Q_OBJECT
  public:
   CertificateArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+  ~CertificateArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }
   bool isLoading() const { return loading_; }
@@ -53,6 +55,7 @@ class CertificateArtifactPreview : public QWidget {
   bool loading_ = true;
   bool revealed_ = false;
   std::optional<certificate_preview::CertificateInfo> info_;
+  PreviewParseCancel cancel_;
   ArtifactShell* shell_ = nullptr;
   QWidget* badges_ = nullptr;
   QHBoxLayout* badgeRow_ = nullptr;

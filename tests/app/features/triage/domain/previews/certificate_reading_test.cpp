@@ -11,6 +11,7 @@
 #include "app/features/triage/domain/previews/scratch_files.h"
 #include "features/triage/domain/previews/certificate_reading.h"
 #include "features/triage/domain/previews/pem_block_scanner.h"
+#include "features/triage/domain/previews/preview_parse_cancel.h"
 
 namespace korvel {
 namespace {
@@ -181,6 +182,11 @@ TEST_F(CertificateFiles, TextIsCutAndFailuresKeepTheirPrefix) {
       << der.errorMessage->toStdString();
   EXPECT_EQ(der.typeLabel, "Unknown");
   EXPECT_EQ(loadCertificate(files.path("gone.pem")).errorMessage, QString("File not found."));
+
+  // A closed pane's read stops; nobody sees the result.
+  PreviewParseCancel cancel;
+  cancel.cancel();
+  EXPECT_EQ(loadCertificate(fixture("chain.pem"), &cancel).errorMessage, QString("Failed to parse PEM file: Cancelled."));
 }
 
 TEST_F(CertificateFiles, Pkcs12HeadersAndTheirDump) {
