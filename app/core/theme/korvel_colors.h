@@ -56,5 +56,8 @@ struct KorvelColors {
 // `color` with its alpha set to `opacity` (0..1) of full.
 QColor withOpacity(const QColor& color, double opacity);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
+// `color` moved in lightness until it stands out from `background` by
+// `ratio` (a contrast ratio of relative luminances).
+QColor readableOn(const QColor& color, const QColor& background, double ratio = 3.0);
 
 }  // namespace korvel

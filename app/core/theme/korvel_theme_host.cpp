@@ -108,4 +108,9 @@ KorvelColors korvelColors(const QWidget* context) {
   return KorvelColors::fallback();
 }
 
+QColor accentInk(const QWidget* context) {
+  const KorvelColors colors = korvelColors(context);
+  return readableOn(colors.accent, colors.background);
+}
+
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "core/widgets/discovery_history_panel.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedLayout>
@@ -38,8 +39,8 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
   headingFont.setBold(true);
   headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   heading->setFont(headingFont);
-  heading->setStyleSheet(QStringLiteral("color: %1;").arg(korvelColors(parent).accent.name()));
-  heading->setContentsMargins(24, 24, 24, 12);
+  heading_ = heading;
+  styleHeading();
   box->addWidget(heading);
   list_ = new QListWidget(content_);
   list_->setFrameShape(QFrame::NoFrame);
@@ -58,6 +59,20 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
   connect(&savedSearchesProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
   connect(&selectedSavedSearchIdProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
   connect(&historyLayoutProvider(container_), &NotifierBase::changed, this, [this] { rebuild(); });
+  rebuild();
+}
+
+void DiscoveryHistoryPanel::styleHeading() {
+  // A style sheet owns the label's box: the room around the text is its padding.
+  heading_->setStyleSheet(
+      QStringLiteral("color: %1; padding: 24px 24px 12px 24px;").arg(accentInk(this).name()));
+}
+
+void DiscoveryHistoryPanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The heading and the rows' icons are drawn in the theme's colours.
+  if (event->type() != QEvent::PaletteChange || !heading_ || !list_) return;
+  styleHeading();
   rebuild();
 }
 

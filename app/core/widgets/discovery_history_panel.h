@@ -28,8 +28,12 @@ class DiscoveryHistoryPanel : public QWidget {
   // A tap on a saved search.
   void handleSearchTap(const SavedSearch& search);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void rebuild();
+  void styleHeading();
 
   ProviderContainer& container_;
   QStackedLayout* stack_ = nullptr;
@@ -38,6 +42,7 @@ class DiscoveryHistoryPanel : public QWidget {
   QLabel* empty_ = nullptr;
   QWidget* content_ = nullptr;
   QListWidget* list_ = nullptr;
+  QLabel* heading_ = nullptr;
   std::vector<SavedSearch> shown_;
 };
 

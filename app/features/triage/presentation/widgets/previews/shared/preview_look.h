@@ -41,10 +41,6 @@ QFont previewMonoFont(double pixelSize, int weight = 400);
 // The heavy, widely spaced capitals of frame and notice titles.
 QFont previewCapsFont(double pixelSize = 11);
 
-// `color` moved in lightness until it stands out from `background` by
-// `ratio` (a contrast ratio of relative luminances).
-QColor readableOn(const QColor& color, const QColor& background, double ratio = 3.0);
-
 // Sets the colour a label draws its text in.
 void setTextColor(QLabel* label, const QColor& color);
 
