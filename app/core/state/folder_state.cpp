@@ -16,6 +16,10 @@ SavedSearchesNotifier::SavedSearchesNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchSavedSearches());
 }
 
+CollectionSearchesNotifier::CollectionSearchesNotifier(ProviderContainer& container, qint64 folderId) {
+  follow(dbProvider(container).watchSearchesInCollection(folderId));
+}
+
 UnlinkedSearchesNotifier::UnlinkedSearchesNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchRows<SavedSearchesTable>(QStringLiteral("collection_id IS NULL"), {},
                                                              QStringLiteral("ORDER BY timestamp DESC")));
@@ -89,6 +93,10 @@ const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider{
 const ProviderFamily<CollectionClipsNotifier, qint64> collectionClipsProvider{
     "collectionClipsProvider",
     [](ProviderContainer& c, const qint64& folderId) { return std::make_unique<CollectionClipsNotifier>(c, folderId); }};
+const ProviderFamily<CollectionSearchesNotifier, qint64> collectionSearchesProvider{
+    "collectionSearchesProvider", [](ProviderContainer& c, const qint64& folderId) {
+      return std::make_unique<CollectionSearchesNotifier>(c, folderId);
+    }};
 const Provider<GlobalClipsNotifier> globalClipsProvider{
     "globalClipsProvider", [](ProviderContainer& c) { return std::make_unique<GlobalClipsNotifier>(c); }};
 const Provider<CollectionManager> collectionManagerProvider{

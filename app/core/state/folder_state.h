@@ -46,6 +46,12 @@ class SavedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearc
   explicit SavedSearchesNotifier(ProviderContainer& container);
 };
 
+// The saved searches filed into one folder, in the order the database gives them.
+class CollectionSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearch>> {
+ public:
+  CollectionSearchesNotifier(ProviderContainer& container, qint64 folderId);
+};
+
 // The saved searches that belong to no folder.
 class UnlinkedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSearch>> {
  public:
@@ -98,6 +104,7 @@ extern const Provider<CollectionsWithCountNotifier> collectionsWithCountProvider
 extern const Provider<SavedSearchesNotifier> savedSearchesProvider;
 extern const Provider<UnlinkedSearchesNotifier> unlinkedSearchesProvider;
 extern const ProviderFamily<CollectionClipsNotifier, qint64> collectionClipsProvider;
+extern const ProviderFamily<CollectionSearchesNotifier, qint64> collectionSearchesProvider;
 extern const Provider<GlobalClipsNotifier> globalClipsProvider;
 extern const Provider<CollectionManager> collectionManagerProvider;
 

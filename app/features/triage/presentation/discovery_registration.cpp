@@ -1,8 +1,13 @@
-// Sites of a discovery export go through the discovery notifier like the
-// sites a discovery run finds.
+// The discovery view in the main layout's content pane; the list pane's
+// saved searches open in (and clear) the discovery workbench; sites of a
+// discovery export go through the discovery notifier like the sites a
+// discovery run finds.
 
+#include "core/services/shell_services.h"
+#include "core/widgets/history_pane_services.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
+#include "features/triage/presentation/views/discovery_screen.h"
 
 namespace korvel {
 
@@ -13,6 +18,14 @@ namespace {
                                                  std::optional<qint64> folderId) {
     return discoveryProvider(c).ingestDiscoveredSite(site, folderId);
   };
+  shellServices().contentPanes.insert(int(ViewType::discovery), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new DiscoveryScreen(c, parent);
+  });
+  HistoryPaneServices& pane = historyPaneServices();
+  pane.loadSavedSearch = [](ProviderContainer& c, const SavedSearch& search) {
+    return discoveryProvider(c).loadSavedSearch(search);
+  };
+  pane.clearDiscoveryResults = [](ProviderContainer& c) { discoveryProvider(c).clearResults(); };
   return true;
 }();
 

@@ -88,5 +88,35 @@ TEST_F(FolderStateTest, TheManagerLinksClipsOnceAndMovesSavedSearches) {
   EXPECT_EQ(rows[0].resultsJson, "[]");
 }
 
+TEST_F(FolderStateTest, AClipLeavesOnlyTheFolderItIsRemovedFrom) {
+  const qint64 a = folder("A");
+  const qint64 b = folder("B");
+  addClips({{"clip", "x"}, {"other", "y"}});
+  link("clip", a);
+  link("clip", b);
+  CollectionManager& manager = collectionManagerProvider(*container);
+  awaitFuture(manager.removeClipFromCollection("clip", a));
+  // Not linked (any more): nothing happens, and the call still completes.
+  awaitFuture(manager.removeClipFromCollection("clip", a));
+  awaitFuture(manager.removeClipFromCollection("other", b));
+  EXPECT_EQ(clipsOf(a), QStringList{});
+  EXPECT_EQ(clipsOf(b), QStringList{"clip"});
+  EXPECT_TRUE(awaitFuture(db().getClipById("clip")).has_value()) << "the clip stays in the library";
+}
+
+TEST_F(FolderStateTest, AFoldersSearchesAreThoseFiledIntoIt) {
+  const qint64 a = folder("A");
+  const qint64 b = folder("B");
+  awaitFuture(db().saveSearch("in a", QString("[]"), a));
+  awaitFuture(db().saveSearch("in b", QString("[]"), b));
+  awaitFuture(db().saveSearch("loose", QString("[]")));
+  CollectionSearchesNotifier& searches = collectionSearchesProvider(*container, a);
+  ASSERT_TRUE(eventually([&] { return searches.state().hasData(); }));
+  ASSERT_EQ(searches.state().value()->size(), 1u);
+  EXPECT_EQ(searches.state().value()->front().query, "in a");
+  awaitFuture(db().saveSearch("also in a", QString("[]"), a));
+  EXPECT_TRUE(eventually([&] { return searches.state().value() && searches.state().value()->size() == 2; }));
+}
+
 }  // namespace
 }  // namespace korvel::test

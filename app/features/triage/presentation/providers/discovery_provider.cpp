@@ -1,9 +1,13 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
+#include <QHash>
 #include <QPromise>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -11,6 +15,8 @@
 #include "core/insights/session_memory.h"
 #include "core/insights/signal_stream.h"
 #include "core/services/native_call_guard.h"
+#include "core/utils/app_regex.h"
+#include "core/utils/background_run.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 #include "core/utils/logger.h"
@@ -27,6 +33,20 @@ const QString kExploredError = QStringLiteral(
     "perspective.");
 const QString kTimedOut = QStringLiteral("Discovery timed out after 120s");
 const QString kPreparing = QStringLiteral("Preparing search context\u2026");
+const QString kAnalyzing = QStringLiteral("Analyzing your graph for discovery seeds\u2026");
+const QString kNoContent = QStringLiteral("No content ingested yet. Ingest some clips first!");
+
+bool isStopWord(const QString& word) {
+  static const QSet<QString> words{"the", "is",  "at", "which", "and",  "a",    "an",   "of",   "to",  "in",
+                                   "for", "on",  "with", "as",  "that", "this", "from", "was",  "are"};
+  return words.contains(word);
+}
+
+// The newest clips by capture time, archived ones included.
+std::vector<ClipEvent> selectRecentClips(DatabaseConnection& c) {
+  return c.selectRows<ClipEventsTable>(QStringLiteral("SELECT * FROM clip_events ORDER BY timestamp DESC LIMIT ?"),
+                                       {qint64{DiscoveryNotifier::kRecentClipCount}});
+}
 
 // The sites of a final answer; a text that is not a list of site objects throws.
 std::vector<DiscoveredSite> decodeSites(const QString& sitesJson) {
@@ -97,6 +117,17 @@ bool isTimeout(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+QString discoveryPhaseText(DiscoveryPhase phase) {
+  switch (phase) {
+    case DiscoveryPhase::idle: return QStringLiteral("DiscoveryPhase.idle");
+    case DiscoveryPhase::refining: return QStringLiteral("DiscoveryPhase.refining");
+    case DiscoveryPhase::searching: return QStringLiteral("DiscoveryPhase.searching");
+    case DiscoveryPhase::results: return QStringLiteral("DiscoveryPhase.results");
+    case DiscoveryPhase::error: return QStringLiteral("DiscoveryPhase.error");
+  }
+  return {};
+}
 
 DiscoveryState DiscoveryState::copyWith(const DiscoveryStateChanges& changes) const {
   DiscoveryState copy = *this;
@@ -180,10 +211,8 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
 
 QFuture<QString> DiscoveryNotifier::recentClipsJson() {
   return dbProvider(container_).run([](DatabaseConnection& c) {
-    const std::vector<ClipEvent> clips = c.selectRows<ClipEventsTable>(
-        QStringLiteral("SELECT * FROM clip_events ORDER BY timestamp DESC LIMIT ?"), {qint64{kRecentClipCount}});
     OrderedJson records = OrderedJson::array();
-    for (const ClipEvent& clip : clips) {
+    for (const ClipEvent& clip : selectRecentClips(c)) {
       records.push_back(OrderedJson{{"id", toStd(clip.id)},
                                     {"payload", toStd(clip.payload)},
                                     {"contentType", toStd(clip.contentType)},
@@ -192,6 +221,127 @@ QFuture<QString> DiscoveryNotifier::recentClipsJson() {
     return dumpJson(records);
   });
 }
+
+QFuture<void> DiscoveryNotifier::discover() {
+  if (state().phase == DiscoveryPhase::searching) return QtFuture::makeReadyFuture();
+  return analyse().future();
+}
+
+UiTask<void> DiscoveryNotifier::analyse() {
+  setState(state().copyWith({.phase = DiscoveryPhase::refining, .statusMessage = kAnalyzing}));
+  std::exception_ptr failure;
+  try {
+    QFuture<std::vector<ClipEvent>> reading = dbProvider(container_).run(&selectRecentClips);
+    std::vector<ClipEvent> clips = co_await awaitFuture(reading, this);
+    if (clips.empty()) {
+      setState(state().copyWith({.phase = DiscoveryPhase::error, .error = kNoContent}));
+      co_return;
+    }
+    // Long texts take a while: the words are counted off the UI thread.
+    QFuture<QStringList> extracting =
+        runInBackground([clips = std::move(clips)] { return extractKeywordsFromClips(clips); });
+    const QStringList keywords = co_await awaitFuture(extracting, this);
+    QStringList active = keywords.mid(0, kQuerySize);
+    if (sessionMemoryProvider(container_).state().exploredAtomKeys.contains(active.join(u' '))) {
+      if (keywords.size() >= 7) {
+        active = keywords.mid(2, kQuerySize);
+      } else if (keywords.size() == 6) {
+        active = keywords.mid(1, kQuerySize);
+      }
+    }
+    // On the state as it is now: a search started meanwhile keeps its phase.
+    setState(state().copyWith({.statusMessage = QString(), .suggestedKeywords = keywords, .activeKeywords = active}));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) setState(state().copyWith({.phase = DiscoveryPhase::error, .error = describeError(failure)}));
+}
+
+QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEvent>& clips) {
+  QHash<QString, qsizetype> positions;  // word → its entry in `counts`
+  std::vector<std::pair<QString, int>> counts;
+  QString word;
+  word.reserve(64);
+  const auto countWord = [&] {
+    if (word.size() >= 4 && !isStopWord(word)) {
+      const auto it = positions.constFind(word);
+      if (it == positions.cend()) {
+        positions.insert(word, qsizetype(counts.size()));
+        counts.emplace_back(word, 1);
+      } else {
+        ++counts[size_t(*it)].second;
+      }
+    }
+    word.truncate(0);
+  };
+  for (const ClipEvent& clip : clips) {
+    // Lower-cased first (a few non-ASCII letters, such as the Kelvin sign,
+    // become ASCII ones), then every character but ASCII word characters and
+    // white space is deleted, and the rest is split at white space. Only one
+    // letter lower-cases to more than one character (U+0130, to "i" and a
+    // combining dot that is deleted), so lowering character by character
+    // gives the same words.
+    const QString& text = clip.articleText ? *clip.articleText : clip.payload;
+    for (const QChar c : text) {
+      char16_t u = c.unicode();
+      if (u >= 'A' && u <= 'Z') {
+        u = char16_t(u + ('a' - 'A'));
+      } else if (u >= 0x80) {
+        if (isUnicodeSpace(u)) {
+          countWord();
+          continue;
+        }
+        u = c.isSurrogate() ? u : QChar::toLower(u);
+      }
+      if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_') {
+        word.append(QChar(u));
+      } else if (isUnicodeSpace(u)) {
+        countWord();
+      }
+    }
+    countWord();
+  }
+  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  QStringList keywords;
+  for (size_t i = 0; i < counts.size() && i < size_t(kMaxSuggestions); ++i) keywords << counts[i].first;
+  return keywords;
+}
+
+void DiscoveryNotifier::addKeyword(const QString& keyword) {
+  const QString word = keyword.trimmed().toLower();
+  if (word.isEmpty() || state().activeKeywords.contains(word)) return;
+  setState(state().copyWith({.activeKeywords = state().activeKeywords + QStringList{word}}));
+}
+
+void DiscoveryNotifier::removeKeyword(const QString& keyword) {
+  QStringList rest = state().activeKeywords;
+  rest.removeAll(keyword);
+  setState(state().copyWith({.activeKeywords = rest}));
+}
+
+QFuture<void> DiscoveryNotifier::loadSavedSearch(const SavedSearch& search) {
+  if (!search.resultsJson) return QtFuture::makeReadyFuture();
+  std::vector<DiscoveredSite> sites;
+  try {
+    sites = decodeSites(*search.resultsJson);
+  } catch (...) {
+    return QtFuture::makeExceptionalFuture(std::current_exception());
+  }
+  static const QRegularExpression separators(QStringLiteral("[, ]+"));
+  QStringList keywords;
+  for (const QString& piece : search.query.split(separators)) {
+    const QString word = piece.trimmed().toLower();
+    if (!word.isEmpty()) keywords << word;
+  }
+  setState(state().copyWith({.phase = DiscoveryPhase::results,
+                             .results = std::move(sites),
+                             .lastDiscoveredAt = search.timestamp.toLocalTime(),
+                             .statusMessage = QStringLiteral("Loaded saved results for: ") + search.query,
+                             .activeKeywords = keywords}));
+  return QtFuture::makeReadyFuture();
+}
+
+void DiscoveryNotifier::clearResults() { setState(DiscoveryState{}); }
 
 QFuture<QString> DiscoveryNotifier::ingestDiscoveredSite(const DiscoveredSite& site, std::optional<qint64> collectionId) {
   return ingest(site, collectionId).future();
@@ -219,8 +369,11 @@ HalvexConnectionsNotifier::HalvexConnectionsNotifier(ProviderContainer& containe
   follow(dbProvider(container).watchRows<HalvexConnectionsTable>());
 }
 
-const Provider<DiscoveryNotifier> discoveryProvider{
-    "discoveryProvider", [](ProviderContainer& c) { return std::make_unique<DiscoveryNotifier>(c); }};
+const ValueProvider<DiscoveryOptions> discoveryOptionsProvider{"discoveryOptionsProvider", DiscoveryOptions{}};
+const Provider<DiscoveryNotifier> discoveryProvider{"discoveryProvider", [](ProviderContainer& c) {
+                                                      return std::make_unique<DiscoveryNotifier>(
+                                                          c, discoveryOptionsProvider(c));
+                                                    }};
 const Provider<HalvexConnectionsNotifier> halvexConnectionsProvider{
     "halvexConnectionsProvider", [](ProviderContainer& c) { return std::make_unique<HalvexConnectionsNotifier>(c); }};
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The discovery workbench's state and its two long operations: a site
-// discovery over the newest clips on the analysis bus (`confirmDiscovery`),
-// and turning a found site into a clip (`ingestDiscoveredSite`). Also the
-// stream of stored term connections that the discovery graph draws.
+// The discovery workbench's state and what changes it: the analysis of the
+// newest clips into suggested keywords (`discover`), the query edited keyword
+// by keyword, saved results loaded back, a site discovery over the newest
+// clips on the analysis bus (`confirmDiscovery`), and turning a found site
+// into a clip (`ingestDiscoveredSite`). Also the stream of stored term
+// connections that the discovery graph draws.
 
 #include <QDateTime>
 #include <QFuture>
@@ -27,6 +29,9 @@ namespace korvel {
 struct WebDiscoveryRequest;
 
 enum class DiscoveryPhase { idle, refining, searching, results, error };
+
+// "DiscoveryPhase.idle", ...
+QString discoveryPhaseText(DiscoveryPhase phase);
 
 // The fields `DiscoveryState::copyWith` changes. `error` is always taken:
 // a copy that names no error clears it.
@@ -71,8 +76,32 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
  public:
   static constexpr int kRecentClipCount = 50;
   static constexpr int kMaxSites = 10;
+  static constexpr int kMaxSuggestions = 15;
+  static constexpr int kQuerySize = 5;
 
   explicit DiscoveryNotifier(ProviderContainer& container, DiscoveryOptions options = {});
+
+  // Analyses the newest clips (archived ones too) into suggested keywords and
+  // makes the first five the query, or the next five when the session has
+  // explored those. Does nothing while a search runs. Never fails: an empty
+  // library and any failure end in the error phase.
+  QFuture<void> discover();
+  // Appends the trimmed, lower-cased keyword unless it is blank or already in
+  // the query.
+  void addKeyword(const QString& keyword);
+  // Drops every occurrence of the keyword from the query.
+  void removeKeyword(const QString& keyword);
+  // Shows the saved search's results with its query's words as the query.
+  // A search without results changes nothing; results that are not a list of
+  // site objects fail the future and change nothing.
+  QFuture<void> loadSavedSearch(const SavedSearch& search);
+  // Back to the start: idle, nothing suggested, no query, no results.
+  void clearResults();
+
+  // The 15 most frequent words of four or more ASCII letters, digits or
+  // underscores over the clips' article texts (else their payloads), stop
+  // words left out; equal counts keep the order first seen.
+  static QStringList extractKeywordsFromClips(const std::vector<ClipEvent>& clips);
 
   // Runs a site discovery for the keywords joined by blanks. Nothing happens
   // while a search runs or for no keywords; a query explored this session is
@@ -85,6 +114,7 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
 
  private:
   UiTask<void> run(QStringList keywords, QString query);
+  UiTask<void> analyse();
   UiTask<QString> ingest(DiscoveredSite site, std::optional<qint64> collectionId);
   // Clip records of the newest clips, archived ones included, as JSON text.
   QFuture<QString> recentClipsJson();
@@ -99,6 +129,8 @@ class HalvexConnectionsNotifier : public WatchedValueNotifier<std::vector<Halvex
   explicit HalvexConnectionsNotifier(ProviderContainer& container);
 };
 
+// The options `discoveryProvider` builds its notifier with (tests give their own).
+extern const ValueProvider<DiscoveryOptions> discoveryOptionsProvider;
 extern const Provider<DiscoveryNotifier> discoveryProvider;
 extern const Provider<HalvexConnectionsNotifier> halvexConnectionsProvider;
 

@@ -81,9 +81,11 @@ class DiscoveryGraphPanel : public QWidget {
     p.drawEllipse(QRectF(-100, -100, 400, 400));
     QColor line = accent;
     line.setAlpha(40);
-    GraphPainter(owner_->layout_.nodes, owner_->layout_.edges, line).paint(p);
+    InsertionOrderedMap<QString, QPointF> shown;
+    for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->shownPlace(rest));
+    GraphPainter(shown, owner_->layout_.edges, line).paint(p);
     const double t = owner_->swayValue();
-    for (const auto& [term, rest] : owner_->layout_.nodes) {
+    for (const auto& [term, rest] : shown) {
       const QPointF origin = discoveryNodeOrigin(rest, term, t);
       p.drawPixmap(origin - QPointF(kGlow, kGlow), owner_->nodePixmap(term));
     }
@@ -225,8 +227,13 @@ std::optional<QRectF> ContextDiscoveryVisualization::nodeRect(const QString& ter
   bold.setBold(true);
   bold.setPixelSize(11);
   const double width = std::ceil(QFontMetricsF(bold).horizontalAdvance(term)) + 2 * kPillPadding;
-  const QPointF origin = discoveryNodeOrigin(*rest, term, swayValue()) + QPointF(0, kVerticalMargin);
+  const QPointF origin = discoveryNodeOrigin(shownPlace(*rest), term, swayValue()) + QPointF(0, kVerticalMargin);
   return QRectF(origin, QSizeF(width, kPillHeight));
+}
+
+QPointF ContextDiscoveryVisualization::shownPlace(const QPointF& rest) const {
+  const double scale = std::min(1.0, width() / kLayoutWidth);
+  return {rest.x() * scale, rest.y()};
 }
 
 const QPixmap& ContextDiscoveryVisualization::nodePixmap(const QString& term) {
@@ -255,8 +262,8 @@ const QPixmap& ContextDiscoveryVisualization::nodePixmap(const QString& term) {
     const QRectF r = body.adjusted(-ring, -ring, ring, ring);
     p.drawRoundedRect(r, 20 + ring, 20 + ring);
   }
-  QColor fill = dark ? QColor(0x16, 0x1B, 0x24) : QColor(Qt::white);
-  fill.setAlpha(235);
+  // Near-black at 78 % in a dark theme, white in a light one.
+  const QColor fill = dark ? QColor(0x0A, 0x0C, 0x11, 199) : QColor(Qt::white);
   QColor border = colors.accent;
   border.setAlpha(90);
   p.setBrush(fill);

@@ -49,6 +49,9 @@ class ContextDiscoveryVisualization : public QWidget {
   static constexpr int kPanelHeight = 600;
   static constexpr int kVerticalMargin = 24;
   static constexpr int kSwayMs = 18000;
+  // Resting places are laid out for a panel this wide; a narrower panel
+  // draws them closer together, so no node falls outside it.
+  static constexpr double kLayoutWidth = 800;
 
   explicit ContextDiscoveryVisualization(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -61,6 +64,8 @@ class ContextDiscoveryVisualization : public QWidget {
   double swayValue() const;
   // The pill of `term` where it stands now, in this widget's coordinates.
   std::optional<QRectF> nodeRect(const QString& term) const;
+  // A resting place as drawn in the panel's current width.
+  QPointF shownPlace(const QPointF& rest) const;
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -172,6 +172,22 @@ TEST_F(DiscoveryGraphTest, TheSwayStopsInTheBackgroundAndATapSearchesForOneTerm)
   EXPECT_EQ(sessionMemoryProvider(*container).state().lastDiscoveryKeywords, QStringList{"storage"});
 }
 
+TEST_F(DiscoveryGraphTest, InANarrowPanelEveryNodeStaysInside) {
+  store({link("solar", "storage"), link("battery", "grid"), link("inverter", "tariff"), link("wind", "turbine")});
+  ContextDiscoveryVisualization& graph = show(480);
+  ASSERT_EQ(graph.mode(), ContextDiscoveryVisualization::Mode::graph);
+  // Every resting place at the far right of the layout, drawn in 480 pixels.
+  EXPECT_EQ(graph.shownPlace(QPointF(700, 300)), QPointF(420, 300));
+  for (const auto& [term, rest] : graph.layoutData().nodes) {
+    const QRectF pill = *graph.nodeRect(term);
+    EXPECT_GE(pill.left(), 0) << term.toStdString();
+    EXPECT_LE(pill.right(), 480) << term.toStdString();
+  }
+  // As wide as the layout or wider: places as laid out.
+  view->resize(900, 648);
+  EXPECT_EQ(graph.shownPlace(QPointF(700, 300)), QPointF(700, 300));
+}
+
 TEST_F(DiscoveryGraphTest, ScreenshotsOfADozenTerms) {
   store({link("solar", "storage", 0.82), link("solar", "battery", 0.74), link("battery", "lithium", 0.69),
          link("grid", "storage", 0.66), link("inverter", "solar", 0.61), link("wind", "turbine", 0.58),
