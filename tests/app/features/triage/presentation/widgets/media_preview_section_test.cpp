@@ -58,11 +58,16 @@ TEST_F(MediaSectionTest, EachMediaKindOpensItsOwnPaneInItsFrame) {
     ASSERT_NE(shell, nullptr) << c.pane;
     EXPECT_EQ(shell->title(), c.title) << c.pane;
     ASSERT_NE(shell->body(), nullptr);
-    bool found = false;
-    for (QWidget* w : shell->body()->findChildren<QWidget*>()) found = found || w->metaObject()->className() == QByteArray(c.pane);
-    EXPECT_TRUE(found) << c.pane;
+    QPointer<QWidget> pane;
+    for (QWidget* w : shell->body()->findChildren<QWidget*>())
+      if (w->metaObject()->className() == QByteArray(c.pane)) pane = w;
+    ASSERT_FALSE(pane.isNull()) << c.pane;
     // Closing the frame lets the pane (and its view or player) go.
     shell->setOpen(false);
+    EXPECT_TRUE(test::waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return pane.isNull();
+    })) << c.pane;
   }
 }
 
