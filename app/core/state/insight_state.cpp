@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "core/insights/adaptive/user_profile_engine.h"
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
@@ -47,6 +48,7 @@ NudgeLearning NudgeLearning::resolved() const {
   if (!out.outcomes) out.outcomes = &NudgeOutcomeMemory::instance();
   if (!out.inertia) out.inertia = &NudgeInertiaService::instance();
   if (!out.feedback) out.feedback = &NudgeFeedbackService::instance();
+  if (!out.profile) out.profile = &UserProfileEngine::instance();
   if (!out.suppressed) {
     NudgeOutcomeMemory* outcomes = out.outcomes;
     NudgeInertiaService* inertia = out.inertia;

@@ -24,6 +24,7 @@ class KorvelTelemetryRepository;
 class NudgeFeedbackService;
 class NudgeInertiaService;
 class NudgeOutcomeMemory;
+class UserProfileEngine;
 template <class T>
 class UiTask;
 
@@ -49,6 +50,8 @@ struct NudgeLearning {
   // Whether the gate refuses a candidate (asked after it got its provenance);
   // empty: the outcome memory, then the inertia service of its routine and label.
   std::function<QFuture<bool>(const Nudge&)> suppressed;
+  // The user profile of the learning snapshot, the diagnostics and a learning reset.
+  UserProfileEngine* profile = nullptr;
 
   // Every member set: the given ones, the application's for the rest.
   NudgeLearning resolved() const;

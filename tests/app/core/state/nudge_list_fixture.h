@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/insights/learning_fixture.h"
+#include "core/insights/adaptive/user_profile_engine.h"
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
@@ -36,7 +37,7 @@ class NudgeListTest : public LearningTest {
   // suppression question answered by `suppressed` when given.
   void useLearning(std::function<QFuture<bool>(const Nudge&)> suppressed = {}) {
     container.overrideValue(nudgeLearningProvider,
-                            NudgeLearning{prefs.access(), &telemetry, &outcomes, &inertia, &feedback, suppressed});
+                            NudgeLearning{prefs.access(), &telemetry, &outcomes, &inertia, &feedback, suppressed, &profile});
   }
 
   NudgeNotifier& list() { return nudgeProvider(container); }
@@ -68,6 +69,7 @@ class NudgeListTest : public LearningTest {
   NudgeFeedbackService feedback{prefs.access(), telemetry};
   NudgeOutcomeMemory outcomes{prefs.access(), telemetry};
   NudgeInertiaService inertia{prefs.access(), telemetry};
+  UserProfileEngine profile{prefs.access()};
 };
 
 }  // namespace korvel::test

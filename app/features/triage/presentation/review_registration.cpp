@@ -1,0 +1,30 @@
+// Puts the review screen into the main layout's content pane for the review
+// view, and the insights inbox into the list pane.
+
+#include "core/services/shell_services.h"
+#include "core/widgets/history_pane_services.h"
+#include "features/triage/presentation/views/triage_screen.h"
+#include "features/triage/presentation/widgets/inbox/insights_inbox_list.h"
+#include "features/triage/presentation/widgets/inbox/insights_inbox_search_area.h"
+
+namespace korvel {
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  shellServices().contentPanes.insert(int(ViewType::triage), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new TriageScreen(c, parent);
+  });
+  HistoryPaneServices& pane = historyPaneServices();
+  pane.insightsInboxSearchArea = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new InsightsInboxSearchArea(c, parent);
+  };
+  pane.insightsInboxList = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new InsightsInboxList(c, parent);
+  };
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace korvel
