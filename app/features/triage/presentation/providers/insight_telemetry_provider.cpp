@@ -166,6 +166,17 @@ InsightLearningSnapshot computeInsightLearningSnapshot(const std::vector<Themati
   return snapshot;
 }
 
+InsightLearningSnapshot readInsightLearningSnapshot(const NudgeLearning& learning,
+                                                    const std::vector<ThematicAtom>& atoms,
+                                                    const std::vector<Nudge>& nudges, const SessionState& session,
+                                                    const QDateTime& now) {
+  const NudgeAcceptanceMetrics metrics = learning.feedback->calculateAcceptanceMetrics();
+  const UserIntentProfile profile = learning.profile->getUserProfile();
+  const std::vector<TelemetryEvent> events =
+      learning.telemetry->recentEvents(InsightLearningSnapshotNotifier::kEventLimit);
+  return computeInsightLearningSnapshot(atoms, nudges, session, metrics, profile, events, now);
+}
+
 // ---- snapshot ----
 
 InsightLearningSnapshotNotifier::InsightLearningSnapshotNotifier(ProviderContainer& container)
@@ -188,14 +199,9 @@ void InsightLearningSnapshotNotifier::schedule() {
 void InsightLearningSnapshotNotifier::refresh() {
   scheduled_ = false;
   try {
-    const NudgeLearning learning = nudgeLearningProvider(container_).resolved();
-    const NudgeAcceptanceMetrics metrics = learning.feedback->calculateAcceptanceMetrics();
-    const UserIntentProfile profile = learning.profile->getUserProfile();
-    const std::vector<TelemetryEvent> events = learning.telemetry->recentEvents(kEventLimit);
-    setState(AsyncValue<InsightLearningSnapshot>::data(
-        computeInsightLearningSnapshot(currentAtoms(container_), nudgeProvider(container_).state(),
-                                       sessionMemoryProvider(container_).state(), metrics, profile, events,
-                                       clockNowDateTime())));
+    setState(AsyncValue<InsightLearningSnapshot>::data(readInsightLearningSnapshot(
+        nudgeLearningProvider(container_).resolved(), currentAtoms(container_), nudgeProvider(container_).state(),
+        sessionMemoryProvider(container_).state(), clockNowDateTime())));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     setState(AsyncValue<InsightLearningSnapshot>::failure(error, describeError(error)));

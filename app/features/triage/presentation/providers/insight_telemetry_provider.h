@@ -23,6 +23,7 @@ namespace korvel {
 
 struct Nudge;
 struct NudgeAcceptanceMetrics;
+struct NudgeLearning;
 struct SessionState;
 struct TelemetryEvent;
 struct ThematicAtom;
@@ -54,6 +55,14 @@ InsightLearningSnapshot computeInsightLearningSnapshot(const std::vector<Themati
                                                        const NudgeAcceptanceMetrics& metrics,
                                                        const UserIntentProfile& profile,
                                                        const std::vector<TelemetryEvent>& events, const QDateTime& now);
+
+// Reads what was learned (the feedback metrics, the profile, the newest
+// `InsightLearningSnapshotNotifier::kEventLimit` stored events) and computes
+// the snapshot from it; throws when any of them cannot be read.
+InsightLearningSnapshot readInsightLearningSnapshot(const NudgeLearning& learning,
+                                                    const std::vector<ThematicAtom>& atoms,
+                                                    const std::vector<Nudge>& nudges, const SessionState& session,
+                                                    const QDateTime& now);
 
 // A whole-number percentage, halves away from zero: 0.375 → 38 (of a
 // fraction), 45.5 → 46 (of a percentage).
