@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace korvel {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -19,7 +21,9 @@ void ElidedLabel::setFullText(const QString& text) {
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  return QSize(fontMetrics().horizontalAdvance(fullText_) + m.left() + m.right() + 2 * margin(),
+  // Whole pixels rounded up: a rounded-down advance would elide the text it was measured for.
+  const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_)));
+  return QSize(text + m.left() + m.right() + 2 * margin(),
                QLabel::sizeHint().height());
 }
 

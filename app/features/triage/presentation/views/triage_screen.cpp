@@ -86,7 +86,7 @@ QToolButton* backButton(QWidget* parent, std::function<void()> onTap) {
   const QColor ink = legibleOn(look.colors.accent, parent->palette().color(QPalette::Window), 4.5);
   button->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("back"), 16, ink, 2.0))));
   button->setIconSize(QSize(16, 16));
-  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; padding: 6px 10px; }").arg(cssColor(ink)));
+  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; padding: 6px 10px 6px 0; border: none; }").arg(cssColor(ink)));
   QObject::connect(button, &QToolButton::clicked, parent, [onTap = std::move(onTap)] { onTap(); });
   return button;
 }
