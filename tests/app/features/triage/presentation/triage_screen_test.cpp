@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/help_engine/help_anchor_registry.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/pulsing_dot.h"
 #include "features/triage/presentation/providers/insight_telemetry_provider.h"
@@ -126,9 +127,16 @@ TEST_F(TriageScreenTest, TheSmallFacesSayWhatIsGoingOn) {
   EXPECT_EQ(faceTexts(), QStringList{"Connection Error: socket closed"});
 }
 
-TEST_F(TriageScreenTest, OpenHelpCenterAsksTheShellForTheReviewHelp) {
+TEST_F(TriageScreenTest, TheScreenIsAHelpAnchorAndOpensTheReviewHelp) {
   const ShellServices saved = shellServices();
   deliver(resultWith({}));
+  screen();
+  ASSERT_TRUE(waitUntil([&] {
+    return helpAnchorRegistryProvider(container).lookup("suggestions-view", ViewType::triage).status !=
+           HelpAnchorStatus::notRegistered;
+  }));
+  EXPECT_EQ(helpAnchorRegistryProvider(container).lookup("suggestions-view", ViewType::triage).label,
+            "Suggestions and insights");
   std::vector<ViewType> opened;
   shellServices().showHelpCenter = [&](ProviderContainer&, QWidget*, ViewType view) { opened.push_back(view); };
   auto* help = find<QAbstractButton>("openHelpCenter");
