@@ -13,7 +13,9 @@ SnackBarHost::SnackBarHost(QWidget* page) : QWidget(page) {
   bar_ = new QWidget(this);
   bar_->setObjectName("snackBar");
   bar_->setStyleSheet("#snackBar { background: #323232; border-radius: 6px; } QLabel { color: white; } "
-                      "QPushButton { color: #8AB4F8; border: none; font-weight: bold; padding: 4px 8px; }");
+                      "QPushButton { color: #8AB4F8; background: transparent; border: none; border-radius: 4px; "
+                      "font-weight: bold; padding: 4px 8px; } "
+                      "QPushButton:hover { background: rgba(255, 255, 255, 0.12); }");
   auto* row = new QHBoxLayout(bar_);
   row->setContentsMargins(16, 10, 8, 10);
   text_ = new QLabel(bar_);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPromise>
+#include <QApplication>
 #include <QPushButton>
 
 #include "core/services/shell_services.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/korvel_empty_state.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/pulsing_dot.h"
+#include "core/theme/korvel_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/ticker_switch.h"
 #include "support/app_test_environment.h"
@@ -188,6 +190,29 @@ TEST_F(PermissionBannerTest, ABannerRemovedWhileTheChooserWasOpenGrantsNothing) 
   });
   banner_->handleRetake();
   EXPECT_TRUE(granted_.isEmpty());
+}
+
+// The bar is dark in every theme: its buttons must not take the light theme's
+// raised-button background, or their light text sits on a light chip.
+TEST(SnackBarLookTest, ActionAndDismissButtonsStayOnTheDarkBarUnderALightTheme) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(KorvelTheme::desertLight().styleSheet());
+  QWidget page;
+  page.resize(700, 400);
+  auto* host = new SnackBarHost(&page);
+  page.show();
+  host->showMessage(QStringLiteral("Welcome"), 60000, QStringLiteral("Start Academy"), [] {});
+  QCoreApplication::processEvents();
+  const auto buttons = host->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  for (QPushButton* button : buttons) {
+    // The bar drawn as a whole; a point in the button's padding, away from its label.
+    const QImage image = button->parentWidget()->grab().toImage();
+    const QPoint point = button->geometry().topLeft() + QPoint(3, button->height() / 2);
+    ASSERT_TRUE(image.rect().contains(point));
+    EXPECT_LT(QColor(image.pixel(point)).lightnessF(), 0.3) << button->text().toStdString();
+  }
+  qApp->setStyleSheet(before);
 }
 
 }  // namespace
