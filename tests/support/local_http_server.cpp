@@ -11,9 +11,9 @@ QByteArray HttpRequest::header(const QByteArray& name) const {
   return QByteArray();
 }
 
-LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
+LocalHttpServer::LocalHttpServer(Handler handler, const QHostAddress& address) : handler_(std::move(handler)) {
   clock_.start();
-  server_.listen(QHostAddress::LocalHost, 0);
+  server_.listen(address, 0);
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
     while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
   });
@@ -22,7 +22,7 @@ LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler))
 LocalHttpServer::~LocalHttpServer() { server_.close(); }
 
 QUrl LocalHttpServer::url(const QString& path) const {
-  return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+  return QUrl(QStringLiteral("http://%1:%2%3").arg(server_.serverAddress().toString()).arg(server_.serverPort()).arg(path));
 }
 
 void LocalHttpServer::serve(QTcpSocket* socket) {

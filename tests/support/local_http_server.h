@@ -1,10 +1,11 @@
 #pragma once
 
-// A tiny HTTP/1.1 server on 127.0.0.1 for tests: each request is answered by
+// A tiny HTTP/1.1 server on 127.0.0.1 (or another loopback address) for tests: each request is answered by
 // a handler and recorded with the time it arrived. Runs on the test's event loop.
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QTcpServer>
@@ -32,7 +33,7 @@ struct HttpResponse {
 class LocalHttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
-  explicit LocalHttpServer(Handler handler);
+  explicit LocalHttpServer(Handler handler, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
   ~LocalHttpServer();
 
   QUrl url(const QString& path) const;

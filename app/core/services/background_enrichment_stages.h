@@ -14,6 +14,7 @@
 
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/enrichment_sources.h"
+#include "core/services/public_address.h"
 
 namespace korvel {
 
@@ -55,6 +56,7 @@ class UrlEnrichmentStage : public BackgroundEnrichmentStage {
   UiTask<void> run(std::shared_ptr<BackgroundEnrichmentContext> context);
   // Whether the address may be read under the policy.
   UiTask<bool> mayFetch(QString url);
+  AddressFilter addressFilter() const;
   KorvelDatabase& database_;
   const FaviconService& favicons_;
   LinkFetchPolicy policy_;

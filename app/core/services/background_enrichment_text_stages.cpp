@@ -40,7 +40,20 @@ ClipEventsCompanion tagWrite(const QString& tag) {
 UrlEnrichmentStage::UrlEnrichmentStage(KorvelDatabase& database, const FaviconService& favicons, LinkFetchPolicy policy,
                                        PageReader readPage)
     : database_(database), favicons_(favicons), policy_(policy), readPage_(std::move(readPage)) {
-  if (!readPage_) readPage_ = [](const QString& url) { return UrlEnricherService().fetchAndExtract(url); };
+  if (!readPage_) {
+    readPage_ = [allow = addressFilter()](const QString& url) {
+      UrlEnricherService::Options options;
+      options.allowAddress = allow;
+      return UrlEnricherService(options).fetchAndExtract(url);
+    };
+  }
+}
+
+// The check every host of a fetch passes, redirects included: public
+// addresses only, unless the policy allows any.
+AddressFilter UrlEnrichmentStage::addressFilter() const {
+  if (policy_.allowNonPublicHosts) return {};
+  return [](const QHostAddress& address) { return isPublicAddress(address); };
 }
 
 QFuture<void> UrlEnrichmentStage::process(std::shared_ptr<BackgroundEnrichmentContext> context) {
@@ -80,7 +93,7 @@ UiTask<void> UrlEnrichmentStage::run(std::shared_ptr<BackgroundEnrichmentContext
   std::optional<QString> favicon;
   QFuture<bool> checkingIcon = mayFetch(iconPage).future();
   if (co_await awaitFuture(checkingIcon, this)) {
-    QFuture<std::optional<QString>> finding = favicons_.getFavicon(iconPage);
+    QFuture<std::optional<QString>> finding = favicons_.getFavicon(iconPage, addressFilter());
     favicon = co_await awaitFuture(finding, this);
   }
 

@@ -43,8 +43,10 @@ using PathPromise = QPromise<std::optional<QString>>;
 // Lives on the calling thread and deletes itself once the promise is settled.
 class FaviconJob : public QObject {
  public:
-  FaviconJob(FaviconService::Options options, QString pageUrl, QString cacheFile, std::shared_ptr<PathPromise> promise)
+  FaviconJob(FaviconService::Options options, QString pageUrl, QString cacheFile, std::shared_ptr<PathPromise> promise,
+             AddressFilter allowAddress)
       : options_(std::move(options)),
+        allowAddress_(std::move(allowAddress)),
         pageUrl_(std::move(pageUrl)),
         cacheFile_(std::move(cacheFile)),
         promise_(std::move(promise)) {}
@@ -53,7 +55,7 @@ class FaviconJob : public QObject {
     const std::optional<QUrl> page = FaviconService::safeParseUri(pageUrl_);
     if (!page) return settle(std::nullopt);
     const QUrl pageUri = *page;
-    httpFetch({pageUri, "GET", options_.pageTimeoutMs, options_.maxBodyBytes})
+    httpFetch({pageUri, "GET", options_.pageTimeoutMs, options_.maxBodyBytes, allowAddress_})
         .then(this, [this, pageUri](const HttpFetchResult& answer) {
           if (!answer.ok()) return settle(std::nullopt);
           // Reading the page is the slow part: off the calling thread.
@@ -69,7 +71,7 @@ class FaviconJob : public QObject {
     if (!iconUrl) return settle(std::nullopt);
     const std::optional<QUrl> icon = FaviconService::safeParseUri(*iconUrl);
     if (!icon) return settle(std::nullopt);
-    httpFetch({*icon, "GET", options_.iconTimeoutMs, options_.maxBodyBytes})
+    httpFetch({*icon, "GET", options_.iconTimeoutMs, options_.maxBodyBytes, allowAddress_})
         .then(this, [this](const HttpFetchResult& answer) {
           if (answer.status == 0 && !answer.error.isEmpty()) {
             debugLine(QStringLiteral("FaviconService: Error for ") + icon_cache::addressForLog(pageUrl_) +
@@ -93,6 +95,7 @@ class FaviconJob : public QObject {
   }
 
   FaviconService::Options options_;
+  AddressFilter allowAddress_;
   QString pageUrl_;
   QString cacheFile_;
   std::shared_ptr<PathPromise> promise_;
@@ -134,7 +137,7 @@ std::optional<QString> FaviconService::cachedFavicon(const QString& pageUrl) con
   return std::nullopt;
 }
 
-QFuture<std::optional<QString>> FaviconService::getFavicon(const QString& pageUrl) const {
+QFuture<std::optional<QString>> FaviconService::getFavicon(const QString& pageUrl, AddressFilter allowAddress) const {
   const std::optional<QString> file = cacheFileFor(pageUrl);
   if (!file) return readyPath(std::nullopt);
   if (!AppPaths::ensurePrivateDir(cacheDir())) {
@@ -149,7 +152,7 @@ QFuture<std::optional<QString>> FaviconService::getFavicon(const QString& pageUr
   auto promise = std::make_shared<PathPromise>();
   QFuture<std::optional<QString>> future = promise->future();
   promise->start();
-  (new FaviconJob(options_, pageUrl, *file, promise))->start();
+  (new FaviconJob(options_, pageUrl, *file, promise, std::move(allowAddress)))->start();
   return future;
 }
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "core/services/public_address.h"
 #include "core/state/provider_container.h"
 
 namespace korvel {
@@ -33,8 +34,9 @@ class FaviconService {
 
   // The path of the cached icon of the page's host, or none. Never fails.
   // Call it on a thread with an event loop (the UI thread); the page is
-  // parsed on a worker thread.
-  QFuture<std::optional<QString>> getFavicon(const QString& pageUrl) const;
+  // parsed on a worker thread. With `allowAddress`, every host asked (the
+  // page's, the icon's, each redirect's) must pass it first.
+  QFuture<std::optional<QString>> getFavicon(const QString& pageUrl, AddressFilter allowAddress = {}) const;
 
   // The path of the icon already cached for the page's host, or none; a
   // file-existence test only, for views that must not wait.

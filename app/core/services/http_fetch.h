@@ -3,6 +3,8 @@
 // One bounded HTTP request for the best-effort readers of web content (icons,
 // logos): http and https only, redirects followed only to http and https,
 // the whole answer within a time limit and the body within a size limit.
+// With an address filter, the first host and the host of every redirect must
+// pass it before anything is sent there (see `checkedRequest`).
 // The future never fails: a refused address, a network failure, the time
 // limit or an over-long body come back as a result with `error` set.
 // Call it on a thread with an event loop (the UI thread).
@@ -12,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/services/public_address.h"
+
 namespace korvel {
 
 struct HttpFetchRequest {
@@ -19,6 +23,7 @@ struct HttpFetchRequest {
   QByteArray method = "GET";  // "GET" or "HEAD"
   int timeoutMs = 5000;
   qint64 maxBodyBytes = 2 * 1024 * 1024;
+  AddressFilter allowAddress;  // empty: any address
 };
 
 struct HttpFetchResult {
@@ -33,6 +38,15 @@ struct HttpFetchResult {
 
 // Whether `url` is an http or https address with a host.
 bool isWebUrl(const QUrl& url);
+
+// Redirects a fetch follows at most.
+constexpr int kMaxHttpRedirects = 5;
+
+// Whether an answer's status asks to go on at its Location header.
+bool isRedirectStatus(int status);
+
+// Where a redirect read at `current` leads (its fragment dropped).
+QUrl redirectTarget(const QUrl& current, const QByteArray& location);
 
 QFuture<HttpFetchResult> httpFetch(const HttpFetchRequest& request);
 

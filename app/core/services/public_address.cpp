@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QHostInfo>
+#include <QNetworkRequest>
 #include <QPromise>
+#include <QUrl>
 
 #include <memory>
 
@@ -83,6 +85,43 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
     bool allPublic = info.error() == QHostInfo::NoError && !addresses.isEmpty();
     for (const QHostAddress& address : addresses) allPublic = allPublic && isPublicAddress(address);
     promise->addResult(allPublic);
+    promise->finish();
+  });
+  return result;
+}
+
+QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow) {
+  using Answer = std::optional<QNetworkRequest>;
+  if (!allow) return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
+  const QString host = url.host();
+  if (host.isEmpty()) return QtFuture::makeReadyFuture(Answer());
+  auto promise = std::make_shared<QPromise<Answer>>();
+  promise->start();
+  QFuture<Answer> result = promise->future();
+  QHostInfo::lookupHost(host, QCoreApplication::instance(), [promise, url, allow](const QHostInfo& info) {
+    const QList<QHostAddress> addresses = info.addresses();
+    bool allowed = info.error() == QHostInfo::NoError && !addresses.isEmpty();
+    for (const QHostAddress& address : addresses) allowed = allowed && allow(address);
+    if (!allowed) {
+      promise->addResult(Answer());
+      promise->finish();
+      return;
+    }
+    // IPv4 first: the one most likely to be reachable.
+    QHostAddress chosen = addresses.constFirst();
+    for (const QHostAddress& address : addresses) {
+      if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        chosen = address;
+        break;
+      }
+    }
+    QUrl pinned = url;
+    pinned.setHost(chosen.toString());
+    QNetworkRequest request(pinned);
+    request.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+    request.setPeerVerifyName(url.host());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    promise->addResult(Answer(request));
     promise->finish();
   });
   return result;

@@ -9,7 +9,15 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QNetworkRequest;
+
 namespace korvel {
+
+// Which addresses a request may connect to; an empty filter allows any.
+using AddressFilter = std::function<bool(const QHostAddress&)>;
 
 // False for loopback, link-local, private (RFC 1918, shared 100.64/10, unique
 // local fc00::/7, site-local fec0::/10), unspecified, multicast, broadcast and
@@ -20,5 +28,15 @@ bool isPublicAddress(const QHostAddress& address);
 // True when `host` (a name or an address) resolves and every address it
 // resolves to is public. Never fails; call on a thread with an event loop.
 QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
+
+// A request for the http or https address `url`, aimed at the address its
+// host was checked at: the host is looked up once, every address it resolves
+// to must pass `allow`, and the request then connects to one of them while
+// naming the host in its Host header and for the TLS certificate, so that a
+// second lookup cannot lead it elsewhere. HTTP/2 is off for such a request (it
+// would name the address instead of the host). None when the host does not
+// resolve or an address is refused. With an empty filter, the plain request
+// at once. Never fails; call on a thread with an event loop.
+QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow);
 
 }  // namespace korvel

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/services/http_fetch.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/html_document.h"
 #include "core/utils/http_text_decoding.h"
@@ -229,11 +230,37 @@ class FetchJob : public QObject {
  private:
   void attempt() {
     ++attempts_;
+    redirects_ = 0;
     // Every attempt has a client of its own, closed when the attempt ends.
-    auto* client = new QNetworkAccessManager(this);
-    QNetworkRequest request(url_);
+    client_ = new QNetworkAccessManager(this);
+    send(url_);
+  }
+
+  // Redirects are followed here, not by the client, so that every hop's host
+  // passes the address check before anything is sent to it.
+  void send(const QUrl& url) {
+    currentUrl_ = url;
+    checkedRequest(url, options_.allowAddress).then(this, [this](const std::optional<QNetworkRequest>& request) {
+      if (!request) return closeClientAndSettle();
+      issue(*request);
+    });
+  }
+
+  void redirect(const QByteArray& location) {
+    const QUrl target = redirectTarget(currentUrl_, location);
+    if (!isWebUrl(target) || ++redirects_ > kMaxHttpRedirects) return closeClientAndSettle();
+    send(target);
+  }
+
+  void closeClientAndSettle() {
+    client_->deleteLater();
+    settle(std::nullopt);
+  }
+
+  void issue(QNetworkRequest request) {
+    QNetworkAccessManager* client = client_;
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = client->get(request);
 
     auto page = std::make_shared<FetchedPage>();
@@ -247,18 +274,13 @@ class FetchJob : public QObject {
     });
     deadline->start(options_.headTimeoutMs);
 
-    // Only web redirects are followed.
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-      const QString scheme = target.scheme().toLower();
-      if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) emit reply->redirectAllowed();
-      else reply->abort();
-    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, deadline, this] {
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       if (status < 300 || status > 399) deadline->start(options_.bodyTimeoutMs);
     });
     auto readSome = [reply, page, truncated, this] {
       if (!reply->isOpen()) return;
+      if (isRedirectStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return;
       const qint64 room = options_.maxBodyBytes - page->body.size();
       if (room > 0) page->body += reply->read(room);
       if (page->body.size() >= options_.maxBodyBytes && (reply->bytesAvailable() > 0 || !reply->isFinished())) {
@@ -269,12 +291,14 @@ class FetchJob : public QObject {
     connect(reply, &QNetworkReply::readyRead, reply, readSome);
     connect(reply, &QNetworkReply::finished, this, [=, this] {
       deadline->stop();
-      if (!*truncated) readSome();
       page->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      page->contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
-      page->finalUrl = reply->url();
-      const bool complete = reply->error() == QNetworkReply::NoError || *truncated;
+      const QByteArray location = reply->rawHeader("Location");
       reply->deleteLater();
+      if (!*timedOut && isRedirectStatus(page->status) && !location.isEmpty()) return redirect(location);
+      if (!*truncated) readSome();
+      page->contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+      page->finalUrl = currentUrl_;
+      const bool complete = reply->error() == QNetworkReply::NoError || *truncated;
       client->deleteLater();
 
       if (*timedOut || page->status == 0) return failed();
@@ -310,7 +334,10 @@ class FetchJob : public QObject {
   UrlEnricherService::Options options_;
   QUrl url_;
   std::shared_ptr<MetadataPromise> promise_;
+  QNetworkAccessManager* client_ = nullptr;
+  QUrl currentUrl_;
   int attempts_ = 0;
+  int redirects_ = 0;
 };
 
 }  // namespace

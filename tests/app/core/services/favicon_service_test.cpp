@@ -177,6 +177,27 @@ TEST_F(FaviconFetch, FollowsWebRedirectsToTheIcon) {
   EXPECT_EQ(fetch(service(), server.url("/")), cacheFile());
 }
 
+TEST_F(FaviconFetch, AsksOnlyHostsThatPassTheAddressCheck) {
+  // 127.0.0.2 stands for a device on the private network.
+  LocalHttpServer inside([](const HttpRequest&) { return HttpResponse{200, {}, QByteArray(300, 'i')}; },
+                         QHostAddress("127.0.0.2"));
+  const QByteArray insideIcon = inside.url("/i.png").toEncoded();
+  LocalHttpServer site([&](const HttpRequest& r) -> HttpResponse {
+    if (r.target == "/linked") return {200, {}, page("<link rel=\"icon\" href=\"" + insideIcon + "\">").toUtf8()};
+    if (r.target == "/moved") return {200, {}, page("<link rel=\"icon\" href=\"/old.png\">").toUtf8()};
+    if (r.target == "/old.png") return {302, {{"Location", insideIcon}}, {}};
+    if (r.target == "/away") return {302, {{"Location", inside.url("/").toEncoded()}}, {}};
+    return {404, {}, {}};
+  });
+  const AddressFilter outsideOnly = [](const QHostAddress& a) { return a != QHostAddress("127.0.0.2"); };
+  for (const char* path : {"/linked", "/moved", "/away"}) {
+    EXPECT_EQ(korvel::test::awaitFuture(service().getFavicon(site.url(path).toString(), outsideOnly)), std::nullopt)
+        << path;
+  }
+  EXPECT_TRUE(inside.requests().isEmpty());
+  EXPECT_FALSE(QFile::exists(cacheFile()));
+}
+
 TEST_F(FaviconFetch, NeverServesALinkPlantedInTheCache) {
   ASSERT_TRUE(QDir().mkpath(cache_.filePath("favicon_cache")));
   ASSERT_TRUE(QFile::link("/etc/hostname", cacheFile()));

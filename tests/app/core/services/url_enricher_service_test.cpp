@@ -274,6 +274,39 @@ TEST_F(UrlEnricherFetch, FollowsWebRedirectsOnly) {
   EXPECT_FALSE(fetch(server.url("/to-file"), UrlEnricherService(quick)).has_value());
 }
 
+// 127.0.0.1 stands for the public internet and 127.0.0.2 for a device on the
+// private network: the check lets only the first through.
+bool outsideOnly(const QHostAddress& address) { return address.isLoopback() && address != QHostAddress("127.0.0.2"); }
+
+TEST_F(UrlEnricherFetch, EveryRedirectHopPassesTheAddressCheck) {
+  LocalHttpServer inside([](const HttpRequest&) { return html("<title>Router admin</title>"); }, QHostAddress("127.0.0.2"));
+  LocalHttpServer site([&](const HttpRequest& request) {
+    if (request.target == "/inward") return HttpResponse{302, {{"Location", inside.url("/admin").toEncoded()}}, "", false};
+    if (request.target == "/via") return HttpResponse{301, {{"Location", "/inward"}}, "", false};
+    if (request.target == "/old") return HttpResponse{301, {{"Location", "/new"}}, "", false};
+    return html("<title>Public page</title>");
+  });
+  UrlEnricherService::Options guarded;
+  guarded.retryDelaysMs = {10, 10};
+  guarded.allowAddress = outsideOnly;
+  const UrlEnricherService service(guarded);
+
+  // Into the private network: refused at once, after one hop or after two; nothing reaches it.
+  for (const QUrl& start : {inside.url("/admin"), site.url("/inward"), site.url("/via")}) {
+    EXPECT_FALSE(fetch(start, service).has_value()) << start.toString().toStdString();
+  }
+  EXPECT_TRUE(inside.requests().isEmpty());
+
+  // Redirects between allowed addresses are followed; the host is asked by
+  // its name at the address that was checked.
+  const QString byName = QStringLiteral("http://localhost:%1").arg(site.url("/").port());
+  const auto moved = fetch(QUrl(byName + "/old"), service);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->title, "Public page");
+  EXPECT_EQ(moved->resolvedUrl, byName + "/new");
+  EXPECT_EQ(site.requests().constLast().header("Host"), byName.mid(7).toLatin1());
+}
+
 TEST_F(UrlEnricherFetch, DecodesTheDeclaredCharsetWithReplacement) {
   LocalHttpServer server([](const HttpRequest& request) {
     if (request.target == "/latin1") return html("<title>Caf\xe9 \x93quoted\x94</title>", "text/html; charset=ISO-8859-1");
