@@ -385,6 +385,11 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
       refusal = text_response(415, "Expected request with `Content-Type: application/json`");
     }
     const bool wants_body = match.route && match.route->input == RouteInput::JsonBody && !refusal;
+    // An upgrade must not leave a body behind: its bytes would be read as the
+    // first frames of the stream. Its body is held to the limit and read
+    // (then dropped) like one a route reads.
+    const bool upgrade = match.route && match.route->input == RouteInput::WebSocket && !refusal;
+    const bool reads_body = wants_body || upgrade;
     const auto too_large = [] { return text_response(413, "Failed to buffer the request body: length limit exceeded"); };
     const auto answer_and_close = [&](const HttpResponse& response) -> awaitable<void> {
       conn->enter(Phase::Writing, options.write_timeout);
@@ -395,7 +400,7 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     if (!parser.is_done()) {
       const auto length = parser.content_length();
       const bool expect_continue = beast::iequals(header[http::field::expect], "100-continue");
-      if (wants_body && length && *length > kMaxRequestBody) {
+      if (reads_body && length && *length > kMaxRequestBody) {
         co_await answer_and_close(too_large());
         co_return;
       }
@@ -403,11 +408,11 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
       // read and dropped when it is within the limit and on its way, so that
       // the connection serves the requests behind it; otherwise it is left
       // unread and the connection closes after the answer.
-      if (!wants_body && (expect_continue || (length && *length > kMaxRequestBody))) {
+      if (!reads_body && (expect_continue || (length && *length > kMaxRequestBody))) {
         close_after = true;
       } else {
         conn->enter(Phase::Reading, options.body_timeout);
-        if (wants_body && expect_continue) {
+        if (reads_body && expect_continue) {
           http::response<http::empty_body> go_on{http::status::continue_, version};
           co_await http::async_write(socket, go_on, net::redirect_error(use_awaitable, ec));
           if (ec) co_return;
@@ -419,7 +424,7 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
           co_return;
         }
         if (ec == http::error::body_limit) {
-          if (wants_body) {
+          if (reads_body) {
             co_await answer_and_close(too_large());
             co_return;
           }

@@ -261,6 +261,11 @@ TEST_F(ServerTest, BodiesNobodyReadsAreDrainedAndBadFramingIsAnswered) {
        "POST /v1/extract HTTP/1.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" +
            health,
        {415, 200}},
+      // An upgrade never starts with a body left unread behind it.
+      {"upgrade with a huge announced body",
+       "GET /ws HTTP/1.1\r\nHost: localhost\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nBrain_Token: T\r\nContent-Length: 5000000\r\n\r\n",
+       {413}},
       // Damaged chunked framing is answered, not dropped.
       {"malformed chunk", "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        {400}},
