@@ -70,7 +70,9 @@ bool endsWithAny(const QString& path, std::initializer_list<const char*> suffixe
 
 }  // namespace
 
-FileExtractorDispatcher::FileExtractorDispatcher(FileExtractorOptions options) : options_(std::move(options)) {
+FileExtractorDispatcher::FileExtractorDispatcher(FileExtractorOptions options)
+    : options_(std::move(options)), ownsHeavyPool_(options_.heavyPool != nullptr),
+      ownsGeneralPool_(options_.generalPool != nullptr) {
   if (!options_.engineExtract) options_.engineExtract = defaultEngineExtractCall();
   if (!options_.bookmarks) options_.bookmarks = std::make_shared<LocalBookmarkService>();
   if (!options_.heavyPool) options_.heavyPool = &heavyExtractionPool();
@@ -78,7 +80,11 @@ FileExtractorDispatcher::FileExtractorDispatcher(FileExtractorOptions options) :
 }
 
 FileExtractorDispatcher& FileExtractorDispatcher::instance() {
-  static FileExtractorDispatcher* dispatcher = new FileExtractorDispatcher();
+  static FileExtractorDispatcher* dispatcher = [] {
+    auto* shared = new FileExtractorDispatcher();
+    shared->ownsHeavyPool_ = shared->ownsGeneralPool_ = true;
+    return shared;
+  }();
   return *dispatcher;
 }
 
@@ -149,8 +155,8 @@ QFuture<std::optional<QString>> FileExtractorDispatcher::extract(const QString& 
 }
 
 QFuture<void> FileExtractorDispatcher::dispose() {
-  QFuture<void> heavy = options_.heavyPool->dispose();
-  QFuture<void> general = options_.generalPool->dispose();
+  QFuture<void> heavy = ownsHeavyPool_ ? options_.heavyPool->dispose() : QtFuture::makeReadyFuture();
+  QFuture<void> general = ownsGeneralPool_ ? options_.generalPool->dispose() : QtFuture::makeReadyFuture();
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   QFuture<void> done = promise->future();

@@ -43,7 +43,10 @@ class FileExtractorDispatcher {
   // when the pool fails (time-out, disposed pool).
   QFuture<std::optional<QString>> extract(const QString& path, const std::optional<QString>& bookmark,
                                           const QString& subtype);
-  // Disposes both pools; later calls of `extract` fail.
+  // Disposes the pools this dispatcher owns: those its options gave it and,
+  // for the application's dispatcher, the shared extraction pools. A shared
+  // pool another dispatcher uses stays up for everyone else. Later calls of
+  // `extract` on a disposed pool fail.
   QFuture<void> dispose();
 
   // The reader of `subtype`, run on the calling thread (a pool worker).
@@ -52,6 +55,8 @@ class FileExtractorDispatcher {
 
  private:
   FileExtractorOptions options_;
+  bool ownsHeavyPool_ = false;
+  bool ownsGeneralPool_ = false;
 };
 
 // The text of a file clip for its article text: the dispatcher's text, or,

@@ -13,6 +13,7 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/isolate_pool.h"
 #include "core/services/security_bookmarks.h"
+#include "core/services/worker_pools.h"
 #include "core/utils/state_error.h"
 #include "support/app_test_environment.h"
 
@@ -168,6 +169,25 @@ TEST_F(FileExtractorTest, ExtractRunsOnThePoolsInsideTheBookmarkScope) {
             QString("A long enough document body for the useful text test"));
   awaitFuture(dispatcher.dispose());
   EXPECT_THROW(awaitFuture(dispatcher.extract(text, std::nullopt, "file_text")), StateError);
+}
+
+TEST_F(FileExtractorTest, DisposeShutsOnlyThePoolsTheDispatcherWasGiven) {
+  const QString text = write("notes.txt", "plain notes");
+  const QString pdf = write("doc.pdf", "%PDF");
+  engine_.answer = textAnswer("A long enough document body for the useful text test");
+  IsolatePool heavy(1, 30s);
+  // Its own heavy pool; the general one is the application's, shared.
+  FileExtractorDispatcher dispatcher({engine_.call(), std::make_shared<LocalBookmarkService>(), &heavy, nullptr});
+  awaitFuture(dispatcher.dispose());
+  EXPECT_THROW(awaitFuture(dispatcher.extract(pdf, std::nullopt, "file_doc")), StateError);
+  // The shared pools still serve this dispatcher and every other user.
+  EXPECT_EQ(awaitFuture(dispatcher.extract(text, std::nullopt, "file_text")), QString("plain notes\n"));
+  FileExtractorDispatcher other({engine_.call(), std::make_shared<LocalBookmarkService>()});
+  awaitFuture(other.dispose());
+  EXPECT_FALSE(generalExtractionPool().isDisposed());
+  EXPECT_FALSE(heavyExtractionPool().isDisposed());
+  EXPECT_EQ(awaitFuture(other.extract(pdf, std::nullopt, "file_doc")),
+            QString("A long enough document body for the useful text test"));
 }
 
 }  // namespace
