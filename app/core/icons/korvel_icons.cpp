@@ -168,6 +168,11 @@ const Row kRows[] = {
     {"crystal_ball", nullptr, M, "auto_fix_high", nullptr},
     {"warning", nullptr, A, "exclamationmark_triangle", nullptr},
     {"error", nullptr, A, "exclamationmark_circle", nullptr},
+    {"event", nullptr, M, "event", nullptr},
+    {"place", nullptr, M, "place", nullptr},
+    {"route", nullptr, M, "route", nullptr},
+    {"alt_route", nullptr, M, "alt_route", nullptr},
+    {"cube", nullptr, M, "view_in_ar", nullptr},
 };
 
 const QString kAssetPrefix = QStringLiteral("assets/icons/");

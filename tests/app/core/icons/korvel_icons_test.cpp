@@ -34,8 +34,8 @@ Coverage coverage(const QImage& image, const QColor& color) {
 
 TEST(KorvelIconsTest, EveryKeyHasAnImageFileThatDrawsAndAGlyph) {
   const QStringList& keys = KorvelIcons::keys();
-  EXPECT_EQ(keys.size(), 139);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 139);
+  EXPECT_EQ(keys.size(), 144);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 144);
   QSet<QString> files;
   for (const QString& key : keys) {
     const std::optional<QString> path = KorvelIcons::assetPath(key);
@@ -48,7 +48,7 @@ TEST(KorvelIconsTest, EveryKeyHasAnImageFileThatDrawsAndAGlyph) {
     EXPECT_FALSE(glyph == KorvelIcons::unknownGlyph()) << key.toStdString();
     EXPECT_TRUE(QSvgRenderer(":/" + glyph.picture).isValid()) << glyph.picture.toStdString();
   }
-  EXPECT_EQ(files.size(), 123);
+  EXPECT_EQ(files.size(), 128);
   EXPECT_TRUE(QSvgRenderer(":/" + KorvelIcons::unknownGlyph().picture).isValid());
 }
 

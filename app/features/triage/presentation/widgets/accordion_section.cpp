@@ -221,6 +221,12 @@ void AccordionSection::setExpanded(bool expanded) {
   Q_EMIT expandedChanged(expanded_);
 }
 
+void AccordionSection::setTitle(QString title) {
+  title_ = std::move(title);
+  titleLabel_->setText(title_);
+  header_->setAccessibleName(title_);
+}
+
 void AccordionSection::setSubtitle(std::optional<QString> subtitle) {
   if (subtitle == subtitle_) return;
   subtitle_ = std::move(subtitle);

@@ -57,6 +57,8 @@ class AccordionSection : public QWidget {
                    QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
+  // Renames the card (a pane that learns its file's kind once it has read it).
+  void setTitle(QString title);
   bool isExpanded() const { return expanded_; }
   void setExpanded(bool expanded);
   void toggle() { setExpanded(!expanded_); }

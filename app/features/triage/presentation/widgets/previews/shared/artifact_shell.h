@@ -35,6 +35,7 @@ class ArtifactShell : public QWidget {
   // The body while open, else null.
   QWidget* body() const { return section_->child(); }
 
+  void setTitle(QString title) { section_->setTitle(std::move(title)); }
   void setSubtitle(std::optional<QString> subtitle) { section_->setSubtitle(std::move(subtitle)); }
   void rebuildBody() { section_->rebuildChild(); }
 

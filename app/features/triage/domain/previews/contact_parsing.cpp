@@ -1,0 +1,495 @@
+#include "features/triage/domain/previews/contact_parsing.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <exception>
+#include <functional>
+
+#include "core/errors/error_hooks.h"
+#include "core/utils/app_regex.h"
+#include "features/triage/domain/previews/preview_file_extension.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/domain/previews/strict_utf8_line_reader.h"
+#include "features/triage/domain/previews/utf8_error_text.h"
+
+namespace korvel::contact {
+namespace {
+
+constexpr auto CI = Qt::CaseInsensitive;
+constexpr int kDescriptionLimit = 200;
+
+// The decoded text, or a failure that names the first malformed byte.
+std::optional<QString> decoded(QByteArrayView bytes, ContactFileType type, ContactResult& failure) {
+  if (std::optional<QString> text = decodeStrictUtf8(bytes)) return text;
+  static const char* const prefixes[] = {"Failed to parse VCF: ", "Failed to parse ICS: ", "Failed to parse GPX: ",
+                                         "Failed to parse KML: "};
+  failure = ContactResult::failure(
+      type, QString::fromLatin1(prefixes[int(type)]) + utf8ErrorText(bytes).value_or(QStringLiteral("invalid UTF-8")));
+  return std::nullopt;
+}
+
+// At most `limit` characters, then an ellipsis; a surrogate pair is never cut.
+QString cutDescription(const QString& text) {
+  if (text.size() <= kDescriptionLimit) return text;
+  qsizetype keep = kDescriptionLimit;
+  if (text.at(keep - 1).isHighSurrogate()) --keep;
+  return text.left(keep) + QChar(0x2026);
+}
+
+// Calls `visit` with each counted run from `open` to the next `close` (both
+// without regard to case) and its 1-based number. Returns how many were found.
+qsizetype forEachElement(QStringView text, QStringView open, QStringView close,
+                         const std::function<bool(QStringView)>& startsElement,
+                         const std::function<void(QStringView whole, QStringView body, qsizetype number)>& visit) {
+  qsizetype count = 0;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype start = text.indexOf(open, from, CI);
+    if (start < 0) break;
+    const qsizetype afterOpen = start + open.size();
+    if (startsElement && !startsElement(text.mid(afterOpen))) {
+      from = afterOpen;
+      continue;
+    }
+    const qsizetype end = text.indexOf(close, afterOpen, CI);
+    if (end < 0) break;  // no later start has an end either
+    ++count;
+    visit(text.mid(start, end + close.size() - start), text.mid(afterOpen, end - afterOpen), count);
+    from = end + close.size();
+  }
+  return count;
+}
+
+// The text of the first `open` … `close` pair that stands on one line (exact tags).
+std::optional<QString> firstOneLineElement(QStringView text, QStringView open, QStringView close) {
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype start = text.indexOf(open, from);
+    if (start < 0) return std::nullopt;
+    const qsizetype inner = start + open.size();
+    qsizetype lineEnd = inner;
+    while (lineEnd < text.size() && text[lineEnd] != u'\n' && text[lineEnd] != u'\r') ++lineEnd;
+    const qsizetype end = text.mid(inner, lineEnd - inner).indexOf(close);
+    if (end >= 0) return text.mid(inner, end).toString();
+    from = lineEnd;  // a later start on this line finds no end on it either
+  }
+}
+
+// The text of the first `open` … `close` pair, across lines (exact tags).
+std::optional<QString> firstElement(QStringView text, QStringView open, QStringView close) {
+  const qsizetype start = text.indexOf(open);
+  if (start < 0) return std::nullopt;
+  const qsizetype inner = start + open.size();
+  const qsizetype end = text.indexOf(close, inner);
+  if (end < 0) return std::nullopt;
+  return text.mid(inner, end - inner).toString();
+}
+
+// --- Blocks of vCard and iCalendar --------------------------------------------
+
+struct Property {
+  QString name;
+  QString value;
+};
+
+// Removes each line break followed by a space or a tab, together with that one blank.
+QString unfold(QStringView body) {
+  QString out;
+  out.reserve(body.size());
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    const QChar c = body[i];
+    if (c == u'\r' && i + 2 < body.size() && body[i + 1] == u'\n' && (body[i + 2] == u' ' || body[i + 2] == u'\t')) {
+      i += 2;
+      continue;
+    }
+    if (c == u'\n' && i + 1 < body.size() && (body[i + 1] == u' ' || body[i + 1] == u'\t')) {
+      i += 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The block's properties with their names upper-cased and parameters dropped;
+// lines inside a nested component (an alarm within an event) belong to that
+// component, not to the block, and are left out.
+QList<Property> propertiesOf(QStringView body) {
+  QList<Property> properties;
+  int nested = 0;
+  for (const QString& line : splitTextLines(unfold(body))) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon <= 0) continue;
+    const QStringView head = QStringView(line).first(colon);
+    const qsizetype semicolon = head.indexOf(QLatin1Char(';'));
+    const QString name = (semicolon < 0 ? head : head.first(semicolon)).toString().toUpper();
+    const QString value = QStringView(line).mid(colon + 1).trimmed().toString();
+    if (name == QLatin1String("BEGIN")) {
+      ++nested;
+      continue;
+    }
+    if (name == QLatin1String("END")) {
+      if (nested > 0) --nested;
+      continue;
+    }
+    if (nested > 0 || value.isEmpty()) continue;
+    properties.append({name, value});
+  }
+  return properties;
+}
+
+// The blocks named `name`: their bodies (trimmed) for the first `room` and the count of all.
+qsizetype readBlocks(QStringView text, const QString& name, qsizetype room, QList<QStringView>& bodies) {
+  const QString open = QStringLiteral("BEGIN:") + name;
+  const QString close = QStringLiteral("END:") + name;
+  return forEachElement(text, open, close, {}, [&](QStringView, QStringView body, qsizetype) {
+    if (bodies.size() < room) bodies.append(body.trimmed());
+  });
+}
+
+// Components split at ";", empty ones dropped.
+QStringList components(const QString& value) {
+  QStringList parts;
+  for (const QString& part : value.split(QLatin1Char(';')))
+    if (!part.trimmed().isEmpty()) parts << part;
+  return parts;
+}
+
+ContactEntry vcardEntry(QStringView body) {
+  ContactEntry entry;
+  entry.icon = QStringLiteral("user");
+  for (const Property& p : propertiesOf(body)) {
+    if (p.name == QLatin1String("FN")) {
+      entry.setField(QStringLiteral("Name"), p.value);
+    } else if (p.name == QLatin1String("N")) {
+      const QStringList parts = components(p.value);
+      if (!entry.field(QStringLiteral("Name")) && !parts.isEmpty())
+        entry.setField(QStringLiteral("Name"), parts.join(QLatin1Char(' ')));
+    } else if (p.name == QLatin1String("EMAIL")) {
+      entry.setField(QStringLiteral("Email"), p.value);
+    } else if (p.name == QLatin1String("TEL")) {
+      entry.setField(QStringLiteral("Phone"), p.value);
+    } else if (p.name == QLatin1String("ORG")) {
+      entry.setField(QStringLiteral("Organization"), QString(p.value).replace(QLatin1Char(';'), QLatin1String(", ")));
+    } else if (p.name == QLatin1String("TITLE")) {
+      entry.setField(QStringLiteral("Title"), p.value);
+    } else if (p.name == QLatin1String("URL")) {
+      entry.setField(QStringLiteral("URL"), p.value);
+    } else if (p.name == QLatin1String("ADR")) {
+      const QStringList parts = components(p.value);
+      if (!parts.isEmpty()) entry.setField(QStringLiteral("Address"), parts.join(QLatin1String(", ")));
+    } else if (p.name == QLatin1String("NOTE")) {
+      entry.setField(QStringLiteral("Note"), p.value);
+    } else if (p.name == QLatin1String("BDAY")) {
+      entry.setField(QStringLiteral("Birthday"), p.value);
+    }
+  }
+  entry.title = entry.field(QStringLiteral("Name")).value_or(QStringLiteral("Unknown Contact"));
+  return entry;
+}
+
+ContactEntry eventEntry(QStringView body) {
+  ContactEntry entry;
+  entry.icon = QStringLiteral("event");
+  for (const Property& p : propertiesOf(body)) {
+    if (p.name == QLatin1String("SUMMARY")) {
+      entry.setField(QStringLiteral("Summary"), p.value);
+    } else if (p.name == QLatin1String("DTSTART")) {
+      entry.setField(QStringLiteral("Start"), formatICalDate(p.value));
+    } else if (p.name == QLatin1String("DTEND")) {
+      entry.setField(QStringLiteral("End"), formatICalDate(p.value));
+    } else if (p.name == QLatin1String("LOCATION")) {
+      entry.setField(QStringLiteral("Location"), p.value);
+    } else if (p.name == QLatin1String("DESCRIPTION")) {
+      entry.setField(QStringLiteral("Description"), cutDescription(p.value));
+    } else if (p.name == QLatin1String("ORGANIZER")) {
+      const bool mail = p.value.startsWith(QLatin1String("mailto:"), CI);
+      entry.setField(QStringLiteral("Organizer"), mail ? p.value.mid(7) : p.value);
+    } else if (p.name == QLatin1String("STATUS")) {
+      entry.setField(QStringLiteral("Status"), p.value);
+    } else if (p.name == QLatin1String("RRULE")) {
+      entry.setField(QStringLiteral("Recurrence"), formatRRule(p.value));
+    }
+  }
+  entry.title = entry.field(QStringLiteral("Summary")).value_or(QStringLiteral("Untitled Event"));
+  return entry;
+}
+
+ContactEntry todoEntry(QStringView body) {
+  ContactEntry entry;
+  entry.icon = QStringLiteral("check_circle");
+  for (const Property& p : propertiesOf(body)) {
+    if (p.name == QLatin1String("SUMMARY")) {
+      entry.setField(QStringLiteral("Summary"), p.value);
+    } else if (p.name == QLatin1String("DUE")) {
+      entry.setField(QStringLiteral("Due"), formatICalDate(p.value));
+    } else if (p.name == QLatin1String("STATUS")) {
+      entry.setField(QStringLiteral("Status"), p.value);
+    } else if (p.name == QLatin1String("PRIORITY")) {
+      entry.setField(QStringLiteral("Priority"), p.value);
+    }
+  }
+  entry.title = entry.field(QStringLiteral("Summary")).value_or(QStringLiteral("Untitled Todo"));
+  return entry;
+}
+
+// --- GPX and KML ----------------------------------------------------------------
+
+// A waypoint's start tag from just after "<wpt": blanks, lat="…", blanks, lon="…", further attributes, ">".
+const QRegularExpression& waypointHead() {
+  static const QRegularExpression pattern =
+      appRegex(QStringLiteral(R"re(\s+lat="([^"]*)"\s+lon="([^"]*)"[^>]*>)re"));
+  return pattern;
+}
+
+ContactEntry waypointEntry(const QRegularExpressionMatch& head, QStringView body, qsizetype number) {
+  ContactEntry entry;
+  entry.icon = QStringLiteral("place");
+  entry.setField(QStringLiteral("Latitude"), head.captured(1));
+  entry.setField(QStringLiteral("Longitude"), head.captured(2));
+  if (auto ele = firstOneLineElement(body, u"<ele>", u"</ele>")) entry.setField(QStringLiteral("Elevation"), *ele + " m");
+  if (auto time = firstOneLineElement(body, u"<time>", u"</time>")) entry.setField(QStringLiteral("Time"), *time);
+  if (auto desc = firstOneLineElement(body, u"<desc>", u"</desc>")) entry.setField(QStringLiteral("Description"), *desc);
+  entry.title = firstOneLineElement(body, u"<name>", u"</name>").value_or(QStringLiteral("Waypoint %1").arg(number));
+  return entry;
+}
+
+ContactEntry summaryEntry(qsizetype count, const QString& noun, const QString& icon) {
+  ContactEntry entry;
+  entry.title = QStringLiteral("%1 %2%3").arg(count).arg(noun, count > 1 ? QStringLiteral("s") : QString());
+  entry.setField(QStringLiteral("Type"), noun);
+  entry.setField(QStringLiteral("Count"), QString::number(count));
+  entry.icon = icon;
+  return entry;
+}
+
+// The tags removed from a placemark's description before it is shown.
+QString plainDescription(QString text) {
+  text.remove(QStringLiteral("<![CDATA[")).remove(QStringLiteral("]]>"));
+  QString out;
+  out.reserve(text.size());
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (text[i] == u'<') {
+      const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+      if (close >= 0) {
+        i = close + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out.trimmed();
+}
+
+ContactEntry placemarkEntry(QStringView whole, qsizetype number) {
+  ContactEntry entry;
+  entry.icon = QStringLiteral("place");
+  entry.title = firstOneLineElement(whole, u"<name>", u"</name>").value_or(QStringLiteral("Placemark %1").arg(number));
+  if (auto description = firstElement(whole, u"<description>", u"</description>")) {
+    const QString plain = plainDescription(*description);
+    if (!plain.isEmpty()) entry.setField(QStringLiteral("Description"), cutDescription(plain));
+  }
+  if (auto coordinates = firstElement(whole, u"<coordinates>", u"</coordinates>")) {
+    const QString text = coordinates->trimmed();
+    qsizetype blank = 0;
+    while (blank < text.size() && !isUnicodeSpace(text[blank].unicode())) ++blank;
+    const QStringList parts = text.left(blank).split(QLatin1Char(','));
+    if (parts.size() >= 2) {
+      entry.setField(QStringLiteral("Longitude"), parts[0].trimmed());
+      entry.setField(QStringLiteral("Latitude"), parts[1].trimmed());
+      if (parts.size() >= 3) entry.setField(QStringLiteral("Altitude"), parts[2].trimmed() + " m");
+    }
+  }
+  if (whole.contains(u"<Point>"))
+    entry.setField(QStringLiteral("Geometry"), QStringLiteral("Point"));
+  else if (whole.contains(u"<LineString>"))
+    entry.setField(QStringLiteral("Geometry"), QStringLiteral("LineString"));
+  else if (whole.contains(u"<Polygon>"))
+    entry.setField(QStringLiteral("Geometry"), QStringLiteral("Polygon"));
+  return entry;
+}
+
+}  // namespace
+
+QString typeLabel(ContactFileType type) {
+  switch (type) {
+    case ContactFileType::vcard: return QStringLiteral("VCF");
+    case ContactFileType::icalendar: return QStringLiteral("ICS");
+    case ContactFileType::gpx: return QStringLiteral("GPX");
+    case ContactFileType::kml: return QStringLiteral("KML");
+  }
+  return {};
+}
+
+QString typeNoun(ContactFileType type) {
+  switch (type) {
+    case ContactFileType::vcard: return QStringLiteral("contacts");
+    case ContactFileType::icalendar: return QStringLiteral("events");
+    case ContactFileType::gpx: return QStringLiteral("waypoints");
+    case ContactFileType::kml: return QStringLiteral("placemarks");
+  }
+  return {};
+}
+
+QString typeIcon(ContactFileType type) {
+  switch (type) {
+    case ContactFileType::vcard: return QStringLiteral("users");
+    case ContactFileType::icalendar: return QStringLiteral("event");
+    case ContactFileType::gpx: return QStringLiteral("compass");
+    case ContactFileType::kml: return QStringLiteral("place");
+  }
+  return {};
+}
+
+void ContactEntry::setField(const QString& label, const QString& value) {
+  for (auto& [name, text] : fields)
+    if (name == label) {
+      text = value;
+      return;
+    }
+  fields.append({label, value});
+}
+
+std::optional<QString> ContactEntry::field(const QString& label) const {
+  for (const auto& [name, text] : fields)
+    if (name == label) return text;
+  return std::nullopt;
+}
+
+QString formatICalDate(QStringView value) {
+  QString compact;
+  for (const QChar c : value)
+    if ((c >= u'0' && c <= u'9') || c == u'T' || c == u'Z') compact += c;
+  if (compact.size() < 8) return value.toString();
+  QString out = compact.mid(0, 4) + u'-' + compact.mid(4, 2) + u'-' + compact.mid(6, 2);
+  if (compact.size() < 15) return out;
+  out += u' ' + compact.mid(9, 2) + u':' + compact.mid(11, 2);
+  if (compact.endsWith(u'Z')) out += QStringLiteral(" UTC");
+  return out;
+}
+
+QString formatRRule(QStringView rule) {
+  QStringList phrases;
+  for (QStringView part : rule.split(u';')) {
+    const QList<QStringView> pair = part.split(u'=');
+    if (pair.size() != 2) continue;
+    const QString value = pair[1].toString();
+    if (pair[0] == u"FREQ")
+      phrases << value.toLower();
+    else if (pair[0] == u"COUNT")
+      phrases << value + QStringLiteral(" times");
+    else if (pair[0] == u"INTERVAL")
+      phrases << QStringLiteral("every ") + value;
+    else if (pair[0] == u"UNTIL")
+      phrases << QStringLiteral("until ") + formatICalDate(value);
+  }
+  return phrases.isEmpty() ? rule.toString() : phrases.join(QStringLiteral(", "));
+}
+
+ContactResult parseVCard(QByteArrayView bytes) {
+  ContactResult result{ContactFileType::vcard, {}, false, std::nullopt};
+  const std::optional<QString> text = decoded(bytes, result.type, result);
+  if (!text) return result;
+  QList<QStringView> bodies;
+  const qsizetype count = readBlocks(*text, QStringLiteral("VCARD"), kMaxEntries, bodies);
+  if (count == 0) return ContactResult::failure(result.type, QStringLiteral("No valid vCard entries found."));
+  for (QStringView body : bodies) result.entries << vcardEntry(body);
+  result.truncated = count > kMaxEntries;
+  return result;
+}
+
+ContactResult parseICalendar(QByteArrayView bytes) {
+  ContactResult result{ContactFileType::icalendar, {}, false, std::nullopt};
+  const std::optional<QString> text = decoded(bytes, result.type, result);
+  if (!text) return result;
+  QList<QStringView> events;
+  QList<QStringView> todos;
+  const qsizetype eventCount = readBlocks(*text, QStringLiteral("VEVENT"), kMaxEntries, events);
+  const qsizetype todoCount = readBlocks(*text, QStringLiteral("VTODO"), kMaxEntries - events.size(), todos);
+  if (eventCount + todoCount == 0) return ContactResult::failure(result.type, QStringLiteral("No events or todos found."));
+  for (QStringView body : events) result.entries << eventEntry(body);
+  for (QStringView body : todos) result.entries << todoEntry(body);
+  result.truncated = eventCount + todoCount > kMaxEntries;
+  return result;
+}
+
+ContactResult parseGpx(QByteArrayView bytes) {
+  ContactResult result{ContactFileType::gpx, {}, false, std::nullopt};
+  const std::optional<QString> text = decoded(bytes, result.type, result);
+  if (!text) return result;
+  // Each "<wpt" whose head matches, up to the next "</wpt>".
+  qsizetype count = 0;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype start = text->indexOf(QLatin1String("<wpt"), from, CI);
+    if (start < 0) break;
+    // The head is matched within its tag only, so a tag left open costs one pass.
+    const qsizetype afterName = start + 4;
+    const qsizetype tagEnd = text->indexOf(QLatin1Char('>'), afterName);
+    if (tagEnd < 0) break;
+    const QRegularExpressionMatch head =
+        waypointHead().match(QStringView(*text).mid(afterName, tagEnd + 1 - afterName), 0,
+                             QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!head.hasMatch()) {
+      from = tagEnd + 1;
+      continue;
+    }
+    const qsizetype end = text->indexOf(QLatin1String("</wpt>"), tagEnd + 1, CI);
+    if (end < 0) break;
+    ++count;
+    if (result.entries.size() < kMaxEntries)
+      result.entries << waypointEntry(head, QStringView(*text).mid(tagEnd + 1, end - tagEnd - 1), count);
+    from = end + 6;
+  }
+  result.truncated = count > kMaxEntries;
+  const qsizetype routes = text->count(QLatin1String("<rte>"), CI);
+  const qsizetype tracks = text->count(QLatin1String("<trk>"), CI);
+  if (routes > 0) result.entries.prepend(summaryEntry(routes, QStringLiteral("Route"), QStringLiteral("alt_route")));
+  if (tracks > 0) result.entries.prepend(summaryEntry(tracks, QStringLiteral("Track"), QStringLiteral("route")));
+  if (result.entries.isEmpty())
+    return ContactResult::failure(result.type, QStringLiteral("No waypoints, tracks, or routes found."));
+  return result;
+}
+
+ContactResult parseKml(QByteArrayView bytes) {
+  ContactResult result{ContactFileType::kml, {}, false, std::nullopt};
+  const std::optional<QString> text = decoded(bytes, result.type, result);
+  if (!text) return result;
+  const auto isTagEnd = [](QStringView rest) {
+    return !rest.isEmpty() && (rest[0] == u'>' || rest[0] == u'/' || isUnicodeSpace(rest[0].unicode()));
+  };
+  const qsizetype count = forEachElement(*text, u"<Placemark", u"</Placemark>", isTagEnd,
+                                         [&](QStringView whole, QStringView, qsizetype number) {
+                                           if (result.entries.size() < kMaxEntries)
+                                             result.entries << placemarkEntry(whole, number);
+                                         });
+  if (count == 0) return ContactResult::failure(result.type, QStringLiteral("No placemarks found."));
+  result.truncated = count > kMaxEntries;
+  return result;
+}
+
+ContactResult loadContacts(const QString& path) {
+  if (!QFileInfo::exists(path)) return ContactResult::failure(ContactFileType::vcard, QStringLiteral("File not found."));
+  try {
+    const QString extension = previewFileExtension(path);
+    ContactResult (*reader)(QByteArrayView) = nullptr;
+    if (extension == QLatin1String("vcf") || extension == QLatin1String("vcard"))
+      reader = parseVCard;
+    else if (extension == QLatin1String("ics") || extension == QLatin1String("ical"))
+      reader = parseICalendar;
+    else if (extension == QLatin1String("gpx"))
+      reader = parseGpx;
+    else if (extension == QLatin1String("kml"))
+      reader = parseKml;
+    if (!reader)
+      return ContactResult::failure(ContactFileType::vcard, QStringLiteral("Unknown contact file format: ") + extension);
+    return reader(readPreviewFileBytes(path));
+  } catch (...) {
+    return ContactResult::failure(ContactFileType::vcard,
+                                  QStringLiteral("Failed to parse file: ") + describeException(std::current_exception()));
+  }
+}
+
+}  // namespace korvel::contact

@@ -1,0 +1,71 @@
+#pragma once
+
+// The readers of the contact and calendar preview: vCard contacts, iCalendar
+// events and to-dos, GPX waypoints with track and route summaries, and KML
+// placemarks, each turned into entry cards of a title and labelled fields.
+// The text is scanned with plain searches and anchored patterns, never by a
+// document tree, so every reader runs in time linear in the file. At most 100
+// entries are made from blocks; further blocks are only counted. Blocking:
+// call `loadContacts` from a worker thread.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <utility>
+
+namespace korvel::contact {
+
+inline constexpr int kMaxEntries = 100;
+
+enum class ContactFileType { vcard, icalendar, gpx, kml };
+
+// "VCF", "ICS", "GPX", "KML".
+QString typeLabel(ContactFileType type);
+// "contacts", "events", "waypoints", "placemarks".
+QString typeNoun(ContactFileType type);
+// The icon key of the type.
+QString typeIcon(ContactFileType type);
+
+struct ContactEntry {
+  QString title;
+  // Labels in the order they were first written; writing one again replaces its value in place.
+  QList<std::pair<QString, QString>> fields;
+  QString icon;
+
+  void setField(const QString& label, const QString& value);
+  std::optional<QString> field(const QString& label) const;
+  bool operator==(const ContactEntry&) const = default;
+};
+
+struct ContactResult {
+  ContactFileType type = ContactFileType::vcard;
+  QList<ContactEntry> entries;
+  bool truncated = false;  // the file held more blocks than were read
+  std::optional<QString> error;
+  bool operator==(const ContactResult&) const = default;
+
+  static ContactResult failure(ContactFileType type, QString message) { return {type, {}, false, std::move(message)}; }
+};
+
+// Each reader takes the file's bytes, decodes them as strict UTF-8 and never
+// throws: a failure is a result that carries its message.
+ContactResult parseVCard(QByteArrayView bytes);
+ContactResult parseICalendar(QByteArrayView bytes);
+ContactResult parseGpx(QByteArrayView bytes);
+ContactResult parseKml(QByteArrayView bytes);
+
+// "20240315T093000Z" → "2024-03-15 09:30 UTC"; "20240315" → "2024-03-15";
+// a value with fewer than eight digits, "T" and "Z" comes back unchanged.
+QString formatICalDate(QStringView value);
+// "FREQ=WEEKLY;COUNT=10;BYDAY=MO" → "weekly, 10 times"; a rule without a
+// phrase of its own comes back unchanged.
+QString formatRRule(QStringView rule);
+
+// The whole load for a local path, with the reader chosen by extension
+// ("vcf" and "vcard", "ics" and "ical", "gpx", "kml").
+ContactResult loadContacts(const QString& path);
+
+}  // namespace korvel::contact

@@ -1,0 +1,202 @@
+// The contact and calendar readers: vCard properties with folding, groups and
+// the name rules, iCalendar events before to-dos under one cap, the date and
+// recurrence phrases, GPX waypoints with their track and route summaries,
+// KML placemarks, and the messages of the load.
+#include "features/triage/domain/previews/contact_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_files.h"
+
+namespace korvel::contact {
+namespace {
+
+using Fields = QList<std::pair<QString, QString>>;
+
+QByteArray vcard(const QByteArray& body) { return "BEGIN:VCARD\r\nVERSION:4.0\r\n" + body + "END:VCARD\r\n"; }
+
+TEST(VCardReader, NamesAndFields) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+    QString title;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"N only", "N:Doe;Jane;;;\r\n", "Doe Jane", {{"Name", "Doe Jane"}}},
+      {"FN after N", "N:Doe;Jane;;;\r\nFN:Jane Doe\r\n", "Jane Doe", {{"Name", "Jane Doe"}}},
+      {"FN before N", "fn:Jane Doe\r\nN:Doe;Jane;;;\r\n", "Jane Doe", {{"Name", "Jane Doe"}}},
+      {"organisation and empty address", "ORG:Acme;Research\r\nADR:;;;;;;\r\n", "Unknown Contact",
+       {{"Organization", "Acme, Research"}}},
+      {"address parts", "ADR;TYPE=home:;;1 Main St;Springfield;;12345;\r\n", "Unknown Contact",
+       {{"Address", "1 Main St, Springfield, 12345"}}},
+      {"parameters and groups", "TEL;TYPE=cell:+1 555 0100\r\nitem1.EMAIL:a@example.org\r\n", "Unknown Contact",
+       {{"Phone", "+1 555 0100"}}},
+      {"folded note", "NOTE:first part\r\n  and the rest\r\n\tof it\r\n", "Unknown Contact",
+       {{"Note", "first part and the restof it"}}},
+      {"last value wins, escapes kept", "TEL:1\r\nTEL:2\r\nNOTE:a\\, b\r\nEMAIL:  \r\n:x\r\nno colon\r\n",
+       "Unknown Contact", {{"Phone", "2"}, {"Note", "a\\, b"}}},
+      {"only BEGIN and END", "", "Unknown Contact", {}},
+  };
+  for (const Case& c : cases) {
+    const ContactResult result = parseVCard(vcard(c.body));
+    ASSERT_EQ(result.error, std::nullopt) << c.name;
+    ASSERT_EQ(result.entries.size(), 1) << c.name;
+    EXPECT_EQ(result.entries[0].title, c.title) << c.name;
+    EXPECT_EQ(result.entries[0].fields, c.fields) << c.name;
+    EXPECT_EQ(result.entries[0].icon, "user") << c.name;
+  }
+}
+
+TEST(VCardReader, CapsAtOneHundredCards) {
+  for (const auto& [cards, truncated] : {std::pair{150, true}, std::pair{100, false}}) {
+    QByteArray text;
+    for (int i = 0; i < cards; ++i) text += vcard("FN:Person " + QByteArray::number(i) + "\r\n");
+    const ContactResult result = parseVCard(text);
+    EXPECT_EQ(result.entries.size(), 100);
+    EXPECT_EQ(result.truncated, truncated) << cards;
+    EXPECT_EQ(result.entries.last().title, "Person 99");
+  }
+}
+
+TEST(VCardReader, Failures) {
+  EXPECT_EQ(parseVCard("just text").error, "No valid vCard entries found.");
+  EXPECT_EQ(parseVCard("BEGIN:VCARD\nFN:x\n").error, "No valid vCard entries found.");  // no end
+  EXPECT_EQ(parseVCard(vcard("FN:Bad \xff\r\n")).error, "Failed to parse VCF: invalid UTF-8 at byte 33");
+}
+
+QByteArray event(const QByteArray& body) { return "BEGIN:VEVENT\n" + body + "END:VEVENT\n"; }
+QByteArray todo(const QByteArray& body) { return "BEGIN:VTODO\n" + body + "END:VTODO\n"; }
+
+TEST(ICalendarReader, EventsThenTodosUnderOneCap) {
+  QByteArray text = "BEGIN:VCALENDAR\n" + todo("SUMMARY:First todo\n");
+  for (int i = 0; i < 100; ++i) text += event("SUMMARY:Event " + QByteArray::number(i) + "\n");
+  text += todo("SUMMARY:Late\n").repeated(4) + "END:VCALENDAR\n";
+  const ContactResult result = parseICalendar(text);
+  ASSERT_EQ(result.entries.size(), 100);
+  EXPECT_TRUE(result.truncated);
+  for (const ContactEntry& entry : result.entries) EXPECT_EQ(entry.icon, "event");
+
+  const ContactResult small = parseICalendar(todo("STATUS:x\n") + event("SUMMARY:Only\n"));
+  ASSERT_EQ(small.entries.size(), 2);
+  EXPECT_EQ(small.entries[0].title, "Only");
+  EXPECT_EQ(small.entries[1].title, "Untitled Todo");
+  EXPECT_EQ(small.entries[1].icon, "check_circle");
+  EXPECT_FALSE(small.truncated);
+}
+
+TEST(ICalendarReader, EventFields) {
+  const QByteArray longText = QByteArray("x").repeated(250);
+  const ContactResult result = parseICalendar(event(
+      "DTSTART;TZID=Europe/Paris:20240315T093000\n"
+      "DTEND:20240315T103000Z\n"
+      "ORGANIZER;CN=Ann:MAILTO:ann@example.org\n"
+      "RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO\n"
+      "DESCRIPTION:" + longText + "\n"
+      "BEGIN:VALARM\nDESCRIPTION:Reminder\nSUMMARY:Alarm\nEND:VALARM\n"
+      "STATUS:CONFIRMED\n"));
+  ASSERT_EQ(result.entries.size(), 1);
+  const ContactEntry& e = result.entries[0];
+  EXPECT_EQ(e.title, "Untitled Event");
+  EXPECT_EQ(e.fields, (Fields{{"Start", "2024-03-15 09:30"},
+                              {"End", "2024-03-15 10:30 UTC"},
+                              {"Organizer", "ann@example.org"},
+                              {"Recurrence", "weekly, 10 times"},
+                              {"Description", QString(200, QLatin1Char('x')) + QChar(0x2026)},
+                              {"Status", "CONFIRMED"}}));
+  EXPECT_EQ(parseICalendar(todo("DUE;VALUE=DATE:20240402\nPRIORITY:1\n")).entries[0].fields,
+            (Fields{{"Due", "2024-04-02"}, {"Priority", "1"}}));
+  EXPECT_EQ(parseICalendar("BEGIN:VCALENDAR\nEND:VCALENDAR\n").error, "No events or todos found.");
+}
+
+TEST(ICalendarReader, DateAndRecurrencePhrases) {
+  const std::pair<const char*, const char*> dates[] = {
+      {"20240315T093000Z", "2024-03-15 09:30 UTC"}, {"20240315T093000", "2024-03-15 09:30"},
+      {"20240315", "2024-03-15"},                   {"2024-03-15", "2024-03-15"},
+      {"1234567", "1234567"},                       {"next week", "next week"},
+  };
+  for (const auto& [value, shown] : dates) EXPECT_EQ(formatICalDate(QString::fromLatin1(value)), shown) << value;
+  const std::pair<const char*, const char*> rules[] = {
+      {"FREQ=WEEKLY;COUNT=10;BYDAY=MO", "weekly, 10 times"},
+      {"INTERVAL=2;FREQ=DAILY", "every 2, daily"},
+      {"FREQ=MONTHLY;UNTIL=20241231T000000Z", "monthly, until 2024-12-31 00:00 UTC"},
+      {"BYDAY=MO,WE", "BYDAY=MO,WE"},
+      {"freq=daily;COUNT=3=4", "freq=daily;COUNT=3=4"},
+  };
+  for (const auto& [rule, shown] : rules) EXPECT_EQ(formatRRule(QString::fromLatin1(rule)), shown) << rule;
+}
+
+TEST(GpxReader, WaypointsAndSummaries) {
+  const ContactResult result = parseGpx(
+      "<gpx><WPT lat=\"59.5\" lon=\"18.25\" sym=\"Flag\">\n<ele>28</ele>\n<name>Quay</name><desc>By the sign</desc>\n"
+      "<time>2024-05-01T08:00:00Z</time>\n</wpt>\n"
+      "<wpt lat=\"\" lon=\"1\"></wpt>\n"
+      "<wpt lon=\"1\" lat=\"2\"></wpt>\n"  // lon first: not a waypoint
+      "<trk></trk><rte></rte><RTE></RTE></gpx>");
+  ASSERT_EQ(result.entries.size(), 4);
+  EXPECT_EQ(result.entries[0].title, "1 Track");
+  EXPECT_EQ(result.entries[0].fields, (Fields{{"Type", "Track"}, {"Count", "1"}}));
+  EXPECT_EQ(result.entries[0].icon, "route");
+  EXPECT_EQ(result.entries[1].title, "2 Routes");
+  EXPECT_EQ(result.entries[1].icon, "alt_route");
+  EXPECT_EQ(result.entries[2].title, "Quay");
+  EXPECT_EQ(result.entries[2].fields, (Fields{{"Latitude", "59.5"},
+                                              {"Longitude", "18.25"},
+                                              {"Elevation", "28 m"},
+                                              {"Time", "2024-05-01T08:00:00Z"},
+                                              {"Description", "By the sign"}}));
+  EXPECT_EQ(result.entries[3].title, "Waypoint 2");
+  EXPECT_EQ(result.entries[3].fields, (Fields{{"Latitude", ""}, {"Longitude", "1"}}));
+
+  const ContactResult routesOnly = parseGpx("<gpx><trk><trkseg/></trk><rte/><rte></rte><rte></rte></gpx>");
+  ASSERT_EQ(routesOnly.entries.size(), 2);
+  EXPECT_EQ(routesOnly.entries[0].title, "1 Track");
+  EXPECT_EQ(routesOnly.entries[1].title, "2 Routes");
+  EXPECT_EQ(parseGpx("<gpx><wpt lon=\"1\" lat=\"2\"></wpt></gpx>").error, "No waypoints, tracks, or routes found.");
+}
+
+TEST(GpxReader, ManyWaypointsAndAnOpenTagStayCheap) {
+  const QByteArray point = "<wpt lat=\"1\" lon=\"2\"><name>p</name></wpt>\n";
+  const ContactResult result = parseGpx("<trk>" + point.repeated(120) + QByteArray("<wpt ").repeated(20000));
+  EXPECT_EQ(result.entries.size(), 101);  // the track summary and 100 waypoints
+  EXPECT_TRUE(result.truncated);
+}
+
+TEST(KmlReader, Placemarks) {
+  const ContactResult result = parseKml(
+      "<kml><Placemark id=\"p\">\n<description>\n<![CDATA[<b>Line</b> of\n stations]]>\n</description>\n"
+      "<LineString><coordinates>\n 1,2,3 4,5,6\n</coordinates></LineString>\n<name>Survey</name>\n</Placemark>\n"
+      "<placemark><Point><coordinates>7, 8</coordinates></Point></placemark>\n"
+      "<PlacemarkStyle></PlacemarkStyle>\n"
+      "<Placemark><Polygon><coordinates>9</coordinates></Polygon><name>\nSplit</name></Placemark></kml>");
+  ASSERT_EQ(result.entries.size(), 3);
+  EXPECT_EQ(result.entries[0].title, "Survey");
+  EXPECT_EQ(result.entries[0].fields, (Fields{{"Description", "Line of\n stations"},
+                                              {"Longitude", "1"},
+                                              {"Latitude", "2"},
+                                              {"Altitude", "3 m"},
+                                              {"Geometry", "LineString"}}));
+  EXPECT_EQ(result.entries[1].title, "Placemark 2");
+  EXPECT_EQ(result.entries[1].fields, (Fields{{"Longitude", "7"}, {"Latitude", ""}, {"Geometry", "Point"}}));
+  EXPECT_EQ(result.entries[2].title, "Placemark 3");
+  EXPECT_EQ(result.entries[2].fields, (Fields{{"Geometry", "Polygon"}}));
+  EXPECT_EQ(parseKml("<kml></kml>").error, "No placemarks found.");
+}
+
+TEST(ContactLoad, ChoosesTheReaderByExtension) {
+  test::ScratchFiles files;
+  const QByteArray card = vcard("FN:Ann\r\n");
+  EXPECT_EQ(loadContacts(files.write("a.VCARD", card)).entries.size(), 1);
+  EXPECT_EQ(loadContacts(files.write("b.vcf", card)).type, ContactFileType::vcard);
+  EXPECT_EQ(loadContacts(files.write("c.ical", event("SUMMARY:x\n"))).type, ContactFileType::icalendar);
+  EXPECT_EQ(loadContacts(files.write("d.kml", "<Placemark></Placemark>")).type, ContactFileType::kml);
+  EXPECT_EQ(loadContacts(files.write("e.txt", card)).error, "Unknown contact file format: txt");
+  EXPECT_EQ(loadContacts(files.path("missing.vcf")).error, "File not found.");
+  const ContactResult folder = loadContacts(files.folder());
+  ASSERT_TRUE(folder.error);
+  EXPECT_TRUE(folder.error->startsWith("Unknown contact file format: ") || folder.error->startsWith("Failed to parse file: "))
+      << folder.error->toStdString();
+}
+
+}  // namespace
+}  // namespace korvel::contact
