@@ -98,7 +98,7 @@ class GeoWalk {
  public:
   using Json = OrderedJson;
 
-  explicit GeoWalk(const PreviewParseCancel* cancel) : cancel_(cancel) {}
+  explicit GeoWalk(const PreviewParseCancel* cancel) : cancel_(cancel) { result_.format = QStringLiteral("GeoJSON"); }
 
   bool null() { return scalar(Kind::other); }
   bool boolean(bool) { return scalar(Kind::other); }
@@ -175,13 +175,13 @@ class GeoWalk {
 
   const QString& error() const { return error_; }
 
-  void finish(GeoResult& result) {
-    result = GeoResult{QStringLiteral("GeoJSON"), 0, {}, std::nullopt, std::nullopt, std::nullopt};
+  // The result once the whole text was walked.
+  GeoResult finish() {
     if (!topology_) {
-      for (const RawPoint& p : pending_) result.add({p.y, p.x, p.z});
-      for (const RawPoint& p : plain_) result.add({p.y, p.x, p.z});
-      return;
+      flushPending();
+      return std::move(result_);
     }
+    GeoResult& result = result_;
     const bool quantized = scale_ && translate_;
     const auto place = [&](double x, double y, std::optional<double> z) {
       if (quantized) {
@@ -220,6 +220,7 @@ class GeoWalk {
       objectPoints();
       decodeArcs();
     }
+    return std::move(result_);
   }
 
  private:
@@ -236,13 +237,13 @@ class GeoWalk {
     } else if (!decided_) {
       pending_.push_back(p);
     } else if (!topology_) {
-      plain_.push_back(p);
+      result_.add({p.y, p.x, p.z});  // a GeoJSON point goes straight into the result
     }
   }
 
   void flushPending() {
-    plain_.insert(plain_.begin(), pending_.begin(), pending_.end());
-    pending_.clear();
+    for (const RawPoint& p : pending_) result_.add({p.y, p.x, p.z});
+    pending_ = {};
   }
 
   // The role of a value that starts here, after noting it in its array.
@@ -310,8 +311,8 @@ class GeoWalk {
   bool decided_ = false;
   bool topology_ = false;
   bool arcsFirst_ = true;
+  GeoResult result_;
   std::vector<RawPoint> pending_;  // positions seen before the root's "type"
-  std::vector<RawPoint> plain_;
   std::vector<RawPoint> objectPoints_;
   std::vector<RawPoint> arcPoints_;
   std::vector<std::size_t> arcStarts_;
@@ -468,9 +469,7 @@ GeoResult walkJson(Iterator first, Iterator last, const PreviewParseCancel* canc
     if (!walk.error().isEmpty()) throw std::runtime_error(walk.error().toStdString());
     return GeoResult::failure(QStringLiteral("Cancelled."));
   }
-  GeoResult result;
-  walk.finish(result);
-  return result;
+  return walk.finish();
 }
 
 }  // namespace
