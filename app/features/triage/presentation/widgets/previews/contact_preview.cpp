@@ -5,10 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "core/icons/korvel_icons.h"
+#include "features/triage/presentation/widgets/previews/preview_card.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -34,32 +34,21 @@ namespace {
 
 const QString kLoadingTitle = QStringLiteral("STRUCTURED DATA");
 
-QColor amber(const PreviewLook& look) { return look.dark ? QColor(0xFBBF24) : QColor(0xB45309); }
 QColor accentOf(const PreviewLook& look) { return contactAccent(look.dark); }
 
-// A rounded card on the raised surface with a hairline border; its colours follow the theme.
-class EntryCard : public QWidget {
+// An entry's card: the shared preview card whose title, labels and icon follow the theme.
+class EntryCard : public PreviewCard {
  public:
-  explicit EntryCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("contactEntryCard")); }
+  explicit EntryCard(QWidget* parent) : PreviewCard(parent) { setObjectName(QStringLiteral("contactEntryCard")); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const PreviewLook look = previewLook(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(box, look.raisedSurface());
-    p.setPen(QPen(withOpacity(look.scheme.outline, look.dark ? 0.45 : 0.3), 1));
-    p.drawPath(box);
-  }
   void showEvent(QShowEvent* event) override {
     applyLook();
-    QWidget::showEvent(event);
+    PreviewCard::showEvent(event);
   }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
+    PreviewCard::changeEvent(event);
   }
 
  private:
@@ -173,8 +162,8 @@ QWidget* ContactArtifactPreview::makeBody(QWidget* parent) {
 QWidget* ContactArtifactPreview::makeCard(const ContactEntry& entry, QWidget* parent) const {
   auto* card = new EntryCard(parent);
   card->setAccessibleName(entry.title);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
+  card->layout()->setContentsMargins(12, 10, 12, 10);
+  QVBoxLayout* column = card->content();
   column->setSpacing(0);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
@@ -230,7 +219,8 @@ QWidget* ContactArtifactPreview::makeStatusBar(QWidget* parent) const {
   count->setObjectName(QStringLiteral("contactCountText"));
   count->setFont(font);
   row->addWidget(count);
-  if (result_->truncated) row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), amber));
+  if (result_->truncated)
+    row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), previewTruncatedColor));
   row->addStretch(1);
   auto* label = new QLabel(contact::typeLabel(result_->type), bar);
   label->setObjectName(QStringLiteral("contactTypeText"));

@@ -27,8 +27,6 @@ namespace {
       return new DataTableArtifactPreview(r.clip, parent);
     });
 
-// The amber of the "TRUNCATED" mark.
-QColor amber(const PreviewLook& look) { return look.dark ? QColor(0xFBBF24) : QColor(0xB45309); }
 
 // The status bar: a thin line above, an info mark, the row text, the
 // "TRUNCATED" chip, and the column count at the far end.
@@ -163,7 +161,8 @@ QWidget* DataTableArtifactPreview::makeStatusBar(QWidget* parent) {
   rows->setObjectName(QStringLiteral("dataTableRowText"));
   rows->setFont(font);
   row->addWidget(rows);
-  if (result_->isTruncated) row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), amber));
+  if (result_->isTruncated)
+    row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), previewTruncatedColor));
   row->addStretch(1);
   auto* columns = new QLabel(QStringLiteral("%1 columns").arg(result_->headers.size()), bar);
   columns->setObjectName(QStringLiteral("dataTableColumnText"));

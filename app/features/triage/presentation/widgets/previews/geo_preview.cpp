@@ -3,11 +3,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "core/widgets/flow_layout.h"
+#include "features/triage/presentation/widgets/previews/preview_card.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -30,31 +29,19 @@ namespace {
 
 constexpr int kGap = 14;
 
-// A box on the raised surface with a hairline border; its labels take the theme's colours.
-class GeoBox : public QWidget {
+// The shared preview card whose own labels take the theme's colours by their role.
+class GeoBox : public PreviewCard {
  public:
-  GeoBox(const QString& name, double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
-    setObjectName(name);
-  }
+  GeoBox(const QString& name, QWidget* parent) : PreviewCard(parent) { setObjectName(name); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const PreviewLook look = previewLook(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    p.fillPath(box, look.raisedSurface());
-    p.setPen(QPen(withOpacity(look.scheme.outline, look.dark ? 0.45 : 0.3), 1));
-    p.drawPath(box);
-  }
   void showEvent(QShowEvent* event) override {
     applyLook();
-    QWidget::showEvent(event);
+    PreviewCard::showEvent(event);
   }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
+    PreviewCard::changeEvent(event);
   }
 
  private:
@@ -62,14 +49,13 @@ class GeoBox : public QWidget {
     const PreviewLook look = previewLook(this);
     for (QLabel* label : findChildren<QLabel*>()) {
       const QString role = label->property("geoRole").toString();
+      if (role.isEmpty()) continue;  // a notice's own text keeps its colour
       setTextColor(label, role == QLatin1String("ink")     ? look.ink
                           : role == QLatin1String("muted") ? look.mutedText()
                                                            : look.scheme.onSurface);
     }
     for (ClampedTextView* text : findChildren<ClampedTextView*>()) text->setColor(look.scheme.onSurface);
   }
-
-  double radius_;
 };
 
 QLabel* roleLabel(const QString& text, const QFont& font, const char* role, QWidget* parent) {
@@ -159,12 +145,12 @@ QWidget* GeoArtifactPreview::makeSummaryCards(QWidget* parent) const {
   QList<QWidget*> made;
   int height = 0;
   for (const SummaryItem& item : summaryItems(*result_)) {
-    auto* card = new GeoBox(QStringLiteral("geoSummaryCard"), 8, cards);
+    auto* card = new GeoBox(QStringLiteral("geoSummaryCard"), cards);
     made << card;
     card->setAccessibleName(item.label + QStringLiteral(": ") + item.value);
     card->setFixedWidth(kCardWidth);
-    auto* stack = new QVBoxLayout(card);
-    stack->setContentsMargins(12, 10, 12, 10);
+    card->layout()->setContentsMargins(12, 10, 12, 10);
+    QVBoxLayout* stack = card->content();
     stack->setSpacing(4);
     stack->addWidget(roleLabel(item.label.toUpper(), previewCapsFont(10), "ink", card));
     auto* value = new ClampedTextView(item.value, previewFont(QStringLiteral("Inter"), 13, 700), 2, card);
@@ -172,7 +158,7 @@ QWidget* GeoArtifactPreview::makeSummaryCards(QWidget* parent) const {
     stack->addWidget(value);
     stack->addStretch(1);
     flow->addWidget(card);
-    height = qMax(height, stack->heightForWidth(kCardWidth));
+    height = qMax(height, card->layout()->heightForWidth(kCardWidth));
   }
   // The flow places cards by their size hints, so each card is given the height its value needs (two lines at most).
   for (QWidget* card : made) card->setFixedHeight(height);
@@ -180,9 +166,9 @@ QWidget* GeoArtifactPreview::makeSummaryCards(QWidget* parent) const {
 }
 
 QWidget* GeoArtifactPreview::makeTable(QWidget* parent) const {
-  auto* box = new GeoBox(QStringLiteral("geoCoordinateTable"), 8, parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 8, 12, 8);
+  auto* box = new GeoBox(QStringLiteral("geoCoordinateTable"), parent);
+  box->layout()->setContentsMargins(12, 8, 12, 8);
+  QVBoxLayout* column = box->content();
   column->setSpacing(0);
   const QFont mono = previewMonoFont(12);
   const QFont small = previewFont(QStringLiteral("Inter"), 10, 600);

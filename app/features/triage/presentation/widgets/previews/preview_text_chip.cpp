@@ -15,6 +15,8 @@ constexpr int kPadY = 3;
 
 QFont previewBadgeFont() { return previewFont(QStringLiteral("Inter"), 10, 600, 0.3); }
 
+QColor previewTruncatedColor(const PreviewLook& look) { return look.dark ? QColor(0xFBBF24) : QColor(0xB45309); }
+
 PreviewTextChip::PreviewTextChip(QString text, QFont font, ColorOf color, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color)) {
   setObjectName(QStringLiteral("previewTextChip"));

@@ -5,6 +5,7 @@
 // colour is read from the theme each time the chip paints, so a theme switch
 // reaches it.
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -41,5 +42,8 @@ class PreviewTextChip : public QWidget {
 
 // The badge font: size 10, semi-bold.
 QFont previewBadgeFont();
+
+// The amber of the "TRUNCATED" marks of the status bars.
+QColor previewTruncatedColor(const PreviewLook& look);
 
 }  // namespace korvel

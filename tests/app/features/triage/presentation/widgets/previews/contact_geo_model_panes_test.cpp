@@ -8,10 +8,9 @@
 #include <QLabel>
 #include <QUrl>
 
-#include "app/features/triage/domain/previews/preview_test_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
 #include "pane_test_helpers.h"
-#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "preview_section_fixture.h"
 #include "features/triage/presentation/widgets/previews/contact_preview.h"
 #include "features/triage/presentation/widgets/previews/geo_preview.h"
 #include "features/triage/presentation/widgets/previews/model3d_preview.h"
@@ -178,42 +177,18 @@ TEST_F(GeoPanes, ModelCardAndFailures) {
   EXPECT_FALSE(missing->shell()->section()->subtitle());
 }
 
-class GeoPaneSection : public test::PreviewFixture {
- protected:
-  ClipEvent storedClip(const QString& name, const QByteArray& bytes) {
-    auto row = ClipEventsCompanion::insert(name, "created", "filePath", writeFile(name, bytes), "h-" + name);
-    test::awaitFuture(db().insert(row));
-    return *test::awaitFuture(db().getClipById(name));
-  }
-};
+class GeoPaneSection : public test::PreviewSectionFixture {};
 
 TEST_F(GeoPaneSection, TheSectionPicksEachPaneForItsFile) {
-  const struct {
-    QString name;
-    QString fixture;
-    const char* pane;
-  } cases[] = {
-      {"team.vcf", "team.vcf", "ContactArtifactPreview"},
-      {"team.vcard", "team.vcf", "ContactArtifactPreview"},
-      {"field-days.ics", "field-days.ics", "ContactArtifactPreview"},
-      {"coast-walk.gpx", "coast-walk.gpx", "GeoArtifactPreview"},
-      {"stations.kml", "stations.kml", "GeoArtifactPreview"},
-      {"seine.geojson", "seine.geojson", "GeoArtifactPreview"},
-      {"cube.obj", "cube.obj", "Model3dArtifactPreview"},
-      {"cube-binary.stl", "cube-binary.stl", "Model3dArtifactPreview"},
-      {"cube.glb", "cube.glb", "Model3dArtifactPreview"},
-  };
-  for (const auto& c : cases) {
-    const ClipEvent clip = storedClip(c.name, fixture(c.fixture));
-    ArtifactPreviewSection section(*container, clip);
-    section.resize(640, 600);
-    section.show();
-    ASSERT_TRUE(eventually([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }))
-        << c.name.toStdString();
-    ASSERT_NE(section.content(), nullptr);
-    EXPECT_EQ(QString(section.content()->metaObject()->className()), QStringLiteral("korvel::") + c.pane)
-        << c.name.toStdString();
-  }
+  expectSectionPicks("team.vcf", fixture("team.vcf"), "ContactArtifactPreview");
+  expectSectionPicks("team.vcard", fixture("team.vcf"), "ContactArtifactPreview");
+  expectSectionPicks("field-days.ics", fixture("field-days.ics"), "ContactArtifactPreview");
+  expectSectionPicks("coast-walk.gpx", fixture("coast-walk.gpx"), "GeoArtifactPreview");
+  expectSectionPicks("stations.kml", fixture("stations.kml"), "GeoArtifactPreview");
+  expectSectionPicks("seine.geojson", fixture("seine.geojson"), "GeoArtifactPreview");
+  expectSectionPicks("cube.obj", fixture("cube.obj"), "Model3dArtifactPreview");
+  expectSectionPicks("cube-binary.stl", fixture("cube-binary.stl"), "Model3dArtifactPreview");
+  expectSectionPicks("cube.glb", fixture("cube.glb"), "Model3dArtifactPreview");
 }
 
 }  // namespace
