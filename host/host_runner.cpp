@@ -10,6 +10,7 @@
 #include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
+#include "core/services/shell_services.h"
 #include "core/state/navigator_key.h"
 #include "desktop_shell_services.h"
 #include "features/ingestion/presentation/capture_services.h"
@@ -42,6 +43,8 @@ int runHost(int argc, char** argv) {
   SingleInstance instance(SingleInstance::defaultFolder());
   if (!instance.claim()) return 0;
   QObject::connect(&instance, &SingleInstance::activationRequested, &app, &activateMainWindow);
+  shellServices().releaseSingleInstance = [&instance] { instance.release(); };
+  shellServices().reclaimSingleInstance = [&instance] { instance.reclaim(); };
 
   // Closing the last window only hides it; quitting is explicit.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -53,7 +56,10 @@ int runHost(int argc, char** argv) {
   registerInsightServices();
   registerDesktopShellServices();
   registerEngineClientServices();
-  return appMain(argc, argv, messenger);
+  const int code = appMain(argc, argv, messenger);
+  shellServices().releaseSingleInstance = {};
+  shellServices().reclaimSingleInstance = {};
+  return code;
 }
 
 }  // namespace korvel::host

@@ -39,6 +39,12 @@ QString SingleInstance::lockPath() const { return folder_ + "/korvel.lock"; }
 QString SingleInstance::socketPath() const { return folder_ + "/korvel-instance.sock"; }
 
 bool SingleInstance::claim(int timeoutMs) {
+  if (takeLockAndListen()) return true;
+  notifyRunningCopy(timeoutMs);
+  return false;
+}
+
+bool SingleInstance::takeLockAndListen() {
   AppPaths::ensurePrivateDir(folder_);
   lock_ = std::make_unique<QLockFile>(lockPath());
   // Staleness is decided by the owner's process id only: a long-running copy
@@ -46,7 +52,6 @@ bool SingleInstance::claim(int timeoutMs) {
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
     lock_.reset();
-    notifyRunningCopy(timeoutMs);
     return false;
   }
   server_ = std::make_unique<QLocalServer>();
@@ -60,6 +65,15 @@ bool SingleInstance::claim(int timeoutMs) {
   }
   return true;
 }
+
+void SingleInstance::release() {
+  if (server_) server_->close();  // also removes the socket file
+  server_.reset();
+  if (lock_) lock_->unlock();
+  lock_.reset();
+}
+
+bool SingleInstance::reclaim() { return lock_ || takeLockAndListen(); }
 
 void SingleInstance::onNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {

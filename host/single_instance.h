@@ -29,6 +29,12 @@ class SingleInstance : public QObject {
   // asked to show its window (as far as it answers within `timeoutMs`).
   bool claim(int timeoutMs = 2000);
 
+  // Gives up the lock and the socket, so a new copy can claim them (the
+  // maintenance relaunch); `reclaim` takes them back when that start failed.
+  void release();
+  bool reclaim();
+  bool holdsLock() const { return lock_ != nullptr; }
+
   QString lockPath() const;
   QString socketPath() const;
 
@@ -39,6 +45,7 @@ class SingleInstance : public QObject {
  private:
   void onNewConnection();
   bool notifyRunningCopy(int timeoutMs);
+  bool takeLockAndListen();
 
   QString folder_;
   std::unique_ptr<QLockFile> lock_;

@@ -165,6 +165,7 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     if (!AppPaths::ensurePrivateDir(supportDir_)) throw StateError("Cannot create the folder " + supportDir_);
     const QString runtimeDir = options_.runtimeDir.isEmpty() ? AppPaths::tempDir() : options_.runtimeDir;
     socketPath_ = engineSocketPath(supportDir_, runtimeDir);
+    executable_ = executable;
     if (!QFileInfo(socketPath_).absoluteDir().exists()) AppPaths::ensurePrivateDir(QFileInfo(socketPath_).absolutePath());
     brainToken_ = generateBrainToken();
     deleteSocketFile();

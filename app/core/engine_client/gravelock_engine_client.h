@@ -101,6 +101,8 @@ class GravelockEngineClient : public QObject {
   // The running engine's process id, 0 when none.
   qint64 enginePid() const;
   QString socketPath() const { return socketPath_; }
+  // The engine program of the last start; empty before one.
+  QString executablePath() const { return executable_; }
   QString supportDir() const { return supportDir_; }
   bool isEventStreamOpen() const { return eventsOpen_; }
   SupervisorStore& supervisorStore() { return *store_; }
@@ -192,6 +194,7 @@ class GravelockEngineClient : public QObject {
   std::optional<QFuture<void>> disposal_;
   QByteArray brainToken_;
   QString socketPath_;
+  QString executable_;
   std::shared_ptr<QPromise<void>> startRecord_;
   EngineState state_ = EngineState::stopped;
 };

@@ -66,6 +66,10 @@ struct ShellServices {
   std::function<int(const QVariantMap& arguments)> runDeveloperConsole;
   // Opens developer console windows for the main window's developer log.
   std::function<std::shared_ptr<DeveloperWindowHost>()> developerWindowHost;
+  // The host's single-instance lock and socket, given up for a relaunch and
+  // taken back when the new copy could not be started.
+  std::function<void()> releaseSingleInstance;
+  std::function<void()> reclaimSingleInstance;
 
   // ---- boot after the first frame, and the quit ----
   std::function<void(ProviderContainer&)> startClipboard;
@@ -108,6 +112,8 @@ struct ShellServices {
   ViewFactory listPane;
   ViewFactory globalToolbar;
   ViewFactory helpSpotlightOverlay;
+  // The learning controls ("Telemetry Controls") the settings embed.
+  ViewFactory telemetryControlsPanel;
 };
 
 // The process's slots.

@@ -114,6 +114,19 @@ void HalvexDnaSettingsNotifier::setZoom(double zoom) {
   schedulePersist();
 }
 
+void HalvexDnaSettingsNotifier::setApplyExclusionToInsights(bool apply_) {
+  apply({.applyExclusionToInsights = apply_});
+  schedulePersist();
+  updateAnalysisBusExclusions();
+}
+
+QFuture<void> HalvexDnaSettingsNotifier::flushPendingSave() {
+  if (!pendingSave_) return QtFuture::makeReadyFuture();
+  saveTimer_->stop();
+  pendingSave_ = false;
+  return persist();
+}
+
 void HalvexDnaSettingsNotifier::schedulePersist() {
   pendingSave_ = true;
   saveTimer_->start();

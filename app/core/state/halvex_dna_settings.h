@@ -101,6 +101,8 @@ class HalvexDnaSettingsNotifier : public Notifier<HalvexDnaSettings> {
 
   // Kept within 0.5…3.0.
   void setZoom(double zoom);
+  // Whether the lexicon also filters the insight keywords; updates the analysis bus.
+  void setApplyExclusionToInsights(bool apply);
 
   // The save step every change ends with: one write 400 ms after the last change.
   void schedulePersist();
@@ -113,6 +115,8 @@ class HalvexDnaSettingsNotifier : public Notifier<HalvexDnaSettings> {
   // Writes the eleven keys now. Held back until the stored settings have been
   // loaded, so they are never replaced by the defaults.
   QFuture<void> persist();
+  // A save still waiting for its timer is written now; finishes when stored.
+  QFuture<void> flushPendingSave();
 
   // The stored settings have been read (saves may go through).
   bool isLoaded() const { return loaded_; }

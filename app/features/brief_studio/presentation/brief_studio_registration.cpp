@@ -1,6 +1,8 @@
 // Puts the brief list into the list pane, the studio screen into the content
-// pane, and the new-brief action of the toolbar and the list pane's header.
+// pane, the new-brief action of the toolbar and the list pane's header, and
+// the flush of debounced edits.
 #include "core/async/future_utils.h"
+#include "core/services/pending_writes.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
@@ -23,6 +25,10 @@ namespace {
                                       [](ProviderContainer& container, QWidget* parent) -> QWidget* {
                                         return new BriefStudioScreen(container, parent);
                                       });
+  registerPendingWriteFlush([](ProviderContainer& container) -> QFuture<void> {
+    if (!container.contains(briefStudioControllerProvider)) return QtFuture::makeReadyFuture();
+    return briefStudioControllerProvider(container).flushPendingEdits();
+  });
   return true;
 }();
 

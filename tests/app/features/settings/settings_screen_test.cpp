@@ -72,9 +72,6 @@ TEST_F(SettingsScreenTest, OpensOnAppearanceAndEverySectionHasItsCard) {
     auto* card = qobject_cast<SettingsSectionCard*>(s.sections()[i]);
     ASSERT_NE(card, nullptr) << i;
     EXPECT_EQ(card->header(), settingsSections()[i].header);
-    // The sections of the settings tools are not part of this build yet.
-    const bool tool = (i >= 3 && i <= 8) || i == 10;
-    EXPECT_EQ(card->findChild<QLabel*>("unavailableText") != nullptr, tool) << i;
   }
   EXPECT_EQ(s.closeButton()->toolTip(), "Close Settings");
 }

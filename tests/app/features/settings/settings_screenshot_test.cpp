@@ -1,5 +1,5 @@
-// The settings page as a user sees it in the window, at the top and at
-// "Data", light and dark, saved under <build>/screenshots/settings/.
+// The settings page as a user sees it in the window, at the top and at each
+// section, light and dark, saved under <build>/screenshots/settings/.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/database/korvel_database.h"
+#include "core/insights/session_memory.h"
 #include "core/services/favicon_service.h"
 #include "core/state/app_state.h"
 #include "core/state/settings_state.h"
@@ -40,7 +41,7 @@ class SettingsScreenshotTest : public test::SettingsFixture {
   std::unique_ptr<KorvelApp> app_;
 };
 
-TEST_F(SettingsScreenshotTest, TheSettingsPageAtTheTopAndAtData) {
+TEST_F(SettingsScreenshotTest, TheSettingsPageAtTheTopAndAtEachSection) {
   QDir().mkpath(env.root() + "/granted/Research Notes");
   test::awaitFuture(db().saveFolderPermission(env.root() + "/granted/Research Notes", "{}"));
   for (int i = 0; i < 12; ++i) test::awaitFuture(db().insert(TriageCacheCompanion::insert("[]")));
@@ -49,6 +50,10 @@ TEST_F(SettingsScreenshotTest, TheSettingsPageAtTheTopAndAtData) {
   ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
   icon.write(QByteArray(23000, 'x'));
   icon.close();
+  SessionMemory& memory = sessionMemoryProvider(*container);
+  memory.incrementFatigue("Research Notes");
+  memory.markExplored("rust async runtime");
+  memory.recordLastDiscoveryKeywords({"rust", "tokio", "async"});
   container->overrideValue(initialNavSidebarVisibleProvider, true);
   app_ = std::make_unique<KorvelApp>(*container, [](int) {});
   app_->start();
@@ -62,7 +67,7 @@ TEST_F(SettingsScreenshotTest, TheSettingsPageAtTheTopAndAtData) {
     settleWindow();
     save("settings-top-" + name);
     // Every section in turn, as the rail reaches it.
-    for (int i : {SettingsSectionIndex::system, SettingsSectionIndex::imports, SettingsSectionIndex::data}) {
+    for (int i = SettingsSectionIndex::system; i <= SettingsSectionIndex::governance; ++i) {
       screen->scrollToSection(i);
       ASSERT_TRUE(eventually([&] { return !screen->isProgrammaticScroll(); }));
       settleWindow();

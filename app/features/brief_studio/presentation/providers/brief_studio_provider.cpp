@@ -80,13 +80,21 @@ BriefStudioController::BriefStudioController(ProviderContainer& container)
 BriefStudioController::~BriefStudioController() {
   // Text typed just before quitting is kept: the writes are queued on the
   // database thread, which finishes them before it closes.
+  fireAndForget(flushPendingEdits(), QStringLiteral("Brief section edit"));
+}
+
+QFuture<void> BriefStudioController::flushPendingEdits() {
   const auto pending = pending_;
   pending_.clear();
+  QList<QFuture<bool>> writes;
   for (const Pending& edit : pending) {
     edit.timer->cancel();
-    fireAndForget(repository().updateBlockFields(edit.sectionId, edit.title, edit.content),
-                  QStringLiteral("Brief section edit"));
+    writes << repository().updateBlockFields(edit.sectionId, edit.title, edit.content);
   }
+  if (writes.isEmpty()) return QtFuture::makeReadyFuture();
+  return QtFuture::whenAll(writes.begin(), writes.end()).then([](const QList<QFuture<bool>>& done) {
+    for (QFuture<bool> write : done) write.waitForFinished();  // rethrows a failed write
+  });
 }
 
 BriefStudioRepository& BriefStudioController::repository() const { return briefStudioRepositoryProvider(container_); }

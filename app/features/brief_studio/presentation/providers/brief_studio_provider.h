@@ -72,6 +72,8 @@ class BriefStudioController : public Notifier<BriefStudioUiState> {
   QFuture<void> copyBriefToClipboard(const QString& text);
   void clearStatus();
 
+  // Debounced edits are written now; finishes when all are stored.
+  QFuture<void> flushPendingEdits();
   // Debounced edits not yet written.
   int pendingEdits() const { return static_cast<int>(pending_.size()); }
 

@@ -1,30 +1,21 @@
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
+#include "features/settings/presentation/widgets/sections/analytics_settings_section.h"
 #include "features/settings/presentation/widgets/sections/appearance_settings_section.h"
+#include "features/settings/presentation/widgets/sections/brief_studio_settings_section.h"
 #include "features/settings/presentation/widgets/sections/cache_settings_section.h"
+#include "features/settings/presentation/widgets/sections/concept_maps_settings_section.h"
+#include "features/settings/presentation/widgets/sections/developers_settings_section.h"
 #include "features/settings/presentation/widgets/sections/import_settings_section.h"
+#include "features/settings/presentation/widgets/sections/maintenance_settings_section.h"
+#include "features/settings/presentation/widgets/sections/memory_governance_settings_section.h"
+#include "features/settings/presentation/widgets/sections/shortcuts_settings_section.h"
 #include "features/settings/presentation/widgets/sections/system_settings_section.h"
-#include "features/settings/presentation/widgets/settings_building_blocks.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace korvel {
-
-namespace {
-
-// A section whose tools are not part of this build yet: its card says so.
-QWidget* unavailableSection(const SettingsSectionData& data, QWidget* parent) {
-  auto* card = new SettingsSectionCard(data.header, data.icon, parent);
-  QLabel* line = settingsLabel(data.title + QStringLiteral(" settings are not available yet."), 13, QFont::Normal,
-                               QPalette::PlaceholderText, card);
-  line->setObjectName(QStringLiteral("unavailableText"));
-  line->setWordWrap(true);
-  card->body()->addWidget(line);
-  return card;
-}
-
-}  // namespace
 
 const QList<SettingsSectionData>& settingsSections() {
   static const QList<SettingsSectionData> sections{
@@ -49,9 +40,16 @@ QWidget* buildSettingsSection(int index, ProviderContainer& container, QWidget* 
     case SettingsSectionIndex::appearance: return new AppearanceSettingsSection(container, data, parent);
     case SettingsSectionIndex::system: return new SystemSettingsSection(container, data, parent);
     case SettingsSectionIndex::imports: return new ImportSettingsSection(container, data, parent);
+    case SettingsSectionIndex::analytics: return new AnalyticsSettingsSection(container, data, parent);
+    case SettingsSectionIndex::conceptMaps: return new ConceptMapsSettingsSection(container, data, parent);
+    case SettingsSectionIndex::synthesis: return new BriefStudioSettingsSection(container, data, parent);
+    case SettingsSectionIndex::shortcuts: return new ShortcutsSettingsSection(container, data, parent);
+    case SettingsSectionIndex::developers: return new DevelopersSettingsSection(container, data, parent);
+    case SettingsSectionIndex::maintenance: return new MaintenanceSettingsSection(container, data, parent);
     case SettingsSectionIndex::data: return new CacheSettingsSection(container, data, parent);
-    default: return unavailableSection(data, parent);
+    case SettingsSectionIndex::governance: return new MemoryGovernanceSettingsSection(container, data, parent);
   }
+  throw std::out_of_range("No settings section " + std::to_string(index));
 }
 
 }  // namespace korvel
