@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/platform/global_hotkeys.h"
+#include "reboot_harness.h"
 #include "support/app_test_environment.h"
 
 // `--own-secret-clipboard <text>`: this process becomes another application
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--own-secret-clipboard") == 0) return ownSecretClipboard(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--hold-focus") == 0) return holdFocus(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--grab-super-shift-v") == 0) return grabSuperShiftV(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--reboot-harness") == 0) return runRebootHarness(argc, argv);
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   korvel::test::IsolatedEnvironment isolation;
   QApplication app(argc, argv);

@@ -99,7 +99,16 @@ MaintenanceEnvironment defaultMaintenanceEnvironment() {
     if (shellServices().reclaimSingleInstance) shellServices().reclaimSingleInstance();
   };
   env.startDetached = [](const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments, QDir::currentPath());
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Our output may be a pipe that closes when we end; the new copy's first
+    // line would then kill it. It keeps a terminal, nothing else.
+    if (!::isatty(STDOUT_FILENO)) process.setStandardOutputFile(QProcess::nullDevice());
+    if (!::isatty(STDERR_FILENO)) process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
   };
   env.arguments = [] { return QCoreApplication::arguments().mid(1); };
   env.exitProcess = [](int code) {

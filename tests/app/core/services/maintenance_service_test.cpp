@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,7 +134,7 @@ class MaintenanceServiceTest : public test::HistoryFixture {
 TEST(MaintenanceElapsedTimeTest, FiveMinutesOrMoreCounts) {
   const std::vector<std::pair<QString, bool>> cases{
       {"04:59", false}, {"05:00", true},   {"00:00", false},     {"1:00:00", true},  {"00:04:59", false},
-      {"00:05:00", true}, {"2-00:00:00", true}, {"x:10", true},  {"59", false},      {"", false},
+      {"00:05:00", true}, {"2-00:00:00", true}, {"10:x", true},  {"59", false},      {"", false},
       {"ab:cd", false},   {"1:2:3:4", false}};
   for (const auto& [elapsed, stale] : cases)
     EXPECT_EQ(MaintenanceService::hasBeenRunningAtLeast(elapsed), stale) << elapsed.toStdString();
@@ -267,6 +268,7 @@ class RealProcessesTest : public MaintenanceServiceTest {
   }
   void TearDown() override {
     for (pid_t pid : started) {
+      ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
@@ -284,6 +286,11 @@ class RealProcessesTest : public MaintenanceServiceTest {
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // A group of its own, and no hold on the test's output (a shell's own child may outlive it).
+      ::setpgid(0, 0);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
       ::signal(SIGTERM, ignoreTerm ? SIG_IGN : SIG_DFL);
       ::execv(path.constData(), argv.data());
       ::_exit(127);
@@ -321,12 +328,15 @@ TEST_F(RealProcessesTest, OurHelpersEndAndOthersSurvive) {
   // A pdfinfo in another process tree: its starter leaves at once.
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  const QByteArray helper = programs.filePath("pdfinfo").toLocal8Bit();
   const pid_t middle = ::fork();
   if (middle == 0) {
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
-      const QByteArray path = programs.filePath("pdfinfo").toLocal8Bit();
-      ::execl(path.constData(), path.constData(), "60", static_cast<char*>(nullptr));
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(helper.constData(), helper.constData(), "60", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     (void)!::write(pipeFds[1], &grandchild, sizeof(grandchild));

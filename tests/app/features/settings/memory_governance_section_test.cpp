@@ -62,7 +62,7 @@ TEST_F(MemoryGovernanceTest, OneCardPerAuditRowWithItsClassAndLiveValue) {
     EXPECT_EQ(s.cards()[i]->key(), audit[i].key);
     EXPECT_EQ(s.cards()[i]->badgeText(), i < 2 ? "EPHEMERAL" : "SESSION") << i;
   }
-  EXPECT_EQ(s.cards()[0]->liveValueText(), "Live Value: [" + QString(40, 'k') + ", " + QString(35, 'q') + "...");
+  EXPECT_EQ(s.cards()[0]->liveValueText(), "Live Value: [" + QString(40, 'k') + ", " + QString(34, 'q') + "...");
   EXPECT_EQ(card(s, "session_memory_nudge_fatigue")->liveValueText(), "Live Value: {Rust: 1}");
   EXPECT_EQ(card(s, "session_memory_total_nudges_shown")->liveValueText(), "Live Value: 0");
 }

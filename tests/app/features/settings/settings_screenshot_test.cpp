@@ -71,7 +71,7 @@ TEST_F(SettingsScreenshotTest, TheSettingsPageAtTheTopAndAtEachSection) {
       screen->scrollToSection(i);
       ASSERT_TRUE(eventually([&] { return !screen->isProgrammaticScroll(); }));
       settleWindow();
-      save(QStringLiteral("settings-%1-%2").arg(settingsSections()[i].title.toLower(), name));
+      save(QStringLiteral("settings-%1-%2").arg(settingsSections()[i].title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')), name));
     }
     screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
     settleWindow();

@@ -14,6 +14,7 @@ namespace korvel {
 namespace {
 constexpr int kMinCapWidth = 42;
 constexpr int kCapHeight = 30;
+constexpr int kMaxCapsWidth = 220;
 
 bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 }  // namespace
@@ -75,7 +76,14 @@ ShortcutCommandRow::ShortcutCommandRow(const HelpCommand& command, QWidget* pare
   row->addLayout(text, 1);
   auto* caps = new QWidget(this);
   auto* flow = new FlowLayout(10, caps);
-  for (const QString& key : command.keys) flow->addWidget(new ShortcutKeycap(key, caps));
+  int lineWidth = 0;
+  for (const QString& key : command.keys) {
+    auto* cap = new ShortcutKeycap(key, caps);
+    lineWidth += (lineWidth ? 10 : 0) + cap->sizeHint().width();
+    flow->addWidget(cap);
+  }
+  // One line as long as the caps fit in a third of a narrow row; more wrap.
+  caps->setMinimumWidth(std::min(lineWidth, kMaxCapsWidth));
   caps->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   row->addWidget(caps, 0, Qt::AlignRight | Qt::AlignVCenter);
 }
