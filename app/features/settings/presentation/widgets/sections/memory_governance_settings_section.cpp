@@ -1,5 +1,6 @@
 #include "features/settings/presentation/widgets/sections/memory_governance_settings_section.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -112,10 +113,9 @@ MemoryAuditCard::MemoryAuditCard(const MemoryAuditEntry& entry, QWidget* parent)
   auto* impact = new QHBoxLayout;
   impact->setSpacing(6);
   impact->addWidget(new KorvelIconView(QStringLiteral("lightbulb"), 14, std::nullopt, this), 0, Qt::AlignTop);
-  QLabel* impactText = settingsLabel(QStringLiteral("Impact: ") + entry.effect, 12, QFont::Medium,
-                                     QPalette::Highlight, this);
-  impactText->setWordWrap(true);
-  impact->addWidget(impactText, 1);
+  impact_ = settingsLabel(QStringLiteral("Impact: ") + entry.effect, 12, QFont::Medium, QPalette::WindowText, this);
+  impact_->setWordWrap(true);
+  impact->addWidget(impact_, 1);
   column->addLayout(impact);
 
   value_ = new QLabel(QStringLiteral("Live Value: ") + shortenedLiveValue(memoryValueText(entry)), this);
@@ -145,6 +145,25 @@ MemoryAuditCard::MemoryAuditCard(const MemoryAuditEntry& entry, QWidget* parent)
   connect(purge, &QToolButton::clicked, this, &MemoryAuditCard::purgeRequested);
   purge_ = purge;
   column->addWidget(purge, 0, Qt::AlignRight);
+}
+
+void MemoryAuditCard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  colorImpact();
+}
+
+void MemoryAuditCard::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) colorImpact();
+}
+
+// The primary colour, deepened on light grounds so the line stays readable.
+void MemoryAuditCard::colorImpact() {
+  const QColor accent = korvelColors(this).accent;
+  const bool light = palette().color(QPalette::Window).lightness() >= 128;
+  QPalette p = impact_->palette();
+  p.setColor(QPalette::WindowText, light ? accent.darker(170) : accent);
+  impact_->setPalette(p);
 }
 
 QString MemoryAuditCard::badgeText() const { return badge_->text(); }

@@ -27,9 +27,13 @@ class MemoryAuditCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void colorImpact();
   QString key_;
+  QLabel* impact_;
   QLabel* badge_;
   QLabel* value_;
   QAbstractButton* purge_;
