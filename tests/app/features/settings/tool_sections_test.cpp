@@ -20,6 +20,7 @@
 #include "features/settings/presentation/widgets/sections/maintenance_settings_section.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/sections/shortcuts_settings_section.h"
+#include "features/triage/presentation/widgets/telemetry_controls_panel.h"
 #include "settings_fixture.h"
 #include "support/log_capture.h"
 
@@ -79,8 +80,11 @@ TEST_F(ToolSectionsTest, InsightsFilterFollowsAndChangesTheMapSettings) {
   EXPECT_EQ(preferenceFile().value("halvex_dna_apply_exclusion_to_insights").toBool(true), false);
   map.setApplyExclusionToInsights(true);
   EXPECT_TRUE(s.insightsFilterSwitch()->isChecked());
-  // No learning controls in this build: the section says so instead of a dead panel.
-  EXPECT_NE(s.findChild<QLabel*>("telemetryControlsUnavailable"), nullptr);
+  // The learning controls of the insight views, embedded as they are.
+  auto* panel = s.findChild<TelemetryControlsPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->title(), "Telemetry Controls");
+  EXPECT_EQ(s.findChild<QLabel*>("telemetryControlsUnavailable"), nullptr);
 }
 
 TEST_F(ToolSectionsTest, ShortcutsMirrorTheHelpCatalogWithThisSystemsKeys) {

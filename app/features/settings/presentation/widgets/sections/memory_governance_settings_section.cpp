@@ -157,12 +157,10 @@ void MemoryAuditCard::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) colorImpact();
 }
 
-// The primary colour, deepened on light grounds so the line stays readable.
+// The primary colour, in the shade that reads on this ground.
 void MemoryAuditCard::colorImpact() {
-  const QColor accent = korvelColors(this).accent;
-  const bool light = palette().color(QPalette::Window).lightness() >= 128;
   QPalette p = impact_->palette();
-  p.setColor(QPalette::WindowText, light ? accent.darker(170) : accent);
+  p.setColor(QPalette::WindowText, accentInk(this));
   impact_->setPalette(p);
 }
 
