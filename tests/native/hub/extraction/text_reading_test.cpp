@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -98,12 +99,14 @@ TEST_F(FileTest, ReadTextLimitedReadsABoundedPrefixOfRegularFilesOnly) {
   const std::string fifo = (dir_ / "endless.py").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> done{false};
+  std::atomic<bool> finished{false};
   std::thread writer([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
     const std::string chunk(4096, 'a');
     while (fd >= 0 && !done && ::write(fd, chunk.data(), chunk.size()) > 0) {
     }
     if (fd >= 0) ::close(fd);
+    finished = true;
   });
   const std::string zero = (dir_ / "zero.py").string();
   ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
@@ -117,7 +120,15 @@ TEST_F(FileTest, ReadTextLimitedReadsABoundedPrefixOfRegularFilesOnly) {
   }
   EXPECT_FALSE(probe_audio(fifo)) << "the audio path refuses it too";
   done = true;
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets a writer still opening go on
+  // A reader lets a writer still opening go on; draining it wakes a writer
+  // blocked on a full pipe (a reader that came and went may have left it so).
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  char sink[65536];
+  while (!finished) {
+    while (::read(reader, sink, sizeof sink) > 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   writer.join();
   ::close(reader);
   ::signal(SIGPIPE, previous);
