@@ -256,6 +256,8 @@ TEST_F(MainLayoutTest, TheDropOverlayDrawsItsSignOverTheBlur) {
 
 TEST_F(MainLayoutTest, ContentPaneFollowsTheViewAndAFailingViewShowsTheRecoveryScreen) {
   QFile::remove(crashLogPath());
+  // The history view has no pane in this test: it shows that it is not available.
+  shellServices().contentPanes.remove(int(ViewType::clipboard));
   shellServices().contentPanes.insert(int(ViewType::folders), [](ProviderContainer&, QWidget* parent) -> QWidget* {
     auto* label = new QLabel("folders pane", parent);
     label->setObjectName("foldersPane");

@@ -4,11 +4,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPointer>
 #include <QPromise>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -22,6 +20,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/logger.h"
 #include "core/utils/whitespace.h"
+#include "core/widgets/destructive_confirmation.h"
 
 namespace korvel {
 namespace {
@@ -188,46 +187,24 @@ QFuture<void> TrayService::confirmAndClear() {
 
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  auto* dialog = new QMessageBox(context.window);
-  dialog->setObjectName(QStringLiteral("clearAllClipsDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setIcon(QMessageBox::Warning);
-  dialog->setWindowTitle(QStringLiteral("Clear All Clips?"));
-  dialog->setTextFormat(Qt::PlainText);
-  dialog->setText(QStringLiteral("Clear All Clips?"));
-  dialog->setInformativeText(
-      QStringLiteral("This will permanently delete all captured analytical data from your local database."));
-  QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  QPushButton* clear = dialog->addButton(QStringLiteral("Clear Everything"), QMessageBox::DestructiveRole);
-  clear->setObjectName(QStringLiteral("clearEverythingButton"));
-  clear->setStyleSheet(QStringLiteral("color: #FF3B30; font-weight: bold;"));
-  dialog->setDefaultButton(cancel);
-  dialog->setEscapeButton(cancel);
-  applyMainWindowLook(dialog);
-  QFont titleFont = dialog->font();
-  titleFont.setBold(true);
-  if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setFont(titleFont);
-  // Room for the sentence on two lines rather than four.
-  if (auto* text = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) text->setMinimumWidth(340);
-
-  // A dialog that goes with its window ends the request too.
-  auto clearing = std::make_shared<bool>(false);
-  connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [done, clearing] {
-    if (!*clearing && !done->future().isFinished()) done->finish();
-  });
+  const QFuture<bool> confirmed = askDestructiveConfirmation(
+      context.window,
+      {QStringLiteral("clearAllClipsDialog"), QStringLiteral("Clear All Clips?"),
+       QStringLiteral("This will permanently delete all captured analytical data from your local database."),
+       QStringLiteral("Clear Everything"), QStringLiteral("clearEverythingButton")});
+  QPointer<QWidget> window = context.window;
   ProviderContainer* container = context.container;
-  connect(dialog, &QMessageBox::finished, this, [dialog, clear, container, done, clearing] {
-    if (dialog->clickedButton() != clear || !container) {
+  whenFinished(confirmed, QCoreApplication::instance(), [done, window, container](QFuture<bool> answer) {
+    // The window (and with it the container) may have gone meanwhile.
+    if (!answer.result() || !window || !container) {
       done->finish();
       return;
     }
-    *clearing = true;
     whenFinished(dbProvider(*container).clearAllInsights(), QCoreApplication::instance(), [done](QFuture<void> f) {
       if (const std::exception_ptr error = futureError(f)) done->setException(error);
       done->finish();
     });
   });
-  dialog->open();
   return done->future();
 }
 

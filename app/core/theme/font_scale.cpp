@@ -1,5 +1,9 @@
 #include "core/theme/font_scale.h"
 
+#include "core/theme/korvel_fonts.h"
+
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +31,25 @@ QFont smallerFont(const QFont& base, double pixels) {
     const double points = std::max(kSmallestPixels, base.pointSizeF() * kPixelsPerPoint - pixels) / kPixelsPerPoint;
     f.setPointSizeF(points);
   }
+  return f;
+}
+
+QFont pixelFont(const QFont& base, int pixels, int weight, double letterSpacing) {
+  QFont f = base;
+  f.setPixelSize(std::max(1, pixels));
+  f.setWeight(QFont::Weight(weight));
+  if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+  return f;
+}
+
+QFont monospaceFont(int pixels, int weight) {
+  const QString family = QStringLiteral("JetBrains Mono");
+  ensureBundledFamily(family);
+  QFont f;
+  f.setFamilies({family, QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  f.setStyleHint(QFont::Monospace);
+  f.setPixelSize(std::max(1, pixels));
+  f.setWeight(QFont::Weight(weight));
   return f;
 }
 

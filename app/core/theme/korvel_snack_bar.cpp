@@ -92,6 +92,10 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
   timer_.start();
 }
 
+void KorvelSnackBar::setDisplayMs(int ms) {
+  timer_.start(ms);
+}
+
 QString KorvelSnackBar::message() const { return label_->text(); }
 
 void KorvelSnackBar::dismiss() {

@@ -24,6 +24,9 @@ class KorvelSnackBar : public QFrame {
   QString message() const;
   bool isError() const { return isError_; }
   KorvelIconView* iconView() const { return icon_; }
+  int displayMs() const { return timer_.interval(); }
+  // Shows it for `ms` from now instead of the default time.
+  void setDisplayMs(int ms);
 
   // Hides and removes it.
   void dismiss();

@@ -260,8 +260,9 @@ QString fileSubtypeTitle(const QString& subtypeKey) {
   return QStringLiteral("file");
 }
 
-QString contentTypeLabel(const ClipEvent& clip) {
-  const QString& type = clip.contentType;
+QString contentTypeLabel(const ClipEvent& clip) { return contentTypeLabel(clip.contentType); }
+
+QString contentTypeLabel(const QString& type) {
   if (type == QLatin1String("url")) return QStringLiteral("Web link");
   if (type == QLatin1String("imagePath")) return QStringLiteral("Image");
   if (type == QLatin1String("videoPath")) return QStringLiteral("Video");

@@ -49,6 +49,7 @@ QString fileSubtypeTitle(const QString& subtypeKey);
 QString subtypeLabel(const ClipEvent& clip);
 
 // The content type in words: "Web link", "Image", "Video", "File" or "Text".
+QString contentTypeLabel(const QString& contentType);
 QString contentTypeLabel(const ClipEvent& clip);
 
 // Links and file-backed clips can be opened in another application; text cannot.

@@ -452,20 +452,9 @@ void MultiFileDropDialog::captureBackdrop() {
   if (!window || !window->isVisible()) return;
   // On the window's own colour, so that what the window leaves transparent
   // does not show the barrier through the blur.
-  const QPixmap grabbed = window->grab();
-  QPixmap picture(grabbed.size());
-  picture.setDevicePixelRatio(grabbed.devicePixelRatio());
-  picture.fill(window->palette().color(QPalette::Window));
-  QPainter(&picture).drawPixmap(0, 0, grabbed);
-  backdrop_ = picture.toImage();
-  const QPixmap small =
-      picture.scaled(picture.size() * kBackdropScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QImage blurred = blurredPicture(small, kBlurRadius);
-  // The blur fades out at the picture's edges: it lies on the same colour.
-  blurredBackdrop_ = QImage(blurred.size(), QImage::Format_ARGB32_Premultiplied);
-  blurredBackdrop_.setDevicePixelRatio(blurred.devicePixelRatio());
-  blurredBackdrop_.fill(window->palette().color(QPalette::Window));
-  QPainter(&blurredBackdrop_).drawImage(0, 0, blurred);
+  WindowBackdrop captured = captureWindowBackdrop(window, kBackdropScale, kBlurRadius);
+  backdrop_ = std::move(captured.sharp);
+  blurredBackdrop_ = std::move(captured.blurred);
 }
 
 void MultiFileDropDialog::showEvent(QShowEvent* event) {

@@ -1,0 +1,210 @@
+#include "features/history/presentation/widgets/history_map_backdrop.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/icons/korvel_icons.h"
+#include "core/widgets/discard_widget.h"
+#include "core/state/clips_state.h"
+#include "core/theme/font_scale.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/shell_look.h"
+#include "features/triage/presentation/providers/clip_providers.h"
+#include "features/triage/presentation/widgets/context_map/context_visualization.h"
+
+namespace korvel {
+
+void toggleHistoryKeyword(ProviderContainer& container, const QString& keyword) {
+  const HistoryHalvexQueryState query = historyHalvexQueryStateProvider(container).state();
+  searchQueryProvider(container).set(toggleHistoryKeywordInQuery(keyword, query));
+}
+
+// ---- HalvexFallbackState ----
+
+HalvexFallbackState::HalvexFallbackState(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("halvexFallbackState"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 22, 28, 22);
+  column->setSpacing(12);
+  spinner_ = new BusySpinner(this, 20);
+  column->addWidget(spinner_, 0, Qt::AlignHCenter);
+  icon_ = KorvelIcons::icon(QStringLiteral("sparkles"), 26, korvelColors(this).accent, this);
+  column->addWidget(icon_, 0, Qt::AlignHCenter);
+  text_ = new QLabel(this);
+  text_->setObjectName(QStringLiteral("halvexFallbackText"));
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setFont(pixelFont(font(), 13, QFont::Medium));
+  column->addWidget(text_);
+  setFixedWidth(320);
+}
+
+void HalvexFallbackState::setState(bool loading, const QString& errorText) {
+  loading_ = loading;
+  error_ = errorText;
+  const KorvelColors colors = korvelColors(this);
+  spinner_->setVisible(loading);
+  spinner_->setRunning(loading);
+  icon_->setVisible(!loading);
+  icon_->setColor(colors.accent);
+  QPalette palette = text_->palette();
+  if (loading) {
+    text_->setText(QStringLiteral("Generating Workspace Map…"));
+    palette.setColor(QPalette::WindowText, colors.textSecondary);
+  } else if (errorText.isEmpty()) {
+    text_->setText(QStringLiteral("Workspace Map will appear as historical insights finish loading."));
+    palette.setColor(QPalette::WindowText, colors.textSecondary);
+  } else {
+    text_->setText(QStringLiteral("Triage failed: ") + errorText);
+    palette.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
+  }
+  text_->setPalette(palette);
+  adjustSize();
+}
+
+void HalvexFallbackState::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) setState(loading_, error_);
+}
+
+QString HalvexFallbackState::text() const { return text_->text(); }
+
+void HalvexFallbackState::paintEvent(QPaintEvent*) {
+  const KorvelColors colors = korvelColors(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colors.hairline.color, 1));
+  p.setBrush(withOpacity(colors.panel, 0.92));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+// ---- HistoryHalvexBackdrop ----
+
+HistoryHalvexBackdrop::HistoryHalvexBackdrop(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("historyHalvexBackdrop"));
+  dim_ = new QVariantAnimation(this);
+  dim_->setDuration(kDimMs);
+  connect(dim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    opacity_ = v.toDouble();
+    applyOpacity();
+  });
+  connect(&triageResultProvider(container_), &NotifierBase::changed, this, &HistoryHalvexBackdrop::rebuild);
+  rebuild();
+}
+
+void HistoryHalvexBackdrop::setInputs(const QSet<QString>& selectedKeywords, bool clipOpen, bool exploring) {
+  const bool dimChanged = clipOpen != clipOpen_;
+  selected_ = selectedKeywords;
+  clipOpen_ = clipOpen;
+  exploring_ = exploring;
+  rebuild();
+  if (dimChanged) {
+    const double target = clipOpen_ ? (map_ ? kMapDimmed : kCardDimmed) : 1.0;
+    dim_->stop();
+    dim_->setStartValue(opacity_);
+    dim_->setEndValue(target);
+    dim_->start();
+  }
+}
+
+void HistoryHalvexBackdrop::rebuild() {
+  const AsyncValue<TriageResult> state = triageResultProvider(container_).state();
+  const std::optional<TriageResult> result = state.value();
+  if (result && !result->atoms.empty()) {
+    ContextVisualizationConfig config;
+    config.atoms = result->atoms;
+    config.isDarkMode = shellIsDark(this);
+    config.selectedKeywords = selected_;
+    ProviderContainer* c = &container_;
+    config.onKeywordTap = [c](const QString& keyword) { toggleHistoryKeyword(*c, keyword); };
+    config.isMotionPaused = clipOpen_ || exploring_;
+    config.isInteractive = !clipOpen_;
+    config.isExploring = exploring_;
+    if (fallback_) {
+      discardWidget(fallback_);
+      fallback_ = nullptr;
+      effect_ = nullptr;
+    }
+    if (!map_) {
+      map_ = new ContextVisualization(container_, std::move(config), this);
+      map_->setObjectName(QStringLiteral("historyContextMap"));
+      effect_ = nullptr;
+      map_->show();
+    } else {
+      map_->setConfig(std::move(config));
+    }
+  } else {
+    if (map_) {
+      discardWidget(map_);
+      map_ = nullptr;
+      effect_ = nullptr;
+    }
+    if (!fallback_) {
+      fallback_ = new HalvexFallbackState(this);
+      effect_ = nullptr;
+      fallback_->show();
+    }
+    // No result yet (or a restart): loading. A failed provider: its text.
+    // A result without atoms: its own error text, if any.
+    const AsyncValue<TriageResult>::Error* failure = state.error();
+    const bool loading = !result && !failure;
+    QString error;
+    if (failure) error = failure->message;
+    else if (result && result->error) error = *result->error;
+    fallback_->setState(loading, error);
+  }
+  applyOpacity();
+  placeChildren();
+}
+
+void HistoryHalvexBackdrop::applyOpacity() {
+  QWidget* shown = map_ ? static_cast<QWidget*>(map_) : fallback_;
+  if (!shown) return;
+  // An effect only while dimmed or fading: the map paints straight otherwise.
+  const double floor = map_ ? kMapDimmed : kCardDimmed;
+  const double value = clipOpen_ && dim_->state() != QAbstractAnimation::Running ? floor : opacity_;
+  if (value >= 1.0) {
+    if (effect_) shown->setGraphicsEffect(nullptr);
+    effect_ = nullptr;
+    return;
+  }
+  if (!effect_) {
+    effect_ = new QGraphicsOpacityEffect(shown);
+    shown->setGraphicsEffect(effect_);
+  }
+  effect_->setOpacity(value);
+}
+
+void HistoryHalvexBackdrop::placeChildren() {
+  if (map_) map_->setGeometry(rect());
+  if (fallback_) {
+    fallback_->adjustSize();
+    const QSize size = fallback_->sizeHint().expandedTo(QSize(320, 0));
+    fallback_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+  }
+}
+
+void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeChildren();
+}
+
+void HistoryHalvexBackdrop::paintEvent(QPaintEvent*) {
+  const KorvelColors colors = korvelColors(this);
+  QPainter p(this);
+  p.fillRect(rect(), colors.background);
+  QRadialGradient glow(QPointF(width() * 0.5, height() * 0.45), std::max(width(), height()) * 0.6);
+  glow.setColorAt(0, withOpacity(colors.accent, 0.14));
+  glow.setColorAt(1, withOpacity(colors.accent, 0.0));
+  p.fillRect(rect(), glow);
+}
+
+}  // namespace korvel

@@ -1,0 +1,83 @@
+#pragma once
+
+// Behind the history view's right pane: the keyword map of the current triage
+// result over a soft accent glow, or a small status card while there is no
+// map to draw. Dimmed (and stilled) while a clip is open.
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+
+namespace korvel {
+
+class BusySpinner;
+class ContextVisualization;
+class KorvelIconView;
+class ProviderContainer;
+
+// The status card: "Generating Workspace Map…" with a spinner while
+// loading, else the sparkles icon with the waiting text or the failure.
+class HalvexFallbackState : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HalvexFallbackState(QWidget* parent = nullptr);
+  void setState(bool loading, const QString& errorText);
+  QString text() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool loading_ = true;
+  QString error_;
+  BusySpinner* spinner_;
+  KorvelIconView* icon_;
+  QLabel* text_;
+};
+
+class HistoryHalvexBackdrop : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kDimMs = 280;
+  static constexpr double kMapDimmed = 0.17;
+  static constexpr double kCardDimmed = 0.12;
+
+  explicit HistoryHalvexBackdrop(ProviderContainer& container, QWidget* parent = nullptr);
+
+  void setInputs(const QSet<QString>& selectedKeywords, bool clipOpen, bool exploring);
+
+  // The map while the result has atoms, else null.
+  ContextVisualization* map() const { return map_; }
+  HalvexFallbackState* fallback() const { return fallback_; }
+  double shownOpacity() const { return opacity_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void applyOpacity();
+  void placeChildren();
+
+  ProviderContainer& container_;
+  QSet<QString> selected_;
+  bool clipOpen_ = false;
+  bool exploring_ = false;
+  ContextVisualization* map_ = nullptr;
+  HalvexFallbackState* fallback_ = nullptr;
+  QGraphicsOpacityEffect* effect_ = nullptr;
+  QVariantAnimation* dim_ = nullptr;
+  double opacity_ = 1.0;
+};
+
+// Adds the keyword to the history search text, or takes it out when it is
+// there (the map's taps and the chips).
+void toggleHistoryKeyword(ProviderContainer& container, const QString& keyword);
+
+}  // namespace korvel

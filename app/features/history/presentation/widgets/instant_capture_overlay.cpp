@@ -1,0 +1,271 @@
+#include "features/history/presentation/widgets/instant_capture_overlay.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPromise>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/icons/korvel_icons.h"
+#include "core/widgets/discard_widget.h"
+#include "core/state/clips_state.h"
+#include "core/state/navigator_key.h"
+#include "core/theme/font_scale.h"
+#include "core/theme/korvel_colors.h"
+#include "core/theme/korvel_snack_bar.h"
+#include "core/utils/clock.h"
+#include "core/widgets/busy_spinner.h"
+#include "core/widgets/clamped_text.h"
+#include "core/widgets/overlay_dialog.h"
+#include "features/history/domain/quick_finder_texts.h"
+#include "features/history/presentation/widgets/palette_tiles.h"
+
+namespace korvel {
+
+namespace {
+
+// The finder is dark whatever the theme.
+const QColor kCard(0x16, 0x17, 0x1C);
+const QColor kBorder(255, 255, 255, 28);
+const QColor kInk(0xEE, 0xEF, 0xF3);
+const QColor kDim(0xEE, 0xEF, 0xF3, 120);
+const QColor kHover(255, 255, 255, 16);
+const QColor kError(0xFF, 0x6B, 0x6B);
+
+QLabel* inkLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
+  return label;
+}
+
+// One clip: its payload on up to two lines, then the source and the age.
+class FinderClipTile : public QWidget {
+ public:
+  FinderClipTile(const ClipEvent& clip, std::function<void()> onClick, QWidget* parent)
+      : QWidget(parent), onClick_(std::move(onClick)) {
+    setObjectName(QStringLiteral("finderClipTile"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 9, 14, 9);
+    column->setSpacing(3);
+    auto* payload = new ClampedText(finderPayloadLine(clip.payload), 2, this);
+    payload->setObjectName(QStringLiteral("finderPayload"));
+    payload->setFont(pixelFont(font(), 13, QFont::Normal));
+    payload->setColor(kInk);
+    column->addWidget(payload);
+    QString meta = finderClipAge(clip.timestamp, clockNowDateTime());
+    if (clip.sourceApp && !clip.sourceApp->isEmpty()) meta = *clip.sourceApp + QStringLiteral(" • ") + meta;
+    auto* line = inkLabel(meta, pixelFont(font(), 11, QFont::Normal), kDim, this);
+    line->setObjectName(QStringLiteral("finderMeta"));
+    column->addWidget(line);
+    setAccessibleName(payload->text());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kHover);
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 8, 8);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) {
+      onClick_();
+      return;
+    }
+    QWidget::mouseReleaseEvent(event);
+  }
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QWidget::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QWidget::leaveEvent(event);
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+}  // namespace
+
+QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
+  auto closed = std::make_shared<QPromise<void>>();
+  closed->start();
+  const NavigatorKey::Context main = navigatorKey().currentContext();
+  if (!main) {
+    closed->finish();
+    return closed->future();
+  }
+  auto* dialog = new OverlayDialog(context ? context : main.window, QStringLiteral("Dismiss"));
+  dialog->setObjectName(QStringLiteral("instantCaptureDialog"));
+  QPointer<OverlayDialog> guard = dialog;
+  auto* finder = new InstantCaptureOverlay(*main.container, [guard] {
+    if (guard) guard->reject();
+  }, dialog);
+  dialog->setCard(finder, QSize(kWidth, kHeight), OverlayDialog::CardHeight::fixed);
+  QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [closed] { closed->finish(); });
+  dialog->open();
+  finder->searchField()->setFocus();
+  return closed->future();
+}
+
+InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), container_(container), close_(std::move(close)) {
+  setObjectName(QStringLiteral("instantCaptureOverlay"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QVBoxLayout;
+  header->setContentsMargins(20, 18, 20, 12);
+  header->setSpacing(12);
+  auto* badges = new QHBoxLayout;
+  badges->setSpacing(10);
+  auto* badge = inkLabel(QStringLiteral("HALVEX"), monospaceFont(10, QFont::Bold), kInk, this);
+  badge->setObjectName(QStringLiteral("finderBadge"));
+  badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,20); border-radius: 4px; padding: 2px 6px; }"));
+  badges->addWidget(badge);
+  badges->addWidget(inkLabel(QStringLiteral("CANVASSING EVERYTHING"), pixelFont(font(), 10, QFont::Bold, 1.1), kDim, this));
+  badges->addStretch(1);
+  header->addLayout(badges);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(10);
+  searchRow->addWidget(KorvelIcons::icon(QStringLiteral("search"), 18, kDim, this));
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("finderSearchField"));
+  field_->setFrame(false);
+  field_->setPlaceholderText(QStringLiteral("Find anything..."));
+  field_->setFont(pixelFont(font(), 17, QFont::Normal));
+  QPalette fieldPalette = field_->palette();
+  fieldPalette.setColor(QPalette::Text, kInk);
+  fieldPalette.setColor(QPalette::PlaceholderText, kDim);
+  fieldPalette.setColor(QPalette::Base, Qt::transparent);
+  field_->setPalette(fieldPalette);
+  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(kInk.name()));
+  searchRow->addWidget(field_, 1);
+  header->addLayout(searchRow);
+  column->addLayout(header);
+
+  auto* line = new QFrame(this);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,28);"));
+  column->addWidget(line);
+
+  bodyHolder_ = new QVBoxLayout;
+  bodyHolder_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(bodyHolder_, 1);
+
+  auto* footerLine = new QFrame(this);
+  footerLine->setFixedHeight(1);
+  footerLine->setStyleSheet(QStringLiteral("background: rgba(255,255,255,28);"));
+  column->addWidget(footerLine);
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(20, 10, 20, 12);
+  footer->addWidget(inkLabel(QStringLiteral("Select a clip to copy to clipboard"), pixelFont(font(), 11, QFont::Normal),
+                             kDim, this));
+  footer->addStretch(1);
+  footer->addWidget(new KeyCap(QStringLiteral("ESC"), QStringLiteral("to close"), kInk, this));
+  column->addLayout(footer);
+
+  // Every change of the text is the history search at once; the field starts
+  // empty and the list shows the history as currently filtered.
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { searchQueryProvider(container_).set(text); });
+  connect(&clipsProvider(container_), &NotifierBase::changed, this, &InstantCaptureOverlay::rebuildList);
+  rebuildList();
+}
+
+void InstantCaptureOverlay::rebuildList() {
+  const AsyncValue<std::vector<ClipSearchResult>> state = clipsProvider(container_).state();
+  if (const auto* error = state.error()) {
+    auto* text = inkLabel(QStringLiteral("Error: ") + error->message, font(), kError, this);
+    text->setObjectName(QStringLiteral("finderError"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setContentsMargins(24, 0, 24, 0);
+    showBody(text, QStringLiteral("error"));
+    return;
+  }
+  const std::optional<std::vector<ClipSearchResult>> list = state.value();
+  if (!list) {
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    auto* spinner = new BusySpinner(holder, 20);
+    spinner->setRunning(true);
+    row->addWidget(spinner, 0, Qt::AlignCenter);
+    showBody(holder, QStringLiteral("loading"));
+    return;
+  }
+  if (list->empty()) {
+    auto* text = inkLabel(QStringLiteral("No results found"), font(), kDim, this);
+    text->setObjectName(QStringLiteral("finderEmpty"));
+    text->setAlignment(Qt::AlignCenter);
+    showBody(text, QStringLiteral("empty"));
+    return;
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("finderList"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* content = new QWidget(scroll);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(6, 6, 6, 6);
+  column->setSpacing(0);
+  for (const ClipSearchResult& result : *list) {
+    const ClipEvent clip = result.clip;
+    column->addWidget(new FinderClipTile(clip, [this, clip] { copyClip(clip); }, content));
+  }
+  column->addStretch(1);
+  scroll->setWidget(content);
+  showBody(scroll, QStringLiteral("list"));
+}
+
+void InstantCaptureOverlay::showBody(QWidget* body, const QString& name) {
+  discardWidget(body_);
+  body_ = body;
+  shownBody_ = name;
+  bodyHolder_->addWidget(body, 1);
+}
+
+void InstantCaptureOverlay::copyClip(const ClipEvent& clip) {
+  if (closing_) return;
+  // The payload exactly as stored: line breaks and tabs stay.
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(clip.payload);
+  if (!isVisible()) return;
+  closing_ = true;
+  const NavigatorKey::Context main = navigatorKey().currentContext();
+  if (QWidget* target = main ? main.window : window()->parentWidget()) {
+    showJoyfulSnackBar(target, QStringLiteral("Copied to clipboard"));
+    if (KorvelSnackBar* bar = currentSnackBar(target)) bar->setDisplayMs(kCopiedMessageMs);
+  }
+  close_();
+}
+
+void InstantCaptureOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kBorder, 1));
+  p.setBrush(kCard);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+}  // namespace korvel

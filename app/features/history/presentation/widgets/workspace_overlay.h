@@ -1,0 +1,109 @@
+#pragma once
+
+// In front of the history map while no clip is open: the chips of the
+// keywords the history search selects (top centre) and the count, exploring,
+// zoom, help and settings pills (bottom right). Only the chips and pills take
+// the pointer; the map behind gets everything else.
+
+#include <QWidget>
+
+#include <functional>
+#include <QList>
+
+#include <optional>
+
+class QSlider;
+
+namespace korvel {
+
+class ProviderContainer;
+
+// A rounded pill: an icon, then a label unless it is icon only. With an
+// action it shows the click cursor, a stronger fill and an accent border.
+class MapMetricPill : public QWidget {
+  Q_OBJECT
+ public:
+  MapMetricPill(const QString& icon, const QString& label, std::function<void()> action, const QString& tooltip,
+             bool iconOnly, QWidget* parent = nullptr);
+  const QString& label() const { return label_; }
+  bool hasAction() const { return static_cast<bool>(action_); }
+  void setBadge(std::optional<QString> badge);
+  void setLabel(const QString& label);
+  void setAction(std::function<void()> action);
+  const std::optional<QString>& badge() const { return badge_; }
+  void click();
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString icon_;
+  QString label_;
+  std::function<void()> action_;
+  bool iconOnly_;
+  std::optional<QString> badge_;
+};
+
+// The zoom pill: minus, a continuous slider from 0.65 to 1.55, plus.
+class HalvexZoomPill : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HalvexZoomPill(ProviderContainer& container, QWidget* parent = nullptr);
+  QSlider* slider() const { return slider_; }
+  void zoomOut();
+  void zoomIn();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void follow();
+  void restyle();
+  ProviderContainer& container_;
+  QSlider* slider_;
+  double shownZoom_ = 1.0;
+};
+
+class WorkspaceOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WorkspaceOverlay(ProviderContainer& container, QWidget* parent = nullptr);
+
+  MapMetricPill* countPill() const { return countPill_; }
+  MapMetricPill* settingsPill() const { return settingsPill_; }
+  MapMetricPill* exploringPill() const { return exploringPill_; }
+  HalvexZoomPill* zoomPill() const { return zoomPill_; }
+  QStringList chipKeywords() const;
+  // What a fade animates: the chips and the pills, each on its own (an
+  // effect on the masked overlay itself would draw them out of place).
+  QList<QWidget*> fadeParts() const { return {chips_, pills_}; }
+
+  // The dialogs the count and help pills open.
+  void showStatsDialog();
+  void showInstructionsDialog();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void rebuildChips();
+  void refreshPills();
+  void placeAndMask();
+  bool filtering() const;
+  std::optional<qint64> historyCount() const;
+
+  ProviderContainer& container_;
+  QWidget* chips_ = nullptr;
+  QWidget* pills_ = nullptr;
+  MapMetricPill* countPill_ = nullptr;
+  MapMetricPill* exploringPill_ = nullptr;
+  HalvexZoomPill* zoomPill_ = nullptr;
+  MapMetricPill* settingsPill_ = nullptr;
+};
+
+}  // namespace korvel

@@ -1,0 +1,131 @@
+// The history pane's keyboard and map costs:
+// - the command palette's latency per keystroke over a 50,000-clip library:
+//   typing "garden notes" one character at a time, the time from each new
+//   query until its list (actions and full-text hits) arrives;
+// - the re-clusterings a 2 s drag of the map's zoom slider starts (every
+//   zoom change restarts the triage stream), at 60 slider moves a second.
+// Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_history_pane_bench
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/database/korvel_database.h"
+#include "core/state/halvex_dna_settings.h"
+#include "core/state/provider_container.h"
+#include "features/history/presentation/providers/command_palette_search.h"
+#include "features/history/presentation/widgets/workspace_overlay.h"
+#include "features/triage/presentation/providers/clip_providers.h"
+
+using namespace korvel;
+
+namespace {
+
+template <class Pred>
+void spinUntil(Pred done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <class T>
+T await(QFuture<T> future) {
+  spinUntil([&] { return future.isFinished(); });
+  return future.result();
+}
+
+// A private data folder, so the container's database is a fresh file.
+std::unique_ptr<QTemporaryDir> privateFolders() {
+  auto dir = std::make_unique<QTemporaryDir>();
+  qputenv("XDG_DATA_HOME", dir->path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (dir->path() + "/config").toUtf8());
+  return dir;
+}
+
+void fill(KorvelDatabase& db, int count) {
+  const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-count);
+  await(db.transaction([count, start](DatabaseConnection& c) {
+    const char* words[] = {"garden", "notes", "history", "travel", "recipe", "budget", "meeting", "kernel"};
+    for (int i = 0; i < count; ++i) {
+      const QString payload = QStringLiteral("%1 %2 entry %3 on topic %4")
+                                  .arg(QLatin1String(words[i % 8]), QLatin1String(words[(i / 8) % 8]))
+                                  .arg(i)
+                                  .arg(i % 211);
+      auto row = ClipEventsCompanion::insert(QStringLiteral("c%1").arg(i), "created", "text", payload,
+                                             QStringLiteral("h%1").arg(i));
+      row.timestamp = start.addSecs(i);
+      c.insert(row);
+    }
+    return 0;
+  }));
+}
+
+void BM_PaletteKeystrokeLatency(benchmark::State& state) {
+  const auto folders = privateFolders();
+  auto container = std::make_unique<ProviderContainer>();
+  fill(dbProvider(*container), static_cast<int>(state.range(0)));
+  const QString typed = QStringLiteral("garden notes");
+  std::vector<double> millis;
+  for (auto _ : state) {
+    // Members of earlier queries go with their handles, as the palette drops them.
+    std::shared_ptr<CommandPaletteSearch> shown;
+    for (int length = 1; length <= typed.size(); ++length) {
+      QElapsedTimer timer;
+      timer.start();
+      shown = commandPaletteSearchProvider(*container, typed.left(length));
+      spinUntil([&] { return !shown->state().isLoading(); });
+      millis.push_back(timer.nsecsElapsed() / 1e6);
+    }
+  }
+  std::sort(millis.begin(), millis.end());
+  state.counters["keystroke_p50_ms"] = millis[millis.size() / 2];
+  state.counters["keystroke_p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+  state.counters["keystroke_max_ms"] = millis.back();
+  container.reset();
+}
+
+void BM_ZoomDragReclusterings(benchmark::State& state) {
+  const auto folders = privateFolders();
+  auto container = std::make_unique<ProviderContainer>();
+  int streams = 0;
+  ReviewStateServices services = ReviewStateServices::application();
+  services.openTriageStream = [&streams](ProviderContainer&) -> std::optional<QFuture<TriageResult>> {
+    ++streams;
+    return std::nullopt;
+  };
+  container->overrideValue(reviewStateServicesProvider, services);
+  triageResultProvider(*container);
+  HalvexZoomPill pill(*container);
+  QSlider* slider = pill.slider();
+  for (auto _ : state) {
+    streams = 0;
+    // 2 s at 60 moves a second, sweeping the track and back.
+    for (int frame = 0; frame < 120; ++frame) {
+      const int span = slider->maximum() - slider->minimum();
+      const int at = frame < 60 ? frame * span / 59 : (119 - frame) * span / 59;
+      slider->setValue(slider->minimum() + at);
+      QCoreApplication::processEvents();
+    }
+  }
+  state.counters["reclusterings_per_drag"] = streams;
+  container.reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaletteKeystrokeLatency)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomDragReclusterings)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

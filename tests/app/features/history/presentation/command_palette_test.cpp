@@ -1,0 +1,159 @@
+#include "features/history/presentation/widgets/command_palette.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/state/app_state.h"
+#include "core/state/clips_state.h"
+#include "core/widgets/overlay_dialog.h"
+#include "features/history/presentation/widgets/palette_tiles.h"
+#include "history_view_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+QString labelOf(const PaletteEntry& entry) {
+  if (const auto* action = std::get_if<ActionEntry>(&entry)) return action->label;
+  return std::get<SearchResultEntry>(entry).result.clip.id;
+}
+
+class CommandPaletteTest : public HistoryViewFixture {
+ protected:
+  void TearDown() override {
+    delete dialog_;
+    HistoryViewFixture::TearDown();
+  }
+  CommandPalette& open() {
+    window->show();
+    dialog_ = CommandPalette::show(window.get());
+    EXPECT_TRUE(dialog_);
+    return *qobject_cast<CommandPalette*>(dialog_->card());
+  }
+  // Types `text` and waits for its list.
+  void type(CommandPalette& palette, const QString& text) {
+    QTest::keyClicks(palette.searchField(), text);
+    ASSERT_TRUE(eventually([&] { return palette.shownBody() != "loading"; }));
+  }
+  void key(CommandPalette& palette, Qt::Key k) { QTest::keyClick(palette.searchField(), k); }
+  int selectedTile(CommandPalette& palette) {
+    for (int i = 0; i < int(palette.tiles().size()); ++i)
+      if (palette.tiles()[i]->isSelected()) return i;
+    return -1;
+  }
+  ViewType view() { return selectedViewProvider(*container).state(); }
+
+  QPointer<OverlayDialog> dialog_;
+};
+
+TEST_F(CommandPaletteTest, ActionsComeFirstThenClipHitsAndEnterRunsTheSelectedEntryOnce) {
+  addClips({{"notes", "history of the notes", std::nullopt, 60}, {"old", "history lesson", std::nullopt, 120},
+            {"other", "nothing here"}});
+  selectedViewProvider(*container).select(ViewType::settings);
+  CommandPalette& palette = open();
+  EXPECT_EQ(palette.shownBody(), "switcher");
+  type(palette, "history");
+  ASSERT_EQ(palette.shownBody(), "list");
+  QStringList listed;
+  for (const PaletteEntry& entry : palette.entries()) listed << labelOf(entry);
+  ASSERT_EQ(listed.size(), 4);
+  EXPECT_EQ(listed.mid(0, 2), (QStringList{"Go to History", "Clear All History"}));
+  EXPECT_EQ(QSet<QString>(listed.begin() + 2, listed.end()), (QSet<QString>{"notes", "old"}));
+
+  // Up from the first wraps to the last; Down from the last to the first.
+  key(palette, Qt::Key_Up);
+  EXPECT_EQ(palette.keyboardSelectedIndex(), 3);
+  EXPECT_EQ(selectedTile(palette), 3);
+  key(palette, Qt::Key_Down);
+  EXPECT_EQ(palette.keyboardSelectedIndex(), 0);
+
+  int runs = 0;
+  QObject::connect(&selectedViewProvider(*container), &NotifierBase::changed, [&] { ++runs; });
+  key(palette, Qt::Key_Return);
+  EXPECT_EQ(view(), ViewType::clipboard);
+  EXPECT_EQ(runs, 1) << "one press of Enter runs one entry";
+  EXPECT_TRUE(eventually([&] { return dialog_.isNull(); })) << "running an entry closes the palette";
+}
+
+TEST_F(CommandPaletteTest, AClipHitOpensTheHistoryViewOnThatClip) {
+  addClips({{"hit", "quarterly figures"}});
+  selectedViewProvider(*container).select(ViewType::folders);
+  CommandPalette& palette = open();
+  type(palette, "quarterly");
+  ASSERT_EQ(palette.entries().size(), 1u);
+  palette.tiles().front()->click();
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), "hit");
+  EXPECT_EQ(view(), ViewType::clipboard);
+}
+
+TEST_F(CommandPaletteTest, BlanksAndMissesShowTheDiscoverTileAndKeysDoNothing) {
+  CommandPalette& palette = open();
+  key(palette, Qt::Key_Return);  // the switcher lists nothing to run
+  EXPECT_FALSE(dialog_.isNull());
+  type(palette, "   ");
+  ASSERT_EQ(palette.shownBody(), "empty");
+  EXPECT_TRUE(palette.findChild<QLabel*>("nothingMatched"));
+  auto* discover = palette.findChild<ActionTile*>();
+  ASSERT_TRUE(discover);
+  EXPECT_EQ(discover->label(), "Search and Discover \"   \"...");
+  EXPECT_TRUE(discover->isSelected());
+  key(palette, Qt::Key_Return);
+  key(palette, Qt::Key_Down);
+  EXPECT_FALSE(dialog_.isNull()) << "Enter does nothing on the empty state";
+
+  palette.searchField()->clear();
+  type(palette, "zzqx");
+  ASSERT_EQ(palette.shownBody(), "empty");
+  palette.findChild<ActionTile*>()->click();
+  EXPECT_EQ(view(), ViewType::discovery);
+}
+
+TEST_F(CommandPaletteTest, AShorterListMovesTheSelectionToItsEnd) {
+  addNumberedClips(5);
+  CommandPalette& palette = open();
+  type(palette, "number");
+  ASSERT_EQ(palette.entries().size(), 5u);
+  key(palette, Qt::Key_Up);
+  EXPECT_EQ(palette.keyboardSelectedIndex(), 4);
+  awaitFuture(db().deleteWhere(db().clipEvents(), "id IN ('clip-0', 'clip-1')"));
+  ASSERT_TRUE(eventually([&] { return palette.entries().size() == 3u; }));
+  EXPECT_EQ(palette.keyboardSelectedIndex(), 2);
+  EXPECT_EQ(selectedTile(palette), 2);
+}
+
+TEST_F(CommandPaletteTest, ClearAllHistoryAsksFirstAndCancelKeepsEverything) {
+  addNumberedClips(3);
+  for (const bool confirm : {false, true}) {
+    CommandPalette& palette = open();
+    type(palette, "clear all");
+    ASSERT_EQ(palette.entries().size(), 1u);
+    key(palette, Qt::Key_Return);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(eventually([&] { return (box = window->findChild<QMessageBox*>("clearAllHistoryDialog")); }));
+    if (confirm) box->findChild<QPushButton*>("deleteAllClipsButton")->click();
+    else box->reject();
+    settle();
+    const qint64 left = awaitFuture(db().run([](DatabaseConnection& c) {
+      return readInteger(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM clip_events")));
+    }));
+    EXPECT_EQ(left, confirm ? 0 : 3);
+    ASSERT_TRUE(eventually([&] { return dialog_.isNull(); }));
+  }
+}
+
+TEST_F(CommandPaletteTest, EscapeClosesAndTheSwitcherMarksTheCurrentView) {
+  selectedViewProvider(*container).select(ViewType::folders);
+  CommandPalette& palette = open();
+  QStringList active;
+  for (const SwitcherItem* item : palette.findChildren<SwitcherItem*>())
+    if (item->isActive()) active << item->label();
+  EXPECT_EQ(active, QStringList{"Folders"});
+  key(palette, Qt::Key_Escape);
+  EXPECT_TRUE(eventually([&] { return dialog_.isNull(); }));
+  EXPECT_EQ(view(), ViewType::folders);
+}
+
+}  // namespace
+}  // namespace korvel::test

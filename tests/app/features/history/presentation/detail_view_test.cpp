@@ -1,0 +1,167 @@
+#include "features/history/presentation/views/detail_view.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/state/app_state.h"
+#include "core/state/clips_state.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/history/presentation/widgets/history_map_backdrop.h"
+#include "features/history/presentation/widgets/workspace_overlay.h"
+#include "features/triage/presentation/widgets/context_map/context_visualization.h"
+#include "history_view_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+ThematicAtom atom(const QString& label, const QStringList& keywords) {
+  ThematicAtom a;
+  a.label = label;
+  a.commonKeywords = keywords;
+  a.score = 0.8;
+  return a;
+}
+
+class DetailViewTest : public HistoryViewFixture {
+ protected:
+  DetailView& view() {
+    if (!view_) {
+      view_ = new DetailView(*container, window.get());
+      view_->setGeometry(0, 0, 900, 640);
+      window->show();
+    }
+    return *view_;
+  }
+  WorkspaceOverlay* overlay() { return qobject_cast<WorkspaceOverlay*>(view().front()); }
+  ClipDetailPane* pane() { return qobject_cast<ClipDetailPane*>(view().front()); }
+  bool countPillReads(const QString& label) {
+    return eventually([&] {
+      settle();
+      return overlay() && overlay()->countPill()->label() == label;
+    });
+  }
+  void setAtoms(std::vector<ThematicAtom> atoms) {
+    triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{std::move(atoms)}));
+  }
+
+  DetailView* view_ = nullptr;
+};
+
+TEST_F(DetailViewTest, CountPillFollowsTheListAndTheSearch) {
+  addNumberedClips(12);
+  EXPECT_TRUE(countPillReads("12 total clipboard items"));
+  EXPECT_FALSE(overlay()->exploringPill()->isVisible());
+  searchQueryProvider(*container).set("zzqx");
+  EXPECT_TRUE(countPillReads("0 clips shortlisted"));
+  EXPECT_TRUE(overlay()->exploringPill()->isVisible()) << "free text alone explores the whole history";
+  searchQueryProvider(*container).set("");
+  awaitFuture(db().deleteWhere(db().clipEvents(), "id <> 'clip-3'"));
+  EXPECT_TRUE(countPillReads("1 total clipboard item"));
+  ASSERT_TRUE(eventually([&] { return overlay()->countPill()->hasAction(); }));
+  overlay()->countPill()->click();
+  auto* dialog = window->findChild<QDialog*>("clipboardDetailsDialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->windowTitle(), "Clipboard details");
+}
+
+TEST_F(DetailViewTest, SettingsBadgeAndZoomPill) {
+  view();
+  auto& suppressed = nsfwSuppressedCountProvider(*container);
+  const std::vector<std::pair<int, std::optional<QString>>> badges{{7, "7"}, {100, "99+"}, {0, std::nullopt}};
+  for (const auto& [count, badge] : badges) {
+    suppressed.setState(count);
+    EXPECT_EQ(overlay()->settingsPill()->badge(), badge) << count;
+  }
+  overlay()->settingsPill()->click();
+  EXPECT_EQ(selectedViewProvider(*container).state(), ViewType::dnaSettings);
+
+  auto& settings = halvexDnaSettingsProvider(*container);
+  settings.setZoom(0.5);
+  HalvexZoomPill* zoom = overlay()->zoomPill();
+  zoom->zoomOut();
+  EXPECT_DOUBLE_EQ(settings.state().zoom, 0.5) << "the zoom stops at its floor";
+  EXPECT_EQ(zoom->slider()->value(), zoom->slider()->minimum()) << "a zoom below the track sits at its start";
+  zoom->zoomIn();
+  EXPECT_NEAR(settings.state().zoom, 0.55, 1e-9);
+  zoom->slider()->setValue(zoom->slider()->maximum());
+  EXPECT_NEAR(settings.state().zoom, 1.55, 1e-9);
+}
+
+TEST_F(DetailViewTest, KeywordChipsToggleTheSearchText) {
+  setAtoms({atom("Research", {"machine", "vision"})});
+  searchQueryProvider(*container).set("machine vision notes");
+  ASSERT_TRUE(eventually([&] { return overlay() && overlay()->chipKeywords() == QStringList{"machine", "vision"}; }));
+  toggleHistoryKeyword(*container, "machine");
+  EXPECT_EQ(searchQueryProvider(*container).state(), "vision notes");
+  toggleHistoryKeyword(*container, "Machine");
+  EXPECT_EQ(searchQueryProvider(*container).state(), "vision machine notes");
+}
+
+TEST_F(DetailViewTest, BackdropShowsTheMapOrItsStatusCard) {
+  view();
+  HistoryHalvexBackdrop* backdrop = view().backdrop();
+  ASSERT_TRUE(backdrop->fallback());
+  EXPECT_EQ(backdrop->fallback()->text(), "Generating Workspace Map…");
+  triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{}));
+  EXPECT_EQ(backdrop->fallback()->text(), "Workspace Map will appear as historical insights finish loading.");
+  triageResultProvider(*container).setState(
+      AsyncValue<TriageResult>::failure(std::make_exception_ptr(std::runtime_error("x")), "engine stopped"));
+  EXPECT_EQ(backdrop->fallback()->text(), "Triage failed: engine stopped");
+
+  setAtoms({atom("Research", {"machine", "vision"})});
+  ASSERT_TRUE(backdrop->map());
+  EXPECT_FALSE(backdrop->fallback());
+  EXPECT_TRUE(backdrop->map()->config().isInteractive);
+  EXPECT_FALSE(backdrop->map()->config().isMotionPaused);
+}
+
+TEST_F(DetailViewTest, OpeningAClipDimsThePausedMapAndBackToMapReturns) {
+  addClips({{"open", "https://example.com/page", std::nullopt, 60, "url"}});
+  setAtoms({atom("Research", {"machine"})});
+  view();
+  selectedClipIdProvider(*container).setState(QString("open"));
+  ASSERT_TRUE(pane());
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() == "detail"; }));
+  ContextVisualization* map = view().backdrop()->map();
+  EXPECT_FALSE(map->config().isInteractive);
+  EXPECT_TRUE(map->config().isMotionPaused);
+  EXPECT_TRUE(eventually([&] { return view().backdrop()->shownOpacity() <= HistoryHalvexBackdrop::kMapDimmed + 1e-9; }));
+  EXPECT_TRUE(pane()->findChild<QLabel*>("mapViewPausedTag"));
+
+  pane()->findChild<QToolButton*>("backToMapButton")->click();
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), std::nullopt);
+  EXPECT_TRUE(overlay());
+  EXPECT_TRUE(map->config().isInteractive);
+  EXPECT_TRUE(eventually([&] { return view().backdrop()->shownOpacity() >= 1.0; }));
+}
+
+TEST_F(DetailViewTest, AMissingRowSaysSoAndKeepsTheSelection) {
+  addClips({{"gone", "soon deleted"}});
+  awaitFuture(db().deleteWhere(db().clipEvents(), "id = 'gone'"));
+  selectedClipIdProvider(*container).setState(QString("gone"));
+  ASSERT_TRUE(pane());
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() == "missing"; }));
+  EXPECT_EQ(pane()->findChild<QLabel*>("clipDetailMessage")->text(), "Item not found in database");
+  EXPECT_FALSE(pane()->findChild<QToolButton*>("backToMapButton"));
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), "gone");
+}
+
+TEST_F(DetailViewTest, PillsSitAtTheBottomRightOfALaidOutPane) {
+  auto* column = new QVBoxLayout(window.get());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(&view());
+  window->resize(1200, 800);
+  QTest::qWait(DetailView::kSwitchMs + 100);
+  auto* pills = overlay()->findChild<QWidget*>("bottomWordCloudPills");
+  ASSERT_TRUE(pills);
+  EXPECT_GT(pills->geometry().right(), 1200 - 40);
+  EXPECT_GT(pills->geometry().bottom(), 800 - 40);
+  EXPECT_TRUE(overlay()->mask().contains(pills->geometry().center()));
+  EXPECT_FALSE(overlay()->mask().contains(QPoint(600, 400))) << "the map keeps the pointer elsewhere";
+}
+
+}  // namespace
+}  // namespace korvel::test
