@@ -1,6 +1,7 @@
 // Clip, link-metadata, folder, saved-search and permission queries, and the two bulk deletions.
 #include "core/database/folder_membership.h"
 #include "core/database/korvel_database.h"
+#include "core/database/live_clip_count.h"
 
 namespace korvel {
 namespace {
@@ -15,10 +16,7 @@ const QString kSavedSearches = QStringLiteral("saved_searches");
 // ---- clips ----
 
 WatchPtr<qint64> KorvelDatabase::watchAllClipsCount() {
-  return watch<qint64>({kClipEvents}, [](DatabaseConnection& c) {
-    const SqlValue v = c.selectValue(QStringLiteral("SELECT COUNT(id) FROM clip_events WHERE is_archived = 0"));
-    return isNull(v) ? qint64{0} : readInteger(v);
-  });
+  return watch<qint64>({kClipEvents}, [](DatabaseConnection& c) { return c.attached<LiveClipCount>().read(); });
 }
 
 WatchPtr<std::vector<ClipEvent>> KorvelDatabase::watchAllClips(int limit) {
