@@ -2,6 +2,10 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "core/database/korvel_database.h"
 #include "core/utils/future_watch.h"
 
@@ -16,6 +20,12 @@ const QString kWindowSql = QStringLiteral(
     "('text', 'url') ORDER BY \"timestamp\" DESC LIMIT ?");
 const QString kPayloadsSql =
     QStringLiteral("SELECT \"id\", \"content_hash\", \"payload\" FROM \"clip_events\" WHERE \"id\" IN (%1)");
+
+// A text column as read by the statement standing on its row (NULL: empty).
+QString columnText(sqlite3_stmt* row, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return text ? QString::fromUtf8(text, sqlite3_column_bytes(row, column)) : QString();
+}
 
 QString textOf(const SqlValue& value) {
   const QString* text = std::get_if<QString>(&value);
@@ -36,11 +46,12 @@ std::vector<WindowClip> readWindow(DatabaseConnection& c, RecentClipProfiles& pr
                                    const std::optional<QString>& excludeId) {
   std::vector<WindowClip> clips;
   std::vector<std::pair<QString, QString>> keys;
-  for (const SqlRow& row : c.select(kWindowSql, {limit})) {
-    QString id = textOf(row.at(0));
-    if (excludeId && id == *excludeId) continue;
-    keys.emplace_back(std::move(id), textOf(row.at(1)));
-  }
+  keys.reserve(size_t(std::max<qint64>(limit, 0)));
+  c.forEachRow(kWindowSql, {limit}, [&](sqlite3_stmt* row) {
+    QString id = columnText(row, 0);
+    if (excludeId && id == *excludeId) return;
+    keys.emplace_back(std::move(id), columnText(row, 1));
+  });
   // The known profiles; clips that left the window (newer ones came, or they
   // were archived or deleted) are forgotten.
   std::vector<std::optional<SimilarityProfile>> known = profiles.takeWindow(keys);
