@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/database/wal_checkpointer.h"
 #include "core/platform/app_paths.h"
 
 namespace korvel::detail {
@@ -56,6 +57,7 @@ void DatabaseCore::close() {
     connection_.reset();
   });
   executor_.reset();
+  checkpointer_.reset();
 }
 
 DatabaseConnection& DatabaseCore::connection() {
@@ -101,6 +103,11 @@ void DatabaseCore::open() {
   sqlite3_busy_timeout(handle, 5000);
   auto connection = std::make_unique<DatabaseConnection>(handle, options_.onStatement);
   runOpeningSequence(*connection, options_);
+  const SqlValue journal = connection->selectValue(QStringLiteral("PRAGMA journal_mode"));
+  if (!isNull(journal) && readText(journal).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+    checkpointer_ = std::make_unique<WalCheckpointer>(path);
+    checkpointer_->attach(handle);
+  }
   connection->setUpdateListener([this](const QSet<QString>& tables) { tablesUpdated(tables); });
   connection_ = std::move(connection);
 }

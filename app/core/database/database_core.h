@@ -21,6 +21,8 @@
 
 namespace korvel {
 
+class WalCheckpointer;
+
 struct DatabaseOptions {
   // The database file; empty means `korvel_event_log.sqlite` in the app data folder.
   QString path{};
@@ -81,6 +83,8 @@ class DatabaseCore {
   SerialExecutor* thread_;  // the same executor, for posting from the database thread
   bool closed_ = false;     // UI thread
   std::unique_ptr<DatabaseConnection> connection_;
+  // Outlives the connection whose commits it serves (database thread while open).
+  std::unique_ptr<WalCheckpointer> checkpointer_;
   std::exception_ptr openError_;
   std::vector<std::shared_ptr<WatchEntry>> watches_;
 };
