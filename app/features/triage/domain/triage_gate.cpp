@@ -90,18 +90,21 @@ double TriageGate::computeQualityScore(const QString& payload) {
   return std::clamp(0.2 * printableShare + 0.6 * unique + 0.2 * lengthFactor, 0.0, 1.0);
 }
 
-TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
-                                         const TriageConfig& config,
-                                         const std::shared_ptr<const TokenSet>& payloadTokens) {
+TriageGateResult TriageGate::evaluatePayload(const QString& payload, const TriageConfig& config) {
   TriageGateResult result;
   result.oversized = isOversized(payload, config);
   result.binary = hasBinaryNullDensity(payload);
   result.quality = computeQualityScore(payload);
-  if (result.binary || payload.size() < 3) return result;
+  return result;
+}
 
-  const TokenSet computed = payloadTokens ? TokenSet() : TokenSet(similarityTokens(payload));
-  const TokenSet& tokens = payloadTokens ? *payloadTokens : computed;
-  if (tokens.isEmpty()) return result;
+bool TriageGate::comparesCandidates(const QString& payload, const TriageGateResult& payloadPart) {
+  return !payloadPart.binary && payload.size() >= 3;
+}
+
+void TriageGate::compareCandidates(TriageGateResult& result, const TokenSet& tokens,
+                                   const std::vector<RecentClipSnapshot>& candidates, const TriageConfig& config) {
+  if (tokens.isEmpty()) return;
   double best = 0.0;
   for (const RecentClipSnapshot& candidate : candidates) {
     const TokenSet fromPayload = candidate.tokens ? TokenSet() : TokenSet(similarityTokens(candidate.payload));
@@ -114,6 +117,15 @@ TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vect
     }
   }
   result.sim = best;
+}
+
+TriageGateResult TriageGate::evaluateNow(const QString& payload, const std::vector<RecentClipSnapshot>& candidates,
+                                         const TriageConfig& config,
+                                         const std::shared_ptr<const TokenSet>& payloadTokens) {
+  TriageGateResult result = evaluatePayload(payload, config);
+  if (!comparesCandidates(payload, result)) return result;
+  const TokenSet computed = payloadTokens ? TokenSet() : TokenSet(similarityTokens(payload));
+  compareCandidates(result, payloadTokens ? *payloadTokens : computed, candidates, config);
   return result;
 }
 

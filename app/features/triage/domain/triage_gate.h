@@ -52,6 +52,15 @@ class TriageGate : public QObject {
                                       const TriageConfig& config,
                                       const std::shared_ptr<const TokenSet>& payloadTokens = nullptr);
 
+  // The same evaluation in two steps, for a caller that works out the
+  // payload's part off the UI thread and compares with the candidates where
+  // it stands: `evaluateNow` is `evaluatePayload`, then, when
+  // `comparesCandidates`, `compareCandidates` with the payload's tokens.
+  static TriageGateResult evaluatePayload(const QString& payload, const TriageConfig& config);
+  static bool comparesCandidates(const QString& payload, const TriageGateResult& payloadPart);
+  static void compareCandidates(TriageGateResult& result, const TokenSet& tokens,
+                                const std::vector<RecentClipSnapshot>& candidates, const TriageConfig& config);
+
   static bool isOversized(const QString& payload, const TriageConfig& config);
   static bool hasBinaryNullDensity(const QString& payload);
   static double computeQualityScore(const QString& payload);

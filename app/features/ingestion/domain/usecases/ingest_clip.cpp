@@ -100,6 +100,7 @@ struct ContentAnalysis {
   std::optional<QString> imageHash;
   std::optional<QString> fileReadError;
   SimilarityProfile profile;  // of the payload, for the near-duplicate checks
+  TriageGateResult gatePayload;  // the triage gate's part that depends on the payload alone
   bool isTextual() const { return type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url); }
 };
 
@@ -123,6 +124,22 @@ ContentAnalysis analyseContent(const QString& trimmed) {
   a.sensitivity = SafetyGate::evaluate(a.payload);
   a.profile = similarityProfile(a.payload);
   return a;
+}
+
+// Comparisons with the candidates this small are made where the ingest
+// stands: a few dozen merges of integer lists, far less than the two thread
+// hand-overs of a trip to the triage pool. Larger ones go to the pool.
+constexpr qsizetype kComparedInPlaceTokens = 65536;
+
+bool comparesInPlace(const std::shared_ptr<const TokenSet>& tokens, const std::vector<RecentClipSnapshot>& candidates) {
+  if (!tokens) return false;
+  qsizetype work = 0;
+  for (const RecentClipSnapshot& candidate : candidates) {
+    if (!candidate.tokens) return false;  // would be tokenised first
+    work += tokens->size() + candidate.tokens->size();
+    if (work > kComparedInPlaceTokens) return false;
+  }
+  return true;
 }
 
 struct PerceptualMatch {
@@ -187,7 +204,11 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
 
   // Typing, hashing, fingerprinting and screening run off the UI thread.
-  QFuture<ContentAnalysis> analysing = QtConcurrent::run([content] { return analyseContent(content.trimmed()); });
+  QFuture<ContentAnalysis> analysing = QtConcurrent::run([content, config] {
+    ContentAnalysis analysis = analyseContent(content.trimmed());
+    analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
+    return analysis;
+  });
   const ContentAnalysis analysis = co_await awaitFuture(analysing, this);
   const QString& type = analysis.type;
   const QString& payload = analysis.payload;
@@ -262,8 +283,18 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
 
   // Triage, safety screen and routing.
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
-  QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, analysis.profile.tokens);
-  const TriageGateResult result = co_await awaitFuture(evaluating, this);
+  TriageGateResult result;
+  if (comparesInPlace(analysis.profile.tokens, candidates)) {
+    // What the pool would work out, with the payload's part done in the analysis.
+    const TriageConfig gateConfig = deps_.gate->config();
+    result = analysis.gatePayload;
+    result.oversized = TriageGate::isOversized(payload, gateConfig);
+    if (TriageGate::comparesCandidates(payload, result))
+      TriageGate::compareCandidates(result, *analysis.profile.tokens, candidates, gateConfig);
+  } else {
+    QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, analysis.profile.tokens);
+    result = co_await awaitFuture(evaluating, this);
+  }
   logger().debug("Triage result: " + result.toString());
   const RoutingDecision decision = router_.route(contentKindFromContentType(type), analysis.sensitivity, result);
   logger().debug("Routing decision: " + decision.toString());

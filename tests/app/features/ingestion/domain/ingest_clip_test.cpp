@@ -247,6 +247,38 @@ TEST_F(IngestClipTest, ANearDuplicateAddsNoRow) {
   EXPECT_GT(rows[0].timestamp, timeFromSeconds(1'600'000'000));
 }
 
+// The near-duplicate test is made where the ingest stands when it is small and
+// on the triage pool when it is large; both must give the gate's verdict.
+TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
+  gate_->setConfig(TriageConfig{}.copyWith(0));  // no size limit: texts large enough for the pool
+  QStringList many;
+  for (int i = 0; i < 40000; ++i) many << QStringLiteral("w%1").arg(i);
+  const QString longText = many.join(' ');
+  const QString words = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november";
+  struct Case {
+    const char* what;
+    QString stored;
+    QString incoming;
+    bool folded;
+  };
+  const std::vector<Case> cases = {
+      {"small, similar", words + " oscar papa", words + " oscar papa quebec", true},
+      {"small, different", words, "the quick brown fox jumps over the lazy dog again and again", false},
+      {"large (on the pool), similar", longText, "Again: " + longText, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
+    const std::optional<QString> stored = ingest(c.stored);
+    ASSERT_TRUE(stored);
+    ageClip(*stored);
+    const std::optional<QString> incoming = ingest(c.incoming);
+    ASSERT_TRUE(incoming);
+    EXPECT_EQ(*incoming == *stored, c.folded);
+    EXPECT_EQ(clips().size(), c.folded ? 1u : 2u);
+  }
+}
+
 TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefused) {
   gate_->setConfig(TriageConfig{}.copyWith(4096));
   EXPECT_EQ(ingest(QString("lorem ipsum dolor sit amet ").repeated(200)), std::nullopt);
