@@ -144,7 +144,7 @@ TEST_F(ClipSearchTest, EveryIndexedColumnFollowsItsClip) {
       {"generated_summary", "summaryword"}, {"article_text", "articleword"},
   };
   for (const auto& [name, word] : columns) {
-    awaitFuture(db->run([name, word](DatabaseConnection& c) {
+    awaitFuture(db->run([name = name, word = word](DatabaseConnection& c) {
       return c.execute("UPDATE clip_events SET " + name + " = ? WHERE id = 'a'", {word});
     }));
     EXPECT_EQ(column("SELECT " + name + " FROM clip_search WHERE id = 'a'"), QStringList{word}) << name.toStdString();

@@ -99,7 +99,8 @@ void extractTextCertFields(const QString& text, CertificateFields& fields) {
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) continue;
     const QString found = trimPemSpace(match.capturedView(1));
-    auto existing = std::find_if(fields.begin(), fields.end(), [&](const auto& pair) { return pair.first == field; });
+    auto existing =
+        std::find_if(fields.begin(), fields.end(), [&wanted = field](const auto& pair) { return pair.first == wanted; });
     if (existing != fields.end()) existing->second = found;
     else fields.append({field, found});
   }

@@ -160,7 +160,7 @@ TEST_F(ExecutedCodeTest, SevenHundredPixelsStackAndSevenHundredAndOneSitSideBySi
     // The frame's own padding: the pane is made that much wider than its body.
     QApplication::processEvents();
     p->resize(width + (p->width() - body->width()), p->height());
-    ASSERT_TRUE(test::waitUntil([&] { return body->width() == width; })) << body->width();
+    ASSERT_TRUE(test::waitUntil([&, wanted = width] { return body->width() == wanted; })) << body->width();
     QApplication::processEvents();
     EXPECT_EQ(p->isSideBySide(), side) << width;
     const QRect source = p->sourcePanel()->geometry();
