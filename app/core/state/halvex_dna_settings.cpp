@@ -1,5 +1,6 @@
 #include "core/state/halvex_dna_settings.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <QTimer>
@@ -39,7 +40,12 @@ void defaultInsightExclusions(const QStringList& words, bool nsfwFilterEnabled) 
 }  // namespace
 
 const Provider<HalvexDnaSettingsNotifier> halvexDnaSettingsProvider{
-    "halvexDnaSettingsProvider", [](ProviderContainer&) { return std::make_unique<HalvexDnaSettingsNotifier>(); }};
+    "halvexDnaSettingsProvider", [](ProviderContainer& c) {
+      HalvexDnaSettingsDependencies deps;
+      UndoNotifier* undo = &undoProvider(c);
+      deps.pushUndo = [undo](const UndoableCommand& command) { undo->push(command); };
+      return std::make_unique<HalvexDnaSettingsNotifier>(std::move(deps));
+    }};
 
 HalvexDnaSettings HalvexDnaSettings::copyWith(const HalvexDnaSettingsChanges& changes) const {
   HalvexDnaSettings copy = *this;
@@ -69,6 +75,24 @@ bool HalvexDnaSettings::operator==(const HalvexDnaSettings& other) const {
          exclusionLexicon.size() == other.exclusionLexicon.size() &&
          QSet<QString>(exclusionLexicon.begin(), exclusionLexicon.end()) ==
              QSet<QString>(other.exclusionLexicon.begin(), other.exclusionLexicon.end());
+}
+
+size_t qHash(const HalvexDnaSettings& s, size_t seed) {
+  QtPrivate::QHashCombine combine;
+  size_t h = seed;
+  h = combine(h, int(s.wordTagMode));
+  h = combine(h, s.nodeSpacing);
+  h = combine(h, int(s.graphScale));
+  h = combine(h, s.zoom);
+  h = combine(h, s.nsfwFilterEnabled);
+  h = combine(h, s.triageSensitivity);
+  h = combine(h, s.minClusterSize);
+  h = combine(h, s.applyExclusionToInsights);
+  h = combine(h, s.enableBioglowMatrixEffect);
+  // A sum of the words' hashes does not depend on their order.
+  size_t lexicon = 0;
+  for (const QString& word : s.exclusionLexicon) lexicon += qHash(word, 0);
+  return combine(h, lexicon);
 }
 
 HalvexDnaSettingsNotifier::HalvexDnaSettingsNotifier(HalvexDnaSettingsDependencies dependencies)
@@ -109,9 +133,45 @@ void HalvexDnaSettingsNotifier::apply(const HalvexDnaSettingsChanges& changes) {
   setState(state().copyWith(changes));
 }
 
+void HalvexDnaSettingsNotifier::setWordTagMode(HalvexWordTagMode mode) {
+  apply({.wordTagMode = mode});
+  schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setNodeSpacing(double spacing) {
+  apply({.nodeSpacing = spacing});
+  schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setGraphScale(HalvexGraphScale scale) {
+  apply({.graphScale = scale});
+  schedulePersist();
+}
+
 void HalvexDnaSettingsNotifier::setZoom(double zoom) {
   apply({.zoom = zoom});
   schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setTriageSensitivity(double sensitivity) {
+  apply({.triageSensitivity = sensitivity});
+  schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setMinClusterSize(int size) {
+  apply({.minClusterSize = size});
+  schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setEnableBioglowMatrixEffect(bool enabled) {
+  apply({.enableBioglowMatrixEffect = enabled});
+  schedulePersist();
+}
+
+void HalvexDnaSettingsNotifier::setNsfwFilterEnabled(bool enabled) {
+  apply({.nsfwFilterEnabled = enabled});
+  schedulePersist();
+  updateAnalysisBusExclusions();
 }
 
 void HalvexDnaSettingsNotifier::setApplyExclusionToInsights(bool apply_) {
@@ -125,6 +185,84 @@ QFuture<void> HalvexDnaSettingsNotifier::flushPendingSave() {
   saveTimer_->stop();
   pendingSave_ = false;
   return persist();
+}
+
+void HalvexDnaSettingsNotifier::setExclusionLexicon(const QStringList& words) {
+  QStringList set;
+  QSet<QString> seen;
+  for (const QString& word : words) {
+    if (seen.contains(word)) continue;
+    seen.insert(word);
+    set << word;
+  }
+  apply({.exclusionLexicon = set});
+  schedulePersist();
+  updateAnalysisBusExclusions();
+}
+
+namespace {
+// The undo and redo of a lexicon edit: each sets one of the two word sets again.
+UndoableCommand lexiconCommand(QPointer<HalvexDnaSettingsNotifier> notifier, const QString& label,
+                               std::function<void(HalvexDnaSettingsNotifier&)> undo,
+                               std::function<void(HalvexDnaSettingsNotifier&)> redo) {
+  const auto run = [notifier](std::function<void(HalvexDnaSettingsNotifier&)> step) {
+    return [notifier, step]() -> QFuture<void> {
+      if (notifier) step(*notifier);
+      return QtFuture::makeReadyFuture();
+    };
+  };
+  return UndoableCommand(label, run(std::move(undo)), run(std::move(redo)));
+}
+}  // namespace
+
+void HalvexDnaSettingsNotifier::addExcludedWord(const QString& word) {
+  const std::optional<QString> normalized = normalizeExcludedWord(word);
+  if (!normalized || state().exclusionLexicon.contains(*normalized)) return;
+  const QStringList previous = state().exclusionLexicon;
+  const QStringList next = previous + QStringList{*normalized};
+  setExclusionLexicon(next);
+  if (deps_.pushUndo)
+    deps_.pushUndo(lexiconCommand(
+        this, QStringLiteral("Add Excluded Word"), [previous](auto& n) { n.setExclusionLexicon(previous); },
+        [next](auto& n) { n.setExclusionLexicon(next); }));
+}
+
+void HalvexDnaSettingsNotifier::removeExcludedWord(const QString& word) {
+  const std::optional<QString> normalized = normalizeExcludedWord(word);
+  if (!normalized || !state().exclusionLexicon.contains(*normalized)) return;
+  const QStringList previous = state().exclusionLexicon;
+  QStringList next = previous;
+  next.removeAll(*normalized);
+  setExclusionLexicon(next);
+  if (deps_.pushUndo)
+    deps_.pushUndo(lexiconCommand(
+        this, QStringLiteral("Remove Excluded Word"), [previous](auto& n) { n.setExclusionLexicon(previous); },
+        [next](auto& n) { n.setExclusionLexicon(next); }));
+}
+
+void HalvexDnaSettingsNotifier::clearAllExcludedWords() {
+  if (state().exclusionLexicon.isEmpty()) return;
+  const QStringList previous = state().exclusionLexicon;
+  setExclusionLexicon({});
+  if (deps_.pushUndo)
+    deps_.pushUndo(lexiconCommand(
+        this, QStringLiteral("Clear Exclusion Lexicon"), [previous](auto& n) { n.setExclusionLexicon(previous); },
+        [](auto& n) { n.setExclusionLexicon({}); }));
+}
+
+QFuture<void> HalvexDnaSettingsNotifier::resetToStandardLexicon() {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<HalvexExclusionLexiconAsset> reading = loadStandardLexicon();
+  whenFinished(reading, this, [this, promise](QFuture<HalvexExclusionLexiconAsset> done) {
+    if (const std::exception_ptr error = futureError(done)) {
+      promise->setException(error);
+    } else {
+      setExclusionLexicon(done.result().words);
+    }
+    promise->finish();
+  });
+  return promise->future();
 }
 
 void HalvexDnaSettingsNotifier::schedulePersist() {

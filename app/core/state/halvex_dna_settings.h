@@ -19,6 +19,7 @@
 #include "core/state/halvex_exclusion_lexicon_asset.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
+#include "core/state/undo_state.h"
 
 class QTimer;
 
@@ -66,6 +67,10 @@ struct HalvexDnaSettings {
   bool operator==(const HalvexDnaSettings& other) const;
 };
 
+// Combines the nine scalar fields in order with an order-independent hash of
+// the lexicon: equal settings hash alike.
+size_t qHash(const HalvexDnaSettings& settings, size_t seed = 0);
+
 // The preference keys, in the order a save writes them.
 namespace halvex_dna_keys {
 inline constexpr const char* wordTagMode = "halvex_dna_word_tag_mode";
@@ -89,6 +94,8 @@ struct HalvexDnaSettingsDependencies {
   };
   // Hands the insight exclusions to the analysis bus (words, NSFW flag).
   std::function<void(const QStringList& words, bool nsfwFilterEnabled)> setInsightExclusions;
+  // Records an undoable lexicon edit (already applied); none: edits are not undoable.
+  std::function<void(const UndoableCommand&)> pushUndo;
   std::chrono::milliseconds saveDelay{400};
 };
 
@@ -99,10 +106,27 @@ class HalvexDnaSettingsNotifier : public Notifier<HalvexDnaSettings> {
   // A change still waiting for its save is written now.
   ~HalvexDnaSettingsNotifier() override;
 
-  // Kept within 0.5…3.0.
-  void setZoom(double zoom);
-  // Whether the lexicon also filters the insight keywords; updates the analysis bus.
+  // Each replaces its field (ranged ones clamped) and saves 400 ms later; the
+  // NSFW filter and the insight switch also update the analysis bus.
+  void setWordTagMode(HalvexWordTagMode mode);
+  void setNodeSpacing(double spacing);
+  void setGraphScale(HalvexGraphScale scale);
+  void setZoom(double zoom);  // kept within 0.5…3.0
+  void setTriageSensitivity(double sensitivity);
+  void setMinClusterSize(int size);
+  void setEnableBioglowMatrixEffect(bool enabled);
+  void setNsfwFilterEnabled(bool enabled);
   void setApplyExclusionToInsights(bool apply);
+
+  // Lexicon edits, undoable ("Add Excluded Word", "Remove Excluded Word",
+  // "Clear Exclusion Lexicon"); a word that normalises to nothing, a word
+  // already there (add) or absent (remove), or an empty lexicon (clear) changes
+  // nothing and records nothing.
+  void addExcludedWord(const QString& word);
+  void removeExcludedWord(const QString& word);
+  void clearAllExcludedWords();
+  // The lexicon becomes the standard words once they are read; not undoable.
+  QFuture<void> resetToStandardLexicon();
 
   // The save step every change ends with: one write 400 ms after the last change.
   void schedulePersist();
@@ -129,6 +153,8 @@ class HalvexDnaSettingsNotifier : public Notifier<HalvexDnaSettings> {
   void apply(const HalvexDnaSettingsChanges& changes);
 
  private:
+  // The one write of the lexicon: state, save, bus; records nothing for undo.
+  void setExclusionLexicon(const QStringList& words);
   QFuture<void> loadPersistedSettings();
   void applyStored(const HalvexExclusionLexiconAsset& standard);
 

@@ -1,5 +1,7 @@
 #include "core/widgets/flow_layout.h"
 
+#include <QEvent>
+
 #include <QWidget>
 
 namespace korvel {
@@ -72,6 +74,25 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   }
   flush();
   return y + lineHeight - rect.y() + contentsMargins().bottom();
+}
+
+FlowBox::FlowBox(int spacing, QWidget* parent) : QWidget(parent), flow_(new FlowLayout(spacing, this)) {
+  flow_->setContentsMargins(0, 0, 0, 0);
+}
+
+void FlowBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitHeight();
+}
+
+bool FlowBox::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) fitHeight();
+  return QWidget::event(event);
+}
+
+void FlowBox::fitHeight() {
+  const int needed = flow_->heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QList>
+#include <QWidget>
 
 namespace korvel {
 
@@ -34,6 +35,23 @@ class FlowLayout : public QLayout {
   QList<QLayoutItem*> items_;
   int gap_;
   bool centreLines_ = false;
+};
+
+// A widget laid out by a FlowLayout that keeps its minimum height at what its
+// items need at its current width, so the lines never get cut when the box
+// sits in layouts (and scroll areas) that ask for height only once.
+class FlowBox : public QWidget {
+ public:
+  explicit FlowBox(int spacing, QWidget* parent = nullptr);
+  FlowLayout* flow() const { return flow_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void fitHeight();
+  FlowLayout* flow_;
 };
 
 }  // namespace korvel

@@ -59,8 +59,15 @@ int SlidingSegmentedControl::indexAt(const QPoint& pos) const {
 }
 
 void SlidingSegmentedControl::setSelectedIndex(int index) {
-  if (index < 0 || index >= count() || index == selected_) return;
+  if (index < -1 || index >= count() || index == selected_) return;
+  const bool fromNone = selected_ < 0;
   selected_ = index;
+  if (index < 0 || fromNone) {  // no thumb, or one that appears where it belongs
+    slide_.stop();
+    thumb_ = index;
+    update();
+    return;
+  }
   slide_.stop();
   if (!isVisible()) {
     thumb_ = index;
@@ -114,10 +121,12 @@ void SlidingSegmentedControl::paintEvent(QPaintEvent*) {
 
   const QRectF first = segmentRect(0);
   const double w = first.width();
-  const QRectF thumb(kInset + w * thumb_, first.top(), w, first.height());
-  p.setPen(Qt::NoPen);
-  p.setBrush(colors.accent);
-  p.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+  if (selected_ >= 0) {
+    const QRectF thumb(kInset + w * thumb_, first.top(), w, first.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.accent);
+    p.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+  }
   if (hasFocus()) {
     p.setPen(QPen(withOpacity(colors.accent, 0.5), 2));
     p.setBrush(Qt::NoBrush);

@@ -25,7 +25,7 @@ class SlidingSegmentedControl : public QWidget {
   int selectedIndex() const { return selected_; }
   int count() const { return int(segments_.size()); }
   const QList<SegmentSpec>& segments() const { return segments_; }
-  // Moves the thumb (animated once shown) without emitting anything.
+  // Moves the thumb (animated once shown) without emitting anything; -1: no segment chosen.
   void setSelectedIndex(int index);
   // Where segment `index` lies, in this widget.
   QRect segmentRect(int index) const;

@@ -309,3 +309,114 @@ TEST(HalvexExclusionLexiconAsset, TheShippedLexiconHoldsCommonWordsAndSafetyTerm
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The setters, the lexicon edits with undo, equality and hash.
+class HalvexDnaSettingsEditsTest : public HalvexDnaSettingsTest {
+ protected:
+  std::unique_ptr<HalvexDnaSettingsNotifier> makeWithUndo() {
+    HalvexDnaSettingsDependencies deps;
+    deps.preferences = prefs.access();
+    deps.loadStandardLexicon = [this] { return QtFuture::makeReadyFuture(asset); };
+    deps.setInsightExclusions = [this](const QStringList& words, bool nsfw) { busCalls.emplace_back(words, nsfw); };
+    deps.pushUndo = [this](const UndoableCommand& command) { undo.push(command); };
+    auto notifier = std::make_unique<HalvexDnaSettingsNotifier>(std::move(deps));
+    awaitFuture(notifier->loading());
+    busCalls.clear();
+    return notifier;
+  }
+  UndoNotifier undo;
+};
+
+TEST_F(HalvexDnaSettingsEditsTest, FiveSettersMakeOneWriteOfAllElevenKeysAfterTheLast) {
+  store().setStringList(key(halvex_dna_keys::exclusionLexicon), {"kept"});
+  store().setInt(key(halvex_dna_keys::exclusionLexiconVersion), 3);
+  auto notifier = makeWithUndo();
+  restartStore();  // the stored file as it is now: two keys
+  ASSERT_EQ(storedKeyCount(), 2);
+  notifier->setWordTagMode(HalvexWordTagMode::allWords);
+  spin(100);
+  notifier->setNodeSpacing(1.3);
+  spin(100);
+  notifier->setGraphScale(HalvexGraphScale::large);
+  spin(100);
+  notifier->setMinClusterSize(0);
+  spin(100);
+  notifier->setTriageSensitivity(1.5);
+  EXPECT_EQ(notifier->state().minClusterSize, 1);
+  EXPECT_DOUBLE_EQ(notifier->state().triageSensitivity, 0.9);
+  spin(300);
+  EXPECT_FALSE(store().containsKey(key(halvex_dna_keys::wordTagMode))) << "written before the last change settled";
+  ASSERT_TRUE(waitUntil([&] { return storedKeyCount() == 11; }, 2000));
+  restartStore();  // read back from the file
+  EXPECT_EQ(store().getInt(key(halvex_dna_keys::wordTagMode)), 0);
+  EXPECT_EQ(store().getDouble(key(halvex_dna_keys::nodeSpacing)), 1.3);
+  EXPECT_EQ(store().getInt(key(halvex_dna_keys::graphScale)), 2);
+  EXPECT_EQ(store().getInt(key(halvex_dna_keys::minClusterSize)), 1);
+  EXPECT_EQ(store().getDouble(key(halvex_dna_keys::triageSensitivity)), 0.9);
+  EXPECT_EQ(store().getStringList(key(halvex_dna_keys::exclusionLexicon)), QStringList{"kept"});
+  EXPECT_EQ(store().getInt(key(halvex_dna_keys::exclusionLexiconVersion)), 3);
+}
+
+TEST_F(HalvexDnaSettingsEditsTest, LexiconEditsNormaliseAndAreUndoable) {
+  store().setStringList(key(halvex_dna_keys::exclusionLexicon), {"alpha"});
+  store().setInt(key(halvex_dna_keys::exclusionLexiconVersion), 3);
+  auto notifier = makeWithUndo();
+  for (const char* ignored : {" x ", "ALPHA", ""}) notifier->addExcludedWord(ignored);
+  notifier->removeExcludedWord("absent");
+  EXPECT_TRUE(undo.state().undoStack.isEmpty());
+  EXPECT_TRUE(busCalls.empty());
+
+  notifier->addExcludedWord("  Beta ");
+  EXPECT_EQ(notifier->state().exclusionLexicon, (QStringList{"alpha", "beta"}));
+  ASSERT_EQ(undo.state().undoStack.size(), 1);
+  EXPECT_EQ(undo.state().undoStack.back().label, "Add Excluded Word");
+  EXPECT_EQ(busCalls.back(), std::make_pair(QStringList{"alpha", "beta"}, true));
+  awaitFuture(undo.undo());
+  EXPECT_EQ(notifier->state().exclusionLexicon, QStringList{"alpha"});
+  awaitFuture(undo.redo());
+  EXPECT_EQ(notifier->state().exclusionLexicon, (QStringList{"alpha", "beta"}));
+  EXPECT_EQ(undo.state().undoStack.size(), 1);  // undo and redo record nothing new
+
+  notifier->removeExcludedWord("ALPHA");
+  EXPECT_EQ(notifier->state().exclusionLexicon, QStringList{"beta"});
+  EXPECT_EQ(undo.state().undoStack.back().label, "Remove Excluded Word");
+  notifier->clearAllExcludedWords();
+  EXPECT_TRUE(notifier->state().exclusionLexicon.isEmpty());
+  EXPECT_EQ(undo.state().undoStack.back().label, "Clear Exclusion Lexicon");
+  const int pushed = int(undo.state().undoStack.size());
+  notifier->clearAllExcludedWords();  // already empty
+  EXPECT_EQ(int(undo.state().undoStack.size()), pushed);
+  awaitFuture(undo.undo());
+  EXPECT_EQ(notifier->state().exclusionLexicon, QStringList{"beta"});
+
+  // Reset takes the standard words and records nothing.
+  awaitFuture(notifier->resetToStandardLexicon());
+  EXPECT_EQ(notifier->state().exclusionLexicon, asset.words);
+  EXPECT_EQ(int(undo.state().undoStack.size()), pushed - 1);
+
+  // With insights off the bus hears an empty set and false, whatever the lexicon holds.
+  notifier->setApplyExclusionToInsights(false);
+  EXPECT_EQ(busCalls.back(), std::make_pair(QStringList{}, false));
+  notifier->addExcludedWord("gamma");
+  EXPECT_TRUE(notifier->state().exclusionLexicon.contains("gamma"));
+  EXPECT_EQ(busCalls.back(), std::make_pair(QStringList{}, false));
+  notifier->setNsfwFilterEnabled(false);
+  notifier->setApplyExclusionToInsights(true);
+  EXPECT_EQ(busCalls.back().second, false);
+  EXPECT_TRUE(busCalls.back().first.contains("gamma"));
+}
+
+TEST_F(HalvexDnaSettingsEditsTest, EqualSettingsHashAlikeWhateverTheWordOrder) {
+  const HalvexDnaSettings a = HalvexDnaSettings{}.copyWith({.exclusionLexicon = QStringList{"one", "two", "three"}});
+  const HalvexDnaSettings b = HalvexDnaSettings{}.copyWith({.exclusionLexicon = QStringList{"three", "one", "two"}});
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(qHash(a), qHash(b));
+  EXPECT_NE(qHash(a), qHash(a.copyWith({.zoom = 2.0})));
+  EXPECT_NE(qHash(a), qHash(a.copyWith({.exclusionLexicon = QStringList{"one", "two"}})));
+}
+
+}  // namespace
+}  // namespace korvel

@@ -20,6 +20,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/shell_look.h"
 #include "features/taxonomy/presentation/widgets/empty_band.h"
+#include "features/taxonomy/presentation/widgets/paging_buttons.h"
 
 namespace korvel {
 
@@ -155,15 +156,6 @@ class ConnectionRowDelegate : public QStyledItemDelegate {
   int hovered_ = -1;
 };
 
-QPushButton* textButton(const QString& label, const QString& icon, QWidget* parent) {
-  auto* button = new QPushButton(label, parent);
-  button->setProperty("korvelButton", QStringLiteral("text"));
-  button->setProperty("korvelIconKey", icon);
-  button->setIcon(shellIcon(icon, shellAccent(parent)));
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 }  // namespace
 
 ConnectionsList::ConnectionsList(QWidget* parent) : QWidget(parent) {
@@ -202,8 +194,8 @@ ConnectionsList::ConnectionsList(QWidget* parent) : QWidget(parent) {
   buttons_ = new QWidget(list_);
   auto* row = new QHBoxLayout(buttons_);
   row->setContentsMargins(0, 0, 0, 0);
-  more_ = textButton(QStringLiteral("Show more"), QStringLiteral("chevron_down"), buttons_);
-  all_ = textButton(QStringLiteral("Show all"), QStringLiteral("list"), buttons_);
+  more_ = makePagingButton(QStringLiteral("Show more"), QStringLiteral("chevron_down"), buttons_);
+  all_ = makePagingButton(QStringLiteral("Show all"), QStringLiteral("list"), buttons_);
   row->addWidget(more_);
   row->addWidget(all_);
   row->addStretch();
@@ -223,6 +215,11 @@ void ConnectionsList::setOnDelete(std::function<void(const HalvexConnection&)> o
   onDelete_ = std::move(onDelete);
 }
 
+void ConnectionsList::resetRowLimit() {
+  limit_ = kPageSize;
+  refresh();
+}
+
 void ConnectionsList::showMore() {
   limit_ += kPageSize;
   refresh();
@@ -236,7 +233,7 @@ void ConnectionsList::showAll() {
 int ConnectionsList::shownCount() const { return std::min(limit_, int(connections_.size())); }
 
 QString ConnectionsList::caption() const {
-  return QStringLiteral("Top %1 of %2").arg(shownCount()).arg(connections_.size());
+  return topCaption(shownCount(), int(connections_.size()));
 }
 
 void ConnectionsList::deleteRow(int row) {
@@ -278,8 +275,7 @@ bool ConnectionsList::eventFilter(QObject* watched, QEvent* event) {
 
 void ConnectionsList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
-    for (QPushButton* button : {more_, all_})
-      button->setIcon(shellIcon(button->property("korvelIconKey").toString(), shellAccent(this)));
+    for (QPushButton* button : {more_, all_}) refreshPagingIcon(button);
   }
   QWidget::changeEvent(event);
 }

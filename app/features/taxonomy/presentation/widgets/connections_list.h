@@ -34,6 +34,8 @@ class ConnectionsList : public QWidget {
   // What a row's delete button does.
   void setOnDelete(std::function<void(const HalvexConnection&)> onDelete);
 
+  // Back to the first 40 rows (a part built anew).
+  void resetRowLimit();
   void showMore();
   void showAll();
   int rowLimit() const { return limit_; }

@@ -1,6 +1,8 @@
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
 
+#include <QFontDatabase>
 #include <QLinearGradient>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -25,6 +27,18 @@ QColor withAlpha(QColor c, double opacity) {
 }
 
 bool positive(const QSizeF& size) { return size.width() > 0 && size.height() > 0; }
+
+// The half-width katakana need a font that has them; without one they would
+// show as missing-glyph boxes, so a digit or capital letter takes their place.
+QChar drawableGlyph(QChar glyph, const QFont& font) {
+  if (glyph.unicode() < 0xFF71 || glyph.unicode() > 0xFF9D) return glyph;
+  // The font itself, or a Japanese font that Qt falls back to.
+  static const bool katakana = QFontMetrics(font).inFontUcs4(0xFF71) ||
+                               !QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
+  if (katakana) return glyph;
+  const QString& glyphs = matrixRainGlyphs();
+  return glyphs.at(45 + (glyph.unicode() - 0xFF71) % 36);
+}
 
 }  // namespace
 
@@ -91,19 +105,20 @@ const QPixmap& MatrixRainPainter::glyphPicture(QChar glyph, int pixelSize, int b
   QFont font;
   font.setPixelSize(pixelSize);
   font.setWeight(QFont::DemiBold);
+  const QString shown(drawableGlyph(glyph, font));
   const QRectF cell(0, 0, box, box);
   {
     QPainter p(&shadow);
     p.setFont(font);
     p.setPen(withAlpha(accent, 1));
-    p.drawText(cell, Qt::AlignCenter, QString(glyph));
+    p.drawText(cell, Qt::AlignCenter, shown);
   }
   QImage picture = blur > 0 ? blurredImage(shadow, blur / 2.0 * dpr) : shadow;
   {
     QPainter p(&picture);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(cell, Qt::AlignCenter, QString(glyph));
+    p.drawText(cell, Qt::AlignCenter, shown);
   }
   return *glyphs_.insert(key, QPixmap::fromImage(picture));
 }

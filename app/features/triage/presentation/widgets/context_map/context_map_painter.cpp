@@ -338,7 +338,11 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         }
         pen.setWidthF(hairline ? 0 : width);  // 0: the one-pixel (cosmetic) pen
         p.setPen(pen);
+        // Faint hairlines need no edge smoothing: their steps are below what the eye sees.
+        const bool faint = hairline && std::max(inkA.alphaF(), inkB.alphaF()) < 0.25f;
+        p.setRenderHint(QPainter::Antialiasing, !faint);
         p.drawPath(path);
+        p.setRenderHint(QPainter::Antialiasing, true);
       }
     }
 

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -257,6 +258,72 @@ TEST_F(ContextVisualizationTest, SettingsChangesRebuildAtOnceAndAZeroWidthMapIsE
   EXPECT_EQ(view.model().contentHash, 0u);
 }
 
+TEST_F(ContextVisualizationTest, SelectionChangesSetTheDirectionAndCaseAloneChangesNothing) {
+  ContextVisualization& view = show({.atoms = atomsOf(12), .selectedKeywords = {"rust", "tokio"}});
+  QTest::qWait(20);
+  const auto select = [&](QSet<QString> keywords) {
+    ContextVisualizationConfig next = view.config();
+    next.selectedKeywords = std::move(keywords);
+    view.setConfig(next);
+  };
+  select({"RUST", "Tokio"});
+  EXPECT_FALSE(view.isSelectionAnimating());
+  EXPECT_EQ(view.currentSelection(), (QSet<QString>{"rust", "tokio"}));
+
+  select({"rust"});
+  EXPECT_TRUE(view.isSelectionAnimating());
+  EXPECT_EQ(view.selectionDirection(), -1);
+  EXPECT_EQ(view.previousSelection(), (QSet<QString>{"rust", "tokio"}));
+  EXPECT_TRUE(view.isFocusTurning());
+  select({"rust", "async"});
+  EXPECT_EQ(view.selectionDirection(), 1);
+  select({"cargo", "async"});
+  EXPECT_EQ(view.selectionDirection(), 1);
+}
+
+TEST_F(ContextVisualizationTest, ExploringTurnsTheHelixOnlyWhenItStartsAndWordsAreThere) {
+  ContextVisualization& empty = show({.atoms = {}});
+  ContextVisualizationConfig exploring = empty.config();
+  exploring.isExploring = true;
+  empty.setConfig(exploring);
+  EXPECT_FALSE(empty.isFocusTurning());
+
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  QTest::qWait(20);
+  ContextVisualizationConfig on = view.config();
+  on.isExploring = true;
+  view.setConfig(on);
+  ASSERT_TRUE(view.isFocusTurning());
+  const double phase = view.motion().phase;
+  EXPECT_DOUBLE_EQ(view.motion().focusYaw, 0.1 + 0.16 * std::sin(0.9 * phase));
+  EXPECT_DOUBLE_EQ(view.motion().focusPitch, 0.06 * std::cos(0.7 * phase));
+  // Staying on starts nothing new; off and on again does.
+  view.motion().focusYaw = 42;
+  view.setConfig(on);
+  EXPECT_EQ(view.motion().focusYaw, 42);
+  ContextVisualizationConfig off = on;
+  off.isExploring = false;
+  view.setConfig(off);
+  view.setConfig(on);
+  EXPECT_NE(view.motion().focusYaw, 42);
+  EXPECT_TRUE(view.backgroundNow().exploringIdle);
+}
+
+TEST_F(ContextVisualizationTest, AZeroWidthBackgroundDrawsNothing) {
+  StaticHalvexBackground background;
+  background.cues.accent = Qt::cyan;
+  background.themeVariant = ThemeVariant::bioglow;
+  MatrixRainPainter rain;
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    background.paint(p, QSizeF(0, 40), rain, 0);
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(image.pixel(x, y), 0u);
+}
+
 // ---- screenshots ----
 
 class ContextMapScreenshots : public ContextVisualizationTest {
@@ -313,6 +380,18 @@ TEST_F(ContextMapScreenshots, TheEmptyGhostAndALasso) {
       view.extendLasso(p);
   });
   ASSERT_TRUE(lasso.save(dir() + "/lasso-dark.png"));
+}
+
+TEST_F(ContextMapScreenshots, TheBackgroundDarkAndLight) {
+  for (bool dark : {false, true}) {
+    const QImage shot = shoot(ThemeVariant::bioglow, dark, {.atoms = {}}, [](ContextVisualization& view) {
+      ContextVisualizationConfig exploring = view.config();
+      exploring.isExploring = true;
+      view.setConfig(exploring);
+      view.motion().dragEnergy = 0.8;
+    });
+    ASSERT_TRUE(shot.save(dir() + (dark ? "/background-dark.png" : "/background-light.png")));
+  }
 }
 
 }  // namespace
