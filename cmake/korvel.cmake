@@ -31,3 +31,12 @@ function(korvel_collect_sources out dir)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Headers most application files include, compiled once per target: Qt's and
+# the standard library's headers are most of each file's compile time.
+# (ccache keeps working with them: scripts/build sets the pch_defines sloppiness.)
+set(KORVEL_QT_PRECOMPILED_HEADERS
+  <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <string> <utility> <vector>
+  <QByteArray> <QColor> <QDateTime> <QEvent> <QFileInfo> <QFuture> <QHBoxLayout> <QHash> <QLabel>
+  <QList> <QObject> <QPainter> <QPointer> <QPromise> <QPushButton> <QRegularExpression> <QSet>
+  <QString> <QStringList> <QTimer> <QUrl> <QVBoxLayout> <QVariantAnimation> <QWidget>)
