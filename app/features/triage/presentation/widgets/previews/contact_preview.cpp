@@ -1,6 +1,5 @@
 #include "features/triage/presentation/widgets/previews/contact_preview.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/theme_following_widget.h"
 
 namespace korvel {
 
@@ -37,22 +37,14 @@ const QString kLoadingTitle = QStringLiteral("STRUCTURED DATA");
 QColor accentOf(const PreviewLook& look) { return contactAccent(look.dark); }
 
 // An entry's card: the shared preview card whose title, labels and icon follow the theme.
-class EntryCard : public PreviewCard {
+class EntryCard : public ThemeFollowingWidget<PreviewCard> {
  public:
-  explicit EntryCard(QWidget* parent) : PreviewCard(parent) { setObjectName(QStringLiteral("contactEntryCard")); }
+  explicit EntryCard(QWidget* parent) : ThemeFollowingWidget(parent) {
+    setObjectName(QStringLiteral("contactEntryCard"));
+  }
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    applyLook();
-    PreviewCard::showEvent(event);
-  }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    PreviewCard::changeEvent(event);
-  }
-
- private:
-  void applyLook() {
+  void applyLook() override {
     const PreviewLook look = previewLook(this);
     for (QLabel* label : findChildren<QLabel*>())
       setTextColor(label, label->property("fieldLabel").toBool() ? look.mutedText() : look.scheme.onSurface);
@@ -62,28 +54,20 @@ class EntryCard : public PreviewCard {
 };
 
 // The status bar: a thin line above, the type's icon, the count, the mark, the label at the far end.
-class StatusStrip : public QWidget {
+class StatusStrip : public ThemeFollowingWidget<QWidget> {
  public:
-  explicit StatusStrip(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("contactStatusBar")); }
+  explicit StatusStrip(QWidget* parent) : ThemeFollowingWidget(parent) {
+    setObjectName(QStringLiteral("contactStatusBar"));
+  }
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    applyLook();
-    QWidget::showEvent(event);
-  }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const PreviewLook look = previewLook(this);
     QPainter p(this);
     p.setPen(QPen(withOpacity(look.scheme.outline, look.dark ? 0.45 : 0.3), 1));
     p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
   }
-
- private:
-  void applyLook() {
+  void applyLook() override {
     const QColor muted = previewLook(this).mutedText();
     for (QLabel* label : findChildren<QLabel*>()) setTextColor(label, muted);
     for (KorvelIconView* icon : findChildren<KorvelIconView*>()) icon->setColor(muted);

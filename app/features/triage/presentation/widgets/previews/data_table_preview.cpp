@@ -1,6 +1,5 @@
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/theme_following_widget.h"
 #include "features/triage/presentation/widgets/previews/table_grid_view.h"
 
 namespace korvel {
@@ -30,20 +30,14 @@ namespace {
 
 // The status bar: a thin line above, an info mark, the row text, the
 // "TRUNCATED" chip, and the column count at the far end.
-class StatusStrip : public QWidget {
+class StatusStrip : public ThemeFollowingWidget<QWidget> {
  public:
-  explicit StatusStrip(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("dataTableStatusBar")); }
+  explicit StatusStrip(QWidget* parent) : ThemeFollowingWidget(parent) {
+    setObjectName(QStringLiteral("dataTableStatusBar"));
+  }
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    applyLook();
-    QWidget::showEvent(event);
-  }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
-  }
-  void applyLook() {
+  void applyLook() override {
     const QColor muted = previewLook(this).mutedText();
     for (QLabel* label : findChildren<QLabel*>()) setTextColor(label, muted);
   }

@@ -1,6 +1,5 @@
 #include "features/triage/presentation/widgets/previews/geo_preview.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,6 +14,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/theme_following_widget.h"
 
 namespace korvel {
 
@@ -30,22 +30,12 @@ namespace {
 constexpr int kGap = 14;
 
 // The shared preview card whose own labels take the theme's colours by their role.
-class GeoBox : public PreviewCard {
+class GeoBox : public ThemeFollowingWidget<PreviewCard> {
  public:
-  GeoBox(const QString& name, QWidget* parent) : PreviewCard(parent) { setObjectName(name); }
+  GeoBox(const QString& name, QWidget* parent) : ThemeFollowingWidget(parent) { setObjectName(name); }
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    applyLook();
-    PreviewCard::showEvent(event);
-  }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    PreviewCard::changeEvent(event);
-  }
-
- private:
-  void applyLook() {
+  void applyLook() override {
     const PreviewLook look = previewLook(this);
     for (QLabel* label : findChildren<QLabel*>()) {
       const QString role = label->property("geoRole").toString();

@@ -1,6 +1,5 @@
 #include "features/triage/presentation/widgets/previews/model3d_preview.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/theme_following_widget.h"
 
 namespace korvel {
 
@@ -30,9 +30,9 @@ namespace {
     });
 
 // The metadata card: near-black with a dark grey border, or near-white with a light grey one.
-class ModelCard : public QWidget {
+class ModelCard : public ThemeFollowingWidget<QWidget> {
  public:
-  explicit ModelCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("model3dCard")); }
+  explicit ModelCard(QWidget* parent) : ThemeFollowingWidget(parent) { setObjectName(QStringLiteral("model3dCard")); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -51,17 +51,7 @@ class ModelCard : public QWidget {
       p.drawLine(QPointF(14, y), QPointF(width() - 14, y));
     }
   }
-  void showEvent(QShowEvent* event) override {
-    applyLook();
-    QWidget::showEvent(event);
-  }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
-  }
-
- private:
-  void applyLook() {
+  void applyLook() override {
     const PreviewLook look = previewLook(this);
     for (QLabel* label : findChildren<QLabel*>())
       setTextColor(label, label->property("metaLabel").toBool() ? withOpacity(look.scheme.onSurface, 0.5)
