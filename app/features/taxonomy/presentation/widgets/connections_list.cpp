@@ -2,25 +2,17 @@
 
 #include <QAbstractListModel>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QKeyEvent>
-#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include "core/icons/korvel_icons.h"
-#include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/shell_look.h"
-#include "features/taxonomy/presentation/widgets/empty_band.h"
-#include "features/taxonomy/presentation/widgets/paging_buttons.h"
 
 namespace korvel {
 
@@ -158,23 +150,10 @@ class ConnectionRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-ConnectionsList::ConnectionsList(QWidget* parent) : QWidget(parent) {
+ConnectionsList::ConnectionsList(QWidget* parent)
+    : PagedList(QStringLiteral("No term relationships recorded yet."), kPageSize, parent) {
   setObjectName(QStringLiteral("connectionsList"));
-  stack_ = new QStackedLayout(this);
-  stack_->setContentsMargins(0, 0, 0, 0);
-  empty_ = new EmptyBand(QStringLiteral("No term relationships recorded yet."), this);
-  stack_->addWidget(empty_);
-
-  list_ = new QWidget(this);
-  auto* column = new QVBoxLayout(list_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  caption_ = new QLabel(list_);
-  caption_->setForegroundRole(QPalette::PlaceholderText);
-  caption_->setFont(smallerFont(font(), 1));
-  column->addWidget(caption_);
-
-  rows_ = new QListView(list_);
+  rows_ = new QListView(listPage());
   rows_->setObjectName(QStringLiteral("connectionRows"));
   rows_->setFrameShape(QFrame::NoFrame);
   rows_->setUniformItemSizes(true);
@@ -189,20 +168,7 @@ ConnectionsList::ConnectionsList(QWidget* parent) : QWidget(parent) {
   rows_->setItemDelegate(new ConnectionRowDelegate(this, model_));
   rows_->viewport()->installEventFilter(this);
   rows_->installEventFilter(this);  // the Delete key: the keyboard's way to the delete button
-  column->addWidget(rows_);
-
-  buttons_ = new QWidget(list_);
-  auto* row = new QHBoxLayout(buttons_);
-  row->setContentsMargins(0, 0, 0, 0);
-  more_ = makePagingButton(QStringLiteral("Show more"), QStringLiteral("chevron_down"), buttons_);
-  all_ = makePagingButton(QStringLiteral("Show all"), QStringLiteral("list"), buttons_);
-  row->addWidget(more_);
-  row->addWidget(all_);
-  row->addStretch();
-  connect(more_, &QPushButton::clicked, this, &ConnectionsList::showMore);
-  connect(all_, &QPushButton::clicked, this, &ConnectionsList::showAll);
-  column->addWidget(buttons_);
-  stack_->addWidget(list_);
+  setRowsWidget(rows_);
   refresh();
 }
 
@@ -215,27 +181,6 @@ void ConnectionsList::setOnDelete(std::function<void(const HalvexConnection&)> o
   onDelete_ = std::move(onDelete);
 }
 
-void ConnectionsList::resetRowLimit() {
-  limit_ = kPageSize;
-  refresh();
-}
-
-void ConnectionsList::showMore() {
-  limit_ += kPageSize;
-  refresh();
-}
-
-void ConnectionsList::showAll() {
-  limit_ = int(connections_.size());
-  refresh();
-}
-
-int ConnectionsList::shownCount() const { return std::min(limit_, int(connections_.size())); }
-
-QString ConnectionsList::caption() const {
-  return topCaption(shownCount(), int(connections_.size()));
-}
-
 void ConnectionsList::deleteRow(int row) {
   if (row < 0 || row >= shownCount() || !onDelete_) return;
   // A copy: the action may replace the list.
@@ -243,19 +188,14 @@ void ConnectionsList::deleteRow(int row) {
   onDelete_(connection);
 }
 
-void ConnectionsList::refresh() {
-  if (connections_.empty()) {
-    stack_->setCurrentWidget(empty_);
+void ConnectionsList::showRows(int shown) {
+  if (shown == 0) {
     model_->reset(&connections_, 0);
     return;
   }
-  const int shown = shownCount();
   static_cast<ConnectionRowDelegate*>(rows_->itemDelegate())->clearHover();
   model_->reset(&connections_, shown);
-  caption_->setText(caption());
   rows_->setFixedHeight(shown * kRowHeight + 2 * rows_->frameWidth());
-  buttons_->setVisible(shown < int(connections_.size()));
-  stack_->setCurrentWidget(list_);
 }
 
 bool ConnectionsList::eventFilter(QObject* watched, QEvent* event) {
@@ -271,13 +211,6 @@ bool ConnectionsList::eventFilter(QObject* watched, QEvent* event) {
     rows_->viewport()->update();
   }
   return QWidget::eventFilter(watched, event);
-}
-
-void ConnectionsList::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) {
-    for (QPushButton* button : {more_, all_}) refreshPagingIcon(button);
-  }
-  QWidget::changeEvent(event);
 }
 
 }  // namespace korvel

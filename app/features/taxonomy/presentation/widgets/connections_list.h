@@ -5,24 +5,19 @@
 // delete button), and "Show more" (40 further rows) and "Show all" while rows
 // are left. Rows are painted by a delegate, so thousands of them stay cheap.
 
-#include <QWidget>
-
 #include <functional>
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
+#include "features/taxonomy/presentation/widgets/paged_list.h"
 
-class QLabel;
 class QListView;
-class QPushButton;
-class QStackedLayout;
 
 namespace korvel {
 
 class ConnectionRowsModel;
-class EmptyBand;
 
-class ConnectionsList : public QWidget {
+class ConnectionsList : public PagedList {
  public:
   static constexpr int kPageSize = 40;
   static constexpr int kRowHeight = 34;
@@ -34,40 +29,20 @@ class ConnectionsList : public QWidget {
   // What a row's delete button does.
   void setOnDelete(std::function<void(const HalvexConnection&)> onDelete);
 
-  // Back to the first 40 rows (a part built anew).
-  void resetRowLimit();
-  void showMore();
-  void showAll();
-  int rowLimit() const { return limit_; }
-  int shownCount() const;
-  QString caption() const;
-
   QListView* rows() const { return rows_; }
-  QPushButton* showMoreButton() const { return more_; }
-  QPushButton* showAllButton() const { return all_; }
-  EmptyBand* emptyBand() const { return empty_; }
   // Runs the delete action of the shown row `row`.
   void deleteRow(int row);
 
  protected:
-  void changeEvent(QEvent* event) override;
+  int totalCount() const override { return int(connections_.size()); }
+  void showRows(int shown) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void refresh();
-
   std::vector<HalvexConnection> connections_;
-  int limit_ = kPageSize;
   std::function<void(const HalvexConnection&)> onDelete_;
-  QStackedLayout* stack_ = nullptr;
-  EmptyBand* empty_ = nullptr;
-  QWidget* list_ = nullptr;
-  QLabel* caption_ = nullptr;
   QListView* rows_ = nullptr;
   ConnectionRowsModel* model_ = nullptr;
-  QWidget* buttons_ = nullptr;
-  QPushButton* more_ = nullptr;
-  QPushButton* all_ = nullptr;
 };
 
 // "0.33" for 0.333: two decimals.

@@ -1,19 +1,10 @@
 #include "features/taxonomy/presentation/widgets/keyword_table.h"
 
 #include <QAbstractTableModel>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QStackedLayout>
 #include <QTableView>
-#include <QVBoxLayout>
 
-#include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
-#include "features/taxonomy/presentation/widgets/empty_band.h"
-#include "features/taxonomy/presentation/widgets/paging_buttons.h"
 
 namespace korvel {
 
@@ -68,21 +59,9 @@ class KeywordRowsModel : public QAbstractTableModel {
   int shown_ = 0;
 };
 
-KeywordTable::KeywordTable(QWidget* parent) : QWidget(parent) {
+KeywordTable::KeywordTable(QWidget* parent) : PagedList(QStringLiteral("No terms captured yet."), kPageSize, parent) {
   setObjectName(QStringLiteral("keywordTable"));
-  stack_ = new QStackedLayout(this);
-  stack_->setContentsMargins(0, 0, 0, 0);
-  empty_ = new EmptyBand(QStringLiteral("No terms captured yet."), this);
-  stack_->addWidget(empty_);
-  list_ = new QWidget(this);
-  auto* column = new QVBoxLayout(list_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  caption_ = new QLabel(list_);
-  caption_->setForegroundRole(QPalette::PlaceholderText);
-  caption_->setFont(smallerFont(font(), 1));
-  column->addWidget(caption_);
-  table_ = new QTableView(list_);
+  table_ = new QTableView(listPage());
   table_->setObjectName(QStringLiteral("keywordRows"));
   model_ = new KeywordRowsModel(table_);
   table_->setModel(model_);
@@ -99,19 +78,7 @@ KeywordTable::KeywordTable(QWidget* parent) : QWidget(parent) {
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setFrameShape(QFrame::NoFrame);
-  column->addWidget(table_);
-  buttons_ = new QWidget(list_);
-  auto* row = new QHBoxLayout(buttons_);
-  row->setContentsMargins(0, 0, 0, 0);
-  more_ = makePagingButton(QStringLiteral("Show more"), QStringLiteral("chevron_down"), buttons_);
-  all_ = makePagingButton(QStringLiteral("Show all"), QStringLiteral("list"), buttons_);
-  row->addWidget(more_);
-  row->addWidget(all_);
-  row->addStretch();
-  connect(more_, &QPushButton::clicked, this, &KeywordTable::showMore);
-  connect(all_, &QPushButton::clicked, this, &KeywordTable::showAll);
-  column->addWidget(buttons_);
-  stack_->addWidget(list_);
+  setRowsWidget(table_);
   restyle();
   refresh();
 }
@@ -134,45 +101,9 @@ void KeywordTable::setKeywords(std::vector<HalvexKeyword> keywords) {
   refresh();
 }
 
-void KeywordTable::resetRowLimit() {
-  limit_ = kPageSize;
-  refresh();
-}
-
-void KeywordTable::showMore() {
-  limit_ += kPageSize;
-  refresh();
-}
-
-void KeywordTable::showAll() {
-  limit_ = int(keywords_.size());
-  refresh();
-}
-
-int KeywordTable::shownCount() const { return std::min(limit_, int(keywords_.size())); }
-
-QString KeywordTable::caption() const { return topCaption(shownCount(), int(keywords_.size())); }
-
-void KeywordTable::refresh() {
-  if (keywords_.empty()) {
-    model_->reset(&keywords_, 0);
-    stack_->setCurrentWidget(empty_);
-    return;
-  }
-  const int shown = shownCount();
+void KeywordTable::showRows(int shown) {
   model_->reset(&keywords_, shown);
-  caption_->setText(caption());
-  table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + shown * kRowHeight + 2);
-  buttons_->setVisible(shown < int(keywords_.size()));
-  stack_->setCurrentWidget(list_);
-}
-
-void KeywordTable::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) {
-    for (QPushButton* button : {more_, all_}) refreshPagingIcon(button);
-    restyle();
-  }
-  QWidget::changeEvent(event);
+  if (shown > 0) table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + shown * kRowHeight + 2);
 }
 
 }  // namespace korvel

@@ -4,23 +4,18 @@
 // Updated for the first N keywords (80 at first), with "Show more" (80
 // further rows) and "Show all" while rows are left.
 
-#include <QWidget>
-
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
+#include "features/taxonomy/presentation/widgets/paged_list.h"
 
-class QLabel;
-class QPushButton;
-class QStackedLayout;
 class QTableView;
 
 namespace korvel {
 
-class EmptyBand;
 class KeywordRowsModel;
 
-class KeywordTable : public QWidget {
+class KeywordTable : public PagedList {
  public:
   static constexpr int kPageSize = 80;
   static constexpr int kRowHeight = 30;
@@ -29,36 +24,18 @@ class KeywordTable : public QWidget {
 
   // New data keeps the number of rows shown.
   void setKeywords(std::vector<HalvexKeyword> keywords);
-  // Back to the first page (a part built anew).
-  void resetRowLimit();
-  void showMore();
-  void showAll();
-  int shownCount() const;
-  QString caption() const;
 
   QTableView* table() const { return table_; }
-  QPushButton* showMoreButton() const { return more_; }
-  QPushButton* showAllButton() const { return all_; }
-  EmptyBand* emptyBand() const { return empty_; }
 
  protected:
-  void changeEvent(QEvent* event) override;
+  int totalCount() const override { return int(keywords_.size()); }
+  void showRows(int shown) override;
+  void restyle() override;
 
  private:
-  void refresh();
-  void restyle();
-
   std::vector<HalvexKeyword> keywords_;
-  int limit_ = kPageSize;
-  QStackedLayout* stack_ = nullptr;
-  EmptyBand* empty_ = nullptr;
-  QWidget* list_ = nullptr;
-  QLabel* caption_ = nullptr;
   QTableView* table_ = nullptr;
   KeywordRowsModel* model_ = nullptr;
-  QWidget* buttons_ = nullptr;
-  QPushButton* more_ = nullptr;
-  QPushButton* all_ = nullptr;
 };
 
 // "YYYY-MM-DD HH:MM:SS.mmm" in local time.
