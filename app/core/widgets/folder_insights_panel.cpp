@@ -18,6 +18,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/ink_label.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -28,16 +29,6 @@ constexpr int kKeywordChips = 8;
 constexpr int kSourceApps = 4;
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
 
 ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new ElidedLabel(parent);
@@ -131,7 +122,7 @@ class Builder {
     ElidedLabel* name = elidedLabel(folder.name, pixelFont(card->font(), 15, QFont::Bold), colors_.textPrimary, card);
     name->setObjectName(QStringLiteral("folderName"));
     titles->addWidget(name);
-    QLabel* created = plainLabel(QStringLiteral("Created ") +
+    QLabel* created = inkLabel(QStringLiteral("Created ") +
                                      QLocale().toString(folder.createdAt.toLocalTime().date(), QStringLiteral("MMM d, yyyy")),
                                  pixelFont(card->font(), 12, QFont::Normal), colors_.textSecondary, card);
     created->setObjectName(QStringLiteral("folderCreated"));
@@ -158,7 +149,7 @@ class Builder {
     auto* bar = roundedBox(QStringLiteral("sectionBar"), folder_, folder_, 1.5, row);
     bar->setFixedSize(3, 14);
     box->addWidget(bar);
-    QLabel* label = plainLabel(text, pixelFont(row->font(), 11, QFont::Black, 1.1),
+    QLabel* label = inkLabel(text, pixelFont(row->font(), 11, QFont::Black, 1.1),
                                withOpacity(colors_.textPrimary, 0.7), row);
     label->setObjectName(QStringLiteral("sectionLabel"));
     box->addWidget(label, 1);
@@ -178,7 +169,7 @@ class Builder {
     ElidedLabel* label = elidedLabel(look.label, pixelFont(row->font(), 13, QFont::Medium), colors_.textPrimary, row);
     label->setObjectName(QStringLiteral("contentTypeLabel"));
     line->addWidget(label, 1);
-    QLabel* figure = plainLabel(countWithShare(count, total), monospaceFont(12), colors_.textSecondary, row);
+    QLabel* figure = inkLabel(countWithShare(count, total), monospaceFont(12), colors_.textSecondary, row);
     figure->setObjectName(QStringLiteral("contentTypeShare"));
     line->addWidget(figure);
     column->addLayout(line);
@@ -201,7 +192,7 @@ class Builder {
     QFont italic = pixelFont(parent_->font(), 12, QFont::Normal);
     italic.setItalic(true);
     QLabel* label =
-        plainLabel(QStringLiteral("No keywords extracted yet."), italic, withOpacity(colors_.textPrimary, 0.5), parent_);
+        inkLabel(QStringLiteral("No keywords extracted yet."), italic, withOpacity(colors_.textPrimary, 0.5), parent_);
     label->setObjectName(QStringLiteral("noKeywords"));
     return label;
   }
@@ -222,7 +213,7 @@ class Builder {
       ElidedLabel* name = elidedLabel(apps[i].first, pixelFont(row->font(), 13, QFont::Normal), colors_.textPrimary, row);
       name->setObjectName(QStringLiteral("sourceAppName"));
       line->addWidget(name, 1);
-      QLabel* count = plainLabel(QString::number(apps[i].second), pixelFont(row->font(), 12, QFont::DemiBold),
+      QLabel* count = inkLabel(QString::number(apps[i].second), pixelFont(row->font(), 12, QFont::DemiBold),
                                  colors_.textSecondary, row);
       count->setObjectName(QStringLiteral("sourceAppCount"));
       line->addWidget(count);
@@ -238,10 +229,10 @@ class Builder {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
-    QLabel* number = plainLabel(QString::number(value), pixelFont(box->font(), 26, QFont::Black), color, box);
+    QLabel* number = inkLabel(QString::number(value), pixelFont(box->font(), 26, QFont::Black), color, box);
     number->setObjectName(name);
     column->addWidget(number);
-    column->addWidget(plainLabel(caption, pixelFont(box->font(), 11, QFont::Medium), colors_.textSecondary, box));
+    column->addWidget(inkLabel(caption, pixelFont(box->font(), 11, QFont::Medium), colors_.textSecondary, box));
     return box;
   }
 
@@ -251,11 +242,11 @@ class Builder {
     auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 4, 5, 4);
     line->setSpacing(6);
-    QLabel* label = plainLabel(keywordChipLabel(keyword), pixelFont(chip->font(), 12, QFont::Medium),
+    QLabel* label = inkLabel(keywordChipLabel(keyword), pixelFont(chip->font(), 12, QFont::Medium),
                                colors_.textPrimary, chip);
     label->setObjectName(QStringLiteral("keywordLabel"));
     line->addWidget(label);
-    QLabel* badge = plainLabel(QString::number(count), pixelFont(chip->font(), 9 * 4 / 3, QFont::Bold), folder_, chip);
+    QLabel* badge = inkLabel(QString::number(count), pixelFont(chip->font(), 9 * 4 / 3, QFont::Bold), folder_, chip);
     badge->setObjectName(QStringLiteral("keywordCount"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 0px 5px; }")
@@ -329,7 +320,7 @@ void FolderInsightsSidebar::rebuild() {
 
   const auto centredText = [&](const QString& state, const QString& text) {
     shownState_ = state;
-    QLabel* label = plainLabel(text, pixelFont(font(), 13, QFont::Normal), colors.textSecondary, nullptr);
+    QLabel* label = inkLabel(text, pixelFont(font(), 13, QFont::Normal), colors.textSecondary, nullptr);
     label->setObjectName(QStringLiteral("folderInsightsMessage"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
@@ -342,11 +333,11 @@ void FolderInsightsSidebar::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel* heading = plainLabel(title, pixelFont(font(), 15, QFont::Bold), colors.textPrimary, content);
+    QLabel* heading = inkLabel(title, pixelFont(font(), 15, QFont::Bold), colors.textPrimary, content);
     heading->setObjectName(QStringLiteral("folderInsightsTitle"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    QLabel* text = plainLabel(message, pixelFont(font(), 12, QFont::Normal), colors.textSecondary, content);
+    QLabel* text = inkLabel(message, pixelFont(font(), 12, QFont::Normal), colors.textSecondary, content);
     text->setObjectName(QStringLiteral("folderInsightsMessage"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

@@ -23,8 +23,9 @@
 #include "core/state/navigator_key.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
-#include "core/widgets/busy_spinner.h"
+#include "core/widgets/ink_label.h"
 #include "core/widgets/overlay_dialog.h"
+#include "features/history/presentation/widgets/overlay_bodies.h"
 #include "features/history/presentation/widgets/palette_tiles.h"
 
 namespace korvel {
@@ -32,16 +33,6 @@ namespace korvel {
 namespace {
 
 constexpr int kListMaxHeight = 440;
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -145,7 +136,7 @@ CommandPalette::CommandPalette(ProviderContainer& container, std::function<void(
   const QColor grey = korvelColors(this).textSecondary;
   auto* cap = new KeyCap(displayKeyText(QStringLiteral("⌘K")), QString(), grey, this);
   footer->addWidget(cap);
-  footer->addWidget(plainLabel(QStringLiteral("FTS5 Instant Search"), pixelFont(font(), 11, QFont::Medium), grey, this));
+  footer->addWidget(inkLabel(QStringLiteral("FTS5 Instant Search"), pixelFont(font(), 11, QFont::Medium), grey, this));
   column->addLayout(footer);
 
   connect(field_, &QLineEdit::textChanged, this, &CommandPalette::setQuery);
@@ -184,24 +175,15 @@ void CommandPalette::rebuildBody() {
   const AsyncValue<std::vector<PaletteEntry>> state = search_->state();
   if (const auto* error = state.error()) {
     entries_.clear();
-    auto* text = plainLabel(QStringLiteral("Error: ") + error->message, font(), QColor(0xE5, 0x39, 0x35), this);
+    QLabel* text = overlayErrorBody(error->message, font(), QColor(0xE5, 0x39, 0x35), 32, this);
     text->setObjectName(QStringLiteral("paletteError"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setContentsMargins(24, 32, 24, 32);
     showBody(text, QStringLiteral("error"));
     return;
   }
   const std::optional<std::vector<PaletteEntry>> list = state.value();
   if (!list) {
     entries_.clear();
-    auto* holder = new QWidget(this);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 32, 0, 32);
-    auto* spinner = new BusySpinner(holder, 18);
-    spinner->setRunning(true);
-    row->addWidget(spinner, 0, Qt::AlignCenter);
-    showBody(holder, QStringLiteral("loading"));
+    showBody(overlayLoadingBody(18, 32, this), QStringLiteral("loading"));
     return;
   }
   entries_ = *list;
@@ -237,7 +219,7 @@ QWidget* CommandPalette::buildSwitcher() {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(20, 16, 20, 20);
   column->setSpacing(12);
-  column->addWidget(plainLabel(QStringLiteral("QUICK NAVIGATE"), pixelFont(font(), 11, QFont::Bold, 1.1),
+  column->addWidget(inkLabel(QStringLiteral("QUICK NAVIGATE"), pixelFont(font(), 11, QFont::Bold, 1.1),
                                korvelColors(this).textSecondary, holder));
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
@@ -266,7 +248,7 @@ QWidget* CommandPalette::buildEmpty() {
   column->setSpacing(10);
   const QColor grey = korvelColors(this).textSecondary;
   column->addWidget(KorvelIcons::icon(QStringLiteral("search"), 40, grey, holder), 0, Qt::AlignHCenter);
-  auto* text = plainLabel(QStringLiteral("Nothing matched."), pixelFont(font(), 14, QFont::Medium), grey, holder);
+  auto* text = inkLabel(QStringLiteral("Nothing matched."), pixelFont(font(), 14, QFont::Medium), grey, holder);
   text->setObjectName(QStringLiteral("nothingMatched"));
   column->addWidget(text, 0, Qt::AlignHCenter);
   const ActionEntry discover{QStringLiteral("Search and Discover \"") + query_ + QStringLiteral("\"..."),

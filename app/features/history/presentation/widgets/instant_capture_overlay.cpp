@@ -22,10 +22,11 @@
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/utils/clock.h"
-#include "core/widgets/busy_spinner.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/ink_label.h"
 #include "core/widgets/overlay_dialog.h"
 #include "features/history/domain/quick_finder_texts.h"
+#include "features/history/presentation/widgets/overlay_bodies.h"
 #include "features/history/presentation/widgets/palette_tiles.h"
 
 namespace korvel {
@@ -39,16 +40,6 @@ const QColor kInk(0xEE, 0xEF, 0xF3);
 const QColor kDim(0xEE, 0xEF, 0xF3, 120);
 const QColor kHover(255, 255, 255, 16);
 const QColor kError(0xFF, 0x6B, 0x6B);
-
-QLabel* inkLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
 
 // One clip: its payload on up to two lines, then the source and the age.
 class FinderClipTile : public QWidget {
@@ -194,22 +185,14 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
 void InstantCaptureOverlay::rebuildList() {
   const AsyncValue<std::vector<ClipSearchResult>> state = clipsProvider(container_).state();
   if (const auto* error = state.error()) {
-    auto* text = inkLabel(QStringLiteral("Error: ") + error->message, font(), kError, this);
+    QLabel* text = overlayErrorBody(error->message, font(), kError, 0, this);
     text->setObjectName(QStringLiteral("finderError"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setContentsMargins(24, 0, 24, 0);
     showBody(text, QStringLiteral("error"));
     return;
   }
   const std::optional<std::vector<ClipSearchResult>> list = state.value();
   if (!list) {
-    auto* holder = new QWidget(this);
-    auto* row = new QHBoxLayout(holder);
-    auto* spinner = new BusySpinner(holder, 20);
-    spinner->setRunning(true);
-    row->addWidget(spinner, 0, Qt::AlignCenter);
-    showBody(holder, QStringLiteral("loading"));
+    showBody(overlayLoadingBody(20, 0, this), QStringLiteral("loading"));
     return;
   }
   if (list->empty()) {

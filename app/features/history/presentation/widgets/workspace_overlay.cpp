@@ -25,6 +25,7 @@
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/ink_label.h"
 #include "core/widgets/shell_look.h"
 #include "features/history/domain/history_detail_texts.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
@@ -97,16 +98,6 @@ QToolButton* zoomTapIcon(const QString& icon, QWidget* parent) {
   button->setIcon(KorvelIcons::glyphIcon(KorvelIcons::data(icon), korvelColors(parent).textPrimary, 14));
   button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 12px; }"));
   return button;
-}
-
-QLabel* inkLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
 }
 
 void addDoneButton(QDialog* dialog, QVBoxLayout* column) {
