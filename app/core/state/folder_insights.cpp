@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/database/folder_membership.h"
 #include "core/database/korvel_database.h"
@@ -91,38 +90,18 @@ QString countWithShare(qint64 count, qint64 total) {
 
 // ---- the notifier ----
 
-FolderClipTalliesNotifier::FolderClipTalliesNotifier(ProviderContainer& container, qint64 folderId)
-    : container_(container), folderId_(folderId) {
-  connect(&collectionsProvider(container), &NotifierBase::changed, this, [this] { refresh(); });
-  refresh();
-}
+namespace {
 
-void FolderClipTalliesNotifier::refresh() {
-  const AsyncValue<std::vector<Collection>>& folders = collectionsProvider(container_).state();
-  std::optional<QString> prefix;
-  if (const auto loaded = folders.value()) {
-    prefix = collectionNameForId(loaded, folderId_);
-    if (!prefix) {
-      stop();
-      started_ = false;
-      const auto error = std::make_exception_ptr(std::out_of_range("no folder with this id"));
-      setValue(AsyncValue<FolderClipTallies>::failure(error, QStringLiteral("No folder with the id %1").arg(folderId_)));
-      return;
-    }
-  }
-  // A new folder list with the same name keeps the running query.
-  if (started_ && prefix == prefix_) return;
-  started_ = true;
-  prefix_ = prefix;
-
+// The facts of every unarchived clip of the folder, newest first, tallied on the database thread.
+std::unique_ptr<QueryWatch<FolderClipTallies>> watchFolderTallies(KorvelDatabase& db, qint64 folderId,
+                                                                  const std::optional<QString>& prefix) {
   const QString sql = QStringLiteral(
                           "SELECT DISTINCT c.id, c.timestamp, c.content_type, c.extracted_keywords, c.source_app "
                           "FROM clip_events c LEFT OUTER JOIN collection_items ci ON ci.clip_id = c.id "
                           "WHERE c.is_archived = 0 AND ") +
                       folderMembershipCondition(prefix) + QStringLiteral(" ORDER BY c.timestamp DESC, c.id");
-  const SqlArgs args = folderMembershipArgs(folderId_, prefix);
-  KorvelDatabase& db = dbProvider(container_);
-  follow(db.watch<FolderClipTallies>(
+  const SqlArgs args = folderMembershipArgs(folderId, prefix);
+  return db.watch<FolderClipTallies>(
       {db.clipEvents().aliasedName(), db.collectionItems().aliasedName()},
       [sql, args](DatabaseConnection& c) {
         std::vector<FolderClipFacts> facts;
@@ -133,8 +112,15 @@ void FolderClipTalliesNotifier::refresh() {
                                           optionalText(row.value(QStringLiteral("source_app")))});
         }
         return tallyFolderClips(facts);
-      }));
+      });
 }
+
+}  // namespace
+
+FolderClipTalliesNotifier::FolderClipTalliesNotifier(ProviderContainer& container, qint64 folderId)
+    : FolderQueryNotifier(container, folderId, [&container, folderId](const std::optional<QString>& prefix) {
+        return watchFolderTallies(dbProvider(container), folderId, prefix);
+      }) {}
 
 const AutoDisposeFamily<FolderClipTalliesNotifier, qint64> folderClipTalliesProvider{
     "folderClipTalliesProvider", [](ProviderContainer& c, const qint64& folderId) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/state/auto_dispose_family.h"
+#include "core/state/folder_query_notifier.h"
 #include "core/state/provider_container.h"
 #include "core/state/watched_value.h"
 
@@ -58,16 +59,9 @@ QString countWithShare(qint64 count, qint64 total);
 // The tallies of one folder's clips: those linked to it and, once the folder
 // list has loaded, those whose tag begins with the folder's name. Fails when
 // the loaded list holds no folder with the id.
-class FolderClipTalliesNotifier : public WatchedValueNotifier<FolderClipTallies> {
+class FolderClipTalliesNotifier : public FolderQueryNotifier<FolderClipTallies> {
  public:
   FolderClipTalliesNotifier(ProviderContainer& container, qint64 folderId);
-
- private:
-  void refresh();
-  ProviderContainer& container_;
-  qint64 folderId_;
-  bool started_ = false;
-  std::optional<QString> prefix_;
 };
 
 // Lives while a view holds it: a folder no longer shown stops its query.

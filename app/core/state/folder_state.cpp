@@ -1,7 +1,5 @@
 #include "core/state/folder_state.h"
 
-#include <stdexcept>
-
 namespace korvel {
 
 CollectionsNotifier::CollectionsNotifier(ProviderContainer& container) {
@@ -26,30 +24,9 @@ UnlinkedSearchesNotifier::UnlinkedSearchesNotifier(ProviderContainer& container)
 }
 
 CollectionClipsNotifier::CollectionClipsNotifier(ProviderContainer& container, qint64 folderId)
-    : container_(container), folderId_(folderId) {
-  connect(&collectionsProvider(container), &NotifierBase::changed, this, [this] { refresh(); });
-  refresh();
-}
-
-void CollectionClipsNotifier::refresh() {
-  const AsyncValue<std::vector<Collection>>& folders = collectionsProvider(container_).state();
-  std::optional<QString> prefix;
-  if (const auto loaded = folders.value()) {
-    prefix = collectionNameForId(loaded, folderId_);
-    if (!prefix) {
-      stop();
-      started_ = false;
-      const auto error = std::make_exception_ptr(std::out_of_range("no folder with this id"));
-      setValue(AsyncValue<std::vector<ClipEvent>>::failure(error, QStringLiteral("No folder with the id %1").arg(folderId_)));
-      return;
-    }
-  }
-  // A new folder list with the same name keeps the running query.
-  if (started_ && prefix == prefix_) return;
-  started_ = true;
-  prefix_ = prefix;
-  follow(dbProvider(container_).watchClipsInCollection(folderId_, prefix));
-}
+    : FolderQueryNotifier(container, folderId, [&container, folderId](const std::optional<QString>& prefix) {
+        return dbProvider(container).watchClipsInCollection(folderId, prefix);
+      }) {}
 
 GlobalClipsNotifier::GlobalClipsNotifier(ProviderContainer& container) {
   follow(dbProvider(container).watchAllClips(100));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
+#include "core/state/folder_query_notifier.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
 #include "core/state/watched_value.h"
@@ -62,16 +63,9 @@ class UnlinkedSearchesNotifier : public WatchedValueNotifier<std::vector<SavedSe
 // once the folder list has loaded, those whose tag begins with the folder's
 // name. Fails when the loaded list holds no folder with the id (a folder
 // deleted while its view is open).
-class CollectionClipsNotifier : public WatchedValueNotifier<std::vector<ClipEvent>> {
+class CollectionClipsNotifier : public FolderQueryNotifier<std::vector<ClipEvent>> {
  public:
   CollectionClipsNotifier(ProviderContainer& container, qint64 folderId);
-
- private:
-  void refresh();
-  ProviderContainer& container_;
-  qint64 folderId_;
-  bool started_ = false;
-  std::optional<QString> prefix_;
 };
 
 // The 100 most recent unarchived clips, newest first.
