@@ -3,7 +3,7 @@
 // "MAP SETTINGS": the map settings controls on a frosted pane, with a close
 // mark that returns to where the view was opened from.
 
-#include <QWidget>
+#include "core/widgets/frosted_pane_view.h"
 
 class QAbstractButton;
 
@@ -12,7 +12,7 @@ namespace korvel {
 class ProviderContainer;
 class HalvexDnaSettingsControls;
 
-class HalvexDnaSettingsView : public QWidget {
+class HalvexDnaSettingsView : public FrostedPaneView {
  public:
   explicit HalvexDnaSettingsView(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -21,18 +21,10 @@ class HalvexDnaSettingsView : public QWidget {
   QAbstractButton* closeButton() const { return close_; }
   HalvexDnaSettingsControls* controls() const { return controls_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   ProviderContainer& container_;
   QAbstractButton* close_ = nullptr;
   HalvexDnaSettingsControls* controls_ = nullptr;
 };
-
-// The frosted backdrop of a full-pane view: a translucent veil over the
-// window (darkening in dark mode, lightening in light mode).
-void paintFrostedVeil(QPainter& painter, const QRectF& area, bool dark);
 
 }  // namespace korvel

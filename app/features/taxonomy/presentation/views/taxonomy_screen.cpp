@@ -19,7 +19,6 @@
 #include "core/widgets/close_view_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
-#include "features/settings/presentation/views/halvex_dna_settings_view.h"
 #include "features/taxonomy/presentation/providers/taxonomy_providers.h"
 #include "features/taxonomy/presentation/widgets/connections_list.h"
 #include "features/taxonomy/presentation/widgets/empty_band.h"
@@ -101,7 +100,8 @@ void showState(QStackedLayout* stack, const AsyncValue<T>& value, QWidget* loadi
 
 }  // namespace
 
-TaxonomyScreen::TaxonomyScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+TaxonomyScreen::TaxonomyScreen(ProviderContainer& container, QWidget* parent)
+    : FrostedPaneView(parent), container_(container) {
   setObjectName(QStringLiteral("TaxonomyScreen"));
   page_ = new QStackedLayout(this);
   page_->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +118,7 @@ TaxonomyScreen::TaxonomyScreen(ProviderContainer& container, QWidget* parent) : 
 
   close_ = new CloseViewButton(QStringLiteral("Close Taxonomy"), this);
   close_->setObjectName(QStringLiteral("closeTaxonomy"));
+  setCloseMark(close_);
   connect(close_, &QAbstractButton::clicked, this, [this] { selectedViewProvider(container_).goBack(ViewType::settings); });
 
   connect(&taxonomyNotebooksProvider(container), &NotifierBase::changed, this, [this] { refreshPage(); });
@@ -133,16 +134,9 @@ TaxonomyScreen::TaxonomyScreen(ProviderContainer& container, QWidget* parent) : 
 }
 
 QWidget* TaxonomyScreen::buildContent() {
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* page = new QWidget;
-  page->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(40, 64, 40, 64);
-  column->setSpacing(0);
+  const FrostedPage frosted = makeFrostedPage(this, QMargins(40, 64, 40, 64));
+  QWidget* page = frosted.page;
+  QVBoxLayout* column = frosted.column;
 
   // Header.
   auto* header = new QHBoxLayout;
@@ -217,8 +211,7 @@ QWidget* TaxonomyScreen::buildContent() {
     connectionPart_->addWidget(w);
   column->addWidget(connectionBox);
   column->addStretch(1);
-  scroll->setWidget(page);
-  return scroll;
+  return frosted.scroll;
 }
 
 void TaxonomyScreen::refreshPage() {
@@ -351,17 +344,6 @@ void TaxonomyScreen::deleteConnection(const HalvexConnection& connection) {
       });
   undoProvider(container_).push(command);
   fireAndForget(command.redo(), command.label);
-}
-
-void TaxonomyScreen::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintFrostedVeil(p, QRectF(rect()), shellIsDark(this));
-}
-
-void TaxonomyScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  close_->move(width() - 20 - 26, 8);
-  close_->raise();
 }
 
 }  // namespace korvel

@@ -5,11 +5,10 @@
 // the term connections that touch it. Term edits and connection deletions are
 // undoable commands that always write to the notebook they were made for.
 
-#include <QWidget>
-
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/widgets/frosted_pane_view.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -25,7 +24,7 @@ class TermPanel;
 class BusySpinner;
 class TextPromptDialog;
 
-class TaxonomyScreen : public QWidget {
+class TaxonomyScreen : public FrostedPaneView {
  public:
   explicit TaxonomyScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -50,8 +49,6 @@ class TaxonomyScreen : public QWidget {
   QLabel* pageError() const { return pageError_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* buildContent();
