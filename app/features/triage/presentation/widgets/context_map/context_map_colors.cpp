@@ -50,6 +50,18 @@ double relativeLuminance(const QColor& color) {
   return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
 }
 
+double luminanceContrast(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor laidOver(const QColor& color, const QColor& below) {
+  const double a = color.alphaF();
+  const auto ch = [a](float top, float under) { return float(top * a + under * (1 - a)); };
+  return QColor::fromRgbF(ch(color.redF(), below.redF()), ch(color.greenF(), below.greenF()),
+                          ch(color.blueF(), below.blueF()));
+}
+
 QColor WordColorRamp::resolve(bool selected, double x) const {
   const double t = std::clamp(x, 0.0, 1.0);
   const QColor base = t >= 0.58 ? lerpArgb(mid, high, (t - 0.58) / 0.42) : lerpArgb(low, mid, t / 0.58);
@@ -105,17 +117,21 @@ QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double dept
 
 QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered,
                      double emphasis) {
-  const double luminance = relativeLuminance(fill);
-  const bool vividTheme =
-      look.variant == ThemeVariant::cyber || look.variant == ThemeVariant::bioglow || look.variant == ThemeVariant::candy;
-  const bool vivid = vividTheme && luminance > 0.42;
-  const bool lightText = !vivid && (luminance < 0.32 || word.weight > 0.6);
+  // The pill is translucent: its text stands on the fill and what shows through it.
+  const QColor backdrop = look.backdrop.isValid() ? QColor(look.backdrop.rgb())
+                                                  : (look.isDarkMode ? QColor(Qt::black) : QColor(Qt::white));
+  const QColor pill = laidOver(fill, backdrop);
   const QColor ink = look.variant == ThemeVariant::candy ? kSlate : (look.isDarkMode ? rgb(0x001007) : rgb(0x332211));
-  QColor base = lightText ? QColor(Qt::white) : withAlpha(ink, 0.96);
-  if (hovered) return vivid ? base : QColor(Qt::white);
-  if (emphasis > 0 && !lightText)
-    base = lerpArgb(base, look.isDarkMode ? QColor(Qt::white) : frequencyColor(word, look, true),
-                    std::clamp(0.35 * emphasis, 0.0, 1.0));
+  const QColor darkText = withAlpha(ink, 0.96);
+  const bool lightText = luminanceContrast(Qt::white, pill) >= luminanceContrast(laidOver(darkText, pill), pill);
+  QColor base = lightText ? QColor(Qt::white) : darkText;
+  if (hovered) return base;
+  if (emphasis > 0 && !lightText) {
+    // A selected word's dark text takes a little of the light or of its ramp, while it still reads as well as 4.5:1.
+    const QColor tinted = lerpArgb(base, look.isDarkMode ? QColor(Qt::white) : frequencyColor(word, look, true),
+                                   std::clamp(0.35 * emphasis, 0.0, 1.0));
+    if (luminanceContrast(laidOver(tinted, pill), pill) >= 4.5) base = tinted;
+  }
   if (look.hasSelection && emphasis == 0) base.setAlphaF(float(base.alphaF() * 0.52));
   return base;
 }

@@ -22,6 +22,9 @@ struct PillLook {
   ThemeVariant variant = ThemeVariant::astra;
   bool isDarkMode = true;
   bool hasSelection = false;
+  // What the translucent pills are laid over: the theme's window colour
+  // (black or white by the mode when none is given).
+  QColor backdrop;
 };
 
 const WordColorRamp& wordColorRamp(ThemeVariant variant, bool oddStrand, bool isDarkMode);
@@ -30,11 +33,16 @@ QColor frequencyColor(const CanvasWord& word, const PillLook& look, bool selecte
 QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered, double depthOpacity, double emphasis);
 QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
                        bool isHovered);
+// Light or dark text, whichever reads better on the pill as it shows: `fill` laid over the backdrop.
 QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered, double emphasis);
 
 // Per channel, straight alpha.
 QColor lerpArgb(const QColor& a, const QColor& b, double t);
 double relativeLuminance(const QColor& color);
+// The contrast ratio of two opaque colours (1 to 21).
+double luminanceContrast(const QColor& a, const QColor& b);
+// `color` laid over the opaque `below`: an opaque colour.
+QColor laidOver(const QColor& color, const QColor& below);
 // clamp(value / 255, 0, 1).
 double alphaFrom255(int value);
 

@@ -284,7 +284,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     const std::vector<CanvasWord>& words = *input.words;
     const QPointF centre(size.width() / 2, size.height() / 2);
     const bool hasSelection = !input.currentSelection.isEmpty() || !input.previousSelection.isEmpty();
-    const PillLook look{input.themeVariant, input.isDarkMode, hasSelection};
+    const PillLook look{input.themeVariant, input.isDarkMode, hasSelection, input.backdrop};
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
     const auto emphasisOf = [&](const CanvasWord& w) {

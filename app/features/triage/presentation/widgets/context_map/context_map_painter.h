@@ -59,6 +59,7 @@ struct CanvasPaintInput {
   const std::vector<WordConnection>* connections = nullptr;
   bool isDarkMode = true;
   QColor accent;
+  QColor backdrop;  // the theme's window colour, under the pills
   QSet<QString> currentSelection;
   QSet<QString> previousSelection;
   double selectionProgress = 1.0;

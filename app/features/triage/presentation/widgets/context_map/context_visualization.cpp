@@ -456,6 +456,7 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   input.connections = &model_.connections;
   input.isDarkMode = config_.isDarkMode;
   input.accent = korvelColors(this).accent;
+  input.backdrop = palette().color(QPalette::Window);
   input.currentSelection = currentSelection_;
   input.previousSelection = previousSelection_;
   input.selectionProgress = selectionProgress();

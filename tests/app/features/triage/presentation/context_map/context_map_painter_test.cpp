@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/theme/korvel_theme.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
 
@@ -62,6 +63,33 @@ TEST(ContextMapPainting, FontSizesStayBetween9And26) {
   EXPECT_EQ(pillMetrics(word(0.7, 0), false, 0).fontWeight, 700);
   EXPECT_EQ(pillMetrics(word(0.5, 0), false, 0).fontWeight, 600);
   EXPECT_EQ(pillMetrics(word(0.2, 0), false, 0).fontWeight, 500);
+}
+
+// Every word, at every weight and depth, hovered, emphasised or not, in every
+// theme: its text reads on its pill as the pill shows over the theme's window.
+TEST(ContextMapPainting, WordsReadOnThePillsTheThemeShows) {
+  for (int v = 0; v < 5; ++v) {
+    const auto variant = ThemeVariant(v);
+    for (bool dark : {false, true}) {
+      const KorvelThemeData& theme =
+          dark ? KorvelTheme::darkThemeForVariant(variant) : KorvelTheme::lightThemeForVariant(variant);
+      const PillLook look{variant, dark, false, theme.palette().color(QPalette::Window)};
+      for (bool odd : {false, true})
+        for (double weight : {0.0, 0.3, 0.58, 0.8, 1.0})
+          for (double z : {-250.0, 0.0, 250.0})
+            for (bool hovered : {false, true})
+              for (double emphasis : {0.0, 1.0}) {
+                const CanvasWord w = word(weight, z, odd);
+                const PillMetrics m = pillMetrics(w, hovered, emphasis);
+                const QColor fill = pillFillColor(w, look, hovered, m.depthOpacity, emphasis);
+                const QColor pill = laidOver(fill, look.backdrop);
+                const QColor text = laidOver(pillTextColor(w, look, fill, hovered, emphasis), pill);
+                EXPECT_GE(luminanceContrast(text, pill), 3.0)
+                    << themeVariantName(variant).toStdString() << (dark ? " dark" : " light") << " odd " << odd
+                    << " weight " << weight << " z " << z << " hovered " << hovered << " emphasis " << emphasis;
+              }
+    }
+  }
 }
 
 TEST(ContextMapPainting, SelectionEmphasisFadesInAndOut) {
