@@ -412,9 +412,16 @@ void NudgeCard::applyLook() {
   thumbsDown_->setProperty("tone", down);
 }
 
+// The colours follow the theme around the card: the one it is shown in (it may
+// have been made outside any themed window) and every switch while it shows.
 void NudgeCard::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) applyLook();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyLook();
   QWidget::changeEvent(event);
+}
+
+void NudgeCard::showEvent(QShowEvent* event) {
+  applyLook();
+  QWidget::showEvent(event);
 }
 
 void NudgeCard::startAnimations() {

@@ -24,6 +24,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
+#include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/nudge_card.h"
 #include "features/triage/presentation/widgets/nudge_card_text.h"
 
@@ -329,6 +330,42 @@ TEST_F(NudgeCardTest, ExploreMoreCountsAsFollowedOnceTheDiscoveryHasRun) {
   EXPECT_EQ(session().state().lastDiscoveryKeywords, (QStringList{"battery", "tariff"}));
   EXPECT_EQ(ids(), QStringList{"summarizer_Solar"}) << "the discovery is still running";
   ASSERT_TRUE(waitUntil([&] { return ids().isEmpty(); }, 20000));
+}
+
+// The card's colours follow the theme around it: when it is shown in a window
+// other than the one it was made in, and when the theme switches while it shows.
+TEST_F(NudgeCardTest, TheCardTakesTheThemeItIsShownInAndFollowsSwitches) {
+  KorvelThemeHost* host = KorvelThemeHost::of(&window);
+  ASSERT_TRUE(host);
+  const auto expectLook = [&](bool dark) {
+    const DetailLook look = DetailLook::of(card);
+    ASSERT_EQ(look.dark, dark);
+    EXPECT_TRUE(card->findChild<QLabel*>("atomLabel")->styleSheet().contains(cssColor(look.text))) << dark;
+    EXPECT_TRUE(card->findChild<QLabel*>("intentText")->styleSheet().contains(cssColor(look.muted))) << dark;
+    EXPECT_TRUE(card->findChild<QLabel*>("traceText")->styleSheet().contains(cssColor(look.muted))) << dark;
+    EXPECT_TRUE(card->findChild<QLabel*>("routineIcon")->styleSheet().contains(cssColor(withOpacity(card->accent(), 0.16))))
+        << dark;
+  };
+
+  // Made in a page outside any themed window, then shown in the dark one.
+  host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::cyber), false);
+  add({tagPulse(0.93)});
+  auto* page = new QWidget;
+  auto* pageColumn = new QVBoxLayout(page);
+  card = new NudgeCard(container, list().state().back(), QMargins(0, 0, 0, 16), page);
+  pageColumn->addWidget(card);
+  column->addWidget(page);
+  QTest::qWait(20);
+  ASSERT_TRUE(card->isVisible());
+  expectLook(true);
+
+  for (const bool dark : {false, true}) {
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   true);
+    QTest::qWait(KorvelThemeHost::kSwitchDurationMs + 100);
+    expectLook(dark);
+  }
 }
 
 // Several kinds in one column, in each theme.
