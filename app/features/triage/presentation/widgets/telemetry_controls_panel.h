@@ -1,7 +1,8 @@
 #pragma once
 
-// The telemetry controls: whether learning runs (a switch that pauses it),
-// the diagnostics export and the learning reset. The review hub's learning
+// The telemetry controls: whether learning runs (the state word, "Active" or
+// "Paused", beside a switch that is on while learning runs and pauses it when
+// turned off), the diagnostics export and the learning reset. The review hub's learning
 // section and the settings' analytics section both show it.
 
 #include <QAbstractButton>
@@ -54,8 +55,9 @@ class TelemetryControlsPanel : public QWidget {
                          QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
-  // Null while the paused flag is loading or could not be read.
-  KorvelSwitch* pauseSwitch() const;
+  // The learning switch (on while learning runs); null while the paused flag
+  // is loading or could not be read.
+  KorvelSwitch* learningSwitch() const;
   QLabel* stateLabel() const { return state_; }
   TelemetryControlButton* exportButton() const { return export_; }
   TelemetryControlButton* resetButton() const { return reset_; }
@@ -73,6 +75,8 @@ class TelemetryControlsPanel : public QWidget {
 
  private:
   void showPausedState();
+  // The state word and the switch, always together.
+  void showLearning(bool paused);
   void applyLook();
 
   ProviderContainer& container_;
