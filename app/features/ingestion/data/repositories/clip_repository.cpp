@@ -130,21 +130,7 @@ void setArchived(DatabaseConnection& c, const QString& id, bool archived) {
 
 QFuture<QString> ClipRepository::saveClipEvent(ClipEventsCompanion companion) {
   return db_.run([companion = std::move(companion)](DatabaseConnection& c) -> QString {
-    const QString contentHash = companion.contentHash.value().value_or(QString());
-    const auto mergeInto = [&](const QString& id) {
-      mergeData(c, id, mergeable(companion.articleText), mergeable(companion.generatedSummary), mergeable(companion.tag));
-      return id;
-    };
-    if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
-    try {
-      c.insert(companion);
-    } catch (...) {
-      // Typically a concurrent save of the same content that won the unique hash.
-      const std::exception_ptr insertError = std::current_exception();
-      if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
-      std::rethrow_exception(insertError);
-    }
-    return companion.id.value().value_or(QString());
+    return clip_rows::saveClipEvent(c, companion);
   });
 }
 
@@ -154,11 +140,7 @@ QFuture<void> ClipRepository::mergeClipEventData(const QString& id, Value<QStrin
 }
 
 QFuture<void> ClipRepository::touchClip(const QString& id) {
-  return db_.run([id](DatabaseConnection& c) {
-    ClipEventsCompanion update;
-    update.timestamp = currentTime();
-    c.update(update, kById, {id});
-  });
+  return db_.run([id](DatabaseConnection& c) { clip_rows::touchClip(c, id); });
 }
 
 QFuture<std::optional<QString>> ClipRepository::findClipIdByHash(const QString& contentHash) {
@@ -198,4 +180,37 @@ QFuture<void> ClipRepository::restoreClip(const QString& id) {
   return db_.run([id](DatabaseConnection& c) { setArchived(c, id, false); });
 }
 
+namespace clip_rows {
+
+std::optional<QString> findClipIdByHash(DatabaseConnection& c, const QString& contentHash) {
+  return idByHash(c, contentHash);
+}
+
+std::optional<ClipEvent> getClipById(DatabaseConnection& c, const QString& id) { return clipById(c, id); }
+
+void touchClip(DatabaseConnection& c, const QString& id) {
+  ClipEventsCompanion update;
+  update.timestamp = currentTime();
+  c.update(update, kById, {id});
+}
+
+QString saveClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion) {
+  const QString contentHash = companion.contentHash.value().value_or(QString());
+  const auto mergeInto = [&](const QString& id) {
+    mergeData(c, id, mergeable(companion.articleText), mergeable(companion.generatedSummary), mergeable(companion.tag));
+    return id;
+  };
+  if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
+  try {
+    c.insert(companion);
+  } catch (...) {
+    // Typically a concurrent save of the same content that won the unique hash.
+    const std::exception_ptr insertError = std::current_exception();
+    if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
+    std::rethrow_exception(insertError);
+  }
+  return companion.id.value().value_or(QString());
+}
+
+}  // namespace clip_rows
 }  // namespace korvel

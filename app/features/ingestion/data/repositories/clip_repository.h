@@ -47,6 +47,14 @@ class ClipRepository {
   KorvelDatabase& db_;
 };
 
+// The same operations for a task that already runs on the database thread.
+namespace clip_rows {
+std::optional<QString> findClipIdByHash(DatabaseConnection& c, const QString& contentHash);
+std::optional<ClipEvent> getClipById(DatabaseConnection& c, const QString& id);
+void touchClip(DatabaseConnection& c, const QString& id);
+QString saveClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion);
+}  // namespace clip_rows
+
 extern const Provider<ClipRepository> clipRepositoryProvider;
 
 }  // namespace korvel

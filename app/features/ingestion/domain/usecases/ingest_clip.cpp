@@ -25,6 +25,7 @@
 #include "features/ingestion/domain/usecases/content_type_detection.h"
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
+#include "features/ingestion/domain/usecases/text_ingest_step.h"
 #include "features/triage/domain/content_kind.h"
 #include "features/triage/domain/safety_gate.h"
 
@@ -88,9 +89,11 @@ FileDigest digestFile(const QString& path, bool isImage) {
   return digest;
 }
 
+}  // namespace
+
 // Everything the road learns from the content itself: computed off the UI
 // thread, since a text may be long and a file large.
-struct ContentAnalysis {
+struct IngestContentAnalysis {
   QString type;
   QString payload;
   QString contentHash;
@@ -104,8 +107,10 @@ struct ContentAnalysis {
   bool isTextual() const { return type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url); }
 };
 
-ContentAnalysis analyseContent(const QString& trimmed) {
-  ContentAnalysis a;
+namespace {
+
+IngestContentAnalysis analyseContent(const QString& trimmed) {
+  IngestContentAnalysis a;
   a.type = determineContentType(trimmed);
   a.payload = canonicalizePayload(trimmed, a.type);
   a.contentHash = generateSha256(a.payload);
@@ -126,20 +131,19 @@ ContentAnalysis analyseContent(const QString& trimmed) {
   return a;
 }
 
-// Comparisons with the candidates this small are made where the ingest
-// stands: a few dozen merges of integer lists, far less than the two thread
-// hand-overs of a trip to the triage pool. Larger ones go to the pool.
-constexpr qsizetype kComparedInPlaceTokens = 65536;
+// A new clip's row; its tag is set once the routing has spoken.
+ClipEventsCompanion newClipRow(const QString& type, const QString& payload, const QString& contentHash,
+                               const std::optional<QString>& securityScopedBookmark) {
+  const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  ClipEventsCompanion row = ClipEventsCompanion::insert(newId, QStringLiteral("created"), type, payload, contentHash);
+  row.securityScopedBookmark = Value<QString>(securityScopedBookmark);
+  return row;
+}
 
-bool comparesInPlace(const std::shared_ptr<const TokenSet>& tokens, const std::vector<RecentClipSnapshot>& candidates) {
-  if (!tokens) return false;
-  qsizetype work = 0;
-  for (const RecentClipSnapshot& candidate : candidates) {
-    if (!candidate.tokens) return false;  // would be tokenised first
-    work += tokens->size() + candidate.tokens->size();
-    if (work > kComparedInPlaceTokens) return false;
-  }
-  return true;
+void logOversized(const IngestContentAnalysis& analysis) {
+  // Kind and length only: the content itself never reaches a log.
+  logger().warning("Refused content over the clipboard size limit: " + analysis.type + ", " +
+                   QString::number(analysis.payload.size()) + " characters");
 }
 
 struct PerceptualMatch {
@@ -204,12 +208,12 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
 
   // Typing, hashing, fingerprinting and screening run off the UI thread.
-  QFuture<ContentAnalysis> analysing = QtConcurrent::run([content, config] {
-    ContentAnalysis analysis = analyseContent(content.trimmed());
+  QFuture<IngestContentAnalysis> analysing = QtConcurrent::run([content, config] {
+    IngestContentAnalysis analysis = analyseContent(content.trimmed());
     analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
     return analysis;
   });
-  const ContentAnalysis analysis = co_await awaitFuture(analysing, this);
+  const IngestContentAnalysis analysis = co_await awaitFuture(analysing, this);
   const QString& type = analysis.type;
   const QString& payload = analysis.payload;
   const QString& contentHash = analysis.contentHash;
@@ -222,38 +226,46 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   if (analysis.fileReadError)
     logger().warning("Failed to read file content for hashing, falling back to path hash: " + *analysis.fileReadError);
 
+  if (analysis.isTextual()) {
+    // Texts and links: the checks, the gate and the store in one database task.
+    TextIngestRequest request;
+    request.type = type;
+    request.payload = payload;
+    request.contentHash = contentHash;
+    request.fingerprintClipId = deps_.registry->findClipId(fingerprint);
+    request.profile = analysis.profile;
+    request.sensitivity = analysis.sensitivity;
+    request.gatePayload = analysis.gatePayload;
+    request.config = deps_.gate->config();
+    request.newClip = newClipRow(type, payload, contentHash, securityScopedBookmark);
+    request.window = candidates_.keptWindow();
+    QFuture<TextIngestOutcome> stepping =
+        deps_.db->run([request = std::move(request)](DatabaseConnection& c) { return runTextIngestStep(c, request); });
+    const TextIngestOutcome outcome = co_await awaitFuture(stepping, this);
+    if (outcome.kind != TextIngestOutcome::Kind::undecided) co_return finishTextIngest(outcome, analysis);
+    // Not decided there: the duplicate checks are done, the triage goes the general way.
+  }
+
   // Exact duplicate, archived clips included.
   // The near-duplicate candidates are read right behind the exact-hash
   // lookup, on the same database thread, so they are ready when the
   // duplicate checks let the content through (and unused when they do not).
-  QFuture<std::optional<QString>> findingHash = deps_.repository->findClipIdByHash(contentHash);
+  std::optional<QFuture<std::optional<QString>>> findingHash;
+  if (!analysis.isTextual()) findingHash = deps_.repository->findClipIdByHash(contentHash);
   QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(analysis.profile, config);
-  const std::optional<QString> existing = co_await awaitFuture(findingHash, this);
-  if (existing) {
-    const QString id = *existing;
-    logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
-    QFuture<void> touching = deps_.repository->touchClip(id);
-    co_await awaitFuture(touching, this);
-    if (!fingerprint.isEmpty()) deps_.registry->upsert(id, fingerprint);
-    QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(id);
-    const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
-    if (clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag))
-      queueEnrichment("Re-Enrichment (" + id + ")", id, payload);
-    co_return id;
-  }
-
-  // Semantic duplicate; a registry entry of an archived or deleted clip is stale.
-  if (!fingerprint.isEmpty()) {
-    if (const std::optional<QString> known = deps_.registry->findClipId(fingerprint)) {
-      const QString id = *known;
+  if (findingHash) {
+    QFuture<std::optional<QString>> finding = *findingHash;
+    const std::optional<QString> existing = co_await awaitFuture(finding, this);
+    if (existing) {
+      const QString id = *existing;
+      logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
+      QFuture<void> touching = deps_.repository->touchClip(id);
+      co_await awaitFuture(touching, this);
       QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(id);
       const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
-      if (clip && !clip->isArchived) {
-        logger().info("Semantic fingerprint duplicate detected. Touching clip: " + id);
-        QFuture<void> touching = deps_.repository->touchClip(id);
-        co_await awaitFuture(touching, this);
-        co_return id;
-      }
+      if (clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag))
+        queueEnrichment("Re-Enrichment (" + id + ")", id, payload);
+      co_return id;
     }
   }
 
@@ -311,28 +323,64 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
 
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
-    // Kind and length only: the content itself never reaches a log.
-    logger().warning("Refused content over the clipboard size limit: " + type + ", " +
-                     QString::number(payload.size()) + " characters");
+    logOversized(analysis);
     co_return std::nullopt;
   }
 
-  const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QString tag = decision.tag.value_or(kProcessingTag);
-  ClipEventsCompanion companion =
-      ClipEventsCompanion::insert(newId, QStringLiteral("created"), type, payload, contentHash);
+  ClipEventsCompanion companion = newClipRow(type, payload, contentHash, securityScopedBookmark);
   companion.tag = tag;
-  companion.securityScopedBookmark = Value<QString>(securityScopedBookmark);
   QFuture<QString> saving = deps_.repository->saveClipEvent(companion);
   const QString savedId = co_await awaitFuture(saving, this);
-  logger().info("Saved event: " + savedId + " (Type: " + type + ", Priority: " + toString(decision.priority) + ")");
-
-  if (tag != QLatin1String("#Binary") && tag != QLatin1String("#Sensitive"))
-    queueEnrichment("Enrichment (" + savedId + ")", savedId, payload);
-  if (!fingerprint.isEmpty()) deps_.registry->upsert(savedId, fingerprint);
-  // The next ingest compares with this text without working out its profile again.
-  if (analysis.isTextual()) candidates_.remember(savedId, contentHash, analysis.profile);
+  afterStore(savedId, tag, decision, analysis);
   co_return savedId;
+}
+
+void IngestClipUseCase::afterStore(const QString& savedId, const QString& tag, const RoutingDecision& decision,
+                                   const IngestContentAnalysis& analysis) {
+  logger().info("Saved event: " + savedId + " (Type: " + analysis.type + ", Priority: " + toString(decision.priority) +
+                ")");
+  if (tag != QLatin1String("#Binary") && tag != QLatin1String("#Sensitive"))
+    queueEnrichment("Enrichment (" + savedId + ")", savedId, analysis.payload);
+  if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(savedId, analysis.fingerprint);
+  // The next ingest compares with this text without working out its profile again.
+  if (analysis.isTextual()) candidates_.remember(savedId, analysis.contentHash, analysis.profile);
+}
+
+std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutcome& outcome,
+                                                           const IngestContentAnalysis& analysis) {
+  using Kind = TextIngestOutcome::Kind;
+  const QString& id = outcome.clipId;
+  switch (outcome.kind) {
+    case Kind::exactDuplicate:
+      logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
+      if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(id, analysis.fingerprint);
+      if (outcome.needsEnrichment) queueEnrichment("Re-Enrichment (" + id + ")", id, analysis.payload);
+      return id;
+    case Kind::semanticDuplicate:
+      logger().info("Semantic fingerprint duplicate detected. Touching clip: " + id);
+      return id;
+    case Kind::undecided:
+      break;
+    case Kind::nearDuplicate:
+    case Kind::oversized:
+    case Kind::stored:
+      logger().debug("Triage result: " + outcome.result.toString());
+      logger().debug("Routing decision: " + outcome.decision.toString());
+      break;
+  }
+  if (outcome.kind == Kind::nearDuplicate) {
+    logger().info("Near-duplicate detected (sim=" + QString::number(outcome.result.sim, 'f', 3) +
+                  "). Touching existing clip: " + id);
+    if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(id, analysis.fingerprint);
+    return id;
+  }
+  if (outcome.kind == Kind::oversized) {
+    logOversized(analysis);
+    return std::nullopt;
+  }
+  afterStore(id, outcome.decision.tag.value_or(kProcessingTag), outcome.decision, analysis);
+  return id;
 }
 
 void IngestClipUseCase::queueEnrichment(const QString& label, const QString& clipId, const QString& payload) {

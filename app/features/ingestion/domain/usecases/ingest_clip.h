@@ -32,6 +32,8 @@ class PipelineActivityNotifier;
 class WorkloadQueue;
 class ClipEnrichmentHandoff;
 struct ClipEvent;
+struct IngestContentAnalysis;
+struct TextIngestOutcome;
 
 struct IngestDependencies {
   ClipRepository* repository = nullptr;
@@ -70,6 +72,11 @@ class IngestClipUseCase : public QObject {
   UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark);
   UiTask<void> retriageInternal(QString clipId, QString source, QString type);
   void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
+  // The UI thread's part once a text ingest was decided on the database thread.
+  std::optional<QString> finishTextIngest(const TextIngestOutcome& outcome, const IngestContentAnalysis& analysis);
+  // Logs a new clip and hands it to the registry, the enrichment and the kept profiles.
+  void afterStore(const QString& savedId, const QString& tag, const RoutingDecision& decision,
+                  const IngestContentAnalysis& analysis);
 
   IngestDependencies deps_;
   SmartIngestionRouter router_;

@@ -12,12 +12,16 @@
 namespace korvel {
 namespace {
 
-// The recent-clip window, newest first. ("+" keeps SQLite from choosing the
-// content-type index, which would sort every text of the library; walking
-// the time index from the newest end stops after the window.)
+// The recent-clip window, newest first; clips of the same second newest row
+// first, which is the order of the time index walked from its newest end.
+// ("+" keeps SQLite from choosing the content-type index, which would sort
+// every text of the library; walking the time index stops after the window.)
 const QString kWindowSql = QStringLiteral(
-    "SELECT \"id\", \"content_hash\" FROM \"clip_events\" WHERE \"is_archived\" = 0 AND +\"content_type\" IN "
-    "('text', 'url') ORDER BY \"timestamp\" DESC LIMIT ?");
+    "SELECT \"id\", \"content_hash\", \"timestamp\", rowid FROM \"clip_events\" WHERE \"is_archived\" = 0 AND "
+    "+\"content_type\" IN ('text', 'url') ORDER BY \"timestamp\" DESC, rowid DESC LIMIT ?");
+const QString kInsertedSql = QStringLiteral(
+    "SELECT \"timestamp\" FROM \"clip_events\" WHERE rowid = ? AND \"is_archived\" = 0 AND "
+    "\"content_type\" IN ('text', 'url')");
 const QString kPayloadsSql =
     QStringLiteral("SELECT \"id\", \"content_hash\", \"payload\" FROM \"clip_events\" WHERE \"id\" IN (%1)");
 
@@ -37,6 +41,8 @@ QString textOf(const SqlValue& value) {
 struct WindowClip {
   QString id;
   QString contentHash;
+  qint64 timestamp = 0;
+  qint64 rowid = 0;
   std::optional<SimilarityProfile> profile;
   std::optional<QString> payload;
 };
@@ -46,11 +52,14 @@ std::vector<WindowClip> readWindow(DatabaseConnection& c, RecentClipProfiles& pr
                                    const std::optional<QString>& excludeId) {
   std::vector<WindowClip> clips;
   std::vector<std::pair<QString, QString>> keys;
+  std::vector<std::pair<qint64, qint64>> places;  // time, row
   keys.reserve(size_t(std::max<qint64>(limit, 0)));
+  places.reserve(keys.capacity());
   c.forEachRow(kWindowSql, {limit}, [&](sqlite3_stmt* row) {
     QString id = columnText(row, 0);
     if (excludeId && id == *excludeId) return;
     keys.emplace_back(std::move(id), columnText(row, 1));
+    places.emplace_back(sqlite3_column_int64(row, 2), sqlite3_column_int64(row, 3));
   });
   // The known profiles; clips that left the window (newer ones came, or they
   // were archived or deleted) are forgotten.
@@ -59,7 +68,8 @@ std::vector<WindowClip> readWindow(DatabaseConnection& c, RecentClipProfiles& pr
   clips.reserve(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     if (!known[i]) missing.push_back(keys[i].first);
-    clips.push_back(WindowClip{keys[i].first, keys[i].second, std::move(known[i]), std::nullopt});
+    clips.push_back(WindowClip{keys[i].first, keys[i].second, places[i].first, places[i].second,
+                               std::move(known[i]), std::nullopt});
   }
   if (missing.empty()) return clips;
 
@@ -74,6 +84,11 @@ std::vector<WindowClip> readWindow(DatabaseConnection& c, RecentClipProfiles& pr
     if (it != texts.constEnd() && it->first == clip.contentHash) clip.payload = it->second;
   }
   return clips;
+}
+
+// Texts over the clipboard size limit are no candidates (0: no limit).
+bool overSizeLimit(const SimilarityProfile& profile, const TriageConfig& config) {
+  return config.clipboardSizeLimit > 0 && profile.length > config.clipboardSizeLimit;
 }
 
 // Works out the missing profiles (kept for the next time) and selects.
@@ -91,8 +106,7 @@ std::vector<RecentClipSnapshot> selectFrom(const std::vector<WindowClip>& clips,
     } else {
       continue;  // gone or changed since the window was read
     }
-    // Texts over the clipboard size limit are no candidates (0: no limit).
-    if (config.clipboardSizeLimit > 0 && profile.length > config.clipboardSizeLimit) continue;
+    if (overSizeLimit(profile, config)) continue;
     records.push_back({clip.id, std::move(profile)});
   }
   return selectDedupCandidates(payload, records, config);
@@ -112,8 +126,78 @@ struct WindowRead {
 
 }  // namespace
 
+std::optional<std::vector<RecentClipSnapshot>> KeptRecentWindow::select(DatabaseConnection& c,
+                                                                        const SimilarityProfile& payload,
+                                                                        const TriageConfig& config) {
+  const qint64 limit = config.recentClipWindow;
+  const ClipStamp stamp = c.attached<ClipChangeStamp>().read();
+  if (!valid_ || stamp != stamp_ || limit != limit_) {
+    valid_ = false;
+    std::vector<WindowClip> read = readWindow(c, *profiles_, limit, std::nullopt);
+    if (std::any_of(read.begin(), read.end(), [](const WindowClip& clip) { return !clip.profile; }))
+      return std::nullopt;  // profiles to work out first
+    clips_.clear();
+    positions_.clear();
+    clips_.reserve(read.size());
+    positions_.reserve(read.size());
+    for (WindowClip& clip : read) {
+      clips_.push_back({clip.id, std::move(*clip.profile)});
+      positions_.push_back({std::move(clip.contentHash), clip.timestamp, clip.rowid});
+    }
+    stamp_ = stamp;
+    limit_ = limit;
+    valid_ = true;
+  }
+  const bool anyOverLimit = std::any_of(clips_.begin(), clips_.end(), [&config](const ProfiledClip& clip) {
+    return overSizeLimit(clip.profile, config);
+  });
+  if (!anyOverLimit) return selectDedupCandidates(payload, clips_, config);
+  std::vector<ProfiledClip> records;
+  for (const ProfiledClip& clip : clips_)
+    if (!overSizeLimit(clip.profile, config)) records.push_back(clip);
+  return selectDedupCandidates(payload, records, config);
+}
+
+void KeptRecentWindow::insertedText(DatabaseConnection& c, qint64 rowid, const QString& clipId,
+                                    const QString& contentHash, const SimilarityProfile& profile) {
+  // Kept whatever comes of the window, so that reading it again finds the profile.
+  profiles_->insert(clipId, contentHash, profile);
+  if (!valid_) return;
+  const ClipStamp now = c.attached<ClipChangeStamp>().read();
+  if (!now.followsBy(stamp_, 1)) {
+    valid_ = false;
+    return;
+  }
+  const SqlValue time = c.selectValue(kInsertedSql, {rowid});
+  if (isNull(time)) {
+    // Archived or of another kind: the window is what it was.
+    stamp_ = now;
+    return;
+  }
+  const qint64 timestamp = readInteger(time);
+  // The new row leads the window only when it comes first in the time order
+  // (a clock set back would place it further down: read the window again).
+  if (!positions_.empty()) {
+    const Position& newest = positions_.front();
+    if (timestamp < newest.timestamp || (timestamp == newest.timestamp && rowid < newest.rowid)) {
+      valid_ = false;
+      return;
+    }
+  }
+  clips_.insert(clips_.begin(), ProfiledClip{clipId, profile});
+  positions_.insert(positions_.begin(), Position{contentHash, timestamp, rowid});
+  if (qint64(clips_.size()) > limit_) {
+    profiles_->remove(clips_.back().id);
+    clips_.pop_back();
+    positions_.pop_back();
+  }
+  stamp_ = now;
+}
+
 RecentClipCandidates::RecentClipCandidates(KorvelDatabase& db)
-    : db_(db), profiles_(std::make_shared<RecentClipProfiles>()) {}
+    : db_(db),
+      profiles_(std::make_shared<RecentClipProfiles>()),
+      kept_(std::make_shared<KeptRecentWindow>(profiles_)) {}
 
 QFuture<std::vector<RecentClipSnapshot>> RecentClipCandidates::select(SimilarityProfile payload, TriageConfig config,
                                                                       std::optional<QString> excludeId) {

@@ -15,6 +15,11 @@ void RecentClipProfiles::insert(const QString& clipId, const QString& contentHas
   pruneIfLarge();
 }
 
+void RecentClipProfiles::remove(const QString& clipId) {
+  QMutexLocker lock(&mutex_);
+  entries_.remove(clipId);
+}
+
 void RecentClipProfiles::pruneIfLarge() {
   // Entries of clips gone from the last window go once they would double it.
   if (entries_.size() <= 2 * windowSize_ + 16) return;

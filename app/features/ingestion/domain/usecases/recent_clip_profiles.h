@@ -26,6 +26,7 @@ class RecentClipProfiles {
  public:
   std::optional<SimilarityProfile> find(const QString& clipId, const QString& contentHash) const;
   void insert(const QString& clipId, const QString& contentHash, SimilarityProfile profile);
+  void remove(const QString& clipId);
   // The profiles of the window's clips (id, content hash), in its order
   // (none where unknown); clips outside the window are forgotten in time.
   std::vector<std::optional<SimilarityProfile>> takeWindow(const std::vector<std::pair<QString, QString>>& window);

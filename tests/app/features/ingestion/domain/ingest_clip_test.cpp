@@ -247,8 +247,10 @@ TEST_F(IngestClipTest, ANearDuplicateAddsNoRow) {
   EXPECT_GT(rows[0].timestamp, timeFromSeconds(1'600'000'000));
 }
 
-// The near-duplicate test is made where the ingest stands when it is small and
-// on the triage pool when it is large; both must give the gate's verdict.
+// The near-duplicate test is made on the database thread when it is small and
+// the window's profiles are known, on the triage pool when it is large, and
+// after a worker worked the profiles out when they are not known yet; each
+// must give the gate's verdict.
 TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
   gate_->setConfig(TriageConfig{}.copyWith(0));  // no size limit: texts large enough for the pool
   QStringList many;
@@ -260,16 +262,27 @@ TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
     QString stored;
     QString incoming;
     bool folded;
+    bool storedBeforeStart = false;  // in the library before this use case saw it: no kept profile
   };
   const std::vector<Case> cases = {
       {"small, similar", words + " oscar papa", words + " oscar papa quebec", true},
       {"small, different", words, "the quick brown fox jumps over the lazy dog again and again", false},
       {"large (on the pool), similar", longText, "Again: " + longText, true},
+      {"small, similar, stored before", words + " sierra tango", words + " sierra tango uniform", true, true},
+      {"small, different, stored before", words, "a different sentence about nothing in particular", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
-    const std::optional<QString> stored = ingest(c.stored);
+    std::optional<QString> stored;
+    if (c.storedBeforeStart) {
+      auto row = ClipEventsCompanion::insert("before-start", "created", "text", c.stored, "hash-before-start");
+      row.tag = QString("#Untagged");
+      awaitFuture(db_->insert(row));
+      stored = "before-start";
+    } else {
+      stored = ingest(c.stored);
+    }
     ASSERT_TRUE(stored);
     ageClip(*stored);
     const std::optional<QString> incoming = ingest(c.incoming);

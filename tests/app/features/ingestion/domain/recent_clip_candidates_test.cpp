@@ -5,6 +5,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/database/korvel_database.h"
@@ -21,6 +25,9 @@ class RecentClipCandidatesTest : public ::testing::Test {
   void SetUp() override {
     DatabaseOptions options;
     options.path = dir_.path() + "/clips.sqlite";
+    options.onStatement = [this](const QString& sql) {
+      if (sql.contains("+\"content_type\" IN")) ++windowReads_;  // the window, as the ingest reads it
+    };
     db_ = std::make_unique<KorvelDatabase>(options);
     candidates_ = std::make_unique<RecentClipCandidates>(*db_);
   }
@@ -35,11 +42,12 @@ class RecentClipCandidatesTest : public ::testing::Test {
     awaitFuture(db_->insert(row));
   }
   // The window as the gate compared it before profiles were kept: every text
-  // read and tokenised afresh.
+  // read and tokenised afresh (clips of one second newest row first, the
+  // order of the time index).
   std::vector<RecentClipSnapshot> fromScratch(const QString& payload, const TriageConfig& config) {
     const auto rows = awaitFuture(db_->select<ClipEventsTable>(
         "\"is_archived\" = 0 AND \"content_type\" IN ('text', 'url')", {config.recentClipWindow},
-        "ORDER BY \"timestamp\" DESC LIMIT ?"));
+        "ORDER BY \"timestamp\" DESC, rowid DESC LIMIT ?"));
     std::vector<RecentClipPayload> records;
     for (const ClipEvent& row : rows)
       if (config.clipboardSizeLimit <= 0 || row.payload.size() <= config.clipboardSizeLimit)
@@ -55,7 +63,26 @@ class RecentClipCandidatesTest : public ::testing::Test {
     return ids(awaitFuture(candidates_->select(similarityProfile(payload), config)));
   }
 
+  // The kept window's candidates (none when it had profiles to work out).
+  std::optional<QStringList> keptOnDatabase(const QString& payload, const TriageConfig& config) {
+    const auto selected = awaitFuture(db_->run([window = candidates_->keptWindow(), profile = similarityProfile(payload),
+                                                config](DatabaseConnection& c) { return window->select(c, profile, config); }));
+    if (!selected) return std::nullopt;
+    return ids(*selected);
+  }
+  // Inserts a text as the ingest does on the database thread, telling the kept window.
+  void storeThroughWindow(const QString& id, const QString& payload, qint64 age, const QString& type = "text") {
+    auto row = ClipEventsCompanion::insert(id, "created", type, payload, "hash-of-" + id);
+    row.timestamp = timeFromSeconds(1'700'000'000 - age);
+    awaitFuture(db_->run([window = candidates_->keptWindow(), row, payload](DatabaseConnection& c) {
+      c.insert(row);
+      window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), row.id.value().value_or(QString()),
+                           row.contentHash.value().value_or(QString()), similarityProfile(payload));
+    }));
+  }
+
   QTemporaryDir dir_;
+  std::atomic<int> windowReads_{0};
   std::unique_ptr<KorvelDatabase> db_;
   std::unique_ptr<RecentClipCandidates> candidates_;
 };
@@ -118,6 +145,70 @@ TEST_F(RecentClipCandidatesTest, AProfileFollowsItsClipsContentAndGoesWhenTheCli
     EXPECT_LE(candidates_->profiles().size(), 2 * 20 + 16);
   }
   EXPECT_FALSE(candidates_->profiles().find("c15", "another hash"));
+}
+
+TEST_F(RecentClipCandidatesTest, TheWindowKeptBetweenIngestsSelectsWhatAFreshReadSelects) {
+  for (int i = 0; i < 8; ++i) store(QStringLiteral("c%1").arg(i), QStringLiteral("alpha bravo item%1 charlie").arg(i), 10 + i);
+  const TriageConfig window6 = TriageConfig{}.copyWith(std::nullopt, std::nullopt, std::nullopt, 6);
+  const QString payload = "alpha bravo charlie";
+
+  // Profiles unknown: the kept window declines until they are worked out.
+  EXPECT_EQ(keptOnDatabase(payload, window6), std::nullopt);
+  EXPECT_EQ(kept(payload, window6), ids(fromScratch(payload, window6)));
+  EXPECT_EQ(keptOnDatabase(payload, window6), ids(fromScratch(payload, window6)));
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool readsAgain;
+    bool profilesToWorkOut = false;
+  } steps[] = {
+      {"nothing changed", [] {}, false},
+      {"a newer text", [&] { storeThroughWindow("n1", "alpha bravo newer one", 5); }, false},
+      {"a text of the same second", [&] { storeThroughWindow("n2", "alpha bravo same second", 5); }, false},
+      {"a link, pushing the oldest out", [&] { storeThroughWindow("n3", "https://alpha.example/bravo", 4, "url"); },
+       false},
+      {"a file (no text)", [&] { storeThroughWindow("f1", "/home/me/alpha bravo.pdf", 3, "filePath"); }, false},
+      {"a text older than the newest (clock set back)",
+       [&] { storeThroughWindow("n4", "alpha bravo from the past", 11); }, true},
+      {"a tag changed", [&] {
+         ClipEventsCompanion tag;
+         tag.tag = QString("#Work");
+         awaitFuture(db_->update(tag, "\"id\" = ?", {QString("n1")}));
+       }, false},
+      {"a clip touched", [&] {
+         ClipEventsCompanion touch;
+         touch.timestamp = timeFromSeconds(1'700'000'000);
+         awaitFuture(db_->update(touch, "\"id\" = ?", {QString("c7")}));
+       }, true, true},  // c7 had left the window: its profile is worked out again
+      {"a clip archived", [&] {
+         ClipEventsCompanion archive;
+         archive.isArchived = true;
+         awaitFuture(db_->update(archive, "\"id\" = ?", {QString("n2")}));
+       }, true},
+      {"stored by another way, then through the window", [&] {
+         store("o1", "alpha other way", 2);
+         storeThroughWindow("n5", "alpha bravo after the other way", 1);
+       }, true, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const int readsBefore = windowReads_;
+    if (step.profilesToWorkOut) {
+      EXPECT_EQ(keptOnDatabase(payload, window6), std::nullopt);
+      EXPECT_EQ(kept(payload, window6), ids(fromScratch(payload, window6)));
+    }
+    EXPECT_EQ(keptOnDatabase(payload, window6), ids(fromScratch(payload, window6)));
+    EXPECT_EQ(windowReads_ > readsBefore, step.readsAgain);
+  }
+
+  // A long run of ingests keeps the window's profiles only.
+  for (int i = 0; i < 40; ++i) {
+    storeThroughWindow(QStringLiteral("r%1").arg(i), QStringLiteral("alpha run%1 bravo").arg(i), -i);
+    EXPECT_EQ(keptOnDatabase(payload, window6), ids(fromScratch(payload, window6)));
+  }
+  EXPECT_LE(candidates_->profiles().size(), 2 * 6 + 16);
 }
 
 }  // namespace

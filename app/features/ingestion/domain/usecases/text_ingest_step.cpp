@@ -1,0 +1,93 @@
+#include "features/ingestion/domain/usecases/text_ingest_step.h"
+
+#include <sqlite3.h>
+
+#include "core/database/database_connection.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/recent_clip_candidates.h"
+#include "features/triage/domain/content_kind.h"
+#include "features/triage/domain/triage_gate.h"
+
+namespace korvel {
+namespace {
+
+const QString kProcessingTag = QStringLiteral("#Processing");
+const QString kErrorTag = QStringLiteral("#Error");
+
+// Comparisons this small are a few dozen merges of integer lists, far less
+// than two thread hand-overs of a trip to the triage pool. Larger ones (only
+// possible with the size limit off) go to the pool.
+constexpr qsizetype kComparedInPlaceTokens = 65536;
+
+}  // namespace
+
+bool comparesInPlace(const std::shared_ptr<const TokenSet>& tokens, const std::vector<RecentClipSnapshot>& candidates) {
+  if (!tokens) return false;
+  qsizetype work = 0;
+  for (const RecentClipSnapshot& candidate : candidates) {
+    if (!candidate.tokens) return false;  // would be tokenised first
+    work += tokens->size() + candidate.tokens->size();
+    if (work > kComparedInPlaceTokens) return false;
+  }
+  return true;
+}
+
+TextIngestOutcome runTextIngestStep(DatabaseConnection& c, const TextIngestRequest& request) {
+  using Kind = TextIngestOutcome::Kind;
+  TextIngestOutcome outcome;
+
+  // Exact duplicate, archived clips included.
+  if (const std::optional<QString> existing = clip_rows::findClipIdByHash(c, request.contentHash)) {
+    clip_rows::touchClip(c, *existing);
+    const std::optional<ClipEvent> clip = clip_rows::getClipById(c, *existing);
+    outcome.kind = Kind::exactDuplicate;
+    outcome.clipId = *existing;
+    outcome.needsEnrichment = clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag);
+    return outcome;
+  }
+
+  // Semantic duplicate; a registry entry of an archived or deleted clip is stale.
+  if (request.fingerprintClipId) {
+    const std::optional<ClipEvent> clip = clip_rows::getClipById(c, *request.fingerprintClipId);
+    if (clip && !clip->isArchived) {
+      clip_rows::touchClip(c, clip->id);
+      outcome.kind = Kind::semanticDuplicate;
+      outcome.clipId = clip->id;
+      return outcome;
+    }
+  }
+
+  // The triage gate against the recent window.
+  const std::optional<std::vector<RecentClipSnapshot>> candidates =
+      request.window->select(c, request.profile, request.config);
+  if (!candidates || !comparesInPlace(request.profile.tokens, *candidates)) return outcome;
+  TriageGateResult& result = outcome.result;
+  result = request.gatePayload;
+  result.oversized = TriageGate::isOversized(request.payload, request.config);
+  if (TriageGate::comparesCandidates(request.payload, result))
+    TriageGate::compareCandidates(result, *request.profile.tokens, *candidates, request.config);
+  outcome.decision =
+      SmartIngestionRouter().route(contentKindFromContentType(request.type), request.sensitivity, result);
+
+  if (outcome.decision.dupOf) {
+    clip_rows::touchClip(c, *outcome.decision.dupOf);
+    outcome.kind = Kind::nearDuplicate;
+    outcome.clipId = *outcome.decision.dupOf;
+    return outcome;
+  }
+  if (result.oversized) {
+    outcome.kind = Kind::oversized;
+    return outcome;
+  }
+
+  ClipEventsCompanion row = request.newClip;
+  row.tag = outcome.decision.tag.value_or(kProcessingTag);
+  outcome.kind = Kind::stored;
+  outcome.clipId = clip_rows::saveClipEvent(c, row);
+  if (outcome.clipId == row.id.value().value_or(QString()))
+    request.window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), outcome.clipId, request.contentHash,
+                                 request.profile);
+  return outcome;
+}
+
+}  // namespace korvel
