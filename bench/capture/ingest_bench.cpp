@@ -10,6 +10,8 @@
 //   BM_TriagePassAfresh the same without the kept profiles: every text of
 //                       the window read and tokenised again for each clip,
 //                       as before they were kept.
+//   BM_SemanticFingerprint the semantic fingerprint of one such text (part
+//                       of the analysis every text goes through).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@
 #include "core/services/pipeline_activity.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/services/content_fingerprint_service.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/domain/usecases/recent_clip_candidates.h"
@@ -163,6 +166,15 @@ void BM_TriagePassAfresh(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TriagePassAfresh)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+void BM_SemanticFingerprint(benchmark::State& state) {
+  QRandomGenerator random(7);
+  std::vector<QString> texts;
+  for (int i = 0; i < 64; ++i) texts.push_back(randomText(random, 30 + int(random.bounded(200))));
+  size_t next = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ContentDeduplicator::generateSemanticFingerprint(texts[next++ % 64]));
+}
+BENCHMARK(BM_SemanticFingerprint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvel

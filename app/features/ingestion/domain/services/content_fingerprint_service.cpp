@@ -29,17 +29,55 @@ struct Counted {
   int firstSeen = 0;
 };
 
-// Distinct keys with their counts, in order of first occurrence.
-std::vector<Counted> countDistinct(const QStringList& items) {
+// Distinct keys with their counts, in order of first occurrence; `ids`
+// receives the number of each item's key in that order.
+std::vector<Counted> countDistinct(const QStringList& items, std::vector<int>* ids = nullptr) {
   std::vector<Counted> counted;
-  QHash<QString, size_t> index;
+  QHash<QString, int> index;
+  if (ids) ids->reserve(size_t(items.size()));
   for (const QString& item : items) {
     auto it = index.find(item);
+    int id;
     if (it == index.end()) {
-      index.insert(item, counted.size());
-      counted.push_back(Counted{item, 1, int(counted.size())});
+      id = int(counted.size());
+      index.insert(item, id);
+      counted.push_back(Counted{item, 1, id});
     } else {
-      ++counted[*it].count;
+      id = *it;
+      ++counted[size_t(id)].count;
+    }
+    if (ids) ids->push_back(id);
+  }
+  return counted;
+}
+
+// Three words in a row, by their numbers among the distinct words.
+struct Trigram {
+  int first;
+  int second;
+  int third;
+  bool operator==(const Trigram&) const = default;
+};
+size_t qHash(const Trigram& t, size_t seed = 0) noexcept { return qHashMulti(seed, t.first, t.second, t.third); }
+
+// The counts of the word trigrams, in order of first occurrence (`firstSeen`
+// is where the trigram first starts): equal trigrams are equal triples of
+// word numbers, so no trigram text is made until it is needed.
+struct CountedTrigram {
+  int count = 0;
+  int firstSeen = 0;
+};
+std::vector<CountedTrigram> countTrigrams(const std::vector<int>& wordIds) {
+  std::vector<CountedTrigram> counted;
+  QHash<Trigram, int> index;
+  for (size_t i = 0; i + 2 < wordIds.size(); ++i) {
+    const Trigram key{wordIds[i], wordIds[i + 1], wordIds[i + 2]};
+    auto it = index.find(key);
+    if (it == index.end()) {
+      index.insert(key, int(counted.size()));
+      counted.push_back(CountedTrigram{1, int(i)});
+    } else {
+      ++counted[size_t(*it)].count;
     }
   }
   return counted;
@@ -60,7 +98,8 @@ QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
 
   // Most frequent first, longer first among equals; ties beyond that keep the
   // order of first occurrence so the result never depends on the sort.
-  std::vector<Counted> wordCounts = countDistinct(words);
+  std::vector<int> wordIds;
+  std::vector<Counted> wordCounts = countDistinct(words, &wordIds);
   std::stable_sort(wordCounts.begin(), wordCounts.end(), [](const Counted& a, const Counted& b) {
     if (a.count != b.count) return a.count > b.count;
     return a.key.size() > b.key.size();
@@ -70,15 +109,14 @@ QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
   std::sort(topWords.begin(), topWords.end(),
             [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
 
-  QStringList trigrams;
-  for (qsizetype i = 0; i + 2 < words.size(); ++i)
-    trigrams << words[i] + QLatin1Char(' ') + words[i + 1] + QLatin1Char(' ') + words[i + 2];
-  std::vector<Counted> trigramCounts = countDistinct(trigrams);
+  std::vector<CountedTrigram> trigramCounts = countTrigrams(wordIds);
   std::stable_sort(trigramCounts.begin(), trigramCounts.end(),
-                   [](const Counted& a, const Counted& b) { return a.count > b.count; });
+                   [](const CountedTrigram& a, const CountedTrigram& b) { return a.count > b.count; });
   QStringList topTrigrams;
-  for (size_t i = 0; i < trigramCounts.size() && i < size_t(kTopTrigrams); ++i)
-    topTrigrams << trigramCounts[i].key;
+  for (size_t i = 0; i < trigramCounts.size() && i < size_t(kTopTrigrams); ++i) {
+    const qsizetype at = trigramCounts[i].firstSeen;
+    topTrigrams << words[at] + QLatin1Char(' ') + words[at + 1] + QLatin1Char(' ') + words[at + 2];
+  }
 
   return generateSha256(topWords.join(QLatin1Char('|')) + QStringLiteral("::") + topTrigrams.join(QLatin1Char('|')));
 }
