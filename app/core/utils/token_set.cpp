@@ -13,35 +13,44 @@ quint64 defaultHash(const QString& token) { return quint64(qHash(token, 0)); }
 TokenSet::TokenSet(const QSet<QString>& tokens) : TokenSet(tokens, &defaultHash) {}
 
 TokenSet::TokenSet(const QSet<QString>& tokens, Hash hash) {
-  entries_.reserve(size_t(tokens.size()));
-  for (const QString& token : tokens) entries_.emplace_back(hash(token), token);
-  std::sort(entries_.begin(), entries_.end());
+  std::vector<std::pair<quint64, QString>> entries;
+  entries.reserve(size_t(tokens.size()));
+  for (const QString& token : tokens) entries.emplace_back(hash(token), token);
+  std::sort(entries.begin(), entries.end());
+  hashes_.reserve(entries.size());
+  tokens_.reserve(entries.size());
+  for (auto& [tokenHash, token] : entries) {
+    if (!hashes_.empty() && hashes_.back() == tokenHash) sharedHashes_ = true;
+    hashes_.push_back(tokenHash);
+    tokens_.push_back(std::move(token));
+  }
 }
 
-double TokenSet::jaccard(const TokenSet& a, const TokenSet& b) {
-  if (a.isEmpty() && b.isEmpty()) return 1.0;
-  const auto& x = a.entries_;
-  const auto& y = b.entries_;
+namespace {
+
+// The number of tokens both sets hold, where a hash may stand for several
+// tokens of one set: the runs of an equal hash are sorted by token, so a
+// merge of the two runs counts the tokens both hold.
+size_t sharedWithHashRuns(const std::vector<quint64>& xh, const std::vector<QString>& xt,
+                          const std::vector<quint64>& yh, const std::vector<QString>& yt) {
   size_t i = 0;
   size_t j = 0;
   size_t shared = 0;
-  while (i < x.size() && j < y.size()) {
-    if (x[i].first < y[j].first) {
+  while (i < xh.size() && j < yh.size()) {
+    if (xh[i] < yh[j]) {
       ++i;
-    } else if (y[j].first < x[i].first) {
+    } else if (yh[j] < xh[i]) {
       ++j;
     } else {
-      // Equal hashes: the runs of that hash are sorted by token, so a merge
-      // of the two runs counts the tokens both hold.
-      const quint64 hash = x[i].first;
+      const quint64 hash = xh[i];
       size_t iEnd = i;
       size_t jEnd = j;
-      while (iEnd < x.size() && x[iEnd].first == hash) ++iEnd;
-      while (jEnd < y.size() && y[jEnd].first == hash) ++jEnd;
+      while (iEnd < xh.size() && xh[iEnd] == hash) ++iEnd;
+      while (jEnd < yh.size() && yh[jEnd] == hash) ++jEnd;
       while (i < iEnd && j < jEnd) {
-        if (x[i].second < y[j].second) {
+        if (xt[i] < yt[j]) {
           ++i;
-        } else if (y[j].second < x[i].second) {
+        } else if (yt[j] < xt[i]) {
           ++j;
         } else {
           ++shared;
@@ -53,7 +62,43 @@ double TokenSet::jaccard(const TokenSet& a, const TokenSet& b) {
       j = jEnd;
     }
   }
-  const size_t unionSize = x.size() + y.size() - shared;
+  return shared;
+}
+
+// The same where every hash stands for one token in each set: a merge over
+// the hashes, a token compared only where the hashes meet.
+size_t sharedWithUniqueHashes(const std::vector<quint64>& xh, const std::vector<QString>& xt,
+                              const std::vector<quint64>& yh, const std::vector<QString>& yt) {
+  const size_t n = xh.size();
+  const size_t m = yh.size();
+  size_t i = 0;
+  size_t j = 0;
+  size_t shared = 0;
+  while (i < n && j < m) {
+    const quint64 p = xh[i];
+    const quint64 q = yh[j];
+    if (p == q) [[unlikely]] {
+      shared += xt[i] == yt[j] ? 1 : 0;
+      ++i;
+      ++j;
+      continue;
+    }
+    // Which side moves is worked out, not branched on: it is as good as random.
+    const size_t less = size_t(p < q);
+    i += less;
+    j += less ^ 1;
+  }
+  return shared;
+}
+
+}  // namespace
+
+double TokenSet::jaccard(const TokenSet& a, const TokenSet& b) {
+  if (a.isEmpty() && b.isEmpty()) return 1.0;
+  const size_t shared = a.sharedHashes_ || b.sharedHashes_
+                            ? sharedWithHashRuns(a.hashes_, a.tokens_, b.hashes_, b.tokens_)
+                            : sharedWithUniqueHashes(a.hashes_, a.tokens_, b.hashes_, b.tokens_);
+  const size_t unionSize = a.hashes_.size() + b.hashes_.size() - shared;
   return unionSize == 0 ? 0.0 : double(shared) / double(unionSize);
 }
 

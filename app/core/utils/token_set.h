@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -23,14 +22,18 @@ class TokenSet {
   // With a hash of the caller's choosing (a test forces collisions with it).
   TokenSet(const QSet<QString>& tokens, Hash hash);
 
-  qsizetype size() const { return qsizetype(entries_.size()); }
-  bool isEmpty() const { return entries_.empty(); }
+  qsizetype size() const { return qsizetype(hashes_.size()); }
+  bool isEmpty() const { return hashes_.empty(); }
 
   // |A ∩ B| / |A ∪ B|: 1 when both are empty.
   static double jaccard(const TokenSet& a, const TokenSet& b);
 
  private:
-  std::vector<std::pair<quint64, QString>> entries_;
+  // Sorted by hash, then token; the two lists run in step.
+  std::vector<quint64> hashes_;
+  std::vector<QString> tokens_;
+  bool sharedHashes_ = false;  // two tokens of the set have one hash
+
 };
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/utils/word_tokens.h"
 
@@ -23,8 +24,19 @@ constexpr quint32 kFnvPrime = 16777619;
 MinHashSignature minHashSignature(const QSet<QString>& tokens) {
   MinHashSignature signature;
   signature.fill(kMask);
+  std::vector<char32_t> codePoints;  // one token's, reused from token to token
   for (const QString& token : tokens) {
-    const QList<uint> codePoints = token.toUcs4();
+    codePoints.clear();
+    for (qsizetype i = 0; i < token.size(); ++i) {
+      const QChar unit = token.at(i);
+      if (unit.isHighSurrogate() && i + 1 < token.size() && token.at(i + 1).isLowSurrogate()) {
+        codePoints.push_back(QChar::surrogateToUcs4(unit, token.at(i + 1)));
+        ++i;
+      } else {
+        // Tokens are runs of letters and digits: no lone surrogate reaches here.
+        codePoints.push_back(unit.unicode());
+      }
+    }
     for (size_t i = 0; i < kSeeds.size(); ++i) {
       quint32 h = kSeeds[i] & kMask;
       for (uint c : codePoints) h = ((h ^ c) * kFnvPrime) & kMask;  // unsigned arithmetic wraps modulo 2^32

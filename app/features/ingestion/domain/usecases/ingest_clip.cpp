@@ -109,9 +109,9 @@ struct IngestContentAnalysis {
 
 namespace {
 
-IngestContentAnalysis analyseContent(const QString& trimmed) {
+IngestContentAnalysis analyseContent(const QString& trimmed, const QString& type) {
   IngestContentAnalysis a;
-  a.type = determineContentType(trimmed);
+  a.type = type;
   a.payload = canonicalizePayload(trimmed, a.type);
   a.contentHash = generateSha256(a.payload);
   if (a.isTextual()) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
@@ -129,6 +129,20 @@ IngestContentAnalysis analyseContent(const QString& trimmed) {
   a.sensitivity = SafetyGate::evaluate(a.payload);
   a.profile = similarityProfile(a.payload);
   return a;
+}
+
+// Short texts and links are analysed where the ingest stands: the work (a
+// fraction of a millisecond) is less than a thread hand-over to a worker and
+// back. Whatever may name a local file goes to a worker, since typing it can
+// touch the disk.
+constexpr qsizetype kAnalysedInPlaceLength = 2048;
+
+// The type of a short text or link analysed in place; none for anything else.
+std::optional<QString> typeAnalysedInPlace(const QString& trimmed) {
+  if (trimmed.size() > kAnalysedInPlaceLength || looksLikeLocalPath(toLocalPath(trimmed))) return std::nullopt;
+  QString type = determineContentType(trimmed);
+  if (type != QLatin1String(ContentTypes::text) && type != QLatin1String(ContentTypes::url)) return std::nullopt;
+  return type;
 }
 
 // A new clip's row; its tag is set once the routing has spoken.
@@ -207,13 +221,26 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     co_return std::nullopt;
   }
 
-  // Typing, hashing, fingerprinting and screening run off the UI thread.
-  QFuture<IngestContentAnalysis> analysing = QtConcurrent::run([content, config] {
-    IngestContentAnalysis analysis = analyseContent(content.trimmed());
-    analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
-    return analysis;
-  });
-  const IngestContentAnalysis analysis = co_await awaitFuture(analysing, this);
+  // Typing, hashing, fingerprinting and screening: off the UI thread unless
+  // the content is a short text.
+  std::optional<IngestContentAnalysis> analysed;
+  if (length <= kAnalysedInPlaceLength) {
+    const QString trimmed = content.trimmed();
+    if (const std::optional<QString> textType = typeAnalysedInPlace(trimmed)) {
+      analysed = analyseContent(trimmed, *textType);
+      analysed->gatePayload = TriageGate::evaluatePayload(analysed->payload, config);
+    }
+  }
+  if (!analysed) {
+    QFuture<IngestContentAnalysis> analysing = QtConcurrent::run([content, config] {
+      const QString trimmed = content.trimmed();
+      IngestContentAnalysis analysis = analyseContent(trimmed, determineContentType(trimmed));
+      analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
+      return analysis;
+    });
+    analysed = co_await awaitFuture(analysing, this);
+  }
+  const IngestContentAnalysis analysis = std::move(*analysed);
   const QString& type = analysis.type;
   const QString& payload = analysis.payload;
   const QString& contentHash = analysis.contentHash;

@@ -19,9 +19,7 @@ namespace {
 const QString kWindowSql = QStringLiteral(
     "SELECT \"id\", \"content_hash\", \"timestamp\", rowid FROM \"clip_events\" WHERE \"is_archived\" = 0 AND "
     "+\"content_type\" IN ('text', 'url') ORDER BY \"timestamp\" DESC, rowid DESC LIMIT ?");
-const QString kInsertedSql = QStringLiteral(
-    "SELECT \"timestamp\" FROM \"clip_events\" WHERE rowid = ? AND \"is_archived\" = 0 AND "
-    "\"content_type\" IN ('text', 'url')");
+
 const QString kPayloadsSql =
     QStringLiteral("SELECT \"id\", \"content_hash\", \"payload\" FROM \"clip_events\" WHERE \"id\" IN (%1)");
 
@@ -158,7 +156,7 @@ std::optional<std::vector<RecentClipSnapshot>> KeptRecentWindow::select(Database
   return selectDedupCandidates(payload, records, config);
 }
 
-void KeptRecentWindow::insertedText(DatabaseConnection& c, qint64 rowid, const QString& clipId,
+void KeptRecentWindow::insertedText(DatabaseConnection& c, qint64 rowid, qint64 timestamp, const QString& clipId,
                                     const QString& contentHash, const SimilarityProfile& profile) {
   // Kept whatever comes of the window, so that reading it again finds the profile.
   profiles_->insert(clipId, contentHash, profile);
@@ -168,13 +166,6 @@ void KeptRecentWindow::insertedText(DatabaseConnection& c, qint64 rowid, const Q
     valid_ = false;
     return;
   }
-  const SqlValue time = c.selectValue(kInsertedSql, {rowid});
-  if (isNull(time)) {
-    // Archived or of another kind: the window is what it was.
-    stamp_ = now;
-    return;
-  }
-  const qint64 timestamp = readInteger(time);
   // The new row leads the window only when it comes first in the time order
   // (a clock set back would place it further down: read the window again).
   if (!positions_.empty()) {

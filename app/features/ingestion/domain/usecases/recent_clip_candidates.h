@@ -46,12 +46,16 @@ class KeptRecentWindow {
   // some are still to be worked out.
   std::optional<std::vector<RecentClipSnapshot>> select(DatabaseConnection& c, const SimilarityProfile& payload,
                                                         const TriageConfig& config);
-  // Right after `c` inserted the text or link `clipId` (row `rowid`): when
-  // that insert was the one change of the clips since the window was last
-  // current, the window moves on by that clip instead of being read again
-  // (the clip that leaves it is forgotten); otherwise it is read next time.
-  void insertedText(DatabaseConnection& c, qint64 rowid, const QString& clipId, const QString& contentHash,
-                    const SimilarityProfile& profile);
+  // Right after `c` inserted the unarchived text or link `clipId` (row
+  // `rowid`, time `timestamp` in seconds), inside the transaction that
+  // commits it: when that insert was the one change of the clips since the
+  // window was last current, the window moves on by that clip instead of
+  // being read again (the clip that leaves it is forgotten); otherwise it is
+  // read next time. Should the transaction fail, `forget` must follow.
+  void insertedText(DatabaseConnection& c, qint64 rowid, qint64 timestamp, const QString& clipId,
+                    const QString& contentHash, const SimilarityProfile& profile);
+  // The window is read again next time.
+  void forget() { valid_ = false; }
 
  private:
   struct Position {

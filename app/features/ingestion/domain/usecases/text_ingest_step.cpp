@@ -32,7 +32,10 @@ bool comparesInPlace(const std::shared_ptr<const TokenSet>& tokens, const std::v
   return true;
 }
 
-TextIngestOutcome runTextIngestStep(DatabaseConnection& c, const TextIngestRequest& request) {
+namespace {
+
+// The checks and the write, inside the step's transaction.
+TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest& request) {
   using Kind = TextIngestOutcome::Kind;
   TextIngestOutcome outcome;
 
@@ -82,12 +85,30 @@ TextIngestOutcome runTextIngestStep(DatabaseConnection& c, const TextIngestReque
 
   ClipEventsCompanion row = request.newClip;
   row.tag = outcome.decision.tag.value_or(kProcessingTag);
+  // The time is set here rather than left to the column's default, so the
+  // kept window knows where the new clip stands without reading it back.
+  const QDateTime now = currentTime();
+  row.timestamp = now;
   outcome.kind = Kind::stored;
   outcome.clipId = clip_rows::saveClipEvent(c, row);
-  if (outcome.clipId == row.id.value().value_or(QString()))
-    request.window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), outcome.clipId, request.contentHash,
-                                 request.profile);
+  if (outcome.clipId == row.id.value().value_or(QString())) {
+    request.window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), now.toSecsSinceEpoch(), outcome.clipId,
+                                 request.contentHash, request.profile);
+  }
   return outcome;
+}
+
+}  // namespace
+
+TextIngestOutcome runTextIngestStep(DatabaseConnection& c, const TextIngestRequest& request) {
+  // One transaction: the reads share one snapshot and lock, and the write commits once.
+  try {
+    return c.transaction([&] { return decideAndWrite(c, request); });
+  } catch (...) {
+    // The window may have moved on by a clip the rollback took back.
+    request.window->forget();
+    throw;
+  }
 }
 
 }  // namespace korvel

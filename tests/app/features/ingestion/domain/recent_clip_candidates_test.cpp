@@ -70,14 +70,17 @@ class RecentClipCandidatesTest : public ::testing::Test {
     if (!selected) return std::nullopt;
     return ids(*selected);
   }
-  // Inserts a text as the ingest does on the database thread, telling the kept window.
+  // Inserts a clip on the database thread; a text or link tells the kept
+  // window, as the ingest does.
   void storeThroughWindow(const QString& id, const QString& payload, qint64 age, const QString& type = "text") {
     auto row = ClipEventsCompanion::insert(id, "created", type, payload, "hash-of-" + id);
     row.timestamp = timeFromSeconds(1'700'000'000 - age);
     awaitFuture(db_->run([window = candidates_->keptWindow(), row, payload](DatabaseConnection& c) {
       c.insert(row);
-      window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), row.id.value().value_or(QString()),
-                           row.contentHash.value().value_or(QString()), similarityProfile(payload));
+      if (row.contentType.value() != "text" && row.contentType.value() != "url") return;
+      window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), row.timestamp.value()->toSecsSinceEpoch(),
+                           row.id.value().value_or(QString()), row.contentHash.value().value_or(QString()),
+                           similarityProfile(payload));
     }));
   }
 
@@ -168,7 +171,7 @@ TEST_F(RecentClipCandidatesTest, TheWindowKeptBetweenIngestsSelectsWhatAFreshRea
       {"a text of the same second", [&] { storeThroughWindow("n2", "alpha bravo same second", 5); }, false},
       {"a link, pushing the oldest out", [&] { storeThroughWindow("n3", "https://alpha.example/bravo", 4, "url"); },
        false},
-      {"a file (no text)", [&] { storeThroughWindow("f1", "/home/me/alpha bravo.pdf", 3, "filePath"); }, false},
+      {"a file (no text)", [&] { storeThroughWindow("f1", "/home/me/alpha bravo.pdf", 3, "filePath"); }, true},
       {"a text older than the newest (clock set back)",
        [&] { storeThroughWindow("n4", "alpha bravo from the past", 11); }, true},
       {"a tag changed", [&] {
