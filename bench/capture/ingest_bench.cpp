@@ -4,6 +4,9 @@
 //                       checks, MinHash pre-selection, triage gate, safety
 //                       screen, routing, storage); clips per second and the
 //                       p50/p99 latency of one clip.
+//   BM_IngestAtScale    the same on the benchmark library of 100k and 1M
+//                       clips (bench/support/clip_library.h), at windows 100
+//                       and 500: <clips>/<window>.
 //   BM_TriagePass       the near-duplicate gate alone, as the ingest runs it:
 //                       the window's candidates by signature, then the
 //                       Jaccard test on the triage pool.
@@ -28,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/clip_library.h"
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
@@ -98,11 +102,11 @@ struct Library {
 };
 
 // Times `one` on a fresh text per iteration and reports the rate and latencies.
-void measure(benchmark::State& state, Library& library, const std::function<void(const QString&)>& one) {
+void measure(benchmark::State& state, QRandomGenerator& random, const std::function<void(const QString&)>& one) {
   std::vector<double> latenciesMs;
   for (auto _ : state) {
     state.PauseTiming();
-    const QString text = randomText(library.random, 30 + int(library.random.bounded(200)));
+    const QString text = randomText(random, 30 + int(random.bounded(200)));
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
@@ -117,24 +121,43 @@ void measure(benchmark::State& state, Library& library, const std::function<void
   state.counters["clips_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_IngestTextClip(benchmark::State& state) {
-  Library library;
-  ClipRepository repository(library.db);
+// Ingests fresh texts into `db` through the use case, at the window `window`.
+void measureIngest(benchmark::State& state, KorvelDatabase& db, qint64 window, QRandomGenerator& random) {
+  QTemporaryDir preferences;
+  ClipRepository repository(db);
   IsolatePool pool(2, std::chrono::seconds(10));
   TriageConfig config;
-  config.recentClipWindow = state.range(0);
+  config.recentClipWindow = window;
   TriageGate gate(pool, config);
-  PreferenceStore store(library.dir.path() + "/preferences.json");
+  PreferenceStore store(preferences.path() + "/preferences.json");
   ContentHashRegistry registry(store);
   PipelineActivityNotifier activity;
   WorkloadQueue queue;
   IngestClipUseCase useCase(
-      IngestDependencies{&repository, &library.db, &gate, &registry, &activity, &queue, /*enrichment=*/nullptr});
+      IngestDependencies{&repository, &db, &gate, &registry, &activity, &queue, /*enrichment=*/nullptr});
   // The first ingest works out the window's profiles; the rest reuse them.
-  await(useCase.execute(randomText(library.random, 50)));
-  measure(state, library, [&](const QString& text) { benchmark::DoNotOptimize(await(useCase.execute(text))); });
+  await(useCase.execute(randomText(random, 50)));
+  measure(state, random, [&](const QString& text) { benchmark::DoNotOptimize(await(useCase.execute(text))); });
+}
+
+void BM_IngestTextClip(benchmark::State& state) {
+  Library library;
+  measureIngest(state, library.db, state.range(0), library.random);
 }
 BENCHMARK(BM_IngestTextClip)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+
+void BM_IngestAtScale(benchmark::State& state) {
+  const int clips = int(state.range(0));
+  KorvelDatabase db({.path = bench::copyOfLibrary(clips, "ingest")});
+  QRandomGenerator random(17);
+  measureIngest(state, db, state.range(1), random);
+  db.close();
+}
+BENCHMARK(BM_IngestAtScale)
+    ->ArgsProduct({{100000, 1000000}, {100, 500}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseRealTime();
 
 void BM_TriagePass(benchmark::State& state) {
   Library library;
@@ -144,7 +167,7 @@ void BM_TriagePass(benchmark::State& state) {
   TriageGate gate(pool, config);
   RecentClipCandidates candidates(library.db);
   await(candidates.select(similarityProfile("warm up the profiles"), config));
-  measure(state, library, [&](const QString& text) {
+  measure(state, library.random, [&](const QString& text) {
     const SimilarityProfile profile = similarityProfile(text);
     const std::vector<RecentClipSnapshot> selected = await(candidates.select(profile, config));
     benchmark::DoNotOptimize(await(gate.evaluate(text, selected, profile.tokens)));
@@ -158,7 +181,7 @@ void BM_TriagePassAfresh(benchmark::State& state) {
   TriageConfig config;
   config.recentClipWindow = state.range(0);
   TriageGate gate(pool, config);
-  measure(state, library, [&](const QString& text) {
+  measure(state, library.random, [&](const QString& text) {
     RecentClipCandidates candidates(library.db);
     const SimilarityProfile profile = similarityProfile(text);
     const std::vector<RecentClipSnapshot> selected = await(candidates.select(profile, config));
