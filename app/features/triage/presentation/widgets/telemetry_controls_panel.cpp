@@ -93,18 +93,9 @@ QFuture<bool> askToReset(QWidget* context, QPointer<QDialog>& shown) {
 
 // The actions run on the controller (it lives as long as the container), so
 // they finish when the panel is gone; "still shown" is the panel's pointer.
-UiTask<void> runToggle(QPointer<TelemetryControlsPanel> panel, TelemetryControlsController* controller, bool paused,
-                       std::function<void()> showStored) {
+UiTask<void> runToggle(QPointer<TelemetryControlsPanel> panel, TelemetryControlsController* controller, bool paused) {
   QFuture<void> stored = controller->setLearningPaused(paused);
-  std::exception_ptr failure;
-  try {
-    co_await awaitFuture(stored, controller);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // What the panel shows comes back to the stored flag, also when the write failed.
-  if (panel) showStored();
-  if (failure) std::rethrow_exception(failure);
+  co_await awaitFuture(stored, controller);
   if (panel)
     showJoyfulSnackBar(panel, QString::fromLatin1(paused ? TelemetryControlsPanel::kPausedMessage
                                                          : TelemetryControlsPanel::kResumedMessage));
@@ -218,16 +209,12 @@ TelemetryControlsPanel::TelemetryControlsPanel(ProviderContainer& container, QSt
   state_->setFont(smallerFont(stateFont, 1));
   heading->addWidget(state_);
   switch_ = new KorvelSwitch(this);
-  switch_->setObjectName(QStringLiteral("learningSwitch"));
-  switch_->setToolTip(QStringLiteral("Learning: turn off to pause it"));
-  switch_->setAccessibleName(QStringLiteral("Learning"));
+  switch_->setObjectName(QStringLiteral("learningPausedSwitch"));
+  switch_->setToolTip(QStringLiteral("Pause learning"));
+  switch_->setAccessibleName(QStringLiteral("Pause learning"));
   heading->addWidget(switch_);
   column->addLayout(heading);
-  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
-    // The word follows the switch at once; both return to the stored flag once the write is done.
-    showLearning(!on);
-    fireAndForget(togglePaused(!on), title_);
-  });
+  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { fireAndForget(togglePaused(on), title_); });
 
   if (showActions) {
     description_ = new QLabel(QStringLiteral("Reset clears local learning state (telemetry events, feedback weights, "
@@ -256,27 +243,24 @@ TelemetryControlsPanel::TelemetryControlsPanel(ProviderContainer& container, QSt
   applyLook();
 }
 
-KorvelSwitch* TelemetryControlsPanel::learningSwitch() const { return switch_->isHidden() ? nullptr : switch_; }
+KorvelSwitch* TelemetryControlsPanel::pauseSwitch() const { return switch_->isHidden() ? nullptr : switch_; }
 
 void TelemetryControlsPanel::showPausedState() {
   const std::optional<bool> paused = telemetryLearningPausedProvider(container_).state().value();
   // Nothing while the flag is loading or could not be read.
   state_->setVisible(paused.has_value());
   switch_->setVisible(paused.has_value());
-  if (paused) showLearning(*paused);
-}
-
-void TelemetryControlsPanel::showLearning(bool paused) {
-  state_->setText(paused ? QStringLiteral("Paused") : QStringLiteral("Active"));
-  state_->setProperty("paused", paused);
-  switch_->setChecked(!paused);
+  if (!paused) return;
+  state_->setText(*paused ? QStringLiteral("Paused") : QStringLiteral("Active"));
+  switch_->setChecked(*paused);
   applyLook();
 }
 
 void TelemetryControlsPanel::applyLook() {
   const DetailLook look = DetailLook::of(this);
   const QColor background = panelBackground(this, look);
-  const QColor stateColor = state_->property("paused").toBool() ? kPausedOrange : look.colors.accentTertiary;
+  const std::optional<bool> paused = telemetryLearningPausedProvider(container_).state().value();
+  const QColor stateColor = paused.value_or(false) ? kPausedOrange : look.colors.accentTertiary;
   state_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(stateColor, background, 4.5))));
   if (description_)
     description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(look.muted, background, 4.5))));
@@ -298,8 +282,7 @@ void TelemetryControlsPanel::paintEvent(QPaintEvent*) {
 }
 
 QFuture<void> TelemetryControlsPanel::togglePaused(bool paused) {
-  return runToggle(this, &telemetryControlsControllerProvider(container_), paused, [this] { showPausedState(); })
-      .future();
+  return runToggle(this, &telemetryControlsControllerProvider(container_), paused).future();
 }
 
 QFuture<void> TelemetryControlsPanel::exportDiagnostics() {

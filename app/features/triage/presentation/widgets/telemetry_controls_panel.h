@@ -1,8 +1,7 @@
 #pragma once
 
-// The telemetry controls: whether learning runs (the state word, "Active" or
-// "Paused", beside a switch that is on while learning runs and pauses it when
-// turned off), the diagnostics export and the learning reset. The review hub's learning
+// The telemetry controls: whether learning runs (a switch that pauses it),
+// the diagnostics export and the learning reset. The review hub's learning
 // section and the settings' analytics section both show it.
 
 #include <QAbstractButton>
@@ -55,9 +54,8 @@ class TelemetryControlsPanel : public QWidget {
                          QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
-  // The learning switch (on while learning runs); null while the paused flag
-  // is loading or could not be read.
-  KorvelSwitch* learningSwitch() const;
+  // Null while the paused flag is loading or could not be read.
+  KorvelSwitch* pauseSwitch() const;
   QLabel* stateLabel() const { return state_; }
   TelemetryControlButton* exportButton() const { return export_; }
   TelemetryControlButton* resetButton() const { return reset_; }
@@ -75,8 +73,6 @@ class TelemetryControlsPanel : public QWidget {
 
  private:
   void showPausedState();
-  // The state word and the switch, always together.
-  void showLearning(bool paused);
   void applyLook();
 
   ProviderContainer& container_;
