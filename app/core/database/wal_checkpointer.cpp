@@ -50,6 +50,9 @@ void WalCheckpointer::checkpoint() {
       unavailable_ = true;
       return;
     }
+    // A connection learns that the file is in WAL mode from its first read;
+    // until then a checkpoint through it does nothing at all.
+    sqlite3_exec(connection_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
   }
   // Busy (another checkpoint is running): the next commit past the threshold asks again.
   sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

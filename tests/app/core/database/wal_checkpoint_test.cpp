@@ -35,5 +35,17 @@ TEST_F(WalCheckpointTest, LogStaysBoundedWithoutDisturbingTheWriterAndLosesNothi
   EXPECT_EQ(column("PRAGMA integrity_check"), QStringList{"ok"});
 }
 
+// Between 1000 and 4000 pages of log only the checkpoint thread copies it
+// back: the database file, one page before, grows as it does.
+TEST_F(WalCheckpointTest, TheCheckpointThreadCopiesTheLogBackBesideTheWriter) {
+  const QString filler(12000, QChar('x'));
+  for (int i = 0; i < 60; ++i) {  // some 1800 pages of log (the full-text index holds each long word too)
+    const QString id = QStringLiteral("clip-%1").arg(i);
+    awaitFuture(db->insert(ClipEventsCompanion::insert(id, "created", "text", id + filler, "hash-" + id)));
+  }
+  EXPECT_TRUE(waitUntil([this] { return QFileInfo(path()).size() > 100 * 4096; }, 10000))
+      << "nothing was copied back: " << QFileInfo(path()).size() << " bytes";
+}
+
 }  // namespace
 }  // namespace korvel::test
