@@ -25,8 +25,15 @@ void WalCheckpointer::attach(sqlite3* writer) { sqlite3_wal_hook(writer, &WalChe
 
 int WalCheckpointer::afterCommit(void* self, sqlite3* writer, const char* schema, int pages) {
   auto* checkpointer = static_cast<WalCheckpointer*>(self);
-  const bool inline_ = checkpointer->unavailable_.load() ? pages >= kBackgroundPages : pages >= kInlinePages;
-  if (inline_) {
+  if (checkpointer->unavailable_.load()) {
+    // No second connection: SQLite's own automatic checkpoint.
+    if (pages >= kBackgroundPages) sqlite3_wal_checkpoint_v2(writer, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kInlinePages) {
+    // The checkpoint thread cannot keep up with a burst of commits: let its
+    // pass end (a checkpoint beside it would give up at once, and the log
+    // would go on growing), then copy the rest here, so that the next write
+    // starts the log over.
+    checkpointer->thread_->run([] {}).waitForFinished();
     sqlite3_wal_checkpoint_v2(writer, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   } else if (pages >= kBackgroundPages && !checkpointer->pending_.exchange(true)) {
     checkpointer->thread_->run([checkpointer] {

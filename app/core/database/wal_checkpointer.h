@@ -7,8 +7,10 @@
 // thread every few dozen clips, two syncs included. Here the commit only asks
 // for it; the checkpoint (passive: it never blocks the writer or a reader,
 // and syncs as SQLite's own does) runs beside the next writes. Should the log
-// still reach `kInlinePages` (a checkpoint that cannot keep up), or the
-// second connection not open, the writer checkpoints inline as before.
+// still reach `kInlinePages` (a burst of commits the checkpoint cannot keep up
+// with), the writer waits for a running pass to end and copies the rest itself;
+// should the second connection not open, the writer checkpoints at 1000 pages
+// as SQLite does.
 
 #include <QString>
 
