@@ -12,9 +12,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/icons/korvel_icons.h"
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/close_view_button.h"
 #include "core/widgets/shell_look.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/settings_backdrop.h"
@@ -26,33 +26,6 @@ namespace korvel {
 namespace {
 
 constexpr int kPageMaxWidth = 980;
-
-class CloseSettingsButton : public QAbstractButton {
- public:
-  explicit CloseSettingsButton(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("closeSettings"));
-    setToolTip(QStringLiteral("Close Settings"));
-    setAccessibleName(QStringLiteral("Close Settings"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setFixedSize(30, 30);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = palette().color(QPalette::WindowText);
-    if (underMouse() || hasFocus()) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(korvelColors(this).hoverFill);
-      p.drawEllipse(QRectF(rect()));
-    }
-    p.drawImage(QRectF(4, 4, 22, 22), KorvelIcons::render(QStringLiteral("xmark_circle_fill"), 22,
-                                                          withOpacity(ink, underMouse() ? 0.9 : 0.6),
-                                                          devicePixelRatioF()));
-  }
-};
 
 class AccentBar : public QWidget {
  public:
@@ -158,7 +131,8 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
   row->addWidget(scroll_, 1);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
 
-  close_ = new CloseSettingsButton(this);
+  close_ = new CloseViewButton(QStringLiteral("Close Settings"), this);
+  close_->setObjectName(QStringLiteral("closeSettings"));
   connect(close_, &QAbstractButton::clicked, this,
           [this] { selectedViewProvider(container_).goBack(ViewType::clipboard); });
   close_->raise();
