@@ -92,7 +92,7 @@ void BM_EventStream(benchmark::State& state) {
   // An engine of its own, so the bench knows the token.
   QTemporaryDir dir;
   const QString socket = dir.filePath("engine.sock");
-  const std::string token = "bench-token";
+  const std::string token = "bench-token-0123456789abcdefghijklmnop";  // at least 32 characters
   QProcess engine;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("BRAIN_TOKEN", QString::fromStdString(token));

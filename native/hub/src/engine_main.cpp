@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "core/app_state.h"
@@ -64,6 +65,11 @@ int engine_main() {
       server.listen_unix(*config->socket_path);
     } else {
       server.listen_tcp(config->port);
+      // Asked for explicitly; said once, since every local user can reach
+      // the port and only the token stands in the way.
+      const std::string notice = "korvel-hub-engine: listening on 127.0.0.1:" + std::to_string(server.tcp_port()) +
+                                 " over TCP, reachable by every local user\n";
+      std::fputs(notice.c_str(), stderr);
     }
   } catch (const std::system_error& listen_error) {
     return fail({os_error_message(listen_error.code().value()), std::nullopt});

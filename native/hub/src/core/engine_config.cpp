@@ -58,8 +58,21 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
                   : *raw ? "environment variable was not valid unicode" : "environment variable is empty"};
     return std::nullopt;
   }
+  if (const std::size_t length = utf8_char_count(*token); length < kMinTokenLength) {
+    error = {"BRAIN_TOKEN is too short for secure engine IPC",
+             "it holds " + std::to_string(length) + " characters; at least " + std::to_string(kMinTokenLength) +
+                 " are required"};
+    return std::nullopt;
+  }
   config.brain_token = *token;
-  if (auto socket = read_env("SOCKET_PATH")) config.socket_path = *socket;
+  if (auto socket = read_env("SOCKET_PATH")) {
+    config.socket_path = *socket;
+  } else if (read_env(kTcpOptInVariable) != "1") {
+    error = {"SOCKET_PATH is required for secure engine IPC",
+             std::string("set SOCKET_PATH to the socket to listen on, or ") + kTcpOptInVariable +
+                 "=1 to listen on 127.0.0.1, which every local user can reach"};
+    return std::nullopt;
+  }
   if (auto db = read_env("KORVEL_ENGINE_DB")) {
     config.engine_db_path = *db;
   } else if (auto dir = private_data_dir()) {

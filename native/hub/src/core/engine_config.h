@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,11 @@
 namespace hub {
 
 inline constexpr std::uint16_t kDefaultEnginePort = 38617;
+// Shorter tokens are refused: the token is the only guard of every route.
+inline constexpr std::size_t kMinTokenLength = 32;
+// Without SOCKET_PATH the engine listens on loopback TCP only when this
+// variable is "1": any local user can reach a TCP port.
+inline constexpr const char* kTcpOptInVariable = "KORVEL_ENGINE_LISTEN_TCP";
 
 // The engine's whole configuration, read once from the environment.
 struct EngineConfig {
@@ -39,8 +45,9 @@ std::filesystem::path system_temp_dir();
 // The file `name` in the directory that holds `path`.
 std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name);
 
-// Steps that read the environment; fails for a missing or empty token, and
-// when no database path is given and no private data folder is known.
+// Steps that read the environment; fails for a missing, empty or short token,
+// without SOCKET_PATH unless TCP was asked for, and when no database path is
+// given and no private data folder is known.
 std::optional<EngineConfig> read_engine_config(StartupError& error);
 
 }  // namespace hub

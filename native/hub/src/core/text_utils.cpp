@@ -79,6 +79,12 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::size_t utf8_char_count(std::string_view text) {
+  std::size_t chars = 0;
+  for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
 std::string utf8_prefix_chars(std::string_view text, std::size_t max_chars) {
   std::size_t chars = 0, i = 0;
   while (i < text.size() && chars < max_chars) {

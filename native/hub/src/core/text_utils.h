@@ -13,6 +13,9 @@ bool is_valid_utf8(std::string_view bytes);
 // WHATWG decoder does (maximal subparts).
 std::string utf8_lossy(std::string_view bytes);
 
+// The number of Unicode scalar values of valid UTF-8 text.
+std::size_t utf8_char_count(std::string_view text);
+
 // The first `max_chars` Unicode scalar values of valid UTF-8 text.
 std::string utf8_prefix_chars(std::string_view text, std::size_t max_chars);
 

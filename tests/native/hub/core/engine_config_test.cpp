@@ -84,10 +84,11 @@ TEST(EngineConfigTest, TheTokenMustBeSetAndNotEmpty) {
 
 TEST(EngineConfigTest, DatabasesDefaultToThePrivateDataFolder) {
   ScopedEnv env;
-  env.set("BRAIN_TOKEN", "T");
+  env.set("BRAIN_TOKEN", "0123456789abcdef0123456789abcdef");
   env.set("KORVEL_ENGINE_DB", nullptr);
   env.set("KORVEL_TELEMETRY_DB", nullptr);
   env.set("SOCKET_PATH", nullptr);
+  env.set("KORVEL_ENGINE_LISTEN_TCP", "1");
   env.set("TMPDIR", "/tmp/korvel-shared");
   const struct {
     const char* xdg_data_home;
