@@ -29,7 +29,8 @@ void measure(benchmark::State& state, int slow_clients) {
   router.add(hub::Route{"GET", "/slow", hub::RouteInput::None, true, [](const hub::HttpRequest&) {
                           std::this_thread::sleep_for(std::chrono::milliseconds(250));
                           return hub::empty_response(200);
-                        }});
+                        },
+                        /*needs_token=*/false});
   hub::ServerOptions options;
   options.worker_threads = 4;
   const std::string socket = (dir / "engine.sock").string();

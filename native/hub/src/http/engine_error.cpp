@@ -14,7 +14,29 @@ HttpResponse error_response(unsigned status, const std::string& message) {
 }
 
 void refuse_nul_in_path(const std::string& path) {
-  if (path.find('\0') != std::string::npos) throw EngineError(500, os_error_message(EINVAL));
+  if (path.find('\0') != std::string::npos) fail_on_path(EINVAL);
+}
+
+unsigned status_for_path_error(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return 404;
+    case EACCES:
+    case EPERM:
+      return 403;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EISDIR:
+      return 400;
+    default:
+      return 500;
+  }
+}
+
+void fail_on_path(int error_number) {
+  throw EngineError(status_for_path_error(error_number), os_error_message(error_number));
 }
 
 HttpResponse error_response(const EngineError& error) { return error_response(error.status(), error.what()); }

@@ -23,8 +23,15 @@ inline constexpr const char* kHaltedMessage = "engine is halted";
 
 // A path from a request holding a NUL byte would be cut short at the first
 // system call and name another file: it fails as an invalid argument
-// (500), before any file is touched.
+// (400), before any file is touched.
 void refuse_nul_in_path(const std::string& path);
+
+// The status of a failed system call on a path the caller gave: a path that
+// names nothing (404), that may not be read (403) or that is malformed (400)
+// is the caller's mistake; anything else is the engine's failure (500).
+unsigned status_for_path_error(int error_number);
+// An EngineError with that status and the system's message.
+[[noreturn]] void fail_on_path(int error_number);
 
 // {"error": message} with the given status.
 HttpResponse error_response(unsigned status, const std::string& message);

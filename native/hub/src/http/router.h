@@ -28,6 +28,9 @@ struct Route {
   // that never blocks is answered on the connection's own thread.
   bool blocking = true;
   std::function<HttpResponse(const HttpRequest&)> handle;
+  // The frame checks the token from the headers before it reads or decodes
+  // anything else of the request; only the health route goes without.
+  bool needs_token = true;
 };
 
 struct RouteMatch {

@@ -62,7 +62,7 @@ std::string read_header(const std::string& path) {
 // the failure of opening or reading reported as the system's message.
 std::string read_leading_lines(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw EngineError(500, os_error_message(errno));
+  if (fd.get() < 0) fail_on_path(errno);
   std::string data;
   std::size_t lines = 0;
   char buffer[65536];
@@ -72,7 +72,7 @@ std::string read_leading_lines(const std::string& path) {
       if (errno == EINTR) continue;
       // A pipe with nothing in it now: what arrived so far is the content.
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      throw EngineError(500, os_error_message(errno));
+      fail_on_path(errno);
     }
     if (n == 0) break;
     const std::string_view chunk(buffer, static_cast<std::size_t>(n));

@@ -18,7 +18,8 @@ nlohmann::json ingest(const nlohmann::json& body, const HttpRequest& request, co
       value = &*alt;
     }
   }
-  if (!value || !value->is_string()) throw EngineError(500, "file_path is required");
+  // The caller's mistake, not the engine's failure.
+  if (!value || !value->is_string()) throw EngineError(422, "file_path is required");
   const FileContext context = recognize_file(value->get<std::string>(), false);
   nlohmann::json answer = nlohmann::json::object();
   answer["context"] = file_context_to_generic(context);

@@ -26,8 +26,8 @@ HttpResponse refused(const DecodeRefusal& refusal) {
   return text_response(refusal.status(), prefix + refusal.reason);
 }
 
-// A route that decodes its body with `decode` before the token check; the
-// handler `work` checks the token and the halt flag first thing.
+// A route that decodes its body with `decode` once the frame has checked the
+// token; the handler `work` checks the token again and the halt flag first thing.
 template <class Decode, class Work>
 Route json_route(std::string path, const AppState& state, Decode decode, Work work) {
   return Route{"POST", std::move(path), RouteInput::JsonBody, true,
@@ -43,7 +43,8 @@ Route json_route(std::string path, const AppState& state, Decode decode, Work wo
 
 Router build_engine_router(const AppState& state) {
   Router router;
-  router.add(Route{"GET", "/health", RouteInput::None, false, [](const HttpRequest&) { return ok(health()); }});
+  router.add(Route{"GET", "/health", RouteInput::None, false, [](const HttpRequest&) { return ok(health()); },
+                   /*needs_token=*/false});
   // The upgrade itself is run by the server; see ws_handler.
   router.add(Route{"GET", "/ws", RouteInput::WebSocket, false, nullptr});
 

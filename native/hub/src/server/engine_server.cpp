@@ -26,6 +26,7 @@
 #include "core/private_files.h"
 #include "events/engine_event.h"
 #include "events/event_channel.h"
+#include "http/authorize.h"
 #include "http/engine_error.h"
 #include "routes/ws_handler.h"
 
@@ -57,6 +58,18 @@ HttpRequest to_request(const http::request<http::string_body>& message) {
   }
   request.body = message.body();
   return request;
+}
+
+// 401 when the headers do not carry the engine's token.
+std::optional<HttpResponse> token_refusal(const http::request<http::string_body>& header, const AppState& state) {
+  HttpRequest request;
+  for (const auto& field : header) request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  try {
+    authorize(request, state);
+  } catch (const EngineError& error) {
+    return error_response(error);
+  }
+  return std::nullopt;
 }
 
 awaitable<void> write_response(Socket& socket, const HttpResponse& response, bool head, bool keep_alive,
@@ -380,6 +393,9 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     if (!match.route) {
       refusal = empty_response(match.status);
       if (match.status == 405) refusal->headers.emplace_back("Allow", match.allow);
+    } else if (match.route->needs_token && (refusal = token_refusal(header, state))) {
+      // A caller without the token learns nothing about how its body or its
+      // upgrade would have been read: the body is never parsed.
     } else if (match.route->input == RouteInput::JsonBody &&
                !is_json_content_type(std::string(header[http::field::content_type]))) {
       refusal = text_response(415, "Expected request with `Content-Type: application/json`");

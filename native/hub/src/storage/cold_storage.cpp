@@ -21,7 +21,7 @@
 namespace hub {
 namespace {
 
-[[noreturn]] void fail_os(int error_number) { throw EngineError(500, os_error_message(error_number)); }
+[[noreturn]] void fail_os(int error_number) { fail_on_path(error_number); }
 
 // DOS date and time fields for a UTC moment; 1980-01-01 00:00:00 outside
 // the years the format holds.

@@ -12,7 +12,7 @@ namespace hub_test {
 namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
-const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", "T"}};
+const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
 
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat info {};
@@ -116,7 +116,7 @@ TEST(EnginePrivacyTest, ADatabaseFileOfAnotherUserIsRefused) {
   ASSERT_TRUE(engine.start(engine.default_env()));
   const auto db = engine.dir() / "db" / "engine.sqlite";
   ASSERT_EQ(::chown(db.c_str(), kOther, kOther), 0);
-  const auto r = engine.send(build_request("GET", "/api/insights/synthesis", {{"Brain_Token", "T"}}));
+  const auto r = engine.send(build_request("GET", "/api/insights/synthesis", {{"Brain_Token", kToken}}));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
   EXPECT_EQ(r->body, R"({"error":"database file is owned by another user: )" + db.string() + R"("})");
@@ -147,10 +147,10 @@ TEST(EnginePrivacyTest, PathsWithANulByteAreRefusedBeforeAnyFileIsTouched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto r = engine.send(c.method == "GET" ? build_request("GET", c.target, {{"Brain_Token", "T"}})
+    const auto r = engine.send(c.method == "GET" ? build_request("GET", c.target, {{"Brain_Token", kToken}})
                                                  : build_request("POST", c.target, kTokenJson, c.body));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->status, 400) << "the caller's mistake";
     EXPECT_EQ(r->body, refusal);
   }
   EXPECT_FALSE(std::filesystem::exists(engine.dir() / "made")) << "no folder at the cut path";

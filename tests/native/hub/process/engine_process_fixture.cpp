@@ -27,7 +27,7 @@ EngineProcess::~EngineProcess() {
 }
 
 std::map<std::string, std::string> EngineProcess::default_env() const {
-  return {{"BRAIN_TOKEN", "T"},
+  return {{"BRAIN_TOKEN", kToken},
           {"SOCKET_PATH", socket_path().string()},
           {"KORVEL_ENGINE_DB", (dir_ / "db" / "engine.sqlite").string()},
           {"TMPDIR", dir_.string()}};

@@ -11,6 +11,10 @@
 
 namespace hub_test {
 
+// The engine refuses tokens shorter than 32 characters.
+inline const std::string kToken = "process-test-token-0123456789abcdef";
+inline const std::string kBearer = "Bearer " + kToken;
+
 // Runs the built engine binary as a child process with a chosen
 // environment, in a private temporary folder.
 class EngineProcess {
@@ -26,7 +30,7 @@ class EngineProcess {
   bool start(std::map<std::string, std::string> env);
   // Starts the engine and waits for it to exit; its status and standard error.
   int run_to_exit(std::map<std::string, std::string> env, std::string& standard_error);
-  // A typical environment: token "T", socket and databases in dir().
+  // A typical environment: token kToken, socket and databases in dir().
   std::map<std::string, std::string> default_env() const;
   void stop();
   pid_t pid() const { return pid_; }

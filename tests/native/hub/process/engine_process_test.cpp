@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -16,7 +18,7 @@ namespace {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 const Headers kJson = {{"Content-Type", "application/json"}};
-const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", "T"}};
+const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
 const std::string kExtractBody = R"({"requestId":"r","fileId":"f","path":"/nope"})";
 
 bool has_table(const std::filesystem::path& db, const std::string& table) {
@@ -46,15 +48,45 @@ class RunningEngineTest : public ::testing::Test {
   EngineProcess engine_;
 };
 
-TEST(EngineStartTest, AMissingTokenFailsBeforeAnythingIsCreated) {
-  EngineProcess engine;
-  auto env = engine.default_env();
-  env.erase("BRAIN_TOKEN");
-  std::string err;
-  EXPECT_EQ(engine.run_to_exit(env, err), 1);
-  EXPECT_EQ(err.rfind("Error: BRAIN_TOKEN is required for secure engine IPC", 0), 0u) << err;
-  EXPECT_FALSE(std::filesystem::exists(engine.dir() / "db"));
-  EXPECT_FALSE(std::filesystem::exists(engine.dir() / "run"));
+// A start that could let another local user in is refused before anything
+// is created: no token, a short one, or no socket without asking for TCP.
+TEST(EngineStartTest, AnUnsafeStartFailsBeforeAnythingIsCreated) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> changes;
+    std::string report;
+  } cases[] = {
+      {"no token", {{"BRAIN_TOKEN", std::nullopt}}, "Error: BRAIN_TOKEN is required for secure engine IPC"},
+      {"31 characters",
+       {{"BRAIN_TOKEN", std::string(31, 'a')}},
+       "Error: BRAIN_TOKEN is too short for secure engine IPC\n\nCaused by:\n    it holds 31 characters; at least 32 "
+       "are required\n"},
+      {"31 characters, over TCP",
+       {{"BRAIN_TOKEN", std::string(31, 'a')}, {"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}},
+       "Error: BRAIN_TOKEN is too short"},
+      {"no socket path",
+       {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_PORT", "0"}},
+       "Error: SOCKET_PATH is required for secure engine IPC\n\nCaused by:\n    set SOCKET_PATH to the socket to listen "
+       "on, or KORVEL_ENGINE_LISTEN_TCP=1 to listen on 127.0.0.1, which every local user can reach\n"},
+      {"TCP asked for with another word", {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "yes"}},
+       "Error: SOCKET_PATH is required"},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    auto env = engine.default_env();
+    for (const auto& [name, value] : c.changes) {
+      if (value) {
+        env[name] = *value;
+      } else {
+        env.erase(name);
+      }
+    }
+    std::string err;
+    EXPECT_EQ(engine.run_to_exit(env, err), 1) << c.name;
+    EXPECT_EQ(err.rfind(c.report, 0), 0u) << c.name << ": " << err;
+    EXPECT_FALSE(std::filesystem::exists(engine.dir() / "db")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(engine.dir() / "run")) << c.name;
+  }
 }
 
 TEST(EngineStartTest, ReportsUnusableDatabaseAndSocketPaths) {
@@ -118,10 +150,11 @@ std::optional<Response> tcp_health(std::uint16_t port) {
   return response;
 }
 
-TEST(EngineStartTest, WithoutASocketPathItListensOnLoopbackTcp) {
+TEST(EngineStartTest, AskedForTcpItListensOnLoopback) {
   EngineProcess engine;
   auto env = engine.default_env();
   env.erase("SOCKET_PATH");
+  env["KORVEL_ENGINE_LISTEN_TCP"] = "1";
   const std::uint16_t port = free_port();
   env["KORVEL_ENGINE_PORT"] = "+" + std::to_string(port);
   ASSERT_TRUE(engine.start(env));
@@ -137,6 +170,7 @@ TEST(EngineStartTest, WithoutASocketPathItListensOnLoopbackTcp) {
   EngineProcess second;
   auto second_env = second.default_env();
   second_env.erase("SOCKET_PATH");
+  second_env["KORVEL_ENGINE_LISTEN_TCP"] = "1";
   second_env["KORVEL_ENGINE_PORT"] = std::to_string(port);
   std::string err;
   EXPECT_EQ(second.run_to_exit(second_env, err), 1);
@@ -194,8 +228,8 @@ TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
       {{}, 401},
       {{{"Brain_Token", "wrong"}}, 401},
       {{{"authorization", "bearer T"}}, 401},
-      {{{"Brain_Token", "T"}}, 200},
-      {{{"authorization", "Bearer T"}}, 200},
+      {{{"Brain_Token", kToken}}, 200},
+      {{{"authorization", kBearer}}, 200},
   };
   for (const auto& c : token_cases) {
     for (const char* route : {"/api/system/halt", "/api/system/reboot"}) {
@@ -206,14 +240,14 @@ TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
       }
     }
   }
-  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}, "{}")).body, R"({"status":"halted"})");
-  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}, "{}")).body, R"({"status":"halted"})");
+  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", kToken}}, "{}")).body, R"({"status":"halted"})");
+  EXPECT_EQ(send(build_request("POST", "/api/system/halt", {{"Brain_Token", kToken}}, "{}")).body, R"({"status":"halted"})");
 
   const Response halted = send(build_request("POST", "/v1/extract", kTokenJson, kExtractBody));
   EXPECT_EQ(halted.status, 503);
   EXPECT_EQ(halted.body, R"({"error":"engine is halted"})");
-  EXPECT_EQ(send(build_request("GET", "/v1/recognize?path=/x", {{"Brain_Token", "T"}})).status, 503);
-  EXPECT_EQ(send(build_request("GET", "/api/insights/synthesis", {{"Brain_Token", "T"}})).status, 503);
+  EXPECT_EQ(send(build_request("GET", "/v1/recognize?path=/x", {{"Brain_Token", kToken}})).status, 503);
+  EXPECT_EQ(send(build_request("GET", "/api/insights/synthesis", {{"Brain_Token", kToken}})).status, 503);
   EXPECT_EQ(send(build_request("POST", "/v1/extract", kJson, kExtractBody)).status, 401) << "token before halt";
   EXPECT_EQ(send(build_request("GET", "/health")).status, 200);
   EXPECT_NE(send(build_request("POST", "/api/telemetry/nudge", kTokenJson,
@@ -225,7 +259,7 @@ TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
   const auto telemetry_db = engine_.dir() / "db" / "telemetry.sqlite";
   std::filesystem::remove(engine_db);
   std::filesystem::remove(telemetry_db);
-  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"authorization", "Bearer T"}}, "{}"));
+  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"authorization", kBearer}}, "{}"));
   EXPECT_EQ(reboot.status, 200);
   EXPECT_EQ(reboot.body, R"({"status":"rebooted"})");
   EXPECT_TRUE(has_table(engine_db, "embeddings"));
@@ -236,17 +270,64 @@ TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
 }
 
 TEST_F(RunningEngineTest, RebootFailureLeavesTheEngineHalted) {
-  send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}));
+  send(build_request("POST", "/api/system/halt", {{"Brain_Token", kToken}}));
   const auto engine_db = engine_.dir() / "db" / "engine.sqlite";
   std::filesystem::remove(engine_db);
   std::filesystem::create_directory(engine_db);  // cannot be opened as a database
-  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"Brain_Token", "T"}}));
+  const Response reboot = send(build_request("POST", "/api/system/reboot", {{"Brain_Token", kToken}}));
   EXPECT_EQ(reboot.status, 500);
   EXPECT_TRUE(nlohmann::json::parse(reboot.body)["error"].is_string());
   EXPECT_EQ(send(build_request("POST", "/v1/extract", kTokenJson, kExtractBody)).status, 503);
 }
 
-TEST_F(RunningEngineTest, DecodingRefusalsComeBeforeTheTokenCheck) {
+// A caller without the token learns nothing but 401: no route reads or
+// decodes its body, its query or its upgrade first.
+TEST_F(RunningEngineTest, EveryRouteChecksTheTokenBeforeReadingTheRequest) {
+  const std::string shadow = R"({"path":"/etc/shadow","requestId":"r","fileId":"f"})";
+  const Headers bad_token_json = {{"Content-Type", "application/json"}, {"Brain_Token", "bad"}};
+  const struct {
+    const char* method;
+    const char* target;
+  } routes[] = {
+      {"GET", "/ws"},
+      {"POST", "/v1/extract"},
+      {"GET", "/v1/recognize?path=/etc/shadow"},
+      {"GET", "/v1/recognize"},
+      {"POST", "/v1/cold-storage"},
+      {"POST", "/api/ingest"},
+      {"GET", "/api/insights/synthesis"},
+      {"POST", "/api/notebook/analyze"},
+      {"POST", "/api/telemetry/nudge"},
+      {"POST", "/api/system/halt"},
+      {"POST", "/api/system/reboot"},
+  };
+  const struct {
+    const char* name;
+    Headers headers;
+    std::string body;
+  } requests[] = {
+      {"no token", kJson, shadow},
+      {"wrong token", bad_token_json, shadow},
+      {"malformed body", bad_token_json, R"({"requestId":)"},
+      {"body of the wrong shape", bad_token_json, "null"},
+      {"empty body", bad_token_json, ""},
+      {"text/plain", {{"Content-Type", "text/plain"}}, shadow},
+      {"no content type", {}, "{}"},
+      {"upgrade without a token", {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}}, ""},
+  };
+  for (const auto& route : routes) {
+    for (const auto& r : requests) {
+      const Response answer = send(build_request(route.method, route.target, r.headers, r.body));
+      EXPECT_EQ(answer.status, 401) << route.target << ", " << r.name << ": " << answer.body;
+      EXPECT_EQ(answer.body, R"({"error":"missing or invalid brain token"})") << route.target << ", " << r.name;
+    }
+  }
+  EXPECT_EQ(send(build_request("GET", "/health", {{"Brain_Token", "bad"}})).status, 200) << "health needs no token";
+  EXPECT_EQ(send(build_request("GET", "/nowhere", {})).status, 404);
+}
+
+// With the token, a request that cannot be decoded is the caller's mistake: 4xx.
+TEST_F(RunningEngineTest, UndecodableRequestsWithTheTokenAreTheCallersMistake) {
   struct Case {
     std::string name;
     std::string raw;
@@ -254,26 +335,23 @@ TEST_F(RunningEngineTest, DecodingRefusalsComeBeforeTheTokenCheck) {
     std::string reason;
   };
   const std::string big(2097153, ' ');
-  const Headers bad_token_json = {{"Content-Type", "application/json"}, {"Brain_Token", "bad"}};
   const Case cases[] = {
-      {"text/plain", build_request("POST", "/v1/extract", {{"Content-Type", "text/plain"}, {"Brain_Token", "T"}}, kExtractBody), 415, ""},
-      {"no content type", build_request("POST", "/api/notebook/analyze", {{"Brain_Token", "bad"}}, "{}"), 415, ""},
-      {"too large", build_request("POST", "/v1/extract", bad_token_json, big), 413, ""},
-      {"malformed", build_request("POST", "/v1/extract", bad_token_json, R"({"requestId":)"), 400, ""},
-      {"empty", build_request("POST", "/v1/cold-storage", bad_token_json, ""), 400, ""},
-      {"missing", build_request("POST", "/v1/extract", bad_token_json, R"({"requestId":"r","fileId":"f"})"), 422,
+      {"text/plain", build_request("POST", "/v1/extract", {{"Content-Type", "text/plain"}, {"Brain_Token", kToken}}, kExtractBody), 415, ""},
+      {"no content type", build_request("POST", "/api/notebook/analyze", {{"Brain_Token", kToken}}, "{}"), 415, ""},
+      {"too large", build_request("POST", "/v1/extract", kTokenJson, big), 413, ""},
+      {"malformed", build_request("POST", "/v1/extract", kTokenJson, R"({"requestId":)"), 400, ""},
+      {"empty", build_request("POST", "/v1/cold-storage", kTokenJson, ""), 400, ""},
+      {"missing", build_request("POST", "/v1/extract", kTokenJson, R"({"requestId":"r","fileId":"f"})"), 422,
        "missing field `path`"},
-      {"duplicate", build_request("POST", "/v1/extract", bad_token_json,
+      {"duplicate", build_request("POST", "/v1/extract", kTokenJson,
                                   R"({"requestId":"r","fileId":"f","path":"a","path":"a"})"), 422, "duplicate field `path`"},
-      {"not an object", build_request("POST", "/api/telemetry/nudge", bad_token_json, "null"), 422,
+      {"not an object", build_request("POST", "/api/telemetry/nudge", kTokenJson, "null"), 422,
        "struct NudgeTelemetryRequest"},
-      {"well-formed, bad token", build_request("POST", "/v1/extract", bad_token_json, kExtractBody), 401, ""},
-      {"+json type", build_request("POST", "/v1/extract", {{"Content-Type", "application/vnd.x+json"}}, kExtractBody), 401, ""},
-      {"query without path", build_request("GET", "/v1/recognize", {{"Brain_Token", "bad"}}), 400, "missing field `path`"},
-      {"query with bad flag", build_request("GET", "/v1/recognize?path=/a&allow_web_crawl=1", {}), 400, ""},
-      {"query fine, bad token", build_request("GET", "/v1/recognize?path=/a", {}), 401, ""},
-      {"ingest takes any JSON", build_request("POST", "/api/ingest", bad_token_json, "[1,2]"), 401, ""},
-      {"ingest malformed", build_request("POST", "/api/ingest", bad_token_json, "[1,"), 400, ""},
+      {"query without path", build_request("GET", "/v1/recognize", {{"Brain_Token", kToken}}), 400, "missing field `path`"},
+      {"query with bad flag", build_request("GET", "/v1/recognize?path=/a&allow_web_crawl=1", {{"Brain_Token", kToken}}), 400, ""},
+      {"ingest without a path", build_request("POST", "/api/ingest", kTokenJson, "{}"), 422, "file_path is required"},
+      {"ingest malformed", build_request("POST", "/api/ingest", kTokenJson, "[1,"), 400, ""},
+      {"+json type", build_request("POST", "/api/ingest", {{"Content-Type", "application/vnd.x+json"}, {"Brain_Token", kToken}}, "[]"), 422, ""},
   };
   for (const auto& c : cases) {
     const Response r = send(c.raw);
@@ -281,8 +359,8 @@ TEST_F(RunningEngineTest, DecodingRefusalsComeBeforeTheTokenCheck) {
     EXPECT_NE(r.body.find(c.reason), std::string::npos) << c.name << ": " << r.body;
   }
   // A chunked body is held to the same limit as it streams in.
-  std::string chunked = "POST /v1/extract HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  std::string chunked = "POST /v1/extract HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nBrain_Token: " +
+                        kToken + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
   for (int i = 0; i < 3; ++i) chunked += "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
   chunked += "0\r\n\r\n";
   EXPECT_EQ(send(chunked).status, 413);
@@ -292,20 +370,20 @@ TEST_F(RunningEngineTest, RecognizeAnswersTheFileContextOrTheReadError) {
   std::ofstream(engine_.dir() / "report.PDF") << "%PDF-1.4\n";
   const Response pdf = send(build_request(
       "GET", "/v1/recognize?path=" + (engine_.dir() / "report.PDF").string() + "&allow_web_crawl=false",
-      {{"Brain_Token", "T"}}));
+      {{"Brain_Token", kToken}}));
   EXPECT_EQ(pdf.status, 200);
   EXPECT_EQ(pdf.body,
             R"({"context":{"typeName":"PDF document","mime":"application/pdf","extension":"pdf","safeForMac":true,)"
             R"("warningNudge":null,"webContext":null}})");
   const Response missing = send(build_request("GET", "/v1/recognize?path=" + (engine_.dir() / "gone%20file.txt").string(),
-                                              {{"authorization", "Bearer T"}}));
-  EXPECT_EQ(missing.status, 500);
+                                              {{"authorization", kBearer}}));
+  EXPECT_EQ(missing.status, 404) << "a path that names nothing is the caller's mistake";
   EXPECT_EQ(missing.body, R"J({"error":"No such file or directory (os error 2)"})J");
 }
 
 TEST_F(RunningEngineTest, ANotebookNudgeReachesAWebSocketSubscriber) {
   WsClient client;
-  ASSERT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", "T"}}), 101);
+  ASSERT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", kToken}}), 101);
   const Response r = send(build_request("POST", "/api/notebook/analyze", kTokenJson,
                                         R"({"notebookId":"nb","content":"C:\\Users\\me\\x"})"));
   EXPECT_EQ(r.status, 200);
@@ -319,10 +397,11 @@ TEST_F(RunningEngineTest, ANotebookNudgeReachesAWebSocketSubscriber) {
                       R"(macOS format.","action":"convert_path","nudge_id":"windows_path_detected"})");
 }
 
-TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedBeforeTheToken) {
-  EXPECT_EQ(send(build_request("GET", "/ws", {{"Brain_Token", "bad"}})).status, 400);
-  EXPECT_EQ(send(build_request("POST", "/ws", {{"Brain_Token", "T"}})).status, 405);
-  EXPECT_EQ(send(build_request("HEAD", "/ws", {{"Brain_Token", "T"}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"},
+TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedAfterTheToken) {
+  EXPECT_EQ(send(build_request("GET", "/ws", {{"Brain_Token", "bad"}})).status, 401);
+  EXPECT_EQ(send(build_request("GET", "/ws", {{"Brain_Token", kToken}})).status, 400) << "not an upgrade";
+  EXPECT_EQ(send(build_request("POST", "/ws", {{"Brain_Token", kToken}})).status, 405);
+  EXPECT_EQ(send(build_request("HEAD", "/ws", {{"Brain_Token", kToken}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"},
                                                {"Sec-WebSocket-Version", "13"}, {"Sec-WebSocket-Key", "a2V5a2V5a2V5a2V5a2V5aw=="}}),
                  true)
                 .status,
@@ -331,9 +410,9 @@ TEST_F(RunningEngineTest, WebSocketUpgradeIsCheckedBeforeTheToken) {
     WsClient client;
     EXPECT_EQ(client.connect(engine_.socket_path(), {{"Brain_Token", "bad"}}), 401);
   }
-  send(build_request("POST", "/api/system/halt", {{"Brain_Token", "T"}}));
+  send(build_request("POST", "/api/system/halt", {{"Brain_Token", kToken}}));
   WsClient client;
-  EXPECT_EQ(client.connect(engine_.socket_path(), {{"authorization", "Bearer T"}}), 101) << "no halt check";
+  EXPECT_EQ(client.connect(engine_.socket_path(), {{"authorization", kBearer}}), 101) << "no halt check";
   client.send_text("hello");
   client.send_text(std::string(1000, 'x'), 0x2);
   // Only events may arrive (the start-up maintenance pass can race this

@@ -103,18 +103,19 @@ TEST_F(RecognitionTest, UnreadableFilesFailWithTheSystemsMessage) {
   struct Case {
     std::string path;
     std::string message;
+    unsigned status;  // the caller's mistakes are 4xx
   };
   std::filesystem::create_directory(dir_ / "folder");
   const Case cases[] = {
-      {(dir_ / "missing.txt").string(), "No such file or directory (os error 2)"},
-      {(dir_ / "folder").string(), "Is a directory (os error 21)"},
+      {(dir_ / "missing.txt").string(), "No such file or directory (os error 2)", 404},
+      {(dir_ / "folder").string(), "Is a directory (os error 21)", 400},
   };
   for (const auto& c : cases) {
     try {
       recognize_file(c.path, false);
       ADD_FAILURE() << c.path;
     } catch (const EngineError& error) {
-      EXPECT_EQ(error.status(), 500u);
+      EXPECT_EQ(error.status(), c.status) << c.path;
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }

@@ -64,7 +64,7 @@ TEST_F(ExtractRouteTest, FailuresAreLoggedOnceAndKeepTheOlderVector) {
   EXPECT_EQ(error_rows(), 3u);
 
   const HttpResponse missing = post("/v1/extract", {{"requestId", "r"}, {"fileId", "f5"}, {"path", (dir_ / "nope").string()}});
-  EXPECT_EQ(missing.status, 500u);
+  EXPECT_EQ(missing.status, 404u);
   EXPECT_EQ(missing.body, R"J({"error":"No such file or directory (os error 2)"})J");
   EXPECT_EQ(error_rows(), 3u) << "a recognition failure logs nothing";
 }

@@ -80,7 +80,7 @@ TEST_F(StorageRouteTest, AnEmptyFolderGivesAValidEmptyArchive) {
 TEST_F(StorageRouteTest, AFailureLeavesAnExistingArchiveUntouched) {
   const std::string target = write("keep.zip", "previous archive bytes");
   const HttpResponse missing = archive((dir_ / "no-such-folder").string(), target);
-  EXPECT_EQ(missing.status, 500u);
+  EXPECT_EQ(missing.status, 404u) << "a folder that is not there is the caller's mistake";
   EXPECT_EQ(missing.body, R"J({"error":"No such file or directory (os error 2)"})J");
   write("names/caf\xE9.txt", "one");
   write("names/na\xEFve.txt", "two");
@@ -110,10 +110,10 @@ TEST_F(StorageRouteTest, IngestRecognisesTheNamedFile) {
   for (const json& body : {json{{"file_path", nullptr}, {"filePath", file}}, json::array({file}), json{{"file_path", 5}},
                            json::object()}) {
     const HttpResponse refused = post("/api/ingest", body);
-    EXPECT_EQ(refused.status, 500u) << body.dump();
+    EXPECT_EQ(refused.status, 422u) << body.dump();
     EXPECT_EQ(refused.body, R"({"error":"file_path is required"})") << body.dump();
   }
-  EXPECT_EQ(post("/api/ingest", {{"file_path", (dir_ / "gone").string()}}).status, 500u);
+  EXPECT_EQ(post("/api/ingest", {{"file_path", (dir_ / "gone").string()}}).status, 404u);
   state_.halted->store(true);
   EXPECT_EQ(post("/api/ingest", {{"file_path", file}}).status, 503u);
   EXPECT_EQ(post("/v1/cold-storage", {{"sourceDir", "a"}, {"archivePath", "b"}}).status, 503u);

@@ -100,7 +100,8 @@ TEST_F(ServerTest, HealthIsAnsweredWhileEveryWorkerIsBusy) {
                      released_cv.notify_all();
                      released_cv.wait(lock, [&] { return released; });
                      return empty_response(200);
-                   }});
+                   },
+                   /*needs_token=*/false});
   ServerOptions options;
   options.worker_threads = 4;
   serve(std::move(router), options);
@@ -184,7 +185,8 @@ TEST_F(ServerTest, RequestsThatStallAreAnsweredAndIdleConnectionsClosed) {
       {"nothing sent", "", ""},
       {"headers cut short", "GET /health HTTP/1.1\r\nHost: x\r\n", timeout_answer},
       {"body cut short",
-       "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{\"a\"", timeout_answer},
+       "POST /api/ingest HTTP/1.1\r\nBrain_Token: T\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{\"a\"",
+       timeout_answer},
       {"kept alive after an answer", "GET /health HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
   };
   for (const auto& c : cases) {
@@ -258,7 +260,7 @@ TEST_F(ServerTest, BodiesNobodyReadsAreDrainedAndBadFramingIsAnswered) {
       {"not found with a body", "POST /nope HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + health, {404, 200}},
       {"wrong method with a body", "PUT /health HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}" + health, {405, 200}},
       {"wrong content type with a chunked body",
-       "POST /v1/extract HTTP/1.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" +
+       "POST /v1/extract HTTP/1.1\r\nBrain_Token: T\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" +
            health,
        {415, 200}},
       // An upgrade never starts with a body left unread behind it.
@@ -267,11 +269,11 @@ TEST_F(ServerTest, BodiesNobodyReadsAreDrainedAndBadFramingIsAnswered) {
        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nBrain_Token: T\r\nContent-Length: 5000000\r\n\r\n",
        {413}},
       // Damaged chunked framing is answered, not dropped.
-      {"malformed chunk", "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+      {"malformed chunk", "POST /api/ingest HTTP/1.1\r\nBrain_Token: T\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        {400}},
       // A byte-order mark before JSON is a syntax error.
       {"byte-order mark",
-       "POST /api/ingest HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n\xEF\xBB\xBF{}" + health,
+       "POST /api/ingest HTTP/1.1\r\nBrain_Token: T\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n\xEF\xBB\xBF{}" + health,
        {400, 200}},
   };
   for (const auto& c : cases) {
