@@ -63,13 +63,13 @@ const char* label_for(std::string_view extension) {
   return nullptr;
 }
 
-// Parses the whole text, giving up (no tree) once the budget is spent: some
-// inputs make the grammars' error recovery take seconds.
-TSTree* parse_within(TSParser* parser, std::string_view text, std::chrono::microseconds budget) {
+// Parses the whole text, giving up (no tree) once the budget is spent.
+TSTree* parse_within(TSParser* parser, std::string_view text, const CodeParseBudget& budget) {
   struct Source {
     std::string_view text;
+    std::uint64_t steps_left;
     std::chrono::steady_clock::time_point deadline;
-  } source{text, std::chrono::steady_clock::now() + budget};
+  } source{text, budget.steps_for(text.size()), std::chrono::steady_clock::now() + budget.wall_clock_guard};
   TSInput input{};
   input.payload = &source;
   input.encoding = TSInputEncodingUTF8;
@@ -85,7 +85,11 @@ TSTree* parse_within(TSParser* parser, std::string_view text, std::chrono::micro
   TSParseOptions options{};
   options.payload = &source;
   options.progress_callback = [](TSParseState* state) {
-    return std::chrono::steady_clock::now() > static_cast<Source*>(state->payload)->deadline;
+    auto& source = *static_cast<Source*>(state->payload);
+    if (source.steps_left == 0) return true;
+    --source.steps_left;
+    // The clock is read rarely: it is the far guard, not the budget.
+    return source.steps_left % 1024 == 0 && std::chrono::steady_clock::now() > source.deadline;
   };
   return ts_parser_parse_with_options(parser, nullptr, input, options);
 }
@@ -136,7 +140,7 @@ std::set<std::string> extract_imports(std::string_view key, std::string_view tex
 }
 
 std::optional<std::string> summarize_code(std::string_view extension, std::string_view text,
-                                          std::chrono::microseconds parse_budget) {
+                                          const CodeParseBudget& budget) {
   const char* label = label_for(extension);
   if (!label) return std::nullopt;
   std::size_t classes = 0;
@@ -147,7 +151,7 @@ std::optional<std::string> summarize_code(std::string_view extension, std::strin
   } else {
     std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
     if (!parser || !ts_parser_set_language(parser.get(), grammar_for(extension))) return std::nullopt;
-    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_within(parser.get(), text, parse_budget),
+    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_within(parser.get(), text, budget),
                                                             ts_tree_delete);
     if (!tree) return std::nullopt;
     TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree.get()));

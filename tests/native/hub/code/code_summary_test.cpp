@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "code/code_summary.h"
 
 namespace hub {
@@ -71,14 +76,46 @@ TEST(CodeSummaryTest, DeeplyNestedSourceIsWalkedWithoutExhaustingTheStack) {
   EXPECT_EQ(summarize_code("py", source), "Python source: Contains 0 Classes, 1 Functions. Imports: none.");
 }
 
+// The parse is bounded by the parser's own count of work: a busy machine
+// gives the same answer as an idle one.
+TEST(CodeSummaryTest, TheSameSourceGetsTheSameSummaryOnABusyMachine) {
+  const std::string nested = "x = " + std::string(20000, '[') + std::string(20000, ']') + "\ndef f(): pass\n";
+  std::string recovering;  // error recovery at every line
+  for (int i = 0; i < 400; ++i) recovering += "def f" + std::to_string(i) + "(a, (b:\n    return [a, {b\n";
+  const std::optional<std::string> idle_nested = summarize_code("py", nested);
+  const std::optional<std::string> idle_recovering = summarize_code("js", recovering);
+  ASSERT_TRUE(idle_nested);
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < std::max(8u, std::thread::hardware_concurrency()); ++i) {
+    busy.emplace_back([&stop] {
+      volatile std::uint64_t spin = 0;
+      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  }
+  const std::optional<std::string> loaded_nested = summarize_code("py", nested);
+  const std::optional<std::string> loaded_recovering = summarize_code("js", recovering);
+  stop = true;
+  for (auto& thread : busy) thread.join();
+  EXPECT_EQ(loaded_nested, idle_nested);
+  EXPECT_EQ(loaded_recovering, idle_recovering);
+}
+
 TEST(CodeSummaryTest, AParseThatOutlastsItsBudgetGivesNoSummary) {
   std::string source;
   for (int i = 0; i < 2000; ++i) source += "def f" + std::to_string(i) + "(a, b):\n    return [a, b, (a + b)]\n";
-  EXPECT_FALSE(summarize_code("py", source, std::chrono::microseconds(0)));
-  EXPECT_FALSE(summarize_code("js", source, std::chrono::microseconds(0)));
+  const CodeParseBudget no_work{0, 0};  // no steps at all, whatever the size
+  const CodeParseBudget too_little{100, 0};  // this file needs several hundred
+  EXPECT_FALSE(summarize_code("py", source, no_work));
+  EXPECT_FALSE(summarize_code("js", source, no_work));
+  EXPECT_FALSE(summarize_code("py", source, too_little));
+  CodeParseBudget past_guard;
+  past_guard.wall_clock_guard = std::chrono::milliseconds(-1);
+  EXPECT_FALSE(summarize_code("py", source, past_guard)) << "the clock still guards a parse that never ends";
   EXPECT_EQ(summarize_code("py", source), "Python source: Contains 0 Classes, 2000 Functions. Imports: none.");
   // Dart is counted by patterns, without a tree to budget.
-  EXPECT_TRUE(summarize_code("dart", "class A {}", std::chrono::microseconds(0)));
+  EXPECT_TRUE(summarize_code("dart", "class A {}", no_work));
 }
 
 TEST(CodeSummaryTest, OtherExtensionsGetNoSummary) { EXPECT_FALSE(summarize_code("go", "package main")); }
