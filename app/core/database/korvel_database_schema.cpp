@@ -226,6 +226,11 @@ void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
     if (stored != KorvelDatabase::schemaVersion)
       c.execute(QStringLiteral("PRAGMA user_version = %1").arg(KorvelDatabase::schemaVersion));
   });
+  // A new or upgraded schema is copied from the log into the file at once:
+  // until the first checkpoint the log alone holds it, and a power cut that
+  // takes the log's unsynced tail could take the whole library with it. Now
+  // it can cost only the commits after this one.
+  if (stored != KorvelDatabase::schemaVersion) c.selectValue(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
   // Foreign keys can only be switched outside a transaction.
   c.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
   c.clearStatementCache();

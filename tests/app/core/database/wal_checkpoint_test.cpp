@@ -1,6 +1,10 @@
 // The write-ahead log is copied back beside the writes: it stays bounded, the
 // writer's view of the file is not disturbed, and nothing is lost on close.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include "database_fixture.h"
 
@@ -45,6 +49,64 @@ TEST_F(WalCheckpointTest, TheCheckpointThreadCopiesTheLogBackBesideTheWriter) {
   }
   EXPECT_TRUE(waitUntil([this] { return QFileInfo(path()).size() > 100 * 4096; }, 10000))
       << "nothing was copied back: " << QFileInfo(path()).size() << " bytes";
+}
+
+// The tables of the file `path` (with whatever log lies beside it), opened
+// the way a new start opens it after a power cut.
+QStringList tablesAfterRecovery(const QString& path) {
+  sqlite3* handle = nullptr;
+  QStringList tables;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close_v2(handle);
+  return tables;
+}
+
+// A power cut keeps what was synced: the database file, and a log whose
+// unsynced tail may be gone. Whatever part of the log of a young library
+// survives, its schema must.
+TEST_F(WalCheckpointTest, ANewLibraryKeepsItsTablesWhenThePowerCutTakesTheLog) {
+  for (int i = 0; i < 3; ++i) addClip(QStringLiteral("first-%1").arg(i), QStringLiteral("An early clip %1").arg(i));
+  QFile file(path());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray database = file.readAll();
+  QFile logFile(path() + "-wal");
+  const QByteArray log = logFile.open(QIODevice::ReadOnly) ? logFile.readAll() : QByteArray();
+
+  const struct {
+    const char* what;
+    qsizetype logBytes;
+  } cuts[] = {
+      {"no log at all", -1},
+      {"an empty log", 0},
+      {"the log's header only", 32},
+      {"half a frame", 32 + (24 + 4096) / 2},
+      {"all but the last frame's end", log.size() - 100},
+  };
+  for (const auto& cut : cuts) {
+    if (cut.logBytes > log.size()) continue;
+    const QString copy = dir.filePath(QStringLiteral("copy-%1/korvel_event_log.sqlite").arg(&cut - cuts));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    QFile databaseCopy(copy);
+    ASSERT_TRUE(databaseCopy.open(QIODevice::WriteOnly));
+    databaseCopy.write(database);
+    databaseCopy.close();
+    if (cut.logBytes >= 0) {
+      QFile logCopy(copy + "-wal");
+      ASSERT_TRUE(logCopy.open(QIODevice::WriteOnly));
+      logCopy.write(log.left(cut.logBytes));
+    }
+    const QStringList tables = tablesAfterRecovery(copy);
+    for (const char* table : {"clip_events", "clip_search", "notebooks", "synthesis_send_history"})
+      EXPECT_TRUE(tables.contains(QLatin1String(table))) << cut.what << ": " << table << " is missing";
+  }
 }
 
 }  // namespace
