@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kHeartbeatInterval = 2000ms;
 constexpr int kHeartbeatMissesBeforeRestart = 2;
 constexpr auto kHealthWait = 6000ms;
 constexpr auto kHealthPause = 120ms;
@@ -39,8 +39,10 @@ constexpr auto kStartPoll = 40ms;
 constexpr auto kTerminationGrace = 1500ms;
 // How long a transport failure waits for the engine's exit to show, so that
 // a dead engine is handled as an exit (with its exit code) and not as a
-// failure of the call.
-constexpr auto kExitSettle = 100ms;
+// failure of the call. The connection of a killed engine closes before the
+// system reports its end, and on a busy machine the two can lie far apart;
+// the wait ends as soon as the exit is seen.
+constexpr auto kExitSettle = 1000ms;
 constexpr auto kEventRetryFirst = 250ms;
 constexpr auto kEventRetryMax = 8000ms;
 
@@ -85,15 +87,47 @@ GravelockEngineClient::GravelockEngineClient(EngineClientOptions options, QObjec
       options_(std::move(options)),
       heartbeat_(new QTimer(this)),
       eventRetry_(new QTimer(this)),
-      eventRetryDelay_(kEventRetryFirst) {
+      eventRetryDelay_(kEventRetryFirst),
+      restartRetry_(new QTimer(this)),
+      restartRetryDelay_(options_.restartRetryFirst) {
   supportDir_ = options_.supportDir.isEmpty() ? AppPaths::appDataDir() : options_.supportDir;
   store_ = std::make_unique<SupervisorStore>(QDir(supportDir_).filePath(QString::fromLatin1(kSupervisorStoreFileName)));
-  heartbeat_->setInterval(kHeartbeatInterval);
+  heartbeat_->setInterval(options_.heartbeatInterval);
   connect(heartbeat_, &QTimer::timeout, this, [this] { heartbeatTick(); });
   eventRetry_->setSingleShot(true);
   connect(eventRetry_, &QTimer::timeout, this, [this] {
     if (!disposed_ && process_ && !starting_ && !eventSocket_) connectEvents();
   });
+  restartRetry_->setSingleShot(true);
+  restartRetry_->setTimerType(Qt::PreciseTimer);
+  connect(restartRetry_, &QTimer::timeout, this, [this] {
+    // A call may have started the engine meanwhile; a failure schedules the
+    // next try itself.
+    if (disposed_ || startRecord_ || starting_ || state_ != EngineState::unavailable) return;
+    ensureRunningInternal().onFailed(this, [] {});
+  });
+}
+
+std::optional<std::chrono::milliseconds> GravelockEngineClient::restartRetryIn() const {
+  if (!restartRetry_->isActive()) return std::nullopt;
+  return std::chrono::milliseconds(restartRetry_->remainingTime());
+}
+
+QString GravelockEngineClient::unavailableMessage() const {
+  QString text = QStringLiteral("The file engine is not running.");
+  if (const auto retry = restartRetryIn()) {
+    const qint64 seconds = std::max<qint64>(1, (retry->count() + 999) / 1000);
+    text += QStringLiteral(" Korvel starts it again in %1 s; this file's text appears once it runs.").arg(seconds);
+  } else {
+    text += QStringLiteral(" Korvel is starting it again; this file's text appears once it runs.");
+  }
+  return text;
+}
+
+void GravelockEngineClient::scheduleRestartRetry() {
+  if (disposed_) return;
+  restartRetry_->start(restartRetryDelay_);
+  restartRetryDelay_ = std::min(restartRetryDelay_ * 2, options_.restartRetryMax);
 }
 
 GravelockEngineClient::~GravelockEngineClient() {
@@ -180,6 +214,8 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
   }
 
   if (!failure) {
+    restartRetry_->stop();
+    restartRetryDelay_ = options_.restartRetryFirst;
     emitState(EngineState::ready);
     record->finish();
     starting_ = false;
@@ -192,6 +228,9 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     retireProcess(launched);
     deleteSocketFile();
   }
+  // Nothing else may ask for the engine for a long while: it is tried again
+  // by itself, less often after each failure.
+  scheduleRestartRetry();
   emitState(EngineState::unavailable);
   store_->logLocalError(std::nullopt, std::nullopt, describeException(failure));
   record->setException(failure);
@@ -407,18 +446,22 @@ QFuture<void> GravelockEngineClient::handleEngineCrashOrFailure(std::exception_p
 }
 
 UiTask<void> GravelockEngineClient::runCrashHandling(std::exception_ptr error, quint64 generation) {
-  EngineProcess* failed = process_;
+  // The exit handler may delete the failed engine's object while this waits:
+  // it is watched through a guarded pointer and its exit through a future
+  // taken now.
+  QPointer<EngineProcess> failed = process_;
   if (failed && isTransportFailure(error)) {
+    QFuture<void> gone = failed->whenExited();
+    const auto exited = [&] { return gone.isFinished() || !failed || failed->hasExited(); };
     QElapsedTimer settle;
     settle.start();
-    while (!failed->hasExited() && settle.elapsed() < kExitSettle.count()) {
+    while (!exited() && settle.elapsed() < kExitSettle.count()) {
       QFuture<void> pause = delayFuture(10ms, this);
       co_await awaitFuture(pause, this);
     }
-    if (failed->hasExited()) {
+    if (exited()) {
       // The engine died: its exit handling quarantines the files in flight
       // with the exit code and starts a new one, which this joins.
-      QFuture<void> gone = failed->whenExited();
       co_await awaitFuture(gone, this);
       if (disposed_) co_return;
       QFuture<void> started = ensureRunningInternal();
@@ -479,6 +522,7 @@ UiTask<void> GravelockEngineClient::disposeInternal() {
   disposed_ = true;
   stopHeartbeat();
   eventRetry_->stop();
+  restartRetry_->stop();
   if (eventSocket_) {
     EngineEventSocket* socket = eventSocket_;
     eventSocket_ = nullptr;

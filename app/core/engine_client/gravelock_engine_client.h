@@ -56,6 +56,13 @@ struct EngineClientOptions {
   // Finds the engine program; empty: the standard search (KORVEL_HUB_ENGINE,
   // beside the application, a development build).
   std::function<QString()> resolveExecutable;
+  // After a failed start the engine is started again by itself, first after
+  // `restartRetryFirst`, each further failure doubling the pause up to
+  // `restartRetryMax`; a start that succeeds resets it.
+  std::chrono::milliseconds restartRetryFirst{std::chrono::seconds(1)};
+  std::chrono::milliseconds restartRetryMax{std::chrono::minutes(1)};
+  // The health check of a running engine.
+  std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(2)};
 };
 
 // What the erasure deletes, with the labels of the settings' erase panel.
@@ -76,6 +83,13 @@ class EngineAnswerError : public std::runtime_error {
 
  private:
   int status_;
+};
+
+// The engine is down after a failed start: the text says so and when it is
+// tried again, for the places whose content the engine was to provide.
+class EngineUnavailableError : public std::runtime_error {
+ public:
+  explicit EngineUnavailableError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 class GravelockEngineClient : public QObject {
@@ -105,6 +119,12 @@ class GravelockEngineClient : public QObject {
   QString executablePath() const { return executable_; }
   QString supportDir() const { return supportDir_; }
   bool isEventStreamOpen() const { return eventsOpen_; }
+  // While the engine is down after a failed start: how long until the next
+  // try; none otherwise.
+  std::optional<std::chrono::milliseconds> restartRetryIn() const;
+  // What a user reads where the engine's work is missing because it is not
+  // running: its state and when it is tried again.
+  QString unavailableMessage() const;
   SupervisorStore& supervisorStore() { return *store_; }
 
   // ---- calls ----
@@ -149,6 +169,7 @@ class GravelockEngineClient : public QObject {
   QFuture<void> handleEngineCrashOrFailure(std::exception_ptr error, quint64 generation);
   UiTask<void> runCrashHandling(std::exception_ptr error, quint64 generation);
   void retireProcess(EngineProcess* process);
+  void scheduleRestartRetry();
   void deleteSocketFile();
   void emitState(EngineState state);
   void throwIfDisposed() const;
@@ -187,6 +208,8 @@ class GravelockEngineClient : public QObject {
   bool eventsOpen_ = false;
   QTimer* eventRetry_;
   std::chrono::milliseconds eventRetryDelay_;
+  QTimer* restartRetry_;
+  std::chrono::milliseconds restartRetryDelay_;
   bool starting_ = false;
   bool handlingExit_ = false;
   bool disposed_ = false;

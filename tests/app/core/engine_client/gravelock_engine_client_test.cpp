@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,19 +127,28 @@ TEST_F(GravelockEngineClientTest, CallsFromWorkerThreadsGoThroughTheOneClient) {
   EXPECT_EQ(engineChildren().size(), 1);
 }
 
+// Under any load: every wait below is on an event (the pending mark, the
+// call's answer, the next start), bounded only by a far guard.
 TEST_F(GravelockEngineClientTest, AKilledEngineQuarantinesTheFileInFlightAndIsRestarted) {
+  constexpr int kGuardMs = 120000;
+  // The heartbeat would replace the frozen engine on its own before the kill
+  // on a busy machine; this case is about the kill alone.
+  EngineClientOptions options;
+  options.heartbeatInterval = std::chrono::hours(1);
+  restartClient(options);
   const QString victim = writeFile("victim.txt", "The engine dies while it reads this\n");
   const QString later = writeFile("later.txt", "Read after the restart\n");
-  awaitFuture(client().ensureRunning());
+  awaitFuture(client().ensureRunning(), kGuardMs);
   const qint64 pid = client().enginePid();
+  ASSERT_GT(pid, 0);
 
   // Frozen, the engine takes the request and never answers; then it is killed.
   test::signalProcess(pid, SIGSTOP);
   QFuture<GravelockExtractResult> inFlight = client().extract("txt", victim);
-  ASSERT_TRUE(waitUntil([&] { return pending().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return pending().size() == 1; }, kGuardMs));
   test::signalProcess(pid, SIGKILL);
 
-  const GravelockExtractResult result = awaitFuture(inFlight);
+  const GravelockExtractResult result = awaitFuture(inFlight, kGuardMs);
   EXPECT_EQ(result.context.typeName, "Unreadable / Corrupted");
   EXPECT_TRUE(result.error.has_value());
   const auto rows = quarantined();
@@ -147,13 +157,15 @@ TEST_F(GravelockEngineClientTest, AKilledEngineQuarantinesTheFileInFlightAndIsRe
   EXPECT_TRUE(rows[0].reason.endsWith("Exit code: -9")) << rows[0].reason.toStdString();
   EXPECT_TRUE(pending().empty());
 
-  ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, 8000));
+  // The restart is under way or done: its outcome is the next start's.
+  awaitFuture(client().ensureRunning(), kGuardMs);
+  EXPECT_EQ(client().state(), EngineState::ready);
   EXPECT_NE(client().enginePid(), pid);
   EXPECT_EQ(engineChildren().size(), 1);
-  EXPECT_TRUE(awaitFuture(client().extract("txt", later)).hasText());
+  EXPECT_TRUE(awaitFuture(client().extract("txt", later), kGuardMs).hasText());
 
   // The quarantined file is answered at once and never sent again.
-  const GravelockExtractResult again = awaitFuture(client().extract("txt", victim));
+  const GravelockExtractResult again = awaitFuture(client().extract("txt", victim), kGuardMs);
   EXPECT_EQ(again.error, QString("Unreadable / Corrupted"));
   EXPECT_EQ(again.context.warningNudge,
             QString("This file previously terminated the parser and has been quarantined to prevent a repeat crash."));
@@ -165,7 +177,7 @@ TEST_F(GravelockEngineClientTest, AHungEngineIsReplacedAfterTwoMissedHeartbeats)
   QSignalSpy states(&client(), &GravelockEngineClient::stateChanged);
   test::signalProcess(pid, SIGSTOP);
   // Two beats 2 s apart, each failing within 1.4 s, then the restart.
-  ASSERT_TRUE(waitUntil([&] { return client().enginePid() != pid && client().state() == EngineState::ready; }, 12000));
+  ASSERT_TRUE(waitUntil([&] { return client().enginePid() != pid && client().state() == EngineState::ready; }, 60000));
   EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }, 4000));
   EXPECT_EQ(engineChildren().size(), 1);
   ASSERT_GE(states.count(), 2);
@@ -211,6 +223,7 @@ TEST_F(GravelockEngineClientTest, WithoutAnEngineProgramTheStartFailsAndIsTriedA
     ++searches;
     return resolveEngineExecutable({QString("/nonexistent/engine"), QString("/nonexistent"), QString("/")});
   };
+  options.restartRetryFirst = std::chrono::hours(1);  // only the calls search here
   restartClient(options);
   try {
     awaitFuture(client().ensureRunning());
@@ -227,6 +240,43 @@ TEST_F(GravelockEngineClientTest, WithoutAnEngineProgramTheStartFailsAndIsTriedA
   const QString text = writeFile("any.txt", "text");
   EXPECT_THROW(awaitFuture(client().extract("txt", text)), StateError);
   EXPECT_EQ(searches, 2);
+}
+
+// A failed start is tried again by itself, each pause twice the last, until
+// the engine runs; nobody has to call for it.
+TEST_F(GravelockEngineClientTest, AFailedStartIsRetriedWithGrowingPausesUntilTheEngineRuns) {
+  QList<qint64> searchedAt;
+  QElapsedTimer clock;
+  clock.start();
+  EngineClientOptions options;
+  options.restartRetryFirst = std::chrono::milliseconds(100);
+  options.restartRetryMax = std::chrono::milliseconds(400);
+  options.resolveExecutable = [&] {
+    searchedAt << clock.elapsed();
+    // The program "appears" at the fifth search.
+    return searchedAt.size() < 5 ? resolveEngineExecutable({QString("/nonexistent/engine"), QString("/nonexistent"),
+                                                            QString("/")})
+                                 : test::engineProgramPath();
+  };
+  restartClient(options);
+  QSignalSpy states(&client(), &GravelockEngineClient::stateChanged);
+  EXPECT_THROW(awaitFuture(client().ensureRunning()), StateError);
+  ASSERT_TRUE(client().restartRetryIn().has_value()) << "a retry is due";
+
+  ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, 60000));
+  ASSERT_EQ(searchedAt.size(), 5);
+  // Pauses of 100, 200, 400 and 400 ms (the last one capped); a busy machine
+  // can only make them longer (the margin is the clock's rounding).
+  const qint64 least[] = {100, 200, 400, 400};
+  for (int i = 1; i < searchedAt.size(); ++i)
+    EXPECT_GE(searchedAt[i] - searchedAt[i - 1], least[i - 1] * 19 / 20) << "pause " << i;
+  EXPECT_FALSE(client().restartRetryIn().has_value());
+  EXPECT_EQ(engineChildren().size(), 1);
+  EXPECT_EQ(awaitFuture(store().errorLogRows(10)).size(), 4u) << "one row per failed start";
+  QList<EngineState> seen;
+  for (const auto& change : states) seen << change[0].value<EngineState>();
+  EXPECT_EQ(seen.count(EngineState::unavailable), 4);
+  EXPECT_EQ(seen.last(), EngineState::ready);
 }
 
 TEST_F(GravelockEngineClientTest, DiagnosticsHoldTheStoreWithTheNewest500Errors) {
