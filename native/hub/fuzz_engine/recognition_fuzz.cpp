@@ -8,6 +8,7 @@
 #include <string>
 
 #include "code/code_summary.h"
+#include "core/text_utils.h"
 #include "recognition/extension_lookup.h"
 #include "recognition/file_recognition.h"
 
@@ -19,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fd >= 0) ::close(fd);
   hub::first_long_paragraph(bytes);
-  for (const char* extension : {"dart", "py", "rs", "js"}) hub::summarize_code(extension, bytes);
+  // Source code is text: binary units skip the syntax trees, and a text unit
+  // is summarised in one language, picked by its first byte, not in all of
+  // them (each tree costs far more than the rest of the unit).
+  if (!bytes.empty() && bytes.find('\0') == std::string::npos && hub::is_valid_utf8(bytes)) {
+    static constexpr const char* kExtensions[] = {"dart", "py", "rs", "js"};
+    // A small budget: the fuzzer looks for faults, not whole summaries, and
+    // hostile text can make error recovery slow; the cut-off path runs too.
+    static const hub::CodeParseBudget kFuzzBudget{200, 64, std::chrono::seconds(15)};
+    hub::summarize_code(kExtensions[static_cast<unsigned char>(bytes[0]) % 4], bytes, kFuzzBudget);
+  }
   return 0;
 }
