@@ -60,8 +60,8 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
   }
   if (const std::size_t length = utf8_char_count(*token); length < kMinTokenLength) {
     error = {"BRAIN_TOKEN is too short for secure engine IPC",
-             "it holds " + std::to_string(length) + " characters; at least " + std::to_string(kMinTokenLength) +
-                 " are required"};
+             "it holds " + std::to_string(length) + (length == 1 ? " character" : " characters") + "; at least " +
+                 std::to_string(kMinTokenLength) + " are required"};
     return std::nullopt;
   }
   config.brain_token = *token;
