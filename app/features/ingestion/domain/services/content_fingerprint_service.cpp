@@ -160,7 +160,8 @@ std::optional<QString> perceptualHashFrom(QImageReader& reader) {
     }
     return QStringLiteral("%1").arg(bits, 16, 16, QLatin1Char('0'));
   } catch (const std::exception& e) {
-    logger().warning("Failed to compute perceptual hash: " + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
+    // An image refused for its size or damage is expected: one line, no trace.
+    logger().warning("Failed to compute perceptual hash: " + QString::fromUtf8(e.what()));
     return std::nullopt;
   }
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "core/utils/hash_util.h"
+#include "core/utils/logger.h"
 
 namespace korvel {
 namespace {
@@ -78,9 +79,18 @@ TEST(PerceptualHash, OnePixelChangeMovesTheBitsOfItsComparisons) {
   EXPECT_EQ(larger, base);
 }
 
-TEST(PerceptualHash, UndecodableBytesGiveNone) {
+// A refused image is expected: it is said in one warning, without the
+// stack trace that marks a fault.
+TEST(PerceptualHash, UndecodableBytesGiveNoneWithOneWarningAndNoTrace) {
+  QStringList printed;
+  const ConsoleWriter previous = logger().setConsoleWriter([&](const QString& line) { printed << line; });
   EXPECT_FALSE(ContentDeduplicator::computePerceptualHash(QByteArray()));
   EXPECT_FALSE(ContentDeduplicator::computePerceptualHash(QByteArray("\x89PNG\r\n\x1a\n garbage", 17)));
+  logger().setConsoleWriter(previous);
+  EXPECT_EQ(printed.filter("Failed to compute perceptual hash").size(), 2) << printed.join('\n').toStdString();
+  EXPECT_TRUE(printed.filter("│ #").isEmpty()) << printed.join('\n').toStdString();
+  // Each warning is its box alone (top, message, bottom): no error block.
+  EXPECT_EQ(printed.size(), 6) << printed.join('\n').toStdString();
 }
 
 TEST(HammingDistance, CountsDifferingBitsOfEqualLengthHashes) {
