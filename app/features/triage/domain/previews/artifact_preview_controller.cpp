@@ -136,7 +136,16 @@ UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString pa
   if (format.isEmpty()) co_return std::nullopt;
   QFuture<GravelockExtractResult> extracting =
       extract_ ? extract_(format, path) : GravelockEngineClient::instance().extract(format, path);
-  const GravelockExtractResult result = co_await awaitFuture(extracting, this);
+  GravelockExtractResult result;
+  try {
+    result = co_await awaitFuture(extracting, this);
+  } catch (...) {
+    // The engine could not be started: the pane says so, and when it is
+    // tried again, instead of the start's technical error.
+    GravelockEngineClient& engine = GravelockEngineClient::instance();
+    if (!extract_ && engine.state() != EngineState::ready) throw EngineUnavailableError(engine.unavailableMessage());
+    throw;
+  }
   // A refused file (one that crashed the parser before) carries its warning.
   if (result.error) co_return result.context.warningNudge;
   co_return result.text;

@@ -3,6 +3,7 @@
 #include <QtConcurrent>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/gravelock_engine_client.h"
 #include "core/errors/error_hooks.h"
 #include "core/utils/clip_utils.h"
 #include "core/utils/file_type_utils.h"
@@ -42,6 +43,12 @@ void ClipPreviewData::reload() {
   const quint64 generation = ++generation_;
   setValue(AsyncValue<std::optional<ClipPreviewState>>::loading());
   const auto failWith = [this](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EngineUnavailableError&) {
+      reloadWhenEngineRuns();
+    } catch (...) {
+    }
     setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
   };
   QFuture<std::optional<ClipEvent>> reading;
@@ -73,6 +80,17 @@ void ClipPreviewData::reload() {
       });
     });
   });
+}
+
+void ClipPreviewData::reloadWhenEngineRuns() {
+  if (engineWatch_) return;
+  engineWatch_ = connect(&GravelockEngineClient::instance(), &GravelockEngineClient::stateChanged, this,
+                         [this](EngineState state) {
+                           if (state != EngineState::ready) return;
+                           disconnect(engineWatch_);
+                           engineWatch_ = {};
+                           reload();
+                         });
 }
 
 ClipPreviewDataFamily::~ClipPreviewDataFamily() {

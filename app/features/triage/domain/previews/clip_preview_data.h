@@ -32,9 +32,13 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   void detach() { container_ = nullptr; }
 
  private:
+  // Loads again once the engine runs, after a load that failed for its absence.
+  void reloadWhenEngineRuns();
+
   ProviderContainer* container_;
   QString clipId_;
   quint64 generation_ = 0;
+  QMetaObject::Connection engineWatch_;
 };
 
 class ClipPreviewDataFamily : public QObject {
