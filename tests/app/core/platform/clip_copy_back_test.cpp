@@ -61,7 +61,7 @@ TEST(ClipCopyBack, EachKindGoesBackInTheFormatsOthersPaste) {
     QStringList formats = data->formats();
     formats.removeAll(kCopyBackFormat);
     EXPECT_EQ(QSet<QString>(formats.begin(), formats.end()), QSet<QString>(c.formats.begin(), c.formats.end()));
-    EXPECT_EQ(data->hasText() ? data->text() : QString(), c.text);
+    EXPECT_EQ(data->hasFormat("text/plain") ? data->text() : QString(), c.text);
   }
 
   std::unique_ptr<QMimeData> image(copyBackMimeData("clip-2", "imagePath", png));

@@ -239,10 +239,10 @@ TEST_F(IngestClipTest, AHugePictureIsComparedLikeAnyOther) {
 
   const std::optional<QString> id = ingest(huge);
   ASSERT_TRUE(id);
-  const std::optional<QString> small = ingest(copy);
-  ASSERT_TRUE(small);
-  EXPECT_NE(small, id) << "two files stay two clips";
-  EXPECT_EQ(clip(*small).similarClipIds, "[\"" + *id + "\"]");
+  const std::optional<QString> smallId = ingest(copy);
+  ASSERT_TRUE(smallId);
+  EXPECT_NE(smallId, id) << "two files stay two clips";
+  EXPECT_EQ(clip(*smallId).similarClipIds, "[\"" + *id + "\"]");
 }
 
 TEST_F(IngestClipTest, ABareHostNameBecomesALink) {
