@@ -350,8 +350,9 @@ void KorvelApp::showImportMenu() {
 
 void KorvelApp::setAppForeground(bool foreground) {
   appForegroundProvider(container_).setForeground(foreground);
+  // Routine work waits while the window is away; the enrichment of new
+  // copies does not (it runs at low priority instead).
   workloadQueue().setQuietMode(!foreground);
-  enrichmentQueue().setQuietMode(!foreground);
   TickerSwitch::instance().setEnabled(foreground);
 }
 

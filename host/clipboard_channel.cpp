@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "core/async/serial_executor.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/platform/channel_providers.h"
 #include "core/utils/future_watch.h"
 #include "x11_clipboard_reader.h"
@@ -33,6 +34,9 @@ const QMimeData* ClipboardSource::mimeData() const { return QGuiApplication::cli
 QFuture<QVariantMap> ClipboardSource::readSnapshot(qint64 changeCount, const QString& imageFolder,
                                                    const SnapshotLimits& limits) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
+  // The application's own copy-back of a clip: nothing to read.
+  if (const std::optional<QString> clipId = ownCopyBackClipId())
+    return QtFuture::makeReadyFuture(copyBackSnapshot(changeCount, now, *clipId));
   if (useX11_) {
     return worker_->run([x11 = x11_, display = qgetenv("DISPLAY"), changeCount, imageFolder, limits, now] {
       if (!*x11) *x11 = X11ClipboardReader::open(display);

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_images.h"
 #include "core/platform/clipboard_text.h"
 
 namespace korvel::host {
@@ -36,7 +37,7 @@ bool containsWhiteSpace(const QString& s) {
 
 }  // namespace
 
-QString clipboardImageFolder() { return AppPaths::appDataDir() + QStringLiteral("/korvel-clipboard"); }
+QString clipboardImageFolder() { return korvel::clipboardImageFolder(); }
 
 SnapshotLimits snapshotLimitsFrom(const QVariant& arguments) {
   SnapshotLimits limits;
@@ -76,6 +77,13 @@ QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QStrin
   map[QStringLiteral("contentType")] = QStringLiteral("image");
   map[QStringLiteral("content")] = path;
   map[QStringLiteral("hasImage")] = true;
+  return map;
+}
+
+QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("copyBack");
+  map[QStringLiteral("copyBackClipId")] = clipId;
   return map;
 }
 

@@ -45,6 +45,9 @@ qint64 textByteBound(qint64 maxTextLength);
 QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now);
 QVariantMap filesSnapshot(qint64 changeCount, const QDateTime& now, const QStringList& paths);
 QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QString& path);
+// The application's own copy-back of the clip `clipId`: "contentType"
+// "copyBack" and the clip's id under "copyBackClipId", nothing else read.
+QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId);
 // `text` as copied (untrimmed); cut to the limit when it was longer.
 QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
                          bool knownLonger = false);

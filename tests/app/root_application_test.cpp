@@ -148,6 +148,7 @@ TEST_F(RootApplicationTest, ClosingHidesAndGoesToTheBackgroundAndFocusBringsItBa
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(appForegroundProvider(container_).state());
   EXPECT_TRUE(workloadQueue().isQuiet());
+  EXPECT_FALSE(enrichmentQueue().isQuiet()) << "new copies are still enriched in the background";
   EXPECT_FALSE(TickerSwitch::instance().enabled());
 
   Q_EMIT w->focused();

@@ -21,6 +21,7 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/channel_providers.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/platform/clipboard_text.h"
 #include "core/services/clipboard_service.h"
 #include "core/state/navigator_key.h"
@@ -28,6 +29,7 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "core/widgets/add_content_sheet.h"
 #include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/presentation/capture_services.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "support/app_test_environment.h"
@@ -75,6 +77,20 @@ class ClipboardCaptureTest : public ::testing::Test {
     for (const ClipEvent& clip : future.result())
       if (!earlier_.contains(clip.id)) fresh.push_back(clip);
     return fresh;
+  }
+  // What xclip reads off the clipboard as `type`; the event loop runs
+  // meanwhile, so this process can serve the clipboard it owns.
+  QByteArray xclipOut(const QString& type) {
+    QProcess process;
+    process.start("xclip", {"-o", "-selection", "clipboard", "-t", type});
+    if (!process.waitForStarted(5000)) return {};
+    test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    return process.readAllStandardOutput();
+  }
+  std::optional<ClipEvent> clipById(const QString& id) {
+    for (const ClipEvent& clip : clips())
+      if (clip.id == id) return clip;
+    return std::nullopt;
   }
   int clipsWithPayload(const QString& payload) {
     int n = 0;
@@ -312,6 +328,69 @@ TEST_F(ClipboardCaptureTest, AThousandCopiedFilesAllReachTheLibrary) {
   EXPECT_EQ(service_->pendingFileBatches(), 1) << "the import was still running";
   ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1001; }, 120000)) << clips().size();
   ASSERT_TRUE(test::waitUntil([&] { return service_->pendingFileBatches() == 0; }, 20000));
+}
+
+// A picture or a file copied back from the library pastes as such elsewhere,
+// and the capture takes the copy-back for a reuse of its clip, never for a
+// new copy (nor for a file import).
+TEST_F(ClipboardCaptureTest, CopyBackGivesPicturesAndFilesAsSuchAndAddsNoClip) {
+  QImage image(32, 20, QImage::Format_RGB32);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 32; ++x) image.setPixel(x, y, qRgb(8 * x, 12 * y, 90));
+  QTemporaryDir dir;
+  const QString source = dir.filePath("shot.png");
+  ASSERT_TRUE(image.save(source));
+  QFile png(source);
+  ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+  const QByteArray bytes = png.readAll();
+  const QString report = dir.filePath("report.txt");
+  {
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("quarterly report\n");
+  }
+  QWidget window;
+  window.show();
+  navigatorKey().attach(&window, &container_);
+
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  ASSERT_TRUE(xclip("image/png", bytes));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 1; }, 20000));
+  const ClipEvent picture = clips().front();
+  const std::optional<QString> fileId = test::awaitFuture(ingestClipUseCaseProvider(container_).execute(report));
+  ASSERT_TRUE(fileId);
+  ASSERT_EQ(clips().size(), 2u);
+  const QString folder = AppPaths::appDataDir() + "/korvel-clipboard";
+  const int pictureFiles = QDir(folder).entryList({"clipboard-image-*.png"}).size();
+
+  // Back-dated, so the copy-back's move to the top shows.
+  const auto backDate = [&](const QString& id) {
+    ClipEventsCompanion update;
+    update.timestamp = timeFromSeconds(1'600'000'000);
+    test::awaitFuture(dbProvider(container_).update(update, "\"id\" = ?", {id}));
+  };
+  backDate(picture.id);
+  copyClipBack(picture.id, picture.contentType, picture.payload);
+  const QList<QByteArray> pictureTargets = xclipOut("TARGETS").split('\n');
+  EXPECT_TRUE(pictureTargets.contains("image/png"));
+  EXPECT_TRUE(pictureTargets.contains("text/uri-list"));
+  EXPECT_EQ(xclipOut("image/png"), bytes) << "the stored picture, byte for byte";
+  ASSERT_TRUE(test::waitUntil([&] { return clipById(picture.id)->timestamp > timeFromSeconds(1'600'000'000); }, 20000));
+
+  const ClipEvent file = *clipById(*fileId);
+  backDate(file.id);
+  copyClipBack(file.id, file.contentType, file.payload);
+  const QList<QByteArray> fileTargets = xclipOut("TARGETS").split('\n');
+  EXPECT_TRUE(fileTargets.contains("text/uri-list"));
+  EXPECT_TRUE(fileTargets.contains("x-special/gnome-copied-files"));
+  EXPECT_EQ(xclipOut("text/uri-list").trimmed(), QUrl::fromLocalFile(report).toEncoded());
+  EXPECT_EQ(xclipOut("UTF8_STRING"), report.toUtf8());
+  ASSERT_TRUE(test::waitUntil([&] { return clipById(file.id)->timestamp > timeFromSeconds(1'600'000'000); }, 20000));
+
+  EXPECT_EQ(clips().size(), 2u);
+  EXPECT_EQ(service_->pendingFileBatches(), 0) << "no import for a copy-back";
+  EXPECT_EQ(QDir(folder).entryList({"clipboard-image-*.png"}).size(), pictureFiles) << "no second picture file";
 }
 
 }  // namespace

@@ -16,6 +16,19 @@ namespace {
 
 QString bracketed(const QStringList& items) { return u'[' + items.join(QStringLiteral(", ")) + u']'; }
 
+// The related clips the ingest stored (a copy's likeness to an earlier clip)
+// stay first; the analysis adds its own after them, each id once.
+QString withKeptRelations(const std::optional<QString>& kept, const QString& found) {
+  const QStringList keptIds = AnalyticalEnricher::decodeJsonList(kept);
+  if (keptIds.isEmpty()) return found;
+  QStringList ids = keptIds;
+  for (const QString& id : AnalyticalEnricher::decodeJsonList(found))
+    if (!ids.contains(id)) ids << id;
+  OrderedJson list = OrderedJson::array();
+  for (const QString& id : ids) list.push_back(toStd(id));
+  return dumpJson(list);
+}
+
 }  // namespace
 
 const Provider<AnalyticalEnricher> analyticalEnricherProvider{
@@ -97,8 +110,9 @@ UiTask<AnalyticalMeta> AnalyticalEnricher::run(QString clipId, QString text) {
   }
   if (!failure) {
     try {
-      QFuture<int> writing = database_.updateClipInsights(clipId, response.keywordsJson, response.categoriesJson,
-                                                          response.similarJson);
+      QFuture<int> writing = database_.updateClipInsights(
+          clipId, response.keywordsJson, response.categoriesJson,
+          withKeptRelations(row ? row->similarClipIds : std::nullopt, response.similarJson));
       co_await awaitFuture(writing, this);
     } catch (...) {
       failure = std::current_exception();
@@ -117,7 +131,8 @@ UiTask<AnalyticalMeta> AnalyticalEnricher::run(QString clipId, QString text) {
   }
 
   const AnalyticalMeta meta{decodeJsonList(response.keywordsJson), decodeJsonList(response.categoriesJson),
-                            decodeJsonList(response.similarJson)};
+                            decodeJsonList(withKeptRelations(row ? row->similarClipIds : std::nullopt,
+                                                             response.similarJson))};
   log.info(tag + QStringLiteral("Enriched \u2014 keywords: ") + bracketed(meta.keywords.mid(0, 3)) +
            QStringLiteral(", categories: ") + bracketed(meta.categories));
   co_return meta;

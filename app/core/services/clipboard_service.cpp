@@ -7,6 +7,7 @@
 #include "core/utils/logger.h"
 #include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
@@ -198,6 +199,18 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
   if (type.isEmpty()) type = QStringLiteral("empty");
   logger().debug("Handling snapshot of type: " + type);
   if (type == QLatin1String("empty")) return;
+  if (type == QLatin1String("copyBack")) {
+    const QString clipId = textValue(snapshot, QStringLiteral("copyBackClipId"));
+    if (clipId.isEmpty()) return;
+    workloadQueue().add(
+        [self = QPointer<ClipboardService>(this), clipId]() -> QFuture<void> {
+          if (!self) return QtFuture::makeReadyFuture();
+          if (self->hooks_.reuse) return self->hooks_.reuse(clipId);
+          return clipRepositoryProvider(self->container_).touchClip(clipId);
+        },
+        QStringLiteral("Copy Back"), WorkloadPriority::interactive);
+    return;
+  }
 
   const QVariant filePaths = snapshot.value(QStringLiteral("filePaths"));
   const bool hasPathList = filePaths.canConvert<QVariantList>() && !filePaths.isNull() &&

@@ -11,7 +11,8 @@
 // dialog, one batch after another, or one by one through the queue when no
 // window is there. So reading never waits for ingestion, and a copy made
 // while an import runs is still captured. What the clipboard holds at start
-// is never captured. Lives on the UI thread; never logs clip content.
+// is never captured. The application's own copy-back of a clip is no new
+// copy: it only moves that clip to the top, as a repeated copy does. Lives on the UI thread; never logs clip content.
 
 #include <QFuture>
 #include <QList>
@@ -35,6 +36,9 @@ struct ClipboardServiceHooks {
   // Runs the ingest use case on one content string; the default reads
   // `ingestClipUseCaseProvider`.
   std::function<QFuture<std::optional<QString>>(const QString& content)> ingest;
+  // Moves a clip that was copied back to the top; the default touches it
+  // through `clipRepositoryProvider`.
+  std::function<QFuture<void>(const QString& clipId)> reuse;
   // Shows the import dialog for copied files over `window` and finishes when
   // it is done; without it files are always queued one by one.
   std::function<QFuture<void>(QWidget* window, const QList<ImportJob>& jobs)> showImportDialog;

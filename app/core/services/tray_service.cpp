@@ -12,6 +12,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/platform/preference_store.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
@@ -155,7 +156,7 @@ QFuture<void> TrayService::onTrayMenuItemClick(const QString& key) {
     const QString id = key.mid(5);
     for (const ClipEvent& clip : clips_) {
       if (clip.id == id) {
-        QGuiApplication::clipboard()->setText(clip.payload);
+        copyClipBack(clip.id, clip.contentType, clip.payload);
         break;
       }
     }

@@ -1,6 +1,7 @@
 #include "core/utils/workload_queue.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "core/utils/logger.h"
 
@@ -19,8 +20,22 @@ WorkloadQueue& workloadQueue() {
 }
 
 WorkloadQueue& enrichmentQueue() {
-  static WorkloadQueue* queue = new WorkloadQueue(QCoreApplication::instance());
+  static WorkloadQueue* queue = [] {
+    auto* q = new WorkloadQueue(QCoreApplication::instance());
+    q->giveWayTo(&workloadQueue());
+    return q;
+  }();
   return *queue;
+}
+
+namespace {
+// How soon a queue that gave way looks again whether it may go on.
+constexpr int kGiveWayRetryMs = 25;
+}  // namespace
+
+void WorkloadQueue::giveWayTo(const WorkloadQueue* other) {
+  givesWayTo_ = other;
+  pump();
 }
 
 void WorkloadQueue::submit(Job job, WorkloadPriority priority) {
@@ -41,6 +56,16 @@ void WorkloadQueue::enter(Job job) {
 
 void WorkloadQueue::pump() {
   if (running_ || chain_.empty()) return;
+  if (givesWayTo_ && givesWayTo_->pendingCount() > 0) {
+    if (!retryScheduled_) {
+      retryScheduled_ = true;
+      QTimer::singleShot(kGiveWayRetryMs, this, [this] {
+        retryScheduled_ = false;
+        pump();
+      });
+    }
+    return;
+  }
   running_ = true;
   Job job = std::move(chain_.front());
   chain_.pop_front();

@@ -40,6 +40,10 @@ class WorkloadQueue : public QObject {
   // quiet = not in the foreground. Tasks already queued are not affected.
   void setQuietMode(bool quiet);
 
+  // Starts no task while `other` has tasks pending, as a lower-priority
+  // neighbour of it; null ends that. `other` must outlive this queue's use of it.
+  void giveWayTo(const WorkloadQueue* other);
+
   bool isQuiet() const { return quiet_; }
   // Tasks that entered the queue and have not finished (deferred ones excluded).
   int pendingCount() const { return pending_; }
@@ -64,14 +68,20 @@ class WorkloadQueue : public QObject {
   bool running_ = false;
   int pending_ = 0;
   bool quiet_ = false;
+  const WorkloadQueue* givesWayTo_ = nullptr;
+  bool retryScheduled_ = false;
 };
 
 // The application's queue, created on first use on the UI thread.
 WorkloadQueue& workloadQueue();
 
-// The queue of background enrichment runs: serial and held in quiet mode like
-// the workload queue, but apart from it, so that no copy or import waits
-// behind a backlog of enrichment (a large import queues one run per file).
+// The queue of background enrichment runs: serial like the workload queue,
+// but apart from it, so that no copy or import waits behind a backlog of
+// enrichment (a large import queues one run per file). It is never quiet: a
+// clipboard library works in the background, so a copy made in another
+// application is enriched while the window is hidden or unfocused. It runs
+// at low priority instead: one run at a time, and none starts while the
+// workload queue has a task in hand (captures and imports go first).
 WorkloadQueue& enrichmentQueue();
 
 template <class F>

@@ -19,6 +19,7 @@
 #include "core/async/future_utils.h"
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/app_state.h"
@@ -449,7 +450,7 @@ void ClipboardHistoryList::openContextMenu(const QPoint& viewportPos) {
 
 QFuture<void> ClipboardHistoryList::runMenuAction(const QString& value, const ClipEvent& clip) {
   if (value == QLatin1String("copy")) {
-    QGuiApplication::clipboard()->setText(clip.payload);
+    copyClipBack(clip.id, clip.contentType, clip.payload);
   } else if (value == QLatin1String("open")) {
     if (!QDesktopServices::openUrl(QUrl(clip.payload, QUrl::StrictMode)))
       return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("The browser could not be opened")));

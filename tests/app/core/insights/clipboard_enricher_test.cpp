@@ -118,6 +118,22 @@ TEST_F(AnalyticalEnricherTest, AClipWithoutRowIsStillAnalysed) {
   EXPECT_FALSE(test::awaitFuture(db_->getClipById("ghost")).has_value());
 }
 
+TEST_F(AnalyticalEnricherTest, RelatedClipsKeptAtCaptureStayFirstBesideTheAnalysisOwn) {
+  auto clip = ClipEventsCompanion::insert("copy-2", "created", "text", "payload", "hash-copy-2");
+  clip.similarClipIds = QStringLiteral(R"(["copy-1"])");
+  test::awaitFuture(db_->insert(clip));
+  AnalyticalEnricher& subject = enricher([](const ProcessClipRequest& request) {
+    AnalyticalEnrichedResponse answer;
+    answer.requestId = request.requestId;
+    answer.keywordsJson = QStringLiteral(R"(["payload"])");
+    answer.similarJson = QStringLiteral(R"(["other","copy-1"])");
+    analysisBus().analyticalResponses().add(answer);
+  });
+  const AnalyticalMeta meta = test::awaitFuture(subject.enrichClip("copy-2", "payload"));
+  EXPECT_EQ(meta.similar, (QStringList{"copy-1", "other"}));
+  EXPECT_EQ(row("copy-2").similarClipIds, R"(["copy-1","other"])");
+}
+
 TEST_F(AnalyticalEnricherTest, AnErrorAnswerStoresNothing) {
   addClip("c2");
   AnalyticalEnricher& subject = enricher([](const ProcessClipRequest& request) {

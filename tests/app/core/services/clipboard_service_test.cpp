@@ -49,6 +49,10 @@ class ClipboardServiceTest : public ::testing::Test {
             std::make_exception_ptr(std::runtime_error("ingest broke")));
       return QtFuture::makeReadyFuture(std::optional<QString>("clip"));
     };
+    hooks.reuse = [this](const QString& clipId) {
+      reused_ << clipId;
+      return QtFuture::makeReadyFuture();
+    };
     if (withDialog) {
       hooks.showImportDialog = [this](QWidget*, const QList<ImportJob>& jobs) {
         dialogJobs_ << jobs;
@@ -82,6 +86,7 @@ class ClipboardServiceTest : public ::testing::Test {
   int snapshotReads_ = 0;
   QString failingContent_;
   QStringList ingested_;
+  QStringList reused_;
   QList<QList<ImportJob>> dialogJobs_;
   QStringList printed_;
   ConsoleWriter previousWriter_;
@@ -227,6 +232,20 @@ TEST_F(ClipboardServiceTest, SnapshotsWithoutUsableContentIngestNothingButBlanks
   copy(text(" \n "));
   ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));
   EXPECT_EQ(ingested_, QStringList{" \n "});
+}
+
+TEST_F(ClipboardServiceTest, TheApplicationsOwnCopyBackOnlyMovesItsClipToTheTop) {
+  makeService(true);
+  service_->start();
+  ASSERT_TRUE(settled());
+  copy({{"contentType", "copyBack"}, {"copyBackClipId", "clip-7"}, {"content", QVariant()}, {"filePaths", QVariant()}});
+  ASSERT_TRUE(test::waitUntil([&] { return reused_.size() == 1; }));
+  EXPECT_EQ(reused_, QStringList{"clip-7"});
+  copy({{"contentType", "copyBack"}, {"content", QVariant()}});  // no clip named: nothing
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(reused_.size(), 1);
+  EXPECT_TRUE(ingested_.isEmpty());
+  EXPECT_TRUE(dialogJobs_.isEmpty());
 }
 
 TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {

@@ -60,6 +60,26 @@ TEST(WorkloadQueue, QuietModeHoldsBackgroundTasksBehindLaterInteractiveOnes) {
   EXPECT_EQ(trace, (QStringList{"ingest:start", "ingest:end", "enrich:start", "enrich:end"}));
 }
 
+// The enrichment queue's way of running at low priority: it starts nothing
+// while the capture queue has work in hand, quiet or not, and is not held
+// by tasks the capture queue merely defers.
+TEST(WorkloadQueue, AQueueThatGivesWayStartsNothingWhileTheOtherIsBusy) {
+  WorkloadQueue capture;
+  WorkloadQueue enrichment;
+  enrichment.giveWayTo(&capture);
+  QStringList trace;
+  capture.setQuietMode(true);
+  capture.add(recordingTask(trace, "routine"), "routine");  // deferred: holds nothing
+  QFuture<int> ingest = capture.add(recordingTask(trace, "ingest", 60), "ingest", WorkloadPriority::interactive);
+  QFuture<int> first = enrichment.add(recordingTask(trace, "enrich-1"), "enrich-1");
+  QFuture<int> second = enrichment.add(recordingTask(trace, "enrich-2", 20), "enrich-2");
+  ASSERT_TRUE(waitUntil([&] { return second.isFinished(); }));
+  EXPECT_TRUE(ingest.isFinished());
+  EXPECT_EQ(trace, (QStringList{"ingest:start", "ingest:end", "enrich-1:start", "enrich-1:end", "enrich-2:start",
+                                "enrich-2:end"}));
+  EXPECT_EQ(capture.deferredCount(), 1);
+}
+
 TEST(WorkloadQueue, AFailingTaskIsLoggedPassedOnAndDoesNotStopTheNext) {
   WorkloadQueue queue;
   QStringList console;

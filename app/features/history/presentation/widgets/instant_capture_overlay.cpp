@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/widgets/discard_widget.h"
 #include "core/state/clips_state.h"
 #include "core/state/navigator_key.h"
@@ -231,8 +232,8 @@ void InstantCaptureOverlay::showBody(QWidget* body, const QString& name) {
 
 void InstantCaptureOverlay::copyClip(const ClipEvent& clip) {
   if (closing_) return;
-  // The payload exactly as stored: line breaks and tabs stay.
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(clip.payload);
+  // The payload exactly as stored (line breaks and tabs stay); pictures and files as such.
+  copyClipBack(clip.id, clip.contentType, clip.payload);
   if (!isVisible()) return;
   closing_ = true;
   const NavigatorKey::Context main = navigatorKey().currentContext();

@@ -15,7 +15,6 @@ namespace korvel {
 namespace {
 
 const QString kFileScheme = QStringLiteral("file://");
-const QString kHomePrefix = QStringLiteral("~/");
 
 // The extension after the last dot of a lower-cased path, or empty.
 QString lastExtension(const QString& lower) {
@@ -48,6 +47,12 @@ bool containsWhiteSpace(const QString& s) {
   return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
 
+bool spansLines(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+  });
+}
+
 bool existsLocally(const QString& path) {
   if (!looksLikeLocalPath(path)) return false;
   const QFileInfo info(path);
@@ -62,7 +67,6 @@ bool isFileContentType(const QString& type) {
 }
 
 QString toLocalPath(const QString& s) {
-  if (s.startsWith(kHomePrefix)) return QDir::homePath() + s.mid(1);
   if (!s.startsWith(kFileScheme)) return s;
   const QUrl url(s, QUrl::StrictMode);
   if (url.isValid() && url.isLocalFile()) return url.toLocalFile();
@@ -87,12 +91,15 @@ bool looksLikeBareHostname(const QString& s) {
   return UrlEnricherService::looksLikePublicWebHost(QUrl(*normalized).host());
 }
 
-// Only absolute paths, "~/" paths and "file://" addresses name local files: a
-// bare word that happens to name something in the working directory is text.
+// A file reference is one line naming one path: an absolute path or a
+// "file://" address. A bare word that happens to name something in the
+// working directory is text, and so is a paragraph that mentions paths; a
+// path that does not exist names one file only when it holds no blank.
 QString determineContentType(const QString& s) {
+  if (spansLines(s)) return ContentTypes::text;
   const QString local = toLocalPath(s);
   if (existsLocally(local)) return resolvePathType(local);
-  if (looksLikeLocalPath(local) || s.startsWith(kFileScheme)) return resolvePathType(s);
+  if ((looksLikeLocalPath(local) || s.startsWith(kFileScheme)) && !containsWhiteSpace(s)) return resolvePathType(s);
 
   // A link is the whole text: a link followed by words is text.
   if (containsWhiteSpace(s)) return ContentTypes::text;

@@ -20,8 +20,8 @@ QString determineContentType(const QString& s);
 // The canonical payload of the trimmed string `s` of type `type`.
 QString canonicalizePayload(const QString& s, const QString& type);
 
-// A "file://" address as a file path and "~/..." under the home folder; any
-// other string unchanged.
+// A "file://" address as a file path; any other string unchanged (a "~/"
+// path is text as copied, never rewritten).
 QString toLocalPath(const QString& s);
 // An absolute path (begins with "/").
 bool looksLikeLocalPath(const QString& p);

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "core/database/korvel_database.h"
+#include "core/insights/clipboard_enricher.h"
+#include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
 #include "core/services/worker_pools.h"
 #include "core/utils/future_watch.h"
@@ -22,6 +24,7 @@
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+#include "features/ingestion/domain/usecases/clip_likeness.h"
 #include "features/ingestion/domain/usecases/content_type_detection.h"
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
@@ -163,22 +166,33 @@ void logOversized(const IngestContentAnalysis& analysis) {
 struct PerceptualMatch {
   QString clipId;
   int distance = 0;
+  // The stored image is a picture the clipboard gave.
+  bool clipboardPicture = false;
 };
+
+void logNearDuplicateKept(const QString& clipId, double similarity) {
+  logger().info("Near-duplicate of clip " + clipId + " (sim=" + QString::number(similarity, 'f', 3) +
+                ") kept as its own clip.");
+}
 
 // The first stored image within the match distance. Hashes without structure
 // (flat colours, smooth gradients) match nothing: such pictures would all
 // look alike.
 std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<QString, QString>>& stored,
-                                                   const QString& hash) {
+                                                   const QString& hash, bool preferClipboardPicture) {
   constexpr int kDistance = IngestClipUseCase::kPerceptualMatchDistance;
   if (!ContentDeduplicator::hasStructure(hash, kDistance)) return std::nullopt;
+  std::optional<PerceptualMatch> first;
   for (const auto& [clipId, path] : stored) {
     const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path);
     if (!other || !ContentDeduplicator::hasStructure(*other, kDistance)) continue;
     const int distance = ContentDeduplicator::hammingDistance(hash, *other);
-    if (distance <= kDistance) return PerceptualMatch{clipId, distance};
+    if (distance > kDistance) continue;
+    PerceptualMatch match{clipId, distance, isClipboardImagePath(path)};
+    if (!preferClipboardPicture || match.clipboardPicture) return match;
+    if (!first) first = match;
   }
-  return std::nullopt;
+  return first;
 }
 
 }  // namespace
@@ -253,6 +267,8 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   if (analysis.fileReadError)
     logger().warning("Failed to read file content for hashing, falling back to path hash: " + *analysis.fileReadError);
 
+  // The stored clips this content resembles without repeating them.
+  QStringList likeClipIds;
   if (analysis.isTextual()) {
     // Texts and links: the checks, the gate and the store in one database task.
     TextIngestRequest request;
@@ -270,7 +286,8 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
         deps_.db->run([request = std::move(request)](DatabaseConnection& c) { return runTextIngestStep(c, request); });
     const TextIngestOutcome outcome = co_await awaitFuture(stepping, this);
     if (outcome.kind != TextIngestOutcome::Kind::undecided) co_return finishTextIngest(outcome, analysis);
-    // Not decided there: the duplicate checks are done, the triage goes the general way.
+    // Not decided there: the duplicate check is done, the triage goes the general way.
+    likeClipIds = outcome.likeClipIds;
   }
 
   // Exact duplicate, archived clips included.
@@ -296,7 +313,10 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     }
   }
 
-  // The same picture stored under other bytes.
+  // The same picture under other bytes. A picture copied to the clipboard
+  // again (re-encoded by the application it came from) is the stored
+  // clipboard picture; files are never merged by their pixels, the likeness
+  // of two files is kept as a relation.
   if (type == QLatin1String(ContentTypes::imagePath) && haveFileBytes && imageHash) {
     std::optional<PerceptualMatch> match;
     try {
@@ -305,18 +325,24 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
       std::vector<std::pair<QString, QString>> stored;
       for (const ClipEvent& image : images) stored.emplace_back(image.id, image.payload);
       const QString hash = *imageHash;
-      QFuture<std::optional<PerceptualMatch>> matching =
-          QtConcurrent::run([stored = std::move(stored), hash] { return findPerceptualMatch(stored, hash); });
+      const bool fromClipboard = isClipboardImagePath(payload);
+      QFuture<std::optional<PerceptualMatch>> matching = QtConcurrent::run(
+          [stored = std::move(stored), hash, fromClipboard] { return findPerceptualMatch(stored, hash, fromClipboard); });
       match = co_await awaitFuture(matching, this);
     } catch (const std::exception& e) {
       logger().warning("Perceptual deduplication check failed: " + QString::fromUtf8(e.what()));
     }
-    if (match) {
+    if (match && match->clipboardPicture && isClipboardImagePath(payload)) {
       logger().info("Perceptually identical image detected (distance: " + QString::number(match->distance) +
                     "). Touching existing clip: " + match->clipId);
       QFuture<void> touching = deps_.repository->touchClip(match->clipId);
       co_await awaitFuture(touching, this);
       co_return match->clipId;
+    }
+    if (match) {
+      logger().info("Image alike to clip " + match->clipId + " (distance: " + QString::number(match->distance) +
+                    ") kept as its own clip.");
+      likeClipIds << match->clipId;
     }
   }
 
@@ -335,17 +361,13 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     result = co_await awaitFuture(evaluating, this);
   }
   logger().debug("Triage result: " + result.toString());
-  const RoutingDecision decision = router_.route(contentKindFromContentType(type), analysis.sensitivity, result);
+  const OwnClipRouting routing =
+      routeAsOwnClip(router_, contentKindFromContentType(type), analysis.sensitivity, result);
+  const RoutingDecision& decision = routing.decision;
   logger().debug("Routing decision: " + decision.toString());
-
-  if (decision.dupOf) {
-    const QString id = *decision.dupOf;
-    logger().info("Near-duplicate detected (sim=" + QString::number(result.sim, 'f', 3) +
-                  "). Touching existing clip: " + id);
-    QFuture<void> touching = deps_.repository->touchClip(id);
-    co_await awaitFuture(touching, this);
-    if (!fingerprint.isEmpty()) deps_.registry->upsert(id, fingerprint);
-    co_return id;
+  if (routing.nearDuplicateOf) {
+    logNearDuplicateKept(*routing.nearDuplicateOf, result.sim);
+    likeClipIds << *routing.nearDuplicateOf;
   }
 
   // Content over the clipboard size limit is not stored.
@@ -357,6 +379,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   const QString tag = decision.tag.value_or(kProcessingTag);
   ClipEventsCompanion companion = newClipRow(type, payload, contentHash, securityScopedBookmark);
   companion.tag = tag;
+  if (const std::optional<QString> likeness = likenessJson(likeClipIds)) companion.similarClipIds = *likeness;
   QFuture<QString> saving = deps_.repository->saveClipEvent(companion);
   const QString savedId = co_await awaitFuture(saving, this);
   afterStore(savedId, tag, decision, analysis);
@@ -378,34 +401,19 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
                                                            const IngestContentAnalysis& analysis) {
   using Kind = TextIngestOutcome::Kind;
   const QString& id = outcome.clipId;
-  switch (outcome.kind) {
-    case Kind::exactDuplicate:
-      logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
-      if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(id, analysis.fingerprint);
-      if (outcome.needsEnrichment) queueEnrichment("Re-Enrichment (" + id + ")", id, analysis.payload);
-      return id;
-    case Kind::semanticDuplicate:
-      logger().info("Semantic fingerprint duplicate detected. Touching clip: " + id);
-      return id;
-    case Kind::undecided:
-      break;
-    case Kind::nearDuplicate:
-    case Kind::oversized:
-    case Kind::stored:
-      logger().debug("Triage result: " + outcome.result.toString());
-      logger().debug("Routing decision: " + outcome.decision.toString());
-      break;
-  }
-  if (outcome.kind == Kind::nearDuplicate) {
-    logger().info("Near-duplicate detected (sim=" + QString::number(outcome.result.sim, 'f', 3) +
-                  "). Touching existing clip: " + id);
+  if (outcome.kind == Kind::exactDuplicate) {
+    logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
     if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(id, analysis.fingerprint);
+    if (outcome.needsEnrichment) queueEnrichment("Re-Enrichment (" + id + ")", id, analysis.payload);
     return id;
   }
+  logger().debug("Triage result: " + outcome.result.toString());
+  logger().debug("Routing decision: " + outcome.decision.toString());
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
     return std::nullopt;
   }
+  if (outcome.result.dup) logNearDuplicateKept(*outcome.result.dup, outcome.result.sim);
   afterStore(id, outcome.decision.tag.value_or(kProcessingTag), outcome.decision, analysis);
   return id;
 }
@@ -452,26 +460,28 @@ UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source,
   const std::vector<RecentClipSnapshot> candidates = co_await awaitFuture(selecting, this);
   QFuture<TriageGateResult> evaluating = deps_.gate->evaluate(payload, candidates, retyped.profile.tokens);
   const TriageGateResult result = co_await awaitFuture(evaluating, this);
-  const RoutingDecision decision = router_.route(contentKindFromContentType(type), retyped.sensitivity, result);
+  const OwnClipRouting routing = routeAsOwnClip(router_, contentKindFromContentType(type), retyped.sensitivity, result);
+  const RoutingDecision& decision = routing.decision;
 
-  if (!decision.dupOf) {
-    const QString tag = decision.tag.value_or(kUntaggedTag);
-    ClipEventsCompanion update;
-    update.timestamp = currentTime();
-    update.contentType = type;
-    update.tag = tag;
-    QFuture<int> updating = deps_.db->update(update, kByIdWhere, {clipId});
-    co_await awaitFuture(updating, this);
-    logger().info("Unknown clip " + clipId + " re-triaged as " + type + " (tag=" + tag +
-                  ", priority=" + toString(decision.priority) + ").");
-    co_return;
+  // Re-typed and re-tagged; a near duplicate stays a clip of its own, with
+  // its likeness kept among its related clips.
+  const QString tag = decision.tag.value_or(kUntaggedTag);
+  ClipEventsCompanion update;
+  update.timestamp = currentTime();
+  update.contentType = type;
+  update.tag = tag;
+  if (routing.nearDuplicateOf) {
+    QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(clipId);
+    const std::optional<ClipEvent> stored = co_await awaitFuture(reading, this);
+    QStringList related{*routing.nearDuplicateOf};
+    if (stored) related << AnalyticalEnricher::decodeJsonList(stored->similarClipIds);
+    update.similarClipIds = Value<QString>(likenessJson(related));
   }
-  const QString dupOf = *decision.dupOf;
-  QFuture<void> consolidating = deps_.repository->consolidateDuplicateClip(clipId, dupOf);
-  co_await awaitFuture(consolidating, this);
-  QFuture<void> touching = deps_.repository->touchClip(dupOf);
-  co_await awaitFuture(touching, this);
-  logger().info("Unknown clip " + clipId + " re-triaged as duplicate of " + dupOf + ".");
+  QFuture<int> updating = deps_.db->update(update, kByIdWhere, {clipId});
+  co_await awaitFuture(updating, this);
+  logger().info("Unknown clip " + clipId + " re-triaged as " + type + " (tag=" + tag +
+                ", priority=" + toString(decision.priority) + ")" +
+                (routing.nearDuplicateOf ? ", alike to " + *routing.nearDuplicateOf : QString()) + ".");
 }
 
 }  // namespace korvel

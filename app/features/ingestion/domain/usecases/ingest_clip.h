@@ -3,10 +3,13 @@
 // The single road by which a piece of content becomes a clip: a copied text
 // or link, the path of a copied or imported file, or the path of a
 // pasteboard image. The content is typed, put in canonical form and hashed;
-// repeats are recognised by exact hash, semantic fingerprint and image
-// difference hash; the rest passes the triage gate, the safety screen and
-// the router, is stored through the clip repository and handed to the
-// background enrichment. Lives on the UI thread; never logs clip content.
+// an exact repeat (the same hash, or the same clipboard picture in other
+// bytes) touches its clip; everything else passes the triage gate, the
+// safety screen and the router, is stored through the clip repository and
+// handed to the background enrichment. A likeness to a stored clip (near
+// duplicate, same fingerprint, same picture in another file) is kept as a
+// relation of the new clip, never as a drop. Lives on the UI thread; never
+// logs clip content.
 
 #include <QFuture>
 #include <QObject>
@@ -49,8 +52,8 @@ struct IngestDependencies {
 
 class IngestClipUseCase : public QObject {
  public:
-  // Two images whose difference hashes differ in at most this many bits are
-  // the same picture.
+  // Two images whose difference hashes differ in at most this many bits
+  // show the same picture.
   static constexpr int kPerceptualMatchDistance = 8;
 
   explicit IngestClipUseCase(IngestDependencies dependencies);
@@ -62,7 +65,8 @@ class IngestClipUseCase : public QObject {
                                           std::optional<QString> securityScopedBookmark = std::nullopt);
 
   // Triages again a clip that enrichment left as unknown content: it is
-  // re-typed and re-tagged, or folded into the clip it nearly duplicates.
+  // re-typed and re-tagged, and a clip it nearly duplicates becomes one of
+  // its related clips.
   QFuture<void> retriageUnknownContent(const ClipEvent& clip);
 
   // The recent texts' similarity profiles this use case keeps between ingests.

@@ -4,6 +4,7 @@
 
 #include "core/database/database_connection.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/clip_likeness.h"
 #include "features/ingestion/domain/usecases/recent_clip_candidates.h"
 #include "features/triage/domain/content_kind.h"
 #include "features/triage/domain/triage_gate.h"
@@ -49,15 +50,11 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
     return outcome;
   }
 
-  // Semantic duplicate; a registry entry of an archived or deleted clip is stale.
+  // The same fingerprint: a likeness to keep; a registry entry of an
+  // archived or deleted clip is stale.
   if (request.fingerprintClipId) {
     const std::optional<ClipEvent> clip = clip_rows::getClipById(c, *request.fingerprintClipId);
-    if (clip && !clip->isArchived) {
-      clip_rows::touchClip(c, clip->id);
-      outcome.kind = Kind::semanticDuplicate;
-      outcome.clipId = clip->id;
-      return outcome;
-    }
+    if (clip && !clip->isArchived) outcome.likeClipIds << clip->id;
   }
 
   // The triage gate against the recent window.
@@ -69,15 +66,10 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
   result.oversized = TriageGate::isOversized(request.payload, request.config);
   if (TriageGate::comparesCandidates(request.payload, result))
     TriageGate::compareCandidates(result, *request.profile.tokens, *candidates, request.config);
-  outcome.decision =
-      SmartIngestionRouter().route(contentKindFromContentType(request.type), request.sensitivity, result);
-
-  if (outcome.decision.dupOf) {
-    clip_rows::touchClip(c, *outcome.decision.dupOf);
-    outcome.kind = Kind::nearDuplicate;
-    outcome.clipId = *outcome.decision.dupOf;
-    return outcome;
-  }
+  const OwnClipRouting routing = routeAsOwnClip(SmartIngestionRouter(), contentKindFromContentType(request.type),
+                                                request.sensitivity, result);
+  outcome.decision = routing.decision;
+  if (routing.nearDuplicateOf) outcome.likeClipIds << *routing.nearDuplicateOf;
   if (result.oversized) {
     outcome.kind = Kind::oversized;
     return outcome;
@@ -85,6 +77,7 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
 
   ClipEventsCompanion row = request.newClip;
   row.tag = outcome.decision.tag.value_or(kProcessingTag);
+  if (const std::optional<QString> likeness = likenessJson(outcome.likeClipIds)) row.similarClipIds = *likeness;
   // The time is set here rather than left to the column's default, so the
   // kept window knows where the new clip stands without reading it back.
   const QDateTime now = currentTime();

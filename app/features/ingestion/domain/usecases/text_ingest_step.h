@@ -1,9 +1,11 @@
 #pragma once
 
 // The part of a text or link ingest that needs the clips, done in one task on
-// the database thread: the exact and semantic duplicate checks, the recent
-// window's candidates, the triage gate's comparison, the routing, and the
-// touch or the insert that follows. One hand-over to the database thread and
+// the database thread: the exact duplicate check, the likeness to the clip
+// of the same semantic fingerprint, the recent window's candidates, the
+// triage gate's comparison, the routing, and the touch or the insert that
+// follows. Only an exact repeat touches a clip; a likeness is stored on the
+// new clip as its related clips. One hand-over to the database thread and
 // one back, where the road would otherwise go back and forth between the UI
 // thread and the database for each step. It takes nothing from the UI
 // thread's objects: the caller looks the fingerprint up before and does the
@@ -13,6 +15,7 @@
 // caller goes the general way.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -34,7 +37,7 @@ struct TextIngestRequest {
   QString type;
   QString payload;
   QString contentHash;
-  // The clip the semantic fingerprint registry names, if any.
+  // The clip the semantic fingerprint registry names, if any: a likeness, not a repeat.
   std::optional<QString> fingerprintClipId;
   SimilarityProfile profile;
   SensitivityResult sensitivity;
@@ -48,12 +51,10 @@ struct TextIngestRequest {
 
 struct TextIngestOutcome {
   enum class Kind {
-    exactDuplicate,     // `clipId` holds the same content: touched
-    semanticDuplicate,  // `clipId` has the same fingerprint and is not archived: touched
-    nearDuplicate,      // the gate found `clipId` nearly the same: touched
-    oversized,          // over the clipboard size limit: not stored
-    stored,             // inserted as `clipId` (or merged into it)
-    undecided,          // no duplicate so far; the caller triages the general way
+    exactDuplicate,  // `clipId` holds the same content: touched
+    oversized,       // over the clipboard size limit: not stored
+    stored,          // inserted as `clipId` (or merged into it)
+    undecided,       // no exact duplicate; the caller triages the general way
   };
   Kind kind = Kind::undecided;
   QString clipId;
@@ -61,6 +62,8 @@ struct TextIngestOutcome {
   bool needsEnrichment = false;
   TriageGateResult result;
   RoutingDecision decision;
+  // The stored clips the new one resembles (same fingerprint, near duplicate).
+  QStringList likeClipIds;
 };
 
 // Whether the gate's comparison of a payload's tokens with the candidates is

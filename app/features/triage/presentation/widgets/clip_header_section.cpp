@@ -18,6 +18,7 @@
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/services/platform_util.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
@@ -96,7 +97,7 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
         [payload] { (void)PlatformUtil::openNative(payload); }, actions));
   }
   actionRow->addWidget(new SecondaryActionButton(QStringLiteral("copy"), QStringLiteral("COPY SOURCE"), [this] {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(clip_.payload);
+    copyClipBack(clip_.id, clip_.contentType, clip_.payload);
     showJoyfulSnackBar(this, QStringLiteral("Source copied to clipboard"));
   }, actions));
   actionRow->addWidget(new FolderSelector(container, clip.id, actions));

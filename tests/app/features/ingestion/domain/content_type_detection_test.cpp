@@ -32,6 +32,9 @@ class ContentTypeDetectionTest : public ::testing::Test {
 
 TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
   const QString report = files_.filePath("Report.PDF");
+  const QString spaced = files_.filePath("Q3 summary.txt");
+  QFile spacedFile(spaced);
+  ASSERT_TRUE(spacedFile.open(QIODevice::WriteOnly));
   const struct {
     QString content;
     const char* type;
@@ -51,13 +54,21 @@ TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
       {"notes.txt", "text", "notes.txt"},
       {"./bin", "text", "./bin"},
       {"../Documents", "text", "../Documents"},
-      // Absolute paths, "~/" paths and file addresses are files, existing or not.
+      // Absolute paths and file addresses are files, existing or not.
       {report, "filePath", report},
       {"file://" + report, "filePath", report},
       {files_.filePath("shot.png"), "imagePath", files_.filePath("shot.png")},
       {"/no/such/folder/clip.mov", "videoPath", "/no/such/folder/clip.mov"},
-      {"~/Reports/q3.pdf", "filePath", QDir::homePath() + "/Reports/q3.pdf"},
-      {"~/Pictures/cat.webp", "imagePath", QDir::homePath() + "/Pictures/cat.webp"},
+      // An existing file may have blanks in its name; a missing one names one file only without them.
+      {spaced, "filePath", spaced},
+      {"/usr/bin/env python3 -m venv", "text", "/usr/bin/env python3 -m venv"},
+      // Whatever is stored is what was copied: "~" is never expanded, and
+      // paths among words or over several lines are a text.
+      {"~/Reports/q3.pdf", "text", "~/Reports/q3.pdf"},
+      {"~/.ssh/id_dsa ~/.ssh/id_ecdsa ~/.ssh/id_ed25519 are read in this order", "text",
+       "~/.ssh/id_dsa ~/.ssh/id_ecdsa ~/.ssh/id_ed25519 are read in this order"},
+      {report + "\n" + files_.filePath("shot.png"), "text", report + "\n" + files_.filePath("shot.png")},
+      {"/etc/hosts\nlists the names of this machine", "text", "/etc/hosts\nlists the names of this machine"},
   };
   for (const auto& c : cases) {
     const QString type = determineContentType(c.content);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
+#include "core/platform/clipboard_images.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
 #include "core/services/pipeline_activity.h"
@@ -140,24 +141,53 @@ TEST_F(IngestClipTest, AFileAddressIsStoredAsItsPathUnderTheHashOfItsBytes) {
   EXPECT_EQ(clips().size(), 1u);
 }
 
-TEST_F(IngestClipTest, TheSamePictureInOtherBytesIsTheStoredImage) {
-  // Soft waves: brightness rises and falls across the picture.
+// Soft waves: brightness rises and falls across the picture.
+QImage wavesPicture() {
   QImage picture(64, 48, QImage::Format_RGB32);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) {
       const int v = int(128 + 90 * std::sin(x * 0.3) * std::cos(y * 0.15));
       picture.setPixel(x, y, qRgb(v, v, 255 - v));
     }
-  const QString png = dir_.path() + "/shot.png";
-  const QString jpeg = dir_.path() + "/shot-copy.jpg";
-  ASSERT_TRUE(picture.save(png, "PNG"));
-  ASSERT_TRUE(picture.save(jpeg, "JPG", 95));
+  return picture;
+}
 
-  const std::optional<QString> id = ingest(png);
-  ASSERT_TRUE(id);
-  EXPECT_EQ(clip(*id).contentType, "imagePath");
-  EXPECT_EQ(ingest(jpeg), id);
-  EXPECT_EQ(clips().size(), 1u);
+// A picture copied to the clipboard again in other bytes is the stored
+// clipboard picture; two files are never merged by their pixels, their
+// likeness is kept as a relation.
+TEST_F(IngestClipTest, TheSamePictureIsOneClipOnlyWhenTheClipboardGaveItAgain) {
+  const QString clipboardFolder = clipboardImageFolder();
+  ASSERT_TRUE(QDir().mkpath(clipboardFolder));
+  const struct {
+    const char* what;
+    QString first;
+    const char* firstFormat;
+    QString second;
+    const char* secondFormat;
+    bool oneClip;
+  } cases[] = {
+      {"two files", dir_.path() + "/logo.png", "PNG", dir_.path() + "/logo.jpg", "JPG", false},
+      {"a clipboard picture and a file", clipboardFolder + "/clipboard-image-7-aaaaaaaaaaaa.png", "PNG",
+       dir_.path() + "/logo.bmp", "BMP", false},
+      {"the clipboard twice", clipboardFolder + "/clipboard-image-8-bbbbbbbbbbbb.png", "PNG",
+       clipboardFolder + "/clipboard-image-9-cccccccccccc.png", "PNG", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
+    const QImage picture = wavesPicture();
+    ASSERT_TRUE(picture.save(c.first, c.firstFormat, 100));
+    // The second one re-encoded: other bytes, same pixels (or nearly).
+    ASSERT_TRUE(picture.convertToFormat(QImage::Format_ARGB32).save(c.second, c.secondFormat, 95));
+    const std::optional<QString> first = ingest(c.first);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(clip(*first).contentType, "imagePath");
+    const std::optional<QString> second = ingest(c.second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second == *first, c.oneClip);
+    EXPECT_EQ(clips().size(), c.oneClip ? 1u : 2u);
+    if (!c.oneClip) EXPECT_EQ(clip(*second).similarClipIds, "[\"" + *first + "\"]");
+  }
 }
 
 TEST_F(IngestClipTest, DistinctPicturesWithoutStructureAreEachKept) {
@@ -209,8 +239,10 @@ TEST_F(IngestClipTest, AHugePictureIsComparedLikeAnyOther) {
 
   const std::optional<QString> id = ingest(huge);
   ASSERT_TRUE(id);
-  EXPECT_EQ(ingest(copy), id);
-  EXPECT_EQ(clips().size(), 1u);
+  const std::optional<QString> smallId = ingest(copy);
+  ASSERT_TRUE(smallId);
+  EXPECT_NE(smallId, id) << "two files stay two clips";
+  EXPECT_EQ(clip(*smallId).similarClipIds, "[\"" + *id + "\"]");
 }
 
 TEST_F(IngestClipTest, ABareHostNameBecomesALink) {
@@ -233,24 +265,60 @@ TEST_F(IngestClipTest, ASecretIsStoredAsSensitiveAndNeverEnriched) {
   EXPECT_FALSE(console.join('\n').contains("MIIEv"));
 }
 
-TEST_F(IngestClipTest, ANearDuplicateAddsNoRow) {
-  const QString base =
-      "the committee reviewed every budget line for the coming year and agreed on new travel rules, fewer printed "
-      "reports, shared software licences, cheaper office supplies and a hiring pause until spring";
-  const std::optional<QString> first = ingest(base);
-  ASSERT_TRUE(first);
-  ageClip(*first);
-  // One long new word in front: a different fingerprint, but a Jaccard similarity above 0.92.
-  EXPECT_EQ(ingest("Reconsidered: " + base), first);
-  const auto rows = clips();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_GT(rows[0].timestamp, timeFromSeconds(1'600'000'000));
+// Only an exact repeat touches a clip. Copies that merely resemble a stored
+// one (the same words but for numbers or short words, other punctuation or
+// case, one word edited) are each kept, with the likeness as a relation; the
+// rest of the routing applies to them as to any new copy.
+TEST_F(IngestClipTest, EveryDistinctCopyIsKeptWithItsLikenessAsARelation) {
+  QStringList paragraph;
+  for (int i = 0; i < 35; ++i) paragraph << QStringLiteral("word%1").arg(i, 2, 10, QChar('0'));
+  const QString before = paragraph.join(' ');
+  paragraph[17] = "edited";
+  const QString after = paragraph.join(' ');
+  const struct {
+    const char* what;
+    QString stored;
+    QString incoming;
+    const char* incomingTag;
+  } cases[] = {
+      {"issue links", "https://github.com/example/project/issues/41", "https://github.com/example/project/issues/42",
+       "#Processing"},
+      {"numbered copies", "quick copy number 5 of the run", "quick copy number 6 of the run", "#Processing"},
+      {"other brackets", "result = compute(items)", "result = compute[items]", "#Processing"},
+      {"case and punctuation", "Hello, World", "hello world", "#Processing"},
+      {"one word edited", before, after, "#Processing"},
+      {"a secret stays a secret", "api_key = ABCDEFGHIJKLMNOPQRSTUV1234", "api_key: ABCDEFGHIJKLMNOPQRSTUV1234",
+       "#Sensitive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
+    enrichment_->runs.clear();
+    const std::optional<QString> stored = ingest(c.stored);
+    ASSERT_TRUE(stored);
+    ageClip(*stored);
+    const std::optional<QString> incoming = ingest(c.incoming);
+    ASSERT_TRUE(incoming);
+    ASSERT_NE(*incoming, *stored);
+    const ClipEvent kept = clip(*incoming);
+    EXPECT_EQ(kept.payload, c.incoming.trimmed());
+    EXPECT_EQ(kept.tag, QString(c.incomingTag));
+    EXPECT_EQ(kept.similarClipIds, "[\"" + *stored + "\"]");
+    EXPECT_EQ(clip(*stored).timestamp, timeFromSeconds(1'600'000'000)) << "the earlier clip is not touched";
+    settle();
+    EXPECT_EQ(enrichment_->runs.contains(*incoming), QString(c.incomingTag) != "#Sensitive");
+    // The exact repeat still only moves its clip to the top.
+    ageClip(*incoming);
+    EXPECT_EQ(ingest(c.incoming), incoming);
+    EXPECT_GT(clip(*incoming).timestamp, timeFromSeconds(1'600'000'000));
+    EXPECT_EQ(clips().size(), 2u);
+  }
 }
 
 // The near-duplicate test is made on the database thread when it is small and
 // the window's profiles are known, on the triage pool when it is large, and
 // after a worker worked the profiles out when they are not known yet; each
-// must give the gate's verdict.
+// must give the gate's verdict (kept as a relation).
 TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
   gate_->setConfig(TriageConfig{}.copyWith(0));  // no size limit: texts large enough for the pool
   QStringList many;
@@ -261,7 +329,7 @@ TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
     const char* what;
     QString stored;
     QString incoming;
-    bool folded;
+    bool alike;
     bool storedBeforeStart = false;  // in the library before this use case saw it: no kept profile
   };
   const std::vector<Case> cases = {
@@ -287,8 +355,10 @@ TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
     ageClip(*stored);
     const std::optional<QString> incoming = ingest(c.incoming);
     ASSERT_TRUE(incoming);
-    EXPECT_EQ(*incoming == *stored, c.folded);
-    EXPECT_EQ(clips().size(), c.folded ? 1u : 2u);
+    EXPECT_NE(*incoming, *stored);
+    EXPECT_EQ(clips().size(), 2u);
+    EXPECT_EQ(clip(*incoming).similarClipIds,
+              c.alike ? std::optional<QString>("[\"" + *stored + "\"]") : std::optional<QString>());
   }
 }
 
@@ -316,12 +386,15 @@ TEST_F(IngestClipTest, AStaleFingerprintOfAnArchivedClipDoesNotStopTheIngest) {
   EXPECT_NE(second, first);
   EXPECT_EQ(registry_->findClipId(ContentDeduplicator::generateSemanticFingerprint("quarterly numbers final version")),
             second);
-  // While the clip shows, the fingerprint finds it.
-  EXPECT_EQ(ingest("QUARTERLY -- numbers, final... version"), second);
-  EXPECT_EQ(clips().size(), 2u);
+  // While the clip shows, the fingerprint finds it: a likeness, kept on the new copy.
+  const std::optional<QString> third = ingest("QUARTERLY -- numbers, final... version");
+  ASSERT_TRUE(third);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(clip(*third).similarClipIds, "[\"" + *second + "\"]");
+  EXPECT_EQ(clips().size(), 3u);
 }
 
-TEST_F(IngestClipTest, RetriageRetypesUnknownContentOrFoldsItIntoItsDuplicate) {
+TEST_F(IngestClipTest, RetriageRetypesUnknownContentAndKeepsANearDuplicateWithItsLikeness) {
   ClipEventsCompanion unknown =
       ClipEventsCompanion::insert("unknown-1", "created", "mystery", "plain words from somewhere", "hash-u1");
   unknown.tag = QString("#UnknownContent");
@@ -337,7 +410,10 @@ TEST_F(IngestClipTest, RetriageRetypesUnknownContentOrFoldsItIntoItsDuplicate) {
   copy.articleText = QString("Release checklist for the mobile application update");
   awaitFuture(db_->insert(copy));
   awaitFuture(useCase_->retriageUnknownContent(clip("unknown-2")));
-  EXPECT_TRUE(clip("unknown-2").isArchived);
+  EXPECT_FALSE(clip("unknown-2").isArchived);
+  EXPECT_EQ(clip("unknown-2").contentType, "text");
+  EXPECT_EQ(clip("unknown-2").tag, QString("#Untagged"));
+  EXPECT_EQ(clip("unknown-2").similarClipIds, "[\"" + *original + "\"]");
   EXPECT_FALSE(clip(*original).isArchived);
 }
 

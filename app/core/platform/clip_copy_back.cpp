@@ -1,0 +1,85 @@
+#include "core/platform/clip_copy_back.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
+
+namespace korvel {
+namespace {
+
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kPng = QStringLiteral("image/png");
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Pictures larger than this go back as their file only.
+constexpr qint64 kMaxImageBytes = 256LL * 1024 * 1024;
+
+bool isFileKind(const QString& type) {
+  return type == QLatin1String("filePath") || type == QLatin1String("imagePath") ||
+         type == QLatin1String("videoPath");
+}
+
+// The PNG bytes of the picture at `path`: the file itself when it is a PNG,
+// else the picture encoded as PNG; empty when it cannot be read.
+QByteArray pngOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes) return {};
+  if (file.peek(kPngSignature.size()) == kPngSignature) return file.readAll();
+  QImageReader reader(&file);
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return png;
+}
+
+}  // namespace
+
+QMimeData* copyBackMimeData(const QString& clipId, const QString& contentType, const QString& payload) {
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kCopyBackFormat), clipId.toUtf8());
+  const QFileInfo file(payload);
+  if (!isFileKind(contentType) || !file.isAbsolute() || !file.exists()) {
+    data->setText(payload);
+    return data;
+  }
+  const QByteArray uri = QUrl::fromLocalFile(payload).toEncoded();
+  data->setData(kUriList, uri + "\r\n");
+  if (contentType == QLatin1String("imagePath") && file.isFile()) {
+    const QByteArray png = pngOf(payload);
+    if (!png.isEmpty()) {
+      data->setData(kPng, png);
+      return data;
+    }
+  }
+  data->setData(kGnomeCopiedFiles, "copy\n" + uri);
+  data->setText(payload);
+  return data;
+}
+
+void copyClipBack(const QString& clipId, const QString& contentType, const QString& payload) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    clipboard->setMimeData(copyBackMimeData(clipId, contentType, payload), QClipboard::Clipboard);
+}
+
+std::optional<QString> ownCopyBackClipId() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || !clipboard->ownsClipboard()) return std::nullopt;
+  const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+  const QString format = QString::fromLatin1(kCopyBackFormat);
+  if (!data || !data->hasFormat(format)) return std::nullopt;
+  const QString id = QString::fromUtf8(data->data(format));
+  if (id.isEmpty()) return std::nullopt;
+  return id;
+}
+
+}  // namespace korvel
