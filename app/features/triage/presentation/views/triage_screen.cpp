@@ -55,6 +55,22 @@ QVBoxLayout* centredColumn(QWidget* face) {
   return outer;
 }
 
+// A wrapped text as wide as the column allows up to `maxWidth`, centred. A
+// wrapped label placed with an alignment gets only its size hint, which the
+// wrapping makes a column one word wide.
+QHBoxLayout* centredWrapped(QLabel* label, int maxWidth) {
+  label->setWordWrap(true);
+  label->setMinimumWidth(1);
+  label->setMaximumWidth(maxWidth);
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  row->addWidget(label, 1000);
+  row->addStretch(1);
+  return row;
+}
+
 // A scrolling page with side margins; the returned column takes its parts.
 QVBoxLayout* scrollingPage(QWidget* face, QWidget** content) {
   auto* outer = new QVBoxLayout(face);
@@ -234,21 +250,40 @@ QWidget* TriageScreen::buildIdleState() {
                                           "and surface patterns as your local library grows."),
                            QStringLiteral("faceText"), face);
   text->setAlignment(Qt::AlignCenter);
-  wrapFreely(text);
-  text->setMaximumWidth(460);
   colour(text, legibleOn(look.muted, window, 4.5));
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  column->addLayout(centredWrapped(text, 460));
   column->addSpacing(10);
 
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  actions->addWidget(analyzeNowButton(face));
   const auto& showHelp = shellServices().showHelpCenter;
-  auto* help = new PrimaryActionButton(QStringLiteral("help"), QStringLiteral("Open Help Center"), [this] {
+  auto* help = new SecondaryActionButton(QStringLiteral("help"), QStringLiteral("Open Help Center"), [this] {
     if (const auto& open = shellServices().showHelpCenter) open(container_, this, ViewType::triage);
   }, face);
   help->setObjectName(QStringLiteral("openHelpCenter"));
   help->setEnabled(static_cast<bool>(showHelp));
-  column->addWidget(help, 0, Qt::AlignHCenter);
+  actions->addWidget(help);
+  actions->addStretch(1);
+  column->addLayout(actions);
   column->addStretch(1);
   return face;
+}
+
+// Clusters the workspace now; while a clustering runs it says so and waits.
+QWidget* TriageScreen::analyzeNowButton(QWidget* parent) {
+  auto* button = new PrimaryActionButton(QStringLiteral("refresh"), QStringLiteral("Analyze Now"),
+                                         [this] { triageResultProvider(container_).refreshNow(); }, parent);
+  button->setObjectName(QStringLiteral("analyzeNow"));
+  button->setToolTip(QStringLiteral("Look for themes in your library now"));
+  const auto show = [button](bool running) {
+    button->setEnabled(!running);
+    button->setLabel(running ? QStringLiteral("Analyzing…") : QStringLiteral("Analyze Now"));
+  };
+  show(triageClusteringProvider(container_).state());
+  triageClusteringProvider(container_).listen(button, show);
+  return button;
 }
 
 QWidget* TriageScreen::buildAtomDetailView(const ThematicAtom& atom) {
