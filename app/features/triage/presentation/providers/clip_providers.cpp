@@ -117,6 +117,7 @@ void TriageResultNotifier::build() {
       setState(AsyncValue<TriageResult>::failure(error, describeError(error)));
     }
     // A stream that ends keeps its last value.
+    streamRunning_ = false;
     clusteringEnded();
   });
   watcher->setFuture(*stream);
