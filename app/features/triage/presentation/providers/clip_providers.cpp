@@ -58,6 +58,7 @@ TriageResultNotifier::TriageResultNotifier(ProviderContainer& container)
 TriageResultNotifier::~TriageResultNotifier() {
   if (timer_) timer_->cancel();
   if (refreshTimer_) refreshTimer_->cancel();
+  if (gapTimer_) gapTimer_->cancel();
   closeStream();
 }
 
@@ -220,7 +221,7 @@ void TriageResultNotifier::refreshNow() { requestRefresh(true); }
 
 void TriageResultNotifier::requestRefresh(bool byUser) {
   if (!reviewStateServicesProvider(container_).regenerateTriage) return;
-  if (clusteringInFlight()) {
+  if (clusteringInFlight() || (gapTimer_ && !byUser)) {
     refreshQueued_ = refreshQueued_.value_or(false) || byUser;
     return;
   }
@@ -259,13 +260,18 @@ void TriageResultNotifier::startRefresh(bool byUser) {
         deliver(*result);
       }
     }
+    if (gapTimer_) gapTimer_->cancel();
+    gapTimer_ = timerSource(container_)->singleShot(kRefreshGap, this, [this] {
+      gapTimer_.reset();
+      clusteringEnded();
+    });
     clusteringEnded();
   });
 }
 
 void TriageResultNotifier::clusteringEnded() {
   publishClustering();
-  if (clusteringInFlight() || !refreshQueued_) return;
+  if (clusteringInFlight() || !refreshQueued_ || (gapTimer_ && !*refreshQueued_)) return;
   const bool byUser = *refreshQueued_;
   refreshQueued_.reset();
   startRefresh(byUser);

@@ -65,13 +65,15 @@ extern const ValueProvider<ReviewStateServices> reviewStateServicesProvider;
 // first such change, and at once when the review or history view opens on a
 // map older than the library, the workspace is clustered again. Never more
 // than one clustering runs (the stream's included): a refresh asked for
-// meanwhile runs after it. A background refresh that fails leaves a map on
+// meanwhile runs after it, and a refresh of its own accord waits 15 s after
+// the last one (a burst of enrichment would otherwise cluster back to back). A background refresh that fails leaves a map on
 // screen in place; `refreshNow` (the user's) shows whatever comes.
 class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
  public:
   static constexpr std::chrono::milliseconds kTemporalPeriod{300'000};
   static constexpr qint64 kRefreshAfterChanges = 20;
   static constexpr std::chrono::milliseconds kRefreshDelay{120'000};
+  static constexpr std::chrono::milliseconds kRefreshGap{15'000};
 
   explicit TriageResultNotifier(ProviderContainer& container);
   ~TriageResultNotifier() override;
@@ -118,6 +120,7 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   std::optional<LibraryStamp> libraryStamp_;
   qint64 pendingChanges_ = 0;
   std::shared_ptr<TimerHandle> refreshTimer_;
+  std::shared_ptr<TimerHandle> gapTimer_;  // armed for `kRefreshGap` after a refresh
   bool refreshInFlight_ = false;
   std::optional<bool> refreshQueued_;  // asked for while a clustering ran; true: by the user
 };

@@ -296,6 +296,10 @@ TEST_F(ReviewStateTest, OneClusteringAtATimeAndOpeningAViewAsksForOne) {
   selectedViewProvider(container).select(ViewType::settings);
   EXPECT_EQ(regenerations.size(), 2u);
   selectedViewProvider(container).select(ViewType::clipboard);
+  // It waits out the gap after the last refresh; the user's own request would not.
+  timers->advance(14'999);
+  EXPECT_EQ(regenerations.size(), 2u);
+  timers->advance(1);
   EXPECT_EQ(regenerations.size(), 3u);
 }
 
