@@ -55,21 +55,9 @@ QVBoxLayout* centredColumn(QWidget* face) {
   return outer;
 }
 
-// A wrapped text as wide as the column allows up to `maxWidth`, centred. A
-// wrapped label placed with an alignment gets only its size hint, which the
-// wrapping makes a column one word wide.
-QHBoxLayout* centredWrapped(QLabel* label, int maxWidth) {
-  label->setWordWrap(true);
-  label->setMinimumWidth(1);
-  label->setMaximumWidth(maxWidth);
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  row->addWidget(label, 1000);
-  row->addStretch(1);
-  return row;
-}
+// Space beside the parts of a centred row that never takes height of its own
+// (a plain stretch would, and push the face's rows apart).
+QSpacerItem* sideSpace() { return new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
 // A scrolling page with side margins; the returned column takes its parts.
 QVBoxLayout* scrollingPage(QWidget* face, QWidget** content) {
@@ -249,14 +237,17 @@ QWidget* TriageScreen::buildIdleState() {
   QLabel* text = textLabel(QStringLiteral("Copy anything: a link, a thought, a file path. Korvel will build Halvex DNA "
                                           "and surface patterns as your local library grows."),
                            QStringLiteral("faceText"), face);
+  // Across the column, centred line by line: a wrapped label placed with an
+  // alignment gets only its size hint, a column one word wide.
   text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
   colour(text, legibleOn(look.muted, window, 4.5));
-  column->addLayout(centredWrapped(text, 460));
+  column->addWidget(text);
   column->addSpacing(10);
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
-  actions->addStretch(1);
+  actions->addItem(sideSpace());
   actions->addWidget(analyzeNowButton(face));
   const auto& showHelp = shellServices().showHelpCenter;
   auto* help = new SecondaryActionButton(QStringLiteral("help"), QStringLiteral("Open Help Center"), [this] {
@@ -265,7 +256,7 @@ QWidget* TriageScreen::buildIdleState() {
   help->setObjectName(QStringLiteral("openHelpCenter"));
   help->setEnabled(static_cast<bool>(showHelp));
   actions->addWidget(help);
-  actions->addStretch(1);
+  actions->addItem(sideSpace());
   column->addLayout(actions);
   column->addStretch(1);
   return face;
