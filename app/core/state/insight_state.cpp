@@ -64,24 +64,12 @@ const ValueProvider<NudgeLearning> nudgeLearningProvider{"nudgeLearningProvider"
 
 NudgeNotifier::NudgeNotifier(ProviderContainer& container)
     : Notifier(std::vector<Nudge>{}), container_(container), learning_(nudgeLearningProvider(container).resolved()) {
-  selectedTriageClipProvider(container).listen(this, [this](const std::optional<ClipEvent>& clip) {
-    if (clip) ignoreAll();
-  });
-  selectedTriageAtomProvider(container).listen(this, [this](const std::optional<ThematicAtom>& atom) {
-    if (atom) ignoreAll();
-  });
+  // Browsing themes, clips, tabs and searches passes no nudge over: only
+  // acting on another nudge or dismissing one raises inertia. Opening a
+  // nudge in the inbox clears its own.
   selectedInsightInboxItemProvider(container).listen(this, [this](const std::optional<InsightInboxSelection>& item) {
-    if (!item) return;
-    if (item->type == InsightInboxItemType::atom) {
-      ignoreAll();
-    } else {
-      resetInertiaForNudgeId(item->id);
-    }
+    if (item && item->type == InsightInboxItemType::suggestion) resetInertiaForNudgeId(item->id);
   });
-  insightInboxQueryProvider(container).listen(this, [this](const QString& query) {
-    if (!query.trimmed().isEmpty()) ignoreAll();
-  });
-  insightInboxTabProvider(container).listen(this, [this](InsightInboxTab) { ignoreAll(); });
 }
 
 QString NudgeNotifier::snoozeKey(const QString& atomLabel) { return QStringLiteral("nudge_snooze_") + atomLabel; }
@@ -192,7 +180,8 @@ UiTask<void> NudgeNotifier::dismiss(Nudge nudge) {
   attributes["timeToActionMs"] = timeToActionMs(nudge);
   record(*learning_.telemetry, QStringLiteral("insight_dismissed"), std::move(attributes), nudge,
          TelemetryLayer::interaction);
-  (void)recordInertiaForUnactedNudges(nudge.id);
+  // The user rejected this one; the others were not passed over.
+  (void)recordIgnores({nudge});
   removeId(nudge.id);
 }
 
@@ -234,8 +223,6 @@ void NudgeNotifier::removeId(const QString& nudgeId) {
     if (nudge.id != nudgeId) next.push_back(nudge);
   setState(std::move(next));
 }
-
-void NudgeNotifier::ignoreAll() { (void)recordInertiaForUnactedNudges(); }
 
 const Provider<NudgeNotifier> nudgeProvider{"nudgeProvider",
                                             [](ProviderContainer& c) { return std::make_unique<NudgeNotifier>(c); }};

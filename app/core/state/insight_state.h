@@ -64,8 +64,7 @@ class NudgeNotifier : public Notifier<std::vector<Nudge>> {
   static constexpr qint64 kSnoozeMs = 4LL * 60 * 60 * 1000;
   static constexpr int kFatigueSaturation = 3;
 
-  // Listens to the review selection and the inbox state: each change to a
-  // new selection, tab or settled search counts one ignore for the others.
+  // Listens to the inbox selection: opening a nudge there clears its inertia.
   explicit NudgeNotifier(ProviderContainer& container);
 
   // Filters the batch through the gate and appends what passes; finishes
@@ -77,7 +76,8 @@ class NudgeNotifier : public Notifier<std::vector<Nudge>> {
   // reset and every other nudge gathers one ignore. Unknown ids do nothing.
   QFuture<void> actOnNudge(const QString& nudgeId);
   // The user dismissed the nudge: its cluster is snoozed for 4 hours (also
-  // while learning is paused), tired for the session, and it leaves the list.
+  // while learning is paused), tired for the session, its own inertia rises
+  // by one, and it leaves the list.
   QFuture<void> dismissNudge(const QString& nudgeId);
   // Empties the list; snoozes and memories stay.
   void clearAll();
@@ -95,8 +95,6 @@ class NudgeNotifier : public Notifier<std::vector<Nudge>> {
   void saturateEngineFatigue(const QString& atomLabel);
   std::optional<Nudge> find(const QString& nudgeId) const;
   void removeId(const QString& nudgeId);
-  // Starts one ignore for every active nudge, not awaited.
-  void ignoreAll();
 
   ProviderContainer& container_;
   NudgeLearning learning_;

@@ -5,9 +5,26 @@
 #include <algorithm>
 
 namespace korvel {
+namespace {
+
+// A stored entry is the compact JSON of `TelemetryEvent::toJson`, whose first
+// member is the id and second the layer. A quote inside the id is escaped, so
+// the first `","layer":"` is the layer's own.
+bool isPipelineEntry(const QString& text) {
+  static const QLatin1String layer("\",\"layer\":\"");
+  const int at = text.indexOf(layer);
+  return at >= 0 && QStringView(text).mid(at + layer.size()).startsWith(QLatin1String("pipeline\""));
+}
+
+}  // namespace
 
 QFuture<void> InMemoryTelemetrySink::record(const TelemetryEvent& event) {
   events_.push_back(event);
+  if (event.layer == TelemetryLayer::pipeline) {
+    const auto isPipeline = [](const TelemetryEvent& e) { return e.layer == TelemetryLayer::pipeline; };
+    if (std::count_if(events_.begin(), events_.end(), isPipeline) > kPipelineEventCapacity)
+      events_.erase(std::find_if(events_.begin(), events_.end(), isPipeline));
+  }
   while (events_.size() > size_t(kCapacity)) events_.pop_front();
   return QtFuture::makeReadyFuture();
 }
@@ -27,6 +44,9 @@ QFuture<void> SharedPrefsTelemetrySink::record(const TelemetryEvent& event) {
   // at once, so overlapping records lose nothing.
   QStringList texts = store.getStringList(key).value_or(QStringList());
   texts << dumpJson(event.toJson());
+  if (event.layer == TelemetryLayer::pipeline &&
+      std::count_if(texts.cbegin(), texts.cend(), isPipelineEntry) > kPipelineEventCapacity)
+    texts.erase(std::find_if(texts.cbegin(), texts.cend(), isPipelineEntry));
   if (texts.size() > kCapacity) texts.erase(texts.begin(), texts.end() - kCapacity);
   return store.setStringList(key, texts);
 }

@@ -2,6 +2,8 @@
 
 // Where telemetry events go: a bounded list in memory for this run, and a
 // bounded list of JSON texts in the preference store that survives restarts.
+// The busy flag's bookkeeping (pipeline events, two per copy) has a bound of
+// its own inside each list, so it never pushes the learning events out.
 
 #include <QFuture>
 #include <QString>
@@ -20,6 +22,9 @@ class TelemetrySink {
   virtual QFuture<void> record(const TelemetryEvent& event) = 0;
   virtual QFuture<void> clear() = 0;
 };
+
+// The most pipeline-layer events either list keeps; older ones go first.
+inline constexpr int kPipelineEventCapacity = 100;
 
 class InMemoryTelemetrySink : public TelemetrySink {
  public:

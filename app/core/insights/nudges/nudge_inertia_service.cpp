@@ -20,6 +20,8 @@ UiTask<void> saveThenReport(QObject* context, QFuture<void> saved, KorvelTelemet
   co_await awaitFuture(reported, context);
 }
 
+qint64 nowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(clockNow().time_since_epoch()).count(); }
+
 }  // namespace
 
 NudgeInertiaService::NudgeInertiaService(PreferenceAccess preferences, KorvelTelemetryRepository& telemetry)
@@ -49,17 +51,38 @@ void NudgeInertiaService::ensureLoaded() {
     }
     scores_.set(fromStd(it.key()), it->get<double>());
   }
+  // A score without its time (stored before scores wore off) starts wearing off now.
+  const qint64 now = nowMs();
+  const OrderedJson times = parseJson(store.getString(QString::fromLatin1(kRaisedAtKey)).value_or(QString()));
+  for (const auto& [key, score] : scores_) {
+    const std::string name = toStd(key);
+    const bool timed = times.is_object() && times.contains(name) && times[name].is_number();
+    raisedAt_.set(key, timed ? times[name].get<qint64>() : now);
+  }
+}
+
+double NudgeInertiaService::decayed(const QString& key) const {
+  const double score = scores_.value(key, 0.0);
+  if (score <= 0) return score;
+  const qint64 step = std::chrono::duration_cast<std::chrono::milliseconds>(kDecayStep).count();
+  const qint64 elapsed = std::max<qint64>(0, nowMs() - raisedAt_.value(key, nowMs()));
+  return std::max(0.0, score - double(elapsed / step));
 }
 
 QFuture<void> NudgeInertiaService::save() {
   OrderedJson object = OrderedJson::object();
   for (const auto& [key, score] : scores_) object[toStd(key)] = score;
-  return preferences_().setString(QString::fromLatin1(kScoresKey), dumpJson(object));
+  OrderedJson times = OrderedJson::object();
+  for (const auto& [key, at] : raisedAt_) times[toStd(key)] = at;
+  PreferenceStore& store = preferences_();
+  QFuture<void> timesSaved = store.setString(QString::fromLatin1(kRaisedAtKey), dumpJson(times));
+  Q_UNUSED(timesSaved);  // the store writes in order: the scores' future finishes after it
+  return store.setString(QString::fromLatin1(kScoresKey), dumpJson(object));
 }
 
 double NudgeInertiaService::getInertiaScore(const QString& routineType, const QString& atomLabel) {
   ensureLoaded();
-  return scores_.value(inertiaKey(routineType, atomLabel), 0.0);
+  return decayed(inertiaKey(routineType, atomLabel));
 }
 
 bool NudgeInertiaService::shouldSuppress(const QString& routineType, const QString& atomLabel) {
@@ -77,8 +100,9 @@ QFuture<void> NudgeInertiaService::recordIgnore(const QString& routineType, cons
   if (telemetry_.isLearningPaused()) return QtFuture::makeReadyFuture();
   ensureLoaded();
   const QString key = inertiaKey(routineType, atomLabel);
-  const double score = scores_.value(key, 0.0) + 1.0;
+  const double score = decayed(key) + 1.0;
   scores_.set(key, score);
+  raisedAt_.set(key, nowMs());
   QFuture<void> saved;
   try {
     saved = save();
@@ -101,6 +125,16 @@ QFuture<void> NudgeInertiaService::resetInertia(const QString& routineType, cons
   if (!scores_.contains(key)) return QtFuture::makeReadyFuture();
   scores_.set(key, 0.0);
   return save();
+}
+
+QFuture<void> NudgeInertiaService::resetAll() {
+  loaded_ = true;
+  scores_.clear();
+  raisedAt_.clear();
+  PreferenceStore& store = preferences_();
+  QFuture<void> timesRemoved = store.remove(QString::fromLatin1(kRaisedAtKey));
+  Q_UNUSED(timesRemoved);
+  return store.remove(QString::fromLatin1(kScoresKey));
 }
 
 }  // namespace korvel

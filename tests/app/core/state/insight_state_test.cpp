@@ -67,8 +67,9 @@ TEST_F(NudgeListTest, DismissalSnoozesTheRawLabelForFourHours) {
   EXPECT_EQ(prefs.store().getInt("nudge_snooze_  Rust Async "), dismissedAt + 14'400'000);
   EXPECT_EQ(session().state().nudgeFatigue.value(label), 3);
   EXPECT_EQ(outcomes.peek(nudge("n1", label)).dismissedCount, 1);
-  // The other nudge gathers one ignore.
-  EXPECT_TRUE(waitUntil([&] { return inertia.getInertiaScore("tag_pulse", "Other") == 1.0; }));
+  // The rejected nudge gathers one ignore; the other was not passed over.
+  EXPECT_TRUE(waitUntil([&] { return inertia.getInertiaScore("tag_pulse", label) == 1.0; }));
+  EXPECT_EQ(inertia.getInertiaScore("tag_pulse", "Other"), 0.0);
 
   const auto dismissed = events("insight_dismissed");
   ASSERT_EQ(dismissed.size(), 1u);
@@ -146,36 +147,34 @@ TEST_F(NudgeListTest, ClearAllKeepsSnoozesAndMemories) {
   EXPECT_EQ(session().state().nudgeFatigue.value("A"), 3);
 }
 
-TEST_F(NudgeListTest, SelectionsTabsAndSettledQueriesCountIgnores) {
+// Browsing the review (clips, themes, tabs, searches, inbox entries) for as
+// long as the user likes passes no nudge over.
+TEST_F(NudgeListTest, BrowsingLeavesInertiaAloneAndOpeningANudgeClearsItsOwn) {
   add({nudge("a", "A"), nudge("b", "B", "pivot")});
   awaitFuture(inertia.recordIgnore("pivot", "B"));
   const auto score = [&](const char* routine, const char* label) { return inertia.getInertiaScore(routine, label); };
-  const auto settle = [] { QTest::qWait(50); };
-  const auto reaches = [&](const char* routine, const char* label, double value) {
-    return waitUntil([&] { return score(routine, label) == value; });
-  };
 
-  // One clip value: two made a millisecond apart differ in their time stamps.
-  const ClipEvent clip = makeClip("x");
-  selectedTriageClipProvider(container).setState(clip);
-  EXPECT_TRUE(reaches("tag_pulse", "A", 1.0));
-  selectedTriageClipProvider(container).setState(clip);  // the same value: no change
-  selectedTriageClipProvider(container).setState(std::nullopt);   // none: nothing
-  insightInboxQueryProvider(container).setState("   ");           // blank: nothing
-  settle();
-  EXPECT_EQ(score("tag_pulse", "A"), 1.0);
-
-  insightInboxQueryProvider(container).setState(" rust ");
-  insightInboxTabProvider(container).setState(InsightInboxTab::nudges);
-  selectedTriageAtomProvider(container).setState(makeAtom("A"));
-  selectedInsightInboxItemProvider(container).setState(InsightInboxSelection{InsightInboxItemType::atom, "A"});
-  EXPECT_TRUE(reaches("tag_pulse", "A", 5.0));
+  for (int round = 0; round < 6; ++round) {
+    const ClipEvent clip = makeClip(QString("x%1").arg(round));
+    selectedTriageClipProvider(container).setState(clip);
+    selectedTriageClipProvider(container).setState(std::nullopt);
+    selectedTriageAtomProvider(container).setState(makeAtom(QString("T%1").arg(round)));
+    selectedTriageAtomProvider(container).setState(std::nullopt);
+    insightInboxQueryProvider(container).setState(QString(" rust %1 ").arg(round));
+    insightInboxTabProvider(container).setState(round % 2 ? InsightInboxTab::insights : InsightInboxTab::nudges);
+    selectedInsightInboxItemProvider(container).setState(
+        InsightInboxSelection{InsightInboxItemType::atom, QString("A%1").arg(round)});
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(score("tag_pulse", "A"), 0.0);
+  EXPECT_EQ(score("pivot", "B"), 1.0);
 
   // Selecting a nudge's entry resets that nudge's inertia only.
-  EXPECT_TRUE(reaches("pivot", "B", 6.0));
+  awaitFuture(inertia.recordIgnore("tag_pulse", "A"));
   selectedInsightInboxItemProvider(container).setState(InsightInboxSelection{InsightInboxItemType::suggestion, "b"});
-  EXPECT_TRUE(reaches("pivot", "B", 0.0));
-  EXPECT_EQ(score("tag_pulse", "A"), 5.0);
+  EXPECT_TRUE(waitUntil([&] { return score("pivot", "B") == 0.0; }));
+  EXPECT_EQ(score("tag_pulse", "A"), 1.0);
+  EXPECT_EQ(ids(), (QStringList{"a", "b"}));
 }
 
 TEST(InsightInboxStateTest, SmallNotifiersStartAsTheInboxOpens) {

@@ -46,6 +46,38 @@ TEST_F(TelemetryTest, SinksKeepTheNewestEventsUpToTheirCapacity) {
   EXPECT_EQ(recent.back().action, "e800");
 }
 
+// A burst of copies records two pipeline events each: they keep to their
+// own share of each list, and the learning events around them stay.
+TEST_F(TelemetryTest, PipelineBookkeepingKeepsToItsOwnShare) {
+  KorvelTelemetryRepository repository(prefs.access());
+  for (int i = 0; i < 430; ++i) {
+    record(repository, TelemetryEvent::pipeline(QStringLiteral("task_started"), OrderedJson{{"activeCount", i}}));
+    record(repository, TelemetryEvent::pipeline(QStringLiteral("task_finished"), OrderedJson{{"activeCount", i}}));
+    if (i % 2 == 0) record(repository, event(QStringLiteral("learn%1").arg(i), TelemetryLayer::learning));
+  }
+  // An id with a quote in it cannot pass for a pipeline entry.
+  TelemetryEvent tricky = event(QStringLiteral("tricky"), TelemetryLayer::learning);
+  tricky.id = QStringLiteral(R"(x","layer":"pipeline)");
+  record(repository, tricky);
+
+  const auto layerCount = [](const std::vector<TelemetryEvent>& events, TelemetryLayer layer) {
+    return std::count_if(events.begin(), events.end(), [layer](const TelemetryEvent& e) { return e.layer == layer; });
+  };
+  const std::vector<TelemetryEvent> kept = repository.recentEvents(800);
+  EXPECT_EQ(kept.size(), 216u + 100u);
+  EXPECT_EQ(layerCount(kept, TelemetryLayer::pipeline), 100);
+  EXPECT_EQ(layerCount(kept, TelemetryLayer::learning), 216);
+  EXPECT_EQ(kept.front().action, "learn0");
+  EXPECT_EQ(kept.back().action, "tricky");
+  EXPECT_EQ(kept[kept.size() - 2].action, "task_finished");  // the newest bookkeeping stays
+
+  const std::deque<TelemetryEvent>& memory = repository.memorySink().events();
+  EXPECT_EQ(std::count_if(memory.begin(), memory.end(),
+                          [](const TelemetryEvent& e) { return e.layer == TelemetryLayer::pipeline; }),
+            100);
+  EXPECT_EQ(memory.size(), 300u);
+}
+
 TEST_F(TelemetryTest, PausedLearningStoresNothingAndThePauseSurvivesARestart) {
   {
     KorvelTelemetryRepository repository(prefs.access());

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -43,6 +44,13 @@ HalvexFallbackState::HalvexFallbackState(QWidget* parent) : QWidget(parent) {
   text_->setAlignment(Qt::AlignCenter);
   text_->setFont(pixelFont(font(), 13, QFont::Medium));
   column->addWidget(text_);
+  auto* analyze = new QPushButton(QStringLiteral("Analyze Now"), this);
+  analyze->setObjectName(QStringLiteral("halvexAnalyzeNow"));
+  analyze->setProperty("korvelButton", QStringLiteral("filled"));
+  analyze->setCursor(Qt::PointingHandCursor);
+  analyze->setToolTip(QStringLiteral("Look for themes in your library now"));
+  analyze_ = analyze;
+  column->addWidget(analyze_, 0, Qt::AlignHCenter);
   setFixedWidth(320);
 }
 
@@ -53,6 +61,7 @@ void HalvexFallbackState::setState(bool loading, const QString& errorText) {
   spinner_->setVisible(loading);
   spinner_->setRunning(loading);
   icon_->setVisible(!loading);
+  analyze_->setVisible(!loading);
   icon_->setColor(colors.accent);
   QPalette palette = text_->palette();
   if (loading) {
@@ -97,6 +106,7 @@ HistoryHalvexBackdrop::HistoryHalvexBackdrop(ProviderContainer& container, QWidg
     applyOpacity();
   });
   connect(&triageResultProvider(container_), &NotifierBase::changed, this, &HistoryHalvexBackdrop::rebuild);
+  connect(&triageClusteringProvider(container_), &NotifierBase::changed, this, &HistoryHalvexBackdrop::rebuild);
   rebuild();
 }
 
@@ -149,13 +159,16 @@ void HistoryHalvexBackdrop::rebuild() {
     }
     if (!fallback_) {
       fallback_ = new HalvexFallbackState(this);
+      connect(fallback_->analyzeButton(), &QAbstractButton::clicked, this,
+              [this] { triageResultProvider(container_).refreshNow(); });
       effect_ = nullptr;
       fallback_->show();
     }
     // No result yet (or a restart): loading. A failed provider: its text.
     // A result without atoms: its own error text, if any.
     const AsyncValue<TriageResult>::Error* failure = state.error();
-    const bool loading = !result && !failure;
+    // A clustering under way (the user's "Analyze Now" or a refresh) shows as loading too.
+    const bool loading = (!result && !failure) || triageClusteringProvider(container_).state();
     QString error;
     if (failure) error = failure->message;
     else if (result && result->error) error = *result->error;

@@ -12,6 +12,8 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
 
+class QAbstractButton;
+
 namespace korvel {
 
 class BusySpinner;
@@ -27,6 +29,8 @@ class HalvexFallbackState : public QWidget {
   explicit HalvexFallbackState(QWidget* parent = nullptr);
   void setState(bool loading, const QString& errorText);
   QString text() const;
+  // "Analyze Now", shown while nothing loads.
+  QAbstractButton* analyzeButton() const { return analyze_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,6 +42,7 @@ class HalvexFallbackState : public QWidget {
   BusySpinner* spinner_;
   KorvelIconView* icon_;
   QLabel* text_;
+  QAbstractButton* analyze_;
 };
 
 class HistoryHalvexBackdrop : public QWidget {

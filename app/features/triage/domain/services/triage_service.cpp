@@ -155,17 +155,20 @@ UiTask<void> TriageService::stream(std::shared_ptr<QPromise<TriageResult>> promi
 
 // ---- run ----
 
-QFuture<TriageResult> TriageService::runTriage() { return run().future(); }
+QFuture<TriageResult> TriageService::runTriage(TriageRunMode mode) { return run(mode).future(); }
 
-UiTask<TriageResult> TriageService::run() {
+UiTask<TriageResult> TriageService::run(TriageRunMode mode) {
   std::optional<QDateTime> latestTimestamp;
   std::vector<ClipEvent> clips;
   std::optional<QString> idf;
   try {
     logger().info("Requesting triage results...");
-    QFuture<std::optional<CachedTriage>> reading =
-        timeoutAs(getCachedTriage(), options_.readTimeout, this, std::optional<CachedTriage>());
-    const std::optional<CachedTriage> cached = co_await awaitFuture(reading, this);
+    std::optional<CachedTriage> cached;
+    if (mode == TriageRunMode::whenStale) {
+      QFuture<std::optional<CachedTriage>> reading =
+          timeoutAs(getCachedTriage(), options_.readTimeout, this, std::optional<CachedTriage>());
+      cached = co_await awaitFuture(reading, this);
+    }
 
     logger().debug("Checking for new clips...");
     QFuture<std::vector<ClipEvent>> selectingLatest =

@@ -43,6 +43,11 @@ struct TriageServiceOptions {
   WorkloadQueue* queue = nullptr;
 };
 
+// `whenStale` serves the cached map while it is fresh; `regenerate` clusters
+// again whatever the cache says (the library changed in ways the freshness
+// test cannot see: enrichment, archiving).
+enum class TriageRunMode { whenStale, regenerate };
+
 class TriageService : public QObject {
  public:
   static constexpr int kRecentClipLimit = 100;
@@ -68,8 +73,9 @@ class TriageService : public QObject {
   // Cancelling the future stops the stream after its current step.
   QFuture<TriageResult> streamTriage();
 
-  // The cached map while fresh, else a new clustering. Never fails.
-  QFuture<TriageResult> runTriage();
+  // The cached map while fresh, else a new clustering; with `regenerate`
+  // always a new clustering. Never fails.
+  QFuture<TriageResult> runTriage(TriageRunMode mode = TriageRunMode::whenStale);
 
   // The newest cache row decoded, or none (no row, another schema, or a row
   // that cannot be read). Never fails.
@@ -87,7 +93,7 @@ class TriageService : public QObject {
 
  private:
   UiTask<void> stream(std::shared_ptr<QPromise<TriageResult>> promise);
-  UiTask<TriageResult> run();
+  UiTask<TriageResult> run(TriageRunMode mode);
   UiTask<std::optional<CachedTriage>> readCache();
   UiTask<void> save(TriageResult result, std::optional<QDateTime> lastClipTimestamp);
   UiTask<TriageResult> cluster(std::vector<ClipEvent> clips, std::optional<QString> idf,

@@ -7,12 +7,14 @@
 
 #include "core/async/timer_source.h"
 #include "core/database/korvel_database.h"
+#include "core/database/query_watch.h"
 #include "core/insights/nudge_engine.h"
 #include "core/models/nudge.h"
 #include "core/state/app_state.h"
 #include "core/state/halvex_dna_settings.h"
 #include "core/state/insight_state.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/logger.h"
 #include "features/triage/domain/safety_filters.h"
 #include "features/triage/domain/services/triage_service.h"
 
@@ -22,6 +24,9 @@ ReviewStateServices ReviewStateServices::application() {
   ReviewStateServices services;
   services.openTriageStream = [](ProviderContainer& c) -> std::optional<QFuture<TriageResult>> {
     return triageServiceProvider(c).streamTriage();
+  };
+  services.regenerateTriage = [](ProviderContainer& c) {
+    return triageServiceProvider(c).runTriage(TriageRunMode::regenerate);
   };
   services.processTriageResult = [](ProviderContainer& c, const TriageResult& result) {
     return routineEngineProvider(c).processTriageResult(result);
@@ -39,13 +44,21 @@ const ValueProvider<ReviewStateServices> reviewStateServicesProvider{"reviewStat
 
 TriageResultNotifier::TriageResultNotifier(ProviderContainer& container)
     : Notifier(AsyncValue<TriageResult>::loading()), container_(container) {
+  triageClusteringProvider(container);  // built first, so it outlives this notifier
   // A new service follows every change of the map settings, and with it a new stream.
   halvexDnaSettingsProvider(container).listen(this, [this](const HalvexDnaSettings&) { build(); });
+  // Opening the review or history view on a map older than the library works it out again at once.
+  selectedViewProvider(container).listen(this, [this](ViewType view) {
+    if ((view == ViewType::triage || view == ViewType::clipboard) && pendingChanges_ > 0) requestRefresh(false);
+  });
   build();
+  watchLibrary();
 }
 
 TriageResultNotifier::~TriageResultNotifier() {
   if (timer_) timer_->cancel();
+  if (refreshTimer_) refreshTimer_->cancel();
+  if (gapTimer_) gapTimer_->cancel();
   closeStream();
 }
 
@@ -53,7 +66,10 @@ void TriageResultNotifier::invalidate() { build(); }
 
 // The watcher may be delivering right now (a listener can rebuild), so it
 // goes later.
+void TriageResultNotifier::publishClustering() { triageClusteringProvider(container_).set(clusteringInFlight()); }
+
 void TriageResultNotifier::closeStream() {
+  streamRunning_ = false;
   if (!stream_) return;
   stream_->disconnect(this);
   stream_->future().cancel();
@@ -70,10 +86,15 @@ void TriageResultNotifier::build() {
   scheduleTick();
 
   const ReviewStateServices& services = reviewStateServicesProvider(container_);
-  if (!services.openTriageStream) return;
-  std::optional<QFuture<TriageResult>> stream = services.openTriageStream(container_);
-  if (!stream) return;
+  std::optional<QFuture<TriageResult>> stream;
+  if (services.openTriageStream) stream = services.openTriageStream(container_);
+  if (!stream) {
+    clusteringEnded();  // a refresh that waited for the closed stream
+    return;
+  }
   stream_ = std::make_unique<QFutureWatcher<TriageResult>>();
+  streamRunning_ = true;
+  publishClustering();
   QFutureWatcher<TriageResult>* watcher = stream_.get();
   connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher](int begin, int end) {
     for (int i = begin; i < end && stream_.get() == watcher; ++i) {
@@ -97,6 +118,8 @@ void TriageResultNotifier::build() {
       setState(AsyncValue<TriageResult>::failure(error, describeError(error)));
     }
     // A stream that ends keeps its last value.
+    streamRunning_ = false;
+    clusteringEnded();
   });
   watcher->setFuture(*stream);
 }
@@ -171,6 +194,89 @@ void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudg
   });
 }
 
+// ---- following the library ----
+
+void TriageResultNotifier::watchLibrary() {
+  if (!reviewStateServicesProvider(container_).regenerateTriage) return;
+  libraryWatch_ = dbProvider(container_).watch<LibraryStamp>(
+      {QStringLiteral("clip_events")}, [](DatabaseConnection& c) { return readLibraryStamp(c); });
+  libraryWatch_->listen(this, [this](const LibraryStamp& stamp) { libraryChanged(stamp); });
+}
+
+void TriageResultNotifier::libraryChanged(const LibraryStamp& stamp) {
+  // The first reading is where counting starts.
+  const qint64 changed = libraryStamp_ ? changedClipsBetween(*libraryStamp_, stamp) : 0;
+  libraryStamp_ = stamp;
+  if (changed <= 0) return;
+  pendingChanges_ += changed;
+  if (pendingChanges_ >= kRefreshAfterChanges) return requestRefresh(false);
+  if (refreshTimer_) return;
+  refreshTimer_ = timerSource(container_)->singleShot(kRefreshDelay, this, [this] {
+    refreshTimer_.reset();
+    if (pendingChanges_ > 0) requestRefresh(false);
+  });
+}
+
+void TriageResultNotifier::refreshNow() { requestRefresh(true); }
+
+void TriageResultNotifier::requestRefresh(bool byUser) {
+  if (!reviewStateServicesProvider(container_).regenerateTriage) return;
+  if (clusteringInFlight() || (gapTimer_ && !byUser)) {
+    refreshQueued_ = refreshQueued_.value_or(false) || byUser;
+    return;
+  }
+  startRefresh(byUser);
+}
+
+void TriageResultNotifier::startRefresh(bool byUser) {
+  if (refreshTimer_) {
+    refreshTimer_->cancel();
+    refreshTimer_.reset();
+  }
+  // Changes from here on count towards the next clustering.
+  pendingChanges_ = 0;
+  refreshInFlight_ = true;
+  publishClustering();
+  QFuture<TriageResult> running;
+  try {
+    running = reviewStateServicesProvider(container_).regenerateTriage(container_);
+  } catch (...) {
+    running = failedFuture<TriageResult>(std::current_exception());
+  }
+  whenFinished(running, this, [this, build = build_, byUser](QFuture<TriageResult> done) {
+    refreshInFlight_ = false;
+    if (build == build_) {
+      std::optional<TriageResult> result;
+      if (const std::exception_ptr error = futureError(done)) {
+        result = TriageResult{{}, QString(), describeError(error)};
+      } else {
+        result = done.result();
+      }
+      // A map on screen stays when a background refresh fails; the next change tries again.
+      const std::optional<TriageResult> shown = state().value();
+      if (result->error && !byUser && shown && !shown->error && !shown->atoms.empty()) {
+        logger().warning("The workspace map could not be refreshed: " + *result->error);
+      } else {
+        deliver(*result);
+      }
+    }
+    if (gapTimer_) gapTimer_->cancel();
+    gapTimer_ = timerSource(container_)->singleShot(kRefreshGap, this, [this] {
+      gapTimer_.reset();
+      clusteringEnded();
+    });
+    clusteringEnded();
+  });
+}
+
+void TriageResultNotifier::clusteringEnded() {
+  publishClustering();
+  if (clusteringInFlight() || !refreshQueued_ || (gapTimer_ && !*refreshQueued_)) return;
+  const bool byUser = *refreshQueued_;
+  refreshQueued_.reset();
+  startRefresh(byUser);
+}
+
 // ---- the adult-content count ----
 
 NsfwSuppressedCountNotifier::NsfwSuppressedCountNotifier(ProviderContainer& container)
@@ -226,6 +332,8 @@ ClipByIdNotifier::ClipByIdNotifier(ProviderContainer& container, const QString& 
   });
 }
 
+const Provider<TriageClusteringNotifier> triageClusteringProvider{
+    "triageClusteringProvider", [](ProviderContainer&) { return std::make_unique<TriageClusteringNotifier>(); }};
 const Provider<TriageResultNotifier> triageResultProvider{
     "triageResultProvider", [](ProviderContainer& c) { return std::make_unique<TriageResultNotifier>(c); }};
 const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider{

@@ -1,8 +1,9 @@
 #pragma once
 
 // The review screen's shared state: the stream of workspace triage results
-// (which also hands each burst of results to the routine engine and runs its
-// temporal pass every 300 s outside the history view), the review selection,
+// (which also hands each burst of results to the routine engine, runs its
+// temporal pass every 300 s outside the history view and works the map out
+// again as the library changes), the review selection,
 // the count of adult-content keywords among the themes, and two lookups by
 // clip id that every clip detail section shares.
 
@@ -22,12 +23,15 @@
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
 #include "core/state/triage_result_state.h"
+#include "features/triage/domain/services/library_stamp.h"
 
 template <class T>
 class QFutureWatcher;
 
 namespace korvel {
 
+template <class T>
+class QueryWatch;
 struct Nudge;
 class TimerHandle;
 
@@ -38,6 +42,8 @@ class TimerHandle;
 struct ReviewStateServices {
   // A stream: one result of the future per triage result, in order. None: no source.
   std::function<std::optional<QFuture<TriageResult>>(ProviderContainer&)> openTriageStream;
+  // A new clustering whatever the cache says. Empty: the map is never refreshed.
+  std::function<QFuture<TriageResult>(ProviderContainer&)> regenerateTriage;
   std::function<QFuture<std::vector<Nudge>>(ProviderContainer&, const TriageResult&)> processTriageResult;
   std::function<QFuture<std::vector<Nudge>>(ProviderContainer&, const TriageResult&)> processTemporalAwareness;
 
@@ -53,14 +59,33 @@ extern const ValueProvider<ReviewStateServices> reviewStateServicesProvider;
 // opens a fresh stream with a fresh run state and timer, and keeps showing
 // the previous value until the new stream delivers. A run or pass of an
 // earlier build that finishes later adds nothing.
+//
+// The map follows the library: once 20 clips have changed (added, enriched,
+// archived or deleted) since the last clustering, or 2 minutes after the
+// first such change, and at once when the review or history view opens on a
+// map older than the library, the workspace is clustered again. Never more
+// than one clustering runs (the stream's included): a refresh asked for
+// meanwhile runs after it, and a refresh of its own accord waits 15 s after
+// the last one (a burst of enrichment would otherwise cluster back to back). A background refresh that fails leaves a map on
+// screen in place; `refreshNow` (the user's) shows whatever comes.
 class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
  public:
   static constexpr std::chrono::milliseconds kTemporalPeriod{300'000};
+  static constexpr qint64 kRefreshAfterChanges = 20;
+  static constexpr std::chrono::milliseconds kRefreshDelay{120'000};
+  static constexpr std::chrono::milliseconds kRefreshGap{15'000};
 
   explicit TriageResultNotifier(ProviderContainer& container);
   ~TriageResultNotifier() override;
 
   void invalidate();
+  // Clusters the workspace again now (or right after the running clustering).
+  void refreshNow();
+  // Clips changed since the map shown was worked out (as far as this run saw).
+  qint64 pendingChanges() const { return pendingChanges_; }
+  bool clusteringInFlight() const { return streamRunning_ || refreshInFlight_; }
+  // True once the library's first stamp has arrived (changes count from there).
+  bool followsLibrary() const { return libraryStamp_.has_value(); }
   // The timer's action: the temporal pass on the latest result, outside the
   // history view and when none is running; a skipped tick is not made up.
   void runTemporalPass();
@@ -75,6 +100,12 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   void deliver(const TriageResult& result);
   void runRoutines(quint64 build, const TriageResult& result);
   void addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges, bool TriageResultNotifier::*inFlight);
+  void watchLibrary();
+  void libraryChanged(const LibraryStamp& stamp);
+  void requestRefresh(bool byUser);
+  void startRefresh(bool byUser);
+  void clusteringEnded();
+  void publishClustering();
 
   ProviderContainer& container_;
   quint64 build_ = 0;
@@ -83,6 +114,23 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   bool temporalPassInFlight_ = false;
   std::shared_ptr<TimerHandle> timer_;
   std::unique_ptr<QFutureWatcher<TriageResult>> stream_;
+  bool streamRunning_ = false;
+
+  std::unique_ptr<QueryWatch<LibraryStamp>> libraryWatch_;
+  std::optional<LibraryStamp> libraryStamp_;
+  qint64 pendingChanges_ = 0;
+  std::shared_ptr<TimerHandle> refreshTimer_;
+  std::shared_ptr<TimerHandle> gapTimer_;  // armed for `kRefreshGap` after a refresh
+  bool refreshInFlight_ = false;
+  std::optional<bool> refreshQueued_;  // asked for while a clustering ran; true: by the user
+};
+
+// True while the workspace is being clustered (the stream's run or a
+// refresh): the faces that offer "Analyze Now" show that it is under way.
+class TriageClusteringNotifier : public Notifier<bool> {
+ public:
+  TriageClusteringNotifier() : Notifier(false) {}
+  void set(bool running) { setState(running); }
 };
 
 class SelectedTriageClipNotifier : public Notifier<std::optional<ClipEvent>> {
@@ -130,6 +178,7 @@ class ClipByIdNotifier : public Notifier<AsyncValue<std::optional<ClipEvent>>> {
   ClipByIdNotifier(ProviderContainer& container, const QString& clipId);
 };
 
+extern const Provider<TriageClusteringNotifier> triageClusteringProvider;
 extern const Provider<TriageResultNotifier> triageResultProvider;
 extern const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider;
 extern const Provider<SelectedTriageAtomNotifier> selectedTriageAtomProvider;

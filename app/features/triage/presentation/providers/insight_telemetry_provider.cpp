@@ -7,6 +7,7 @@
 
 #include "core/insights/adaptive/user_profile_engine.h"
 #include "core/insights/nudges/feedback_collector.h"
+#include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
 #include "core/insights/nudges/temporal_analyzer.h"
 #include "core/insights/session_memory.h"
@@ -272,6 +273,8 @@ UiTask<void> TelemetryControlsController::runReset() {
   co_await awaitFuture(outcomesReset, this);
   QFuture<void> profileReset = learning.profile->resetLearningData();
   co_await awaitFuture(profileReset, this);
+  QFuture<void> inertiaReset = learning.inertia->resetAll();
+  co_await awaitFuture(inertiaReset, this);
   sessionMemoryProvider(container_).clear();
   nudgeProvider(container_).clearAll();
   telemetryLearningPausedProvider(container_).refresh();

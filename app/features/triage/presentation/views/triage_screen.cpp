@@ -55,6 +55,10 @@ QVBoxLayout* centredColumn(QWidget* face) {
   return outer;
 }
 
+// Space beside the parts of a centred row that never takes height of its own
+// (a plain stretch would, and push the face's rows apart).
+QSpacerItem* sideSpace() { return new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed); }
+
 // A scrolling page with side margins; the returned column takes its parts.
 QVBoxLayout* scrollingPage(QWidget* face, QWidget** content) {
   auto* outer = new QVBoxLayout(face);
@@ -233,22 +237,44 @@ QWidget* TriageScreen::buildIdleState() {
   QLabel* text = textLabel(QStringLiteral("Copy anything: a link, a thought, a file path. Korvel will build Halvex DNA "
                                           "and surface patterns as your local library grows."),
                            QStringLiteral("faceText"), face);
+  // Across the column, centred line by line: a wrapped label placed with an
+  // alignment gets only its size hint, a column one word wide.
   text->setAlignment(Qt::AlignCenter);
-  wrapFreely(text);
-  text->setMaximumWidth(460);
+  text->setWordWrap(true);
   colour(text, legibleOn(look.muted, window, 4.5));
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  column->addWidget(text);
   column->addSpacing(10);
 
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addItem(sideSpace());
+  actions->addWidget(analyzeNowButton(face));
   const auto& showHelp = shellServices().showHelpCenter;
-  auto* help = new PrimaryActionButton(QStringLiteral("help"), QStringLiteral("Open Help Center"), [this] {
+  auto* help = new SecondaryActionButton(QStringLiteral("help"), QStringLiteral("Open Help Center"), [this] {
     if (const auto& open = shellServices().showHelpCenter) open(container_, this, ViewType::triage);
   }, face);
   help->setObjectName(QStringLiteral("openHelpCenter"));
   help->setEnabled(static_cast<bool>(showHelp));
-  column->addWidget(help, 0, Qt::AlignHCenter);
+  actions->addWidget(help);
+  actions->addItem(sideSpace());
+  column->addLayout(actions);
   column->addStretch(1);
   return face;
+}
+
+// Clusters the workspace now; while a clustering runs it says so and waits.
+QWidget* TriageScreen::analyzeNowButton(QWidget* parent) {
+  auto* button = new PrimaryActionButton(QStringLiteral("refresh"), QStringLiteral("Analyze Now"),
+                                         [this] { triageResultProvider(container_).refreshNow(); }, parent);
+  button->setObjectName(QStringLiteral("analyzeNow"));
+  button->setToolTip(QStringLiteral("Look for themes in your library now"));
+  const auto show = [button](bool running) {
+    button->setEnabled(!running);
+    button->setLabel(running ? QStringLiteral("Analyzing…") : QStringLiteral("Analyze Now"));
+  };
+  show(triageClusteringProvider(container_).state());
+  triageClusteringProvider(container_).listen(button, show);
+  return button;
 }
 
 QWidget* TriageScreen::buildAtomDetailView(const ThematicAtom& atom) {

@@ -35,6 +35,7 @@ class TriageScreen : public QWidget {
   QWidget* buildIdleState();
   QWidget* buildAtomDetailView(const ThematicAtom& atom);
   QWidget* buildNudgeDetailView(const Nudge& nudge);
+  QWidget* analyzeNowButton(QWidget* parent);
 
   ProviderContainer& container_;
   QVBoxLayout* box_;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
@@ -237,17 +239,39 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   p.save();
   p.setClipRect(row.adjusted(0, -1, 0, 1));
   const QColor tagInk = legibleOn(look.colors.accent, background, 4.5);
-  double x = row.left() - tagOffset_;
   p.setFont(tagFont());
-  for (const QString& tag : tags) {
-    const double w = tagMetrics.horizontalAdvance(tag) + 16;
-    const QRectF pill(x, row.top(), w, tagHeight);
+  const auto drawPill = [&](const QRectF& pill, const QString& text) {
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(look.colors.accent, look.dark ? 0.16 : 0.1));
     p.drawRoundedRect(pill, 8, 8);
     p.setPen(tagInk);
-    p.drawText(pill, Qt::AlignCenter, tag);
+    p.drawText(pill, Qt::AlignCenter, text);
+  };
+  // Only whole tags: one the row (or its scroll) would cut is left out, and
+  // "+N" says how many are out of view to the right.
+  double x = row.left() - tagOffset_;
+  std::vector<std::pair<QRectF, QString>> pills;
+  int hiddenRight = 0;
+  for (const QString& tag : tags) {
+    const double w = tagMetrics.horizontalAdvance(tag) + 16;
+    const QRectF pill(x, row.top(), w, tagHeight);
+    if (pill.right() > row.right() + 0.5) {
+      ++hiddenRight;
+    } else if (pill.left() >= row.left() - 0.5) {
+      pills.emplace_back(pill, tag);
+    }
     x += w + kTagGap;
+  }
+  const auto moreText = [&] { return QStringLiteral("+%1").arg(hiddenRight); };
+  const auto moreWidth = [&] { return tagMetrics.horizontalAdvance(moreText()) + 16; };
+  while (hiddenRight > 0 && !pills.empty() && pills.back().first.right() + kTagGap + moreWidth() > row.right() + 0.5) {
+    pills.pop_back();
+    ++hiddenRight;
+  }
+  for (const auto& [pill, tag] : pills) drawPill(pill, tag);
+  if (hiddenRight > 0) {
+    const double left = pills.empty() ? row.left() : pills.back().first.right() + kTagGap;
+    if (left + moreWidth() <= row.right() + 0.5) drawPill(QRectF(left, row.top(), moreWidth(), tagHeight), moreText());
   }
   p.restore();
 }

@@ -7,6 +7,7 @@
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
 #include "learning_fixture.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/nudge_builders.h"
 
@@ -177,19 +178,45 @@ TEST_F(InertiaTest, ResetSetsAnExistingScoreToZeroAndLeavesAnAbsentOneAbsent) {
   EXPECT_EQ(parseJson(*prefs.store().getString(NudgeInertiaService::kScoresKey)).dump(), R"({"pivot::garden":0.0})");
 }
 
-TEST_F(InertiaTest, ASuppressedPairOutlivesALearningReset) {
+// A score wears off a point a day after its last rise, also across a
+// restart; a new rise starts from what is left.
+TEST_F(InertiaTest, ScoresWearOffDailyAndSurviveARestart) {
+  test::FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
   ignore("pivot", "garden", 5);
-  NudgeFeedbackService feedback(prefs.access(), telemetry);
-  NudgeOutcomeMemory outcomes(prefs.access(), telemetry);
-  UserProfileEngine profile(prefs.access());
-  test::awaitFuture(feedback.resetLearningData());
-  test::awaitFuture(outcomes.resetLearningData());
-  test::awaitFuture(profile.resetLearningData());
+  EXPECT_TRUE(inertia.shouldSuppress("pivot", "garden"));
+  clock.advance(std::chrono::hours(24) - std::chrono::seconds(1));
+  EXPECT_TRUE(inertia.shouldSuppress("pivot", "garden"));
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_DOUBLE_EQ(inertia.getInertiaScore("pivot", "garden"), 4.0);
+  EXPECT_DOUBLE_EQ(inertia.getDowngradeMultiplier("pivot", "garden"), 0.25);
 
   prefs.restart();
   NudgeInertiaService restarted(prefs.access(), telemetry);
+  EXPECT_DOUBLE_EQ(restarted.getInertiaScore("pivot", "garden"), 4.0);
+  test::awaitFuture(restarted.recordIgnore("pivot", "garden"));
   EXPECT_TRUE(restarted.shouldSuppress("pivot", "garden"));
-  EXPECT_EQ(learningEvents().back().attributes["suppressed"], true);
+  clock.advance(std::chrono::hours(24 * 30));
+  EXPECT_DOUBLE_EQ(restarted.getInertiaScore("pivot", "garden"), 0.0);
+
+  // Scores kept before they had a time start wearing off when read.
+  test::awaitFuture(prefs.store().remove(NudgeInertiaService::kRaisedAtKey));
+  test::awaitFuture(prefs.store().setString(NudgeInertiaService::kScoresKey, R"({"pivot::old":6})"));
+  NudgeInertiaService older(prefs.access(), telemetry);
+  EXPECT_TRUE(older.shouldSuppress("pivot", "old"));
+  clock.advance(std::chrono::hours(48));
+  EXPECT_DOUBLE_EQ(older.getInertiaScore("pivot", "old"), 4.0);
+}
+
+TEST_F(InertiaTest, ResetAllForgetsEveryScore) {
+  ignore("pivot", "garden", 5);
+  ignore("tag_pulse", "rust", 2);
+  test::awaitFuture(inertia.resetAll());
+  EXPECT_FALSE(inertia.shouldSuppress("pivot", "garden"));
+  EXPECT_DOUBLE_EQ(inertia.getInertiaScore("tag_pulse", "rust"), 0.0);
+  prefs.restart();
+  NudgeInertiaService restarted(prefs.access(), telemetry);
+  EXPECT_DOUBLE_EQ(restarted.getInertiaScore("pivot", "garden"), 0.0);
+  EXPECT_FALSE(prefs.store().containsKey(NudgeInertiaService::kScoresKey));
 }
 
 TEST_F(InertiaTest, AStoredScoreThatIsNotANumberDropsThemAll) {

@@ -1,5 +1,6 @@
 #include "features/history/presentation/views/detail_view.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QSlider>
@@ -106,6 +107,17 @@ TEST_F(DetailViewTest, BackdropShowsTheMapOrItsStatusCard) {
   ASSERT_TRUE(backdrop->fallback());
   EXPECT_EQ(backdrop->fallback()->text(), "Generating Workspace Map…");
   triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{}));
+  EXPECT_EQ(backdrop->fallback()->text(), "Workspace Map will appear as historical insights finish loading.");
+  // "Analyze Now" clusters the workspace; the card says so until the answer.
+  QAbstractButton* analyze = backdrop->fallback()->analyzeButton();
+  ASSERT_TRUE(analyze->isVisibleTo(backdrop));
+  QTest::mouseClick(analyze, Qt::LeftButton);
+  ASSERT_EQ(regenerations.size(), 1u);
+  EXPECT_EQ(backdrop->fallback()->text(), "Generating Workspace Map…");
+  EXPECT_FALSE(analyze->isVisibleTo(backdrop));
+  regenerations[0]->addResult(TriageResult{});
+  regenerations[0]->finish();
+  ASSERT_TRUE(waitUntil([&] { return analyze->isVisibleTo(backdrop); }));
   EXPECT_EQ(backdrop->fallback()->text(), "Workspace Map will appear as historical insights finish loading.");
   triageResultProvider(*container).setState(
       AsyncValue<TriageResult>::failure(std::make_exception_ptr(std::runtime_error("x")), "engine stopped"));

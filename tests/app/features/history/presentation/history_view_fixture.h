@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPromise>
 #include <QTest>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "app/core/state/history_fixture.h"
 #include "core/state/navigator_key.h"
@@ -26,6 +28,12 @@ class HistoryViewFixture : public HistoryFixture {
     HistoryFixture::SetUp();
     ReviewStateServices services = ReviewStateServices::application();
     services.openTriageStream = nullptr;
+    // The map is refreshed only when a test asks for it (`regenerations`).
+    services.regenerateTriage = [this](ProviderContainer&) {
+      regenerations.push_back(std::make_shared<QPromise<TriageResult>>());
+      regenerations.back()->start();
+      return regenerations.back()->future();
+    };
     container->overrideValue(reviewStateServicesProvider, services);
     window = std::make_unique<QWidget>();
     window->resize(1000, 720);
@@ -55,6 +63,7 @@ class HistoryViewFixture : public HistoryFixture {
 
   ApplicationLookGuard look;
   std::unique_ptr<QWidget> window;
+  std::vector<std::shared_ptr<QPromise<TriageResult>>> regenerations;
   KorvelThemeHost* host = nullptr;
 };
 

@@ -146,6 +146,14 @@ TEST_F(TriageServiceTest, FreshnessDecidesBetweenTheCacheAndANewClustering) {
     EXPECT_EQ(result.atoms[0].label, c.served ? "CACHED" : "FRESH");
     EXPECT_EQ(requests_.size(), c.served ? 0u : 1u);
     settleQueue();
+
+    // A refresh clusters again whatever the cache says.
+    requests_.clear();
+    const TriageResult regenerated = awaitFuture(service_->runTriage(TriageRunMode::regenerate));
+    ASSERT_EQ(regenerated.atoms.size(), 1u);
+    EXPECT_EQ(regenerated.atoms[0].label, "FRESH");
+    EXPECT_EQ(requests_.size(), 1u);
+    settleQueue();
   }
 }
 

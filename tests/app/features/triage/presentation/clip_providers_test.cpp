@@ -45,6 +45,11 @@ class ReviewStateTest : public NudgeListTest {
       streams.back()->start();
       return streams.back()->future();
     };
+    services.regenerateTriage = [this](ProviderContainer&) {
+      regenerations.push_back(std::make_shared<QPromise<TriageResult>>());
+      regenerations.back()->start();
+      return regenerations.back()->future();
+    };
     services.processTriageResult = [this](ProviderContainer&, const TriageResult& r) { return hold(runs, r); };
     services.processTemporalAwareness = [this](ProviderContainer&, const TriageResult& r) {
       return hold(temporalPasses, r);
@@ -65,9 +70,33 @@ class ReviewStateTest : public NudgeListTest {
     streams.back()->addResult(result, streams.back()->future().resultCount());
   }
   std::optional<TriageResult> shown() { return triage().state().value(); }
+  // The library as the review state first sees it; the stream's run ends with `result`.
+  void settle(const TriageResult& result) {
+    deliver(result);
+    streams.back()->finish();
+    ASSERT_TRUE(waitUntil([&] { return triage().followsLibrary() && !triage().clusteringInFlight(); }));
+  }
+  // `count` new clips, still waiting for enrichment when `processing`.
+  void addClips(int count, bool processing = false) {
+    awaitFuture(dbProvider(container).transaction([this, count, processing](DatabaseConnection& c) {
+      for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("clip-%1").arg(nextClip++);
+        ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "text", "text of " + id, "hash-" + id);
+        if (processing) row.tag = QStringLiteral("#Processing");
+        c.insert(row);
+      }
+      return 0;
+    }));
+  }
+  void finishRegeneration(size_t index, const TriageResult& result) {
+    regenerations.at(index)->addResult(result);
+    regenerations.at(index)->finish();
+  }
 
   std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
   std::vector<std::shared_ptr<QPromise<TriageResult>>> streams;
+  std::vector<std::shared_ptr<QPromise<TriageResult>>> regenerations;
+  int nextClip = 0;
   std::vector<Pass> runs;
   std::vector<Pass> temporalPasses;
 };
@@ -171,6 +200,127 @@ TEST_F(ReviewStateTest, AFailedStreamBecomesTheErrorValue) {
   streams.back()->finish();
   QTest::qWait(30);
   EXPECT_EQ(shown(), resultOf({"Go"}));
+}
+
+// The map follows the library: 20 changed clips at once, fewer after two
+// minutes; the new map reaches the screen and the routine engine.
+TEST_F(ReviewStateTest, TheMapIsWorkedOutAgainAsClipsArrive) {
+  settle(resultOf({"Rust"}));
+  addClips(19);
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 19; }));
+  EXPECT_TRUE(regenerations.empty());
+  addClips(1);
+  ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 1; }));
+  EXPECT_EQ(triage().pendingChanges(), 0);
+  EXPECT_TRUE(triageClusteringProvider(container).state());
+  runs[0].finish();
+  ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
+  finishRegeneration(0, resultOf({"Rust", "Go"}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == resultOf({"Rust", "Go"}); }));
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }));
+  EXPECT_EQ(runs[1].result, resultOf({"Rust", "Go"}));
+  EXPECT_FALSE(triageClusteringProvider(container).state());
+
+  // A few clips wait for the two minutes, counted from the first of them.
+  addClips(3);
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 3; }));
+  timers->advance(60'000);
+  addClips(2);
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 5; }));
+  timers->advance(59'999);
+  EXPECT_EQ(regenerations.size(), 1u);
+  timers->advance(1);
+  EXPECT_EQ(regenerations.size(), 2u);
+}
+
+// Enrichment, archiving and deleting count as changes; clips still waiting
+// for enrichment count once, when they arrive or when they are done.
+TEST_F(ReviewStateTest, EnrichedArchivedAndDeletedClipsCountAsChanges) {
+  settle(resultOf({"Rust"}));
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    qint64 counted;
+  } cases[] = {
+      {"added, waiting", [&] { addClips(4, true); }, 4},
+      {"enriched", [&] {
+         awaitFuture(dbProvider(container).run([](DatabaseConnection& c) {
+           return c.execute("UPDATE clip_events SET tag = '#Untagged' WHERE tag = '#Processing'");
+         }));
+         awaitFuture(dbProvider(container).insert(ClipEventsCompanion::insert("poke", "created", "text", "p", "h-p")));
+       }, 4 + 4 + 1},
+      {"archived", [&] {
+         ClipEventsCompanion archived;
+         archived.isArchived = true;
+         awaitFuture(dbProvider(container).update(archived, "id IN ('clip-0', 'clip-1')"));
+       }, 9 + 2},
+      {"deleted", [&] { awaitFuture(dbProvider(container).deleteWhere(dbProvider(container).clipEvents(), "id = 'clip-2'")); }, 11 + 1},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_TRUE(waitUntil([&] { return triage().pendingChanges() == c.counted; })) << c.step << ": " << triage().pendingChanges();
+  }
+  EXPECT_TRUE(regenerations.empty());
+}
+
+// One clustering at a time: the stream's own run included. A refresh asked
+// for meanwhile runs once, after it; opening the review or history view on
+// an older map asks at once.
+TEST_F(ReviewStateTest, OneClusteringAtATimeAndOpeningAViewAsksForOne) {
+  triage();
+  ASSERT_TRUE(waitUntil([&] { return triage().followsLibrary(); }));
+  EXPECT_TRUE(triage().clusteringInFlight());  // the stream runs
+  addClips(25);
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 25; }));
+  EXPECT_TRUE(regenerations.empty());
+  deliver(resultOf({"Rust"}));
+  streams.back()->finish();
+  ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 1; }));
+
+  addClips(20);
+  triage().refreshNow();
+  QTest::qWait(30);
+  EXPECT_EQ(regenerations.size(), 1u);
+  finishRegeneration(0, resultOf({"Go"}));
+  ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 2; }));
+  finishRegeneration(1, resultOf({"Zig"}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == resultOf({"Zig"}) && !triage().clusteringInFlight(); }));
+  EXPECT_EQ(regenerations.size(), 2u);
+
+  // Views: nothing changed, nothing asked; one change, and the review asks.
+  selectedViewProvider(container).select(ViewType::triage);
+  selectedViewProvider(container).select(ViewType::clipboard);
+  EXPECT_EQ(regenerations.size(), 2u);
+  addClips(1);
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 1; }));
+  selectedViewProvider(container).select(ViewType::settings);
+  EXPECT_EQ(regenerations.size(), 2u);
+  selectedViewProvider(container).select(ViewType::clipboard);
+  // It waits out the gap after the last refresh; the user's own request would not.
+  timers->advance(14'999);
+  EXPECT_EQ(regenerations.size(), 2u);
+  timers->advance(1);
+  EXPECT_EQ(regenerations.size(), 3u);
+}
+
+// A background refresh that fails leaves the map on screen; the user's own
+// "Analyze Now" shows what came, an error included.
+TEST_F(ReviewStateTest, AFailedBackgroundRefreshKeepsTheMapShown) {
+  settle(resultOf({"Rust"}));
+  addClips(20);
+  ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 1; }));
+  TriageResult failed;
+  failed.error = QStringLiteral("Clustering timed out");
+  finishRegeneration(0, failed);
+  ASSERT_TRUE(waitUntil([&] { return !triage().clusteringInFlight(); }));
+  EXPECT_EQ(shown(), resultOf({"Rust"}));
+
+  triage().refreshNow();
+  ASSERT_EQ(regenerations.size(), 2u);
+  regenerations[1]->setException(std::make_exception_ptr(std::runtime_error("bus gone")));
+  regenerations[1]->finish();
+  ASSERT_TRUE(waitUntil([&] { return shown() && shown()->error == QStringLiteral("bus gone"); }));
+  EXPECT_TRUE(shown()->atoms.empty());
 }
 
 TEST_F(ReviewStateTest, TheAdultKeywordCountFollowsTheFilterAndTheThemes) {

@@ -37,6 +37,11 @@ class ReviewFixture : public NudgeListTest {
       streams.back()->start();
       return streams.back()->future();
     };
+    services.regenerateTriage = [this](ProviderContainer&) {
+      regenerations.push_back(std::make_shared<QPromise<TriageResult>>());
+      regenerations.back()->start();
+      return regenerations.back()->future();
+    };
     const auto none = [](ProviderContainer&, const TriageResult&) {
       return QtFuture::makeReadyFuture(std::vector<Nudge>{});
     };
@@ -79,6 +84,7 @@ class ReviewFixture : public NudgeListTest {
 
   std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
   std::vector<std::shared_ptr<QPromise<TriageResult>>> streams;
+  std::vector<std::shared_ptr<QPromise<TriageResult>>> regenerations;
   QWidget window;
   KorvelThemeHost* host = nullptr;
   QVBoxLayout* column = nullptr;

@@ -110,7 +110,7 @@ TEST_F(TelemetryControlsPanelTest, CancellingTheResetQuestionKeepsEverything) {
   EXPECT_EQ(ids(), QStringList{"a"});
 }
 
-TEST_F(TelemetryControlsPanelTest, AResetClearsWhatWasLearnedButKeepsSnoozesInertiaAndThePause) {
+TEST_F(TelemetryControlsPanelTest, AResetClearsWhatWasLearnedAndInertiaButKeepsSnoozesAndThePause) {
   add({nudge("a", "Rust", "tag_pulse"), nudge("b", "Go", "pivot")});
   awaitFuture(list().dismissNudge("b"));
   awaitFuture(feedback.recordFeedback("Rust", "a", "tag_pulse", NudgeFeedbackType::thumbsUp));
@@ -134,9 +134,9 @@ TEST_F(TelemetryControlsPanelTest, AResetClearsWhatWasLearnedButKeepsSnoozesIner
   EXPECT_TRUE(payload["snapshot"]["activeNudges"].empty());
   EXPECT_EQ(payload["snapshot"]["session"]["totalNudgesShown"], 0);
   EXPECT_TRUE(list().state().empty());
-  // Kept: the snooze of the dismissed theme, the inertia and the paused flag.
+  EXPECT_DOUBLE_EQ(inertia.getInertiaScore("tag_pulse", "Rust"), 0.0);
+  // Kept: the snooze of the dismissed theme and the paused flag.
   EXPECT_TRUE(prefs.store().getInt(NudgeNotifier::snoozeKey("Go")).has_value());
-  EXPECT_DOUBLE_EQ(inertia.getInertiaScore("tag_pulse", "Rust"), inertiaBefore);
   EXPECT_EQ(panel()->stateLabel()->text(), "Paused");
   add({nudge("c", "Go", "pivot")});
   EXPECT_TRUE(list().state().empty());  // still snoozed

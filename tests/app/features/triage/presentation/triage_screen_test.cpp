@@ -127,6 +127,30 @@ TEST_F(TriageScreenTest, TheSmallFacesSayWhatIsGoingOn) {
   EXPECT_EQ(faceTexts(), QStringList{"Connection Error: socket closed"});
 }
 
+// The idle face's text reads as a paragraph (not one word a line), and
+// "Analyze Now" clusters the workspace, saying so until the map arrives.
+TEST_F(TriageScreenTest, TheIdleFaceShowsItsWholeTextAndAnalyzesOnRequest) {
+  deliver(resultWith({}));
+  streams.back()->finish();
+  ASSERT_EQ(screen()->face().kind, Kind::idle);
+  QLabel* text = nullptr;
+  for (QLabel* label : screen()->faceView()->findChildren<QLabel*>("faceText")) text = label;
+  ASSERT_TRUE(text);
+  EXPECT_GE(text->width(), 400);
+  EXPECT_LE(text->height(), 4 * text->fontMetrics().lineSpacing());
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+
+  auto* analyze = find<QAbstractButton>("analyzeNow");
+  ASSERT_TRUE(analyze);
+  ASSERT_TRUE(waitUntil([&] { return analyze->isEnabled(); }));
+  QTest::mouseClick(analyze, Qt::LeftButton);
+  ASSERT_EQ(regenerations.size(), 1u);
+  EXPECT_FALSE(analyze->isEnabled());
+  regenerations[0]->addResult(resultWith({makeAtom("Rust", 2)}));
+  regenerations[0]->finish();
+  EXPECT_TRUE(waitUntil([&] { return screen()->face().kind == Kind::hub; }));
+}
+
 TEST_F(TriageScreenTest, TheScreenIsAHelpAnchorAndOpensTheReviewHelp) {
   const ShellServices saved = shellServices();
   deliver(resultWith({}));

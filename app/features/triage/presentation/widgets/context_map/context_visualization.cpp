@@ -564,6 +564,9 @@ void ContextVisualization::watchWindow() {
 bool ContextVisualization::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watchedWindow_ &&
       (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    // A window shown again (the tray's "show" does not focus it) is in view:
+    // the map moves until the application next loses the foreground.
+    if (event->type() == QEvent::Show) appInForeground_ = true;
     QTimer::singleShot(0, this, [this] { updateTickerState(); });
   }
   return QWidget::eventFilter(watched, event);

@@ -106,6 +106,31 @@ TEST_F(ContextVisualizationTest, TheTimerRunsOnlyWhileMotionIsAllowed) {
   EXPECT_TRUE(eventually([&] { return view.isTicking(); }));
 }
 
+// Hidden by the close button, then shown by the tray without focus: the
+// window is in view again, so the map moves.
+TEST_F(ContextVisualizationTest, AWindowShownAgainWithoutFocusResumesTheMap) {
+  QWidget window;
+  window.resize(480, 320);
+  ContextVisualizationOptions options;
+  options.clockUs = [this] { return now; };
+  options.devicePixelRatio = 1.0;
+  auto* view = new ContextVisualization(*container, {.atoms = atomsOf(12)}, &window, options);
+  view->resize(480, 320);
+  window.show();
+  ASSERT_TRUE(eventually([&] { return view->isTicking(); }));
+
+  window.hide();
+  appForegroundProvider(*container).setForeground(false);
+  ASSERT_TRUE(eventually([&] { return !view->isTicking(); }));
+  window.show();
+  EXPECT_TRUE(eventually([&] { return view->isTicking(); }));
+
+  // Losing the foreground again still pauses it.
+  appForegroundProvider(*container).setForeground(true);
+  appForegroundProvider(*container).setForeground(false);
+  EXPECT_TRUE(eventually([&] { return !view->isTicking(); }));
+}
+
 TEST_F(ContextVisualizationTest, TheClockDrivesThePhase) {
   ContextVisualization& view = show({.atoms = atomsOf(12)});
   view.tick();
