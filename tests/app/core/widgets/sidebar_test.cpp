@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -99,6 +102,48 @@ TEST_F(SidebarTest, HeaderFollowsTheRailAndTheView) {
   select(ViewType::folders);
   selectedCollectionIdProvider(*container).setState(folder);
   EXPECT_TRUE(eventually([&] { return pane().titleLabel()->text() == "Research"; }));
+}
+
+TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTheClip) {
+  addClips({{"a", "alpha one"}, {"b", "alpha two", std::nullopt, 60}, {"c", "alpha three", std::nullopt, 120},
+            {"d", "beta", std::nullopt, 180}});
+  auto* search = qobject_cast<SidebarSearchArea*>(pane().searchArea());
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane().panel());
+  ASSERT_TRUE(search && list);
+  pane().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pane()));
+  ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 4u; }));
+
+  search->field()->setFocus();
+  QTest::keyClicks(search->field(), "alpha");
+  ASSERT_TRUE(search->isCommitPending());
+  QTest::keyClick(search->field(), Qt::Key_Down);
+  EXPECT_FALSE(search->isCommitPending()) << "Down makes the typed text the search at once";
+  ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 3u && selectedClipIdProvider(*container).state(); }));
+  EXPECT_TRUE(list->listView()->hasFocus());
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), list->shownResults()[0].clip.id) << "the first hit";
+
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  const ClipEvent third = list->shownResults()[2].clip;
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), third.id);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(list->listView(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == third.payload; }));
+
+  QTest::keyClick(list->listView(), Qt::Key_Menu);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the Menu key opens the clip's menu";
+  EXPECT_EQ(menu->activeAction()->text(), "Copy");
+  menu->close();
+
+  // Back by Shift+Tab and in again by Tab: the keyboard starts from the selection.
+  selectedClipIdProvider(*container).setState(list->shownResults()[1].clip.id);
+  search->field()->setFocus(Qt::BacktabFocusReason);
+  list->listView()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(list->keyboardSelectedIndex(), 1);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), third.id);
 }
 
 TEST_F(SidebarTest, DiscoveryHistorySelectsAndDeselectsSavedSearches) {
