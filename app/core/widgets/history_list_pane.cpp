@@ -422,6 +422,12 @@ void ClipboardHistoryList::enterByKeyboard() {
 }
 
 void ClipboardHistoryList::enterFromSearch() {
+  if (selectFirstOnResults_) {
+    // Another Down before the results are in (the list, still loading, could
+    // not take the keyboard yet): one more step from the first hit.
+    ++pendingSteps_;
+    return;
+  }
   const bool waiting = !clipsProvider(container_).state().value().has_value();
   if (view_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
   selectFirstOnResults_ = waiting;

@@ -33,14 +33,17 @@ QList<QWidget*> paneFocusOrder(QWidget* pane) {
   }
   if (takesTab(pane)) placed.push_back({pane, pane->rect()});
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
-  // Lines: a control whose top lies above the middle of the line's first
-  // control belongs to that line.
+  // Lines: a control whose top lies within half a height (the smaller of the
+  // two) of the line's first control belongs to that line. A tall control
+  // (a scroll area holding others) thus keeps a line to itself.
   QList<QWidget*> order;
   size_t start = 0;
   while (start < placed.size()) {
-    const int middle = placed[start].rect.center().y();
+    const QRect first = placed[start].rect;
     size_t end = start + 1;
-    while (end < placed.size() && placed[end].rect.top() <= middle) ++end;
+    while (end < placed.size() &&
+           placed[end].rect.top() <= first.top() + std::min(first.height(), placed[end].rect.height()) / 2)
+      ++end;
     std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start), placed.begin() + static_cast<std::ptrdiff_t>(end),
                      [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
     for (size_t i = start; i < end; ++i) order.append(placed[i].widget);

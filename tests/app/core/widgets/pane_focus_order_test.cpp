@@ -34,6 +34,11 @@ class PaneFocusTest : public ::testing::Test {
     place(new QPushButton("Shut", closedPane), 0, 0, 60, 24, "shut");
     right = place(new QPushButton("Right", toolbar), 400, 10, 60, 24, "right");
     left = place(new QPushButton("Left", toolbar), 10, 10, 60, 24, "left");
+    // A tall scrolling card that starts on the buttons' line and holds a
+    // button further down and further left: it is a line of its own.
+    card = place(new QWidget(toolbar), 100, 12, 400, 300, "card");
+    inCard = place(new QPushButton("In card", card), 20, 200, 60, 24, "inCard");
+    belowLeft = place(new QPushButton("Below", toolbar), 5, 100, 60, 24, "belowLeft");
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -54,7 +59,7 @@ class PaneFocusTest : public ::testing::Test {
 
   QWidget window;
   QWidget *listPane, *closedPane, *toolbar;
-  QWidget *field, *sort, *list, *hidden, *chip, *right, *left;
+  QWidget *field, *sort, *list, *hidden, *chip, *right, *left, *card, *inCard, *belowLeft;
 };
 
 TEST_F(PaneFocusTest, TabReadsEachPaneLineByLineAndWraps) {
@@ -63,9 +68,9 @@ TEST_F(PaneFocusTest, TabReadsEachPaneLineByLineAndWraps) {
 
   QList<QWidget*> forward;
   QWidget* at = nullptr;
-  for (int i = 0; i < 7; ++i) forward << (at = nextPaneFocus(panes(), at, true));
-  EXPECT_EQ(forward, (QList<QWidget*>{field, sort, chip, list, left, right, field}));
-  EXPECT_EQ(nextPaneFocus(panes(), field, false), right) << "Shift+Tab from the first wraps to the last";
+  for (int i = 0; i < 10; ++i) forward << (at = nextPaneFocus(panes(), at, true));
+  EXPECT_EQ(forward, (QList<QWidget*>{field, sort, chip, list, left, card, right, belowLeft, inCard, field}));
+  EXPECT_EQ(nextPaneFocus(panes(), field, false), inCard) << "Shift+Tab from the first wraps to the last";
   EXPECT_EQ(nextPaneFocus(panes(), left, false), list);
 }
 

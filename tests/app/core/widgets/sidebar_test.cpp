@@ -105,8 +105,8 @@ TEST_F(SidebarTest, HeaderFollowsTheRailAndTheView) {
 }
 
 TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTheClip) {
-  addClips({{"a", "alpha one"}, {"b", "alpha two", std::nullopt, 60}, {"c", "alpha three", std::nullopt, 120},
-            {"d", "beta", std::nullopt, 180}});
+  addClips({{"a", "alpha one note"}, {"b", "alpha two note", std::nullopt, 60},
+            {"c", "alpha three note", std::nullopt, 120}, {"d", "beta", std::nullopt, 180}});
   auto* search = qobject_cast<SidebarSearchArea*>(pane().searchArea());
   auto* list = qobject_cast<ClipboardHistoryList*>(pane().panel());
   ASSERT_TRUE(search && list);
@@ -143,7 +143,16 @@ TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTh
   list->listView()->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(list->keyboardSelectedIndex(), 1);
   QTest::keyClick(list->listView(), Qt::Key_Down);
-  EXPECT_EQ(selectedClipIdProvider(*container).state(), third.id);
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), list->shownResults()[2].clip.id);
+
+  // As fast as a key tool types: all three Downs before the search's results are in.
+  selectedClipIdProvider(*container).setState(std::nullopt);
+  search->field()->setFocus();
+  search->field()->clear();
+  QTest::keyClicks(search->field(), "note");
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_TRUE(eventually([&] { return selectedClipIdProvider(*container).state() == list->shownResults()[2].clip.id; }))
+      << "the steps count from the first hit once it is there";
 }
 
 TEST_F(SidebarTest, DiscoveryHistorySelectsAndDeselectsSavedSearches) {
