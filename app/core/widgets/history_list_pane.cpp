@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFocusEvent>
@@ -379,6 +380,13 @@ void ClipboardHistoryList::updateGrid() {
 }
 
 bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    // The Menu key: the menu of the clip the keyboard is on, not of the row
+    // that happens to lie under the list's corner.
+    openKeyboardMenu();
+    return true;
+  }
   if (watched == view_ && event->type() == QEvent::FocusIn) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
@@ -450,28 +458,39 @@ std::optional<int> ClipboardHistoryList::selectedRow() const {
   return std::nullopt;
 }
 
+int ClipboardHistoryList::keyboardRow() const {
+  // The selected clip when it is on show, else the one at the keyboard position.
+  return selectedRow().value_or(std::clamp(keyboardSelectedIndex(), 0, keyboardItemCount() - 1));
+}
+
 bool ClipboardHistoryList::handleClipKeys(const QKeyEvent& event) {
   if (event.type() != QEvent::KeyPress || shownResults_.empty()) return false;
-  const bool copy = event.matches(QKeySequence::Copy);
-  const bool menu = event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
-  if (!copy && !menu) return false;
-  // The selected clip when it is on show, else the one at the keyboard position.
-  const int row = selectedRow().value_or(std::clamp(keyboardSelectedIndex(), 0, keyboardItemCount() - 1));
-  if (copy) {
-    fireAndForget(runMenuAction(QStringLiteral("copy"), shownResults_[static_cast<size_t>(row)].clip),
+  if (event.matches(QKeySequence::Copy)) {
+    fireAndForget(runMenuAction(QStringLiteral("copy"), shownResults_[static_cast<size_t>(keyboardRow())].clip),
                   QStringLiteral("History menu action"));
     return true;
   }
-  if (historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) return true;  // tiles have no menu
+  // The Menu key arrives as a context-menu event of its own (the filter);
+  // Shift+F10 is its stand-in on keyboards without one.
+  if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier) {
+    openKeyboardMenu();
+    return true;
+  }
+  return false;
+}
+
+void ClipboardHistoryList::openKeyboardMenu() {
+  if (shownResults_.empty()) return;
+  if (historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) return;  // tiles have no menu
+  const int row = keyboardRow();
   scrollIndexIntoView(row);
   const QRect rect = view_->visualRect(model_->index(row));
   if (QMenu* contextMenu = contextMenuForRow(row)) {
     contextMenu->popup(view_->viewport()->mapToGlobal(rect.isValid() ? QPoint(rect.left() + 24, rect.center().y())
                                                                      : QPoint(0, 0)));
-    // The menu takes the keyboard: Down reaches its first entry.
+    // The menu takes the keyboard on its first entry.
     if (!contextMenu->actions().isEmpty()) contextMenu->setActiveAction(contextMenu->actions().first());
   }
-  return true;
 }
 
 KeyboardNavigationMixin::Options ClipboardHistoryList::navigationOptions() {

@@ -108,8 +108,12 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   void selectFirst();
   // The row of the selected clip, when it is on show.
   std::optional<int> selectedRow() const;
-  // Ctrl+C copies the clip; the Menu key or Shift+F10 opens its menu.
+  // Ctrl+C copies the clip; Shift+F10 opens its menu.
   bool handleClipKeys(const QKeyEvent& event);
+  // The selected clip's row when on show, else the keyboard position's.
+  int keyboardRow() const;
+  // The menu of that row, at the row (the Menu key, Shift+F10).
+  void openKeyboardMenu();
   KeyboardNavigationMixin::Options navigationOptions();
 
   ProviderContainer& container_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 #include <QApplication>
@@ -131,10 +132,21 @@ TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTh
   QTest::keyClick(list->listView(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == third.payload; }));
 
-  QTest::keyClick(list->listView(), Qt::Key_Menu);
+  // The Menu key comes as a keyboard context-menu event aimed at the list's
+  // corner; Shift+F10 as a key. Both open the menu of the selected clip, at its row.
+  const QRect thirdRow = list->listView()->visualRect(list->listView()->model()->index(2, 0));
+  const int rowMiddle = list->listView()->viewport()->mapToGlobal(thirdRow.center()).y();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+  QCoreApplication::sendEvent(list->listView(), &menuKey);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr) << "the Menu key opens the clip's menu";
   EXPECT_EQ(menu->activeAction()->text(), "Copy");
+  EXPECT_NEAR(menu->geometry().top(), rowMiddle, 2) << "at the selected clip's row";
+  menu->close();
+  QTest::keyClick(list->listView(), Qt::Key_F10, Qt::ShiftModifier);
+  menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NEAR(menu->geometry().top(), rowMiddle, 2);
   menu->close();
 
   // Back by Shift+Tab and in again by Tab: the keyboard starts from the selection.
