@@ -1,11 +1,13 @@
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 #include "core/utils/sensitive_clip_label.h"
+#include "core/widgets/pane_focus_order.h"
 
 #include "features/triage/domain/previews/clip_preview_data.h"
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
@@ -53,6 +55,7 @@ void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
   if (newClip) {
     revealed_ = false;
     openWhenBuilt_ = false;
+    focusWhenBuilt_ = false;
     // The previous clip's data is forgotten once no other view holds it.
     disconnect(dataConnection_);
     data_ = clipPreviewDataProvider(container_).watch(clip_.id);
@@ -70,6 +73,8 @@ void ArtifactPreviewSection::reveal() {
   // Asked for outright: the preview opens, once built, rather than waiting
   // for a second click.
   openWhenBuilt_ = true;
+  // The chip that had the keyboard goes with the card: the preview takes it.
+  focusWhenBuilt_ = content_ && content_->isAncestorOf(QApplication::focusWidget());
   key_.reset();
   refresh();
 }
@@ -170,6 +175,10 @@ void ArtifactPreviewSection::refresh() {
   if (std::exchange(openWhenBuilt_, false) && content_) {
     if (auto* shell = qobject_cast<ArtifactShell*>(content_.data())) shell->setOpen(true);
     for (ArtifactShell* shell : content_->findChildren<ArtifactShell*>()) shell->setOpen(true);
+    if (std::exchange(focusWhenBuilt_, false)) {
+      const QList<QWidget*> stops = paneFocusOrder(content_);
+      if (!stops.isEmpty()) stops.first()->setFocus(Qt::OtherFocusReason);
+    }
   }
 }
 

@@ -74,6 +74,7 @@ class ArtifactPreviewSection : public QWidget {
   QPointer<QWidget> content_;
   bool revealed_ = false;
   bool openWhenBuilt_ = false;
+  bool focusWhenBuilt_ = false;
 };
 
 }  // namespace korvel
