@@ -25,6 +25,8 @@
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/recovery_screen.h"
 #include "core/widgets/shell_look.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/pane_focus_order.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unavailable_view.h"
 #include "core/widgets/window_controls.h"
@@ -242,6 +244,7 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
     helpOverlay_->setParent(this);
   }
   snacks_ = new SnackBarHost(this);
+  focusRing_ = new FocusRing(this);
 
   for (QVariantAnimation* anim : {&railAnim_, &listAnim_}) {
     anim->setDuration(kPaneAnimationMs);
@@ -271,6 +274,13 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
 }
 
 MainLayout::~MainLayout() { qApp->removeEventFilter(this); }
+
+bool MainLayout::focusNextPrevChild(bool next) {
+  QWidget* target = nextPaneFocus({listBox_, column_, toolbar_, railBox_}, QApplication::focusWidget(), next);
+  if (!target) return QWidget::focusNextPrevChild(next);
+  focusAsTab(target, next);
+  return true;
+}
 
 void MainLayout::rebuildContent() {
   const ViewType view = selectedViewProvider(container_).state();
@@ -349,6 +359,7 @@ void MainLayout::applyGeometry() {
     helpOverlay_->raise();
   }
   snacks_->raise();
+  focusRing_->raise();
 }
 
 void MainLayout::resizeEvent(QResizeEvent* event) {

@@ -82,6 +82,9 @@ class MainLayout : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab go through the panes in order: the list pane (search,
+  // then list), the content pane, the toolbar, the navigation rail.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void relayout(bool animate);
@@ -105,6 +108,7 @@ class MainLayout : public QWidget {
   QWidget* dropOverlay_ = nullptr;
   QWidget* helpOverlay_ = nullptr;
   SnackBarHost* snacks_ = nullptr;
+  QWidget* focusRing_ = nullptr;
   std::optional<ViewType> contentView_;
   LayoutWidths target_;
   double shownRail_ = 0;

@@ -20,6 +20,7 @@
 #include "core/state/navigator_key.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/logger.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/utils/whitespace.h"
 #include "core/widgets/destructive_confirmation.h"
 
@@ -75,8 +76,11 @@ QList<TrayMenuEntry> trayMenuEntries(const QList<ClipEvent>& clips) {
       {},
   };
   const qsizetype shown = std::min<qsizetype>(clips.size(), kTrayClipEntries);
-  for (qsizetype i = 0; i < shown; ++i)
-    entries.append(TrayMenuEntry{QStringLiteral("clip_") + clips[i].id, trayClipLabel(clips[i].payload)});
+  for (qsizetype i = 0; i < shown; ++i) {
+    // A secret is named by its kind; a click still copies it whole.
+    const std::optional<QString> masked = maskedClipLabel(clips[i]);
+    entries.append(TrayMenuEntry{QStringLiteral("clip_") + clips[i].id, masked ? *masked : trayClipLabel(clips[i].payload)});
+  }
   if (shown > 0) entries.append(TrayMenuEntry{});
   entries << TrayMenuEntry{QStringLiteral("clear_clips"), QStringLiteral("Clear")}
           << TrayMenuEntry{QStringLiteral("open_settings"), QStringLiteral("Preferences...")} << TrayMenuEntry{}

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "core/utils/sensitive_clip_label.h"
+
 namespace korvel {
 
 namespace {
@@ -36,6 +38,7 @@ QString hourMinuteFormat(const QLocale& locale) {
 }  // namespace
 
 QString getDisplayTitle(const ClipEvent& clip) {
+  if (auto masked = maskedClipLabel(clip)) return *masked;
   if (clip.contentType == QLatin1String("url")) {
     static const QRegularExpression scheme(QStringLiteral("https?://"));
     QString rest = clip.payload;

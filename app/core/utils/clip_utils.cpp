@@ -8,6 +8,7 @@
 
 #include "core/utils/app_regex.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/utils/user_characters.h"
 #include "core/utils/whitespace.h"
 
@@ -315,10 +316,11 @@ QString clipSourceLine(const ClipEvent& clip, const std::optional<UrlMetadataDat
 }
 
 bool isGeneratedClipboardTitle(const ClipEvent& clip) {
-  return isText(clip) && !firstLineFromPayload(clip.payload).has_value();
+  return isText(clip) && !isSensitiveClip(clip) && !firstLineFromPayload(clip.payload).has_value();
 }
 
 QString clipDisplayTitle(const ClipEvent& clip, const std::optional<UrlMetadataData>& metadata) {
+  if (auto masked = maskedClipLabel(clip)) return *masked;
   if (clip.contentType == QLatin1String("url")) {
     if (metadata) {
       if (auto title = trimmedNonEmpty(metadata->title)) return *title;
@@ -351,6 +353,8 @@ QString formatTimestamp(const QDateTime& time) {
 }
 
 std::optional<QString> sourceMaterialText(const ClipEvent& clip, const std::optional<UrlMetadataData>& metadata) {
+  // A secret shows only through the preview's explicit reveal.
+  if (isSensitiveClip(clip)) return std::nullopt;
   if (auto article = trimmedNonEmpty(clip.articleText)) return article;
   if (metadata) {
     if (auto description = trimmedNonEmpty(metadata->description)) return description;
@@ -359,6 +363,7 @@ std::optional<QString> sourceMaterialText(const ClipEvent& clip, const std::opti
 }
 
 std::optional<QString> simpleSummaryForClip(const ClipEvent& clip, const std::optional<UrlMetadataData>& metadata) {
+  if (auto masked = maskedClipLabel(clip)) return masked;
   if (auto summary = trimmedNonEmpty(clip.generatedSummary)) return summary;
   if (metadata) {
     if (auto description = trimmedNonEmpty(metadata->description)) return description;

@@ -34,6 +34,7 @@
 #include "core/widgets/toolbar_menu.h"
 #include "core/widgets/window_runner.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 
 namespace korvel {
 
@@ -355,19 +356,8 @@ void GlobalToolbar::deleteSelectedClip() {
   QDialog* dialog = deleteClipDialog(window());
   connect(dialog, &QDialog::finished, this, [this, id](int answer) {
     if (answer != QDialog::Accepted) return;
-    ClipRepository& repository = clipRepositoryProvider(container_);
-    QFuture<void> deleted = repository.deleteClip(id);
     // A failure reaches the error handlers; nothing is pushed and the selection stays.
-    fireAndForget(deleted, "Delete Clip");
-    ProviderContainer* c = &container_;
-    whenFinished(deleted, this, [this, c, id](QFuture<void> done) {
-      if (futureError(done)) return;
-      ClipRepository* repo = &clipRepositoryProvider(*c);
-      undoProvider(*c).push(UndoableCommand(
-          QStringLiteral("Delete Clip"), [repo, id] { return repo->restoreClip(id); },
-          [repo, id] { return repo->deleteClip(id); }));
-      selectedClipIdProvider(container_).setState(std::nullopt);
-    });
+    fireAndForget(deleteClipWithUndo(container_, id), "Delete Clip");
   });
   dialog->open();
 }

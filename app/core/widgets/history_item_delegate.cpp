@@ -10,6 +10,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/utils/clip_display_utils.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_model.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
@@ -89,7 +90,8 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
 
   // Title and subtitle are centred as one block; a snippet takes up to two lines.
   std::optional<SnippetLayout> snippet;
-  if (result.snippet) snippet.emplace(*result.snippet, subFont, subWidth, 2, c.accent, look_.dark);
+  // A secret's search snippet would quote it: its row keeps the plain subtitle.
+  if (result.snippet && !isSensitiveClip(result.clip)) snippet.emplace(*result.snippet, subFont, subWidth, 2, c.accent, look_.dark);
   const int subHeight = snippet ? static_cast<int>(std::ceil(snippet->height())) : subMetrics.height();
   const int blockHeight = std::min(rect.height() - 8, titleMetrics.height() + gap + subHeight);
   const int top = rect.top() + (rect.height() - blockHeight) / 2;

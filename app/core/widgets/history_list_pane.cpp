@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDrag>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
@@ -213,6 +216,13 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
   view_->setFocusPolicy(Qt::StrongFocus);
   view_->installEventFilter(this);
   view_->keyHandler = [this](QKeyEvent* event) {
+    if (selectFirstOnResults_ && event->type() == QEvent::KeyPress &&
+        (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+      // The search's results are on their way: the steps count from their first clip.
+      if (!event->isAutoRepeat()) pendingSteps_ += event->key() == Qt::Key_Down ? 1 : -1;
+      return true;
+    }
+    if (handleClipKeys(*event)) return true;
     return handleKeyboardNavigation(*event, [this](int index) { selectIndex(index); }, navigationOptions());
   };
   view_->onDragRow = [this](std::optional<int> row) {
@@ -272,6 +282,16 @@ void ClipboardHistoryList::rebuild() {
   const auto& state = clips.state();
   if (const auto v = state.value()) {
     showResults(*v, false);
+    if (selectFirstOnResults_) {
+      selectFirstOnResults_ = false;
+      // The list was entered from the search while its results were on their way.
+      if (!v->empty()) {
+        view_->setFocus(Qt::OtherFocusReason);
+        selectFirst();
+        if (pendingSteps_ != 0) setKeyboardSelectedIndex(pendingSteps_, navigationOptions());
+      }
+      pendingSteps_ = 0;
+    }
   } else if (const auto* e = state.error()) {
     errorText_->setText(e->message);
     stack_->setCurrentWidget(error_);
@@ -361,6 +381,18 @@ void ClipboardHistoryList::updateGrid() {
 }
 
 bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    // The Menu key: the menu of the clip the keyboard is on, not of the row
+    // that happens to lie under the list's corner.
+    openKeyboardMenu();
+    return true;
+  }
+  if (watched == view_ && event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+      enterByKeyboard();
+  }
   if (watched == view_ && event->type() == QEvent::Resize &&
       historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) {
     QTimer::singleShot(0, this, [this] { updateGrid(); });
@@ -382,6 +414,85 @@ void ClipboardHistoryList::onScroll() {
 }
 
 void ClipboardHistoryList::keyboardSelectionChanged() { view_->viewport()->update(); }
+
+void ClipboardHistoryList::enterByKeyboard() {
+  if (shownResults_.empty()) return;
+  // The keyboard starts from the clip on show as selected; with none, the
+  // clip at the keyboard position becomes the selection, so the arrows move
+  // on from what the user sees.
+  if (const std::optional<int> row = selectedRow()) {
+    setKeyboardSelectedIndex(*row);
+    scrollIndexIntoView(*row);
+    return;
+  }
+  clampKeyboardSelection();
+  selectIndex(keyboardSelectedIndex());
+  scrollIndexIntoView(keyboardSelectedIndex());
+}
+
+void ClipboardHistoryList::enterFromSearch() {
+  if (selectFirstOnResults_) {
+    // Another Down before the results are in (the list, still loading, could
+    // not take the keyboard yet): one more step from the first hit.
+    ++pendingSteps_;
+    return;
+  }
+  const bool waiting = !clipsProvider(container_).state().value().has_value();
+  if (view_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
+  selectFirstOnResults_ = waiting;
+  pendingSteps_ = 0;
+  if (!waiting) selectFirst();
+}
+
+void ClipboardHistoryList::selectFirst() {
+  if (shownResults_.empty()) return;
+  setKeyboardSelectedIndex(0);
+  selectIndex(0);
+  scrollIndexIntoView(0);
+}
+
+std::optional<int> ClipboardHistoryList::selectedRow() const {
+  const std::optional<QString> selected = selectedClipIdProvider(container_).state();
+  if (!selected) return std::nullopt;
+  for (size_t i = 0; i < shownResults_.size(); ++i)
+    if (shownResults_[i].clip.id == *selected) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+int ClipboardHistoryList::keyboardRow() const {
+  // The selected clip when it is on show, else the one at the keyboard position.
+  return selectedRow().value_or(std::clamp(keyboardSelectedIndex(), 0, keyboardItemCount() - 1));
+}
+
+bool ClipboardHistoryList::handleClipKeys(const QKeyEvent& event) {
+  if (event.type() != QEvent::KeyPress || shownResults_.empty()) return false;
+  if (event.matches(QKeySequence::Copy)) {
+    fireAndForget(runMenuAction(QStringLiteral("copy"), shownResults_[static_cast<size_t>(keyboardRow())].clip),
+                  QStringLiteral("History menu action"));
+    return true;
+  }
+  // The Menu key arrives as a context-menu event of its own (the filter);
+  // Shift+F10 is its stand-in on keyboards without one.
+  if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier) {
+    openKeyboardMenu();
+    return true;
+  }
+  return false;
+}
+
+void ClipboardHistoryList::openKeyboardMenu() {
+  if (shownResults_.empty()) return;
+  if (historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) return;  // tiles have no menu
+  const int row = keyboardRow();
+  scrollIndexIntoView(row);
+  const QRect rect = view_->visualRect(model_->index(row));
+  if (QMenu* contextMenu = contextMenuForRow(row)) {
+    contextMenu->popup(view_->viewport()->mapToGlobal(rect.isValid() ? QPoint(rect.left() + 24, rect.center().y())
+                                                                     : QPoint(0, 0)));
+    // The menu takes the keyboard on its first entry.
+    if (!contextMenu->actions().isEmpty()) contextMenu->setActiveAction(contextMenu->actions().first());
+  }
+}
 
 KeyboardNavigationMixin::Options ClipboardHistoryList::navigationOptions() {
   Options options;
@@ -457,13 +568,8 @@ QFuture<void> ClipboardHistoryList::runMenuAction(const QString& value, const Cl
   } else if (value == QLatin1String("share")) {
     if (const auto& share = historyPaneServices().share) return share(clip.payload, this);
   } else if (value == QLatin1String("delete")) {
-    QPointer<ClipboardHistoryList> self(this);
-    const QString id = clip.id;
-    return clipRepositoryProvider(container_).deleteClip(id).then(this, [self, id] {
-      if (!self) return;
-      auto& selected = selectedClipIdProvider(self->container_);
-      if (selected.state() == id) selected.setState(std::nullopt);
-    });
+    // As from the toolbar: archived, then one Ctrl+Z away from coming back.
+    return deleteClipWithUndo(container_, clip.id);
   } else if (value.startsWith(QLatin1String("folder:"))) {
     bool ok = false;
     const qint64 folderId = value.mid(7).toLongLong(&ok);

@@ -4,6 +4,8 @@
 // (grid) per clip. A tap selects, Up/Down/Enter move through the clips,
 // scrolling near the end loads another page, a clip can be dragged onto a
 // folder, and a row's context menu copies, opens, files, shares or deletes it.
+// From the keyboard, Ctrl+C copies the selected clip and the Menu key (or
+// Shift+F10) opens its menu.
 
 #include <QFuture>
 #include <QListView>
@@ -74,6 +76,10 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   QWidget* currentPage() const;
   QLabel* errorMessage() const { return errorText_; }
 
+  // Down from the search field: the list takes the keyboard and its first
+  // clip is selected (once the search's results are in).
+  void enterFromSearch();
+
   // A tap on the row or tile at `row`.
   void tapItem(int row);
   // The context menu of the row at `row`, not yet shown.
@@ -97,6 +103,17 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   void selectIndex(int index);
   void scrollIndexIntoView(int index);
   void openContextMenu(const QPoint& viewportPos);
+  // The list took the focus from Tab or the search field.
+  void enterByKeyboard();
+  void selectFirst();
+  // The row of the selected clip, when it is on show.
+  std::optional<int> selectedRow() const;
+  // Ctrl+C copies the clip; Shift+F10 opens its menu.
+  bool handleClipKeys(const QKeyEvent& event);
+  // The selected clip's row when on show, else the keyboard position's.
+  int keyboardRow() const;
+  // The menu of that row, at the row (the Menu key, Shift+F10).
+  void openKeyboardMenu();
   KeyboardNavigationMixin::Options navigationOptions();
 
   ProviderContainer& container_;
@@ -113,6 +130,8 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   std::vector<ClipSearchResult> shownResults_;
   bool clampPending_ = false;
   bool ownScroll_ = false;
+  bool selectFirstOnResults_ = false;
+  int pendingSteps_ = 0;
 };
 
 }  // namespace korvel

@@ -242,6 +242,12 @@ QList<QAbstractButton*> SidebarSearchArea::suggestions() const {
 }
 bool SidebarSearchArea::isCommitPending() const { return debounce_->isActive(); }
 
+void SidebarSearchArea::flushPendingSearch() {
+  if (!debounce_->isActive()) return;
+  debounce_->stop();
+  commitSearch(pendingText_);
+}
+
 void SidebarSearchArea::onTextEdited(const QString& text) {
   // Every change restarts the one pending commit.
   pendingText_ = text;

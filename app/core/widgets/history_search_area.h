@@ -61,6 +61,8 @@ class SidebarSearchArea : public QWidget {
   QList<QAbstractButton*> pills() const;
   QList<QAbstractButton*> suggestions() const;
   bool isCommitPending() const;
+  // Makes the text typed so far the search now instead of after the pause.
+  void flushPendingSearch();
 
   // The clear button of the field.
   void clearSearch();

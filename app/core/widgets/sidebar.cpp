@@ -2,6 +2,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "core/widgets/history_list_pane.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/history_search_area.h"
+#include "core/widgets/pane_focus_order.h"
 #include "core/widgets/window_runner.h"
 
 namespace korvel {
@@ -162,7 +165,10 @@ void Sidebar::rebuildBody() {
     } else if (searchFor == ViewType::triage && services.insightsInboxSearchArea) {
       searchArea_ = services.insightsInboxSearchArea(container_, this);
     }
-    if (searchArea_) box_->insertWidget(2, searchArea_);
+    if (searchArea_) {
+      box_->insertWidget(2, searchArea_);
+      for (QLineEdit* field : searchArea_->findChildren<QLineEdit*>()) field->installEventFilter(this);
+    }
   }
 
   // A panel keeps its state while the next view shows the same panel.
@@ -190,6 +196,30 @@ void Sidebar::rebuildBody() {
       break;
   }
   box_->addWidget(panel_, 1);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && searchArea_ && qobject_cast<QLineEdit*>(watched) &&
+      searchArea_->isAncestorOf(static_cast<QWidget*>(watched))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      enterPanelFromSearch();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::enterPanelFromSearch() {
+  if (!panel_) return;
+  // The typed text becomes the search first, so the list entered is its list.
+  if (auto* history = qobject_cast<SidebarSearchArea*>(searchArea_)) history->flushPendingSearch();
+  if (auto* list = qobject_cast<ClipboardHistoryList*>(panel_)) {
+    list->enterFromSearch();
+    return;
+  }
+  const QList<QWidget*> order = paneFocusOrder(panel_);
+  if (!order.isEmpty()) focusAsTab(order.first(), true);
 }
 
 void Sidebar::changeEvent(QEvent* event) {

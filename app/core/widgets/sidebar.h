@@ -50,6 +50,8 @@ class Sidebar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Down in the search field enters the panel below it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildHeader();
@@ -65,6 +67,7 @@ class Sidebar : public QWidget {
   QWidget* action_ = nullptr;
   QWidget* searchArea_ = nullptr;
   QWidget* panel_ = nullptr;
+  void enterPanelFromSearch();
   std::optional<ViewType> searchFor_;
   std::optional<SidebarPanel> panelKind_;
 };

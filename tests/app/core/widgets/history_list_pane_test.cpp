@@ -17,6 +17,7 @@
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
+#include "core/state/undo_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
@@ -205,8 +206,10 @@ TEST_F(HistoryListTest, OneClipIgnoresArrowsAndShrinkingClampsThePosition) {
   EXPECT_EQ(selected(), std::nullopt) << "with one clip the arrows select nothing";
 }
 
-TEST_F(HistoryListTest, DeleteArchivesAndClearsOnlyItsOwnSelection) {
+TEST_F(HistoryListTest, DeleteArchivesClearsOnlyItsOwnSelectionAndUndoBringsItBack) {
   addClips({{"a", "alpha"}, {"b", "beta", std::nullopt, 60}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
+  test::awaitFuture(db().addClipToCollection("a", folder));
   ASSERT_TRUE(showsRows(2));
   selectedClipIdProvider(*container).setState(QString("a"));
   ClipEvent b = pane().shownResults()[1].clip;
@@ -219,6 +222,18 @@ TEST_F(HistoryListTest, DeleteArchivesAndClearsOnlyItsOwnSelection) {
   const auto row = test::awaitFuture(db().getClipById("a"));
   ASSERT_TRUE(row.has_value()) << "the clip is archived, not removed";
   EXPECT_TRUE(row->isArchived);
+
+  // Each delete is one step of the window's undo, as from the toolbar.
+  UndoNotifier& undo = undoProvider(*container);
+  ASSERT_EQ(undo.state().undoStack.size(), 2);
+  EXPECT_EQ(undo.state().undoStack.last().label, "Delete Clip");
+  test::awaitFuture(undo.undo());
+  ASSERT_TRUE(showsRows(1));
+  EXPECT_EQ(pane().shownResults()[0].clip.id, "a");
+  EXPECT_EQ(test::awaitFuture(db().getCollectionsForClip("a")), std::vector<qint64>{folder})
+      << "it comes back in its folder";
+  test::awaitFuture(undo.redo());
+  EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().emptyState(); }));
 }
 
 TEST_F(HistoryListTest, ContextMenuOffersTheEntriesAndFilesIntoFolders) {

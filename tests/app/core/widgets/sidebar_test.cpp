@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -99,6 +103,68 @@ TEST_F(SidebarTest, HeaderFollowsTheRailAndTheView) {
   select(ViewType::folders);
   selectedCollectionIdProvider(*container).setState(folder);
   EXPECT_TRUE(eventually([&] { return pane().titleLabel()->text() == "Research"; }));
+}
+
+TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTheClip) {
+  addClips({{"a", "alpha one note"}, {"b", "alpha two note", std::nullopt, 60},
+            {"c", "alpha three note", std::nullopt, 120}, {"d", "beta", std::nullopt, 180}});
+  auto* search = qobject_cast<SidebarSearchArea*>(pane().searchArea());
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane().panel());
+  ASSERT_TRUE(search && list);
+  pane().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pane()));
+  ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 4u; }));
+
+  search->field()->setFocus();
+  QTest::keyClicks(search->field(), "alpha");
+  ASSERT_TRUE(search->isCommitPending());
+  QTest::keyClick(search->field(), Qt::Key_Down);
+  EXPECT_FALSE(search->isCommitPending()) << "Down makes the typed text the search at once";
+  ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 3u && selectedClipIdProvider(*container).state(); }));
+  EXPECT_TRUE(list->listView()->hasFocus());
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), list->shownResults()[0].clip.id) << "the first hit";
+
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  const ClipEvent third = list->shownResults()[2].clip;
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), third.id);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(list->listView(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == third.payload; }));
+
+  // The Menu key comes as a keyboard context-menu event aimed at the list's
+  // corner; Shift+F10 as a key. Both open the menu of the selected clip, at its row.
+  const QRect thirdRow = list->listView()->visualRect(list->listView()->model()->index(2, 0));
+  const int rowMiddle = list->listView()->viewport()->mapToGlobal(thirdRow.center()).y();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+  QCoreApplication::sendEvent(list->listView(), &menuKey);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the Menu key opens the clip's menu";
+  EXPECT_EQ(menu->activeAction()->text(), "Copy");
+  EXPECT_NEAR(menu->geometry().top(), rowMiddle, 2) << "at the selected clip's row";
+  menu->close();
+  QTest::keyClick(list->listView(), Qt::Key_F10, Qt::ShiftModifier);
+  menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NEAR(menu->geometry().top(), rowMiddle, 2);
+  menu->close();
+
+  // Back by Shift+Tab and in again by Tab: the keyboard starts from the selection.
+  selectedClipIdProvider(*container).setState(list->shownResults()[1].clip.id);
+  search->field()->setFocus(Qt::BacktabFocusReason);
+  list->listView()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(list->keyboardSelectedIndex(), 1);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  EXPECT_EQ(selectedClipIdProvider(*container).state(), list->shownResults()[2].clip.id);
+
+  // As fast as a key tool types: all three Downs before the search's results are in.
+  selectedClipIdProvider(*container).setState(std::nullopt);
+  search->field()->setFocus();
+  search->field()->clear();
+  QTest::keyClicks(search->field(), "note");
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_TRUE(eventually([&] { return selectedClipIdProvider(*container).state() == list->shownResults()[2].clip.id; }))
+      << "the steps count from the first hit once it is there";
 }
 
 TEST_F(SidebarTest, DiscoveryHistorySelectsAndDeselectsSavedSearches) {

@@ -6,6 +6,7 @@
 
 #include "core/utils/app_regex.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/utils/user_characters.h"
 
 namespace korvel {
@@ -154,6 +155,11 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   asset.title = clipSubjectTitle(clip, content);
   asset.content = content;
   asset.preview = clip.contentType + QStringLiteral(" • ") + truncateLibraryText(snippet.isEmpty() ? content : snippet, 110);
+  if (const std::optional<QString> masked = maskedClipLabel(clip)) {
+    // A secret is listed by its kind; dropping it into a brief still brings its text.
+    asset.title = *masked;
+    asset.preview = clip.contentType + QStringLiteral(" • ") + *masked;
+  }
   asset.icon = clipIcon(clip.contentType);
   asset.timestamp = clip.timestamp;
   asset.sourceLabel = sourceLabel;
@@ -165,7 +171,7 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   metadata["sourceApp"] = textOrNull(clip.sourceApp);
   metadata["sourceLabel"] = sourceLabel;
   metadata["sourceUrl"] = textOrNull(url);
-  metadata["snippet"] = textOrNull(result.snippet);
+  metadata["snippet"] = isSensitiveClip(clip) ? OrderedJson(nullptr) : textOrNull(result.snippet);
   metadata["description"] =
       clip.generatedSummary ? OrderedJson(clip.generatedSummary->trimmed()) : OrderedJson(nullptr);
   metadata["capturedAt"] = formatIsoLocal(clip.timestamp);

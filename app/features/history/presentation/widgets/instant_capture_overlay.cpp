@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include "core/icons/korvel_icons.h"
 #include "core/platform/clip_copy_back.h"
@@ -21,8 +23,10 @@
 #include "core/state/navigator_key.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_colors.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/utils/clock.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/ink_label.h"
 #include "core/widgets/overlay_dialog.h"
@@ -40,6 +44,7 @@ const QColor kBorder(255, 255, 255, 28);
 const QColor kInk(0xEE, 0xEF, 0xF3);
 const QColor kDim(0xEE, 0xEF, 0xF3, 120);
 const QColor kHover(255, 255, 255, 16);
+const QColor kHighlight(255, 255, 255, 30);
 const QColor kError(0xFF, 0x6B, 0x6B);
 
 // One clip: its payload on up to two lines, then the source and the age.
@@ -53,7 +58,8 @@ class FinderClipTile : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 9, 14, 9);
     column->setSpacing(3);
-    auto* payload = new ClampedText(finderPayloadLine(clip.payload), 2, this);
+    const std::optional<QString> masked = maskedClipLabel(clip);
+    auto* payload = new ClampedText(masked ? *masked : finderPayloadLine(clip.payload), 2, this);
     payload->setObjectName(QStringLiteral("finderPayload"));
     payload->setFont(pixelFont(font(), 13, QFont::Normal));
     payload->setColor(kInk);
@@ -66,14 +72,29 @@ class FinderClipTile : public QWidget {
     setAccessibleName(payload->text());
   }
 
+  // The keyboard's row: a brighter fill and a ring in the accent.
+  void setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    update();
+  }
+  bool isHighlighted() const { return highlighted_; }
+
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
+    if (!underMouse() && !highlighted_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kHover);
-    p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 8, 8);
+    const QRectF area = QRectF(rect()).adjusted(4.5, 1.5, -4.5, -1.5);
+    if (highlighted_) {
+      // The card is dark in every theme: the theme's accent, made to read on it.
+      p.setPen(QPen(readableOn(korvelColors(this).accent, kCard), 1.5));
+      p.setBrush(kHighlight);
+    } else {
+      p.setPen(Qt::NoPen);
+      p.setBrush(kHover);
+    }
+    p.drawRoundedRect(area, 8, 8);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) {
@@ -93,6 +114,7 @@ class FinderClipTile : public QWidget {
 
  private:
   std::function<void()> onClick_;
+  bool highlighted_ = false;
 };
 
 }  // namespace
@@ -112,6 +134,7 @@ QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
     if (guard) guard->reject();
   }, dialog);
   dialog->setCard(finder, QSize(kWidth, kHeight), OverlayDialog::CardHeight::fixed);
+  QObject::connect(dialog, &QDialog::finished, finder, [finder] { finder->restoreHistorySearch(); });
   QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [closed] { closed->finish(); });
   dialog->open();
   finder->searchField()->setFocus();
@@ -119,7 +142,10 @@ QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
 }
 
 InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), container_(container), close_(std::move(close)) {
+    : QWidget(parent),
+      container_(container),
+      close_(std::move(close)),
+      historySearch_(searchQueryProvider(container).state()) {
   setObjectName(QStringLiteral("instantCaptureOverlay"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -173,12 +199,23 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
   footer->addWidget(inkLabel(QStringLiteral("Select a clip to copy to clipboard"), pixelFont(font(), 11, QFont::Normal),
                              kDim, this));
   footer->addStretch(1);
+  footer->addWidget(new KeyCap(QStringLiteral("\u2191\u2193"), QStringLiteral("to move"), kInk, this));
+  footer->addSpacing(12);
+  footer->addWidget(new KeyCap(QStringLiteral("ENTER"), QStringLiteral("to copy"), kInk, this));
+  footer->addSpacing(12);
   footer->addWidget(new KeyCap(QStringLiteral("ESC"), QStringLiteral("to close"), kInk, this));
   column->addLayout(footer);
 
   // Every change of the text is the history search at once; the field starts
   // empty and the list shows the history as currently filtered.
-  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { searchQueryProvider(container_).set(text); });
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // A new search starts on its first hit.
+    setKeyboardSelectedIndex(0);
+    pendingSteps_ = 0;
+    pendingCopy_ = false;
+    searchQueryProvider(container_).set(text);
+  });
+  field_->installEventFilter(this);
   connect(&clipsProvider(container_), &NotifierBase::changed, this, &InstantCaptureOverlay::rebuildList);
   rebuildList();
 }
@@ -186,6 +223,8 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
 void InstantCaptureOverlay::rebuildList() {
   const AsyncValue<std::vector<ClipSearchResult>> state = clipsProvider(container_).state();
   if (const auto* error = state.error()) {
+    pendingSteps_ = 0;
+    pendingCopy_ = false;
     QLabel* text = overlayErrorBody(error->message, font(), kError, 0, this);
     text->setObjectName(QStringLiteral("finderError"));
     showBody(text, QStringLiteral("error"));
@@ -197,12 +236,16 @@ void InstantCaptureOverlay::rebuildList() {
     return;
   }
   if (list->empty()) {
+    pendingSteps_ = 0;
+    pendingCopy_ = false;
     auto* text = inkLabel(QStringLiteral("No results found"), font(), kDim, this);
     text->setObjectName(QStringLiteral("finderEmpty"));
     text->setAlignment(Qt::AlignCenter);
     showBody(text, QStringLiteral("empty"));
     return;
   }
+  clips_.clear();
+  for (const ClipSearchResult& result : *list) clips_.push_back(result.clip);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("finderList"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -214,16 +257,30 @@ void InstantCaptureOverlay::rebuildList() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(6, 6, 6, 6);
   column->setSpacing(0);
-  for (const ClipSearchResult& result : *list) {
-    const ClipEvent clip = result.clip;
-    column->addWidget(new FinderClipTile(clip, [this, clip] { copyClip(clip); }, content));
+  std::vector<QWidget*> rows;
+  for (const ClipEvent& clip : clips_) {
+    auto* tile = new FinderClipTile(clip, [this, clip] { copyClip(clip); }, content);
+    column->addWidget(tile);
+    rows.push_back(tile);
   }
   column->addStretch(1);
   scroll->setWidget(content);
   showBody(scroll, QStringLiteral("list"));
+  rows_ = std::move(rows);
+  list_ = scroll;
+  clampKeyboardSelection();
+  keyboardSelectionChanged();
+  const int steps = std::exchange(pendingSteps_, 0);
+  if (steps != 0) setKeyboardSelectedIndex(keyboardSelectedIndex() + steps, navigationOptions());
+  if (std::exchange(pendingCopy_, false)) copyClip(clips_[static_cast<size_t>(keyboardSelectedIndex())]);
 }
 
 void InstantCaptureOverlay::showBody(QWidget* body, const QString& name) {
+  if (name != QLatin1String("list")) {
+    clips_.clear();
+    rows_.clear();
+    list_ = nullptr;
+  }
   discardWidget(body_);
   body_ = body;
   shownBody_ = name;
@@ -242,6 +299,63 @@ void InstantCaptureOverlay::copyClip(const ClipEvent& clip) {
     if (KorvelSnackBar* bar = currentSnackBar(target)) bar->setDisplayMs(kCopiedMessageMs);
   }
   close_();
+}
+
+InstantCaptureOverlay::~InstantCaptureOverlay() = default;
+
+void InstantCaptureOverlay::restoreHistorySearch() {
+  // What was typed here searched the history only while the finder was open.
+  searchQueryProvider(container_).set(historySearch_);
+}
+
+KeyboardNavigationMixin::Options InstantCaptureOverlay::navigationOptions() {
+  Options options;
+  options.scrollIntoView = [this](int index) {
+    if (list_ && index >= 0 && index < static_cast<int>(rows_.size())) list_->ensureWidgetVisible(rows_[index], 0, 4);
+  };
+  return options;
+}
+
+void InstantCaptureOverlay::keyboardSelectionChanged() {
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+    static_cast<FinderClipTile*>(rows_[i])->setHighlighted(i == keyboardSelectedIndex());
+}
+
+bool InstantCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (shownBody_ == QLatin1String("loading")) {
+      // Keys typed ahead of the results: they act on the list once it is in.
+      switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+          if (!key->isAutoRepeat()) pendingSteps_ += key->key() == Qt::Key_Down ? 1 : -1;
+          return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          if (!key->isAutoRepeat()) pendingCopy_ = true;
+          return true;
+        default: break;
+      }
+    }
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        handleKeyboardNavigation(
+            *key,
+            [this](int index) {
+              if (index >= 0 && index < static_cast<int>(clips_.size())) copyClip(clips_[static_cast<size_t>(index)]);
+            },
+            navigationOptions());
+        // Held arrows, and Enter with nothing listed, stop here too.
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void InstantCaptureOverlay::paintEvent(QPaintEvent*) {

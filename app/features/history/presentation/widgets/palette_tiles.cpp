@@ -13,6 +13,7 @@
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_display_utils.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
@@ -210,7 +211,9 @@ SearchResultTile::SearchResultTile(ProviderContainer& container, const ClipSearc
   title->setFullText(getDisplayTitle(result.clip).simplified());
   setAccessibleName(title->fullText());
   column->addWidget(title);
-  if (result.snippet) {
+  if (isSensitiveClip(result.clip)) {
+    // Named by its kind in the title; neither a snippet nor a line of it.
+  } else if (result.snippet) {
     snippet_ = new RichSnippet(*result.snippet, selected, this);
     column->addWidget(snippet_);
   } else {

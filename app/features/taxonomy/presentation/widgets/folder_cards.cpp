@@ -13,6 +13,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/elided_label.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
@@ -116,7 +117,9 @@ FolderClipCard::FolderClipCard(ProviderContainer& container, ClipEvent clip, QWi
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
   }
   texts->addLayout(titleRow);
-  payload_ = line(oneLine(clip_.payload), 0.9, QFont::Normal, QPalette::PlaceholderText, this);
+  // A secret's card names it by its kind in the title and shows its tag here.
+  payload_ = line(isSensitiveClip(clip_) ? clip_.tag.value_or(QString()) : oneLine(clip_.payload), 0.9, QFont::Normal,
+                  QPalette::PlaceholderText, this);
   texts->addWidget(payload_);
   row->addLayout(texts, 1);
   connect(this, &QAbstractButton::clicked, this, [this, c = &container] {

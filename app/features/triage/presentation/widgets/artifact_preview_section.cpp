@@ -1,9 +1,17 @@
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+
+#include "core/utils/sensitive_clip_label.h"
+#include "core/widgets/pane_focus_order.h"
 
 #include "features/triage/domain/previews/clip_preview_data.h"
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
@@ -45,6 +53,9 @@ void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
   clip_ = clip;
   target_ = previewTargetForPayload(clip_.payload);
   if (newClip) {
+    revealed_ = false;
+    openWhenBuilt_ = false;
+    focusWhenBuilt_ = false;
     // The previous clip's data is forgotten once no other view holds it.
     disconnect(dataConnection_);
     data_ = clipPreviewDataProvider(container_).watch(clip_.id);
@@ -54,7 +65,49 @@ void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
   refresh();
 }
 
+bool ArtifactPreviewSection::isMasked() const { return isSensitiveClip(clip_) && !revealed_; }
+
+void ArtifactPreviewSection::reveal() {
+  if (revealed_) return;
+  revealed_ = true;
+  // Asked for outright: the preview opens, once built, rather than waiting
+  // for a second click.
+  openWhenBuilt_ = true;
+  // The chip that had the keyboard goes with the card: the preview takes it.
+  focusWhenBuilt_ = content_ && content_->isAncestorOf(QApplication::focusWidget());
+  key_.reset();
+  refresh();
+}
+
+QWidget* ArtifactPreviewSection::buildMasked() {
+  const QString kind = sensitiveKindLabel(clip_.payload);
+  auto* chip = new ActionChipWidget(QStringLiteral("visibility"), QStringLiteral("Reveal"), std::nullopt, [this] {
+    // Built on the next turn: the chip that was pressed goes with the card.
+    QPointer<ArtifactPreviewSection> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->reveal();
+    });
+    return QtFuture::makeReadyFuture();
+  });
+  chip->setObjectName(QStringLiteral("sensitiveReveal"));
+  chip->setToolTip(QStringLiteral("Show the content of this clip here"));
+  auto* shell = new ArtifactShell(QStringLiteral("SENSITIVE CONTENT"), kind, nullptr, {chip}, [kind](QWidget* parent) {
+    return new ArtifactNotice(QStringLiteral("visibility_off"),
+                              kind + QStringLiteral(" held back. Reveal shows it here; copying still gives the exact text."),
+                              parent);
+  });
+  shell->setObjectName(QStringLiteral("sensitiveMask"));
+  shell->setOpen(true);
+  return shell;
+}
+
 void ArtifactPreviewSection::refresh() {
+  if (isMasked()) {
+    key_.reset();
+    dispatch_.reset();
+    if (showing_ != Showing::masked) showContent(buildMasked(), Showing::masked);
+    return;
+  }
   const auto& state = data_->state();
   std::optional<std::optional<ClipPreviewState>> loaded = state.value();
   if (state.isLoading() && data_->isRefreshing()) loaded = data_->lastData();
@@ -119,6 +172,14 @@ void ArtifactPreviewSection::refresh() {
   key_ = std::move(key);
   dispatch_ = dispatch;
   showContent(buildPreview(dispatch, preview.previewText, preview.isTruncated), Showing::preview);
+  if (std::exchange(openWhenBuilt_, false) && content_) {
+    if (auto* shell = qobject_cast<ArtifactShell*>(content_.data())) shell->setOpen(true);
+    for (ArtifactShell* shell : content_->findChildren<ArtifactShell*>()) shell->setOpen(true);
+    if (std::exchange(focusWhenBuilt_, false)) {
+      const QList<QWidget*> stops = paneFocusOrder(content_);
+      if (!stops.isEmpty()) stops.first()->setFocus(Qt::OtherFocusReason);
+    }
+  }
 }
 
 void ArtifactPreviewSection::showContent(QWidget* content, Showing showing) {

@@ -6,7 +6,9 @@
 // the registry's security and hand-off notices above it. A pane whose slot is
 // empty shows the hand-off card instead. While a file clip's data loads for
 // the first time it shows a loading frame (other clips show nothing); after an
-// invalidation the previous preview stays until the new data arrives.
+// invalidation the previous preview stays until the new data arrives. A clip
+// that holds a secret ("#Sensitive") shows a closed card naming its kind and
+// a "Reveal" chip; only after the reveal is its preview built.
 
 #include <QPointer>
 #include <QString>
@@ -29,7 +31,7 @@ class TextArtifactPreview;
 class ArtifactPreviewSection : public QWidget {
   Q_OBJECT
  public:
-  enum class Showing { nothing, loading, error, preview };
+  enum class Showing { nothing, loading, error, preview, masked };
 
   ArtifactPreviewSection(ProviderContainer& container, const ClipEvent& clip, QWidget* parent = nullptr);
   ~ArtifactPreviewSection() override;
@@ -43,11 +45,17 @@ class ArtifactPreviewSection : public QWidget {
   const std::optional<PreviewDispatch>& dispatch() const { return dispatch_; }
   // What the section shows now (a frame, a pane or a column with notices), or null.
   QWidget* content() const { return content_; }
+  // False while a sensitive clip's content is held back.
+  bool isRevealed() const { return revealed_ || !isMasked(); }
+  // Shows a sensitive clip's content (the "Reveal" chip).
+  void reveal();
 
  private:
   struct BuildKey;
 
   void refresh();
+  bool isMasked() const;
+  QWidget* buildMasked();
   void showContent(QWidget* content, Showing showing);
   QWidget* buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated);
   QWidget* buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated,
@@ -64,6 +72,9 @@ class ArtifactPreviewSection : public QWidget {
   std::optional<QString> currentText_;
   QVBoxLayout* layout_;
   QPointer<QWidget> content_;
+  bool revealed_ = false;
+  bool openWhenBuilt_ = false;
+  bool focusWhenBuilt_ = false;
 };
 
 }  // namespace korvel

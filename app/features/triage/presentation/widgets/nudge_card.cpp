@@ -34,6 +34,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/nudge_card_text.h"
@@ -574,7 +575,7 @@ UiTask<void> NudgeCard::deleteStubClip(Context c) {
   if (!c.nudge.metadata || !c.nudge.metadata->is_object()) co_return;
   const auto id = c.nudge.metadata->find("clipId");
   if (id == c.nudge.metadata->end() || !id->is_string() || id->get<std::string>().empty()) co_return;
-  QFuture<void> archived = clipRepositoryProvider(*c.container).deleteClip(fromStd(id->get<std::string>()));
+  QFuture<void> archived = deleteClipWithUndo(*c.container, fromStd(id->get<std::string>()));
   co_await awaitFuture(archived, c.worker);
   if (c.card) showJoyfulSnackBar(c.card, QStringLiteral("Stub deleted successfully"));
   QFuture<void> acted = markActed(c);

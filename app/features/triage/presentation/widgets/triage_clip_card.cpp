@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/font_scale.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/pulsing_dot.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -42,7 +43,8 @@ TriageClipCard::TriageClipCard(ProviderContainer& container, ClipEvent clip, QWi
   time_->setFont(smallerFont(font(), 1));
   top->addWidget(time_, 1);
   column->addLayout(top);
-  text_ = new ClampedText(clip_.payload.trimmed(), 3, this);
+  const std::optional<QString> masked = maskedClipLabel(clip_);
+  text_ = new ClampedText(masked ? *masked : clip_.payload.trimmed(), 3, this);
   text_->setObjectName(QStringLiteral("clipText"));
   column->addWidget(text_);
   setAccessibleName(text_->text().left(80));

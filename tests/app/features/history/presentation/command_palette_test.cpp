@@ -10,6 +10,7 @@
 #include "core/state/clips_state.h"
 #include "core/widgets/overlay_dialog.h"
 #include "features/history/presentation/widgets/palette_tiles.h"
+#include "core/widgets/elided_label.h"
 #include "history_view_fixture.h"
 
 namespace korvel::test {
@@ -86,6 +87,23 @@ TEST_F(CommandPaletteTest, AClipHitOpensTheHistoryViewOnThatClip) {
   palette.tiles().front()->click();
   EXPECT_EQ(selectedClipIdProvider(*container).state(), "hit");
   EXPECT_EQ(view(), ViewType::clipboard);
+}
+
+TEST_F(CommandPaletteTest, ASecretHitIsNamedByItsKindWithoutSnippet) {
+  addClips({{"key", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n-----END OPENSSH PRIVATE KEY-----",
+             QString("#Sensitive")}});
+  CommandPalette& palette = open();
+  type(palette, "PRIVATE");
+  ASSERT_EQ(palette.shownBody(), "list");
+  ASSERT_EQ(palette.tiles().size(), 1u);
+  QStringList texts;
+  for (QLabel* label : palette.tiles()[0]->findChildren<QLabel*>()) texts << label->text();
+  for (ElidedLabel* label : palette.tiles()[0]->findChildren<ElidedLabel*>()) texts << label->fullText();
+  const QString shown = texts.join('\n');
+  EXPECT_TRUE(shown.contains("Private key \u00B7 BEGIN\u2026"));
+  EXPECT_FALSE(shown.contains("PRIVATE KEY")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("b3BlbnNz"));
+  EXPECT_EQ(palette.tiles()[0]->accessibleName(), "Private key \u00B7 BEGIN\u2026");
 }
 
 TEST_F(CommandPaletteTest, BlanksAndMissesShowTheDiscoverTileAndKeysDoNothing) {

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -10,8 +12,12 @@
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/halvex_dna_settings.h"
+#include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 #include "history_view_fixture.h"
 
@@ -148,6 +154,44 @@ TEST_F(DetailViewTest, OpeningAClipDimsThePausedMapAndBackToMapReturns) {
   EXPECT_TRUE(overlay());
   EXPECT_TRUE(map->config().isInteractive);
   EXPECT_TRUE(eventually([&] { return view().backdrop()->shownOpacity() >= 1.0; }));
+}
+
+// Every text the pane holds, shown or not: labels, clamped texts and text boxes.
+QString shownTexts(QWidget* root) {
+  QStringList out;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* label = qobject_cast<QLabel*>(w)) out << label->text();
+    if (auto* clamped = qobject_cast<ClampedText*>(w)) out << clamped->text();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) out << box->toPlainText();
+    if (auto* box = qobject_cast<QTextEdit*>(w)) out << box->toPlainText();
+    if (auto* elided = qobject_cast<ElidedLabel*>(w)) out << elided->fullText();
+  }
+  return out.join('\n');
+}
+
+TEST_F(DetailViewTest, ASecretShowsOnlyItsKindUntilRevealed) {
+  const QString key = "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+                      "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+                      "-----END OPENSSH PRIVATE KEY-----\n";
+  addClips({{"key", key, QString("#Sensitive"), 60}});
+  view();
+  selectedClipIdProvider(*container).setState(QString("key"));
+  ASSERT_TRUE(pane());
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() == "detail"; }));
+  auto* preview = pane()->findChild<ArtifactPreviewSection*>();
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(eventually([&] { return preview->showing() == ArtifactPreviewSection::Showing::masked; }));
+  const QString before = shownTexts(pane());
+  EXPECT_TRUE(before.contains("Private key \u00B7 BEGIN\u2026")) << "title and summary name the kind";
+  for (const QString& line : key.split('\n', Qt::SkipEmptyParts))
+    EXPECT_FALSE(before.contains(line)) << line.toStdString();
+
+  auto* reveal = pane()->findChild<ActionChipWidget*>("sensitiveReveal");
+  ASSERT_TRUE(reveal);
+  reveal->trigger();
+  ASSERT_TRUE(eventually([&] { return preview->showing() == ArtifactPreviewSection::Showing::preview; }));
+  EXPECT_TRUE(eventually([&] { return shownTexts(preview).contains("b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ"); }))
+      << "the reveal opens the preview on the key itself";
 }
 
 TEST_F(DetailViewTest, AMissingRowSaysSoAndKeepsTheSelection) {

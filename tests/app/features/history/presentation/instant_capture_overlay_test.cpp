@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 
 #include "core/state/app_state.h"
@@ -38,7 +39,7 @@ class InstantCaptureTest : public HistoryViewFixture {
   QPointer<OverlayDialog> dialog_;
 };
 
-TEST_F(InstantCaptureTest, TheFieldStartsEmptyAndTypingBecomesTheHistorySearch) {
+TEST_F(InstantCaptureTest, TheFieldSearchesTheHistoryUntilTheFinderCloses) {
   addClips({{"a", "alpha report", std::nullopt, 60}, {"b", "beta memo", std::nullopt, 120}});
   searchQueryProvider(*container).set("alpha");
   InstantCaptureOverlay& finder = open();
@@ -50,7 +51,61 @@ TEST_F(InstantCaptureTest, TheFieldStartsEmptyAndTypingBecomesTheHistorySearch) 
   EXPECT_TRUE(listShows(finder, {"beta memo"}));
   QTest::keyClick(finder.searchField(), Qt::Key_Escape);
   EXPECT_TRUE(eventually([&] { return closed_.isFinished(); }));
-  EXPECT_EQ(searchQueryProvider(*container).state(), "beta") << "the text stays the history search";
+  EXPECT_EQ(searchQueryProvider(*container).state(), "alpha") << "closing gives the history its own search back";
+}
+
+TEST_F(InstantCaptureTest, ArrowsMoveTheHighlightAndEnterCopiesItExactly) {
+  // Row text (collapsed) to the payload as stored.
+  const QMap<QString, QString> payloads{{"first memo with a tab", "first memo\twith a tab"},
+                                        {"second memo over two lines", "second memo\nover two lines"},
+                                        {"third memo", "third memo"}};
+  addClips({{"a", payloads.value("first memo with a tab"), std::nullopt, 60},
+            {"b", payloads.value("second memo over two lines"), std::nullopt, 120},
+            {"c", "third memo", std::nullopt, 180},
+            {"d", "unrelated", std::nullopt, 240}});
+  InstantCaptureOverlay& finder = open();
+  QTest::keyClicks(finder.searchField(), "memo");
+  ASSERT_TRUE(eventually([&] { return finder.shownBody() == "list" && listed(finder).size() == 3; }));
+  const QStringList rows = listed(finder);
+  EXPECT_EQ(finder.keyboardSelectedIndex(), 0) << "a new search starts on its first hit";
+  QTest::keyClick(finder.searchField(), Qt::Key_Up);
+  EXPECT_EQ(finder.keyboardSelectedIndex(), 2) << "Up on the first goes to the last";
+  QTest::keyClick(finder.searchField(), Qt::Key_Down);
+  QTest::keyClick(finder.searchField(), Qt::Key_Down);
+  EXPECT_EQ(finder.keyboardSelectedIndex(), 1);
+  EXPECT_EQ(finder.searchField()->text(), "memo") << "the arrows never reach the field";
+
+  QApplication::clipboard()->clear();
+  QTest::keyClick(finder.searchField(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text(), payloads.value(rows[1])) << "the second hit, exactly as stored";
+  EXPECT_TRUE(eventually([&] { return closed_.isFinished(); }));
+  EXPECT_EQ(searchQueryProvider(*container).state(), "") << "the history search is as it was";
+}
+
+TEST_F(InstantCaptureTest, KeysTypedAheadOfTheResultsActOnThemOnceTheyArrive) {
+  // Newest first: "one memo", then "two memo".
+  addClips({{"a", "one memo", std::nullopt, 60}, {"b", "two memo", std::nullopt, 120}, {"c", "other", std::nullopt, 30}});
+  InstantCaptureOverlay& finder = open();
+  ASSERT_TRUE(eventually([&] { return finder.shownBody() == "list"; }));
+  QApplication::clipboard()->clear();
+  // As fast as a key tool types: the search is still running at Down and Enter.
+  QTest::keyClicks(finder.searchField(), "memo");
+  ASSERT_EQ(finder.shownBody(), "loading");
+  QTest::keyClick(finder.searchField(), Qt::Key_Down);
+  QTest::keyClick(finder.searchField(), Qt::Key_Return);
+  EXPECT_TRUE(eventually([&] { return closed_.isFinished(); }));
+  EXPECT_EQ(QApplication::clipboard()->text(), "two memo") << "the second hit, not the first";
+}
+
+TEST_F(InstantCaptureTest, EnterWithNothingListedCopiesNothingAndStaysOpen) {
+  addClips({{"a", "alpha", std::nullopt, 60}});
+  InstantCaptureOverlay& finder = open();
+  QTest::keyClicks(finder.searchField(), "zzqx");
+  ASSERT_TRUE(eventually([&] { return finder.shownBody() == "empty"; }));
+  QApplication::clipboard()->setText("untouched");
+  QTest::keyClick(finder.searchField(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+  EXPECT_FALSE(closed_.isFinished());
 }
 
 TEST_F(InstantCaptureTest, RowsCollapseThePayloadAndACopyKeepsItExactly) {

@@ -3,6 +3,7 @@
 // selection reaching the review screen.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -190,6 +191,32 @@ TEST_F(InboxTest, TapsSelectDeselectAndClearTheOpenClip) {
   tap("Zig");
   EXPECT_EQ(selected(), (InsightInboxSelection{InsightInboxItemType::suggestion, "n1"}));
   EXPECT_FALSE(selectedTriageAtomProvider(container).state().has_value());
+}
+
+TEST_F(InboxTest, ArrowsMoveSelectionAndFocusTogetherAndTheListIsOneTabStop) {
+  showInbox();
+  const auto tabStops = [&] {
+    QStringList out;
+    for (InsightInboxTile* t : inbox->tiles())
+      if (t->focusPolicy() & Qt::TabFocus) out << t->entry().title;
+    return out;
+  };
+  EXPECT_EQ(tabStops(), QStringList{"Rust"}) << "with nothing selected, the first row";
+  tile("Rust")->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(tile("Rust"), Qt::Key_Down);
+  EXPECT_EQ(selected(), (InsightInboxSelection{InsightInboxItemType::atom, "Go"}));
+  EXPECT_TRUE(tile("Go")->isSelected());
+  EXPECT_EQ(tabStops(), QStringList{"Go"});
+  QTest::keyClick(tile("Go"), Qt::Key_Down);
+  EXPECT_EQ(selected(), (InsightInboxSelection{InsightInboxItemType::atom, "Rust"})) << "Down on the last wraps";
+  QTest::keyClick(tile("Rust"), Qt::Key_Up);
+  EXPECT_EQ(selected(), (InsightInboxSelection{InsightInboxItemType::atom, "Go"}));
+  QTest::keyClick(tile("Go"), Qt::Key_Down, Qt::NoModifier);
+  QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), /*autorep=*/true);
+  QCoreApplication::sendEvent(tile("Rust"), &held);
+  EXPECT_EQ(selected(), (InsightInboxSelection{InsightInboxItemType::atom, "Rust"})) << "a held arrow moves once";
+  QTest::keyClick(tile("Rust"), Qt::Key_Return);
+  EXPECT_FALSE(selected().has_value()) << "Enter taps the row, as a click";
 }
 
 TEST_F(InboxTest, SwitchingTabsClearsOnlyASelectionOfTheOtherKind) {

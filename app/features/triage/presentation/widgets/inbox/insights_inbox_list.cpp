@@ -3,7 +3,9 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,11 +157,7 @@ void InsightInboxTile::paintEvent(QPaintEvent*) {
     p.setBrush(accent);
     p.drawRoundedRect(bar, 1.5, 1.5);
   }
-  if (hasFocus()) {
-    p.setPen(QPen(withOpacity(colors.accent, 0.7), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-  }
+  // The keyboard's focus shows through the window's focus ring.
 }
 
 void InsightInboxTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -247,6 +245,7 @@ void InsightsInboxList::rebuild() {
   shownSelection_ = shown;
   if (face == Face::entries && face_ == Face::entries && scroll_ && sameRows(tiles(), entries)) {
     for (InsightInboxTile* tile : tiles()) tile->setSelected(shown == tile->entry().selection);
+    updateTabStop();
     return;
   }
 
@@ -292,6 +291,7 @@ void InsightsInboxList::rebuild() {
         auto* tile = new InsightInboxTile(entry, shown == entry.selection,
                                           [this, entry] { selectInsightEntry(container_, shownSelection_, entry); },
                                           content);
+        tile->installEventFilter(this);
         column->addWidget(tile);
       }
       column->addStretch(1);
@@ -302,6 +302,55 @@ void InsightsInboxList::rebuild() {
   }
   box_->addWidget(body_, 1);
   if (scroll_) scroll_->verticalScrollBar()->setValue(keptScroll);
+  updateTabStop();
+}
+
+void InsightsInboxList::updateTabStop() {
+  const QList<InsightInboxTile*> shown = tiles();
+  InsightInboxTile* stop = nullptr;
+  for (InsightInboxTile* tile : shown)
+    if (tile->isSelected()) stop = tile;
+  if (!stop && !shown.isEmpty()) stop = shown.first();
+  for (InsightInboxTile* tile : shown) tile->setFocusPolicy(tile == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void InsightsInboxList::step(InsightInboxTile* from, int delta) {
+  const QList<InsightInboxTile*> shown = tiles();
+  const qsizetype at = shown.indexOf(from);
+  if (at < 0 || shown.isEmpty()) return;
+  const qsizetype n = shown.size();
+  const InsightInboxEntry entry = shown[((at + delta) % n + n) % n]->entry();
+  if (shownSelection_ != entry.selection) selectInsightEntry(container_, shownSelection_, entry);
+  // Selecting may have rebuilt the rows: the focus goes to the row of the entry.
+  for (InsightInboxTile* tile : tiles()) {
+    if (tile->entry().selection != entry.selection) continue;
+    updateTabStop();
+    tile->setFocus(Qt::OtherFocusReason);
+    if (scroll_) scroll_->ensureWidgetVisible(tile, 0, 4);
+    return;
+  }
+}
+
+bool InsightsInboxList::eventFilter(QObject* watched, QEvent* event) {
+  auto* tile = qobject_cast<InsightInboxTile*>(watched);
+  if (tile && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+      // A held arrow moves one row, as in the history list.
+      if (!key->isAutoRepeat()) step(tile, key->key() == Qt::Key_Down ? 1 : -1);
+      return true;
+    }
+  } else if (tile && event->type() == QEvent::FocusIn && !shownSelection_) {
+    // Entering the list from the keyboard selects the row it lands on.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+      const InsightInboxEntry entry = tile->entry();
+      QTimer::singleShot(0, this, [this, entry] {
+        if (!shownSelection_) selectInsightEntry(container_, shownSelection_, entry);
+      });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QWidget* InsightsInboxList::buildEmptyState(InsightInboxTab tab, bool searching) {

@@ -3,7 +3,10 @@
 // The insights inbox's list: the rows of the active tab after the search,
 // or what stands in their place (the triage result loading or failed, or an
 // empty state that says why nothing is listed). A tap on a row selects it for
-// the review screen; a second tap deselects it.
+// the review screen; a second tap deselects it. From the keyboard the list is
+// one Tab stop (the selected row, else the first); Up and Down move the
+// selection and the focus together, wrapping at the ends, and Enter or Space
+// on a row taps it.
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -73,9 +76,13 @@ class InsightsInboxList : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
+  // Only the selected row (else the first) is a Tab stop.
+  void updateTabStop();
+  void step(InsightInboxTile* from, int delta);
   void clearBody();
   QWidget* buildEmptyState(InsightInboxTab tab, bool searching);
 

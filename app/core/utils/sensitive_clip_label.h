@@ -1,0 +1,36 @@
+#pragma once
+
+// How the screens name a clip that holds a secret or personal data (routed
+// "#Sensitive" at capture): by the kind of secret and its first few
+// characters, never by its content. Every place that shows a clip's text in
+// a list, a title, a summary, a search snippet, the tray or the palette asks
+// here first. What is stored, and what a copy puts on the clipboard, stays
+// the exact payload.
+
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+struct ClipEvent;
+
+inline constexpr int kSensitiveLeadCharacters = 6;
+
+// True for a clip tagged "#Sensitive".
+bool isSensitiveClip(const ClipEvent& clip);
+
+// "Private key", "Secret token", "Card number", "ID number" or "Sensitive
+// text", from what the safety screen finds in `payload`.
+QString sensitiveKindLabel(const QString& payload);
+
+// The kind and the first characters: "Secret token · GITHUB…". The lead skips
+// the white space and punctuation a payload starts with ("-----BEGIN" gives
+// "BEGIN…") and is cut before any white space, so no second word shows. Card
+// and ID numbers show their kind alone: any digit of them is too many.
+QString sensitiveClipLabel(const ClipEvent& clip);
+
+// `sensitiveClipLabel` for a sensitive clip, nothing for any other.
+std::optional<QString> maskedClipLabel(const ClipEvent& clip);
+
+}  // namespace korvel

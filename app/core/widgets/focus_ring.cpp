@@ -1,0 +1,147 @@
+#include "core/widgets/focus_ring.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "core/theme/korvel_theme_host.h"
+
+namespace korvel {
+
+namespace {
+
+bool isNavigationKey(int key) {
+  switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+FocusRing::FocusRing(QWidget* page) : QWidget(page) {
+  setObjectName(QStringLiteral("focusRing"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+  qApp->installEventFilter(this);
+}
+
+FocusRing::~FocusRing() {
+  qApp->removeEventFilter(this);
+  watchChain(false);
+}
+
+void FocusRing::follow(QWidget* focus) {
+  watchChain(false);
+  QWidget* page = parentWidget();
+  target_ = (focus && page && page->isAncestorOf(focus) && focus != this) ? focus : nullptr;
+  watchChain(true);
+  schedulePlace();
+}
+
+void FocusRing::watchChain(bool watch) {
+  if (!watch) {
+    for (const QPointer<QWidget>& w : watched_)
+      if (w) w->removeEventFilter(this);
+    watched_.clear();
+    return;
+  }
+  // The control and every parent up to the page: any of them moving (a
+  // scroll area scrolling its content) moves the control on screen.
+  for (QWidget* w = target_; w && w != parentWidget(); w = w->parentWidget()) {
+    w->installEventFilter(this);
+    watched_.append(w);
+  }
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (!keyboard_ && isNavigationKey(static_cast<QKeyEvent*>(event)->key())) {
+        keyboard_ = true;
+        schedulePlace();
+      }
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (keyboard_) {
+        keyboard_ = false;
+        schedulePlace();
+      }
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+      if (watched != this && watched_.contains(qobject_cast<QWidget*>(watched))) schedulePlace();
+      break;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::schedulePlace() {
+  if (placePending_) return;
+  placePending_ = true;
+  // Layouts settle within the turn; the ring follows their outcome once.
+  QTimer::singleShot(0, this, [this] {
+    placePending_ = false;
+    place();
+  });
+}
+
+void FocusRing::place() {
+  QWidget* page = parentWidget();
+  QWidget* target = target_.data();
+  if (!keyboard_ || !page || !target || !target->isVisible() || target->window() != page->window()) {
+    hide();
+    return;
+  }
+  // Only the part of the control that shows (a row half scrolled out of its
+  // list gets a ring round its visible half).
+  const QRect shown = target->visibleRegion().boundingRect();
+  if (shown.isEmpty()) {
+    hide();
+    return;
+  }
+  const int out = kWidth + kGap;
+  const QRect ring = QRect(target->mapTo(page, shown.topLeft()), shown.size()).adjusted(-out, -out, out, out);
+  setGeometry(ring.intersected(page->rect()));
+  raise();
+  show();
+  update();
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = accentInk(this);
+  const double half = kWidth / 2.0;
+  const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
+  // A thin halo of the window's colour keeps the ring apart from controls
+  // that are themselves the accent's colour.
+  QColor halo = korvelColors(this).background;
+  halo.setAlphaF(0.9);
+  p.setPen(QPen(halo, kWidth + 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(box, 7, 7);
+  p.setPen(QPen(ink, kWidth));
+  p.drawRoundedRect(box, 7, 7);
+}
+
+}  // namespace korvel

@@ -1,0 +1,90 @@
+#include "core/widgets/pane_focus_order.h"
+
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace korvel {
+
+namespace {
+
+bool takesTab(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->focusProxy();
+}
+
+// The part of a pane that shows on screen: a pane squeezed to nothing (a
+// list pane animated shut) offers no control.
+bool hasRoom(const QWidget* pane) {
+  return pane->isVisible() && pane->width() > 0 && pane->height() > 0 && !pane->visibleRegion().isEmpty();
+}
+
+}  // namespace
+
+QList<QWidget*> paneFocusOrder(QWidget* pane) {
+  if (!pane || !hasRoom(pane)) return {};
+  struct Placed {
+    QWidget* widget;
+    QRect rect;
+  };
+  std::vector<Placed> placed;
+  for (QWidget* w : pane->findChildren<QWidget*>()) {
+    if (!takesTab(w) || !w->isVisibleTo(pane) || w->isWindow()) continue;
+    placed.push_back({w, QRect(w->mapTo(pane, QPoint(0, 0)), w->size())});
+  }
+  if (takesTab(pane)) placed.push_back({pane, pane->rect()});
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
+  // Lines: a control whose top lies within half a height (the smaller of the
+  // two) of the line's first control belongs to that line. A tall control
+  // (a scroll area holding others) thus keeps a line to itself.
+  QList<QWidget*> order;
+  size_t start = 0;
+  while (start < placed.size()) {
+    const QRect first = placed[start].rect;
+    size_t end = start + 1;
+    while (end < placed.size() &&
+           placed[end].rect.top() <= first.top() + std::min(first.height(), placed[end].rect.height()) / 2)
+      ++end;
+    std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start), placed.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+    for (size_t i = start; i < end; ++i) order.append(placed[i].widget);
+    start = end;
+  }
+  return order;
+}
+
+QWidget* nextPaneFocus(const QList<QWidget*>& panes, QWidget* current, bool forward) {
+  QList<QWidget*> all;
+  int paneOfCurrent = -1;
+  int firstOfPane = 0;
+  for (int p = 0; p < panes.size(); ++p) {
+    if (current && panes[p] && (panes[p] == current || panes[p]->isAncestorOf(current))) {
+      paneOfCurrent = p;
+      firstOfPane = static_cast<int>(all.size());
+    }
+    all += paneFocusOrder(panes[p]);
+  }
+  if (all.isEmpty()) return nullptr;
+  int at = current ? static_cast<int>(all.indexOf(current)) : -1;
+  if (at < 0 && current) {
+    // Focus on something Tab does not stop at (a child of a control, a
+    // control just hidden): go on from the pane that holds it.
+    for (int i = 0; i < all.size(); ++i)
+      if (all[i]->isAncestorOf(current)) at = i;
+    if (at < 0 && paneOfCurrent >= 0) at = forward ? firstOfPane - 1 : firstOfPane;
+  }
+  const int n = static_cast<int>(all.size());
+  if (at < 0) return forward ? all.first() : all.last();
+  return all[((forward ? at + 1 : at - 1) % n + n) % n];
+}
+
+void focusAsTab(QWidget* target, bool forward) {
+  if (!target) return;
+  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+      if (scroll->widget() && scroll->widget()->isAncestorOf(target)) scroll->ensureWidgetVisible(target, 8, 8);
+    }
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,27 @@
+#pragma once
+
+// Tab and Shift+Tab across the window's panes. Qt's own chain follows the
+// order widgets were made in, and panes rebuild their parts as the user moves
+// around, so the chain drifts. Here the order is the panes' order, and inside
+// a pane the reading order of its controls: line by line from the top, left
+// to right on a line.
+
+#include <QList>
+#include <QWidget>
+
+namespace korvel {
+
+// The controls of `pane` that Tab may reach (taking focus by Tab, enabled and
+// shown), in reading order. Nothing when the pane is hidden or has no room.
+QList<QWidget*> paneFocusOrder(QWidget* pane);
+
+// The control after (or before) `current` when the panes' orders follow one
+// another, wrapping at both ends; null when no pane has one. A `current`
+// outside every pane leads to the first (or last) control.
+QWidget* nextPaneFocus(const QList<QWidget*>& panes, QWidget* current, bool forward);
+
+// Moves the keyboard focus to `target` as Tab would and scrolls it into view
+// inside any scroll area that holds it.
+void focusAsTab(QWidget* target, bool forward);
+
+}  // namespace korvel
