@@ -46,7 +46,9 @@ QString getDisplayTitle(const ClipEvent& clip) {
     if (m.hasMatch()) rest.remove(m.capturedStart(), m.capturedLength());
     return rest.section(QLatin1Char('/'), 0, 0);
   }
-  if (clip.contentType == QLatin1String("imagePath") || clip.contentType == QLatin1String("filePath"))
+  // Every kind of file clip is named by its file, video clips too.
+  if (clip.contentType == QLatin1String("imagePath") || clip.contentType == QLatin1String("filePath") ||
+      clip.contentType == QLatin1String("videoPath"))
     return clip.payload.section(QLatin1Char('/'), -1);
   return clip.payload.trimmed();
 }

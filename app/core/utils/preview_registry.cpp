@@ -62,6 +62,7 @@ constexpr FilePreviewSpec kNotebook_json{PreviewKind::notebook, "json", nullptr,
 constexpr FilePreviewSpec kTable{PreviewKind::table, nullptr, nullptr, false, false};
 constexpr FilePreviewSpec kTable_json{PreviewKind::table, "json", nullptr, false, false};
 constexpr FilePreviewSpec kDatabase_sql{PreviewKind::database, "sql", nullptr, false, false};
+constexpr FilePreviewSpec kDatabase{PreviewKind::database, nullptr, nullptr, false, false};
 constexpr FilePreviewSpec kDatabase_E{PreviewKind::database, nullptr, nullptr, false, true};
 constexpr FilePreviewSpec kLog{PreviewKind::log, nullptr, nullptr, false, false};
 constexpr FilePreviewSpec kPdf{PreviewKind::pdf, nullptr, "application/pdf", false, false};
@@ -131,7 +132,8 @@ constexpr PreviewTableEntry kExtensionTable[] = {
     {"mkdn", &kMarkdown_markdown}, {"mdwn", &kMarkdown_markdown}, {"json", &kJson_json}, {"jsonld", &kJson_json},
     {"topojson", &kGeo_json}, {"webmanifest", &kJson_json}, {"ipynb", &kNotebook_json}, {"csv", &kTable},
     {"tsv", &kTable}, {"psv", &kTable}, {"ssv", &kTable}, {"jsonl", &kTable_json}, {"ndjson", &kTable_json},
-    {"geojson", &kGeo_json}, {"bson", &kTable}, {"sql", &kDatabase_sql}, {"parquet", &kDatabase_E},
+    {"geojson", &kGeo_json}, {"bson", &kTable}, {"sql", &kDatabase_sql}, {"db", &kDatabase},
+    {"sqlite", &kDatabase}, {"sqlite3", &kDatabase}, {"parquet", &kDatabase_E},
     {"orc", &kDatabase_E}, {"avro", &kDatabase_E}, {"log", &kLog}, {"out", &kLog}, {"err", &kLog}, {"pdf", &kPdf},
     {"xps", &kPdf_E}, {"oxps", &kPdf_E}, {"djvu", &kPdf_E}, {"doc", &kOfficeDocument}, {"docx", &kOfficeDocument},
     {"docm", &kOfficeDocument}, {"odt", &kOfficeDocument}, {"ott", &kOfficeDocument}, {"fodt", &kOfficeDocument},
@@ -171,7 +173,7 @@ constexpr PreviewTableEntry kExtensionTable[] = {
     {"dcm", &kTechnical_E}, {"dicom", &kTechnical_E}, {"nii", &kTechnical_E}, {"h5", &kTechnical_E},
     {"hdf5", &kTechnical_E}, {"fits", &kTechnical_E}, {"fit", &kTechnical_E}, {"mat", &kTechnical_E},
     {"nc", &kTechnical_E}, {"cdf", &kTechnical_E}, {"ttf", &kFont}, {"otf", &kFont}, {"woff", &kFont},
-    {"woff2", &kFont}, {"eot", &kFont}, {"pem", &kCertificate}, {"crt", &kCertificate}, {"cer", &kCertificate},
+    {"woff2", &kFont}, {"eot", &kFont}, {"pem", &kCertificate}, {"crt", &kCertificate}, {"cer", &kCertificate}, {"der", &kCertificate},
     {"p12", &kCertificate_S}, {"pfx", &kCertificate_S}, {"srt", &kSubtitle}, {"vtt", &kSubtitle}, {"ass", &kSubtitle},
     {"ssa", &kSubtitle}, {"sub", &kSubtitle}, {"subs", &kSubtitle},
 };

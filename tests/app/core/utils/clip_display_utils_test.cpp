@@ -19,6 +19,7 @@ TEST(ClipDisplay, TitleByContentType) {
       {"url", "HTTPS://upper.org/x", "HTTPS:"},
       {"filePath", "/Users/me/report.pdf", "report.pdf"},
       {"imagePath", "/tmp/shots/", ""},
+      {"videoPath", "/home/me/Videos/loop-3s.mp4", "loop-3s.mp4"},
       {"text", "  hello \n", "hello"},
   };
   for (const auto& [type, payload, title] : cases) EXPECT_EQ(getDisplayTitle(clipOf(type, payload)), title) << payload.toStdString();

@@ -41,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"src/types.d.ts", PreviewKind::code, "typescript", "d.ts"},
         LookupCase{"scans/brain.nii.gz", PreviewKind::technical, nullptr, "nii.gz"},
         LookupCase{"plain.gz", PreviewKind::archive, nullptr, "gz"},
+        // SQLite files open in the database pane like SQL dumps.
+        LookupCase{"/data/library.sqlite", PreviewKind::database, nullptr, "sqlite"},
+        LookupCase{"cache.DB", PreviewKind::database, nullptr, "db"},
+        LookupCase{"store.sqlite3", PreviewKind::database, nullptr, "sqlite3"},
         // Dot files and special names: the key is the language, or the name.
         LookupCase{"/work/.env.local", PreviewKind::config, "bash", "bash"},
         LookupCase{".gitignore", PreviewKind::config, "gitignore", "gitignore"},
@@ -98,7 +102,7 @@ TEST(PreviewRegistry, FlagsAndMimeTypeSitOnTheRightRows) {
 TEST(PreviewRegistry, ExtensionTableIsWholeAndConsistent) {
   int count = 0;
   const PreviewTableEntry* table = previewExtensionTable(&count);
-  EXPECT_EQ(count, 346);
+  EXPECT_EQ(count, 350);
 
   QSet<QString> keys;
   QSet<int> kinds;

@@ -201,6 +201,17 @@ ArtifactCodeType ArtifactPreviewController::classifyCode(const QString& text, co
   if (extension == QLatin1String("md") || kMarkdownExtensions.contains(extension)) return ArtifactCodeType::markdown;
   if (extension == QLatin1String("html") || extension == QLatin1String("htm")) return ArtifactCodeType::html;
   if (extension == QLatin1String("svg")) return ArtifactCodeType::svg;
+  // A file's extension decides: a Python or shell file whose comment starts
+  // with "# " is code, not a Markdown document. The registry gives HTML files
+  // the language "xml", so that key still looks for an HTML document. Content
+  // decides only for text without an extension.
+  if (extension == QLatin1String("xml") || extension == QLatin1String("xhtml")) {
+    const QString lower = text.left(4096).toLower();
+    return lower.contains(QLatin1String("<!doctype html")) || lower.contains(QLatin1String("<html"))
+               ? ArtifactCodeType::html
+               : ArtifactCodeType::plain;
+  }
+  if (!extension.isEmpty()) return ArtifactCodeType::plain;
   const QString lower = text.toLower();
   if (lower.startsWith(QLatin1String("# ")) || lower.contains(QLatin1String("\n# ")))
     return ArtifactCodeType::markdown;

@@ -62,6 +62,8 @@ class ArtifactPreviewController : public QObject {
   static QUrl safeParseUri(const QString& text);
   // "05:07", or "01:02:03" from one hour on. Negative durations read as zero.
   static QString formatDuration(std::chrono::milliseconds duration);
+  // By the extension (or language key) when there is one; by the text's
+  // content only when the key is empty.
   static ArtifactCodeType classifyCode(const QString& text, const QString& extension);
   static bool isMarkdown(const QString& text, const QString& extension);
   static bool isRenderableCode(const std::optional<QString>& text, const QString& extension);

@@ -1,5 +1,7 @@
 #include "features/triage/domain/previews/certificate_reading.h"
 
+#include "features/triage/domain/previews/der_certificate_reading.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -212,11 +214,35 @@ QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizety
   return out;
 }
 
+CertificateInfo parseDerCert(const QString& path, const QString& extension) {
+  try {
+    PreviewFile file(path);
+    const qint64 length = file.size();
+    // A certificate is a few kilobytes; a larger file is only dumped.
+    const QByteArray bytes = file.read(std::min<qint64>(length, kMaxDerBytes));
+    CertificateInfo info;
+    info.typeLabel = extension.toUpper();
+    info.fields = {{QStringLiteral("Format"), extension.toUpper()},
+                   {QStringLiteral("Encoding"), QStringLiteral("Binary (DER)")},
+                   {QStringLiteral("File Size"), formatBytes(length)}};
+    if (const auto fields = readDerCertificateFields(bytes)) info.fields.append(*fields);
+    else info.fields.append({QStringLiteral("Structure"), QStringLiteral("Not a readable X.509 certificate")});
+    info.rawPreview = hexDump(bytes.left(kDumpBytes), length);
+    return info;
+  } catch (const std::exception& error) {
+    return CertificateInfo::error(QStringLiteral("Failed to read binary certificate: ") +
+                                  QString::fromUtf8(error.what()));
+  }
+}
+
 CertificateInfo loadCertificate(const QString& path, const PreviewParseCancel* cancel) {
   try {
     if (!QFileInfo::exists(path)) return CertificateInfo::error(QStringLiteral("File not found."));
     const QString extension = previewFileExtension(path);
     if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return parseBinaryCert(path, extension);
+    // .der is binary by name; .cer and .crt files are binary as often as PEM text.
+    if (extension == QLatin1String("der") || looksLikeDer(PreviewFile(path).read(4)))
+      return parseDerCert(path, extension);
     return parsePemCert(path, extension, cancel);
   } catch (const std::exception& error) {
     return CertificateInfo::error(QStringLiteral("Failed to load certificate: ") + QString::fromUtf8(error.what()));

@@ -4,7 +4,8 @@
 // text files: their PEM blocks (counted and named, never decoded), the
 // certificate fields a text dump beside them may carry, and the start of the
 // text with the bodies of private keys marked so the view can hide them.
-// PKCS#12 files (p12, pfx): their header and a hexadecimal dump of their
+// Binary certificates (der, and cer or crt files in DER form): the fields of
+// the certificate's structure. PKCS#12 files (p12, pfx): their header and a hexadecimal dump of their
 // first 128 bytes. Blocking: call from a worker thread.
 
 #include <QByteArray>
@@ -52,6 +53,10 @@ CertificateInfo parsePemCert(const QString& path, const QString& extension,
                              const PreviewParseCancel* cancel = nullptr);
 // A PKCS#12 file.
 CertificateInfo parseBinaryCert(const QString& path, const QString& extension);
+// A certificate in binary (DER) form: its fields read from its structure,
+// and a hexadecimal dump of its start.
+inline constexpr qint64 kMaxDerBytes = 1024 * 1024;
+CertificateInfo parseDerCert(const QString& path, const QString& extension);
 
 // The first 128 bytes of `head` in lines of 16 (offset, hexadecimal, characters),
 // then "… (N more bytes)" when `totalLength` is larger.

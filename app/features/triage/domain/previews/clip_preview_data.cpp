@@ -24,7 +24,10 @@ ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QStrin
     *text += kPreviewTruncationMarker;
     state.isTruncated = true;
   }
-  const QString extension = extensionForPreviewPath(payload);
+  // Copied text has no extension, however its words end; only what names a
+  // file or an address has one.
+  const bool namesFile = contentType != QLatin1String("text") && contentType != QLatin1String("code");
+  const QString extension = namesFile ? extensionForPreviewPath(payload) : QString();
   const bool codeFile =
       contentType == QLatin1String("filePath") && resolveFileSubtype(payload) == QLatin1String("file_code");
   state.isRenderable = ArtifactPreviewController::isRenderableCode(text, extension);

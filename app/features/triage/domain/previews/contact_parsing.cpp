@@ -16,6 +16,9 @@
 namespace korvel::contact {
 namespace {
 
+// The icon of a to-do entry, which also tells it from an event.
+constexpr char kTodoIcon[] = "check_circle";
+
 constexpr auto CI = Qt::CaseInsensitive;
 constexpr int kDescriptionLimit = 200;
 
@@ -218,7 +221,7 @@ ContactEntry eventEntry(QStringView body) {
 
 ContactEntry todoEntry(QStringView body) {
   ContactEntry entry;
-  entry.icon = QStringLiteral("check_circle");
+  entry.icon = QLatin1String(kTodoIcon);
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
       entry.setField(QStringLiteral("Summary"), p.value);
@@ -331,6 +334,18 @@ QString typeNoun(ContactFileType type) {
     case ContactFileType::kml: return QStringLiteral("placemarks");
   }
   return {};
+}
+
+QString entryCountText(const ContactResult& result) {
+  if (result.type != ContactFileType::icalendar)
+    return QStringLiteral("%1 %2").arg(result.entries.size()).arg(typeNoun(result.type));
+  qsizetype todos = 0;
+  for (const ContactEntry& entry : result.entries) todos += entry.icon == QLatin1String(kTodoIcon) ? 1 : 0;
+  const qsizetype events = result.entries.size() - todos;
+  const QString eventText = QStringLiteral("%1 %2").arg(events).arg(events == 1 ? u"event" : u"events");
+  if (todos == 0) return eventText;
+  const QString todoText = QStringLiteral("%1 %2").arg(todos).arg(todos == 1 ? u"to-do" : u"to-dos");
+  return events == 0 ? todoText : eventText + QStringLiteral(", ") + todoText;
 }
 
 QString typeIcon(ContactFileType type) {

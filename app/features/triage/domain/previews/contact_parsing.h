@@ -50,6 +50,10 @@ struct ContactResult {
   static ContactResult failure(ContactFileType type, QString message) { return {type, {}, false, std::move(message)}; }
 };
 
+// The count the pane's tag and status bar show: "3 contacts"; a calendar
+// names its events and to-dos apart ("1 event, 2 to-dos").
+QString entryCountText(const ContactResult& result);
+
 // Each reader takes the file's bytes, decodes them as strict UTF-8 and never
 // throws: a failure is a result that carries its message.
 ContactResult parseVCard(QByteArrayView bytes);

@@ -50,11 +50,14 @@ QString formatNumber(qint64 count);
 // `cancel` interrupts a running statement.
 DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
-// The tables a SQL dump creates, scanned line by line: a CREATE TABLE line
-// names a table and lists its columns (split at top-level commas; PRIMARY
-// KEY, UNIQUE, CHECK, FOREIGN KEY and CONSTRAINT clauses add none), and each
-// INSERT INTO line after it counts a row. A table is recorded at an empty or
-// comment line, at the next CREATE TABLE line and at the end of the file.
+// The tables a SQL dump creates, in the order it creates them, read
+// statement by statement with quotes and comments minded: a CREATE TABLE
+// statement (over any number of lines) names a table, quoted or bare, and
+// lists its columns (PRIMARY KEY, UNIQUE, CHECK, FOREIGN KEY, KEY, INDEX and
+// CONSTRAINT clauses add none); the rows of each INSERT count for the table
+// it names (every row of a VALUES list), as do the data lines of a COPY
+// into it. Rows for a table the dump never creates (sqlite_sequence) count
+// nowhere. A table with neither columns nor rows is left out.
 DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // The whole load for a local path: "File not found.", the reader chosen by

@@ -54,10 +54,18 @@ QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* ca
       path,
       [&](QStringView line) {
         if (entries.size() >= kMaxLines) return false;
+        // Zero bytes are what a sparse or preallocated log holds where nothing
+        // was written: they are no text, and a line of nothing else is none.
+        if (line.contains(QChar(0))) {
+          QString text = line.toString();
+          text.remove(QChar(0));
+          if (!text.isEmpty()) entries << parseLogLine(text);
+          return true;
+        }
         entries << parseLogLine(line);
         return true;
       },
-      cancel, 64 * 1024);
+      cancel, 64 * 1024, kMaxLineLength);
   return entries;
 }
 

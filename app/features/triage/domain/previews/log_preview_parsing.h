@@ -17,6 +17,9 @@ class PreviewParseCancel;
 namespace log_preview {
 
 inline constexpr int kMaxLines = 500;
+// A longer line is kept only this far: one endless line (a file of zero
+// bytes, a dump written on one line) costs no more.
+inline constexpr int kMaxLineLength = 10000;
 
 // In severity order: `error` and everything after it are drawn as severe.
 enum class LogLevel { trace, debug, info, warn, error, fatal, unknown };
@@ -35,7 +38,8 @@ LogEntry parseLogLine(QStringView line);
 // The label of a level ("WARN"), empty for `unknown`.
 QString logLevelLabel(LogLevel level);
 
-// The first 500 lines of the file at `path`. Throws PreviewFileError when it
+// The first 500 lines of the file at `path`, holes of a sparse file and
+// zero bytes left out, each line cut at kMaxLineLength. Throws PreviewFileError when it
 // cannot be read and PreviewTextError for malformed UTF-8 before the cut.
 QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* cancel = nullptr);
 

@@ -1,6 +1,11 @@
 #include "features/triage/domain/previews/notebook_document.h"
 
 #include "features/triage/domain/previews/bounded_json.h"
+#include "features/triage/domain/previews/utf8_error_text.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -80,12 +85,115 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
   return entries;
 }
 
-NotebookResult parseNotebook(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  BoundedJson decoded = decodeBoundedJson(bytes);
-  if (const QString* message = std::get_if<QString>(&decoded))
-    return NotebookResult::failure(QStringLiteral("JSON parse error: ") + *message);
-  const OrderedJson& root = *std::get<std::shared_ptr<const OrderedJson>>(decoded);
+namespace {
+
+class TooDeep : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool oneOf(const std::string& key, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (key == name) return true;
+  return false;
+}
+
+// Decides, event by event, what of a notebook's JSON is kept: the kernel's
+// names, the first cells with the members the pane reads, and of their
+// outputs only what the pane names. Pictures and HTML in outputs (most of a
+// large notebook's bytes) are kept as empty strings, so their presence still
+// shows; cells past the shown ones, widget state and other metadata are
+// skipped as they are read instead of being built and thrown away.
+class NotebookFilter {
+ public:
+  bool operator()(int depth, OrderedJson::parse_event_t event, OrderedJson& parsed) {
+    using E = OrderedJson::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        if (depth >= kMaxPreviewJsonDepth)
+          throw TooDeep("nesting is deeper than " + std::to_string(kMaxPreviewJsonDepth) + " levels");
+        if (depth == pendingKeyDepth_ && !pendingKeyKept_) {
+          pendingKeyDepth_ = -1;
+          return false;  // the value of a member that is skipped: not built at all
+        }
+        pendingKeyDepth_ = -1;
+        if (depth == 2 && inCells()) return startCell(event == E::object_start);
+        return true;
+      case E::object_end:
+      case E::array_end:
+        if (depth == 2 && inCells()) return cellKept_;
+        return true;
+      case E::key: {
+        const std::string& key = parsed.get_ref<const std::string&>();
+        keys_.resize(depth + 1);
+        keys_[depth] = key;
+        pendingKeyDepth_ = depth;
+        pendingKeyKept_ = keepsMember(depth, key);
+        return pendingKeyKept_;
+      }
+      case E::value:
+        pendingKeyDepth_ = -1;
+        if (depth == 2 && inCells()) {
+          ++cellCount_;  // a cell that is no object takes no place among the shown
+          return false;
+        }
+        if (depth >= 6 && inOutputs() && keys_.size() > 6 && keys_[5] == "data" && keys_[6] != "text/plain" &&
+            parsed.is_string())
+          parsed = std::string();
+        return true;
+    }
+    return true;
+  }
+
+  qsizetype cellCount() const { return cellCount_; }
+
+ private:
+  bool inCells() const { return keys_.size() > 1 && keys_[1] == "cells"; }
+  bool inOutputs() const { return inCells() && keys_.size() > 3 && keys_[3] == "outputs"; }
+
+  bool keepsMember(int depth, const std::string& key) const {
+    if (depth == 1) return oneOf(key, {"metadata", "cells"});
+    if (depth == 2 && keys_[1] == "metadata") return oneOf(key, {"kernelspec", "language_info"});
+    if (depth == 3 && inCells()) return oneOf(key, {"cell_type", "source", "execution_count", "outputs"});
+    if (depth == 5 && inOutputs()) return oneOf(key, {"output_type", "text", "data", "ename", "evalue"});
+    return true;
+  }
+
+  bool startCell(bool isObject) {
+    ++cellCount_;
+    cellKept_ = isObject && keptCells_ < kNotebookCellsShown;
+    if (cellKept_) ++keptCells_;
+    return cellKept_;
+  }
+
+  std::vector<std::string> keys_;  // the member names on the way down, by depth
+  int pendingKeyDepth_ = -1;       // the depth of a member whose value comes next
+  bool pendingKeyKept_ = true;
+  qsizetype cellCount_ = 0;
+  int keptCells_ = 0;
+  bool cellKept_ = false;
+};
+
+}  // namespace
+
+NotebookResult parseNotebook(const QString& text) { return parseNotebookBytes(text.toUtf8()); }
+
+NotebookResult parseNotebookBytes(QByteArrayView bytes) {
+  NotebookFilter filter;
+  OrderedJson root;
+  try {
+    root = OrderedJson::parse(
+        bytes.data(), bytes.data() + bytes.size(),
+        [&filter](int depth, OrderedJson::parse_event_t event, OrderedJson& parsed) {
+          return filter(depth, event, parsed);
+        },
+        true, false);
+  } catch (const std::exception& error) {
+    if (const std::optional<QString> utf8 = utf8ErrorText(bytes))
+      return NotebookResult::failure(QStringLiteral("Failed to parse notebook: ") + *utf8);
+    return NotebookResult::failure(QStringLiteral("JSON parse error: ") + jsonErrorText(error));
+  }
   if (!root.is_object()) return NotebookResult::failure(QStringLiteral("Invalid notebook structure."));
   try {
     NotebookResult result;
@@ -121,8 +229,8 @@ NotebookResult parseNotebook(const QString& text) {
       shown.language = *result.language;
       result.cells << std::move(shown);
     }
-    result.totalCells = qsizetype(cells->size());
-    result.truncated = cells->size() > size_t(kNotebookCellsShown);
+    result.totalCells = filter.cellCount();
+    result.truncated = filter.cellCount() > kNotebookCellsShown;
     return result;
   } catch (const std::exception& error) {
     return NotebookResult::failure(QStringLiteral("JSON parse error: ") + jsonErrorText(error));

@@ -7,6 +7,7 @@
 // named by a placeholder. Parsing never throws: every problem is a result
 // that carries the message.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,11 @@ struct NotebookResult {
 };
 
 NotebookResult parseNotebook(const QString& text);
+// The same from the file's bytes, read as they are: only what the pane shows
+// is built, so a notebook of many megabytes of pictures costs little more
+// than one pass over its bytes. Malformed UTF-8 gives "Failed to parse
+// notebook: invalid UTF-8 at byte N".
+NotebookResult parseNotebookBytes(QByteArrayView bytes);
 
 // The display entries of a code cell's output list.
 QStringList extractNotebookOutputs(const OrderedJson& outputs);

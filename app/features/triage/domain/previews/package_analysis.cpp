@@ -31,6 +31,8 @@ PackageKind packageKindOf(const QString& extension) {
       {"app", "macOS Application Bundle", "macOS", false},
       {"jar", "Java Archive", "JVM", true},
       {"war", "Web Application Archive", "JVM", true},
+      // A wheel is a ZIP of the package's files: listed like a Java archive.
+      {"whl", "Python Wheel", "Python", true},
       {"cab", "Microsoft Cabinet", "Windows", false},
   };
   for (const Row& row : kRows)

@@ -62,6 +62,21 @@ QByteArray PreviewFile::read(qint64 maxBytes) {
   return buffer;
 }
 
+qint64 PreviewFile::skipHole() {
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  if (here < 0) return 0;
+  off_t data = ::lseek(fd_, here, SEEK_DATA);
+  if (data < 0) {
+    if (errno != ENXIO) {  // no word on holes here: read on as before
+      ::lseek(fd_, here, SEEK_SET);
+      return 0;
+    }
+    data = ::lseek(fd_, 0, SEEK_END);  // nothing but a hole up to the end
+    if (data < 0) return 0;
+  }
+  return qint64(data - here);
+}
+
 int PreviewFile::releaseDescriptor() { return std::exchange(fd_, -1); }
 
 QByteArray readPreviewFileBytes(const QString& path, qint64 maxBytes) {

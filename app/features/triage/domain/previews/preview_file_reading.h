@@ -30,6 +30,11 @@ class PreviewFile {
   qint64 size() const { return size_; }
   // Up to `maxBytes` further bytes; empty at the end of the file.
   QByteArray read(qint64 maxBytes);
+  // Moves past a hole of a sparse file (a run of blocks never written, read
+  // as zero bytes) to the next data, or to the end when only a hole is left.
+  // Returns the bytes skipped; 0 when the file is not at a hole or the file
+  // system does not tell holes apart.
+  qint64 skipHole();
   // Hands the open descriptor to the caller, who closes it; this object then holds none.
   int releaseDescriptor();
 

@@ -11,11 +11,14 @@ QString malformedUtf8Message(qint64 offset) {
 }
 
 bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const PreviewParseCancel* cancel,
-                      qint64 pieceSize) {
+                      qint64 pieceSize, qsizetype maxLineLength) {
   PreviewFile file(path);
   StrictUtf8LineReader reader;
+  reader.setMaxLineLength(maxLineLength);
   for (;;) {
     if (cancel && cancel->isCancelled()) return false;
+    // The holes of a sparse file are no text: they are stepped over, not read.
+    file.skipHole();
     const QByteArray piece = file.read(pieceSize);
     if (piece.isEmpty()) break;
     if (!reader.feed(piece, sink)) {

@@ -24,12 +24,14 @@ class PreviewTextError : public std::runtime_error {
 // Receives each line without its line end; returns false when it wants no more.
 using PreviewLineSink = std::function<bool(QStringView line)>;
 
-// Hands every line of the file at `path` to `sink`, in order. Returns true
+// Hands every line of the file at `path` to `sink`, in order. The holes of
+// a sparse file are skipped, not read as runs of zero bytes; `maxLineLength`
+// (when positive) keeps only that many characters of each line. Returns true
 // when the whole file was read, false when the sink or `cancel` stopped it.
 // Throws PreviewFileError when the file cannot be read and PreviewTextError
 // when its bytes are not well-formed UTF-8 (found before the sink stopped).
 bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const PreviewParseCancel* cancel = nullptr,
-                      qint64 pieceSize = 1 << 20);
+                      qint64 pieceSize = 1 << 20, qsizetype maxLineLength = 0);
 
 // The message of malformed UTF-8 found at byte `offset`.
 QString malformedUtf8Message(qint64 offset);

@@ -142,14 +142,19 @@ bool StrictUtf8LineReader::emitText(QStringView text, const LineSink& sink) {
       }
     }
     if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
-    line_ += text.mid(start, i - start);
+    append(text.mid(start, i - start));
     const QString line = std::exchange(line_, QString());
     if (!deliver(line, sink)) return false;
     afterCarriageReturn_ = c == QLatin1Char('\r');
     start = i + 1;
   }
-  line_ += text.mid(start);
+  append(text.mid(start));
   return true;
+}
+
+void StrictUtf8LineReader::append(QStringView text) {
+  if (maxLineLength_ > 0) text = text.first(qMin(text.size(), qMax<qsizetype>(0, maxLineLength_ - line_.size())));
+  line_ += text;
 }
 
 bool StrictUtf8LineReader::deliver(QStringView line, const LineSink& sink) {

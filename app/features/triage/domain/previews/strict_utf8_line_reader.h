@@ -43,6 +43,11 @@ class StrictUtf8LineReader {
   // Returns false when the input was malformed.
   bool finish(const LineSink& sink, bool cutShort = false);
 
+  // Keeps at most `characters` of each line (0: all); the rest of a longer
+  // line is decoded and checked but not kept, so one endless line costs no
+  // more memory than the cap.
+  void setMaxLineLength(qsizetype characters) { maxLineLength_ = characters; }
+
   bool failed() const { return failed_; }
   bool stopped() const { return stopped_; }
   // The offset of the first malformed byte, counted from the first byte fed.
@@ -51,9 +56,11 @@ class StrictUtf8LineReader {
  private:
   bool emitText(QStringView text, const LineSink& sink);
   bool deliver(QStringView line, const LineSink& sink);
+  void append(QStringView text);
 
   QByteArray pending_;  // the start of a character cut by the end of a piece
   QString line_;        // the current line's text so far
+  qsizetype maxLineLength_ = 0;
   bool afterCarriageReturn_ = false;
   bool failed_ = false;
   bool stopped_ = false;

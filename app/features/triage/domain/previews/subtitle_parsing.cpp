@@ -25,6 +25,94 @@ std::optional<std::pair<QString, QString>> timing(QStringView line) {
   return std::pair{line.first(arrow).trimmed().toString(), line.mid(arrow + kArrow.size()).trimmed().toString()};
 }
 
+// Whether `text` at `at` opens a markup tag: "<i>", "</b>", "<font color=x>",
+// WebVTT's "<c.red>", "<v Ada>" and "<00:00:01.000>". A "<" before a blank
+// or a digit-less comparison ("a < b") is text.
+qsizetype tagEnd(QStringView text, qsizetype at) {
+  if (at + 1 >= text.size()) return -1;
+  const QChar next = text[at + 1];
+  if (!(next.isLetterOrNumber() || next == QLatin1Char('/'))) return -1;
+  for (qsizetype i = at + 1; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('>')) return i;
+    if (c == QLatin1Char('<') || c == QLatin1Char('\n')) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+QString cueDisplayText(QStringView text, CueMarkup markup) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (markup == CueMarkup::substationAlpha) {
+      if (c == QLatin1Char('{')) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+        if (close > i) {
+          i = close;  // an override block or a comment: never shown
+          continue;
+        }
+      }
+      if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+        const QChar code = text[i + 1];
+        if (code == QLatin1Char('N') || code == QLatin1Char('n')) {
+          shown += QLatin1Char('\n');
+          ++i;
+          continue;
+        }
+        if (code == QLatin1Char('h')) {
+          shown += QChar(0x00A0);
+          ++i;
+          continue;
+        }
+      }
+      shown += c;
+      continue;
+    }
+    if (c == QLatin1Char('<')) {
+      if (const qsizetype end = tagEnd(text, i); end > i) {
+        i = end;
+        continue;
+      }
+    }
+    // SubRip files often carry a position code of the other format ("{\an8}").
+    if (c == QLatin1Char('{') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\\')) {
+      const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+      if (close > i) {
+        i = close;
+        continue;
+      }
+    }
+    if (c == QLatin1Char('&') && markup == CueMarkup::webVtt) {
+      static const std::pair<QLatin1StringView, QChar> kEntities[] = {
+          {QLatin1StringView("&amp;"), QLatin1Char('&')},  {QLatin1StringView("&lt;"), QLatin1Char('<')},
+          {QLatin1StringView("&gt;"), QLatin1Char('>')},   {QLatin1StringView("&nbsp;"), QChar(0x00A0)},
+          {QLatin1StringView("&lrm;"), QChar(0x200E)},     {QLatin1StringView("&rlm;"), QChar(0x200F)},
+      };
+      bool replaced = false;
+      for (const auto& [entity, character] : kEntities) {
+        if (text.mid(i).startsWith(entity)) {
+          shown += character;
+          i += entity.size() - 1;
+          replaced = true;
+          break;
+        }
+      }
+      if (replaced) continue;
+    }
+    shown += c;
+  }
+  if (shown == text) return shown;
+  // Lines left empty by a removed tag go too.
+  QStringList lines = shown.split(QLatin1Char('\n'));
+  lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+  return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
 // Blocks are separated by empty lines: number, timing, then the text lines.
 // Lines holding only white space belong to their block but are dropped.
 class SrtParser final : public SubtitleParser {
@@ -52,7 +140,8 @@ class SrtParser final : public SubtitleParser {
     bool ok = false;
     qint64 index = block[0].trimmed().toLongLong(&ok);
     if (!ok) index = entries_.size() + 1;
-    entries_ << SubtitleEntry{index, times->first, times->second, block.mid(2).join(QLatin1Char('\n'))};
+    entries_ << SubtitleEntry{index, times->first, times->second,
+                              cueDisplayText(block.mid(2).join(QLatin1Char('\n')), CueMarkup::subRip)};
   }
 
   QStringList block_;
@@ -95,7 +184,8 @@ class VttParser final : public SubtitleParser {
     inCue_ = false;
     const QStringList text = std::exchange(text_, {});
     if (text.isEmpty()) return;  // a cue without text uses up no number
-    entries_ << SubtitleEntry{entries_.size() + 1, times_.first, times_.second, text.join(QLatin1Char('\n'))};
+    entries_ << SubtitleEntry{entries_.size() + 1, times_.first, times_.second,
+                              cueDisplayText(text.join(QLatin1Char('\n')), CueMarkup::webVtt)};
   }
 
   bool started_ = false;
@@ -121,7 +211,7 @@ class AssParser final : public SubtitleParser {
       text += QLatin1Char(',');
       text += fields[i];
     }
-    text = text.trimmed();
+    text = cueDisplayText(text.trimmed(), CueMarkup::substationAlpha).trimmed();
     if (start.isEmpty() || end.isEmpty() || text.isEmpty()) return true;
     entries_ << SubtitleEntry{entries_.size() + 1, start, end, text};
     return entries_.size() < kMaxEntries;

@@ -25,7 +25,7 @@ struct SubtitleEntry {
   qint64 index = 0;  // the cue's number as shown
   QString start;     // as written, trimmed
   QString end;       // as written, trimmed; in WebVTT with the cue settings after it
-  QString text;      // the cue's lines joined by line feeds
+  QString text;      // the cue's lines as shown (markup removed), joined by line feeds
   bool operator==(const SubtitleEntry&) const = default;
 };
 
@@ -37,6 +37,15 @@ struct SubtitleResult {
 
   static SubtitleResult failure(QString message) { return {{}, {}, std::move(message)}; }
 };
+
+enum class CueMarkup { subRip, webVtt, substationAlpha };
+
+// A cue's text as a reader sees it: SubRip and WebVTT tags ("<i>", "<font
+// color=…>", "<c.red>", "<v Ada>", timestamps) and SubRip's stray "{\an8}"
+// codes removed, WebVTT's character references decoded; in SubStation
+// Alpha the override blocks removed and "\N" made a line break. Lines that
+// end up empty go.
+QString cueDisplayText(QStringView text, CueMarkup markup);
 
 // A parser fed one line at a time (without its line end). `line` returns
 // false once it has all the cues it takes.

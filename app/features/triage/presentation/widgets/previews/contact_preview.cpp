@@ -123,7 +123,7 @@ QStringList ContactArtifactPreview::tagTexts() const {
 
 QString ContactArtifactPreview::countText() const {
   if (!result_ || result_->error) return QString();
-  return QStringLiteral("%1 %2").arg(result_->entries.size()).arg(contact::typeNoun(result_->type));
+  return contact::entryCountText(*result_);
 }
 
 QWidget* ContactArtifactPreview::makeBody(QWidget* parent) {

@@ -152,6 +152,7 @@ ExternalHandoffArtifactPreview::ExternalHandoffArtifactPreview(const ClipEvent& 
   source_ = clip_utils::previewSourceForPayload(clip.payload);
   isWeb_ = isWebAddress(source_);
   if (!isWeb_) localPath_ = clip_utils::normalizedLocalPath(source_);
+  recognised_ = spec && spec->kind != PreviewKind::unknown;
   pairs_ = {
       {QStringLiteral("Kind"), spec ? previewKindName(spec->kind) : QStringLiteral("unknown")},
       {QStringLiteral("Extension"), extensionKey.isEmpty() ? QStringLiteral("unknown") : extensionKey},
@@ -177,10 +178,13 @@ QWidget* ExternalHandoffArtifactPreview::makeBody(QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // Only a format the registry knows is called recognised; anything else says so.
   column->addWidget(new ArtifactNotice(
       QStringLiteral("open_in_new"),
-      QStringLiteral("This format is registered and recognized, but native preview is the better path for this "
-                     "artifact."),
+      recognised_ ? QStringLiteral("This format is registered and recognized, but native preview is the better path "
+                                   "for this artifact.")
+                  : QStringLiteral("This format is not recognised. Korvel shows what it knows about the file; open "
+                                   "it in its own application to see its content."),
       body));
   column->addSpacing(14);
   column->addWidget(new HandoffMetadataGrid(pairs_, localPath_, body));

@@ -66,6 +66,7 @@ class ExternalHandoffArtifactPreview : public QWidget {
 
   QString source_;
   bool isWeb_ = false;
+  bool recognised_ = false;
   std::optional<QString> localPath_;
   std::optional<QString> previewText_;
   HandoffMetadataGrid::Pairs pairs_;

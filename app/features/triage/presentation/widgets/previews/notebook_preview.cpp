@@ -32,10 +32,8 @@ NotebookResult loadNotebookFile(const QString& path) {
   if (!QFileInfo::exists(path)) return NotebookResult::failure(QStringLiteral("File not found."));
   const QString prefix = QStringLiteral("Failed to parse notebook: ");
   try {
-    const QByteArray bytes = readPreviewFileBytes(path);
-    const std::optional<QString> text = decodeStrictUtf8(bytes);
-    if (!text) return NotebookResult::failure(prefix + utf8ErrorText(bytes).value_or(QStringLiteral("invalid UTF-8")));
-    return parseNotebook(*text);
+    // The bytes go to the reader as they are: no decoded copy of a large file is made.
+    return parseNotebookBytes(readPreviewFileBytes(path));
   } catch (const std::exception& error) {
     return NotebookResult::failure(prefix + QString::fromUtf8(error.what()));
   }

@@ -115,9 +115,21 @@ void PdfArtifactPreview::showBytes(const QByteArray& bytes) {
   viewer_ = viewer;
   view_->showPage(page);
   connect(document, &QPdfDocument::statusChanged, this, [this, document](QPdfDocument::Status status) {
-    if (status == QPdfDocument::Status::Error && document == document_) showFailure(QStringLiteral("Unreadable PDF"));
+    if (status == QPdfDocument::Status::Error && document == document_) showUnreadable(document->error());
   });
   document->load(buffer);
+}
+
+// The bytes arrived but are no PDF the reader can show: the file is there,
+// so the notice speaks of its content, not of its whereabouts.
+void PdfArtifactPreview::showUnreadable(QPdfDocument::Error error) {
+  viewer_ = nullptr;
+  document_ = nullptr;
+  const bool locked =
+      error == QPdfDocument::Error::IncorrectPassword || error == QPdfDocument::Error::UnsupportedSecurityScheme;
+  view_->showFailure(QStringLiteral("error"),
+                     locked ? QStringLiteral("This PDF is protected by a password, so its pages cannot be shown here.")
+                            : QStringLiteral("This PDF cannot be read: the file is damaged or incomplete."));
 }
 
 void PdfArtifactPreview::showFailure(const QString& error) {

@@ -8,6 +8,7 @@
 // bring it back here; every other failure shows one fixed notice.
 
 #include <QByteArray>
+#include <QPdfDocument>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +16,6 @@
 
 #include "core/database/korvel_tables.g.h"
 
-class QPdfDocument;
 class QPdfView;
 
 namespace korvel {
@@ -48,6 +48,7 @@ class PdfArtifactPreview : public QWidget {
   void load();
   void showBytes(const QByteArray& bytes);
   void showFailure(const QString& error);
+  void showUnreadable(QPdfDocument::Error error);
 
   ProviderContainer& container_;
   ClipEvent clip_;

@@ -211,7 +211,7 @@ QStringList TableGridView::shownLines(int row, int column) const {
 }
 
 void TableGridView::measure() {
-  columnWidths_.clear();
+  naturalWidths_.clear();
   for (int c = 0; c < headers_.size(); ++c) {
     int widest = widestLine(headers_[c], style_.headerFont);
     for (const QStringList& row : rows_)
@@ -219,9 +219,44 @@ void TableGridView::measure() {
     int width = widest + 2 * kPadX + 1;
     if (style_.minColumnWidth > 0) width = qMax(width, style_.minColumnWidth);
     if (style_.maxColumnWidth > 0) width = qMin(width, style_.maxColumnWidth);
-    columnWidths_ << width;
-    table_->horizontalHeader()->resizeSection(c, width);
+    naturalWidths_ << width;
   }
+  columnWidths_.clear();
+  spreadColumns();
+}
+
+bool TableGridView::verticalBarShown() const {
+  if (style_.scrollBars == Qt::ScrollBarAlwaysOn) return true;
+  if (style_.scrollBars == Qt::ScrollBarAlwaysOff) return false;
+  int content = headerHeight_;
+  for (int h : rowHeights_) content += h;
+  return content + 2 * kBorder > style_.maxHeight;
+}
+
+void TableGridView::spreadColumns() {
+  int natural = 0;
+  for (int w : naturalWidths_) natural += w;
+  const int barWidth = verticalBarShown() ? table_->verticalScrollBar()->sizeHint().width() : 0;
+  const int room = width() - 2 * kBorder - barWidth;
+  QList<int> widths = naturalWidths_;
+  // A few narrow columns share the room left over in proportion to their
+  // widths, so the grid spans the pane instead of a corner of it.
+  if (natural > 0 && room > natural) {
+    int given = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+      const int extra = c + 1 == widths.size() ? room - natural - given
+                                               : int(qint64(room - natural) * naturalWidths_[c] / natural);
+      widths[c] += extra;
+      given += extra;
+    }
+  }
+  if (widths == columnWidths_) return;
+  columnWidths_ = widths;
+  for (int c = 0; c < columnWidths_.size(); ++c) table_->horizontalHeader()->resizeSection(c, columnWidths_[c]);
+  measureRows();
+}
+
+void TableGridView::measureRows() {
   const auto linesOf = [this](int row, int lines) {
     for (int c = 0; c < headers_.size(); ++c) lines = qMax(lines, int(shownLines(row, c).size()));
     return lines;
@@ -240,7 +275,7 @@ void TableGridView::measure() {
 
 QSize TableGridView::sizeHint() const {
   int width = 2 * kBorder;
-  for (int w : columnWidths_) width += w;
+  for (int w : naturalWidths_) width += w;
   return {width, height()};
 }
 
@@ -263,6 +298,7 @@ void TableGridView::fitHeight() {
 
 void TableGridView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  spreadColumns();
   fitHeight();
 }
 

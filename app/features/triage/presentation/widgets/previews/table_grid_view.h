@@ -44,7 +44,9 @@ class TableGridView : public QWidget {
   // The lines a cell shows at its column's width (row -1: the header), the
   // last one cut with "…" when the text goes on.
   QStringList shownLines(int row, int column) const;
+  // The column's width as shown, and the width its own text asks for (within the style's bounds).
   int columnWidth(int column) const;
+  int naturalColumnWidth(int column) const { return naturalWidths_.value(column); }
 
   QSize sizeHint() const override;
 
@@ -68,6 +70,11 @@ class TableGridView : public QWidget {
 
   const QString& cellText(int row, int column) const;
   void measure();
+  // Widens the columns to fill the grid when their own widths leave room,
+  // then measures the rows again at those widths.
+  void spreadColumns();
+  void measureRows();
+  bool verticalBarShown() const;
   void fitHeight();
   void applyLook();
 
@@ -75,7 +82,8 @@ class TableGridView : public QWidget {
   QList<QStringList> rows_;
   TableGridStyle style_;
   Colors colors_;
-  QList<int> columnWidths_;
+  QList<int> naturalWidths_;  // each column's width from its widest text, within the style's bounds
+  QList<int> columnWidths_;   // as shown: the natural widths, spread over a wider grid
   QList<int> rowHeights_;
   int headerHeight_ = 0;
   QTableView* table_ = nullptr;

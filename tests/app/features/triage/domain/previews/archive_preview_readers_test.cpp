@@ -270,8 +270,8 @@ TEST(PackageAnalysis, KindsComeFromTheExtensionAlone) {
       {"disk.dmg", "x", "macOS Disk Image", "macOS"},
       {"site.war", jar, "Web Application Archive", "JVM"},
       {"data.cab", "x", "Microsoft Cabinet", "Windows"},
+      {"pkg.whl", jar, "Python Wheel", "Python"},
       // ZIP archives all the same, but not listed.
-      {"pkg.whl", jar, "Package", "Unknown"},
       {"app.ear", jar, "Package", "Unknown"},
       {"lib.nupkg", jar, "Package", "Unknown"},
       {"libx.so", "x", "Package", "Unknown"},
@@ -284,7 +284,8 @@ TEST(PackageAnalysis, KindsComeFromTheExtensionAlone) {
     EXPECT_EQ(load.info->packageType, c.type);
     EXPECT_EQ(load.info->platform, c.platform);
     EXPECT_EQ(load.info->fileSize, c.bytes.size());
-    EXPECT_EQ(load.info->contents.isEmpty(), QString(c.type) != "Web Application Archive");
+    EXPECT_EQ(load.info->contents.isEmpty(),
+              QString(c.type) != "Web Application Archive" && QString(c.type) != "Python Wheel");
   }
   // A bundle is a folder: its kind and platform, no size.
   for (const QString& path : {files.path("Korvel.app"), files.path("Korvel.app/")}) {

@@ -145,7 +145,13 @@ TEST(PreviewStateTest, LongTextIsCutWithTheMarkerAndClassified) {
     bool isRenderable;
   };
   const Case cases[] = {
-      {"# Title\nbody", "notes.txt", "filePath", false, true},
+      // A file's extension decides; the content only speaks for copied text.
+      {"# Title\nbody", "notes.txt", "filePath", false, false},
+      {"# Title\nbody", "a note", "text", false, true},
+      {"# set up the path\nimport os\n", "/src/tool.py", "filePath", true, false},
+      {"#!/bin/sh\n# deploy\nmake\n", "/src/deploy.sh", "filePath", true, false},
+      {"# settings\nkey: 1\n", "/etc/app.yaml", "filePath", true, false},
+      {"# Title\nbody", "/docs/README.md", "filePath", false, true},
       {"some **bold** text", "notes.txt", "filePath", false, false},
       {"see **this** [link](https://x.org)", "a note", "text", false, true},
       {"class Foo:", "notes.txt", "filePath", true, false},
@@ -186,7 +192,9 @@ TEST(PreviewHelpersTest, DurationsUriAndCodeClassification) {
   const Case cases[] = {
       {"plain words", "md", T::markdown},         {"plain", "markdown", T::markdown},
       {"x", "html", T::html},                     {"x", "htm", T::html},
-      {"x", "svg", T::svg},                       {"# heading", "txt", T::markdown},
+      {"x", "svg", T::svg},                       {"# heading", "txt", T::plain},
+      {"# comment\nx = 1", "python", T::plain},  {"# comment", "ruby", T::plain},
+      {"<html><body>", "xml", T::html},          {"<root># x</root>", "xml", T::plain},
       {"intro\n# heading", "", T::markdown},      {"#no space", "", T::plain},
       {"**b** and [a](b)", "", T::markdown},      {"**b** only", "", T::plain},
       {"<HTML><body>", "", T::html},               {"<!doctype html>", "", T::html},
@@ -195,7 +203,8 @@ TEST(PreviewHelpersTest, DurationsUriAndCodeClassification) {
     EXPECT_EQ(ArtifactPreviewController::classifyCode(c.text, c.extension), c.type) << c.text << " ." << c.extension;
   EXPECT_FALSE(ArtifactPreviewController::isRenderableCode(std::nullopt, "md"));
   EXPECT_FALSE(ArtifactPreviewController::isRenderableCode(QString(), "md"));
-  EXPECT_TRUE(ArtifactPreviewController::isMarkdown("# x", "txt"));
+  EXPECT_FALSE(ArtifactPreviewController::isMarkdown("# x", "txt"));
+  EXPECT_TRUE(ArtifactPreviewController::isMarkdown("# x", ""));
 }
 
 }  // namespace

@@ -176,11 +176,16 @@ TEST_F(CertificateFiles, TextIsCutAndFailuresKeepTheirPrefix) {
   EXPECT_EQ(loadCertificate(files.write("long.pem", pem)).rawPreview->size(), 3000);
   EXPECT_EQ(loadCertificate(files.write("plain.cer", QByteArray(2500, 'p'))).rawPreview->size(), 2000);
 
+  // A certificate in DER form is read as one; other bytes that are no text fail as PEM.
   const CertificateInfo der = loadCertificate(files.write("leaf.cer", fixtureBytes("leaf.cer")));
-  ASSERT_TRUE(der.errorMessage);
-  EXPECT_TRUE(der.errorMessage->startsWith("Failed to parse PEM file: Invalid UTF-8 data at byte"))
-      << der.errorMessage->toStdString();
-  EXPECT_EQ(der.typeLabel, "Unknown");
+  EXPECT_FALSE(der.errorMessage);
+  EXPECT_EQ(der.field("Encoding"), "Binary (DER)");
+  EXPECT_EQ(der.field("Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Leaf");
+  const CertificateInfo binary = loadCertificate(files.write("odd.pem", QByteArray("\xff\xfe\x01 not text")));
+  ASSERT_TRUE(binary.errorMessage);
+  EXPECT_TRUE(binary.errorMessage->startsWith("Failed to parse PEM file: Invalid UTF-8 data at byte"))
+      << binary.errorMessage->toStdString();
+  EXPECT_EQ(binary.typeLabel, "Unknown");
   EXPECT_EQ(loadCertificate(files.path("gone.pem")).errorMessage, QString("File not found."));
 
   // A closed pane's read stops; nobody sees the result.

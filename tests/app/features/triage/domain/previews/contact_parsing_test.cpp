@@ -85,6 +85,21 @@ TEST(ICalendarReader, EventsThenTodosUnderOneCap) {
   EXPECT_FALSE(small.truncated);
 }
 
+// The count shown above the cards names to-dos apart from events.
+TEST(ICalendarReader, CountTextTellsEventsFromTodos) {
+  const struct {
+    QByteArray text;
+    const char* count;
+  } cases[] = {
+      {event("SUMMARY:A\n") + todo("SUMMARY:B\n"), "1 event, 1 to-do"},
+      {event("SUMMARY:A\n") + event("SUMMARY:B\n") + todo("SUMMARY:C\n") + todo("SUMMARY:D\n"), "2 events, 2 to-dos"},
+      {todo("SUMMARY:C\n"), "1 to-do"},
+      {event("SUMMARY:A\n").repeated(3), "3 events"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entryCountText(parseICalendar(c.text)), c.count) << c.count;
+  EXPECT_EQ(entryCountText(parseVCard("BEGIN:VCARD\nFN:A\nEND:VCARD\n")), "1 contacts");
+}
+
 TEST(ICalendarReader, EventFields) {
   const QByteArray longText = QByteArray("x").repeated(250);
   const ContactResult result = parseICalendar(event(

@@ -185,24 +185,47 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"ColumnsNamedLikeKeywords",
                  "CREATE TABLE k (unique_id INT, checked INT, primary_key TEXT);\n",
                  {{"k", 0, 3, {"unique_id", "checked", "primary_key"}}}},
-        // Columns on the lines after CREATE TABLE are not read; its INSERT lines still count.
+        // A list over several lines is read whole; a comment inside it adds nothing.
         DumpCase{"MultiLineCreate",
-                 "CREATE TABLE t (\n  id INTEGER,\n  name TEXT\n);\nINSERT INTO t VALUES (1, 'a');\n",
-                 {{"t", 1, 0, {}}}},
-        DumpCase{"CommentsRecordAndARepeatKeepsItsPlace",
+                 "CREATE TABLE t (\n  id INTEGER, -- the author's key\n  name TEXT\n);\nINSERT INTO t VALUES (1, 'a');\n",
+                 {{"t", 1, 2, {"id", "name"}}}},
+        DumpCase{"ARepeatedCreateStartsAfreshInItsPlace",
                  "-- dump\nCREATE TABLE 'a' (x);\nINSERT INTO a VALUES (1);\n-- next\nCREATE TABLE b (y);\n\n"
                  "CREATE TABLE a (x, z);\nINSERT INTO a VALUES (1, 2);\nINSERT INTO a VALUES (3, 4);\n",
                  {{"a", 2, 2, {"x", "z"}}, {"b", 0, 1, {"y"}}}},
-        // INSERT lines count for the table created last, whatever table they name.
-        DumpCase{"InsertsCountForTheLastCreatedTable",
-                 "INSERT INTO a VALUES (1);\ncreate table lower (x);\nCREATE TABLE t (x);\r\n"
-                 "insert into t values (1);\r\nINSERT INTO elsewhere VALUES (1);\r\n",
-                 {{"t", 1, 1, {"x"}}}}),
+        // What sqlite3 writes: a quoted name with a blank, and the AUTOINCREMENT
+        // counter's row for sqlite_sequence, which is no row of the table.
+        DumpCase{"SqliteDumpWithQuotedNameAndSequence",
+                 "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n"
+                 "CREATE TABLE IF NOT EXISTS \"book list\"(id INTEGER PRIMARY KEY AUTOINCREMENT, \"first name\" TEXT, "
+                 "[year] INT);\n"
+                 "INSERT INTO \"book list\" VALUES(1,'It''s (1)',1999);\nINSERT INTO \"book list\" VALUES(2,'b;c',2001);\n"
+                 "DELETE FROM sqlite_sequence;\nINSERT INTO sqlite_sequence VALUES('book list',2);\nCOMMIT;\n",
+                 {{"book list", 2, 3, {"id", "first name", "year"}}}},
+        // Rows count for the table they name, whatever its case; a string that
+        // runs over lines hides its lines; a trigger's body inserts nothing.
+        DumpCase{"RowsCountForTheTableTheyName",
+                 "INSERT INTO a VALUES (1);\nCREATE TABLE t (x);\r\nCREATE TABLE log (m);\n"
+                 "insert into T values ('first\nINSERT INTO t VALUES (9);\n');\r\nINSERT INTO elsewhere VALUES (1);\r\n"
+                 "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n  INSERT INTO log VALUES ('x');\nEND;\n"
+                 "INSERT INTO log VALUES ('y');\n",
+                 {{"t", 1, 1, {"x"}}, {"log", 1, 1, {"m"}}}},
+        // MySQL: backquoted names, several rows per INSERT, backslash escapes.
+        DumpCase{"MysqlExtendedInserts",
+                 "/*!40101 SET NAMES utf8mb4 */;\nCREATE TABLE `order items` (\n  `id` int NOT NULL,\n"
+                 "  `note` varchar(20),\n  PRIMARY KEY (`id`),\n  KEY `n` (`note`)\n) ENGINE=InnoDB;\n"
+                 "INSERT INTO `order items` VALUES (1,'a\\'),(b'),(2,'(c)'),(3,NULL);\n",
+                 {{"order items", 3, 2, {"id", "note"}}}},
+        // PostgreSQL: a qualified name and the rows of a COPY.
+        DumpCase{"PostgresCopy",
+                 "CREATE TABLE public.books (\n    id integer NOT NULL,\n    title text\n);\n"
+                 "COPY public.books (id, title) FROM stdin;\n1\tDune\n2\tEmma\n\\.\n",
+                 {{"books", 2, 2, {"id", "title"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqlDumpFailures, NoTablesAndUnreadableText) {
   test::ScratchFiles files;
-  EXPECT_EQ(loadDatabase(files.write("ticks.sql", "CREATE TABLE `t` (`a` INT);\nINSERT INTO `t` VALUES (1);\n")).error,
+  EXPECT_EQ(loadDatabase(files.write("views.sql", "CREATE VIEW v AS SELECT 1;\nINSERT INTO v VALUES (1);\n")).error,
             "No tables found in SQL dump.");
   EXPECT_EQ(loadDatabase(files.write("empty.sql", "")).error, "No tables found in SQL dump.");
   const DatabaseResult latin1 = loadDatabase(files.write("latin1.sql", "CREATE TABLE t (caf\xe9);\n"));

@@ -117,6 +117,54 @@ TEST(NotebookParsing, CellsAreCappedAtAHundredAndCountedInFull) {
   EXPECT_TRUE(r.cells.first().isMarkdown());
 }
 
+// What a large notebook is made of (pictures and HTML in outputs, widget
+// state, attachments, cells past the shown ones) is read past, not kept;
+// what the pane shows comes out as from a small one.
+TEST(NotebookParsing, HeavyPartsAreReadPastAndTheShownPartsKept) {
+  const QByteArray picture(20000, 'A');
+  QByteArray cells = "[";
+  for (int i = 0; i < 130; ++i) {
+    QByteArray cell = R"j({"cell_type":"code","execution_count":N,"metadata":{"scrolled":true},"source":["plot(I)"],)j"
+                      R"j("outputs":[{"output_type":"display_data","metadata":{"image/png":{"width":640}},)j"
+                      R"j("data":{"image/png":"PIC","text/plain":["<Figure size 640x480>"]}},)j"
+                      R"j({"output_type":"display_data","data":{"text/html":["<table>PIC</table>"]}},)j"
+                      R"j({"output_type":"error","ename":"KeyError","evalue":"'depth'","traceback":["PIC"]}]})j";
+    cell.replace("N", QByteArray::number(i + 1)).replace("I)", QByteArray::number(i) + ")");
+    cells += (i ? "," : "") + cell.replace("PIC", picture);
+  }
+  cells += QByteArray(R"j(,{"cell_type":"markdown","attachments":{"a.png":{"image/png":"PIC"}},"source":"see"}])j")
+               .replace("PIC", picture);
+  const QByteArray json =
+      QByteArray(R"j({"metadata":{"widgets":{"state":{"w":"PIC"}},"kernelspec":{"display_name":"Python 3",)j"
+                 R"j("language":"python"}},"nbformat":4,"cells":CELLS})j")
+          .replace("PIC", picture)
+          .replace("CELLS", cells);
+  const NotebookResult r = parseNotebookBytes(json);
+  ASSERT_FALSE(r.error) << r.error->toStdString();
+  EXPECT_EQ(r.kernelName, "Python 3");
+  EXPECT_EQ(r.cells.size(), 100);
+  EXPECT_EQ(r.totalCells, 131);
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(r.cells[7].source, "plot(7)");
+  EXPECT_EQ(r.cells[7].executionCount, 8);
+  EXPECT_EQ(r.cells[7].outputs, (QStringList{"<Figure size 640x480>", "[HTML output]", "KeyError: 'depth'"}));
+
+  // The same parts of a document with no picture give the same result.
+  const QByteArray small = QByteArray(json).replace(picture, "x");
+  const NotebookResult same = parseNotebookBytes(small);
+  EXPECT_EQ(same.cells.size(), r.cells.size());
+  EXPECT_EQ(same.cells[99].outputs, r.cells[99].outputs);
+}
+
+TEST(NotebookParsing, BrokenBytesAndJsonSayWhatIsWrong) {
+  EXPECT_EQ(parseNotebookBytes("{\"cells\": [\"caf\xe9\"]}").error, "Failed to parse notebook: invalid UTF-8 at byte 15");
+  EXPECT_TRUE(parseNotebookBytes("{\"cells\": [").error->startsWith("JSON parse error: "));
+  EXPECT_EQ(parseNotebookBytes("[1, 2]").error, "Invalid notebook structure.");
+  EXPECT_EQ(parseNotebookBytes(R"({"cells": {"a": 1}})").error, "No cells found in notebook.");
+  EXPECT_EQ(parseNotebookBytes(QByteArray(5000, '[') + QByteArray(5000, ']')).error,
+            "JSON parse error: nesting is deeper than 4096 levels");
+}
+
 TEST(NotebookParsing, KernelAndLanguageComeFromTheMetadata) {
   struct Case {
     QByteArray metadata;

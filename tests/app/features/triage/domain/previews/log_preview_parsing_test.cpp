@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "scratch_files.h"
 
 namespace korvel::log_preview {
@@ -61,6 +63,34 @@ TEST(LogLoad, LinesSplitAtEveryLineEndAndStayUntrimmed) {
   for (const LogEntry& entry : load.entries) lines << entry.line;
   EXPECT_EQ(lines, QStringList({"one", "two", "  three  ", "", "four"}));
   EXPECT_EQ(load.entries[3].level, LogLevel::unknown);
+}
+
+// A log with a hole (a sparse file: a writer carried on past a truncation, or
+// space set aside): the hole and stray zero bytes are no lines, the lines on
+// either side are, and a line without end costs no more than its cut.
+TEST(LogLoad, HolesAndZeroBytesAreNoLinesAndLongLinesAreCut) {
+  test::ScratchFiles files;
+  const QString path = files.write("sparse.log", "06:00 INFO start\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(256LL * 1024 * 1024));  // a hole of a quarter gigabyte
+    file.seek(file.size());
+    file.write(QByteArray(100, '\0') + "\n06:05 ERROR disk full\n");
+  }
+  const log_preview::LogLoad load = log_preview::loadLog(path);
+  ASSERT_FALSE(load.error);
+  QStringList lines;
+  for (const log_preview::LogEntry& entry : load.entries) lines << entry.line;
+  EXPECT_EQ(lines, (QStringList{"06:00 INFO start", "06:05 ERROR disk full"}));
+  EXPECT_EQ(load.entries.last().level, log_preview::LogLevel::error);
+
+  const log_preview::LogLoad endless =
+      log_preview::loadLog(files.write("one-line.log", QByteArray(3 * 1024 * 1024, 'x') + "\nnext"));
+  ASSERT_EQ(endless.entries.size(), 2);
+  EXPECT_EQ(endless.entries[0].line.size(), log_preview::kMaxLineLength);
+  EXPECT_EQ(endless.entries[1].line, "next");
+  EXPECT_TRUE(log_preview::loadLog(files.write("zeros.log", QByteArray(5000, '\0'))).entries.isEmpty());
 }
 
 TEST(LogLoad, FailuresAndTheEmptyFile) {

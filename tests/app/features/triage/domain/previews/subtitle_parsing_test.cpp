@@ -55,7 +55,7 @@ TEST(VttSubtitles, CuesAfterTheHeader) {
             (QList<SubtitleEntry>{{1, "00:00:01.000", "00:00:02.000 align:start position:10%", "Hello\nworld"},
                                   {2, "00:00:05.000", "00:00:06.000",
                                    "Runs on\n00:00:07.000 --> 00:00:08.000\nswallowed"},
-                                  {3, "00:00:09.000", "00:00:10.000", "<v Ada>Last"}}));
+                                  {3, "00:00:09.000", "00:00:10.000", "Last"}}));
 }
 
 TEST(AssSubtitles, DialogueLinesOfTheEvents) {
@@ -71,8 +71,29 @@ TEST(AssSubtitles, DialogueLinesOfTheEvents) {
       "Dialogue: 0, 0:00:09.00 , 0:00:10.00 ,Default,,0,0,0,,After fonts\r\n"));
   EXPECT_EQ(result.format, "ASS/SSA");
   EXPECT_EQ(result.entries,
-            (QList<SubtitleEntry>{{1, "0:00:01.00", "0:00:02.50", "Well, yes, {\\i1}commas{\\i0} stay\\Nhere"},
+            (QList<SubtitleEntry>{{1, "0:00:01.00", "0:00:02.50", "Well, yes, commas stay\nhere"},
                                   {2, "0:00:09.00", "0:00:10.00", "After fonts"}}));
+}
+
+// Cues show their words, not the markup of their format.
+TEST(Subtitles, MarkupIsRemovedFromCueText) {
+  const struct {
+    const char* text;
+    CueMarkup markup;
+    const char* shown;
+  } cases[] = {
+      {"<i>Where are you?</i>", CueMarkup::subRip, "Where are you?"},
+      {"<font color=\"#ffff00\">- Yes.</font>\n<b>- No.</b>", CueMarkup::subRip, "- Yes.\n- No."},
+      {"{\\an8}<u>Top</u>", CueMarkup::subRip, "Top"},
+      {"if a < b and c > d", CueMarkup::subRip, "if a < b and c > d"},
+      {"<v Roger Bingham><c.yellow>We're</c> <00:00:01.500>here &amp; &lt;now&gt;", CueMarkup::webVtt,
+       "We're here & <now>"},
+      {"AT&T", CueMarkup::webVtt, "AT&T"},
+      {"{\\i1}Run{\\i0}!\\NNow{comment}\\hgo", CueMarkup::substationAlpha, "Run!\nNow\u00a0go"},
+      {"<i></i>\nOnly", CueMarkup::subRip, "Only"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cueDisplayText(QString::fromUtf8(c.text), c.markup), QString::fromUtf8(c.shown)) << c.text;
 }
 
 TEST(Subtitles, NothingFound) {

@@ -179,9 +179,22 @@ TEST_F(ArchivePanes, CertificateBadgesCardsAndNotices) {
   EXPECT_EQ(p12->cardHeadings(), QStringList({"CERTIFICATE DETAILS", "RAW CONTENT"}));
   EXPECT_TRUE(p12->shownRawText().startsWith("00000000  30 82 0a 1b 01 02"));
 
+  // A certificate in binary form shows the fields of its own structure.
   const auto der = opened<CertificateArtifactPreview>(fileClip(files.write("leaf.cer", bytesOf(fixture("leaf.cer")))));
-  EXPECT_TRUE(noticeText(der->shell()).startsWith("Failed to parse PEM file: ")) << noticeText(der->shell()).toStdString();
-  EXPECT_EQ(der->badgeText(), "");
+  EXPECT_EQ(noticeText(der->shell()), "");
+  EXPECT_EQ(der->badgeText(), "CER");
+  ASSERT_TRUE(der->info());
+  EXPECT_EQ(der->info()->field("Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Leaf");
+  EXPECT_EQ(der->info()->field("Issuer"), "C=DE, O=Korvel Test, CN=Korvel Test Inter");
+  EXPECT_EQ(der->info()->field("Valid From"), "2026-12-14 21:07:55 UTC");
+  EXPECT_EQ(der->info()->field("Valid Until"), "2036-12-11 21:07:55 UTC");
+  EXPECT_TRUE(der->info()->field("Serial Number").startsWith("14:3d:e2:e1"));
+  EXPECT_EQ(der->info()->field("Signature Algorithm"), "ecdsa-with-SHA256");
+  // Bytes that only begin like one are dumped with a word on what they are not.
+  const auto junk = opened<CertificateArtifactPreview>(fileClip(files.write("junk.der", QByteArray::fromHex("30820a1b0102"))));
+  ASSERT_TRUE(junk->info());
+  EXPECT_EQ(junk->info()->field("Structure"), "Not a readable X.509 certificate");
+  EXPECT_TRUE(junk->shownRawText().startsWith("00000000  30 82 0a 1b 01 02"));
   EXPECT_EQ(noticeText(opened<CertificateArtifactPreview>(fileClip(" "))->shell()), "Unable to access certificate file.");
   EXPECT_EQ(noticeText(opened<CertificateArtifactPreview>(fileClip(files.path("gone.pem")))->shell()),
             "File not found.");

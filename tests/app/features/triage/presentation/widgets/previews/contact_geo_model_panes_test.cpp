@@ -69,6 +69,7 @@ TEST_F(GeoPanes, ManyEventsAreCutAndMarked) {
   for (int i = 0; i < 100; ++i) calendar += "BEGIN:VEVENT\nSUMMARY:E" + QByteArray::number(i) + "\nEND:VEVENT\n";
   calendar += QByteArray("BEGIN:VTODO\nSUMMARY:T\nEND:VTODO\n").repeated(5) + "END:VCALENDAR\n";
   const auto pane = opened<ContactArtifactPreview>(fileClip(files.write("busy.ics", calendar)));
+  // Only events are read once the cap is reached, so no to-do is counted.
   EXPECT_EQ(pane->tagTexts(), (QStringList{"ICS", "100 events"}));
   QWidget* body = pane->shell()->body();
   ASSERT_NE(body, nullptr);

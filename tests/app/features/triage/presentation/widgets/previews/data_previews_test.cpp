@@ -74,8 +74,15 @@ TEST_F(DataPanes, TableCellsKeepTheirWidthBoundsAndTwoLines) {
       fileClip(files.write("cells.tsv", ("id\t" + longCell + "\n1\t" + longCell + "\n").toUtf8())));
   TableGridView* grid = pane->grid();
   ASSERT_NE(grid, nullptr);
-  EXPECT_EQ(grid->columnWidth(0), 60);   // a narrow column is held at 60
-  EXPECT_EQ(grid->columnWidth(1), 260);  // a wide one at 260
+  EXPECT_EQ(grid->naturalColumnWidth(0), 60);   // a narrow column is held at 60
+  EXPECT_EQ(grid->naturalColumnWidth(1), 260);  // a wide one at 260
+  // The room left in the pane is shared out, so the grid spans its width.
+  EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->table()->viewport()->width());
+  EXPECT_GT(grid->columnWidth(1), 4 * grid->columnWidth(0));
+
+  grid->resize(200, grid->height());  // narrower than the columns: they keep their own widths
+  EXPECT_EQ(grid->columnWidth(0), 60);
+  EXPECT_EQ(grid->columnWidth(1), 260);
   const QStringList header = grid->shownLines(-1, 1);
   ASSERT_EQ(header.size(), 1);
   EXPECT_TRUE(header[0].endsWith(QChar(0x2026)));
@@ -140,14 +147,13 @@ TEST_F(DataPanes, ADatabaseShowsTablesAndTheExactSumAndOpensCards) {
   EXPECT_FALSE(pane->cards()->isExpanded(0));
 }
 
-TEST_F(DataPanes, SqliteFilesReachThePaneOnlyWhenGivenDirectly) {
-  // The registry leaves these extensions unbound; only .sql is of the database kind.
-  for (const char* name : {"a.db", "a.sqlite", "a.sqlite3"}) {
+TEST_F(DataPanes, SqliteFilesAreOfTheDatabaseKindAndABrokenOneSaysWhy) {
+  for (const char* name : {"a.db", "a.sqlite", "a.sqlite3", "a.sql"}) {
     const FilePreviewSpec* spec = previewSpecForPath(name);
-    EXPECT_TRUE(!spec || spec->kind != PreviewKind::database) << name;
+    ASSERT_NE(spec, nullptr) << name;
+    EXPECT_EQ(spec->kind, PreviewKind::database) << name;
+    EXPECT_FALSE(spec->externalPreferred) << name;
   }
-  ASSERT_NE(previewSpecForPath("a.sql"), nullptr);
-  EXPECT_EQ(previewSpecForPath("a.sql")->kind, PreviewKind::database);
   const auto pane = opened<DatabaseArtifactPreview>(fileClip(files.write("data.sqlite", "id,name\n1,Ada\n")));
   EXPECT_TRUE(noticeText(pane->shell()).startsWith("Failed to parse SQLite: "));
   EXPECT_EQ(noticeText(opened<DatabaseArtifactPreview>(fileClip(files.write("x.orc", "ORC")))->shell()),

@@ -74,6 +74,18 @@ TEST_F(PdfPaneTest, ShowsEveryPageOfALocalFileGivenAsAFileUrl) {
             "PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
 }
 
+// A file that is there but cut short is called damaged, not missing.
+TEST_F(PdfPaneTest, ATruncatedFileIsCalledDamagedNotGone) {
+  const QString path = dir.filePath("cut.pdf");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(twoPages().left(twoPages().size() / 3));
+  file.close();
+  const auto p = pane(clipOf("filePath", path));
+  ASSERT_TRUE(test::waitUntil([&] { return !failureText(*p).isEmpty() || pagesReady(*p); }));
+  EXPECT_EQ(failureText(*p), "This PDF cannot be read: the file is damaged or incomplete.");
+}
+
 TEST_F(PdfPaneTest, AWebSourceIsFetchedAndAFailingStatusShowsTheGeneralNotice) {
   test::LocalHttpServer server([](const test::HttpRequest& request) {
     test::HttpResponse response;

@@ -10,6 +10,7 @@
 #include "core/utils/preview_registry.h"
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/clamped_text.h"
 #include "support/app_test_environment.h"
@@ -47,6 +48,21 @@ TEST(ExternalHandoffTest, MetadataRowsWithoutSpecOrExtension) {
   ExternalHandoffArtifactPreview known(clipOf("url", "https://x.org/paper.pdf"), pdf, "pdf", std::nullopt);
   EXPECT_EQ(known.metadataPairs()[0].second, "pdf");
   EXPECT_EQ(known.metadataPairs()[2].second, "application/pdf");
+}
+
+// The card's notice calls a format recognised only when the registry knows it.
+TEST(ExternalHandoffTest, TheNoticeSaysWhetherTheFormatIsKnown) {
+  const auto noticeOf = [](ExternalHandoffArtifactPreview& card) {
+    card.show();
+    card.shell()->setOpen(true);
+    ArtifactNotice* notice = card.shell()->body()->findChild<ArtifactNotice*>();
+    return notice ? notice->text() : QString();
+  };
+  ExternalHandoffArtifactPreview unknown(clipOf("filePath", "/data/thing.qqq"), nullptr, "qqq", std::nullopt);
+  EXPECT_TRUE(noticeOf(unknown).startsWith("This format is not recognised.")) << noticeOf(unknown).toStdString();
+  ExternalHandoffArtifactPreview design(clipOf("filePath", "/a/b.psd"), previewSpecForPath("b.psd"), "psd",
+                                        std::nullopt);
+  EXPECT_TRUE(noticeOf(design).startsWith("This format is registered and recognized"));
 }
 
 TEST(ExternalHandoffTest, AWebSourceOffersOpenUrlAndCopySourceOnly) {

@@ -1,0 +1,257 @@
+// One real file per preview kind, made by the tools that make such files
+// (tests/fixtures/make_preview_kinds.sh and the other fixture scripts), opened
+// the way the detail view opens a clip: stored, then shown by the preview
+// section, which asks the registry and the dispatch for its pane. Each case
+// names the pane and a piece of what it shows.
+//
+// With KORVEL_PREVIEW_SHOTS set to a folder, each case is also shown in the
+// light and the dark theme and saved there as <case>-light.png / -dark.png.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/json_preview.h"
+#include "features/triage/presentation/widgets/previews/lazy_card_list.h"
+#include "features/triage/presentation/widgets/previews/preview_text_chip.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/clamped_text.h"
+#include "features/triage/presentation/widgets/previews/table_grid_view.h"
+
+namespace korvel {
+namespace {
+
+struct KindCase {
+  const char* name;     // the case, and the screenshots' name
+  const char* fixture;  // under tests/fixtures/
+  const char* pane;     // the pane's class
+  const char* shows;    // a piece of what it shows
+  const char* contentType = "filePath";
+};
+
+// clang-format off
+const KindCase kCases[] = {
+    {"image-png", "media/picture.png", "ImageArtifactPreview", "VISUAL PREVIEW", "imagePath"},
+    {"image-svg", "media/drawing.svg", "ImageArtifactPreview", "VISUAL PREVIEW"},
+    {"audio-mp3", "audio/tone.mp3", "AudioArtifactPreview", "AUDIO PREVIEW"},
+    {"video-mp4", "media/loop-3s.mp4", "VideoArtifactPreview", "VIDEO PREVIEW", "videoPath"},
+    {"table-csv", "preview_kinds/stations.csv", "DataTableArtifactPreview", "South basin"},
+    {"table-tsv", "preview_kinds/tides.tsv", "DataTableArtifactPreview", "tide_cm"},
+    {"table-jsonl", "preview_kinds/readings.jsonl", "DataTableArtifactPreview", "33.8"},
+    {"database-sqlite", "preview_kinds/stations.sqlite", "DatabaseArtifactPreview", "book list"},
+    {"database-broken-sqlite", "preview_kinds/broken.sqlite", "DatabaseArtifactPreview", "Failed to parse SQLite: "},
+    {"database-sql-dump", "preview_kinds/stations.sql", "DatabaseArtifactPreview", "book list"},
+    {"spreadsheet-ods", "preview_kinds/harbour-budget.ods", "SpreadsheetArtifactPreview", "Mooring chain"},
+    {"spreadsheet-xlsx", "documents/workbook.xlsx", "SpreadsheetArtifactPreview", "SHEET"},
+    {"log", "preview_kinds/harbour.log", "LogArtifactPreview", "sensor timeout"},
+    {"pdf", "preview_kinds/harbour-report.pdf", "PdfArtifactPreview", "DOCUMENT PREVIEW"},
+    {"pdf-cut", "preview_kinds/cut.pdf", "PdfArtifactPreview", "damaged or incomplete"},
+    {"text-txt", "preview_kinds/readme.txt", "TextArtifactPreview", "Plain notes kept as text."},
+    {"office-odt", "preview_kinds/field-notes.odt", "OfficeDocumentArtifactPreview", "north pier"},
+    {"office-rtf", "preview_kinds/field-notes.rtf", "OfficeDocumentArtifactPreview", "north pier"},
+    {"office-docx", "document_previews/report.docx", "OfficeDocumentArtifactPreview", "Quarterly field report"},
+    {"presentation-odp", "preview_kinds/survey-talk.odp", "PresentationArtifactPreview", "Harbour survey results"},
+    {"presentation-pptx", "document_previews/deck.pptx", "PresentationArtifactPreview", "Coastal stations 2024"},
+    {"notebook", "preview_kinds/tiny.ipynb", "NotebookArtifactPreview", "117.0"},
+    {"archive-zip", "archive_previews/backup.zip", "ArchiveArtifactPreview", "readme.txt"},
+    {"archive-tgz", "archive_previews/backup.tar.gz", "ArchiveArtifactPreview", "main.c"},
+    {"package-jar", "preview_kinds/survey-tools.jar", "PackageArtifactPreview", "MANIFEST.MF"},
+    {"package-wheel", "preview_kinds/survey_tools-1.0-py3-none-any.whl", "PackageArtifactPreview", "METADATA"},
+    {"certificate-pem", "archive_previews/chain.pem", "CertificateArtifactPreview", "CERTIFICATE"},
+    {"certificate-der", "preview_kinds/station.der", "CertificateArtifactPreview", "station.harbour.test"},
+    {"certificate-p12", "preview_kinds/station.p12", "CertificateArtifactPreview", "P12"},
+    {"font-otf", "preview_kinds/Inconsolata.otf", "FontArtifactPreview", "Inconsolata"},
+    {"code-js", "preview_kinds/chart.js", "ExecutedCodePreview", "SIDE-BY-SIDE EXECUTION"},
+    {"code-python", "preview_kinds/tool.py", "ExecutedCodePreview", "SIDE-BY-SIDE EXECUTION"},
+    {"json", "preview_kinds/survey.json", "JsonArtifactPreview", "{3}"},
+    {"markdown", "preview_kinds/notes.md", "MarkdownArtifactPreview", "north pier"},
+    {"subtitle-srt", "document_previews/field-day.srt", "SubtitleArtifactPreview", "The tide is still going out."},
+    {"subtitle-vtt", "preview_kinds/shore-walk.vtt", "SubtitleArtifactPreview", "The tide turns at noon."},
+    {"subtitle-ass", "preview_kinds/shore-walk.ass", "SubtitleArtifactPreview", "Keep to the upper path."},
+    {"ebook-epub", "document_previews/book.epub", "EbookArtifactPreview", "Notes on the Analytical Engine"},
+    {"contact-vcf", "geo_previews/team.vcf", "ContactArtifactPreview", "Maja Lindqvist"},
+    {"calendar-ics", "geo_previews/field-days.ics", "ContactArtifactPreview", "ICS"},
+    {"geo-gpx", "geo_previews/coast-walk.gpx", "GeoArtifactPreview", "GPX"},
+    {"geo-kml", "geo_previews/stations.kml", "GeoArtifactPreview", "KML"},
+    {"geo-geojson", "geo_previews/seine.geojson", "GeoArtifactPreview", "48.856600 to 48.862400"},
+    {"geo-prj", "geo_previews/zone.prj", "GeoArtifactPreview", "PRJ"},
+    {"model-stl", "geo_previews/cube-binary.stl", "Model3dArtifactPreview", "STL"},
+    {"model-gltf", "geo_previews/cube.gltf", "Model3dArtifactPreview", "Korvel fixtures"},
+    {"model-glb", "geo_previews/cube.glb", "Model3dArtifactPreview", "Binary glTF"},
+    {"model-obj", "geo_previews/cube.obj", "Model3dArtifactPreview", "OBJ"},
+};
+// clang-format on
+
+// Everything the widgets under `root` put into words: labels, buttons, text
+// views, item views' cells, grids, cards, chips, notices and clamped texts.
+QStringList shownTexts(QWidget* root) {
+  QStringList texts;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* w : widgets) {
+    if (!w->isVisibleTo(root)) continue;
+    if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
+    if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) texts << edit->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) texts << plain->toPlainText();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) texts << line->text();
+    if (auto* notice = qobject_cast<ArtifactNotice*>(w)) texts << notice->text();
+    if (auto* chip = qobject_cast<PreviewTextChip*>(w)) texts << chip->text();
+    if (auto* clamped = qobject_cast<ClampedTextView*>(w)) texts << clamped->shownLines().join(' ');
+    if (auto* shell = qobject_cast<ArtifactShell*>(w)) texts << shell->title();
+    if (auto* tree = qobject_cast<JsonTreeView*>(w))
+      for (const JsonTreeView::Row& row : tree->rows()) texts << row.path << tree->rowValueText(row);
+    if (auto* grid = qobject_cast<TableGridView*>(w)) {
+      texts << grid->headers();
+      for (const QStringList& row : grid->rows()) texts << row;
+    }
+    if (auto* cards = qobject_cast<LazyCardList*>(w)) {
+      for (int row = 0; row < qMin(cards->cards().count(), 50); ++row) texts << cards->cards().accessibleText(row);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+      QAbstractItemModel* model = view->model();
+      for (int c = 0; c < qMin(model->columnCount(), 30); ++c)
+        texts << model->headerData(c, Qt::Horizontal).toString();
+      for (int r = 0; r < qMin(model->rowCount(), 200); ++r)
+        for (int c = 0; c < qMin(model->columnCount(), 30); ++c)
+          texts << model->data(model->index(r, c)).toString() << model->data(model->index(r, c), Qt::AccessibleTextRole).toString();
+    }
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+bool showsText(QWidget* root, const QString& piece) {
+  for (const QString& text : shownTexts(root))
+    if (text.contains(piece)) return true;
+  return false;
+}
+
+class PreviewKindsOnRealFiles : public test::PreviewFixture,
+                                public ::testing::WithParamInterface<std::tuple<KindCase, bool>> {
+ protected:
+  void SetUp() override {
+    test::PreviewFixture::SetUp();
+    savedPalette_ = QApplication::palette();
+    savedFont_ = QApplication::font();
+  }
+  void TearDown() override {
+    root_.reset();
+    QApplication::setPalette(savedPalette_);
+    QApplication::setFont(savedFont_);
+    test::PreviewFixture::TearDown();
+  }
+
+  // The themed window the detail view would put the section in.
+  QVBoxLayout* themedColumn(bool dark) {
+    root_ = std::make_unique<QWidget>();
+    root_->setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(root_.get());
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   false);
+    auto* column = new QVBoxLayout(root_.get());
+    column->setContentsMargins(20, 20, 20, 20);
+    return column;
+  }
+
+  std::unique_ptr<QWidget> root_;
+  QPalette savedPalette_;
+  QFont savedFont_;
+};
+
+using PreviewFixtureDeleted = test::PreviewFixture;
+
+TEST_P(PreviewKindsOnRealFiles, TheRegistryPicksThePaneAndItShowsTheFile) {
+  const auto& [c, dark] = GetParam();
+  const QString shots = qEnvironmentVariable("KORVEL_PREVIEW_SHOTS");
+  if (dark && shots.isEmpty()) GTEST_SKIP() << "the dark theme only for screenshots";
+
+  QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.fixture;
+  const QString name = QFileInfo(source.fileName()).fileName();
+  const QString path = writeFile(name, source.readAll());
+  test::awaitFuture(db().insert(ClipEventsCompanion::insert(c.name, "created", c.contentType, path, "h-" + name)));
+  const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
+
+  QVBoxLayout* column = themedColumn(dark);
+  auto* section = new ArtifactPreviewSection(*container, clip);
+  column->addWidget(section);
+  column->addStretch(1);
+  root_->resize(760, 900);
+  root_->show();
+
+  ASSERT_TRUE(test::waitUntil([&] { return section->showing() == ArtifactPreviewSection::Showing::preview; }));
+  ASSERT_TRUE(section->dispatch());
+  EXPECT_EQ(previewPaneName(section->dispatch()->pane), c.pane);
+  for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+  const bool shown = test::waitUntil([&] { return showsText(section, QString::fromUtf8(c.shows)); }, 15000);
+  EXPECT_TRUE(shown) << c.name << " does not show \"" << c.shows << "\"; it shows:\n"
+                     << shownTexts(section).join(" | ").left(3000).toStdString();
+
+  if (!shots.isEmpty()) {
+    QTest::qWait(500);  // frames settle, media shows its first frame
+    root_->resize(760, qMax(root_->sizeHint().height(), 300));
+    QTest::qWait(100);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const QString file = shots + "/" + c.name + (dark ? "-dark.png" : "-light.png");
+    EXPECT_TRUE(root_->grab().toImage().save(file)) << file.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreviewKindsOnRealFiles, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           QString name = QString::fromLatin1(std::get<0>(info.param).name);
+                           name.replace('-', '_');
+                           return (name + (std::get<1>(info.param) ? "_dark" : "_light")).toStdString();
+                         });
+
+// A file copied and then deleted: whatever its kind, its pane says the file
+// is gone instead of showing an empty frame or spinning on.
+TEST_F(PreviewFixtureDeleted, EveryKindSaysTheFileIsGone) {
+  const char* fixtures[] = {"preview_kinds/stations.csv", "preview_kinds/harbour.log", "preview_kinds/harbour-report.pdf",
+                            "preview_kinds/field-notes.odt", "preview_kinds/tiny.ipynb", "preview_kinds/stations.sqlite",
+                            "preview_kinds/shore-walk.vtt", "media/picture.png", "geo_previews/cube.glb",
+                            "preview_kinds/Inconsolata.otf"};
+  int n = 0;
+  for (const char* fixture : fixtures) {
+    SCOPED_TRACE(fixture);
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + fixture);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString path = writeFile(QFileInfo(source.fileName()).fileName(), source.readAll());
+    const QString id = QStringLiteral("gone-%1").arg(n++);
+    test::awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", "filePath", path, "h-" + id)));
+    const ClipEvent clip = *test::awaitFuture(db().getClipById(id));
+    ASSERT_TRUE(QFile::remove(path));
+    ArtifactPreviewSection section(*container, clip);
+    section.resize(720, 800);
+    section.show();
+    ASSERT_TRUE(test::waitUntil([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }));
+    for (ArtifactShell* shell : section.findChildren<ArtifactShell*>()) shell->setOpen(true);
+    const auto saysGone = [&] {
+      for (const QString& text : shownTexts(&section))
+        if (text.contains("not found", Qt::CaseInsensitive) || text.contains("no longer exists")) return true;
+      return false;
+    };
+    EXPECT_TRUE(test::waitUntil(saysGone, 10000)) << shownTexts(&section).join(" | ").left(2000).toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace korvel
