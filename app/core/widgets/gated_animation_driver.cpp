@@ -1,0 +1,54 @@
+#include "core/widgets/gated_animation_driver.h"
+
+#include <QTimerEvent>
+
+#include "core/widgets/ticker_switch.h"
+
+namespace korvel {
+
+GatedAnimationDriver::GatedAnimationDriver(int frameMs, QObject* parent)
+    : QAnimationDriver(parent), frameMs_(frameMs), allowed_(TickerSwitch::instance().enabled()) {
+  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool on) { setAllowed(on); });
+}
+
+GatedAnimationDriver::~GatedAnimationDriver() = default;
+
+qint64 GatedAnimationDriver::elapsed() const {
+  return banked_ + (allowed_ && clock_.isValid() ? clock_.elapsed() : 0);
+}
+
+void GatedAnimationDriver::start() {
+  // The animation system measures time from each start of its driver.
+  banked_ = 0;
+  clock_.start();
+  if (allowed_) frameTimer_.start(frameMs_, Qt::PreciseTimer, this);
+  QAnimationDriver::start();
+}
+
+void GatedAnimationDriver::stop() {
+  frameTimer_.stop();
+  QAnimationDriver::stop();
+}
+
+void GatedAnimationDriver::setAllowed(bool allowed) {
+  if (allowed == allowed_) return;
+  if (!allowed) {
+    banked_ += clock_.isValid() ? clock_.elapsed() : 0;
+    allowed_ = false;
+    frameTimer_.stop();
+    return;
+  }
+  allowed_ = true;
+  clock_.start();
+  if (isRunning()) frameTimer_.start(frameMs_, Qt::PreciseTimer, this);
+}
+
+void GatedAnimationDriver::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != frameTimer_.timerId()) {
+    QAnimationDriver::timerEvent(event);
+    return;
+  }
+  advance();
+}
+
+}  // namespace korvel
