@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,6 +137,33 @@ TEST_F(DetailViewTest, OpeningAClipDimsThePausedMapAndBackToMapReturns) {
   EXPECT_TRUE(overlay());
   EXPECT_TRUE(map->config().isInteractive);
   EXPECT_TRUE(eventually([&] { return view().backdrop()->shownOpacity() >= 1.0; }));
+}
+
+TEST_F(DetailViewTest, SwitchingBetweenOpenClipsPaintsWithoutPainterWarnings) {
+  // Tagged clips: their headers carry a badge with a shadow of its own, inside
+  // the pane that fades.
+  addClips({{"first", "Notes on gardens and soil", QString("#Garden"), 60, "text"},
+            {"second", "Notes on trains and tickets", QString("#Travel"), 120, "text"}});
+  view();
+  selectedClipIdProvider(*container).setState(QString("first"));
+  ASSERT_TRUE(eventually([&] { return pane() && pane()->shownState() == "detail"; }));
+  settle();
+
+  static QStringList* sink = nullptr;
+  QStringList warnings;
+  sink = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type == QtWarningMsg && sink) *sink << m;
+  });
+  selectedClipIdProvider(*container).setState(QString("second"));
+  for (int i = 0; i < 40; ++i) {
+    window->repaint();
+    QTest::qWait(15);
+  }
+  qInstallMessageHandler(previous);
+  sink = nullptr;
+  EXPECT_TRUE(warnings.filter("QPainter").isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(warnings.filter("Painter not active").isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST_F(DetailViewTest, AMissingRowSaysSoAndKeepsTheSelection) {
