@@ -1,14 +1,26 @@
 #include "core/widgets/gated_animation_driver.h"
 
+#include <QGuiApplication>
 #include <QTimerEvent>
 
 #include "core/widgets/ticker_switch.h"
 
 namespace korvel {
 
+namespace {
+
+// The main window in the foreground, or another window of the application
+// active over it (a dialog, a menu): the user is looking at the application.
+bool motionAllowed() {
+  return TickerSwitch::instance().enabled() || QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+}  // namespace
+
 GatedAnimationDriver::GatedAnimationDriver(int frameMs, QObject* parent)
-    : QAnimationDriver(parent), frameMs_(frameMs), allowed_(TickerSwitch::instance().enabled()) {
-  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool on) { setAllowed(on); });
+    : QAnimationDriver(parent), frameMs_(frameMs), allowed_(motionAllowed()) {
+  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this] { setAllowed(motionAllowed()); });
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { setAllowed(motionAllowed()); });
 }
 
 GatedAnimationDriver::~GatedAnimationDriver() = default;

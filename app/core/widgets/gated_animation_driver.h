@@ -1,8 +1,9 @@
 #pragma once
 
 // The clock of every QAbstractAnimation of the application, stopped while the
-// ticker switch (core/widgets/ticker_switch.h) is off: the window hidden,
-// minimised or not active. Pulses, glows, fades and spinners then stand still
+// ticker switch (core/widgets/ticker_switch.h) is off (the window hidden,
+// minimised or not active) and no other window of the application is active
+// either (a dialog of ours over the window keeps things moving). Pulses, glows, fades and spinners then stand still
 // and cost nothing, and go on from where they were when the window returns
 // (their time leaves out the pause). The root application installs it; views
 // need not watch the switch themselves.

@@ -48,6 +48,21 @@ QStringList cappedOutputLines(const QString& text) {
   return lines;
 }
 
+// A result's or an error's text as it is when within the limits, else cut as
+// a stream's lines are.
+QString cappedOutputText(const QString& text) {
+  qsizetype lines = 0;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    if (++lines > kNotebookStreamLines || end - start > kNotebookOutputLineChars)
+      return cappedOutputLines(text).join(QLatin1Char('\n'));
+    start = end + 1;
+  }
+  return text;
+}
+
 }  // namespace
 
 NotebookResult NotebookResult::failure(QString message) {
@@ -90,7 +105,7 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
       const auto data = output.find("data");
       if (data == output.end() || !data->is_object()) continue;
       if (const auto plain = data->find("text/plain"); plain != data->end())
-        entries << cappedOutputLines(joinCellSource(*plain).trimmed()).join(QLatin1Char('\n'));
+        entries << cappedOutputText(joinCellSource(*plain).trimmed());
       else if (data->contains("text/html"))
         entries << QStringLiteral("[HTML output]");
       else if (data->contains("image/png"))
@@ -100,7 +115,7 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
       const auto value = output.find("evalue");
       const QString ename = name == output.end() || name->is_null() ? QStringLiteral("Error") : anyText(*name);
       const QString evalue = value == output.end() || value->is_null() ? QString() : anyText(*value);
-      entries << cappedOutputLines(ename + QStringLiteral(": ") + evalue).join(QLatin1Char('\n'));
+      entries << cappedOutputText(ename + QStringLiteral(": ") + evalue);
     }
   }
   if (skipped > 0) entries << QStringLiteral("… (%1 more outputs)").arg(skipped);
