@@ -173,8 +173,10 @@ void measureIdle(benchmark::State& state, ViewType view, bool active) {
     state.counters["cpu_percent"] = 100.0 * used / (wall.nsecsElapsed() / 1e9);
   }
   int words = 0;
-  for (auto* map : run.app->window()->findChildren<ContextVisualization*>())
-    if (map->isVisible()) words = std::max(words, int(map->model().words.size()));
+  // (The map has no meta-object of its own: it is found by its name.)
+  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("contextVisualization")))
+    if (found->isVisible())
+      words = std::max(words, int(static_cast<ContextVisualization*>(found)->model().words.size()));
   state.counters["map_words"] = words;
   state.counters["nudge_cards"] = run.app->window()->findChildren<NudgeCard*>().size();
   state.counters["window_active"] = run.app->window()->isActiveWindow() ? 1 : 0;
