@@ -32,6 +32,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
+#include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/ticker_switch.h"
 #include "main_layout.h"
 
@@ -83,6 +84,7 @@ void KorvelMainWindow::changeEvent(QEvent* event) {
 
 bool KorvelMainWindow::event(QEvent* event) {
   const bool result = QMainWindow::event(event);
+  if (event->type() == QEvent::Hide) Q_EMIT hidden();
   if (event->type() == QEvent::Paint && !framed_) {
     framed_ = true;
     Q_EMIT firstFrame();
@@ -207,6 +209,10 @@ void KorvelApp::start() {
   connect(window_, &KorvelMainWindow::restored, this, [this] { setAppForeground(true); });
   connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
+  connect(window_, &KorvelMainWindow::hidden, this, [this] { setAppForeground(false); });
+  // Every animation's clock follows the foreground: nothing moves in a hidden,
+  // minimised or inactive window.
+  (new GatedAnimationDriver(16, this))->install();
 
   appShutdownControllerProvider(container_).attach(this, [this] { return quitApp(); });
   setAppForeground(true);

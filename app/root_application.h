@@ -37,6 +37,7 @@ class KorvelMainWindow : public QMainWindow {
   void blurred();
   void minimized();
   void restored();
+  void hidden();
   void firstFrame();
 
  protected:

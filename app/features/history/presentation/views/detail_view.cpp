@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/database/korvel_database.h"
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
@@ -33,10 +35,21 @@ namespace korvel {
 
 namespace {
 
+// The highest opacity a fade reaches. An opacity effect at exactly 1 draws its
+// widget straight onto the window's surface, and a descendant with an effect
+// of its own (a badge's shadow, an accordion's hint) then opens a second
+// painter on that surface: Qt refuses it ("A paint device can only be painted
+// by one painter at a time") and drops that part of the frame. Below 1 the
+// effect draws through a picture of its own, where nested effects work; the
+// effect goes when the fade ends, so the pane ends fully opaque.
+constexpr double kFadeTop = 0.999;
+
 // Fades `widget` from `from` to `to` with `curve`; `done` runs at the end. The
 // overlay fades its parts, since an effect on a masked widget draws its
 // content at the mask's corner.
 void fade(QWidget* widget, double from, double to, QEasingCurve::Type curve, std::function<void()> done) {
+  from = std::min(from, kFadeTop);
+  to = std::min(to, kFadeTop);
   auto* overlay = qobject_cast<WorkspaceOverlay*>(widget);
   const QList<QWidget*> parts = overlay ? overlay->fadeParts() : QList<QWidget*>{widget};
   auto* group = new QParallelAnimationGroup(widget);

@@ -2,11 +2,14 @@
 
 // Text recognition in images and PDFs (libtesseract, English model). A PDF is
 // rendered page by page at 200 dpi and each page read in turn. One recogniser
-// serves the whole application, one page at a time.
+// serves the whole application, one page at a time. The recogniser lives in
+// a companion library (core/platform/companion_library.h) loaded with the
+// first file to read.
 
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvel {
@@ -20,6 +23,11 @@ class NativeOcrService {
 
   // The same on the calling thread (a worker: a page takes about a second).
   static std::optional<QString> recognizeFile(const QString& path);
+
+  // Reads the text of an existing image or PDF file, untrimmed. The companion
+  // library fills this slot from its file-level initialiser.
+  using Recognizer = std::function<QString(const QString& path)>;
+  static bool registerRecognizer(Recognizer recognizer);
 };
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
 #include "features/ingestion/presentation/widgets/import_file_list_model.h"
 
@@ -52,8 +53,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   int x = inner.left() + positionWidth + kGap;
 
   // The stage's icon, centred on the two lines.
-  QFont glyphFont = option.font;
-  glyphFont.setPointSizeF(option.font.pointSizeF() * 1.25);
+  const QFont glyphFont = scaledFont(option.font, 1.25);
   painter->setFont(glyphFont);
   painter->setPen(look.color);
   const int glyphWidth = QFontMetrics(glyphFont).horizontalAdvance(QStringLiteral("\u21BB")) + 4;

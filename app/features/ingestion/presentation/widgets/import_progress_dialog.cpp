@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/busy_spinner.h"
@@ -59,9 +60,9 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
   v->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("Ingestion Monitor"), this);
   title->setObjectName("monitorTitle");
-  QFont bold = title->font();
+  // The theme sizes its type in pixels: scale whichever unit the font has.
+  QFont bold = scaledFont(title->font(), 1.3);
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
   title->setFont(bold);
   v->addWidget(title);
   status_ = new QLabel(this);

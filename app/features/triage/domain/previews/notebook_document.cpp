@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 namespace korvel {
 namespace {
 
@@ -27,6 +29,42 @@ QString trimmedEnd(QString text) {
   qsizetype end = text.size();
   while (end > 0 && text.at(end - 1).isSpace()) --end;
   text.truncate(end);
+  return text;
+}
+
+// One output's text as lines, cut to the shown lines and line length; the
+// lines past them are counted in a last line.
+QStringList cappedOutputLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  qsizetype total = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    if (total < kNotebookStreamLines) {
+      QString line = trimmedEnd(text.mid(start, std::min<qsizetype>(end - start, kNotebookOutputLineChars)));
+      if (end - start > kNotebookOutputLineChars) line += QStringLiteral(" …");
+      lines << line;
+    }
+    ++total;
+    start = end + 1;
+  }
+  if (total > kNotebookStreamLines) lines << QStringLiteral("… (%1 more lines)").arg(total - kNotebookStreamLines);
+  return lines;
+}
+
+// A result's or an error's text as it is when within the limits, else cut as
+// a stream's lines are.
+QString cappedOutputText(const QString& text) {
+  qsizetype lines = 0;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    if (++lines > kNotebookStreamLines || end - start > kNotebookOutputLineChars)
+      return cappedOutputLines(text).join(QLatin1Char('\n'));
+    start = end + 1;
+  }
   return text;
 }
 
@@ -55,21 +93,24 @@ QString truncateNotebookSource(const QString& source) {
 
 QStringList extractNotebookOutputs(const OrderedJson& outputs) {
   QStringList entries;
+  qsizetype shown = 0;
+  qsizetype skipped = 0;
   for (const OrderedJson& output : outputs) {
     if (!output.is_object()) continue;
+    if (shown == kNotebookOutputsShown) {
+      ++skipped;
+      continue;
+    }
+    ++shown;
     const QString type = textField(output, "output_type").value_or(QString());
     if (type == QLatin1String("stream")) {
       const auto text = output.find("text");
-      const QStringList pieces =
-          (text == output.end() ? QString() : joinCellSource(*text)).split(QLatin1Char('\n'));
-      for (qsizetype i = 0; i < pieces.size() && i < kNotebookStreamLines; ++i) entries << trimmedEnd(pieces[i]);
-      if (pieces.size() > kNotebookStreamLines)
-        entries << QStringLiteral("… (%1 more lines)").arg(pieces.size() - kNotebookStreamLines);
+      entries << cappedOutputLines(text == output.end() ? QString() : joinCellSource(*text));
     } else if (type == QLatin1String("execute_result") || type == QLatin1String("display_data")) {
       const auto data = output.find("data");
       if (data == output.end() || !data->is_object()) continue;
       if (const auto plain = data->find("text/plain"); plain != data->end())
-        entries << joinCellSource(*plain).trimmed();
+        entries << cappedOutputText(joinCellSource(*plain).trimmed());
       else if (data->contains("text/html"))
         entries << QStringLiteral("[HTML output]");
       else if (data->contains("image/png"))
@@ -79,9 +120,10 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
       const auto value = output.find("evalue");
       const QString ename = name == output.end() || name->is_null() ? QStringLiteral("Error") : anyText(*name);
       const QString evalue = value == output.end() || value->is_null() ? QString() : anyText(*value);
-      entries << ename + QStringLiteral(": ") + evalue;
+      entries << cappedOutputText(ename + QStringLiteral(": ") + evalue);
     }
   }
+  if (skipped > 0) entries << QStringLiteral("… (%1 more outputs)").arg(skipped);
   return entries;
 }
 

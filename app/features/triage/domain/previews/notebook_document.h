@@ -20,6 +20,10 @@ namespace korvel {
 inline constexpr int kNotebookCellsShown = 100;
 inline constexpr int kNotebookSourceLines = 200;
 inline constexpr int kNotebookStreamLines = 50;
+// Outputs are cut as the sources are: at most this many per cell, each text
+// at most kNotebookStreamLines lines of at most this many characters.
+inline constexpr int kNotebookOutputsShown = 20;
+inline constexpr int kNotebookOutputLineChars = 2000;
 
 struct NotebookCell {
   QString cellType;  // "code", "markdown", anything else drawn raw
@@ -50,7 +54,8 @@ NotebookResult parseNotebook(const QString& text);
 // notebook: invalid UTF-8 at byte N".
 NotebookResult parseNotebookBytes(QByteArrayView bytes);
 
-// The display entries of a code cell's output list.
+// The display entries of a code cell's output list, cut to the limits above
+// with a note of what was left out.
 QStringList extractNotebookOutputs(const OrderedJson& outputs);
 
 // A string as it is; a list as its elements' texts run together; else "".

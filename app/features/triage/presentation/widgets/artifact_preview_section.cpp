@@ -17,7 +17,6 @@
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
-#include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 
 namespace korvel {
 namespace {
@@ -166,7 +165,10 @@ void ArtifactPreviewSection::refresh() {
     // Another page in the same web frame: an open view loads the new address in place.
     key_ = std::move(key);
     if (content_)
-      for (WebArtifactPreview* pane : content_->findChildren<WebArtifactPreview*>()) pane->setAddress(target_.source);
+      // (The web pane lives in a companion library: it is reached by name.)
+      for (QWidget* pane : content_->findChildren<QWidget*>())
+        if (pane->inherits("korvel::WebArtifactPreview"))
+          QMetaObject::invokeMethod(pane, "setAddress", Q_ARG(QString, target_.source));
     return;
   }
   key_ = std::move(key);

@@ -422,7 +422,15 @@ void NudgeCard::changeEvent(QEvent* event) {
 
 void NudgeCard::showEvent(QShowEvent* event) {
   applyLook();
+  // The pulse goes on from where it stood when the card was hidden.
+  if (scaleAnimation_.state() == QAbstractAnimation::Paused) scaleAnimation_.resume();
   QWidget::showEvent(event);
+}
+
+void NudgeCard::hideEvent(QHideEvent* event) {
+  // A card out of sight (another view, a closed pane) costs no frames.
+  if (scaleAnimation_.state() == QAbstractAnimation::Running) scaleAnimation_.pause();
+  QWidget::hideEvent(event);
 }
 
 void NudgeCard::startAnimations() {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +193,33 @@ TEST_F(DetailViewTest, ASecretShowsOnlyItsKindUntilRevealed) {
   ASSERT_TRUE(eventually([&] { return preview->showing() == ArtifactPreviewSection::Showing::preview; }));
   EXPECT_TRUE(eventually([&] { return shownTexts(preview).contains("b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ"); }))
       << "the reveal opens the preview on the key itself";
+}
+
+TEST_F(DetailViewTest, SwitchingBetweenOpenClipsPaintsWithoutPainterWarnings) {
+  // Tagged clips: their headers carry a badge with a shadow of its own, inside
+  // the pane that fades.
+  addClips({{"first", "Notes on gardens and soil", QString("#Garden"), 60, "text"},
+            {"second", "Notes on trains and tickets", QString("#Travel"), 120, "text"}});
+  view();
+  selectedClipIdProvider(*container).setState(QString("first"));
+  ASSERT_TRUE(eventually([&] { return pane() && pane()->shownState() == "detail"; }));
+  settle();
+
+  static QStringList* sink = nullptr;
+  QStringList warnings;
+  sink = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type == QtWarningMsg && sink) *sink << m;
+  });
+  selectedClipIdProvider(*container).setState(QString("second"));
+  for (int i = 0; i < 40; ++i) {
+    window->repaint();
+    QTest::qWait(15);
+  }
+  qInstallMessageHandler(previous);
+  sink = nullptr;
+  EXPECT_TRUE(warnings.filter("QPainter").isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(warnings.filter("Painter not active").isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST_F(DetailViewTest, AMissingRowSaysSoAndKeepsTheSelection) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -99,6 +100,39 @@ TEST_F(ImportProgressDialogTest, ARunWithOneFailureEndsWithCountsAndClose) {
   EXPECT_EQ(result.result()->total, 3);
   EXPECT_EQ(result.result()->imported, 2);
   EXPECT_EQ(result.result()->failed, 1);
+}
+
+// Qt's warnings while `run` runs.
+QStringList qtWarningsDuring(const std::function<void()>& run) {
+  static QStringList* sink = nullptr;
+  QStringList warnings;
+  sink = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type == QtWarningMsg && sink) *sink << m;
+  });
+  run();
+  qInstallMessageHandler(previous);
+  sink = nullptr;
+  return warnings;
+}
+
+TEST_F(ImportProgressDialogTest, ThemesSizedInPixelsScaleTheTitleAndRowGlyphsWithoutWarnings) {
+  const QFont before = QApplication::font();
+  QFont themed = before;
+  themed.setPixelSize(14);  // as the themes size their type
+  QApplication::setFont(themed);
+  const QStringList warnings = qtWarningsDuring([&] {
+    dialog_ = new ImportProgressDialog(*service_, {{"/in/a.txt", std::nullopt}, {"/in/b.txt", std::nullopt}}, false,
+                                       nullptr);
+    dialog_->show();
+    dialog_->grab();  // paints the title and every row
+  });
+  QApplication::setFont(before);
+  EXPECT_TRUE(warnings.filter("QFont").isEmpty()) << warnings.join('\n').toStdString();
+  const auto* title = dialog_->findChild<QLabel*>("monitorTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font().pixelSize(), 18);  // 14 × 1.3, rounded
+  releaseAll();
 }
 
 TEST_F(ImportProgressDialogTest, AutoCloseHandsBackTheResultAndNoJobsShowNothing) {

@@ -57,6 +57,9 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
+// The idle drift is painted at most about 15 times a second.
+constexpr qint64 kIdlePaintIntervalUs = 66'000;
+
 }  // namespace
 
 ContextVisualization::ContextVisualization(ProviderContainer& container, ContextVisualizationConfig config,
@@ -113,7 +116,8 @@ ContextVisualization::ContextVisualization(ProviderContainer& container, Context
   ghost_->setStartValue(0.0);
   ghost_->setEndValue(1.0);
   ghost_->setLoopCount(-1);
-  connect(ghost_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // Only the capsule moves while the map is empty; the background stands still.
+  connect(ghost_, &QVariantAnimation::valueChanged, this, [this] { update(ghostBox().toAlignedRect().adjusted(-2, -2, 2, 2)); });
   longPress_ = new QTimer(this);
   longPress_->setSingleShot(true);
   longPress_->setInterval(kLongPressMs);
@@ -263,7 +267,25 @@ void ContextVisualization::updateTickerState() {
 void ContextVisualization::tick() {
   const bool sized = model_.size.width() > 0 && model_.size.height() > 0;
   const auto result = motion_.onTick(nowUs(), model_.words, sized && motionAllowed(), isFocusTurning());
-  if (result != ContextMapMotion::Tick::ignored) update();
+  if (result == ContextMapMotion::Tick::ignored) return;
+  // Paint only a tick that changes what the user sees, and the slow idle
+  // drift at most every kIdlePaintIntervalUs; a drag, a turn or a selection
+  // change is painted at the full rate.
+  if (painted_ && !painted_->differsVisiblyFrom(frameNow())) return;
+  const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
+                     motion_.dragEnergy >= ContextMapFrame::kDragVisible;
+  if (brisk || !painted_ || nowUs() - paintedAtUs_ >= kIdlePaintIntervalUs) update();
+}
+
+QRectF ContextVisualization::ghostBox() const {
+  return QRectF(QPointF(width() / 2.0 - 95, height() / 2.0 - 29), QSizeF(190, 58));
+}
+
+ContextMapFrame ContextVisualization::frameNow() const {
+  const StaticHalvexBackground background = backgroundNow();
+  const bool orbitsTurn = !config_.selectedKeywords.isEmpty() && !model_.words.empty();
+  return ContextMapFrame::capture(model_.size, model_.words, background.intensity, motion_.phase, motion_.dragEnergy,
+                                  background.drawsRain() || orbitsTurn);
 }
 
 void ContextVisualization::startFocusOnKeywords(const QSet<QString>& keywords) {
@@ -428,6 +450,8 @@ StaticHalvexBackground ContextVisualization::backgroundNow() const {
 }
 
 void ContextVisualization::paintEvent(QPaintEvent*) {
+  painted_ = frameNow();
+  paintedAtUs_ = nowUs();
   QPainter p(this);
   const QSizeF size = this->size();
   const StaticHalvexBackground background = backgroundNow();
@@ -435,7 +459,7 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0);
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
-    const QRectF box(QPointF(size.width() / 2 - 95, size.height() / 2 - 29), QSizeF(190, 58));
+    const QRectF box = ghostBox();
     const KorvelColors colors = korvelColors(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor surface = colors.panel;

@@ -25,6 +25,7 @@
 #include "core/state/settings_state.h"
 #include "core/state/triage_result_state.h"
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+#include "features/triage/presentation/widgets/context_map/context_map_frame.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 #include "features/triage/presentation/widgets/context_map/context_map_motion.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
@@ -128,6 +129,10 @@ class ContextVisualization : public QWidget {
   void updateGhostAnimation();
   void watchWindow();
   qint64 nowUs() const;
+  // What a paint now would show, for pacing the ticks' paints.
+  ContextMapFrame frameNow() const;
+  // The empty state's capsule, in the middle.
+  QRectF ghostBox() const;
 
   ProviderContainer& container_;
   ContextVisualizationConfig config_;
@@ -149,6 +154,8 @@ class ContextVisualization : public QWidget {
   bool appInForeground_ = true;
   bool applicationActive_ = true;
   QPointer<QWidget> watchedWindow_;
+  std::optional<ContextMapFrame> painted_;  // the last frame painted
+  qint64 paintedAtUs_ = 0;                  // and when
 
   QSet<QString> previousSelection_, currentSelection_;
   int selectionDirection_ = 1;

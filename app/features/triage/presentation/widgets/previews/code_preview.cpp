@@ -11,7 +11,7 @@
 #include "core/icons/korvel_icons.h"
 #include "features/triage/domain/previews/code_highlighter.h"
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
-#include "features/triage/presentation/widgets/previews/code_render_web_view.h"
+#include "features/triage/presentation/widgets/previews/shared/code_render_surface.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
 #include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
@@ -273,9 +273,16 @@ QWidget* ExecutedCodePreview::makeRenderedForm() {
     return view;
   }
   if (mode_ == ArtifactCodeType::html || mode_ == ArtifactCodeType::svg) {
-    auto* web = new CodeRenderWebView;
+    CodeRenderSurface* web = makeCodeRenderSurface();
+    if (!web) {
+      auto* missing = new QLabel(QStringLiteral("Rendering HTML is not available in this build."));
+      missing->setObjectName(QStringLiteral("renderUnavailable"));
+      missing->setAlignment(Qt::AlignCenter);
+      missing->setWordWrap(true);
+      return missing;
+    }
     webView_ = web;
-    connect(web, &CodeRenderWebView::loadFailed, this, [this](const QString& description) {
+    connect(web, &CodeRenderSurface::loadFailed, this, [this](const QString& description) {
       showRenderError(description);
     });
     web->loadCode(code_);

@@ -24,7 +24,7 @@ namespace korvel {
 class ArtifactShell;
 class CodeArtifactPreview;
 class CodeHighlighter;
-class CodeRenderWebView;
+class CodeRenderSurface;
 class MarkdownView;
 class ProviderContainer;
 
@@ -64,7 +64,8 @@ class ExecutedCodePreview : public QWidget {
   // Made when the frame first opens; null before.
   CodeArtifactPreview* sourcePanel() const { return source_; }
   QWidget* renderedPane() const { return rendered_; }
-  CodeRenderWebView* webView() const { return webView_; }
+  // The rendered HTML or SVG view (a CodeRenderWebView, which lives in the web companion).
+  CodeRenderSurface* webView() const { return webView_; }
   MarkdownView* markdownView() const { return markdownView_; }
   QTextEdit* rawView() const { return rawView_; }
   const std::optional<QString>& renderError() const { return renderError_; }
@@ -90,7 +91,7 @@ class ExecutedCodePreview : public QWidget {
   QPointer<Body> body_;
   QPointer<CodeArtifactPreview> source_;
   QPointer<QWidget> rendered_;
-  QPointer<CodeRenderWebView> webView_;
+  QPointer<CodeRenderSurface> webView_;
   QPointer<MarkdownView> markdownView_;
   QPointer<QTextEdit> rawView_;
 };

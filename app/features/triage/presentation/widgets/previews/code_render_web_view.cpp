@@ -15,6 +15,10 @@
 
 namespace korvel {
 
+namespace {
+[[maybe_unused]] const bool registered = registerCodeRenderSurface([] { return new CodeRenderWebView; });
+}  // namespace
+
 // Lets only the document itself through: the page's main frame from the
 // data: address the view loads it at. Runs on the engine's I/O thread.
 class DocumentOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -63,7 +67,7 @@ QString wrapHtmlForPreview(const QString& code) {
          code + QStringLiteral("\n</body>\n</html>\n");
 }
 
-CodeRenderWebView::CodeRenderWebView(QWidget* parent) : QWidget(parent) {
+CodeRenderWebView::CodeRenderWebView(QWidget* parent) : CodeRenderSurface(parent) {
   setObjectName(QStringLiteral("codeRenderWebView"));
   profile_ = new QWebEngineProfile(this);  // no storage name: off the record
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <memory>
 
+#include "features/triage/presentation/widgets/previews/shared/code_render_surface.h"
+
 class QWebEngineView;
 class QWebEngineProfile;
 
@@ -28,25 +30,21 @@ class DocumentOnlyInterceptor;
 // small document with a readable default style.
 QString wrapHtmlForPreview(const QString& code);
 
-class CodeRenderWebView : public QWidget {
+class CodeRenderWebView : public CodeRenderSurface {
   Q_OBJECT
  public:
   explicit CodeRenderWebView(QWidget* parent = nullptr);
   ~CodeRenderWebView() override;
 
   // Loads `code` (wrapped where needed) as the one document of the view.
-  void loadCode(const QString& code);
+  void loadCode(const QString& code) override;
   // Loads about:blank and clears the cache (also done on destruction).
-  void dispose();
+  void dispose() override;
 
   QWebEngineView* view() const { return view_; }
   bool isLoaded() const { return loaded_; }
   // Requests the view dropped so far (tests).
   int blockedRequests() const;
-
- Q_SIGNALS:
-  void loadFailed(const QString& description);
-  void loadFinished();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -38,7 +38,7 @@ class WebArtifactPreview : public QWidget {
   ~WebArtifactPreview() override;
 
   // Loads `address` in the same view unless it is the one shown.
-  void setAddress(const QString& address);
+  Q_INVOKABLE void setAddress(const QString& address);
   const QString& address() const { return address_; }
   // Whether the address may load (http or https with a host).
   bool isLoadable() const { return loadable_; }

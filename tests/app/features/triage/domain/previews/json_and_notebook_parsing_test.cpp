@@ -212,6 +212,28 @@ TEST(NotebookParsing, SourcesAndStreamsAreCutWithACountOfTheRest) {
   EXPECT_EQ(more.last(), "… (1 more lines)");
 }
 
+TEST(NotebookParsing, OutputsAreCutLikeSources) {
+  // A cell that prints a huge table, a very long line and many outputs: the
+  // preview keeps what it shows, not the whole output.
+  QStringList rows;
+  for (int i = 0; i < 5000; ++i) rows << QString("row %1").arg(i);
+  OrderedJson outputs = OrderedJson::array();
+  outputs.push_back({{"output_type", "execute_result"}, {"data", {{"text/plain", rows.join('\n').toStdString()}}}});
+  outputs.push_back({{"output_type", "stream"}, {"text", std::string(100000, 'x')}});
+  outputs.push_back({{"output_type", "error"}, {"ename", "E"}, {"evalue", rows.join('\n').toStdString()}});
+  for (int i = 0; i < 40; ++i) outputs.push_back({{"output_type", "stream"}, {"text", "tick"}});
+  const QStringList entries = extractNotebookOutputs(outputs);
+
+  const QStringList table = entries[0].split('\n');
+  EXPECT_EQ(table.size(), kNotebookStreamLines + 1);
+  EXPECT_EQ(table.last(), "… (4950 more lines)");
+  EXPECT_EQ(entries[1].size(), kNotebookOutputLineChars + 2);
+  EXPECT_TRUE(entries[1].endsWith(" …"));
+  EXPECT_TRUE(entries[2].endsWith("… (4950 more lines)")) << entries[2].right(40).toStdString();
+  EXPECT_EQ(entries.count("tick"), kNotebookOutputsShown - 3);
+  EXPECT_EQ(entries.last(), "… (23 more outputs)");
+}
+
 TEST(NotebookParsing, OutputsBecomeDisplayEntries) {
   const OrderedJson outputs = OrderedJson::parse(R"([
     {"output_type":"execute_result","data":{"text/plain":["  42\n"],"image/png":"iVBOR"}},

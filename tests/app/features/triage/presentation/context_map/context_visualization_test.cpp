@@ -131,6 +131,44 @@ TEST_F(ContextVisualizationTest, AWindowShownAgainWithoutFocusResumesTheMap) {
   EXPECT_TRUE(eventually([&] { return !view->isTicking(); }));
 }
 
+TEST_F(ContextVisualizationTest, ATickPaintsOnlyWhenItChangesWhatIsShown) {
+  ContextVisualization& view = show({.atoms = atomsOf(40)});
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* paints;
+    explicit PaintCounter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  view.installEventFilter(&counter);
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  view.update();
+  settle();
+  ASSERT_GT(paints, 0);
+
+  // At the start of the swing the idle spin moves the words by a fraction of
+  // a pixel per tick and the heartbeat is quiet: nothing to paint.
+  paints = 0;
+  for (int i = 0; i < 3; ++i) {
+    now += 33'000;
+    view.tick();
+    settle();
+  }
+  EXPECT_EQ(paints, 0);
+
+  // A drag's energy shows in the background's ellipses: painted.
+  view.motion().dragEnergy = 0.5;
+  now += 33'000;
+  view.tick();
+  settle();
+  EXPECT_GT(paints, 0);
+  view.removeEventFilter(&counter);
+}
+
 TEST_F(ContextVisualizationTest, TheClockDrivesThePhase) {
   ContextVisualization& view = show({.atoms = atomsOf(12)});
   view.tick();

@@ -181,7 +181,8 @@ TEST_P(CodePreviewScreenshots, HtmlCodePaneStacked) {
   pane->shell()->setOpen(true);
   layOut(680);
   ASSERT_TRUE(test::waitUntil([&] { return pane->sourcePanel()->isHighlightReady(); }));
-  ASSERT_TRUE(test::waitUntil([&] { return pane->webView() && pane->webView()->isLoaded(); }, 20000));
+  ASSERT_TRUE(test::waitUntil([&] { auto* web = qobject_cast<CodeRenderWebView*>(pane->webView());
+    return web && web->isLoaded(); }, 20000));
   save("code-html", 1200);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "features/triage/presentation/widgets/previews/shared/preview_companions.h"
+
 namespace korvel {
 namespace {
 
@@ -18,7 +20,8 @@ bool registerPreviewPane(PreviewPaneId pane, PreviewPaneFactory factory) {
 }
 
 const PreviewPaneFactory* previewPaneFactory(PreviewPaneId pane) {
-  const auto it = paneSlots().constFind(int(pane));
+  auto it = paneSlots().constFind(int(pane));
+  if ((it == paneSlots().cend() || !*it) && loadPreviewCompanionFor(pane)) it = paneSlots().constFind(int(pane));
   return it == paneSlots().cend() || !*it ? nullptr : &*it;
 }
 

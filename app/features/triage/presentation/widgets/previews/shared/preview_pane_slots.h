@@ -46,7 +46,8 @@ using PreviewPaneFactory = std::function<QWidget*(const PreviewPaneRequest& requ
 // for use in a file-level initialiser.
 bool registerPreviewPane(PreviewPaneId pane, PreviewPaneFactory factory);
 
-// The pane's factory, or null while its slot is empty.
+// The pane's factory, or null while its slot is empty. An empty slot of a pane
+// that lives in a companion library loads that library first (UI thread).
 const PreviewPaneFactory* previewPaneFactory(PreviewPaneId pane);
 
 // Empties a slot and gives back what it held (tests).

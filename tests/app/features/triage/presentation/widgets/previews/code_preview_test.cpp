@@ -184,7 +184,7 @@ TEST_F(ExecutedCodeTest, TheToggleHidesTheRenderedPaneAndShowingItAgainKeepsTheP
   EXPECT_EQ(p->toggle()->toolTip(), "Hide Preview");
   EXPECT_EQ(p->toggle()->iconKey(), "chevron_down");
   p->shell()->setOpen(true);
-  CodeRenderWebView* web = p->webView();
+  auto* web = qobject_cast<CodeRenderWebView*>(p->webView());
   ASSERT_NE(web, nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return web->isLoaded(); }, 20000));
   QTest::mouseClick(p->toggle(), Qt::LeftButton);
@@ -232,7 +232,7 @@ TEST_F(ExecutedCodeTest, ARenderedPageReachesNothingAndRunsNoScript) {
                server.url("/beacon").toString());
   const auto p = pane(html, "html");
   p->shell()->setOpen(true);
-  CodeRenderWebView* web = p->webView();
+  auto* web = qobject_cast<CodeRenderWebView*>(p->webView());
   ASSERT_NE(web, nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return web->isLoaded(); }, 20000));
   QTest::qWait(800);  // room for a refresh, late loads or a script to act

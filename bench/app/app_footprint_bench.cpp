@@ -1,0 +1,266 @@
+// What the application costs while the user does nothing, and what it holds.
+//
+//   Idle CPU: the real root application on the X display, with a 10k-clip
+//   library, measured as this process's CPU time (/proc/self/stat, user +
+//   system) over 60 s, in % of one core. CPU time counts only what the
+//   application itself runs, so it holds on a machine busy with other work,
+//   where wall-clock load figures do not.
+//     hub_inactive       the review view (insight hub, nudge cards) shown, another window active
+//     map_active         the history view's keyword map turning, the window active
+//     map_inactive       the same with another window active
+//   Start footprint: the program `korvel` started as a user starts it, in a
+//   private home, with 0, 100k and 1M clips: the time until its window shows,
+//   then, 5 s later, resident and private memory (/proc/<pid>/smaps_rollup)
+//   and how many of the large libraries loaded on first use (web engine,
+//   media, PDF, text recognition, the OpenGL stack) are mapped.
+//
+// Run under an X server, e.g.
+//   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_app_footprint_bench
+// Targets: hub_inactive < 1 %, map_active <= 10 % at 78 words, resident memory
+// at most 80 MiB at 100k clips and flat to 1M. KORVEL_BENCH_LIBRARIES keeps the
+// clip libraries between runs (bench/support/clip_library.h).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "../support/clip_library.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/method_channel.h"
+#include "core/platform/preference_store.h"
+#include "core/state/app_state.h"
+#include "core/state/provider_container.h"
+#include "features/triage/presentation/widgets/context_map/context_visualization.h"
+#include "features/triage/presentation/widgets/nudge_card.h"
+#include "main.h"
+#include "root_application.h"
+
+using namespace korvel;
+
+namespace {
+
+constexpr int kIdleSeconds = 60;
+
+// User + system CPU time of a process in seconds.
+double cpuSeconds(const QString& statPath) {
+  QFile file(statPath);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = file.readAll();
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+  return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+void runEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+template <typename Done>
+bool runEventsUntil(Done done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    runEventsFor(20);
+  }
+  return true;
+}
+
+// Points the application's folders at a private place with `clips` clips.
+void prepareHome(QTemporaryDir& home, int clips) {
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    const QString dir = home.path() + "/" + name;
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QDir().mkpath(home.path() + "/XDG_DATA_HOME/Korvel");
+  QDir().mkpath(home.path() + "/XDG_CONFIG_HOME/Korvel");
+  if (clips > 0)
+    QFile::copy(bench::clipLibrary(clips), home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite");
+  QFile prefs(home.path() + "/XDG_CONFIG_HOME/Korvel/preferences.json");
+  prefs.open(QIODevice::WriteOnly);
+  prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");
+}
+
+QProcessEnvironment environmentFor(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+    env.insert(name, home.path() + "/" + name);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("DBUS_SESSION_BUS_ADDRESS");  // no tray or portal of another session
+  return env;
+}
+
+// Kilobytes of a field of /proc/<pid>/smaps_rollup.
+qint64 rollupKb(const QByteArray& rollup, const QByteArray& field) {
+  qint64 total = 0;
+  for (const QByteArray& line : rollup.split('\n'))
+    if (line.startsWith(field + ':')) total += line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+  return total;
+}
+
+bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+
+// The real application in this process, on the history view, with a 10k-clip library.
+struct InProcessApp {
+  QTemporaryDir home;
+  ProviderContainer container;
+  ChannelMessenger messenger;
+  std::unique_ptr<KorvelApp> app;
+  QWidget other;  // the window that takes the focus away
+
+  InProcessApp() {
+    prepareHome(home, 10000);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+      qputenv(name, (home.path() + "/" + name).toUtf8());
+    PreferenceStore::resetShared();
+    app = startApplication(container, messenger, {});
+    other.setWindowTitle(QStringLiteral("another application"));
+    other.resize(300, 200);
+  }
+  ~InProcessApp() {
+    app.reset();
+    container.dispose();
+    PreferenceStore::resetShared();
+  }
+  void activateApp() {
+    app->window()->activateWindow();
+    runEventsUntil([&] { return app->window()->isActiveWindow(); }, 3000);
+  }
+  void activateOther() {
+    other.show();
+    other.activateWindow();
+    runEventsUntil([&] { return other.isActiveWindow() && !app->window()->isActiveWindow(); }, 3000);
+  }
+};
+
+void measureIdle(benchmark::State& state, ViewType view, bool active) {
+  if (!hasDisplay()) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  InProcessApp run;
+  selectedViewProvider(run.container).select(view);
+  // Let the first frames, the triage result and the map's layout settle.
+  runEventsFor(8000);
+  if (active)
+    run.activateApp();
+  else
+    run.activateOther();
+  runEventsFor(2000);
+  for (auto _ : state) {
+    const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+    QElapsedTimer wall;
+    wall.start();
+    runEventsFor(kIdleSeconds * 1000);
+    const double used = cpuSeconds(QStringLiteral("/proc/self/stat")) - before;
+    state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+    state.counters["cpu_percent"] = 100.0 * used / (wall.nsecsElapsed() / 1e9);
+  }
+  int words = 0;
+  // (The map has no meta-object of its own: it is found by its name.)
+  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("contextVisualization")))
+    if (found->isVisible())
+      words = std::max(words, int(static_cast<ContextVisualization*>(found)->model().words.size()));
+  state.counters["map_words"] = words;
+  state.counters["nudge_cards"] = run.app->window()->findChildren<NudgeCard*>().size();
+  state.counters["window_active"] = run.app->window()->isActiveWindow() ? 1 : 0;
+}
+
+void BM_IdleHubInactive(benchmark::State& state) { measureIdle(state, ViewType::triage, false); }
+void BM_IdleMapActive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, true); }
+void BM_IdleMapInactive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, false); }
+
+// The heavy libraries that the window should start without.
+int heavyLibrariesMapped(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = maps.readAll();
+  int count = 0;
+  for (const char* name : {"libQt6WebEngineCore", "libQt6Multimedia.", "libQt6Pdf.", "libtesseract", "libLLVM",
+                           "swrast_dri", "libGLX_mesa"})
+    if (text.contains(name)) ++count;
+  return count;
+}
+
+void BM_StartFootprint(benchmark::State& state) {
+  if (!hasDisplay()) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  const int clips = int(state.range(0));
+  if (clips > 0) bench::clipLibrary(clips);  // made before the clock starts
+  for (auto _ : state) {
+    QTemporaryDir home;
+    prepareHome(home, clips);
+    QProcess korvel;
+    korvel.setProcessEnvironment(environmentFor(home));
+    korvel.setProgram(QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel"));
+    QElapsedTimer timer;
+    timer.start();
+    korvel.start();
+    if (!korvel.waitForStarted(10000)) {
+      state.SkipWithError("korvel did not start");
+      return;
+    }
+    const qint64 pid = korvel.processId();
+    // Ready: its window is mapped on the display.
+    double readyMs = -1;
+    while (timer.elapsed() < 30000 && readyMs < 0) {
+      QProcess search;
+      search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+      search.waitForFinished(2000);
+      if (!search.readAllStandardOutput().trimmed().isEmpty()) readyMs = timer.nsecsElapsed() / 1e6;
+    }
+    state.SetIterationTime(std::max(readyMs, 0.0) / 1e3);
+    runEventsFor(5000);
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    rollup.open(QIODevice::ReadOnly);
+    const QByteArray numbers = rollup.readAll();
+    state.counters["ready_ms"] = readyMs;
+    state.counters["rss_mib"] = rollupKb(numbers, "Rss") / 1024.0;
+    state.counters["private_mib"] = (rollupKb(numbers, "Private_Clean") + rollupKb(numbers, "Private_Dirty")) / 1024.0;
+    state.counters["heavy_libs"] = heavyLibrariesMapped(pid);
+    ::kill(pid_t(pid), SIGTERM);
+    if (!korvel.waitForFinished(10000)) korvel.kill();
+    korvel.waitForFinished(5000);
+  }
+  state.counters["clips"] = clips;
+}
+
+BENCHMARK(BM_IdleHubInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IdleMapActive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IdleMapInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StartFootprint)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
