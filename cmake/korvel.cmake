@@ -1,5 +1,5 @@
-# Shared build settings: ccache, warnings, sanitizers, and small helpers for
-# collecting sources and tests by folder.
+# Shared build settings: ccache, linker, warnings, sanitizers, precompiled
+# headers, and small helpers for collecting sources and tests by folder.
 
 find_program(KORVEL_CCACHE ccache)
 if(KORVEL_CCACHE)
@@ -11,6 +11,20 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
 endif()
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
+# lld links the application library and the many test and benchmark programs
+# in a fraction of the time GNU ld takes (Debian's "lld"; mold and gold work
+# too). An empty value, or a linker the compiler cannot use, keeps the default.
+set(KORVEL_LINKER "lld" CACHE STRING "Linker given to the compiler as -fuse-ld=<name>; empty for the default")
+if(KORVEL_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${KORVEL_LINKER}" KORVEL_LINKER_WORKS_${KORVEL_LINKER})
+  if(KORVEL_LINKER_WORKS_${KORVEL_LINKER})
+    add_link_options("-fuse-ld=${KORVEL_LINKER}")
+  else()
+    message(STATUS "Linker ${KORVEL_LINKER} not usable; linking with the compiler's default")
+  endif()
+endif()
 
 add_library(korvel_warnings INTERFACE)
 target_compile_options(korvel_warnings INTERFACE
@@ -32,11 +46,27 @@ function(korvel_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Headers most application files include, compiled once per target: Qt's and
-# the standard library's headers are most of each file's compile time.
-# (ccache keeps working with them: scripts/build sets the pch_defines sloppiness.)
+# Precompiled headers: the headers most files include, compiled once per
+# target (or once for a family of targets with REUSE_FROM): Qt's, the standard
+# library's and nlohmann's headers are most of each file's compile time.
+# ccache keeps working with them: scripts/build sets the pch_defines sloppiness,
+# and clang leaves the headers' times out of the precompiled file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+endif()
+
+# The engine's set (no Qt).
+set(KORVEL_ENGINE_PRECOMPILED_HEADERS
+  <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <stdexcept> <string> <string_view> <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
+
+# The application's set. nlohmann's header is parsed by more than half of the
+# files (the table layer includes it); in the others it costs less than it
+# saves in those.
 set(KORVEL_QT_PRECOMPILED_HEADERS
-  <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <string> <utility> <vector>
-  <QByteArray> <QColor> <QDateTime> <QEvent> <QFileInfo> <QFuture> <QHBoxLayout> <QHash> <QLabel>
-  <QList> <QObject> <QPainter> <QPointer> <QPromise> <QPushButton> <QRegularExpression> <QSet>
-  <QString> <QStringList> <QTimer> <QUrl> <QVBoxLayout> <QVariantAnimation> <QWidget>)
+  <algorithm> <any> <chrono> <functional> <map> <memory> <optional> <set> <stdexcept> <string> <utility>
+  <variant> <vector> <nlohmann/json.hpp>
+  <QByteArray> <QColor> <QCoreApplication> <QDateTime> <QEvent> <QFileInfo> <QFont> <QFuture> <QFutureWatcher>
+  <QHBoxLayout> <QHash> <QIcon> <QImage> <QLabel> <QList> <QMutex> <QObject> <QPainter> <QPalette> <QPointer>
+  <QPromise> <QPushButton> <QRegularExpression> <QSet> <QString> <QStringList> <QThread> <QTimer> <QUrl>
+  <QVariant> <QVBoxLayout> <QVariantAnimation> <QWidget>)
