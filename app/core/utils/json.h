@@ -3,6 +3,10 @@
 // JSON with kept key order (row JSON, exports, telemetry, bus payloads) and the
 // conversions between Qt text and JSON. Integers stay integers and reals stay
 // reals (1.0 is written "1.0").
+//
+// Reading and writing JSON text (parseJson, dumpJson) live in json.cpp: the
+// JSON library's parser and writer are then compiled once, not in every file
+// that includes this header.
 
 #include <QString>
 #include <QStringList>
@@ -17,10 +21,10 @@ inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 // Compact text of a JSON value, as a QString.
-inline QString dumpJson(const OrderedJson& value) { return fromStd(value.dump()); }
+QString dumpJson(const OrderedJson& value);
 
 // Parses `text`; returns a discarded value (`is_discarded()`) when it is not JSON.
-inline OrderedJson parseJson(const QString& text) { return OrderedJson::parse(toStd(text), nullptr, false); }
+OrderedJson parseJson(const QString& text);
 
 }  // namespace korvel
 
@@ -28,8 +32,10 @@ inline OrderedJson parseJson(const QString& text) { return OrderedJson::parse(to
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
-  static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
-  static void to_json(json& j, const QString& s) { j = s.toStdString(); }
+  template <class J>
+  static void to_json(J& j, const QString& s) {
+    j = s.toStdString();
+  }
   template <class J>
   static void from_json(const J& j, QString& s) {
     s = QString::fromStdString(j.template get<std::string>());

@@ -16,7 +16,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
