@@ -1,6 +1,7 @@
 // Screenshots of the review view in both themes, under
 // <build>/screenshots/review/: the insight hub (nudges, themes, learning
-// card), a theme's detail, a clip's detail, and the inbox's two tabs.
+// card), a theme's detail, a clip's detail, and the inbox's two tabs. Each
+// must show the view across the window, painted (not blank).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "features/triage/presentation/widgets/inbox/insights_inbox_list.h"
 #include "features/triage/presentation/widgets/inbox/insights_inbox_search_area.h"
 #include "review_fixture.h"
+#include "support/screenshot_checks.h"
 
 namespace korvel::test {
 namespace {
@@ -68,7 +70,15 @@ class ReviewScreenshotTest : public ReviewFixture {
       arrange();
       window.resize(size);
       QTest::qWait(400);  // fades, icons and the snapshot settle
-      EXPECT_TRUE(window.grab().save(folder + "/" + name + (dark ? "-dark.png" : "-light.png")));
+      const QImage image = window.grab().toImage();
+      const QString file = name + (dark ? "-dark.png" : "-light.png");
+      // The view fills the window and paints its content.
+      ASSERT_TRUE(shown && shown->isVisible()) << file.toStdString();
+      EXPECT_GE(shown->width() * 10, window.width() * 9) << file.toStdString();
+      const qreal scale = image.devicePixelRatio();
+      EXPECT_TRUE(test::showsContent(image, QRect(shown->mapTo(&window, QPoint(0, 0)) * scale, shown->size() * scale)))
+          << file.toStdString();
+      EXPECT_TRUE(image.save(folder + "/" + file));
       delete shown;
     }
   }

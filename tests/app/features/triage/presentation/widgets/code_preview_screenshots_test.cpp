@@ -1,7 +1,7 @@
 // Renders the code pane (Python, HTML), the Markdown pane, an expanded JSON
 // tree and a notebook offscreen in the default colour theme, dark and light,
-// from small generated files, and saves them under
-// <build>/screenshots/previews/ for review.
+// from small generated files, checks that each open pane shows its content,
+// and saves them under <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include "features/triage/presentation/widgets/previews/notebook_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
+#include "frame_screenshot_checks.h"
 
 namespace korvel {
 namespace {
@@ -156,7 +157,9 @@ class CodePreviewScreenshots : public test::HistoryFixture, public ::testing::Wi
     const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/previews";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/" + name + (GetParam() ? "-dark.png" : "-light.png");
-    ASSERT_TRUE(root_->grab().toImage().save(file)) << file.toStdString();
+    const QImage image = root_->grab().toImage();
+    test::expectFramesShowContent(*root_, image);
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
   }
 
   QPalette savedPalette_;

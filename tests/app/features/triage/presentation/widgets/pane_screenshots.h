@@ -1,8 +1,9 @@
 #pragma once
 
 // Renders preview panes offscreen in the default colour theme, dark or light
-// (the test's parameter), one below the other, and saves the picture under
-// <build>/screenshots/previews/ for review.
+// (the test's parameter), one below the other, checks that each open pane
+// shows its content, and saves the picture under <build>/screenshots/previews/
+// for review.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "frame_screenshot_checks.h"
 #include "support/app_test_environment.h"
 
 namespace korvel::test {
@@ -67,7 +69,9 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
     const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/previews";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/" + name + (GetParam() ? "-dark.png" : "-light.png");
-    ASSERT_TRUE(root_->grab().toImage().save(file)) << file.toStdString();
+    const QImage image = root_->grab().toImage();
+    expectFramesShowContent(*root_, image);
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
   }
 
   QPalette savedPalette_;

@@ -1,6 +1,7 @@
 // Renders the preview frames, the recovery notice, the hand-off card, the PDF
 // pane and the text pane offscreen in the default colour theme, dark and light,
-// and saves them under <build>/screenshots/previews/ for review.
+// checks that each open pane shows its content, and saves them under
+// <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
+#include "frame_screenshot_checks.h"
 
 namespace korvel {
 namespace {
@@ -82,7 +84,9 @@ class PreviewScreenshots : public test::HistoryFixture, public ::testing::WithPa
     const QString folder = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/previews";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/" + name + (GetParam() ? "-dark.png" : "-light.png");
-    ASSERT_TRUE(root_->grab().toImage().save(file)) << file.toStdString();
+    const QImage image = root_->grab().toImage();
+    test::expectFramesShowContent(*root_, image);
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
   }
 
   QPalette savedPalette_;
