@@ -1,2 +1,2 @@
-// The benchmarks' shared libraries hold no code: they compile the
-// precompiled headers that every benchmark reuses.
+// The benchmarks' shared library holds no code: it compiles the
+// precompiled headers that the application's benchmarks reuse.
