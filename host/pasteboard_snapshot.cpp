@@ -44,6 +44,8 @@ SnapshotLimits snapshotLimitsFrom(const QVariant& arguments) {
   bool ok = false;
   const qint64 max = map.value(QStringLiteral("maxTextLength")).toLongLong(&ok);
   if (ok && max > 0) limits.maxTextLength = max;
+  const qint64 maxImage = map.value(QStringLiteral("maxImageBytes")).toLongLong(&ok);
+  if (ok && maxImage > 0) limits.maxImageBytes = maxImage;
   return limits;
 }
 
@@ -76,6 +78,14 @@ QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QStrin
   map[QStringLiteral("contentType")] = QStringLiteral("image");
   map[QStringLiteral("content")] = path;
   map[QStringLiteral("hasImage")] = true;
+  return map;
+}
+
+QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("image");
+  map[QStringLiteral("hasImage")] = true;
+  map[QStringLiteral("contentTruncated")] = true;
   return map;
 }
 
@@ -234,11 +244,20 @@ MimeCopy copyMimeData(const QMimeData* data) {
 QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
                              const QDateTime& now, const SnapshotLimits& limits) {
   if (!copy.filePaths.isEmpty()) return filesSnapshot(changeCount, now, copy.filePaths);
+  const qint64 maxImage = limits.maxImageBytes;
   std::optional<QString> image;
   if (!copy.png.isEmpty()) {
+    if (maxImage > 0 && copy.png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
     image = materializeClipboardPng(copy.png, changeCount, imageFolder);
   } else if (!copy.image.isNull()) {
-    image = materializeClipboardImage(copy.image, changeCount, imageFolder);
+    // The PNG it becomes is what is kept, so its size is what counts.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (copy.image.save(&buffer, "PNG")) {
+      if (maxImage > 0 && png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
+      image = materializeClipboardPng(png, changeCount, imageFolder);
+    }
   }
   if (image) return imageSnapshot(changeCount, now, *image);
   return textSnapshot(changeCount, now, copy.text.value_or(QString()), limits);

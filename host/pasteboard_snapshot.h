@@ -35,6 +35,10 @@ struct SnapshotLimits {
   // Text longer than this (UTF-16 code units) is cut to one unit more and
   // marked "contentTruncated"; 0 reads the whole text.
   qint64 maxTextLength = 0;
+  // An image larger than this many bytes (as offered, or as PNG once
+  // converted) is not kept: reading stops past it and the snapshot says
+  // "contentTruncated" with no file. 0 keeps any size.
+  qint64 maxImageBytes = 0;
 };
 SnapshotLimits snapshotLimitsFrom(const QVariant& arguments);
 
@@ -45,6 +49,8 @@ qint64 textByteBound(qint64 maxTextLength);
 QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now);
 QVariantMap filesSnapshot(qint64 changeCount, const QDateTime& now, const QStringList& paths);
 QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QString& path);
+// An image over `SnapshotLimits::maxImageBytes`: nothing was written.
+QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now);
 // `text` as copied (untrimmed); cut to the limit when it was longer.
 QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
                          bool knownLonger = false);
