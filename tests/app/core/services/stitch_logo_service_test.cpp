@@ -38,7 +38,9 @@ class LogoLookup : public ::testing::Test {
   StitchLogoService service() {
     FaviconService::Options favicons;
     favicons.cacheDir = dir_.filePath("favicon_cache");
+    favicons.allowAddress = anyAddress();  // the test serves on loopback
     StitchLogoService::Options options;
+    options.allowAddress = anyAddress();
     options.faviconLookupBase = server_.url("").toString();
     options.iconLookupBase = server_.url("").toString();
     options.logoDir = dir_.filePath("brand_logos");

@@ -216,5 +216,43 @@ TEST_F(ImportProgressDialogTest, ScreenshotOfTwoHundredFilesMidImport) {
   EXPECT_FALSE(dialog_->findChild<BusySpinner*>("monitorSpinner")->isRunning());
 }
 
+TEST_F(ImportProgressDialogTest, CancelStopsAfterTheFileInHandAndKeepsWhatWasImported) {
+  QList<ImportJob> jobs;
+  for (int i = 0; i < 2000; ++i) jobs << ImportJob{QString("/in/file-%1.txt").arg(i), std::nullopt};
+  // Automatic closing, as for a paste of files: a cancelled run stays to say what was left.
+  dialog_ = new ImportProgressDialog(*service_, jobs, true, nullptr);
+  QFuture<std::optional<ImportBatchResult>> result = dialog_->result();
+  dialog_->show();
+  auto* cancel = dialog_->cancelButton();
+  ASSERT_TRUE(cancel->isVisible());
+
+  // Five files in, the sixth in hand when the user cancels.
+  for (int done = 0; done < 5; ++done) {
+    ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+    pending_.takeFirst()();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(dialog_->isCancelling());
+  EXPECT_EQ(dialog_->buttonText(), "Cancelling...");
+  EXPECT_FALSE(cancel->isEnabled());
+  releaseAll();
+
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->statusText(), "Ingestion cancelled");
+  EXPECT_EQ(dialog_->succeeded(), 6);
+  EXPECT_EQ(dialog_->progressLine(), "6 of 2000 complete, 1994 not imported");
+  EXPECT_EQ(dialog_->trackedFiles()[6].stage, ImportProgressStage::queued);
+  EXPECT_EQ(dialog_->trackedFiles()[6].message, "Cancelled");
+  EXPECT_FALSE(cancel->isVisible());
+  EXPECT_EQ(dialog_->buttonText(), "Done");
+  QTest::mouseClick(dialog_->findChild<QPushButton*>("monitorButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return result.isFinished(); }));
+  ASSERT_TRUE(result.result().has_value());
+  EXPECT_EQ(result.result()->imported, 6);
+  EXPECT_EQ(result.result()->left, 1994);
+  EXPECT_EQ(result.result()->total, 2000);
+}
+
 }  // namespace
 }  // namespace korvel
