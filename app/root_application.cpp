@@ -412,9 +412,10 @@ void KorvelApp::bootAfterFirstFrame() {
   }
   rate_.reset();
   QPointer<KorvelApp> self(this);
-  logger().setDeveloperLogSink([self](const QString& line, LogLevel level, const std::optional<QString>&,
+  logger().setDeveloperLogSink([self](const QString& message, LogLevel level, const std::optional<QString>& error,
                                       const std::optional<QString>& stackTrace) {
-    if (self) self->feedDeveloperLog(line, level, stackTrace);
+    // One entry per message; an error's own text follows it in the same entry.
+    if (self) self->feedDeveloperLog(error ? message + QLatin1Char('\n') + *error : message, level, stackTrace);
   });
 }
 

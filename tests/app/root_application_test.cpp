@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPromise>
+#include <QThread>
 
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
@@ -18,6 +19,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/state/provider_container.h"
 #include "core/utils/workload_queue.h"
+#include "core/widgets/developer_console.h"
 #include "core/widgets/ticker_switch.h"
 #include "root_application.h"
 #include "support/app_test_environment.h"
@@ -264,6 +266,41 @@ TEST_F(RootApplicationTest, LogLinesReachTheDeveloperLogAndAnOpenConsoleWindow) 
   const LogEntry& first = developerProvider(container_).state().first();
   EXPECT_EQ(first.level(), DeveloperLogLevel::error);
   EXPECT_EQ(first.stackTrace(), QString("#0 main"));
+}
+
+TEST_F(RootApplicationTest, AWarningLoggedOnAWorkerShowsInTheOpenConsoleAsOneEntryWithoutTerminalCodes) {
+  auto host = std::make_shared<InProcessDeveloperWindowHost>(false);
+  container_.overrideValue(developerWindowHostProvider, std::shared_ptr<DeveloperWindowHost>(host));
+  app_->start();
+  // The log sink is in place once the window has shown its first frame.
+  ASSERT_TRUE(test::waitUntil([&] {
+    logger().warning("start-up probe");
+    QCoreApplication::processEvents();
+    return !developerProvider(container_).state().isEmpty();
+  }));
+  test::awaitFuture(developerVisibilityProvider(container_).toggleWindow(container_));
+  DeveloperConsoleStandalone* console = host->window(*developerVisibilityProvider(container_).state());
+  ASSERT_NE(console, nullptr);
+
+  // Logged from a continuation on a pool thread, as the cache purge does.
+  QThread* worker = QThread::create([] { logger().warning("Triage Cache purged by user."); });
+  worker->start();
+  ASSERT_TRUE(worker->wait(10000));
+  delete worker;
+  const auto purged = [&] {
+    int count = 0;
+    for (const LogEntry& entry : console->view()->shownEntries())
+      count += entry.message() == QStringLiteral("Triage Cache purged by user.");
+    return count;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return purged() > 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(purged(), 1);
+  for (const LogEntry& entry : console->view()->shownEntries()) {
+    EXPECT_FALSE(entry.message().contains(QChar(0x1b))) << entry.message().toStdString();
+    EXPECT_FALSE(entry.message().contains(QChar(0x250C))) << entry.message().toStdString();
+  }
+  EXPECT_FALSE(console->view()->showsEmptyNotice());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -18,9 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "core/async/future_utils.h"
+#include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_fonts.h"
@@ -91,6 +94,18 @@ QString developerLogText(const QList<LogEntry>& entries) {
                  QStringLiteral("] ") + entry.message();
   }
   return lines.join(QLatin1Char('\n'));
+}
+
+QRect consoleGeometryBeside(const QRect& mainFrame, const QRect& available, QSize size) {
+  constexpr int kGap = 8;
+  size = size.boundedTo(available.size());
+  const int top = std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - size.height());
+  int left = mainFrame.right() + 1 + kGap;
+  if (left + size.width() > available.right() + 1) {
+    left = mainFrame.left() - kGap - size.width();
+    if (left < available.left()) left = available.right() + 1 - size.width();
+  }
+  return QRect(QPoint(left, top), size);
 }
 
 // ---- the log view ----
@@ -365,7 +380,24 @@ DeveloperConsoleStandalone::~DeveloperConsoleStandalone() {
   container_->dispose();
 }
 
+void DeveloperConsoleStandalone::followTheme(KorvelThemeHost* mainHost) {
+  if (!mainHost || followed_ == mainHost) return;
+  followed_ = mainHost;
+  // The main window's host blends colours during a switch; follow the theme
+  // it switches to, once per switch.
+  connect(mainHost, &KorvelThemeHost::colorsChanged, this, [this] {
+    const auto& wanted = followed_ ? followed_->theme() : std::nullopt;
+    const auto& current = themeHost_->theme();
+    if (wanted && (!current || current->spec.name != wanted->spec.name)) themeHost_->setTheme(*wanted);
+  });
+  applyTheme();
+}
+
 void DeveloperConsoleStandalone::applyTheme() {
+  if (followed_ && followed_->theme()) {
+    themeHost_->setTheme(*followed_->theme(), false);
+    return;
+  }
   const ThemeModeSetting mode = themeProvider(*container_).state();
   const bool dark = mode == ThemeModeSetting::dark || (mode == ThemeModeSetting::system && systemIsDark_);
   themeHost_->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
@@ -406,6 +438,13 @@ QFuture<QString> InProcessDeveloperWindowHost::createWindow(const QString& argum
   const QJsonDocument document = QJsonDocument::fromJson(arguments.toUtf8(), &error);
   if (error.error == QJsonParseError::NoError && document.isObject()) map = document.object().toVariantMap();
   auto* window = new DeveloperConsoleStandalone(map, systemIsDark_);
+  // The console wears the main window's theme and opens beside it.
+  if (QWidget* main = navigatorKey().currentContext().window) {
+    window->followTheme(KorvelThemeHost::of(main));
+    const QScreen* screen = main->screen();
+    if (screen) window->setGeometry(consoleGeometryBeside(main->frameGeometry(), screen->availableGeometry(),
+                                                          window->size()));
+  }
   const QString id = QString::number(++windows_->nextId);
   windows_->byId[id] = window;
   if (!hiddenAtLaunch) window->show();
