@@ -24,6 +24,7 @@
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
 #include "core/state/app_state.h"
+#include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
@@ -333,9 +334,17 @@ void KorvelApp::showImportMenu() {
   bold.setBold(true);
   title->setFont(bold);
   v->addWidget(title);
-  auto* text = new QLabel(folderId ? QStringLiteral("New items will be added to the current folder.")
-                                   : QStringLiteral("New items will be added to the Inbox."),
-                          dialog);
+  // The dialog may open over a view that shows no folder: name the one the items go to.
+  QString destination = QStringLiteral("the Inbox");
+  if (folderId) {
+    destination = QStringLiteral("the selected folder");
+    if (const auto folders = collectionsProvider(*c).state().value()) {
+      for (const Collection& folder : *folders)
+        if (folder.id == *folderId) destination = QStringLiteral("the folder \u201C%1\u201D").arg(folder.name);
+    }
+  }
+  auto* text = new QLabel(QStringLiteral("New items will be added to %1.").arg(destination), dialog);
+  text->setWordWrap(true);
   text->setObjectName("importContentText");
   v->addWidget(text);
   auto* buttons = new QDialogButtonBox(dialog);

@@ -137,7 +137,8 @@ TEST_F(RootApplicationTest, ImportContentNamesTheInboxAndUploadsIntoNoFolder) {
   for (QDialog* d : app_->window()->findChildren<QDialog*>("importContentDialog"))
     if (d->isVisible()) second = d;
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->findChild<QLabel*>("importContentText")->text(), "New items will be added to the current folder.");
+  // The folder's name is not known here (no such folder row): the words still say where the items go.
+  EXPECT_EQ(second->findChild<QLabel*>("importContentText")->text(), "New items will be added to the selected folder.");
   second->findChild<QPushButton*>("importUpload")->click();
   EXPECT_EQ(uploadedTo, std::optional<std::optional<qint64>>(42));
 }

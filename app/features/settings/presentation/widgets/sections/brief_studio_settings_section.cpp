@@ -18,7 +18,7 @@ BriefStudioSettingsSection::BriefStudioSettingsSection(ProviderContainer&, const
                                     QStringLiteral("Prompt payloads save to Desktop when available, otherwise Documents."),
                                     destination));
   QLabel* note = settingsLabel(QStringLiteral("Korvel now uses a fixed local-only export flow for Brief Studio and "
-                                              "opens the destination folder automatically after each PDF export."),
+                                              "opens the exported file automatically after each PDF export."),
                                11.5, QFont::Normal, QPalette::PlaceholderText, this);
   note->setObjectName(QStringLiteral("exportNote"));
   note->setWordWrap(true);
