@@ -110,7 +110,7 @@ KorvelColors korvelColors(const QWidget* context) {
 
 QColor accentInk(const QWidget* context) {
   const KorvelColors colors = korvelColors(context);
-  return readableOn(colors.accent, colors.background);
+  return readableOnAll(colors.accent, {colors.background, colors.panel}, kTextContrast);
 }
 
 }  // namespace korvel

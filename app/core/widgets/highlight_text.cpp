@@ -25,8 +25,8 @@ std::vector<HighlightSpan> highlightSpans(const QString& text) {
 }
 
 QString highlightedHtml(const QString& text, const QColor& accent, bool dark) {
-  QColor fore = accent;
-  if (!dark) fore.setAlpha(200);
+  // Opaque: the caller's accent is already the shade that reads here.
+  const QColor fore = accent;
   QColor back = accent;
   back.setAlpha(dark ? 30 : 20);
   QString html;
@@ -51,8 +51,8 @@ struct PlainSnippet {
 
 // The text without markers, line breaks as spaces (a snippet is a run of words).
 PlainSnippet plainSnippet(const QString& text, const QColor& accent, bool dark, bool marks) {
-  QColor fore = accent;
-  if (!dark) fore.setAlpha(200);
+  // Opaque: the caller's accent is already the shade that reads here.
+  const QColor fore = accent;
   QColor back = accent;
   back.setAlpha(dark ? 30 : 20);
   QTextCharFormat marked;
@@ -182,7 +182,7 @@ HighlightedText::HighlightedText(const QString& text, int maxLines, QWidget* par
   const bool dark = host && host->theme() && host->theme()->brightness == Brightness::dark;
   setTextFormat(Qt::RichText);
   setWordWrap(true);
-  setText(highlightedHtml(text, korvelColors(parent).accent, dark));
+  setText(highlightedHtml(text, accentInk(parent), dark));
   setMaximumHeight(QFontMetrics(font()).lineSpacing() * maxLines);
 }
 

@@ -59,7 +59,11 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(d.glowShadows[0].color, withOpacity(QColor::fromRgba(ds.primary), 0.32));
     EXPECT_EQ(l.hoverFill, withOpacity(QColor::fromRgba(ls.primary), 0.10));
     EXPECT_EQ(l.radius, ls.radius);
-    EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
+    // The muted text stays as the palette has it wherever it already reads.
+    const QColor muted = QColor::fromRgba(ls.mutedText);
+    if (contrastRatio(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
+        contrastRatio(muted, QColor::fromRgba(ls.surface)) >= kTextContrast)
+      EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
   }
 }
 

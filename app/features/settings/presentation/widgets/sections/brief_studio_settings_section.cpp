@@ -9,7 +9,7 @@ namespace korvel {
 BriefStudioSettingsSection::BriefStudioSettingsSection(ProviderContainer&, const SettingsSectionData& data,
                                                        QWidget* parent)
     : SettingsSectionCard(data.header, data.icon, parent) {
-  QLabel* destination = settingsLabel(QStringLiteral("Desktop or Documents"), 13, QFont::Bold, QPalette::Highlight,
+  QLabel* destination = settingsLabel(QStringLiteral("Desktop or Documents"), 13, QFont::Bold, QPalette::Link,
                                       this);
   destination->setObjectName(QStringLiteral("exportDestination"));
   destination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
