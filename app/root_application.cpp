@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
+#include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
@@ -162,6 +164,22 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 }
 
 // ---- the root application ----
+
+void KorvelApp::noticeDamagedPreferences() {
+  const std::optional<QString> aside = PreferenceStore::shared().setAsidePath();
+  if (!aside || !window_) return;
+  // Said in the window, not only on standard output: the user is about to
+  // meet the welcome screens again and every setting at its default.
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings Were Reset"),
+                              QStringLiteral("Korvel could not read its settings file, so it started with the "
+                                             "default settings. Your clips are not affected."),
+                              QMessageBox::Ok, window_);
+  box->setObjectName(QStringLiteral("damagedPreferencesNotice"));
+  box->setInformativeText(QStringLiteral("The damaged file was kept as %1").arg(QDir::toNativeSeparators(*aside)));
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
 
 // The quit's steps, run one after the other; every step runs even when an
 // earlier one failed, and the first failure is remembered.
@@ -382,6 +400,7 @@ void KorvelApp::onWindowClose() {
 void KorvelApp::bootAfterFirstFrame() {
   if (quitting_ || booted_ || !window_) return;
   booted_ = true;
+  noticeDamagedPreferences();
   ShellServices& s = shellServices();
   if (s.ensureEngineRunning) {
     whenFinished(s.ensureEngineRunning(), this, [](QFuture<void> started) {

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPromise>
 #include <QThread>
 
+#include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
 #include "core/services/shell_services.h"
@@ -302,6 +305,31 @@ TEST_F(RootApplicationTest, AWarningLoggedOnAWorkerShowsInTheOpenConsoleAsOneEnt
     EXPECT_FALSE(entry.message().contains(QChar(0x250C))) << entry.message().toStdString();
   }
   EXPECT_FALSE(console->view()->showsEmptyNotice());
+}
+
+TEST_F(RootApplicationTest, ADamagedSettingsFileIsToldInTheWindowWithWhereTheOldOneLies) {
+  PreferenceStore::resetShared();
+  const QString path = AppPaths::configDir() + "/preferences.json";
+  ASSERT_TRUE(QDir().mkpath(AppPaths::configDir()));
+  QFile damaged(path);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("{\"korvel_theme_variant\": 2,");
+  damaged.close();
+
+  app_->start();
+  QMessageBox* notice = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    notice = app_->window()->findChild<QMessageBox*>("damagedPreferencesNotice");
+    return notice != nullptr;
+  }));
+  EXPECT_TRUE(notice->informativeText().contains(path + ".corrupt")) << notice->informativeText().toStdString();
+  EXPECT_TRUE(QFile::exists(path + ".corrupt"));
+  notice->close();
+
+  app_.reset();
+  PreferenceStore::resetShared();
+  QFile::remove(path + ".corrupt");
+  QFile::remove(path);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void PreferenceStore::load() {
     // Keep the damaged file for inspection and start from defaults rather than refusing to start.
     const QString aside = path_ + ".corrupt";
     QFile::remove(aside);
-    QFile::rename(path_, aside);
+    if (QFile::rename(path_, aside)) setAside_ = aside;
     logger().warning("Preferences file was damaged and has been set aside: " + aside);
     return;
   }
@@ -85,7 +85,8 @@ std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
 std::optional<double> PreferenceStore::getDouble(const QString& key) const {
   QMutexLocker lock(&mutex_);
   auto it = values_.find(keyOf(key));
-  if (it == values_.end() || !it->is_number_float()) return std::nullopt;
+  // A whole number written where a real one belongs ("…_threshold": 5) is that number.
+  if (it == values_.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
 }
 
