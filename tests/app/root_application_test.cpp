@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QThread>
 
+#include "core/help_content/help_catalog.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
@@ -330,6 +331,18 @@ TEST_F(RootApplicationTest, ADamagedSettingsFileIsToldInTheWindowWithWhereTheOld
   PreferenceStore::resetShared();
   QFile::remove(path + ".corrupt");
   QFile::remove(path);
+}
+
+TEST_F(RootApplicationTest, EveryKeyTheHelpNamesIsTheKeyTheMenusBind) {
+  app_->start();
+  QList<QKeySequence> bound;
+  for (QAction* menu : app_->window()->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions()) bound << item->shortcut();
+  for (const HelpCommand& command : korvelHelpCatalog().commands) {
+    if (command.keys.first() != QStringLiteral("⌘")) continue;  // the system-wide chords are not menu keys
+    const QKeySequence keys(displayKeyText(command.keys.join(QString())));
+    EXPECT_TRUE(bound.contains(keys)) << command.title.toStdString() << " " << keys.toString().toStdString();
+  }
 }
 
 }  // namespace

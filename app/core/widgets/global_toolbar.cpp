@@ -393,9 +393,11 @@ void GlobalToolbar::toggleHelpMenu() {
          if (self && shellServices().showCommandPalette) shellServices().showCommandPalette(self->window());
        })
                             : std::function<void()>()},
-      {Kind::item, QStringLiteral("View History"), {}, QStringLiteral("Ctrl+H"), select(ViewType::clipboard)},
-      {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+D"), select(ViewType::discovery)},
-      {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+F"), select(ViewType::folders)},
+      // The keys the Go menu binds: one set, shown the same everywhere.
+      {Kind::item, QStringLiteral("View History"), {}, QStringLiteral("Ctrl+1"), select(ViewType::clipboard)},
+      {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+2"), select(ViewType::discovery)},
+      {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+3"), select(ViewType::folders)},
+      {Kind::item, QStringLiteral("Brief Studio"), {}, QStringLiteral("Ctrl+4"), select(ViewType::briefStudio)},
       {Kind::item, QStringLiteral("Toggle Sidebar"), {}, QStringLiteral("Ctrl+S"),
        [c] { fireAndForget(isSidebarVisibleProvider(*c).toggle(), "Toggle the list pane"); }},
       {Kind::item, QStringLiteral("Settings"), {}, QStringLiteral("Ctrl+,"), select(ViewType::settings)},

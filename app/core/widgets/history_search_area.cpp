@@ -89,7 +89,9 @@ QList<HistorySortOption> sortMenuOptions(bool hasQuery) {
 
 QString historyCountText(qint64 count, bool hasQuery, int pageSize) {
   const bool more = hasQuery && count >= pageSize;
-  return QString::number(count) + (more ? QStringLiteral("+") : QString()) + QStringLiteral(" items found");
+  const bool one = count == 1 && !more;
+  return QString::number(count) + (more ? QStringLiteral("+") : QString()) +
+         (one ? QStringLiteral(" item found") : QStringLiteral(" items found"));
 }
 
 HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
