@@ -15,6 +15,7 @@
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/busy_spinner.h"
+#include "features/ingestion/presentation/widgets/import_file_row_delegate.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "support/app_test_environment.h"
 
@@ -252,6 +253,22 @@ TEST_F(ImportProgressDialogTest, CancelStopsAfterTheFileInHandAndKeepsWhatWasImp
   EXPECT_EQ(result.result()->imported, 6);
   EXPECT_EQ(result.result()->left, 1994);
   EXPECT_EQ(result.result()->total, 2000);
+
+TEST(ImportStageLineTest, AMessageThatRepeatsTheStageIsNotSaidTwice) {
+  const struct {
+    const char* label;
+    const char* message;
+    const char* line;
+  } cases[] = {
+      {"Completed", "Completed", "Completed"},
+      {"Completed", "completed ", "Completed"},
+      {"Completed", "", "Completed"},
+      {"Ingesting", "Reading text", "Ingesting \u2022 Reading text"},
+      {"Failed", "Permission denied", "Failed \u2022 Permission denied"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(importStageLine(QString::fromUtf8(c.label), QString::fromUtf8(c.message)), QString::fromUtf8(c.line))
+        << c.label << " / " << c.message;
 }
 
 }  // namespace
