@@ -24,6 +24,7 @@
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
@@ -166,7 +167,7 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 // ---- the root application ----
 
 void KorvelApp::noticeDamagedPreferences() {
-  const std::optional<QString> aside = PreferenceStore::shared().setAsidePath();
+  const std::optional<QString> aside = preferenceFileSetAside(PreferenceStore::shared());
   if (!aside || !window_) return;
   // Said in the window, not only on standard output: the user is about to
   // meet the welcome screens again and every setting at its default.

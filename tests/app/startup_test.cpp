@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/platform/channel_providers.h"
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/provider_container.h"
@@ -154,7 +155,7 @@ TEST_F(FirstRunTest, ADamagedFileSetAsideIsNotAFirstRunAndLeavesLaunchAtLoginAlo
   damaged.write("{\"korvel_first_run_boot\": fal");
   damaged.close();
   PreferenceStore store(path);
-  ASSERT_TRUE(store.setAsidePath());
+  ASSERT_TRUE(preferenceFileSetAside(store));
   QFuture<void> f = enableLaunchAtLoginOnFirstRun(container_, store, [this](const QString& m) { reports_ << m; });
   ASSERT_TRUE(test::waitUntil([&] { return f.isFinished(); }));
   EXPECT_TRUE(calls_.isEmpty()) << "the user switched it off before: it stays off";

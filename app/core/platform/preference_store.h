@@ -37,9 +37,6 @@ class PreferenceStore {
   static void resetShared();
 
   const QString& filePath() const { return path_; }
-  // Where a file that could not be read as preferences was moved at load
-  // (the store then starts empty); none when the file was sound or absent.
-  const std::optional<QString>& setAsidePath() const { return setAside_; }
 
   std::optional<bool> getBool(const QString& key) const;
   std::optional<qint64> getInt(const QString& key) const;
@@ -66,7 +63,6 @@ class PreferenceStore {
   void load();
 
   QString path_;
-  std::optional<QString> setAside_;
   mutable QMutex mutex_;
   nlohmann::ordered_json values_;
   quint64 generation_ = 0;  // changes made to `values_`

@@ -30,16 +30,6 @@ double contrast(const QColor& a, const QColor& b) {
 
 }  // namespace
 
-double contrastRatio(const QColor& a, const QColor& b) { return contrast(a, b); }
-
-QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio) {
-  QColor shade = color;
-  // Each pass only moves further from the backgrounds' side, so one that
-  // already reads keeps reading.
-  for (const QColor& background : backgrounds) shade = readableOn(shade, background, ratio);
-  return shade;
-}
-
 QColor readableOn(const QColor& color, const QColor& background, double ratio) {
   if (!color.isValid() || !background.isValid()) return color;
   QColor shade = color.toHsl();

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QPointF>
 
-#include <initializer_list>
-
 namespace korvel {
 
 struct BoxShadow {
@@ -58,17 +56,8 @@ struct KorvelColors {
 // `color` with its alpha set to `opacity` (0..1) of full.
 QColor withOpacity(const QColor& color, double opacity);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
-// The contrast ratio of two opaque colours' relative luminances (1 to 21).
-double contrastRatio(const QColor& a, const QColor& b);
-
-// What text and small icons must reach against what is behind them.
-inline constexpr double kTextContrast = 4.5;
-inline constexpr double kIconContrast = 3.0;
-
 // `color` moved in lightness until it stands out from `background` by
 // `ratio` (a contrast ratio of relative luminances).
-QColor readableOn(const QColor& color, const QColor& background, double ratio = kIconContrast);
-// The same against every one of `backgrounds` (all light or all dark).
-QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio = kTextContrast);
+QColor readableOn(const QColor& color, const QColor& background, double ratio = 3.0);
 
 }  // namespace korvel

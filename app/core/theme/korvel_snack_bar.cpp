@@ -63,7 +63,6 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
                             isError ? kErrorColor : colors.accent, this);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
 
-  message_ = message;
   // A file name or path is one long word: let it break after its - _ . /
   // rather than run out of the bar.
   QString shown = message;
@@ -72,6 +71,7 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
   label_ = new QLabel(shown, this);
   label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(true);
+  label_->setProperty("korvelMessage", message);  // the words as given, without the break marks
   ensureBundledFamilies(style.families);
   QFont font;
   font.setFamilies(style.families);
@@ -104,7 +104,7 @@ void KorvelSnackBar::setDisplayMs(int ms) {
   timer_.start(ms);
 }
 
-QString KorvelSnackBar::message() const { return message_; }
+QString KorvelSnackBar::message() const { return label_->property("korvelMessage").toString(); }
 
 void KorvelSnackBar::dismiss() {
   timer_.stop();

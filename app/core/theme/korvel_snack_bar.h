@@ -35,7 +35,6 @@ class KorvelSnackBar : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QString message_;
   void place();
 
   bool isError_;

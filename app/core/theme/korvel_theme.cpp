@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/theme/korvel_fonts.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -189,10 +190,8 @@ KorvelThemeData KorvelTheme::buildTheme(const KorvelThemeSpec& s) {
   const QColor primary = t.scheme.primary;
   t.iconSize = 18;
   t.iconColor = withOpacity(onSurface, 0.76);
-  t.accentText = readableOnAll(primary, {t.colors.background, t.colors.panel, t.scheme.surface,
-                                         t.scheme.surfaceContainerHigh});
   t.snackBar.background = t.scheme.surfaceContainerHigh;
-  t.snackBar.actionText = t.accentText;
+  t.snackBar.actionText = themeAccentText(t);
   t.snackBar.contentText = onSurface;
   t.snackBar.families = t.textTheme.bodyMedium.families;
   t.snackBar.borderColor = withOpacity(primary, 0.4);
@@ -220,7 +219,7 @@ QPalette KorvelThemeData::palette() const {
   set(QPalette::BrightText, s.error);
   set(QPalette::Highlight, s.primary);
   set(QPalette::HighlightedText, s.onPrimary);
-  set(QPalette::Link, accentText.isValid() ? accentText : s.primary);
+  set(QPalette::Link, themeAccentText(*this));
   set(QPalette::LinkVisited, s.secondary);
   set(QPalette::PlaceholderText, colors.textSecondary);
   set(QPalette::ToolTipBase, s.surfaceContainerHigh);
@@ -266,7 +265,7 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton[korvelButton=\"text\"] { background: transparent; color: %1; }\n"
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"
                "QPushButton[korvelButton=\"text\"]:disabled { background: transparent; color: %3; }\n")
-               .arg(css(accentText.isValid() ? accentText : P), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
+               .arg(css(themeAccentText(*this)), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
                "QPushButton[korvelButton=\"outlined\"]:hover { background: %3; }\n"

@@ -89,9 +89,6 @@ struct KorvelThemeData {
   QString defaultFontFamily;
   double iconSize = 18;
   QColor iconColor;
-  // The accent for text and small icons: the primary, or a shade of it that
-  // reads at 4.5:1 on the background, the surface and raised surfaces.
-  QColor accentText;
 
   // The Qt palette and style sheet that carry the theme to standard widgets.
   QPalette palette() const;

@@ -63,8 +63,8 @@ class KorvelThemeHost : public QObject {
 // widget is outside any themed tree.
 KorvelColors korvelColors(const QWidget* context);
 
-// The accent for text and small icons on `context`'s window and panel
-// colours: the accent itself, or a shade of it that reads there at 4.5:1 (a
+// The accent for text and small icons on `context`'s window colour: the
+// accent itself, or a shade of it that reads there at a contrast of 3:1 (a
 // bright accent on a light theme is darkened).
 QColor accentInk(const QWidget* context);
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // The application's one logger. Only warnings and worse are printed, each as a
-// boxed block of coloured lines on standard output, and handed to the
-// developer-log sink once, as the plain message (no box, no colour codes), on
-// the UI thread: a call from a worker thread reaches the sink by a queued call.
+// boxed block of coloured lines on standard output; every printed line is also
+// handed to the developer-log sink when the call happens on the UI thread.
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
-#include "core/theme/korvel_colors.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/highlight_text.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/theme/font_scale.h"
-#include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -81,7 +81,7 @@ KorvelEmptyState::KorvelEmptyState(QString icon, QString title, QString message,
   v->addSpacing(32);
 
   // White or black on the accent, whichever reads (black on a bright cyan or lime).
-  const QColor onAccent = contrastRatio(Qt::white, accent) >= contrastRatio(Qt::black, accent) ? QColor(Qt::white)
+  const QColor onAccent = colorContrast(Qt::white, accent) >= colorContrast(Qt::black, accent) ? QColor(Qt::white)
                                                                                                 : QColor(Qt::black);
   button_ = new QPushButton(shellIcon("add", onAccent), actionLabel, card);
   button_->setObjectName("emptyStateAction");

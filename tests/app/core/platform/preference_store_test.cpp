@@ -1,3 +1,4 @@
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,10 @@ TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndStartsEmpty) {
   PreferenceStore store(path());
   EXPECT_TRUE(store.keys().isEmpty());
   EXPECT_TRUE(QFile::exists(path() + ".corrupt"));
-  EXPECT_EQ(store.setAsidePath(), path() + ".corrupt");
+  EXPECT_EQ(preferenceFileSetAside(store), path() + ".corrupt");
   store.setInt("a", 1).waitForFinished();
   EXPECT_EQ(PreferenceStore(path()).getInt("a"), 1);
-  EXPECT_EQ(PreferenceStore(path()).setAsidePath(), std::nullopt) << "a sound file is not set aside";
+  EXPECT_EQ(preferenceFileSetAside(PreferenceStore(path())), std::nullopt) << "a sound file is not set aside";
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 
 #include "core/theme/korvel_fonts.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -61,8 +62,8 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(l.radius, ls.radius);
     // The muted text stays as the palette has it wherever it already reads.
     const QColor muted = QColor::fromRgba(ls.mutedText);
-    if (contrastRatio(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
-        contrastRatio(muted, QColor::fromRgba(ls.surface)) >= kTextContrast)
+    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kTextContrast)
       EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
   }
 }

@@ -3,9 +3,9 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -37,9 +37,9 @@ TEST(ThemeContrastTest, AccentAndSecondaryTextReadInEveryTheme) {
       QColor text, behind;
       double needed;
     } pairs[] = {
-        {"accent text on the window", theme.accentText, colors.background, kTextContrast},
-        {"accent text on a panel", theme.accentText, colors.panel, kTextContrast},
-        {"accent text on a raised surface", theme.accentText, theme.scheme.surfaceContainerHigh, kTextContrast},
+        {"accent text on the window", themeAccentText(theme), colors.background, kTextContrast},
+        {"accent text on a panel", themeAccentText(theme), colors.panel, kTextContrast},
+        {"accent text on a raised surface", themeAccentText(theme), theme.scheme.surfaceContainerHigh, kTextContrast},
         {"links on the window", palette.color(QPalette::Link), palette.color(QPalette::Window), kTextContrast},
         {"links on a field", palette.color(QPalette::Link), palette.color(QPalette::Base), kTextContrast},
         {"snack bar action", theme.snackBar.actionText, theme.snackBar.background, kTextContrast},
@@ -49,18 +49,18 @@ TEST(ThemeContrastTest, AccentAndSecondaryTextReadInEveryTheme) {
         {"body text on the window", colors.textPrimary, colors.background, kTextContrast},
     };
     for (const auto& pair : pairs) {
-      EXPECT_GE(contrastRatio(pair.text, pair.behind), pair.needed)
+      EXPECT_GE(colorContrast(pair.text, pair.behind), pair.needed)
           << theme.spec.name.toStdString() << ": " << pair.what << " " << pair.text.name().toStdString() << " on "
           << pair.behind.name().toStdString();
     }
     // A shade of the accent, not another colour: the hue stays where the accent has one.
     const QColor accent = theme.scheme.primary.toHsl();
-    if (accent.hslSaturationF() > 0.2 && theme.accentText.toHsl().hslSaturationF() > 0.05)
-      EXPECT_NEAR(theme.accentText.toHsl().hslHueF(), accent.hslHueF(), 0.02) << theme.spec.name.toStdString();
+    if (accent.hslSaturationF() > 0.2 && themeAccentText(theme).toHsl().hslSaturationF() > 0.05)
+      EXPECT_NEAR(themeAccentText(theme).toHsl().hslHueF(), accent.hslHueF(), 0.02) << theme.spec.name.toStdString();
     // A dark theme's bright accent needs no change.
-    if (c.dark && contrastRatio(accent, colors.background) >= kTextContrast &&
-        contrastRatio(accent, colors.panel) >= kTextContrast && contrastRatio(accent, theme.scheme.surfaceContainerHigh) >= kTextContrast)
-      EXPECT_EQ(theme.accentText.rgb(), accent.rgb()) << theme.spec.name.toStdString();
+    if (c.dark && colorContrast(accent, colors.background) >= kTextContrast &&
+        colorContrast(accent, colors.panel) >= kTextContrast && colorContrast(accent, theme.scheme.surfaceContainerHigh) >= kTextContrast)
+      EXPECT_EQ(themeAccentText(theme).rgb(), accent.rgb()) << theme.spec.name.toStdString();
   }
 }
 
@@ -72,8 +72,8 @@ TEST(ThemeContrastTest, AccentInkOfAViewReadsOnItsWindowAndPanels) {
     auto* child = new QWidget(&root);
     const QColor ink = accentInk(child);
     const KorvelColors& colors = themeOf(c).colors;
-    EXPECT_GE(contrastRatio(ink, colors.background), kTextContrast) << themeOf(c).spec.name.toStdString();
-    EXPECT_GE(contrastRatio(ink, colors.panel), kTextContrast) << themeOf(c).spec.name.toStdString();
+    EXPECT_GE(colorContrast(ink, colors.background), kTextContrast) << themeOf(c).spec.name.toStdString();
+    EXPECT_GE(colorContrast(ink, colors.panel), kTextContrast) << themeOf(c).spec.name.toStdString();
   }
 }
 
@@ -88,8 +88,8 @@ TEST(ThemeContrastTest, ReadableShadesMoveAwayFromTheBackground) {
   };
   for (const auto& c : cases) {
     const QColor shade = readableOnAll(c.color, {c.background});
-    EXPECT_GE(contrastRatio(shade, c.background), kTextContrast) << c.color.name().toStdString();
-    if (contrastRatio(c.color, c.background) >= kTextContrast) EXPECT_EQ(shade.rgb(), c.color.rgb());
+    EXPECT_GE(colorContrast(shade, c.background), kTextContrast) << c.color.name().toStdString();
+    if (colorContrast(c.color, c.background) >= kTextContrast) EXPECT_EQ(shade.rgb(), c.color.rgb());
   }
 }
 
