@@ -235,7 +235,7 @@ void DeveloperConsoleView::paintEvent(QPaintEvent*) {
 
 void DeveloperConsoleView::refreshLook() {
   const bool dark = shellIsDark(this);
-  const QColor accent = shellAccent(this);
+  const QColor accent = accentInk(this);
   header_->setStyleSheet(QStringLiteral("#developerConsoleHeader { background: %1; border-bottom: 1px solid %2; }")
                              .arg(rgba(ink(dark, 10)), rgba(ink(dark, 20))));
   if (auto* icon = header_->findChild<QLabel*>(QStringLiteral("developerConsoleIcon")))
@@ -322,7 +322,7 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
   time.setFont(monoFont(10));
   time.setForeground(dark ? QColor(255, 255, 255, 61) : QColor(0, 0, 0, 66));
   const QColor infoInk = dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
-  const QColor accent = shellAccent(this);
+  const QColor accent = accentInk(this);
   for (const LogEntry& entry : entries) {
     if (!shown_.isEmpty()) cursor.insertBlock(block);
     else cursor.setBlockFormat(block);

@@ -107,7 +107,7 @@ void ToolbarIconButton::tint() {
   const QColor ink = palette().color(QPalette::WindowText);
   QColor color = withOpacity(ink, 0.76);
   if (tone_ == Tone::dimmed) color = withOpacity(ink, 0.45);
-  if (tone_ == Tone::accent) color = korvelColors(this).accent;
+  if (tone_ == Tone::accent) color = accentInk(this);
   setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon_, 18, color, 2.0))));
 }
 
@@ -164,7 +164,7 @@ void MonitorButton::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const KorvelColors colors = korvelColors(this);
-  const QColor color = on_ ? colors.accent : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
+  const QColor color = on_ ? accentInk(this) : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
   const double scale = on_ ? 0.88 + 0.12 * phase_ : 1.0;
   const double size = 18 * scale;
   if (on_) p.setOpacity(0.55 + 0.45 * phase_);
