@@ -12,11 +12,11 @@
 
 #include "support/manual_timers.h"
 #include "studio_fixture.h"
-#include "core/widgets/elided_label.h"
 #include "core/async/timer_source.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/state/undo_state.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
 #include "features/brief_studio/presentation/widgets/brief_drag_data.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 
