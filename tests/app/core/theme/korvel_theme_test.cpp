@@ -63,8 +63,9 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     // The muted text stays as the palette has it wherever it already reads.
     const QColor muted = QColor::fromRgba(ls.mutedText);
     if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
-        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kTextContrast)
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kTextContrast) {
       EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
+    }
   }
 }
 

@@ -55,12 +55,15 @@ TEST(ThemeContrastTest, AccentAndSecondaryTextReadInEveryTheme) {
     }
     // A shade of the accent, not another colour: the hue stays where the accent has one.
     const QColor accent = theme.scheme.primary.toHsl();
-    if (accent.hslSaturationF() > 0.2 && themeAccentText(theme).toHsl().hslSaturationF() > 0.05)
+    if (accent.hslSaturationF() > 0.2 && themeAccentText(theme).toHsl().hslSaturationF() > 0.05) {
       EXPECT_NEAR(themeAccentText(theme).toHsl().hslHueF(), accent.hslHueF(), 0.02) << theme.spec.name.toStdString();
+    }
     // A dark theme's bright accent needs no change.
     if (c.dark && colorContrast(accent, colors.background) >= kTextContrast &&
-        colorContrast(accent, colors.panel) >= kTextContrast && colorContrast(accent, theme.scheme.surfaceContainerHigh) >= kTextContrast)
+        colorContrast(accent, colors.panel) >= kTextContrast &&
+        colorContrast(accent, theme.scheme.surfaceContainerHigh) >= kTextContrast) {
       EXPECT_EQ(themeAccentText(theme).rgb(), accent.rgb()) << theme.spec.name.toStdString();
+    }
   }
 }
 
@@ -89,7 +92,9 @@ TEST(ThemeContrastTest, ReadableShadesMoveAwayFromTheBackground) {
   for (const auto& c : cases) {
     const QColor shade = readableOnAll(c.color, {c.background});
     EXPECT_GE(colorContrast(shade, c.background), kTextContrast) << c.color.name().toStdString();
-    if (colorContrast(c.color, c.background) >= kTextContrast) EXPECT_EQ(shade.rgb(), c.color.rgb());
+    if (colorContrast(c.color, c.background) >= kTextContrast) {
+      EXPECT_EQ(shade.rgb(), c.color.rgb());
+    }
   }
 }
 
