@@ -19,11 +19,17 @@ double colorContrast(const QColor& a, const QColor& b) {
 }
 
 QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio) {
+  const auto reads = [&](const QColor& c) {
+    return std::all_of(backgrounds.begin(), backgrounds.end(),
+                       [&](const QColor& background) { return colorContrast(c, background) >= ratio; });
+  };
+  if (reads(color)) return color;
   QColor shade = color;
   // Each pass only moves further from the backgrounds' side, so one that
   // already reads keeps reading.
   for (const QColor& background : backgrounds) shade = readableOn(shade, background, ratio);
-  return shade;
+  // Plain 8-bit channels, as every other palette colour has them.
+  return QColor::fromRgba(shade.rgba());
 }
 
 QColor themeAccentText(const KorvelThemeData& theme) {

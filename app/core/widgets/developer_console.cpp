@@ -29,6 +29,7 @@
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -322,6 +323,11 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
   time.setFont(monoFont(10));
   time.setForeground(dark ? QColor(255, 255, 255, 61) : QColor(0, 0, 0, 66));
   const QColor infoInk = dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
+  // The level colours read on the list in a light look too (the orange and
+  // red are made for a dark one).
+  const QColor panel = dark ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor warningInk = readableOnAll(kWarningText, {panel});
+  const QColor errorInk = readableOnAll(kErrorColor, {panel});
   const QColor accent = accentInk(this);
   for (const LogEntry& entry : entries) {
     if (!shown_.isEmpty()) cursor.insertBlock(block);
@@ -331,8 +337,8 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
     message.setFont(monoFont(11));
     switch (entry.level()) {
       case DeveloperLogLevel::info: message.setForeground(infoInk); break;
-      case DeveloperLogLevel::warning: message.setForeground(kWarningText); break;
-      case DeveloperLogLevel::error: message.setForeground(kErrorColor); break;
+      case DeveloperLogLevel::warning: message.setForeground(warningInk); break;
+      case DeveloperLogLevel::error: message.setForeground(errorInk); break;
       case DeveloperLogLevel::system: message.setForeground(accent); break;
     }
     cursor.insertText(entry.message(), message);
