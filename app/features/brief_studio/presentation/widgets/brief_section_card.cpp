@@ -159,9 +159,9 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   title_->setFont(bold);
   title_->setText(section_.title);
   title_->setCursorPosition(0);
-  // The title keeps room for about thirty characters; the source kind beside
+  // The title keeps room for about eighteen characters; the source kind beside
   // it gives way first and ends in an ellipsis.
-  title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 30);
+  title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 18);
   sourceKind_ = new ElidedLabel(this);
   sourceKind_->setObjectName(QStringLiteral("sourceKind"));
   sourceKind_->setFont(smallerFont(font(), 2));
