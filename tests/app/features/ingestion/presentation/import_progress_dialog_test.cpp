@@ -253,6 +253,7 @@ TEST_F(ImportProgressDialogTest, CancelStopsAfterTheFileInHandAndKeepsWhatWasImp
   EXPECT_EQ(result.result()->imported, 6);
   EXPECT_EQ(result.result()->left, 1994);
   EXPECT_EQ(result.result()->total, 2000);
+}
 
 TEST(ImportStageLineTest, AMessageThatRepeatsTheStageIsNotSaidTwice) {
   const struct {
