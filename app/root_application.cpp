@@ -36,7 +36,6 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
-#include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/ticker_switch.h"
 #include "main_layout.h"
 
@@ -230,9 +229,6 @@ void KorvelApp::start() {
   connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::hidden, this, [this] { setAppForeground(false); });
-  // Every animation's clock follows the foreground: nothing moves in a hidden,
-  // minimised or inactive window.
-  (new GatedAnimationDriver(16, this))->install();
 
   appShutdownControllerProvider(container_).attach(this, [this] { return quitApp(); });
   setAppForeground(true);
