@@ -181,8 +181,10 @@ LayoutWidths computeLayoutWidths(double w, bool railFlag, bool listWanted, doubl
 }
 
 QString importResultMessage(const ImportBatchResult& r) {
-  if (r.failed > 0) return QStringLiteral("Imported %1, failed %2").arg(r.imported).arg(r.failed);
-  return QStringLiteral("Imported %1 item%2").arg(r.imported).arg(r.imported == 1 ? "" : "s");
+  QString message = r.failed > 0 ? QStringLiteral("Imported %1, failed %2").arg(r.imported).arg(r.failed)
+                                 : QStringLiteral("Imported %1 item%2").arg(r.imported).arg(r.imported == 1 ? "" : "s");
+  if (r.left > 0) message += QStringLiteral(", cancelled with %1 left").arg(r.left);
+  return message;
 }
 
 ShortcutMatch matchLayoutShortcut(int key, Qt::KeyboardModifiers mods) {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -23,7 +24,10 @@
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
+#include "core/platform/preference_set_aside.h"
+#include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
+#include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
@@ -32,7 +36,6 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
-#include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/ticker_switch.h"
 #include "main_layout.h"
 
@@ -162,6 +165,22 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 
 // ---- the root application ----
 
+void KorvelApp::noticeDamagedPreferences() {
+  const std::optional<QString> aside = preferenceFileSetAside(PreferenceStore::shared());
+  if (!aside || !window_) return;
+  // Said in the window, not only on standard output: the user is about to
+  // meet the welcome screens again and every setting at its default.
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings Were Reset"),
+                              QStringLiteral("Korvel could not read its settings file, so it started with the "
+                                             "default settings. Your clips are not affected."),
+                              QMessageBox::Ok, window_);
+  box->setObjectName(QStringLiteral("damagedPreferencesNotice"));
+  box->setInformativeText(QStringLiteral("The damaged file was kept as %1").arg(QDir::toNativeSeparators(*aside)));
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
 // The quit's steps, run one after the other; every step runs even when an
 // earlier one failed, and the first failure is remembered.
 struct ShutdownSequence {
@@ -210,9 +229,6 @@ void KorvelApp::start() {
   connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::hidden, this, [this] { setAppForeground(false); });
-  // Every animation's clock follows the foreground: nothing moves in a hidden,
-  // minimised or inactive window.
-  (new GatedAnimationDriver(16, this))->install();
 
   appShutdownControllerProvider(container_).attach(this, [this] { return quitApp(); });
   setAppForeground(true);
@@ -333,9 +349,17 @@ void KorvelApp::showImportMenu() {
   bold.setBold(true);
   title->setFont(bold);
   v->addWidget(title);
-  auto* text = new QLabel(folderId ? QStringLiteral("New items will be added to the current folder.")
-                                   : QStringLiteral("New items will be added to the Inbox."),
-                          dialog);
+  // The dialog may open over a view that shows no folder: name the one the items go to.
+  QString destination = QStringLiteral("the Inbox");
+  if (folderId) {
+    destination = QStringLiteral("the selected folder");
+    if (const auto folders = collectionsProvider(*c).state().value()) {
+      for (const Collection& folder : *folders)
+        if (folder.id == *folderId) destination = QStringLiteral("the folder \u201C%1\u201D").arg(folder.name);
+    }
+  }
+  auto* text = new QLabel(QStringLiteral("New items will be added to %1.").arg(destination), dialog);
+  text->setWordWrap(true);
   text->setObjectName("importContentText");
   v->addWidget(text);
   auto* buttons = new QDialogButtonBox(dialog);
@@ -373,6 +397,7 @@ void KorvelApp::onWindowClose() {
 void KorvelApp::bootAfterFirstFrame() {
   if (quitting_ || booted_ || !window_) return;
   booted_ = true;
+  noticeDamagedPreferences();
   ShellServices& s = shellServices();
   if (s.ensureEngineRunning) {
     whenFinished(s.ensureEngineRunning(), this, [](QFuture<void> started) {
@@ -412,9 +437,10 @@ void KorvelApp::bootAfterFirstFrame() {
   }
   rate_.reset();
   QPointer<KorvelApp> self(this);
-  logger().setDeveloperLogSink([self](const QString& line, LogLevel level, const std::optional<QString>&,
+  logger().setDeveloperLogSink([self](const QString& message, LogLevel level, const std::optional<QString>& error,
                                       const std::optional<QString>& stackTrace) {
-    if (self) self->feedDeveloperLog(line, level, stackTrace);
+    // One entry per message; an error's own text follows it in the same entry.
+    if (self) self->feedDeveloperLog(error ? message + QLatin1Char('\n') + *error : message, level, stackTrace);
   });
 }
 

@@ -103,6 +103,9 @@ class KorvelApp : public QObject {
  private:
   void buildMenuBar();
   void bootAfterFirstFrame();
+  // Tells the user, in a box over the window, that a damaged settings file
+  // was set aside at start and where it lies.
+  void noticeDamagedPreferences();
   void applyTheme(bool animate);
 
   ProviderContainer& container_;

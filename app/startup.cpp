@@ -7,6 +7,7 @@
 
 #include "core/errors/error_hooks.h"
 #include "core/platform/channel_providers.h"
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/provider_container.h"
@@ -42,6 +43,16 @@ void applyStartValues(ProviderContainer& container, const PreferenceStore& store
 QFuture<void> enableLaunchAtLoginOnFirstRun(ProviderContainer& container, PreferenceStore& store,
                                             std::function<void(const QString&)> report) {
   if (!store.getBool(kFirstRunBootKey).value_or(true)) return QtFuture::makeReadyFuture();
+  // A damaged file set aside is not a first run: whatever the user chose for
+  // starting at login stays as it is.
+  if (preferenceFileSetAside(store)) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    store.setBool(kFirstRunBootKey, false).then([promise] { promise->finish(); }).onFailed([promise] {
+      promise->finish();
+    });
+    return promise->future();
+  }
 
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();

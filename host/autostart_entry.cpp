@@ -9,13 +9,28 @@
 
 namespace korvel::host {
 
-AutostartEntry::AutostartEntry(QString entryPath, QString executable)
-    : path_(std::move(entryPath)), executable_(std::move(executable)) {}
+AutostartEntry::AutostartEntry(QString entryPath, QString executable, QString iconFolder)
+    : path_(std::move(entryPath)), executable_(std::move(executable)), iconFolder_(std::move(iconFolder)) {}
 
 AutostartEntry AutostartEntry::forCurrentProgram() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return AutostartEntry(config + "/autostart/korvel.desktop",
-                        QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+                        QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(),
+                        data + "/icons/hicolor/scalable/apps");
+}
+
+QString AutostartEntry::prepareIcon() const {
+  const QString theme = QStringLiteral("korvel");
+  if (iconFolder_.isEmpty()) return theme;
+  const QString file = QDir(iconFolder_).absoluteFilePath(QStringLiteral("korvel.svg"));
+  if (QFileInfo(file).isFile()) return file;
+  QFile logo(QStringLiteral(":/logo/korvel.svg"));
+  if (!QDir().mkpath(iconFolder_) || !logo.open(QIODevice::ReadOnly)) return theme;
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return theme;
+  out.write(logo.readAll());
+  return out.commit() ? file : theme;
 }
 
 bool AutostartEntry::isEnabled() const {
@@ -54,14 +69,14 @@ QString AutostartEntry::quotedExec(const QString& executable) {
   return '"' + quoted + '"';
 }
 
-QByteArray AutostartEntry::entryText(const QString& executable) {
+QByteArray AutostartEntry::entryText(const QString& executable, const QString& icon) {
   QString text;
   text += "[Desktop Entry]\n";
   text += "Type=Application\n";
   text += "Name=Korvel\n";
   text += "Comment=Your private clipboard library\n";
-  // The icon that `cmake --install` places in the hicolor theme.
-  text += "Icon=korvel\n";
+  // A name of the hicolor theme, or the icon's file; a line break cannot be part of it.
+  text += "Icon=" + QString(icon).remove('\n').remove('\r') + "\n";
   text += "Exec=" + quotedExec(executable) + "\n";
   text += "Terminal=false\n";
   text += "X-GNOME-Autostart-enabled=true\n";
@@ -74,7 +89,7 @@ QString AutostartEntry::enable() const {
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly))
     return QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
-  file.write(entryText(executable_));
+  file.write(entryText(executable_, prepareIcon()));
   if (!file.commit()) return QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
   return {};
 }

@@ -45,6 +45,8 @@ SnapshotLimits snapshotLimitsFrom(const QVariant& arguments) {
   bool ok = false;
   const qint64 max = map.value(QStringLiteral("maxTextLength")).toLongLong(&ok);
   if (ok && max > 0) limits.maxTextLength = max;
+  const qint64 maxImage = map.value(QStringLiteral("maxImageBytes")).toLongLong(&ok);
+  if (ok && maxImage > 0) limits.maxImageBytes = maxImage;
   return limits;
 }
 
@@ -84,6 +86,14 @@ QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QSt
   QVariantMap map = emptySnapshot(changeCount, now);
   map[QStringLiteral("contentType")] = QStringLiteral("copyBack");
   map[QStringLiteral("copyBackClipId")] = clipId;
+  return map;
+}
+
+QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("image");
+  map[QStringLiteral("hasImage")] = true;
+  map[QStringLiteral("contentTruncated")] = true;
   return map;
 }
 
@@ -242,11 +252,20 @@ MimeCopy copyMimeData(const QMimeData* data) {
 QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
                              const QDateTime& now, const SnapshotLimits& limits) {
   if (!copy.filePaths.isEmpty()) return filesSnapshot(changeCount, now, copy.filePaths);
+  const qint64 maxImage = limits.maxImageBytes;
   std::optional<QString> image;
   if (!copy.png.isEmpty()) {
+    if (maxImage > 0 && copy.png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
     image = materializeClipboardPng(copy.png, changeCount, imageFolder);
   } else if (!copy.image.isNull()) {
-    image = materializeClipboardImage(copy.image, changeCount, imageFolder);
+    // The PNG it becomes is what is kept, so its size is what counts.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (copy.image.save(&buffer, "PNG")) {
+      if (maxImage > 0 && png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
+      image = materializeClipboardPng(png, changeCount, imageFolder);
+    }
   }
   if (image) return imageSnapshot(changeCount, now, *image);
   return textSnapshot(changeCount, now, copy.text.value_or(QString()), limits);

@@ -35,6 +35,10 @@ struct SnapshotLimits {
   // Text longer than this (UTF-16 code units) is cut to one unit more and
   // marked "contentTruncated"; 0 reads the whole text.
   qint64 maxTextLength = 0;
+  // An image larger than this many bytes (as offered, or as PNG once
+  // converted) is not kept: reading stops past it and the snapshot says
+  // "contentTruncated" with no file. 0 keeps any size.
+  qint64 maxImageBytes = 0;
 };
 SnapshotLimits snapshotLimitsFrom(const QVariant& arguments);
 
@@ -48,6 +52,8 @@ QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QStrin
 // The application's own copy-back of the clip `clipId`: "contentType"
 // "copyBack" and the clip's id under "copyBackClipId", nothing else read.
 QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId);
+// An image over `SnapshotLimits::maxImageBytes`: nothing was written.
+QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now);
 // `text` as copied (untrimmed); cut to the limit when it was longer.
 QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
                          bool knownLonger = false);

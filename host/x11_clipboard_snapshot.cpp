@@ -1,7 +1,9 @@
 #include "x11_clipboard_snapshot.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/platform/clipboard_text.h"
@@ -22,27 +24,52 @@ struct TextTarget {
 constexpr TextTarget kTextTargets[] = {
     {"UTF8_STRING", false}, {"text/plain;charset=utf-8", false}, {"text/plain", false}, {"STRING", true}};
 
-std::optional<QString> imagePath(X11ClipboardReader& reader, const QList<QByteArray>& targets, qint64 changeCount,
-                                 const QString& folder) {
+// What became of an offered image: its file, none, or refused for its size.
+struct ImageOutcome {
+  std::optional<QString> path;
+  bool oversized = false;
+};
+
+ImageOutcome readImage(X11ClipboardReader& reader, const QList<QByteArray>& targets, qint64 changeCount,
+                       const QString& folder, qint64 maxBytes) {
   if (targets.contains("image/png")) {
+    // Streamed to its file; the transfer stops as soon as it passes the limit.
     ClipboardImageWriter writer(folder, changeCount);
+    qint64 received = 0;
+    bool oversized = false;
     const auto outcome = reader.read("image/png", [&](const char* data, qsizetype size) {
+      received += size;
+      if (maxBytes > 0 && received > maxBytes) {
+        oversized = true;
+        return false;
+      }
       return writer.append(data, size);
     });
-    if (outcome == X11ClipboardReader::Outcome::complete) return writer.finish();
-    return std::nullopt;
+    if (oversized) return {std::nullopt, true};
+    if (outcome == X11ClipboardReader::Outcome::complete) return {writer.finish(), false};
+    return {};
   }
   // Another image format the platform can decode: converted to PNG.
+  const qint64 bound = maxBytes > 0 ? std::min(maxBytes, kMaxOtherImageBytes) : kMaxOtherImageBytes;
   const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
   for (const QByteArray& target : targets) {
     if (!target.startsWith("image/") || !readable.contains(target)) continue;
     bool truncated = false;
-    const std::optional<QByteArray> bytes = reader.readAll(target, kMaxOtherImageBytes, &truncated);
+    const std::optional<QByteArray> bytes = reader.readAll(target, bound, &truncated);
+    if (bytes && truncated && bound == maxBytes) return {std::nullopt, true};
     if (!bytes || truncated) continue;
     QImage image;
-    if (image.loadFromData(*bytes)) return materializeClipboardImage(image, changeCount, folder);
+    if (!image.loadFromData(*bytes)) continue;
+    QByteArray png;
+    {
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.save(&buffer, "PNG")) continue;
+    }
+    if (maxBytes > 0 && png.size() > maxBytes) return {std::nullopt, true};
+    return {materializeClipboardPng(png, changeCount, folder), false};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -68,8 +95,9 @@ QVariantMap readX11ClipboardSnapshot(X11ClipboardReader& reader, qint64 changeCo
   }
   if (!files.isEmpty()) return filesSnapshot(changeCount, now, files);
 
-  if (const std::optional<QString> path = imagePath(reader, targets, changeCount, imageFolder))
-    return imageSnapshot(changeCount, now, *path);
+  const ImageOutcome image = readImage(reader, targets, changeCount, imageFolder, limits.maxImageBytes);
+  if (image.oversized) return oversizedImageSnapshot(changeCount, now);
+  if (image.path) return imageSnapshot(changeCount, now, *image.path);
 
   for (const TextTarget& candidate : kTextTargets) {
     if (!targets.contains(candidate.name)) continue;

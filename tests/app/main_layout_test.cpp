@@ -57,6 +57,7 @@ TEST(MainLayoutWidthsTest, ImportMessages) {
   EXPECT_EQ(importResultMessage({4, 4, 0, 0}), "Imported 4 items");
   EXPECT_EQ(importResultMessage({0, 0, 0, 0}), "Imported 0 items");
   EXPECT_EQ(importResultMessage({3, 2, 1, 0}), "Imported 2, failed 1");
+  EXPECT_EQ(importResultMessage({2000, 700, 0, 0, 1300}), "Imported 700 items, cancelled with 1300 left");
 }
 
 TEST(MainLayoutWidthsTest, CtrlShortcuts) {

@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPromise>
+#include <QThread>
 
+#include "core/help_content/help_catalog.h"
+#include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
 #include "core/services/shell_services.h"
@@ -18,6 +23,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/state/provider_container.h"
 #include "core/utils/workload_queue.h"
+#include "core/widgets/developer_console.h"
 #include "core/widgets/ticker_switch.h"
 #include "root_application.h"
 #include "support/app_test_environment.h"
@@ -135,7 +141,8 @@ TEST_F(RootApplicationTest, ImportContentNamesTheInboxAndUploadsIntoNoFolder) {
   for (QDialog* d : app_->window()->findChildren<QDialog*>("importContentDialog"))
     if (d->isVisible()) second = d;
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->findChild<QLabel*>("importContentText")->text(), "New items will be added to the current folder.");
+  // The folder's name is not known here (no such folder row): the words still say where the items go.
+  EXPECT_EQ(second->findChild<QLabel*>("importContentText")->text(), "New items will be added to the selected folder.");
   second->findChild<QPushButton*>("importUpload")->click();
   EXPECT_EQ(uploadedTo, std::optional<std::optional<qint64>>(42));
 }
@@ -264,6 +271,78 @@ TEST_F(RootApplicationTest, LogLinesReachTheDeveloperLogAndAnOpenConsoleWindow) 
   const LogEntry& first = developerProvider(container_).state().first();
   EXPECT_EQ(first.level(), DeveloperLogLevel::error);
   EXPECT_EQ(first.stackTrace(), QString("#0 main"));
+}
+
+TEST_F(RootApplicationTest, AWarningLoggedOnAWorkerShowsInTheOpenConsoleAsOneEntryWithoutTerminalCodes) {
+  auto host = std::make_shared<InProcessDeveloperWindowHost>(false);
+  container_.overrideValue(developerWindowHostProvider, std::shared_ptr<DeveloperWindowHost>(host));
+  app_->start();
+  // The log sink is in place once the window has shown its first frame.
+  ASSERT_TRUE(test::waitUntil([&] {
+    logger().warning("start-up probe");
+    QCoreApplication::processEvents();
+    return !developerProvider(container_).state().isEmpty();
+  }));
+  test::awaitFuture(developerVisibilityProvider(container_).toggleWindow(container_));
+  DeveloperConsoleStandalone* console = host->window(*developerVisibilityProvider(container_).state());
+  ASSERT_NE(console, nullptr);
+
+  // Logged from a continuation on a pool thread, as the cache purge does.
+  QThread* worker = QThread::create([] { logger().warning("Triage Cache purged by user."); });
+  worker->start();
+  ASSERT_TRUE(worker->wait(10000));
+  delete worker;
+  const auto purged = [&] {
+    int count = 0;
+    for (const LogEntry& entry : console->view()->shownEntries())
+      count += entry.message() == QStringLiteral("Triage Cache purged by user.");
+    return count;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return purged() > 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(purged(), 1);
+  for (const LogEntry& entry : console->view()->shownEntries()) {
+    EXPECT_FALSE(entry.message().contains(QChar(0x1b))) << entry.message().toStdString();
+    EXPECT_FALSE(entry.message().contains(QChar(0x250C))) << entry.message().toStdString();
+  }
+  EXPECT_FALSE(console->view()->showsEmptyNotice());
+}
+
+TEST_F(RootApplicationTest, ADamagedSettingsFileIsToldInTheWindowWithWhereTheOldOneLies) {
+  PreferenceStore::resetShared();
+  const QString path = AppPaths::configDir() + "/preferences.json";
+  ASSERT_TRUE(QDir().mkpath(AppPaths::configDir()));
+  QFile damaged(path);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("{\"korvel_theme_variant\": 2,");
+  damaged.close();
+
+  app_->start();
+  QMessageBox* notice = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    notice = app_->window()->findChild<QMessageBox*>("damagedPreferencesNotice");
+    return notice != nullptr;
+  }));
+  EXPECT_TRUE(notice->informativeText().contains(path + ".corrupt")) << notice->informativeText().toStdString();
+  EXPECT_TRUE(QFile::exists(path + ".corrupt"));
+  notice->close();
+
+  app_.reset();
+  PreferenceStore::resetShared();
+  QFile::remove(path + ".corrupt");
+  QFile::remove(path);
+}
+
+TEST_F(RootApplicationTest, EveryKeyTheHelpNamesIsTheKeyTheMenusBind) {
+  app_->start();
+  QList<QKeySequence> bound;
+  for (QAction* menu : app_->window()->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions()) bound << item->shortcut();
+  for (const HelpCommand& command : korvelHelpCatalog().commands) {
+    if (command.keys.first() != QStringLiteral("⌘")) continue;  // the system-wide chords are not menu keys
+    const QKeySequence keys(displayKeyText(command.keys.join(QString())));
+    EXPECT_TRUE(bound.contains(keys)) << command.title.toStdString() << " " << keys.toString().toStdString();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <QFile>
+
+#include <QDir>
+
 #include <QTemporaryDir>
 
 #include "core/platform/channel_providers.h"
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/provider_container.h"
@@ -138,6 +145,22 @@ TEST_F(FirstRunTest, AFailureIsReportedAndTheFlagIsStillCleared) {
   // The reloaded file holds it too.
   PreferenceStore reloaded(store_.filePath());
   EXPECT_EQ(reloaded.getBool("korvel_first_run_boot"), false);
+}
+
+TEST_F(FirstRunTest, ADamagedFileSetAsideIsNotAFirstRunAndLeavesLaunchAtLoginAlone) {
+  const QString path = dir_.path() + "/damaged/preferences.json";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  QFile damaged(path);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("{\"korvel_first_run_boot\": fal");
+  damaged.close();
+  PreferenceStore store(path);
+  ASSERT_TRUE(preferenceFileSetAside(store));
+  QFuture<void> f = enableLaunchAtLoginOnFirstRun(container_, store, [this](const QString& m) { reports_ << m; });
+  ASSERT_TRUE(test::waitUntil([&] { return f.isFinished(); }));
+  EXPECT_TRUE(calls_.isEmpty()) << "the user switched it off before: it stays off";
+  EXPECT_FALSE(enabled_);
+  EXPECT_EQ(store.getBool("korvel_first_run_boot"), false);
 }
 
 TEST_F(FirstRunTest, WithoutAHostChannelTheFlagIsStillCleared) {

@@ -106,6 +106,39 @@ TEST(ClipboardSnapshot, ACopiedPngIsKeptByteForByte) {
   EXPECT_EQ(file.readAll(), png);
 }
 
+TEST(ClipboardSnapshot, AnImageOverTheAskedLimitIsRefusedAndNothingIsWritten) {
+  QTemporaryDir root;
+  const QString folder = root.path() + "/korvel-clipboard";
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(solidImage(qRgb(9, 99, 199)).save(&buffer, "PNG", 0));
+  }
+  SnapshotLimits limits = snapshotLimitsFrom(QVariantMap{{"maxImageBytes", png.size() - 1}});
+  EXPECT_EQ(limits.maxImageBytes, png.size() - 1);
+  EXPECT_EQ(snapshotLimitsFrom(QVariantMap{{"maxTextLength", 10}}).maxImageBytes, 0);
+
+  // As offered, and as a picture the snapshot converts: its PNG is what counts.
+  QMimeData offered;
+  offered.setData("image/png", png);
+  QMimeData picture;
+  picture.setImageData(solidImage(qRgb(9, 99, 199)));
+  for (const QMimeData* data : {&offered, &picture}) {
+    QDir(folder).removeRecursively();
+    limits.maxImageBytes = 64;
+    const QVariantMap refused = readClipboardSnapshot(data, 3, folder, QDateTime::currentDateTimeUtc(), limits);
+    EXPECT_EQ(refused.value("contentType").toString(), "image");
+    EXPECT_TRUE(refused.value("contentTruncated").toBool());
+    EXPECT_TRUE(refused.value("content").isNull());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    limits.maxImageBytes = 64 * 1024 * 1024;
+    const QVariantMap kept = readClipboardSnapshot(data, 4, folder, QDateTime::currentDateTimeUtc(), limits);
+    EXPECT_FALSE(kept.value("contentTruncated").toBool());
+    EXPECT_TRUE(QFile::exists(kept.value("content").toString()));
+  }
+}
+
 TEST(ClipboardSnapshot, FilesWinOverTextAndImagesAndKeepTheirOrder) {
   QTemporaryDir folder;
   QMimeData data;

@@ -16,7 +16,8 @@ class LaunchAtStartupChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     entryPath_ = dir_.path() + "/autostart/korvel.desktop";
-    registerLaunchAtStartupChannel(messenger_, AutostartEntry(entryPath_, "/opt/Korvel Apps/bin/korvel"));
+    iconFolder_ = dir_.path() + "/data/icons/hicolor/scalable/apps";
+    registerLaunchAtStartupChannel(messenger_, AutostartEntry(entryPath_, "/opt/Korvel Apps/bin/korvel", iconFolder_));
   }
 
   // The reply of one call: the value, or the error's code, or "notImplemented".
@@ -41,6 +42,7 @@ class LaunchAtStartupChannelTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString entryPath_;
+  QString iconFolder_;
   ChannelMessenger messenger_;
 };
 
@@ -49,7 +51,12 @@ TEST_F(LaunchAtStartupChannelTest, EnableWritesEntryWithQuotedAbsoluteExecAndDis
   EXPECT_EQ(call("launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", true}}), "null");
   ASSERT_TRUE(QFile::exists(entryPath_));
   EXPECT_TRUE(entryText().contains("\nExec=\"/opt/Korvel Apps/bin/korvel\"\n")) << entryText().toStdString();
-  EXPECT_TRUE(entryText().contains("\nIcon=korvel\n")) << "the installed icon";
+  // The icon lies where the entry names it, also for a program that was never installed.
+  const QString icon = iconFolder_ + "/korvel.svg";
+  EXPECT_TRUE(entryText().contains("\nIcon=" + icon + "\n")) << entryText().toStdString();
+  QFile iconFile(icon);
+  ASSERT_TRUE(iconFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(iconFile.readAll().contains("<svg"));
   EXPECT_EQ(call("launchAtStartupIsEnabled"), "true");
 
   // Enabling again leaves the entry as it is.

@@ -217,6 +217,27 @@ TEST_F(ClipboardCaptureTest, TheHostReadsAHugeCopyNoFurtherThanTheAskedLimit) {
   EXPECT_TRUE(cut.value("content").toString().startsWith("lorem ipsum dolor sit amet\nlorem"));
 }
 
+TEST_F(ClipboardCaptureTest, AnImageOverTheFileSizeLimitIsRefusedWithANoticeAndNothingWritten) {
+  QWidget window;
+  window.resize(480, 320);
+  window.show();
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  // 50 MB offered as a PNG (the default limit is 10 MB); only its start is ever read.
+  QTemporaryDir dir;
+  const QString big = dir.filePath("big.png");
+  ASSERT_EQ(QProcess::execute("sh", {"-c", "{ printf '\\211PNG\\r\\n\\032\\n'; head -c 52428800 /dev/zero; } > '" +
+                                               big + "'"}),
+            0);
+  ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t image/png -i < '" + big + "'"}), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return currentSnackBar(&window) != nullptr; }, 20000));
+  EXPECT_EQ(currentSnackBar(&window)->message(), "Copy too large to keep (more than 10.0 MB)");
+  const QString folder = AppPaths::appDataDir() + "/korvel-clipboard";
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(clips().empty());
+}
+
 TEST_F(ClipboardCaptureTest, CopiedImagesAreKeptAsTheyCameInPrivateFilesThatOutliveTheSession) {
   QImage image(24, 16, QImage::Format_RGB32);
   image.fill(qRgb(30, 140, 90));

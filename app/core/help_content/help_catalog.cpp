@@ -50,7 +50,8 @@ QString HelpCatalog::searchText(const HelpTopic& t) {
     parts << s.title;
     for (const HelpBlock& b : s.blocks) parts << b.body;
   }
-  return parts.join(QLatin1Char(' ')).toLower();
+  // Searched in the words the screens show: "Ctrl+K", not the catalog's Command sign.
+  return displayKeyText(parts.join(QLatin1Char(' '))).toLower();
 }
 
 QList<const HelpTopic*> HelpCatalog::search(const QString& query) const {

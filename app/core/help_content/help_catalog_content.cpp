@@ -77,13 +77,19 @@ QList<HelpChapter> chapters() {
 QList<HelpCommand> commands() {
   return {
       {"Command Palette", {"⌘", "K"}, "Open the fastest launcher for navigation and commands.", "shortcuts"},
-      {"Search Discovery", {"⌘", "D"}, "Jump to web and context discovery.", "retrieval"},
-      {"Folder Library", {"⌘", "F"}, "Open collections and folder organization.", "organizing"},
-      {"Clipboard History", {"⌘", "H"}, "Return to captured and imported items.", "clipboard"},
+      {"Clipboard History", {"⌘", "1"}, "Return to captured and imported items.", "clipboard"},
+      {"Search Discovery", {"⌘", "2"}, "Jump to web and context discovery.", "retrieval"},
+      {"Folder Library", {"⌘", "3"}, "Open collections and folder organization.", "organizing"},
+      {"Brief Studio", {"⌘", "4"}, "Open your briefs and their sections.", "synthesis"},
       {"Toggle Sidebar", {"⌘", "S"}, "Show or hide the list/sidebar area.", "shortcuts"},
       {"Open Settings", {"⌘", ","}, "Adjust capture, import, appearance, and system behavior.", "settings"},
       {"Import Content", {"⌘", "I"}, "Open the import flow from the app menu.", "importing"},
       {"Undo", {"⌘", "Z"}, "Undo supported destructive actions such as delete.", "shortcuts"},
+      {"Palette from Anywhere", {"Super", "K"},
+       "Bring Korvel forward with the command palette while you work in another program (X11 sessions).",
+       "shortcuts"},
+      {"Instant Capture", {"Super", "Shift", "V"},
+       "Bring Korvel forward with instant capture while you work in another program (X11 sessions).", "shortcuts"},
   };
 }
 
@@ -362,14 +368,17 @@ QList<HelpTopic> settingsAndPerformanceTopics() {
        .quickBlocks = {text("Shortcuts are the fastest way to move between capture, retrieval, folders, settings, and "
                             "command search."),
                        shortcut("Command Palette", "⌘K opens the global launcher."),
-                       shortcut("History", "⌘H returns to captured and imported items."),
-                       shortcut("Discovery", "⌘D opens search and rediscovery."),
-                       shortcut("Folders", "⌘F opens the folder library."),
-                       shortcut("Settings", "⌘, opens settings.")},
+                       shortcut("History", "⌘1 returns to captured and imported items."),
+                       shortcut("Discovery", "⌘2 opens search and rediscovery."),
+                       shortcut("Folders", "⌘3 opens the folder library."),
+                       shortcut("Brief Studio", "⌘4 opens your briefs."),
+                       shortcut("Settings", "⌘, opens settings."),
+                       shortcut("From any program", "Super+K opens the command palette and Super+Shift+V instant "
+                                                    "capture while another program has the focus (X11 sessions).")},
        .readTime = seconds(60),
        .sectionId = "shortcuts",
        .relatedShortcuts = {"Command Palette", "Clipboard History", "Search Discovery", "Folder Library",
-                            "Open Settings"}},
+                            "Brief Studio", "Open Settings", "Palette from Anywhere", "Instant Capture"}},
       {.id = "shortcuts-power-user",
        .title = "Power User Shortcut Habits",
        .mode = HelpMode::section,

@@ -77,7 +77,7 @@ const Row kRows[] = {
     {"light_mode", nullptr, A, "brightness", nullptr},
     {"dark_mode", nullptr, A, "moon", nullptr},
     {"appearance", "contrast", A, "paintbrush", "glyphs/paintbrush"},
-    {"shortcuts", nullptr, A, "command", nullptr},
+    {"shortcuts", nullptr, A, "keyboard", nullptr},
     {"database", nullptr, M, "storage", nullptr},
     {"dna", nullptr, A, "waveform_path_ecg", nullptr},
     {"code", nullptr, A, "chevron_left_slash_chevron_right", nullptr},

@@ -6,8 +6,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "core/services/child_process.h"
@@ -19,10 +21,37 @@ namespace {
 class SystemDesktopFiles final : public DesktopFiles {
  public:
   QFuture<std::optional<QString>> openFile(const QString& path) override {
-    std::optional<QString> failure;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-      failure = QStringLiteral("no application could open the file");
-    return QtFuture::makeReadyFuture(failure);
+    // The desktop's opener starts detached and reports nothing back, so a
+    // kind of file that no program opens would pass for opened: ask the
+    // desktop's own associations first, where it has them.
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return QtFuture::makeReadyFuture(openNow(path));
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    auto* process = new QProcess(QCoreApplication::instance());
+    applyParentDeathSignal(*process);
+    QObject::connect(process, &QProcess::finished, process, [promise, process, path](int code, QProcess::ExitStatus status) {
+      const bool answered = status == QProcess::NormalExit && code == 0;
+      const bool none = answered && process->readAllStandardOutput().trimmed().isEmpty();
+      promise->addResult(none ? std::optional<QString>(QStringLiteral("no application could open the file"))
+                              : openNow(path));
+      promise->finish();
+      process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [promise, process, path](QProcess::ProcessError error) {
+      if (error != QProcess::FailedToStart) return;
+      promise->addResult(openNow(path));
+      promise->finish();
+      process->deleteLater();
+    });
+    process->start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                           QMimeDatabase().mimeTypeForFile(path).name()});
+    return promise->future();
+  }
+
+  static std::optional<QString> openNow(const QString& path) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return std::nullopt;
+    return QStringLiteral("no application could open the file");
   }
 
   QFuture<bool> showItem(const QString& path) override {

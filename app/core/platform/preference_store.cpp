@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -11,9 +13,32 @@
 
 #include "core/async/serial_executor.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/preference_set_aside.h"
 #include "core/utils/logger.h"
 
 namespace korvel {
+
+namespace {
+
+// The stores whose file was set aside at load, by store.
+QMutex setAsideMutex;
+QHash<const PreferenceStore*, QString>& setAsideFiles() {
+  static QHash<const PreferenceStore*, QString> files;
+  return files;
+}
+void rememberSetAside(const PreferenceStore* store, const QString& aside) {
+  QMutexLocker lock(&setAsideMutex);
+  setAsideFiles().insert(store, aside);
+}
+
+}  // namespace
+
+std::optional<QString> preferenceFileSetAside(const PreferenceStore& store) {
+  QMutexLocker lock(&setAsideMutex);
+  const auto it = setAsideFiles().constFind(&store);
+  return it == setAsideFiles().constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
 namespace {
 
 std::string keyOf(const QString& key) { return key.toStdString(); }
@@ -33,7 +58,11 @@ PreferenceStore::PreferenceStore(QString filePath)
   load();
 }
 
-PreferenceStore::~PreferenceStore() { writer_.reset(); }
+PreferenceStore::~PreferenceStore() {
+  writer_.reset();
+  QMutexLocker lock(&setAsideMutex);
+  setAsideFiles().remove(this);
+}
 
 PreferenceStore& PreferenceStore::shared() {
   QMutexLocker lock(&sharedMutex);
@@ -61,7 +90,7 @@ void PreferenceStore::load() {
     // Keep the damaged file for inspection and start from defaults rather than refusing to start.
     const QString aside = path_ + ".corrupt";
     QFile::remove(aside);
-    QFile::rename(path_, aside);
+    if (QFile::rename(path_, aside)) rememberSetAside(this, aside);
     logger().warning("Preferences file was damaged and has been set aside: " + aside);
     return;
   }
@@ -85,7 +114,8 @@ std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
 std::optional<double> PreferenceStore::getDouble(const QString& key) const {
   QMutexLocker lock(&mutex_);
   auto it = values_.find(keyOf(key));
-  if (it == values_.end() || !it->is_number_float()) return std::nullopt;
+  // A whole number written where a real one belongs ("…_threshold": 5) is that number.
+  if (it == values_.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
 }
 

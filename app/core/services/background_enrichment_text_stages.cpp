@@ -52,8 +52,8 @@ UrlEnrichmentStage::UrlEnrichmentStage(KorvelDatabase& database, const FaviconSe
 // The check every host of a fetch passes, redirects included: public
 // addresses only, unless the policy allows any.
 AddressFilter UrlEnrichmentStage::addressFilter() const {
-  if (policy_.allowNonPublicHosts) return {};
-  return [](const QHostAddress& address) { return isPublicAddress(address); };
+  if (policy_.allowNonPublicHosts) return anyAddress();
+  return publicAddressesOnly();
 }
 
 QFuture<void> UrlEnrichmentStage::process(std::shared_ptr<BackgroundEnrichmentContext> context) {

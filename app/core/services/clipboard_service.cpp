@@ -3,6 +3,7 @@
 #include "core/platform/channel_providers.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
+#include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/utils/trimmed_length.h"
@@ -139,11 +140,12 @@ UiTask<void> ClipboardService::poll() {
         logger().debug("Clipboard change detected but observation is off");
       } else {
         logger().debug("Change detected! Count: " + QString::number(*count));
-        // The host reads no text past the size limit: a huge copy is refused
-        // without ever being held whole.
-        const qint64 limit = triageConfigProvider(container_).state().clipboardSizeLimit;
+        // The host reads no text and no image past the size limits: a huge
+        // copy is refused without ever being held whole or written.
+        const TriageConfig& config = triageConfigProvider(container_).state();
         QVariantMap arguments;
-        if (limit > 0) arguments.insert(QStringLiteral("maxTextLength"), limit);
+        if (config.clipboardSizeLimit > 0) arguments.insert(QStringLiteral("maxTextLength"), config.clipboardSizeLimit);
+        if (config.fileSizeLimit > 0) arguments.insert(QStringLiteral("maxImageBytes"), config.fileSizeLimit);
         MethodChannel channel = methodChannel(container_, QString::fromLatin1(kClipboardChannel));
         QFuture<QVariant> asked = channel.invokeMethod(QStringLiteral("readClipboardSnapshot"), arguments);
         const QVariant answer = co_await awaitFuture(asked, this);
@@ -169,17 +171,27 @@ UiTask<void> ClipboardService::poll() {
 }
 
 bool ClipboardService::refuseOversized(const QString& type, const QString& content, bool truncated) {
-  if (type == QLatin1String("image")) return false;
-  const qint64 limit = triageConfigProvider(container_).state().clipboardSizeLimit;
-  const qsizetype length = trimmedLength(content);
-  if (limit <= 0 || (length <= limit && !truncated)) return false;
-  // Kind and length only: the content itself never reaches a log.
-  logger().warning("Refused clipboard content over the size limit: " + type + ", " +
-                   (truncated ? QStringLiteral("more than ") : QString()) + QString::number(length) +
-                   " characters (limit " + QString::number(limit) + ")");
+  const TriageConfig& config = triageConfigProvider(container_).state();
+  QString notice;
+  if (type == QLatin1String("image")) {
+    // The host kept nothing of an image over the file size limit.
+    if (!truncated) return false;
+    logger().warning("Refused clipboard image over the size limit of " + QString::number(config.fileSizeLimit) +
+                     " bytes");
+    notice = QStringLiteral("Copy too large to keep (more than %1)").arg(formatArtifactBytes(config.fileSizeLimit));
+  } else {
+    const qint64 limit = config.clipboardSizeLimit;
+    const qsizetype length = trimmedLength(content);
+    if (limit <= 0 || (length <= limit && !truncated)) return false;
+    // Kind and length only: the content itself never reaches a log.
+    logger().warning("Refused clipboard content over the size limit: " + type + ", " +
+                     (truncated ? QStringLiteral("more than ") : QString()) + QString::number(length) +
+                     " characters (limit " + QString::number(limit) + ")");
+    notice = QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit);
+  }
   const NavigatorKey::Context context = navigatorKey().currentContext();
   if (context && context.window->isVisible() && !context.window->isMinimized() && hooks_.showNotice)
-    hooks_.showNotice(context.window, QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit));
+    hooks_.showNotice(context.window, notice);
   return true;
 }
 
@@ -217,11 +229,11 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
                            filePaths.typeId() != QMetaType::QString && !filePaths.toList().isEmpty();
   if (!hasPathList) {
     const QString content = textValue(snapshot, QStringLiteral("content"));
+    if (refuseOversized(type, content, snapshot.value(QStringLiteral("contentTruncated")).toBool())) return;
     if (content.isEmpty()) {
       logger().debug("Content was null or empty");
       return;
     }
-    if (refuseOversized(type, content, snapshot.value(QStringLiteral("contentTruncated")).toBool())) return;
     // Kind and size only: the content itself never reaches a log.
     logger().info("Ingesting content: " + type + ", " + QString::number(content.size()) + " characters");
     queueIngest(content, QStringLiteral("Text Ingestion"));

@@ -152,6 +152,7 @@ QFuture<std::optional<QString>> FaviconService::getFavicon(const QString& pageUr
   auto promise = std::make_shared<PathPromise>();
   QFuture<std::optional<QString>> future = promise->future();
   promise->start();
+  if (!allowAddress) allowAddress = options_.allowAddress;
   (new FaviconJob(options_, pageUrl, *file, promise, std::move(allowAddress)))->start();
   return future;
 }

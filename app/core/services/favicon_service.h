@@ -27,6 +27,9 @@ class FaviconService {
     int pageTimeoutMs = 3000;
     int iconTimeoutMs = 5000;
     qint64 maxBodyBytes = 2 * 1024 * 1024;
+    // The check of every host asked when a call names none; empty: public
+    // addresses only.
+    AddressFilter allowAddress;
   };
 
   FaviconService() = default;
@@ -34,8 +37,10 @@ class FaviconService {
 
   // The path of the cached icon of the page's host, or none. Never fails.
   // Call it on a thread with an event loop (the UI thread); the page is
-  // parsed on a worker thread. With `allowAddress`, every host asked (the
-  // page's, the icon's, each redirect's) must pass it first.
+  // parsed on a worker thread. Every host asked (the page's, the icon's, each
+  // redirect's) must pass `allowAddress` first, or the options' check when it
+  // is empty: by default public addresses only, so a link to this computer
+  // or the local network is never asked by itself.
   QFuture<std::optional<QString>> getFavicon(const QString& pageUrl, AddressFilter allowAddress = {}) const;
 
   // The path of the icon already cached for the page's host, or none; a

@@ -62,6 +62,9 @@ class FetchJob : public QObject {
       reply_ = nullptr;
       result_.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       result_.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+      bool hasLength = false;
+      const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&hasLength);
+      result_.contentLength = hasLength && length >= 0 ? std::optional(length) : std::nullopt;
       const QByteArray location = reply->rawHeader("Location");
       if (error_.isEmpty() && isRedirectStatus(result_.status) && !location.isEmpty()) return redirect(location);
       if (error_.isEmpty()) {

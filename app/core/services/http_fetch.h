@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 #include "core/services/public_address.h"
 
 namespace korvel {
@@ -23,13 +25,14 @@ struct HttpFetchRequest {
   QByteArray method = "GET";  // "GET" or "HEAD"
   int timeoutMs = 5000;
   qint64 maxBodyBytes = 2 * 1024 * 1024;
-  AddressFilter allowAddress;  // empty: any address
+  AddressFilter allowAddress;  // empty: public addresses only
 };
 
 struct HttpFetchResult {
   int status = 0;  // 0 when no answer arrived
   QByteArray body;
   QByteArray contentType;
+  std::optional<qint64> contentLength;  // as the answer's header said
   QUrl finalUrl;  // after redirects
   QString error;  // empty on a complete answer, whatever its status
 

@@ -2,12 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/services/http_fetch.h"
 #include "core/services/process_runner.h"
 #include "core/utils/clock.h"
 #include "core/utils/file_artifact_intelligence.h"
@@ -172,38 +169,21 @@ UiTask<MediaMetadataSnapshot> MediaMetadataExtractor::remoteReport(QString url, 
 }
 
 UiTask<MediaMetadataExtractor::RemoteProbe> MediaMetadataExtractor::probeRemote(QString url) {
-  if (!network_) network_ = new QNetworkAccessManager(this);
-  QNetworkRequest request{QUrl(url)};
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  // No progress for 3 s (connecting, or waiting for the answer) ends the probe.
-  request.setTransferTimeout(kHeadStepMs);
-  QNetworkReply* reply = network_->head(request);
-  // Only web redirects are followed.
-  connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-    const QString scheme = target.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-      Q_EMIT reply->redirectAllowed();
-    } else {
-      reply->abort();
-    }
-  });
-  QTimer::singleShot(2 * kHeadStepMs, reply, [reply] { reply->abort(); });
-  auto done = std::make_shared<QPromise<void>>();
-  done->start();
-  connect(reply, &QNetworkReply::finished, this, [done] { done->finish(); });
-  QFuture<void> finished = done->future();
-  co_await awaitFuture(finished, this);
-  reply->deleteLater();
+  // Every hop is checked at the address it connects to, and only web
+  // redirects are followed.
+  HttpFetchRequest request;
+  request.url = QUrl(url);
+  request.method = "HEAD";
+  request.timeoutMs = 2 * kHeadStepMs;
+  request.allowAddress = options_.allowAddress;
+  QFuture<HttpFetchResult> asking = httpFetch(request);
+  const HttpFetchResult answer = co_await awaitFuture(asking, this);
 
   RemoteProbe probe;
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid()) {
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    const QString bare = type.section(QLatin1Char(';'), 0, 0).trimmed();
+  if (answer.error.isEmpty() && answer.status > 0) {
+    const QString bare = QString::fromLatin1(answer.contentType).section(QLatin1Char(';'), 0, 0).trimmed();
     if (!bare.isEmpty()) probe.mime = bare;
-    bool ok = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && length >= 0) probe.length = length;
+    probe.length = answer.contentLength;
   }
   probe.failed = !probe.mime && !probe.length;
   co_return probe;

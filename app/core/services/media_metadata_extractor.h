@@ -12,9 +12,9 @@
 
 #include <optional>
 
+#include "core/services/public_address.h"
 #include "core/utils/ui_task.h"
 
-class QNetworkAccessManager;
 
 namespace korvel {
 
@@ -28,6 +28,9 @@ struct MediaMetadataOptions {
   // The media prober to run; none: `/usr/bin/ffprobe`, else the first
   // `ffprobe` on the search path (found once per process).
   std::optional<QString> ffprobe;
+  // The check of the web address probed and of every redirect; empty:
+  // public addresses only.
+  AddressFilter allowAddress;
 };
 
 // Below one hour "m:ss", from one hour on "h:mm:ss"; whole units, truncated.
@@ -58,7 +61,6 @@ class MediaMetadataExtractor : public QObject {
   UiTask<std::optional<QString>> locateFfprobe();
 
   MediaMetadataOptions options_;
-  QNetworkAccessManager* network_ = nullptr;
 };
 
 }  // namespace korvel

@@ -68,6 +68,16 @@ bool isPublicAddress(const QHostAddress& address) {
   }
 }
 
+namespace {
+bool allowsAnyAddress(const QHostAddress&) { return true; }
+}  // namespace
+
+AddressFilter publicAddressesOnly() { return [](const QHostAddress& address) { return isPublicAddress(address); }; }
+
+// A plain function, so that `checkedRequest` can tell it from any other filter
+// and skip the lookup.
+AddressFilter anyAddress() { return &allowsAnyAddress; }
+
 QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
   auto promise = std::make_shared<QPromise<bool>>();
   promise->start();
@@ -92,7 +102,9 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
 
 QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow) {
   using Answer = std::optional<QNetworkRequest>;
-  if (!allow) return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
+  if (const auto* plain = allow.target<bool (*)(const QHostAddress&)>(); plain && *plain == &allowsAnyAddress)
+    return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
+  if (!allow) return checkedRequest(url, publicAddressesOnly());
   const QString host = url.host();
   if (host.isEmpty()) return QtFuture::makeReadyFuture(Answer());
   auto promise = std::make_shared<QPromise<Answer>>();

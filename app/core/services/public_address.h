@@ -16,7 +16,8 @@ class QNetworkRequest;
 
 namespace korvel {
 
-// Which addresses a request may connect to; an empty filter allows any.
+// Which addresses a request may connect to. An empty filter stands for
+// `publicAddressesOnly()`: a fetch that forgot to say gets the safe one.
 using AddressFilter = std::function<bool(const QHostAddress&)>;
 
 // False for loopback, link-local, private (RFC 1918, shared 100.64/10, unique
@@ -24,6 +25,14 @@ using AddressFilter = std::function<bool(const QHostAddress&)>;
 // reserved addresses; IPv4 inside IPv6 (mapped, compatible, 6to4, NAT64) is
 // judged by its IPv4 part.
 bool isPublicAddress(const QHostAddress& address);
+
+// The check of every fetch the application makes by itself (icons, logos,
+// link metadata, pictures a page names): public addresses only.
+AddressFilter publicAddressesOnly();
+
+// Any address: only for a fetch of an address the user opened themselves
+// (the preview of a clip's own link) and for tests that serve on loopback.
+AddressFilter anyAddress();
 
 // True when `host` (a name or an address) resolves and every address it
 // resolves to is public. Never fails; call on a thread with an event loop.
@@ -35,8 +44,9 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
 // naming the host in its Host header and for the TLS certificate, so that a
 // second lookup cannot lead it elsewhere. HTTP/2 is off for such a request (it
 // would name the address instead of the host). None when the host does not
-// resolve or an address is refused. With an empty filter, the plain request
-// at once. Never fails; call on a thread with an event loop.
+// resolve or an address is refused. With `anyAddress()`, the plain request
+// at once; an empty filter checks for public addresses. Never fails; call on
+// a thread with an event loop.
 QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow);
 
 }  // namespace korvel

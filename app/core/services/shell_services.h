@@ -45,6 +45,7 @@ struct ImportBatchResult {
   int imported = 0;
   int failed = 0;
   qint64 durationMs = 0;
+  int left = 0;  // files never started because the run was cancelled
 };
 
 // A folder of the rail in display order.

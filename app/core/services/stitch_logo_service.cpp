@@ -46,7 +46,7 @@ QString baseOf(const QString& configured, const QString& fallback) {
   return base;
 }
 
-QFuture<bool> isReachable(const QString& address, int timeoutMs) {
+QFuture<bool> isReachable(const QString& address, int timeoutMs, const AddressFilter& allowAddress) {
   const std::optional<QUrl> url = FaviconService::safeParseUri(address);
   if (!url) {
     QPromise<bool> promise;
@@ -55,7 +55,7 @@ QFuture<bool> isReachable(const QString& address, int timeoutMs) {
     promise.finish();
     return promise.future();
   }
-  return httpFetch({*url, "HEAD", timeoutMs, 64 * 1024}).then([](const HttpFetchResult& answer) { return answer.ok(); });
+  return httpFetch({*url, "HEAD", timeoutMs, 64 * 1024, allowAddress}).then([](const HttpFetchResult& answer) { return answer.ok(); });
 }
 
 }  // namespace
@@ -118,15 +118,16 @@ QFuture<MaybePath> StitchLogoService::lookUpServices(const QString& name) const 
                         QStringLiteral("&sz=128");
   const QString second = options_.iconLookupBase + QStringLiteral("/ip3/") + encoded + QStringLiteral(".ico");
   const int timeoutMs = options_.reachableTimeoutMs;
+  const AddressFilter allow = options_.allowAddress;
   auto memory = memory_;
   auto remember = [memory, name](const QString& address) {
     memory->insert(name, address);
     return ready(address);
   };
-  return isReachable(first, timeoutMs)
+  return isReachable(first, timeoutMs, allow)
       .then([=](bool firstAnswers) -> QFuture<MaybePath> {
         if (firstAnswers) return remember(first);
-        return isReachable(second, timeoutMs).then([=](bool secondAnswers) -> QFuture<MaybePath> {
+        return isReachable(second, timeoutMs, allow).then([=](bool secondAnswers) -> QFuture<MaybePath> {
           if (secondAnswers) return remember(second);
           return ready(std::nullopt);
         }).unwrap();
@@ -153,7 +154,7 @@ QFuture<MaybePath> StitchLogoService::getLocalLogo(const QString& name) const {
     if (QFileInfo(*file).exists() || QFileInfo(*file).isSymLink()) return ready(std::nullopt);
     const std::optional<QUrl> url = FaviconService::safeParseUri(*location);
     if (!url) return ready(std::nullopt);
-    return httpFetch({*url, "GET", options.downloadTimeoutMs, options.maxBodyBytes})
+    return httpFetch({*url, "GET", options.downloadTimeoutMs, options.maxBodyBytes, options.allowAddress})
         .then([name, file = *file](const HttpFetchResult& answer) -> MaybePath {
           QString error = answer.error;
           if (error.isEmpty() && answer.status != 200) return std::nullopt;

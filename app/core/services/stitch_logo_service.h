@@ -35,6 +35,9 @@ struct StitchLogoOptions {
   int reachableTimeoutMs = 3000;
   int downloadTimeoutMs = 5000;
   qint64 maxBodyBytes = 2 * 1024 * 1024;
+  // The check of every host asked (lookup services, logo downloads,
+  // redirects); empty: public addresses only.
+  AddressFilter allowAddress;
 };
 
 class StitchLogoService {

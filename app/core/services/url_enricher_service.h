@@ -40,8 +40,9 @@ class UrlEnricherService {
     int bodyTimeoutMs = 30000;                // then for the rest of the body
     qint64 maxBodyBytes = 5 * 1024 * 1024;    // a longer page is read up to here
     QList<int> retryDelaysMs = {1000, 2000};  // waits after the first and second failed attempt
-    // When set, the page's host and the host of every redirect must pass it
-    // before anything is sent there; a refused one ends the fetch with none.
+    // The page's host and the host of every redirect must pass it before
+    // anything is sent there; a refused one ends the fetch with none. Empty:
+    // public addresses only.
     AddressFilter allowAddress;
   };
 

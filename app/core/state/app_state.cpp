@@ -54,6 +54,9 @@ void SelectedViewNotifier::switchTo(ViewType target) {
 
 void SelectedViewNotifier::select(ViewType view) {
   if (view == state()) return;
+  // A view already on the trail is gone back to, so the trail says where
+  // the user is rather than every view visited ("History › Review › History").
+  if (const qsizetype at = history_.state().indexOf(view); at >= 0) return popTo(int(at));
   previous_.setState(state());
   history_.push(state());
   setState(view);

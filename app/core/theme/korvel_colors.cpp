@@ -34,8 +34,8 @@ QColor readableOn(const QColor& color, const QColor& background, double ratio) {
   if (!color.isValid() || !background.isValid()) return color;
   QColor shade = color.toHsl();
   const bool darken = luminance(background) > 0.4;
-  for (int step = 0; step < 20 && contrast(shade, background) < ratio; ++step) {
-    const float lightness = std::clamp(shade.lightnessF() + (darken ? -0.04f : 0.04f), 0.f, 1.f);
+  for (int step = 0; step < 50 && contrast(shade, background) < ratio; ++step) {
+    const float lightness = std::clamp(shade.lightnessF() + (darken ? -0.02f : 0.02f), 0.f, 1.f);
     shade.setHslF(shade.hslHueF(), shade.hslSaturationF(), lightness, shade.alphaF());
   }
   return shade.toRgb();

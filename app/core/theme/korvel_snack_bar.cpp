@@ -4,6 +4,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "core/icons/korvel_icons.h"
@@ -62,8 +63,15 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
                             isError ? kErrorColor : colors.accent, this);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
 
-  label_ = new QLabel(message, this);
+  // A file name or path is one long word: let it break after its - _ . /
+  // rather than run out of the bar.
+  QString shown = message;
+  static const QRegularExpression joints(QStringLiteral("([-_./\\\\])(?=\\S)"));
+  shown.replace(joints, QStringLiteral("\\1\u200B"));
+  label_ = new QLabel(shown, this);
+  label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(true);
+  label_->setProperty("korvelMessage", message);  // the words as given, without the break marks
   ensureBundledFamilies(style.families);
   QFont font;
   font.setFamilies(style.families);
@@ -96,7 +104,7 @@ void KorvelSnackBar::setDisplayMs(int ms) {
   timer_.start(ms);
 }
 
-QString KorvelSnackBar::message() const { return label_->text(); }
+QString KorvelSnackBar::message() const { return label_->property("korvelMessage").toString(); }
 
 void KorvelSnackBar::dismiss() {
   timer_.stop();

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/theme/korvel_fonts.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -168,7 +169,9 @@ KorvelColors KorvelTheme::colorsFor(const KorvelThemeSpec& s) {
   c.selectionAccent = primary;
   c.selectionFill = withOpacity(primary, light ? 0.20 : 0.08);
   c.textPrimary = rgba(s.text);
-  c.textSecondary = rgba(s.mutedText);
+  // Secondary text reads at 4.5:1 on the background and the panels (the
+  // warm light theme's muted brown is a shade too pale for it).
+  c.textSecondary = readableOnAll(rgba(s.mutedText), {rgba(s.background), rgba(s.surface)});
   c.hoverFill = withOpacity(primary, 0.10);
   return c;
 }
@@ -188,7 +191,7 @@ KorvelThemeData KorvelTheme::buildTheme(const KorvelThemeSpec& s) {
   t.iconSize = 18;
   t.iconColor = withOpacity(onSurface, 0.76);
   t.snackBar.background = t.scheme.surfaceContainerHigh;
-  t.snackBar.actionText = primary;
+  t.snackBar.actionText = themeAccentText(t);
   t.snackBar.contentText = onSurface;
   t.snackBar.families = t.textTheme.bodyMedium.families;
   t.snackBar.borderColor = withOpacity(primary, 0.4);
@@ -216,7 +219,7 @@ QPalette KorvelThemeData::palette() const {
   set(QPalette::BrightText, s.error);
   set(QPalette::Highlight, s.primary);
   set(QPalette::HighlightedText, s.onPrimary);
-  set(QPalette::Link, s.primary);
+  set(QPalette::Link, themeAccentText(*this));
   set(QPalette::LinkVisited, s.secondary);
   set(QPalette::PlaceholderText, colors.textSecondary);
   set(QPalette::ToolTipBase, s.surfaceContainerHigh);
@@ -262,7 +265,7 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton[korvelButton=\"text\"] { background: transparent; color: %1; }\n"
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"
                "QPushButton[korvelButton=\"text\"]:disabled { background: transparent; color: %3; }\n")
-               .arg(css(P), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
+               .arg(css(themeAccentText(*this)), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
                "QPushButton[korvelButton=\"outlined\"]:hover { background: %3; }\n"

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -108,9 +109,11 @@ KorvelColors korvelColors(const QWidget* context) {
   return KorvelColors::fallback();
 }
 
+// Text contrast (4.5:1) on the window and on panels: a bright accent on a
+// light theme is darkened, a dark accent on a dark theme lightened.
 QColor accentInk(const QWidget* context) {
   const KorvelColors colors = korvelColors(context);
-  return readableOn(colors.accent, colors.background);
+  return readableOnAll(colors.accent, {colors.background, colors.panel}, kTextContrast);
 }
 
 }  // namespace korvel

@@ -179,14 +179,37 @@ void Logger::log(LogLevel level, const QString& message, const std::optional<QSt
   } catch (...) {
     reportOutputFailure(std::current_exception());
   }
-  // Worker threads keep to the console; only the UI thread feeds the developer log.
-  const auto* app = QCoreApplication::instance();
-  if (!sink || !app || QThread::currentThread() != app->thread()) return;
-  try {
-    for (const QString& line : lines) sink(line, level, safeError, stackTrace);
-  } catch (...) {
-    reportOutputFailure(std::current_exception());
+  // The developer log gets one entry per call: the message itself, without
+  // the box or colour codes. Lines logged on a worker thread reach it on the
+  // UI thread, after the work that logged them.
+  if (!sink) return;
+  auto* app = QCoreApplication::instance();
+  if (!app) return;
+  const QString plain = withholdClipContent(message);
+  if (QThread::currentThread() == app->thread()) {
+    try {
+      sink(plain, level, safeError, stackTrace);
+    } catch (...) {
+      reportOutputFailure(std::current_exception());
+    }
+    return;
   }
+  QMetaObject::invokeMethod(
+      app,
+      [plain, level, safeError, stackTrace] {
+        DeveloperLogSink current;
+        {
+          QMutexLocker lock(&stateMutex);
+          current = sinkSlot();  // the sink of now: none after the quit
+        }
+        if (!current) return;
+        try {
+          current(plain, level, safeError, stackTrace);
+        } catch (...) {
+          reportOutputFailure(std::current_exception());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void Logger::debug(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::debug, m, e, s); }

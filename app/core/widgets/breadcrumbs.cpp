@@ -117,7 +117,7 @@ void BreadcrumbSegment::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 6, 6);
   }
   p.setFont(font());
-  p.setPen(item_.isCurrent ? colors.accent : colors.textSecondary);
+  p.setPen(item_.isCurrent ? accentInk(this) : colors.textSecondary);
   const QRect text = rect().adjusted(6, 0, -6, 0);
   p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(item_.label, Qt::ElideRight, text.width()));
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -18,14 +19,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "core/async/future_utils.h"
+#include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -91,6 +95,18 @@ QString developerLogText(const QList<LogEntry>& entries) {
                  QStringLiteral("] ") + entry.message();
   }
   return lines.join(QLatin1Char('\n'));
+}
+
+QRect consoleGeometryBeside(const QRect& mainFrame, const QRect& available, QSize size) {
+  constexpr int kGap = 8;
+  size = size.boundedTo(available.size());
+  const int top = std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - size.height());
+  int left = mainFrame.right() + 1 + kGap;
+  if (left + size.width() > available.right() + 1) {
+    left = mainFrame.left() - kGap - size.width();
+    if (left < available.left()) left = available.right() + 1 - size.width();
+  }
+  return QRect(QPoint(left, top), size);
 }
 
 // ---- the log view ----
@@ -220,7 +236,7 @@ void DeveloperConsoleView::paintEvent(QPaintEvent*) {
 
 void DeveloperConsoleView::refreshLook() {
   const bool dark = shellIsDark(this);
-  const QColor accent = shellAccent(this);
+  const QColor accent = accentInk(this);
   header_->setStyleSheet(QStringLiteral("#developerConsoleHeader { background: %1; border-bottom: 1px solid %2; }")
                              .arg(rgba(ink(dark, 10)), rgba(ink(dark, 20))));
   if (auto* icon = header_->findChild<QLabel*>(QStringLiteral("developerConsoleIcon")))
@@ -307,7 +323,12 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
   time.setFont(monoFont(10));
   time.setForeground(dark ? QColor(255, 255, 255, 61) : QColor(0, 0, 0, 66));
   const QColor infoInk = dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
-  const QColor accent = shellAccent(this);
+  // The level colours read on the list in a light look too (the orange and
+  // red are made for a dark one).
+  const QColor panel = dark ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor warningInk = readableOnAll(kWarningText, {panel});
+  const QColor errorInk = readableOnAll(kErrorColor, {panel});
+  const QColor accent = accentInk(this);
   for (const LogEntry& entry : entries) {
     if (!shown_.isEmpty()) cursor.insertBlock(block);
     else cursor.setBlockFormat(block);
@@ -316,8 +337,8 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
     message.setFont(monoFont(11));
     switch (entry.level()) {
       case DeveloperLogLevel::info: message.setForeground(infoInk); break;
-      case DeveloperLogLevel::warning: message.setForeground(kWarningText); break;
-      case DeveloperLogLevel::error: message.setForeground(kErrorColor); break;
+      case DeveloperLogLevel::warning: message.setForeground(warningInk); break;
+      case DeveloperLogLevel::error: message.setForeground(errorInk); break;
       case DeveloperLogLevel::system: message.setForeground(accent); break;
     }
     cursor.insertText(entry.message(), message);
@@ -365,7 +386,24 @@ DeveloperConsoleStandalone::~DeveloperConsoleStandalone() {
   container_->dispose();
 }
 
+void DeveloperConsoleStandalone::followTheme(KorvelThemeHost* mainHost) {
+  if (!mainHost || followed_ == mainHost) return;
+  followed_ = mainHost;
+  // The main window's host blends colours during a switch; follow the theme
+  // it switches to, once per switch.
+  connect(mainHost, &KorvelThemeHost::colorsChanged, this, [this] {
+    const auto& wanted = followed_ ? followed_->theme() : std::nullopt;
+    const auto& current = themeHost_->theme();
+    if (wanted && (!current || current->spec.name != wanted->spec.name)) themeHost_->setTheme(*wanted);
+  });
+  applyTheme();
+}
+
 void DeveloperConsoleStandalone::applyTheme() {
+  if (followed_ && followed_->theme()) {
+    themeHost_->setTheme(*followed_->theme(), false);
+    return;
+  }
   const ThemeModeSetting mode = themeProvider(*container_).state();
   const bool dark = mode == ThemeModeSetting::dark || (mode == ThemeModeSetting::system && systemIsDark_);
   themeHost_->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
@@ -406,6 +444,13 @@ QFuture<QString> InProcessDeveloperWindowHost::createWindow(const QString& argum
   const QJsonDocument document = QJsonDocument::fromJson(arguments.toUtf8(), &error);
   if (error.error == QJsonParseError::NoError && document.isObject()) map = document.object().toVariantMap();
   auto* window = new DeveloperConsoleStandalone(map, systemIsDark_);
+  // The console wears the main window's theme and opens beside it.
+  if (QWidget* main = navigatorKey().currentContext().window) {
+    window->followTheme(KorvelThemeHost::of(main));
+    const QScreen* screen = main->screen();
+    if (screen) window->setGeometry(consoleGeometryBeside(main->frameGeometry(), screen->availableGeometry(),
+                                                          window->size()));
+  }
   const QString id = QString::number(++windows_->nextId);
   windows_->byId[id] = window;
   if (!hiddenAtLaunch) window->show();

@@ -7,6 +7,8 @@
 // filter, "Copy All", "Clear" and a hide button.
 
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -31,6 +33,12 @@ class KorvelThemeHost;
 QString developerLevelName(DeveloperLogLevel level);
 // "[09:05:07] [WARNING] msg" lines, one per entry.
 QString developerLogText(const QList<LogEntry>& entries);
+
+// Where a console window of `size` opens: beside the main window's frame
+// `mainFrame` (right of it, else left of it) inside the screen's `available`
+// area, top edges level; on a screen too small for either, over the main
+// window's right part. The size shrinks to fit the screen.
+QRect consoleGeometryBeside(const QRect& mainFrame, const QRect& available, QSize size);
 
 class DeveloperConsoleView : public QWidget {
   Q_OBJECT
@@ -84,6 +92,10 @@ class DeveloperConsoleStandalone : public QWidget {
   ~DeveloperConsoleStandalone() override;
 
   ProviderContainer& container() { return *container_; }
+
+  // Takes the theme of `mainHost` (the main window's) now and whenever it
+  // changes, instead of this window's own theme setting.
+  void followTheme(KorvelThemeHost* mainHost);
   DeveloperConsoleView* view() const { return view_; }
 
   // A call addressed to this window: "onLog" carries one entry's JSON text;
@@ -94,6 +106,7 @@ class DeveloperConsoleStandalone : public QWidget {
   void applyTheme();
 
   std::unique_ptr<ProviderContainer> container_;
+  QPointer<KorvelThemeHost> followed_;
   KorvelThemeHost* themeHost_ = nullptr;
   DeveloperConsoleView* view_ = nullptr;
   bool systemIsDark_ = false;

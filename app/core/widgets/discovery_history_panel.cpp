@@ -136,7 +136,7 @@ void DiscoveryHistoryPanel::rebuild() {
       font.setBold(isSelected);
       item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16,
                                                                   palette().color(QPalette::WindowText), 2.0))));
-      if (isSelected) item->setForeground(palette().color(QPalette::Highlight));
+      if (isSelected) item->setForeground(palette().color(QPalette::Link));
     }
     item->setFont(font);
     item->setToolTip(search.query);

@@ -107,7 +107,7 @@ void ToolbarIconButton::tint() {
   const QColor ink = palette().color(QPalette::WindowText);
   QColor color = withOpacity(ink, 0.76);
   if (tone_ == Tone::dimmed) color = withOpacity(ink, 0.45);
-  if (tone_ == Tone::accent) color = korvelColors(this).accent;
+  if (tone_ == Tone::accent) color = accentInk(this);
   setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon_, 18, color, 2.0))));
 }
 
@@ -164,7 +164,7 @@ void MonitorButton::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const KorvelColors colors = korvelColors(this);
-  const QColor color = on_ ? colors.accent : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
+  const QColor color = on_ ? accentInk(this) : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
   const double scale = on_ ? 0.88 + 0.12 * phase_ : 1.0;
   const double size = 18 * scale;
   if (on_) p.setOpacity(0.55 + 0.45 * phase_);
@@ -393,9 +393,11 @@ void GlobalToolbar::toggleHelpMenu() {
          if (self && shellServices().showCommandPalette) shellServices().showCommandPalette(self->window());
        })
                             : std::function<void()>()},
-      {Kind::item, QStringLiteral("View History"), {}, QStringLiteral("Ctrl+H"), select(ViewType::clipboard)},
-      {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+D"), select(ViewType::discovery)},
-      {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+F"), select(ViewType::folders)},
+      // The keys the Go menu binds: one set, shown the same everywhere.
+      {Kind::item, QStringLiteral("View History"), {}, QStringLiteral("Ctrl+1"), select(ViewType::clipboard)},
+      {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+2"), select(ViewType::discovery)},
+      {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+3"), select(ViewType::folders)},
+      {Kind::item, QStringLiteral("Brief Studio"), {}, QStringLiteral("Ctrl+4"), select(ViewType::briefStudio)},
       {Kind::item, QStringLiteral("Toggle Sidebar"), {}, QStringLiteral("Ctrl+S"),
        [c] { fireAndForget(isSidebarVisibleProvider(*c).toggle(), "Toggle the list pane"); }},
       {Kind::item, QStringLiteral("Settings"), {}, QStringLiteral("Ctrl+,"), select(ViewType::settings)},

@@ -9,6 +9,30 @@
 
 namespace korvel {
 
+QString readableSnippet(const QString& text) {
+  // The snippet's own cut marks stay; the list's brackets and quotes go.
+  static const QString kCut = QStringLiteral("...");
+  QString core = text.trimmed();
+  const bool cutBefore = core.startsWith(kCut);
+  const bool cutAfter = core.endsWith(kCut) && core.size() > kCut.size();
+  if (cutBefore) core.remove(0, kCut.size());
+  if (cutAfter) core.chop(kCut.size());
+  const bool opens = core.startsWith(QLatin1String("[\""));
+  const bool closes = core.endsWith(QLatin1String("\"]"));
+  const bool list = (opens && closes) || ((opens || closes) && core.contains(QLatin1String("\",\"")));
+  if (!list) return text;
+  if (core.startsWith(QLatin1Char('[')) && !core.startsWith(QLatin1String("[["))) core.remove(0, 1);
+  if (core.endsWith(QLatin1Char(']')) && !core.endsWith(QLatin1String("]]"))) core.chop(1);
+  // What is left of a word cut off at either end: its quote and comma.
+  const auto edge = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char(',') || c.isSpace(); };
+  while (!core.isEmpty() && edge(core.front())) core.remove(0, 1);
+  while (!core.isEmpty() && edge(core.back())) core.chop(1);
+  core.replace(QLatin1String("\",\""), QLatin1String(", "));
+  core.replace(QLatin1String("\", \""), QLatin1String(", "));
+  core.replace(QLatin1String("\\\""), QLatin1String("\""));
+  return (cutBefore ? kCut : QString()) + core + (cutAfter ? kCut : QString());
+}
+
 std::vector<HighlightSpan> highlightSpans(const QString& text) {
   static const QRegularExpression marked(QStringLiteral("\\[\\[(.*?)\\]\\]"));
   std::vector<HighlightSpan> spans;
@@ -25,12 +49,12 @@ std::vector<HighlightSpan> highlightSpans(const QString& text) {
 }
 
 QString highlightedHtml(const QString& text, const QColor& accent, bool dark) {
-  QColor fore = accent;
-  if (!dark) fore.setAlpha(200);
+  // Opaque: the caller's accent is already the shade that reads here.
+  const QColor fore = accent;
   QColor back = accent;
   back.setAlpha(dark ? 30 : 20);
   QString html;
-  for (const HighlightSpan& span : highlightSpans(text)) {
+  for (const HighlightSpan& span : highlightSpans(readableSnippet(text))) {
     const QString escaped = span.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     if (!span.marked) {
       html += escaped;
@@ -51,8 +75,8 @@ struct PlainSnippet {
 
 // The text without markers, line breaks as spaces (a snippet is a run of words).
 PlainSnippet plainSnippet(const QString& text, const QColor& accent, bool dark, bool marks) {
-  QColor fore = accent;
-  if (!dark) fore.setAlpha(200);
+  // Opaque: the caller's accent is already the shade that reads here.
+  const QColor fore = accent;
   QColor back = accent;
   back.setAlpha(dark ? 30 : 20);
   QTextCharFormat marked;
@@ -60,7 +84,8 @@ PlainSnippet plainSnippet(const QString& text, const QColor& accent, bool dark, 
   marked.setForeground(fore);
   marked.setBackground(back);
   PlainSnippet out;
-  const std::vector<HighlightSpan> spans = marks ? highlightSpans(text) : std::vector<HighlightSpan>{{text, false}};
+  const std::vector<HighlightSpan> spans =
+      marks ? highlightSpans(readableSnippet(text)) : std::vector<HighlightSpan>{{text, false}};
   for (const HighlightSpan& span : spans) {
     QString piece = span.text;
     piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -182,7 +207,7 @@ HighlightedText::HighlightedText(const QString& text, int maxLines, QWidget* par
   const bool dark = host && host->theme() && host->theme()->brightness == Brightness::dark;
   setTextFormat(Qt::RichText);
   setWordWrap(true);
-  setText(highlightedHtml(text, korvelColors(parent).accent, dark));
+  setText(highlightedHtml(text, accentInk(parent), dark));
   setMaximumHeight(QFontMetrics(font()).lineSpacing() * maxLines);
 }
 

@@ -23,6 +23,11 @@ struct HighlightSpan {
   bool operator==(const HighlightSpan&) const = default;
 };
 
+// A snippet taken from a column that holds a JSON list of words (the
+// keywords recognised in a picture: `["korvel","[[test]]","png"]`) as the
+// words themselves: "korvel, [[test]], png". Any other snippet is returned as it is.
+QString readableSnippet(const QString& text);
+
 // The snippet cut into plain and marked pieces (shortest "[[…]]" spans, not across lines).
 std::vector<HighlightSpan> highlightSpans(const QString& text);
 

@@ -9,6 +9,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/highlight_text.h"
@@ -63,6 +64,8 @@ void HistoryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const ClipSearchResult& result,
                                    bool selected) const {
   const KorvelColors& c = look_.colors;
+  // Hits, icons and titles in the accent read on the pane in every theme.
+  const QColor ink = readableOnAll(c.accent, {c.background, c.panel});
   if (selected) {
     painter->fillRect(rect, c.selectionFill);
     QColor glow = c.selectionAccent;
@@ -91,14 +94,14 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   // Title and subtitle are centred as one block; a snippet takes up to two lines.
   std::optional<SnippetLayout> snippet;
   // A secret's search snippet would quote it: its row keeps the plain subtitle.
-  if (result.snippet && !isSensitiveClip(result.clip)) snippet.emplace(*result.snippet, subFont, subWidth, 2, c.accent, look_.dark);
+  if (result.snippet && !isSensitiveClip(result.clip)) snippet.emplace(*result.snippet, subFont, subWidth, 2, ink, look_.dark);
   const int subHeight = snippet ? static_cast<int>(std::ceil(snippet->height())) : subMetrics.height();
   const int blockHeight = std::min(rect.height() - 8, titleMetrics.height() + gap + subHeight);
   const int top = rect.top() + (rect.height() - blockHeight) / 2;
 
   const QRect titleRect(textLeft, top, std::max(0, textRight - textLeft), titleMetrics.height());
   icons_->paintClip(painter, QRectF(rect.left() + pad, titleRect.center().y() - 8.5, 18, 18), result.clip,
-                    selected ? c.textPrimary : c.accent);
+                    selected ? c.textPrimary : ink);
   painter->setFont(titleFont);
   painter->setPen(selected ? c.textPrimary : look_.body);
   painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -125,6 +128,8 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
 void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const ClipSearchResult& result,
                                     bool selected) const {
   const KorvelColors& c = look_.colors;
+  // Hits, icons and titles in the accent read on the pane in every theme.
+  const QColor ink = readableOnAll(c.accent, {c.background, c.panel});
   QPainterPath path;
   path.addRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 12, 12);
   const QColor fill = selected ? c.selectionFill : (look_.dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 5));
@@ -135,12 +140,12 @@ void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const 
   titleFont.setWeight(QFont::Bold);
   const double textWidth = rect.width() - 16;
   // Two lines at most, cut with an ellipsis; a long word breaks anywhere.
-  const SnippetLayout title(getDisplayTitle(result.clip).simplified(), titleFont, textWidth, 2, c.accent, look_.dark,
+  const SnippetLayout title(getDisplayTitle(result.clip).simplified(), titleFont, textWidth, 2, ink, look_.dark,
                             false);
   const int textHeight = static_cast<int>(std::ceil(title.height()));
   const int top = rect.top() + std::max(4, (rect.height() - static_cast<int>(icon) - 6 - textHeight) / 2);
   icons_->paintClip(painter, QRectF(rect.center().x() - icon / 2, top, icon, icon), result.clip,
-                    selected ? c.textPrimary : c.accent);
+                    selected ? c.textPrimary : ink);
   painter->setFont(titleFont);
   title.draw(painter, QPointF(rect.left() + 8, top + icon + 6), selected ? c.textPrimary : look_.body, textWidth);
 }

@@ -177,14 +177,16 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
     box->addStretch();
     emptyIcon_ = KorvelIcons::icon(QStringLiteral("basket"), 48, std::nullopt, empty_);
     box->addWidget(emptyIcon_, 0, Qt::AlignCenter);
-    auto* title = centredLabel(QStringLiteral("Your history is empty"), empty_);
-    QFont bold = title->font();
+    emptyTitle_ = centredLabel(QStringLiteral("Your history is empty"), empty_);
+    emptyTitle_->setObjectName(QStringLiteral("emptyStateTitle"));
+    QFont bold = emptyTitle_->font();
     bold.setBold(true);
-    title->setFont(bold);
-    box->addWidget(title);
-    auto* text = centredLabel(QStringLiteral("Copy anything to your clipboard, or import files to get started."), empty_);
-    text->setForegroundRole(QPalette::PlaceholderText);
-    box->addWidget(text);
+    emptyTitle_->setFont(bold);
+    box->addWidget(emptyTitle_);
+    emptyText_ = centredLabel(QStringLiteral("Copy anything to your clipboard, or import files to get started."), empty_);
+    emptyText_->setObjectName(QStringLiteral("emptyStateText"));
+    emptyText_->setForegroundRole(QPalette::PlaceholderText);
+    box->addWidget(emptyText_);
     importButton_ = new QPushButton(QStringLiteral("Import Content"), empty_);
     importButton_->setObjectName(QStringLiteral("importContentButton"));
     importButton_->setFlat(true);
@@ -192,6 +194,12 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
       fireAndForget(showAddContentSheet(container_, selectedCollectionIdProvider(container_).state(), this),
                     QStringLiteral("Opening the add-content sheet"));
     });
+    clearSearchButton_ = new QPushButton(QStringLiteral("Clear Search"), empty_);
+    clearSearchButton_->setObjectName(QStringLiteral("clearSearchButton"));
+    clearSearchButton_->setProperty("korvelButton", QStringLiteral("outlined"));
+    clearSearchButton_->hide();
+    connect(clearSearchButton_, &QPushButton::clicked, this, [this] { searchQueryProvider(container_).set(QString()); });
+    box->addWidget(clearSearchButton_, 0, Qt::AlignCenter);
     box->addWidget(importButton_, 0, Qt::AlignCenter);
     box->addStretch();
     tintEmptyState();
@@ -250,6 +258,7 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
            &searchQueryProvider(container_), &historySortOptionProvider(container_), &selectedViewProvider(container_),
            &selectedCollectionIdProvider(container_)})
     connect(n, &NotifierBase::changed, this, [this] { scrollToTop(); });
+  connect(&searchQueryProvider(container_), &NotifierBase::changed, this, [this] { updateEmptyState(); });
   selectedClipIdProvider(container_).listen(this, [this](const auto&) {
     refreshLook();
     view_->viewport()->update();
@@ -267,12 +276,22 @@ ClipboardHistoryList::~ClipboardHistoryList() = default;
 void ClipboardHistoryList::tintEmptyState() {
   emptyIcon_->setColor(withOpacity(palette().color(QPalette::Highlight), 0.2));
   importButton_->setIcon(
-      QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add_circled"), 18, korvelColors(this).accent, 2.0))));
+      QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add_circled"), 18, accentInk(this), 2.0))));
 }
 
 void ClipboardHistoryList::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange && emptyIcon_) tintEmptyState();
+}
+
+void ClipboardHistoryList::updateEmptyState() {
+  const QString query = searchQueryProvider(container_).state().trimmed();
+  const bool searching = !query.isEmpty();
+  emptyTitle_->setText(searching ? QStringLiteral("No matching clips") : QStringLiteral("Your history is empty"));
+  emptyText_->setText(searching ? QStringLiteral("Nothing in your history matches \u201C%1\u201D.").arg(query)
+                                : QStringLiteral("Copy anything to your clipboard, or import files to get started."));
+  importButton_->setVisible(!searching);
+  clearSearchButton_->setVisible(searching);
 }
 
 QWidget* ClipboardHistoryList::currentPage() const { return stack_->currentWidget(); }
@@ -314,6 +333,7 @@ void ClipboardHistoryList::showResults(const std::vector<ClipSearchResult>& resu
   }
   if (results.empty()) {
     model_->setResults({}, false);
+    updateEmptyState();
     stack_->setCurrentWidget(empty_);
     return;
   }

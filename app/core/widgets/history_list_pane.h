@@ -114,6 +114,8 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   int keyboardRow() const;
   // The menu of that row, at the row (the Menu key, Shift+F10).
   void openKeyboardMenu();
+  // The empty page says whether the history is empty or only the search finds nothing.
+  void updateEmptyState();
   KeyboardNavigationMixin::Options navigationOptions();
 
   ProviderContainer& container_;
@@ -123,7 +125,10 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   QLabel* errorText_ = nullptr;
   QWidget* empty_ = nullptr;
   KorvelIconView* emptyIcon_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyText_ = nullptr;
   QPushButton* importButton_ = nullptr;
+  QPushButton* clearSearchButton_ = nullptr;
   HistoryListView* view_ = nullptr;
   HistoryListModel* model_ = nullptr;
   HistoryItemDelegate* delegate_ = nullptr;

@@ -89,7 +89,9 @@ QList<HistorySortOption> sortMenuOptions(bool hasQuery) {
 
 QString historyCountText(qint64 count, bool hasQuery, int pageSize) {
   const bool more = hasQuery && count >= pageSize;
-  return QString::number(count) + (more ? QStringLiteral("+") : QString()) + QStringLiteral(" items found");
+  const bool one = count == 1 && !more;
+  return QString::number(count) + (more ? QStringLiteral("+") : QString()) +
+         (one ? QStringLiteral(" item found") : QStringLiteral(" items found"));
 }
 
 HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
@@ -281,7 +283,7 @@ QMenu* SidebarSearchArea::buildSortMenu() {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (HistorySortOption option : sortMenuOptions(hasQuery)) {
     const bool isCurrent = option == current;
-    QAction* action = menu->addAction(sortIcon(option, isCurrent ? colors.accent : other), historySortLabel(option));
+    QAction* action = menu->addAction(sortIcon(option, isCurrent ? accentInk(this) : other), historySortLabel(option));
     action->setCheckable(true);
     action->setChecked(isCurrent);
     QFont font = action->font();
@@ -331,7 +333,7 @@ void SidebarSearchArea::rebuild() {
   sort_->setText(historySortLabel(effectiveSortOption(historySortOptionProvider(container_).state(), hasQuery)));
 
   const KorvelColors colors = korvelColors(this);
-  const QColor primary = palette().color(QPalette::Highlight);
+  const QColor primary = palette().color(QPalette::Link);  // the accent that reads here
   const QColor inactive = withOpacity(palette().color(QPalette::WindowText), 0.39);
   const HistoryLayoutMode layout = historyLayoutProvider(container_).state();
   for (auto [button, mode, key] : {std::tuple{listToggle_, HistoryLayoutMode::list, "list"},
@@ -357,7 +359,8 @@ void SidebarSearchArea::rebuildPills() {
   for (const QString& keyword : state.keywords) {
     auto* pill = new QPushButton(keyword.toUpper(), pillBox_);
     pill->setObjectName(QStringLiteral("keywordPill"));
-    pill->setIcon(tinted("clear_circle", 13, colors.accent));
+    const QColor ink = accentInk(this);
+    pill->setIcon(tinted("clear_circle", 13, ink));
     pill->setLayoutDirection(Qt::RightToLeft);
     QFont font = pill->font();
     font.setWeight(QFont::ExtraBold);
@@ -368,7 +371,7 @@ void SidebarSearchArea::rebuildPills() {
     QColor border = colors.accent;
     border.setAlpha(64);
     pill->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; }")
-                            .arg(colors.accent.name(), tint.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+                            .arg(ink.name(), tint.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     connect(pill, &QPushButton::clicked, this, [this, keyword] {
       const auto& current = historyHalvexQueryStateProvider(container_).state();
       searchQueryProvider(container_).set(toggleHistoryKeywordInQuery(keyword, current));
@@ -385,8 +388,7 @@ void SidebarSearchArea::rebuildSuggestions() {
   shownSuggestions_ = tags;
   suggestionFlow_->clear();
   const KorvelColors colors = korvelColors(this);
-  QColor sparkle = colors.accent;
-  sparkle.setAlpha(200);
+  const QColor sparkle = accentInk(this);
   for (const QString& tag : tags) {
     auto* chip = new QPushButton(tag.toUpper(), suggestionBox_);
     chip->setObjectName(QStringLiteral("suggestionChip"));

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/theme/font_scale.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -51,7 +53,7 @@ KorvelEmptyState::KorvelEmptyState(QString icon, QString title, QString message,
                                .arg(accent.red())
                                .arg(accent.green())
                                .arg(accent.blue()));
-  const QIcon themed = shellIcon(icon, accent);
+  const QIcon themed = shellIcon(icon, accentInk(this));
   if (!themed.isNull()) iconLabel->setPixmap(themed.pixmap(40, 40));
   v->addWidget(iconLabel, 0, Qt::AlignHCenter);
   v->addSpacing(28);
@@ -78,14 +80,17 @@ KorvelEmptyState::KorvelEmptyState(QString icon, QString title, QString message,
   v->addWidget(messageLabel);
   v->addSpacing(32);
 
-  button_ = new QPushButton(shellIcon("add", Qt::white), actionLabel, card);
+  // White or black on the accent, whichever reads (black on a bright cyan or lime).
+  const QColor onAccent = colorContrast(Qt::white, accent) >= colorContrast(Qt::black, accent) ? QColor(Qt::white)
+                                                                                                : QColor(Qt::black);
+  button_ = new QPushButton(shellIcon("add", onAccent), actionLabel, card);
   button_->setObjectName("emptyStateAction");
   button_->setIconSize(QSize(18, 18));
   button_->setEnabled(static_cast<bool>(onAction));
-  button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 16px; "
+  button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 16px; "
                                         "padding: 16px 32px; font-size: 14pt; font-weight: bold; }"
                                         "QPushButton:disabled { background: rgba(116,116,128,46); }")
-                             .arg(accent.name()));
+                             .arg(accent.name(), onAccent.name()));
   if (onAction) connect(button_, &QPushButton::clicked, this, [onAction] { onAction(); });
   v->addWidget(button_, 0, Qt::AlignHCenter);
 

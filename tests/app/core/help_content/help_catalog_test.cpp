@@ -50,7 +50,7 @@ TEST(HelpCatalogTest, CountsLookupsAndTheAcademy) {
   EXPECT_EQ(catalog().sections.size(), 12);
   EXPECT_EQ(catalog().topics.size(), 30u);
   EXPECT_EQ(catalog().chapters.size(), 6);
-  EXPECT_EQ(catalog().commands.size(), 8);
+  EXPECT_EQ(catalog().commands.size(), 11);
 
   const QList<const HelpTopic*> academy = catalog().academyTopics();
   ASSERT_EQ(academy.size(), 22);
@@ -97,9 +97,12 @@ TEST(HelpCatalogTest, KeyHintsReadCtrlOnScreen) {
   EXPECT_EQ(displayKeyText("Use ⌘K when you want to jump."), "Use Ctrl+K when you want to jump.");
   EXPECT_EQ(displayKeyCap("⌘"), "Ctrl");
   EXPECT_EQ(displayKeyCap("K"), "K");
-  // The catalog itself keeps its sign, which searches run on.
+  // The catalog keeps its sign; searches run on the words the screens show.
   EXPECT_EQ(catalog().commands.front().keys, QStringList({"⌘", "K"}));
-  EXPECT_EQ(ids(catalog().search("⌘k")), QStringList({"orientation-navigation", "shortcuts-reference"}));
+  EXPECT_EQ(ids(catalog().search("Ctrl+K")), QStringList({"orientation-navigation", "shortcuts-reference"}));
+  EXPECT_TRUE(ids(catalog().search("ctrl")).contains("shortcuts-reference"));
+  EXPECT_TRUE(catalog().search("⌘").isEmpty()) << "the sign is never on screen";
+  EXPECT_EQ(ids(catalog().search("super+shift+v")), QStringList{"shortcuts-reference"});
 }
 
 }  // namespace

@@ -91,10 +91,13 @@ TEST_F(HelpCenterTest, ArticlesShowReadTimeSectionsAndRelatedShortcuts) {
   HelpArticleView shortcuts(catalog.topic("shortcuts-reference"), catalog.commands);
   EXPECT_EQ(shortcuts.shortcutLines(),
             (QList<QStringList>{{"Command Palette", "Ctrl", "K"},
-                                {"Search Discovery", "Ctrl", "D"},
-                                {"Folder Library", "Ctrl", "F"},
-                                {"Clipboard History", "Ctrl", "H"},
-                                {"Open Settings", "Ctrl", ","}}));
+                                {"Clipboard History", "Ctrl", "1"},
+                                {"Search Discovery", "Ctrl", "2"},
+                                {"Folder Library", "Ctrl", "3"},
+                                {"Brief Studio", "Ctrl", "4"},
+                                {"Open Settings", "Ctrl", ","},
+                                {"Palette from Anywhere", "Super", "K"},
+                                {"Instant Capture", "Super", "Shift", "V"}}));
   HelpArticleView dna(catalog.topic("settings-halvex-dna"), catalog.commands);
   EXPECT_EQ(dna.settingChips(), QStringList({"Research profile domain", "Watchwords", "Noise terms"}));
   // Long reads stop at 99 minutes; short ones show at least one.

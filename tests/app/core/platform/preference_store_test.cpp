@@ -1,3 +1,4 @@
+#include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST_F(PreferenceStoreTest, MissingOrMistypedKeysReadAsNoValue) {
   store.setInt("count", 3);
   store.setBool("flag", true);
   EXPECT_EQ(store.getInt("width"), std::nullopt);
-  EXPECT_EQ(store.getDouble("count"), std::nullopt);
+  // A whole number is also a real number (a hand-edited "…_threshold": 5).
+  EXPECT_EQ(store.getDouble("count"), 3.0);
   EXPECT_EQ(store.getInt("flag"), std::nullopt);
   EXPECT_EQ(store.getString("count"), std::nullopt);
   EXPECT_EQ(store.getBool("absent"), std::nullopt);
@@ -88,8 +90,10 @@ TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndStartsEmpty) {
   PreferenceStore store(path());
   EXPECT_TRUE(store.keys().isEmpty());
   EXPECT_TRUE(QFile::exists(path() + ".corrupt"));
+  EXPECT_EQ(preferenceFileSetAside(store), path() + ".corrupt");
   store.setInt("a", 1).waitForFinished();
   EXPECT_EQ(PreferenceStore(path()).getInt("a"), 1);
+  EXPECT_EQ(preferenceFileSetAside(PreferenceStore(path())), std::nullopt) << "a sound file is not set aside";
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {

@@ -82,6 +82,7 @@ class FaviconFetch : public ::testing::Test {
     FaviconService::Options options;
     options.cacheDir = cache_.filePath("favicon_cache");
     options.maxBodyBytes = maxBodyBytes;
+    options.allowAddress = anyAddress();  // the test serves on loopback
     return FaviconService(options);
   }
 

@@ -44,6 +44,7 @@ class MediaMetadataTest : public ::testing::Test {
   }
   std::optional<MediaMetadataSnapshot> extract(const QString& payload, const QString& type,
                                                MediaMetadataOptions options = {}) {
+    options.allowAddress = anyAddress();  // the test serves on loopback
     MediaMetadataExtractor extractor(options);
     return awaitFuture(extractor.extract(payload, type), 15000);
   }

@@ -38,7 +38,9 @@ class LogoLookup : public ::testing::Test {
   StitchLogoService service() {
     FaviconService::Options favicons;
     favicons.cacheDir = dir_.filePath("favicon_cache");
+    favicons.allowAddress = anyAddress();  // the test serves on loopback
     StitchLogoService::Options options;
+    options.allowAddress = anyAddress();
     options.faviconLookupBase = server_.url("").toString();
     options.iconLookupBase = server_.url("").toString();
     options.logoDir = dir_.filePath("brand_logos");
@@ -131,11 +133,11 @@ TEST_F(LogoLookup, BrandLogoProviderLooksUpOncePerName) {
   BrandLogoNotifier& member = brandLogoProvider(container, QStringLiteral("example.net"));
   EXPECT_TRUE(member.state().isLoading());
   ASSERT_TRUE(korvel::test::waitUntil([&] { return !member.state().isLoading(); }, 10000));
-  const std::optional<QString> logo = *member.state().value();
-  ASSERT_TRUE(logo.has_value());
-  EXPECT_TRUE(logo->endsWith("/brand_logos/example_net.png"));
+  // The application's own service asks public addresses only: a lookup base
+  // set to this computer is never asked, and the name has no logo.
+  EXPECT_EQ(*member.state().value(), std::nullopt);
   EXPECT_EQ(&brandLogoProvider(container, QStringLiteral("example.net")), &member);
-  EXPECT_EQ(requestsOf("HEAD"), (QList<QByteArray>{"/s2/favicons?domain=example.net&sz=128"}));
+  EXPECT_TRUE(server_.requests().isEmpty());
   EXPECT_EQ(StitchLogoService::optionsFromSettings().iconLookupBase, StitchLogoService::Options().iconLookupBase);
   container.dispose();
   PreferenceStore::shared().remove(QString::fromLatin1(kFaviconLookupBaseKey));

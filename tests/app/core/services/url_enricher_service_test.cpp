@@ -192,7 +192,13 @@ class UrlEnricherFetch : public ::testing::Test {
  protected:
   void SetUp() override { QNetworkProxyFactory::setUseSystemConfiguration(false); }
 
-  std::optional<ExtractedMetadata> fetch(const QUrl& url, UrlEnricherService service = UrlEnricherService(),
+  static UrlEnricherService onLoopback() {
+    UrlEnricherService::Options options;
+    options.allowAddress = anyAddress();  // the test serves on loopback
+    return UrlEnricherService(options);
+  }
+
+  std::optional<ExtractedMetadata> fetch(const QUrl& url, UrlEnricherService service = onLoopback(),
                                          int timeoutMs = 15000) {
     QFuture<std::optional<ExtractedMetadata>> future = service.fetchAndExtract(url.toString());
     EXPECT_TRUE(korvel::test::waitUntil([&] { return future.isFinished(); }, timeoutMs));
@@ -251,6 +257,7 @@ TEST_F(UrlEnricherFetch, RecoversOnALaterAttempt) {
     return ++calls == 1 ? HttpResponse{500, {}, "", false} : html("<title>Back</title>");
   });
   UrlEnricherService::Options quick;
+  quick.allowAddress = anyAddress();  // the test serves on loopback
   quick.retryDelaysMs = {10, 10};
   const auto metadata = fetch(server.url("/flaky"), UrlEnricherService(quick));
   ASSERT_TRUE(metadata.has_value());
@@ -270,6 +277,8 @@ TEST_F(UrlEnricherFetch, FollowsWebRedirectsOnly) {
   EXPECT_EQ(moved->resolvedUrl, server.url("/new").toString());
 
   UrlEnricherService::Options quick;
+
+  quick.allowAddress = anyAddress();  // the test serves on loopback
   quick.retryDelaysMs = {10, 10};
   EXPECT_FALSE(fetch(server.url("/to-file"), UrlEnricherService(quick)).has_value());
 }
@@ -325,6 +334,7 @@ TEST_F(UrlEnricherFetch, ReadsOnlyTheFirstPartOfAHugePage) {
   const QByteArray head = "<html><head><title>Big</title></head><body>";
   LocalHttpServer server([&](const HttpRequest&) { return html(head + QByteArray(3 * 1024 * 1024, 'x')); });
   UrlEnricherService::Options capped;
+  capped.allowAddress = anyAddress();  // the test serves on loopback
   capped.maxBodyBytes = 64 * 1024;
   const auto metadata = fetch(server.url("/big"), UrlEnricherService(capped));
   ASSERT_TRUE(metadata.has_value());
@@ -335,6 +345,7 @@ TEST_F(UrlEnricherFetch, ReadsOnlyTheFirstPartOfAHugePage) {
 TEST_F(UrlEnricherFetch, SilentServerTimesOut) {
   LocalHttpServer server([](const HttpRequest&) { return HttpResponse{200, {}, "", true}; });
   UrlEnricherService::Options quick;
+  quick.allowAddress = anyAddress();  // the test serves on loopback
   quick.headTimeoutMs = 200;
   quick.retryDelaysMs = {10, 10};
   EXPECT_FALSE(fetch(server.url("/silent"), UrlEnricherService(quick)).has_value());

@@ -42,13 +42,30 @@ TEST_F(ViewStateTest, SelectPushesTheViewLeftBehind) {
   EXPECT_EQ(previous(), V::clipboard);
 }
 
-TEST_F(ViewStateTest, NineSelectsKeepTheEightViewsLeftMostRecently) {
+TEST_F(ViewStateTest, NinePushesKeepTheEightMostRecent) {
   const V order[] = {V::settings, V::discovery, V::folders,  V::briefStudio, V::triage,
                      V::dnaSettings, V::taxonomy, V::clipboard, V::settings};
-  for (V v : order) view().select(v);
-  EXPECT_EQ(history(), (ViewHistory{V::settings, V::discovery, V::folders, V::briefStudio, V::triage,
-                                    V::dnaSettings, V::taxonomy, V::clipboard}));
+  for (V v : order) viewHistoryProvider(c).push(v);
+  EXPECT_EQ(history(), (ViewHistory{V::discovery, V::folders, V::briefStudio, V::triage, V::dnaSettings, V::taxonomy,
+                                    V::clipboard, V::settings}));
+}
+
+TEST_F(ViewStateTest, SelectingAViewOnTheTrailGoesBackToIt) {
+  for (V v : {V::settings, V::discovery, V::folders}) view().select(v);
+  // history: clipboard, settings, discovery; view folders
+  view().select(V::settings);
   EXPECT_EQ(view().state(), V::settings);
+  EXPECT_EQ(history(), (ViewHistory{V::clipboard}));
+  EXPECT_EQ(previous(), V::folders);
+
+  // Back and forth between two views never grows the trail.
+  for (int i = 0; i < 5; ++i) {
+    view().select(V::triage);
+    view().select(V::clipboard);
+  }
+  view().select(V::triage);
+  EXPECT_EQ(history(), (ViewHistory{V::clipboard}));
+  EXPECT_EQ(view().state(), V::triage);
 }
 
 TEST_F(ViewStateTest, DirectAssignmentEqualToLastEntryIsNotPushedTwice) {

@@ -74,6 +74,10 @@ TEST_F(SettingsStateTest, StoredTriageValuesOutOfBoundsAreClampedWhenReadButNotR
   EXPECT_EQ(config.recentClipWindow, 500);
   EXPECT_EQ(config.similarityThreshold, 0.7);
   EXPECT_EQ(prefs().getInt("korvel_triage_recent_clip_window"), 1000);
+
+  // A whole number where a real one belongs is that number, clamped; not dropped for the default.
+  prefs().setInt("korvel_triage_similarity_threshold", 5).waitForFinished();
+  EXPECT_EQ(TriageConfigNotifier::fromPreferences(prefs()).similarityThreshold, 0.99);
 }
 
 TEST_F(SettingsStateTest, SidebarWidthIsClampedAndStoredAsADouble) {

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 
 #include "core/theme/korvel_fonts.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
@@ -59,7 +60,12 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(d.glowShadows[0].color, withOpacity(QColor::fromRgba(ds.primary), 0.32));
     EXPECT_EQ(l.hoverFill, withOpacity(QColor::fromRgba(ls.primary), 0.10));
     EXPECT_EQ(l.radius, ls.radius);
-    EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
+    // The muted text stays as the palette has it wherever it already reads.
+    const QColor muted = QColor::fromRgba(ls.mutedText);
+    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kTextContrast) {
+      EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
+    }
   }
 }
 

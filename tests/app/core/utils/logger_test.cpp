@@ -48,19 +48,18 @@ class LoggerTest : public ::testing::Test {
   ConsoleWriter previousWriter_;
 };
 
-TEST_F(LoggerTest, WarningPrintsTheBoxedLinesInItsColourAndMirrorsThem) {
-  logger().warning(QStringLiteral("x"));
+TEST_F(LoggerTest, WarningPrintsTheBoxedLinesAndHandsTheDeveloperLogOnePlainMessage) {
+  logger().warning(QStringLiteral("Triage Cache purged by user.\nsecond line"));
 
-  const QStringList expected{coloured(208, kTop), coloured(208, QStringLiteral("│ ⚠\uFE0F x")),
-                             coloured(208, kBottom)};
+  const QStringList expected{coloured(208, kTop), coloured(208, QStringLiteral("│ ⚠\uFE0F Triage Cache purged by user.")),
+                             coloured(208, QStringLiteral("│ ⚠\uFE0F second line")), coloured(208, kBottom)};
   EXPECT_EQ(printed, expected);
-  ASSERT_EQ(sunk.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(sunk[i].line, expected[i]);
-    EXPECT_EQ(sunk[i].level, LogLevel::warning);
-    EXPECT_FALSE(sunk[i].error);
-    EXPECT_FALSE(sunk[i].stackTrace);
-  }
+  // No box lines, no terminal codes: the message as it was logged, once.
+  ASSERT_EQ(sunk.size(), 1u);
+  EXPECT_EQ(sunk[0].line, QStringLiteral("Triage Cache purged by user.\nsecond line"));
+  EXPECT_EQ(sunk[0].level, LogLevel::warning);
+  EXPECT_FALSE(sunk[0].error);
+  EXPECT_FALSE(sunk[0].stackTrace);
 }
 
 TEST_F(LoggerTest, RefusedRowTextNeverReachesTheLog) {
@@ -141,7 +140,8 @@ TEST_F(LoggerTest, ErrorWithStackShowsErrorThenEightRenumberedFrames) {
   for (QString& line : expected) line = coloured(196, line);
   EXPECT_EQ(printed, expected);
 
-  ASSERT_EQ(sunk.size(), size_t(expected.size()));
+  ASSERT_EQ(sunk.size(), 1u);
+  EXPECT_EQ(sunk.front().line, QStringLiteral("it broke"));
   EXPECT_EQ(sunk.front().level, LogLevel::error);
   EXPECT_EQ(sunk.front().error, QStringLiteral("Bad state\nsecond line"));
   EXPECT_EQ(sunk.front().stackTrace, stack.join('\n'));
@@ -169,20 +169,39 @@ TEST_F(LoggerTest, ErrorWithEmptyStackHasNoSecondDivider) {
 TEST_F(LoggerTest, AFailingOutputIsSwallowedAndTheOtherStillRuns) {
   logger().setConsoleWriter([](const QString&) { throw std::runtime_error("console gone"); });
   EXPECT_NO_THROW(logger().warning(QStringLiteral("still mirrored")));
-  EXPECT_EQ(sunk.size(), 3u);
+  EXPECT_EQ(sunk.size(), 1u);
 
   logger().setDeveloperLogSink([](const QString&, LogLevel, const std::optional<QString>&,
                                   const std::optional<QString>&) { throw 42; });
   EXPECT_NO_THROW(logger().error(QStringLiteral("sink fails too")));
 }
 
-TEST_F(LoggerTest, WorkerThreadsPrintButDoNotFeedTheDeveloperLog) {
+TEST_F(LoggerTest, AWorkerThreadsLineReachesTheDeveloperLogOnTheUiThread) {
+  std::vector<Qt::HANDLE> sinkThreads;
+  logger().setDeveloperLogSink([&](const QString& line, LogLevel level, const std::optional<QString>& error,
+                                   const std::optional<QString>& stack) {
+    sinkThreads.push_back(QThread::currentThreadId());
+    sunk.push_back({line, level, error, stack});
+  });
   QThread* worker = QThread::create([] { logger().warning(QStringLiteral("from a worker")); });
   worker->start();
   ASSERT_TRUE(worker->wait(10000));
   delete worker;
   EXPECT_EQ(printed.size(), 3);
-  EXPECT_TRUE(sunk.empty());
+  EXPECT_TRUE(sunk.empty());  // not yet: it waits for the UI thread's next turn
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(sunk.size(), 1u);
+  EXPECT_EQ(sunk[0].line, QStringLiteral("from a worker"));
+  EXPECT_EQ(sinkThreads[0], QThread::currentThreadId());
+
+  // A line still on its way when the sink goes (the quit) is dropped.
+  QThread* late = QThread::create([] { logger().warning(QStringLiteral("too late")); });
+  late->start();
+  ASSERT_TRUE(late->wait(10000));
+  delete late;
+  logger().setDeveloperLogSink({});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(sunk.size(), 1u);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QToolButton>
 
 #include "core/services/developer_log.h"
+#include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/widgets/developer_console.h"
 #include "support/app_test_environment.h"
 
@@ -146,6 +148,40 @@ TEST_F(DeveloperConsoleTest, HidingKeepsTheWindowAndItsLogForTheNextToggle) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->view()->shownEntries().size(), 4);
   main.dispose();
+}
+
+TEST(DeveloperConsoleGeometryTest, OpensBesideTheMainWindowInsideTheScreen) {
+  const QSize console(760, 480);
+  struct Case {
+    const char* what;
+    QRect main, screen, expected;
+  } cases[] = {
+      {"room on the right", {100, 100, 1200, 800}, {0, 0, 2560, 1440}, {1308, 100, 760, 480}},
+      {"room only on the left", {1300, 50, 1200, 800}, {0, 0, 2560, 1440}, {532, 50, 760, 480}},
+      {"no room beside: over the main window's right part", {0, 0, 1280, 800}, {0, 0, 1280, 800}, {520, 0, 760, 480}},
+      {"main window near the bottom: the console stays on screen", {40, 700, 600, 400}, {0, 0, 1920, 1080},
+       {648, 600, 760, 480}},
+      {"a screen smaller than the console", {0, 0, 600, 380}, {0, 0, 640, 400}, {0, 0, 640, 400}},
+      {"a second screen to the right", {2000, 100, 900, 700}, {1920, 0, 1920, 1080}, {2908, 100, 760, 480}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(consoleGeometryBeside(c.main, c.screen, console), c.expected) << c.what;
+}
+
+TEST_F(DeveloperConsoleTest, WearsTheMainWindowsThemeAndFollowsItsSwitches) {
+  ProviderContainer main;
+  QWidget mainWindow;
+  auto* mainTheme = new KorvelThemeHost(&mainWindow, false);
+  mainTheme->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::candy), false);
+  navigatorKey().attach(&mainWindow, &main);
+  DeveloperConsoleStandalone* window = open(logsArgument(kStartLog), false);
+  navigatorKey().detach();
+  ASSERT_NE(window, nullptr);
+  const auto themeName = [&] { return KorvelThemeHost::of(window)->theme()->spec.name; };
+  EXPECT_EQ(themeName(), KorvelTheme::darkThemeForVariant(ThemeVariant::candy).spec.name);
+
+  mainTheme->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::cyber));
+  EXPECT_TRUE(test::waitUntil([&] { return themeName() == KorvelTheme::lightThemeForVariant(ThemeVariant::cyber).spec.name; }));
 }
 
 TEST_F(DeveloperConsoleTest, Screenshots) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -81,6 +82,17 @@ TEST_F(HistoryListTest, EmptyHistoryAndSearchWithoutHitsShowTheEmptyState) {
   ASSERT_TRUE(showsRows(1));
   searchQueryProvider(*container).set("zebra");
   EXPECT_TRUE(eventually([&] { return pane().currentPage() == pane().emptyState(); }));
+  // Clips exist: the page says that nothing matches and offers to clear the search.
+  auto* title = pane().emptyState()->findChild<QLabel*>("emptyStateTitle");
+  EXPECT_EQ(title->text(), "No matching clips");
+  EXPECT_EQ(pane().emptyState()->findChild<QLabel*>("emptyStateText")->text(),
+            QStringLiteral("Nothing in your history matches \u201Czebra\u201D."));
+  EXPECT_TRUE(pane().emptyState()->findChild<QWidget*>("importContentButton")->isHidden());
+  auto* clear = pane().emptyState()->findChild<QPushButton*>("clearSearchButton");
+  ASSERT_FALSE(clear->isHidden());
+  clear->click();
+  EXPECT_EQ(searchQueryProvider(*container).state(), QString());
+  EXPECT_TRUE(showsRows(1));
 }
 
 TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {

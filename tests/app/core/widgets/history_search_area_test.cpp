@@ -26,7 +26,9 @@ TEST(HistorySearchLabels, CountSortAndMenu) {
   for (const Case& c : std::vector<Case>{{120, false, 50, "120 items found"},
                                           {50, true, 50, "50+ items found"},
                                           {49, true, 50, "49 items found"},
-                                          {1, false, 50, "1 items found"},
+                                          {1, false, 50, "1 item found"},
+                                          {1, true, 1, "1+ items found"},
+                                          {0, true, 50, "0 items found"},
                                           {150, true, 150, "150+ items found"}})
     EXPECT_EQ(historyCountText(c.count, c.hasQuery, c.page), c.text);
 

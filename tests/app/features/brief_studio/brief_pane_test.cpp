@@ -16,6 +16,7 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/state/undo_state.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
 #include "features/brief_studio/presentation/widgets/brief_drag_data.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 
@@ -135,7 +136,7 @@ TEST_F(BriefPaneTest, CardsCollapseDeleteAndShowWhereTheirTextCameFrom) {
   waitForComposer(5);
   for (std::size_t i = 0; i < specs.size(); ++i)
     EXPECT_EQ(cardAt(int(i))->mediaNotice()->isVisibleTo(cardAt(int(i))), specs[i].notice) << i;
-  EXPECT_EQ(cardAt(0)->sourceKindLabel()->text(), "web discovery");
+  EXPECT_EQ(qobject_cast<ElidedLabel*>(cardAt(0)->sourceKindLabel())->fullText(), "web discovery");
   QStringList chips;
   for (QLabel* chip : cardAt(0)->findChildren<QLabel*>("sectionMetaChip")) chips << chip->text();
   EXPECT_EQ(chips, (QStringList{"example.org", "application/pdf"}));

@@ -292,13 +292,14 @@ TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {
   EXPECT_TRUE(bar().exportPdfButton()->isEnabled());
   EXPECT_FALSE(screen().isExporting());
 
-  // Written, but not opened: also a failure.
+  // Written, but no program opens it: said as such, never as a success, and the file stays.
   ASSERT_TRUE(QFile::remove(folder));
   files->openFailure = "no viewer";
   bar().exportHtmlButton()->click();
   fillInDialog()->findChild<QPushButton*>("continueButton")->click();
-  ASSERT_TRUE(snackSays("Export failed: Could not open exported file: no viewer"));
+  ASSERT_TRUE(snackSays("Could not open exported file"));
   EXPECT_TRUE(QFileInfo::exists(files->opened.back()));
+  EXPECT_FALSE(screen().isExporting());
 }
 
 TEST_F(BriefStudioScreenTest, AnExportThatEndsAfterTheScreenIsGoneChangesNothing) {

@@ -75,7 +75,7 @@ TEST_F(PreferenceSectionsTest, ClipboardLimitStepsAndUnlimitedRewriteAllFourGate
   StepperControl* stepper = s.clipboardLimitStepper();
   EXPECT_EQ(stepper->valueText(), "50 KB");
   EXPECT_EQ(s.clipboardLimitRow()->description(),
-            "Items above this limit are accepted, then routed through background processing.");
+            "Items above this limit are refused, with a notice.");
 
   struct Step {
     QAbstractButton* button;

@@ -90,9 +90,8 @@ TEST_F(ToolSectionsTest, InsightsFilterFollowsAndChangesTheMapSettings) {
 TEST_F(ToolSectionsTest, ShortcutsMirrorTheHelpCatalogWithThisSystemsKeys) {
   auto& s = section<ShortcutsSettingsSection>(SettingsSectionIndex::shortcuts);
   const QList<HelpCommand>& commands = korvelHelpCatalog().commands;
-  ASSERT_EQ(commands.size(), 8);
-  ASSERT_EQ(s.rows().size(), 8);
-  for (int i = 0; i < 8; ++i) {
+  ASSERT_EQ(s.rows().size(), commands.size());
+  for (int i = 0; i < commands.size(); ++i) {
     EXPECT_EQ(s.rows()[i]->title(), commands[i].title) << i;
     QStringList expected;
     for (const QString& key : commands[i].keys) expected << (key == "⌘" ? "Ctrl" : key);

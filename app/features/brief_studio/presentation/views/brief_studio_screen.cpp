@@ -370,14 +370,22 @@ UiTask<void> BriefStudioScreen::exportTask(bool pdf) {
     auto writing = pdf ? service.exportBriefToUserFolder(brief.id, minify, *values)
                        : service.exportBriefHtmlToUserFolder(brief.id, minify, *values);
     const QString path = co_await awaitFuture(writing, this);
-    auto opening = service.openExportedFile(path);
-    co_await awaitFuture(opening, this);
+    // The file is written: a viewer that cannot open it does not undo that.
+    bool opened = true;
+    try {
+      auto opening = service.openExportedFile(path);
+      co_await awaitFuture(opening, this);
+    } catch (const std::exception&) {
+      opened = false;
+    }
     // The screen is still here: a continuation runs only while it lives.
     if (SnackBarHost* host = SnackBarHost::of(this)) {
       host->hideCurrent();
       ExportService* reveal = &service;
-      host->showMessage(pdf ? QStringLiteral("PDF exported successfully") : QStringLiteral("HTML exported successfully"),
-                        kExportMessageMs, QStringLiteral("Show in Files"), [reveal, path] {
+      const QString said = !opened ? QStringLiteral("Could not open exported file")
+                           : pdf   ? QStringLiteral("PDF exported successfully")
+                                   : QStringLiteral("HTML exported successfully");
+      host->showMessage(said, kExportMessageMs, QStringLiteral("Show in Files"), [reveal, path] {
                           fireAndForget(reveal->revealExportedFile(path), QStringLiteral("Show exported file"));
                         });
     }

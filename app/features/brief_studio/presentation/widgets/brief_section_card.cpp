@@ -16,6 +16,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"
@@ -158,7 +159,10 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   title_->setFont(bold);
   title_->setText(section_.title);
   title_->setCursorPosition(0);
-  sourceKind_ = new QLabel(this);
+  // The title keeps room for about eighteen characters; the source kind beside
+  // it gives way first and ends in an ellipsis.
+  title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 18);
+  sourceKind_ = new ElidedLabel(this);
   sourceKind_->setObjectName(QStringLiteral("sourceKind"));
   sourceKind_->setFont(smallerFont(font(), 2));
   sourceKind_->setForegroundRole(QPalette::PlaceholderText);
@@ -244,7 +248,7 @@ void BriefSectionCard::setSection(const BriefSectionModel& section) {
 void BriefSectionCard::applySection() {
   badge_->setType(section_.type);
   const QString kind = metadataText(section_, brief_metadata::sourceKind);
-  sourceKind_->setText(QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')));
+  static_cast<ElidedLabel*>(sourceKind_)->setFullText(QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')));
   sourceKind_->setVisible(!kind.isEmpty());
 
   const bool collapsed = section_.isCollapsed;

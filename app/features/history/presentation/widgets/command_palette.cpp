@@ -136,7 +136,7 @@ CommandPalette::CommandPalette(ProviderContainer& container, std::function<void(
   const QColor grey = korvelColors(this).textSecondary;
   auto* cap = new KeyCap(displayKeyText(QStringLiteral("⌘K")), QString(), grey, this);
   footer->addWidget(cap);
-  footer->addWidget(inkLabel(QStringLiteral("FTS5 Instant Search"), pixelFont(font(), 11, QFont::Medium), grey, this));
+  footer->addWidget(inkLabel(QStringLiteral("Instant full-text search"), pixelFont(font(), 11, QFont::Medium), grey, this));
   column->addLayout(footer);
 
   connect(field_, &QLineEdit::textChanged, this, &CommandPalette::setQuery);

@@ -35,7 +35,7 @@ HalvexFallbackState::HalvexFallbackState(QWidget* parent) : QWidget(parent) {
   column->setSpacing(12);
   spinner_ = new BusySpinner(this, 20);
   column->addWidget(spinner_, 0, Qt::AlignHCenter);
-  icon_ = KorvelIcons::icon(QStringLiteral("sparkles"), 26, korvelColors(this).accent, this);
+  icon_ = KorvelIcons::icon(QStringLiteral("sparkles"), 26, accentInk(this), this);
   column->addWidget(icon_, 0, Qt::AlignHCenter);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("halvexFallbackText"));
@@ -62,7 +62,7 @@ void HalvexFallbackState::setState(bool loading, const QString& errorText) {
   spinner_->setRunning(loading);
   icon_->setVisible(!loading);
   analyze_->setVisible(!loading);
-  icon_->setColor(colors.accent);
+  icon_->setColor(accentInk(this));
   QPalette palette = text_->palette();
   if (loading) {
     text_->setText(QStringLiteral("Generating Workspace Map…"));

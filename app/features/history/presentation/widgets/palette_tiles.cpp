@@ -12,6 +12,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/elided_label.h"
@@ -115,7 +116,7 @@ void ActionTile::setSelected(bool selected) {
 
 void ActionTile::restyle() {
   const KorvelColors colors = korvelColors(this);
-  icon_->setColor(isSelected() ? colors.accent : colors.textSecondary);
+  icon_->setColor(isSelected() ? accentInk(this) : colors.textSecondary);
   text_->setFont(pixelFont(font(), 14, isSelected() ? QFont::Bold : QFont::Normal));
   setInk(text_, colors.textPrimary);
 }
@@ -149,7 +150,7 @@ void RichSnippet::paintEvent(QPaintEvent*) {
   QList<QTextLayout::FormatRange> formats;
   QTextCharFormat hit;
   hit.setFontWeight(QFont::Bold);
-  hit.setForeground(colors.accent);
+  hit.setForeground(readableOnAll(colors.accent, {colors.background, colors.panel}));
   for (const HighlightSpan& span : spans_) {
     if (span.marked) formats.push_back({static_cast<int>(text.size()), static_cast<int>(span.text.size()), hit});
     text += span.text;
@@ -257,7 +258,7 @@ SwitcherItem::SwitcherItem(const QString& icon, const QString& label, bool activ
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 14, 8, 12);
   column->setSpacing(8);
-  column->addWidget(KorvelIcons::icon(icon, 22, active ? colors.accent : colors.textSecondary, this), 0,
+  column->addWidget(KorvelIcons::icon(icon, 22, active ? accentInk(this) : colors.textSecondary, this), 0,
                     Qt::AlignHCenter);
   auto* text = new QLabel(label, this);
   text->setTextFormat(Qt::PlainText);

@@ -124,11 +124,13 @@ QFuture<ImportBatchResult> ImportService::importFiles(const QStringList& paths, 
 }
 
 QFuture<ImportBatchResult> ImportService::importJobsWithProgress(const QList<ImportJob>& jobs,
-                                                                 ImportProgressCallback onProgress) {
-  return runBatch(jobs, std::move(onProgress)).future();
+                                                                 ImportProgressCallback onProgress,
+                                                                 ImportCancelFlag cancel) {
+  return runBatch(jobs, std::move(onProgress), std::move(cancel)).future();
 }
 
-UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress) {
+UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress,
+                                                  ImportCancelFlag cancel) {
   QList<ImportJob> valid;
   for (const ImportJob& job : jobs)
     if (!job.path.trimmed().isEmpty()) valid << job;
@@ -151,6 +153,13 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
     const int index = i + 1;
     QFuture<void> yielded = yieldToEventLoop(this);
     co_await awaitFuture(yielded, this);
+    if (cancel && cancel->load()) {
+      result.left = count - i;
+      logger().info("Import cancelled with " + QString::number(result.left) + " of " + QString::number(count) +
+                    " files left");
+      for (int rest = index; rest <= count; ++rest) report(rest, ImportProgressStage::queued, QStringLiteral("Cancelled"));
+      break;
+    }
     try {
       report(index, ImportProgressStage::preparing, QStringLiteral("Preparing"));
       if (job.path.toLower().endsWith(QLatin1String(".json"))) {

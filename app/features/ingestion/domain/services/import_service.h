@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/models/discovered_site.h"
@@ -34,6 +36,10 @@ struct ImportProgressEvent {
 };
 
 using ImportProgressCallback = std::function<void(const ImportProgressEvent&)>;
+
+// Set by whoever started a run to stop it after the file in hand: what was
+// imported stays, the files not yet started are counted as left.
+using ImportCancelFlag = std::shared_ptr<std::atomic_bool>;
 
 enum class UrlImportMode { ask, preview, direct };
 
@@ -65,7 +71,8 @@ class ImportService : public QObject {
   QFuture<void> pickAndImport(std::optional<qint64> folderId);
   QFuture<ImportBatchResult> importFiles(const QStringList& paths, std::optional<qint64> folderId);
   QFuture<ImportBatchResult> importJobsWithProgress(const QList<ImportJob>& jobs,
-                                                    ImportProgressCallback onProgress = {});
+                                                    ImportProgressCallback onProgress = {},
+                                                    ImportCancelFlag cancel = {});
   // Imports the clipboard's text; the ingest's failures reach the caller.
   QFuture<void> importText(std::optional<qint64> folderId);
   // Ingests `url` (already trimmed) and files it; the ingest's failures reach the caller.
@@ -76,7 +83,7 @@ class ImportService : public QObject {
 
  private:
   UiTask<void> pickAndImportInternal(std::optional<qint64> folderId);
-  UiTask<ImportBatchResult> runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress);
+  UiTask<ImportBatchResult> runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress, ImportCancelFlag cancel);
   UiTask<bool> tryImportAsDiscovery(QString path, std::optional<qint64> folderId);
   UiTask<void> ingestIntoFolder(QString content, std::optional<qint64> folderId);
 

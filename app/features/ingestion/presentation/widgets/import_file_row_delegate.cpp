@@ -8,6 +8,12 @@
 #include "features/ingestion/presentation/widgets/import_file_list_model.h"
 
 namespace korvel {
+
+QString importStageLine(const QString& stageLabel, const QString& message) {
+  const QString said = message.trimmed();
+  if (said.isEmpty() || said.compare(stageLabel.trimmed(), Qt::CaseInsensitive) == 0) return stageLabel;
+  return stageLabel + QStringLiteral(" \u2022 ") + said;
+}
 namespace {
 
 constexpr int kPadding = 6;
@@ -78,7 +84,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
   // Second line: the stage and its message, then the error.
   const int second = inner.top() + line;
-  const QString stage = look.label + QStringLiteral(" \u2022 ") + file.message;
+  const QString stage = importStageLine(look.label, file.message);
   const int stageWidth = std::min(fm.horizontalAdvance(stage) + 2, right - x);
   painter->setPen(look.color);
   painter->drawText(QRect(x, second, stageWidth, line), Qt::AlignLeft | Qt::AlignVCenter,

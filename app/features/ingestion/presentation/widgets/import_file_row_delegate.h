@@ -5,9 +5,14 @@
 // in the stage's colour; the row being worked on has a light accent
 // background. Every row has the same height.
 
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace korvel {
+
+// The second line's words: "Ingesting • Reading text"; a message that only
+// repeats the stage (or none) leaves the stage alone ("Completed").
+QString importStageLine(const QString& stageLabel, const QString& message);
 
 class ImportFileRowDelegate : public QStyledItemDelegate {
  public:

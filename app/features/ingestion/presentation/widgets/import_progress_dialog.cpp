@@ -140,10 +140,15 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
   failedChip_->setStyleSheet(kNoFailureStyle);
   button_ = new QPushButton(this);
   button_->setObjectName("monitorButton");
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton_->setObjectName("monitorCancel");
+  cancelButton_->setProperty("korvelButton", QStringLiteral("text"));
   footer->addWidget(succeededChip_);
   footer->addWidget(failedChip_);
   footer->addStretch(1);
+  footer->addWidget(cancelButton_);
   footer->addWidget(button_);
+  connect(cancelButton_, &QPushButton::clicked, this, &ImportProgressDialog::cancelRun);
   v->addLayout(footer);
   connect(button_, &QPushButton::clicked, this, [this] {
     if (running_) return;
@@ -182,9 +187,12 @@ ImportProgressDialog::~ImportProgressDialog() {
 void ImportProgressDialog::runImport() {
   QPointer<ImportProgressDialog> self(this);
   QFuture<ImportBatchResult> run =
-      service_.importJobsWithProgress(jobs_, [self](const ImportProgressEvent& event) {
-        if (self) self->onProgress(event);
-      });
+      service_.importJobsWithProgress(
+          jobs_,
+          [self](const ImportProgressEvent& event) {
+            if (self) self->onProgress(event);
+          },
+          cancel_);
   whenFinished(run, this, [this](QFuture<ImportBatchResult> done) {
     ticker_->stop();
     if (std::exception_ptr error = futureError(done)) {
@@ -196,8 +204,14 @@ void ImportProgressDialog::runImport() {
     model_->setActiveRow(-1);
     spinner_->setRunning(false);
     refresh();
-    if (autoClose_) finishWith(runResult_);
+    // A cancelled run stays on screen to say what was left.
+    if (autoClose_ && !(runResult_ && runResult_->left > 0)) finishWith(runResult_);
   });
+}
+
+void ImportProgressDialog::cancelRun() {
+  if (!running_ || cancel_->exchange(true)) return;
+  refresh();
 }
 
 void ImportProgressDialog::finishWith(std::optional<ImportBatchResult> result) {
@@ -228,16 +242,21 @@ int ImportProgressDialog::stageCount(ImportProgressStage atLeast) const { return
 QString ImportProgressDialog::statusText() const {
   if (running_)
     return QStringLiteral("Background is paused while files ingest") + QString(tick_ % 3 + 1, QLatin1Char('.'));
-  return runError_ ? QStringLiteral("Ingestion aborted") : QStringLiteral("Ingestion run complete");
+  if (runError_) return QStringLiteral("Ingestion aborted");
+  if (runResult_ && runResult_->left > 0) return QStringLiteral("Ingestion cancelled");
+  return QStringLiteral("Ingestion run complete");
 }
 
 QString ImportProgressDialog::progressLine() const {
-  return QString::number(succeeded() + failed()) + QStringLiteral(" of ") + QString::number(model_->rowCount()) +
-         QStringLiteral(" complete");
+  QString line = QString::number(succeeded() + failed()) + QStringLiteral(" of ") +
+                 QString::number(model_->rowCount()) + QStringLiteral(" complete");
+  if (runResult_ && runResult_->left > 0)
+    line += QStringLiteral(", %1 not imported").arg(runResult_->left);
+  return line;
 }
 
 QString ImportProgressDialog::buttonText() const {
-  if (running_) return QStringLiteral("Processing...");
+  if (running_) return cancel_->load() ? QStringLiteral("Cancelling...") : QStringLiteral("Processing...");
   return failed() > 0 ? QStringLiteral("Close") : QStringLiteral("Done");
 }
 
@@ -271,6 +290,8 @@ void ImportProgressDialog::refresh() {
   }
   button_->setText(buttonText());
   button_->setEnabled(!running_);
+  cancelButton_->setVisible(running_);
+  cancelButton_->setEnabled(running_ && !cancel_->load());
 }
 
 }  // namespace korvel

@@ -63,6 +63,10 @@ class ImportProgressDialog : public QDialog {
   QListView* fileList() const { return list_; }
 
   void reject() override;
+  // Stops the run after the file in hand; what was imported stays.
+  void cancelRun();
+  bool isCancelling() const { return cancel_->load(); }
+  QPushButton* cancelButton() const { return cancelButton_; }
 
  private:
   void runImport();
@@ -79,6 +83,7 @@ class ImportProgressDialog : public QDialog {
   bool running_ = true;
   std::optional<ImportBatchResult> runResult_;
   std::optional<QString> runError_;
+  ImportCancelFlag cancel_ = std::make_shared<std::atomic_bool>(false);
   QTimer* ticker_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
   std::shared_ptr<QPromise<std::optional<ImportBatchResult>>> promise_;
@@ -96,6 +101,7 @@ class ImportProgressDialog : public QDialog {
   QLabel* failedChip_ = nullptr;
   bool failedChipRed_ = false;
   QPushButton* button_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 // Label of a stage as the monitor shows it ("Queued" ... "Failed").

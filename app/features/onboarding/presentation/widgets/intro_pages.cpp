@@ -256,8 +256,8 @@ PrivacyPage::PrivacyPage(std::function<void()> onNext, QWidget* parent)
   setObjectName(QStringLiteral("PrivacyPage"));
   auto* box = new QLabel(
       QStringLiteral("Korvel is designed from the ground up to be fully sovereign. No telemetry, no cloud syncing, no "
-                     "external API calls for analytics. Everything is stored and processed locally within your secure "
-                     "sandbox."),
+                     "external API calls for analytics. Everything is stored and processed locally, in your own "
+                     "account on this computer."),
       this);
   box->setObjectName(QStringLiteral("privacyStatement"));
   box->setWordWrap(true);

@@ -327,9 +327,9 @@ void SettingsActionButton::paintEvent(QPaintEvent*) {
   const double contentWidth = 14 + 8 + textWidth;
   const double left = box.center().x() - contentWidth / 2;
   p.drawImage(QRectF(left, box.center().y() - 7, 14, 14),
-              KorvelIcons::render(iconKey_, 14, accent, devicePixelRatioF()));
+              KorvelIcons::render(iconKey_, 14, accentInk(this), devicePixelRatioF()));
   p.setFont(f);
-  p.setPen(accent);
+  p.setPen(accentInk(this));  // the shade that reads on the button's pale tint
   p.drawText(QRectF(left + 22, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -66,7 +66,7 @@ StepperControl::StepperControl(StepperSpec spec, QWidget* parent) : QWidget(pare
   row->setSpacing(4);
   minus_ = new StepButton(QStringLiteral("minus_circle"), QStringLiteral("Decrease"), this);
   plus_ = new StepButton(QStringLiteral("add_circled"), QStringLiteral("Increase"), this);
-  value_ = settingsLabel(QString(), 14, QFont::Bold, QPalette::Highlight, this);
+  value_ = settingsLabel(QString(), 14, QFont::Bold, QPalette::Link, this);
   value_->setAlignment(Qt::AlignCenter);
   value_->setFixedWidth(92);
   value_->setObjectName(QStringLiteral("stepperValue"));

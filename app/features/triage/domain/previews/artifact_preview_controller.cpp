@@ -8,6 +8,7 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/permission_manager.h"
 #include "core/utils/clip_utils.h"
+#include "core/utils/engine_display_words.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
@@ -147,7 +148,10 @@ UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString pa
     throw;
   }
   // A refused file (one that crashed the parser before) carries its warning.
-  if (result.error) co_return result.context.warningNudge;
+  if (result.error) {
+    if (!result.context.warningNudge) co_return std::nullopt;
+    co_return engineTextForDisplay(*result.context.warningNudge);
+  }
   co_return result.text;
 }
 

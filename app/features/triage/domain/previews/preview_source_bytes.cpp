@@ -17,6 +17,8 @@ UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* con
   request.url = std::move(url);
   request.timeoutMs = options.timeoutMs;
   request.maxBodyBytes = options.maxBytes;
+  // The preview of the clip's own address: the user opened it, wherever it is.
+  request.allowAddress = anyAddress();
   QFuture<HttpFetchResult> fetching = httpFetch(request);
   const HttpFetchResult result = co_await awaitFuture(fetching, context);
   if (!result.error.isEmpty()) throw PreviewFetchError(result.status, result.error);

@@ -25,6 +25,7 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_utils.h"
+#include "core/widgets/clamped_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -73,9 +74,9 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
   badgeRow->addWidget(new HeaderBadge(clip_utils::subtypeLabel(clip), false, badges_));
   column->addWidget(badges_);
 
-  title_ = plainLabel(QString(), this);
+  // Up to three lines; a longer title (or one long word, a link) ends in an ellipsis.
+  title_ = new ClampedText(QString(), 3, this);
   title_->setObjectName(QStringLiteral("clipTitle"));
-  wrapFreely(title_);
   title_->setFont(pixelFont(font(), 22, QFont::ExtraBold));
   column->addWidget(title_);
   source_ = plainLabel(QString(), this);
@@ -133,7 +134,7 @@ void ClipHeaderSection::applyLook() {
   const DetailLook look = DetailLook::of(this);
   const bool placeholder = clip_utils::isGeneratedClipboardTitle(clip_);
   title_->setProperty("muted", placeholder);
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(placeholder ? look.muted : look.text)));
+  title_->setColor(placeholder ? look.muted : look.text);
   source_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.muted)));
 }
 

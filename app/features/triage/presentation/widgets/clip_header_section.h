@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace korvel {
 
+class ClampedText;
+
 class FlowLayout;
 class ProviderContainer;
 class SecondaryActionButton;
@@ -47,7 +49,7 @@ class ClipHeaderSection : public QWidget {
   ProviderContainer& container_;
   ClipEvent clip_;
   QWidget* badges_ = nullptr;
-  QLabel* title_ = nullptr;
+  ClampedText* title_ = nullptr;
   QLabel* source_ = nullptr;
 };
 

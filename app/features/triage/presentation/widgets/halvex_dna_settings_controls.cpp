@@ -80,7 +80,7 @@ Row rowLabel(const QString& label, QWidget* parent, bool withTrailing, QWidget* 
     QFont f = trailing->font();
     f.setWeight(QFont::Black);
     trailing->setFont(f);
-    trailing->setForegroundRole(QPalette::Highlight);
+    trailing->setForegroundRole(QPalette::Link);
     line->addWidget(trailing);
   }
   if (control) {
@@ -125,7 +125,7 @@ class ToggleRow : public QAbstractButton {
     QFont f = count_->font();
     f.setWeight(QFont::Black);
     count_->setFont(f);
-    count_->setForegroundRole(QPalette::Highlight);
+    count_->setForegroundRole(QPalette::Link);
     line->addWidget(count_);
     for (QWidget* w : {static_cast<QWidget*>(chevron_), static_cast<QWidget*>(label), static_cast<QWidget*>(count_)})
       w->setAttribute(Qt::WA_TransparentForMouseEvents);

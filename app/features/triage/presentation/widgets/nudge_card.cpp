@@ -232,13 +232,10 @@ QWidget* NudgeCard::buildBridges() {
 }
 
 QWidget* NudgeCard::buildTraceLine() {
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("traceLine"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidgetResizable(true);
-  auto* line = new QWidget(scroll);
+  // The trace wraps inside the card and the trigger pill keeps its place at
+  // the line's end: nothing runs past the card's edge.
+  auto* line = new QWidget(this);
+  line->setObjectName(QStringLiteral("traceLine"));
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
@@ -247,15 +244,13 @@ QWidget* NudgeCard::buildTraceLine() {
   trace->setText(nudge_card::humanizeTrace(nudge_.pipelineTrace));
   trace->setObjectName(QStringLiteral("traceText"));
   trace->setFont(sized(font(), 11.5));
-  row->addWidget(trace);
-  row->addWidget(pill(nudge_.triggerLabel.toUpper(), true, QStringLiteral("triggerPill")));
-  row->addStretch(1);
-  scroll->setWidget(line);
-  // The line sits on the card: neither the viewport nor the line fills its background.
-  scroll->viewport()->setAutoFillBackground(false);
-  line->setAutoFillBackground(false);
-  scroll->setFixedHeight(line->sizeHint().height() + 10);
-  return scroll;
+  trace->setWordWrap(true);
+  trace->setMinimumWidth(1);
+  row->addWidget(trace, 1, Qt::AlignVCenter);
+  QLabel* trigger = pill(nudge_.triggerLabel.toUpper(), true, QStringLiteral("triggerPill"));
+  trigger->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  row->addWidget(trigger, 0, Qt::AlignTop);
+  return line;
 }
 
 QWidget* NudgeCard::buildFeedbackRow() {

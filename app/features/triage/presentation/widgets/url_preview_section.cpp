@@ -200,6 +200,7 @@ HeroImage::HeroImage(QString address, QWidget* parent) : QWidget(parent), addres
   request.url = url;
   request.timeoutMs = kTimeoutMs;
   request.maxBodyBytes = kMaxBytes;
+  request.allowAddress = addressCheck();
   whenFinished(httpFetch(request), this, [this](QFuture<HttpFetchResult> done) {
     const HttpFetchResult result = futureError(done) ? HttpFetchResult{} : done.result();
     if (!result.ok() || result.body.isEmpty()) return refuse();
@@ -210,6 +211,11 @@ HeroImage::HeroImage(QString address, QWidget* parent) : QWidget(parent), addres
       update();
     });
   });
+}
+
+AddressFilter& HeroImage::addressCheck() {
+  static AddressFilter check = publicAddressesOnly();
+  return check;
 }
 
 void HeroImage::refuse() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/services/public_address.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -55,6 +56,11 @@ class HeroImage : public QWidget {
 
   explicit HeroImage(QString address, QWidget* parent = nullptr);
   const QImage& image() const { return image_; }
+
+  // Where a page's picture may be fetched from: the page names the address,
+  // not the user, so public addresses only. Tests that serve on loopback
+  // widen it.
+  static AddressFilter& addressCheck();
   bool isLoading() const { return loading_; }
 
  protected:

@@ -15,6 +15,7 @@
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/busy_spinner.h"
+#include "features/ingestion/presentation/widgets/import_file_row_delegate.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "support/app_test_environment.h"
 
@@ -214,6 +215,61 @@ TEST_F(ImportProgressDialogTest, ScreenshotOfTwoHundredFilesMidImport) {
   ASSERT_TRUE(dialog_->grab().toImage().save(dir + "/ingestion-monitor-200-files.png"));
   releaseAll();
   EXPECT_FALSE(dialog_->findChild<BusySpinner*>("monitorSpinner")->isRunning());
+}
+
+TEST_F(ImportProgressDialogTest, CancelStopsAfterTheFileInHandAndKeepsWhatWasImported) {
+  QList<ImportJob> jobs;
+  for (int i = 0; i < 2000; ++i) jobs << ImportJob{QString("/in/file-%1.txt").arg(i), std::nullopt};
+  // Automatic closing, as for a paste of files: a cancelled run stays to say what was left.
+  dialog_ = new ImportProgressDialog(*service_, jobs, true, nullptr);
+  QFuture<std::optional<ImportBatchResult>> result = dialog_->result();
+  dialog_->show();
+  auto* cancel = dialog_->cancelButton();
+  ASSERT_TRUE(cancel->isVisible());
+
+  // Five files in, the sixth in hand when the user cancels.
+  for (int done = 0; done < 5; ++done) {
+    ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+    pending_.takeFirst()();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return !pending_.isEmpty(); }));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(dialog_->isCancelling());
+  EXPECT_EQ(dialog_->buttonText(), "Cancelling...");
+  EXPECT_FALSE(cancel->isEnabled());
+  releaseAll();
+
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->statusText(), "Ingestion cancelled");
+  EXPECT_EQ(dialog_->succeeded(), 6);
+  EXPECT_EQ(dialog_->progressLine(), "6 of 2000 complete, 1994 not imported");
+  EXPECT_EQ(dialog_->trackedFiles()[6].stage, ImportProgressStage::queued);
+  EXPECT_EQ(dialog_->trackedFiles()[6].message, "Cancelled");
+  EXPECT_FALSE(cancel->isVisible());
+  EXPECT_EQ(dialog_->buttonText(), "Done");
+  QTest::mouseClick(dialog_->findChild<QPushButton*>("monitorButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return result.isFinished(); }));
+  ASSERT_TRUE(result.result().has_value());
+  EXPECT_EQ(result.result()->imported, 6);
+  EXPECT_EQ(result.result()->left, 1994);
+  EXPECT_EQ(result.result()->total, 2000);
+}
+
+TEST(ImportStageLineTest, AMessageThatRepeatsTheStageIsNotSaidTwice) {
+  const struct {
+    const char* label;
+    const char* message;
+    const char* line;
+  } cases[] = {
+      {"Completed", "Completed", "Completed"},
+      {"Completed", "completed ", "Completed"},
+      {"Completed", "", "Completed"},
+      {"Ingesting", "Reading text", "Ingesting \u2022 Reading text"},
+      {"Failed", "Permission denied", "Failed \u2022 Permission denied"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(importStageLine(QString::fromUtf8(c.label), QString::fromUtf8(c.message)), QString::fromUtf8(c.line))
+        << c.label << " / " << c.message;
 }
 
 }  // namespace

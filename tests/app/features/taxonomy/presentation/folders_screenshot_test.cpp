@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "core/widgets/ticker_switch.h"
 #include "app/core/state/history_fixture.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
@@ -24,6 +25,10 @@ class FoldersScreenshotTest : public HistoryFixture {
     HistoryFixture::TearDown();
   }
   void settleWindow() {
+    // A window under a display without a window manager is never active, and
+    // animations stand still in an inactive window: the theme's switch runs as
+    // it would in the foreground.
+    TickerSwitch::instance().setEnabled(true);
     const KorvelThemeHost* host = KorvelThemeHost::of(app_->window());
     ASSERT_TRUE(eventually([&] { return host && !host->switchAnimation(); }));
     settle();

@@ -17,6 +17,7 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
 #include "core/services/stitch_logo_service.h"
+#include "features/triage/presentation/widgets/url_preview_section.h"
 #include "core/state/provider_container.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
@@ -31,6 +32,8 @@ class DetailFixture : public ::testing::Test {
     // A refused local address answers every logo lookup at once.
     PreferenceStore::shared().setString(kFaviconLookupBaseKey, "http://127.0.0.1:9");
     PreferenceStore::shared().setString(kIconLookupBaseKey, "http://127.0.0.1:9");
+    // Pages' pictures are served on loopback here.
+    HeroImage::addressCheck() = anyAddress();
     host = new KorvelThemeHost(&window, true);
     host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
     column = new QVBoxLayout(&window);
@@ -40,6 +43,7 @@ class DetailFixture : public ::testing::Test {
     delete shown;
     container->dispose();
     PreferenceStore::resetShared();
+    HeroImage::addressCheck() = publicAddressesOnly();
   }
 
   KorvelDatabase& db() { return dbProvider(*container); }

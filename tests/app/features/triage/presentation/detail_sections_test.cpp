@@ -62,7 +62,7 @@ TEST_F(DetailSectionsTest, BadgesShowCapitalsAndButtonsFollowTheKind) {
   auto* header = put(new ClipHeaderSection(*container, note, &window));
   EXPECT_EQ(header->badgeTexts(), (QStringList{"UNTAGGED", "TEXT", "TEXT SNIPPET"}));
   EXPECT_EQ(header->title(), "Clipboard Note");
-  EXPECT_TRUE(header->findChild<QLabel*>("clipTitle")->property("muted").toBool());
+  EXPECT_TRUE(header->findChild<QWidget*>("clipTitle")->property("muted").toBool());
   EXPECT_TRUE(header->findChildren<PrimaryActionButton*>().isEmpty()) << "text cannot be opened";
   ASSERT_EQ(buttons(header, "COPY SOURCE").size(), 1);
 

@@ -157,7 +157,7 @@ TEST_F(InboxTest, CountsAndStatusFollowTheFilter) {
   insightInboxQueryProvider(container).setState("rust");
   EXPECT_EQ(area->tabBar()->reviewTab()->count(), 1);
   EXPECT_EQ(area->tabBar()->nudgesTab()->count(), 0);
-  EXPECT_EQ(area->countLabel()->fullText(), "1 items found");
+  EXPECT_EQ(area->countLabel()->fullText(), "1 item found");
   EXPECT_EQ(inbox->tiles().size(), 1);
   EXPECT_EQ(area->field()->text(), "rust");  // a search set elsewhere reaches the field
 

@@ -9,7 +9,7 @@ namespace korvel {
 BriefStudioSettingsSection::BriefStudioSettingsSection(ProviderContainer&, const SettingsSectionData& data,
                                                        QWidget* parent)
     : SettingsSectionCard(data.header, data.icon, parent) {
-  QLabel* destination = settingsLabel(QStringLiteral("Desktop or Documents"), 13, QFont::Bold, QPalette::Highlight,
+  QLabel* destination = settingsLabel(QStringLiteral("Desktop or Documents"), 13, QFont::Bold, QPalette::Link,
                                       this);
   destination->setObjectName(QStringLiteral("exportDestination"));
   destination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -18,7 +18,7 @@ BriefStudioSettingsSection::BriefStudioSettingsSection(ProviderContainer&, const
                                     QStringLiteral("Prompt payloads save to Desktop when available, otherwise Documents."),
                                     destination));
   QLabel* note = settingsLabel(QStringLiteral("Korvel now uses a fixed local-only export flow for Brief Studio and "
-                                              "opens the destination folder automatically after each PDF export."),
+                                              "opens the exported file automatically after each PDF export."),
                                11.5, QFont::Normal, QPalette::PlaceholderText, this);
   note->setObjectName(QStringLiteral("exportNote"));
   note->setWordWrap(true);

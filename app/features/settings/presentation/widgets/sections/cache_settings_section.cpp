@@ -30,7 +30,7 @@ int sliderPosition(double threshold) {
 }
 
 QLabel* trailingText(const QString& text, QWidget* parent) {
-  QLabel* label = settingsLabel(text, 13, QFont::Bold, QPalette::Highlight, parent);
+  QLabel* label = settingsLabel(text, 13, QFont::Bold, QPalette::Link, parent);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
 }

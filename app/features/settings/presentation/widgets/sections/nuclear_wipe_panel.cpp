@@ -1,5 +1,7 @@
 #include "features/settings/presentation/widgets/sections/nuclear_wipe_panel.h"
 
+#include <QApplication>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,9 +107,21 @@ bool NuclearWipePanel::clearTelemetry() const { return boxes_[2]->isChecked(); }
 bool NuclearWipePanel::clearQuarantine() const { return boxes_[3]->isChecked(); }
 
 void NuclearWipePanel::setWiping(bool wiping) {
+  // Disabling the control that holds the focus hands it to the next one, and
+  // the settings' scroll area scrolls to that one (the page's bottom): let go
+  // of the focus first and take it back afterwards.
+  if (wiping) {
+    QWidget* focused = QApplication::focusWidget();
+    refocus_ = focused && isAncestorOf(focused) ? focused : nullptr;
+    if (refocus_) refocus_->clearFocus();
+  }
   wiping_ = wiping;
   for (WipeCheckbox* box : boxes_) box->setEnabled(!wiping);
   erase_->setBusy(wiping, QStringLiteral("ERASING..."));
+  if (!wiping && refocus_) {
+    refocus_->setFocus(Qt::OtherFocusReason);
+    refocus_ = nullptr;
+  }
 }
 
 void NuclearWipePanel::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 class QDialog;
@@ -53,6 +54,7 @@ class NuclearWipePanel : public QWidget {
   QList<WipeCheckbox*> boxes_;
   SettingsDangerButton* erase_;
   QDialog* dialog_ = nullptr;
+  QPointer<QWidget> refocus_;
   bool wiping_ = false;
 };
 

@@ -22,7 +22,7 @@ constexpr qint64 kMiB = 1048576;
 
 QString clipboardLimitDescription(qint64 limitBytes) {
   return limitBytes == 0 ? QStringLiteral("Every clipboard item is accepted on the instant path.")
-                         : QStringLiteral("Items above this limit are accepted, then routed through background processing.");
+                         : QStringLiteral("Items above this limit are refused, with a notice.");
 }
 
 SystemSettingsSection::SystemSettingsSection(ProviderContainer& container, const SettingsSectionData& data,

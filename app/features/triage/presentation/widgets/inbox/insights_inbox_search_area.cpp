@@ -224,7 +224,7 @@ void InsightsInboxSearchArea::rebuild(bool animate) {
   }
   tabs_->setTabs(tab, reviewCount, nudgeCount, animate);
   const int shown = tab == InsightInboxTab::nudges ? nudgeCount : reviewCount;
-  count_->setFullText(QString::number(shown) + QStringLiteral(" items found"));
+  count_->setFullText(QString::number(shown) + (shown == 1 ? QStringLiteral(" item found") : QStringLiteral(" items found")));
   stream_->setFullText(tab == InsightInboxTab::nudges ? QStringLiteral("Routine stream") : QStringLiteral("Theme stream"));
 }
 

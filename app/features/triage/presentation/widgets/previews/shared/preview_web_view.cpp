@@ -10,9 +10,44 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "core/services/public_address.h"
+
 namespace korvel {
+namespace {
+
+// Refuses a page's requests to local addresses but to the origin it was opened at.
+class LocalAddressInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  explicit LocalAddressInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl url = info.requestUrl();
+    // The first document the page loads is the address the user opened.
+    if (!opened_.isValid() && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+      opened_ = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    if (allows(url)) return;
+    info.block(true);
+    PreviewWebGuard::instance().refuse(QStringLiteral("local address"), url);
+  }
+
+  // Before the first document any address is the user's own choice.
+  bool allows(const QUrl& url) const {
+    return !opened_.isValid() || !namesLocalAddress(url) || sameOrigin(url, opened_);
+  }
+
+ private:
+  static bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+  }
+
+  QUrl opened_;
+};
+
+}  // namespace
 
 PreviewWebGuard& PreviewWebGuard::instance() {
   static auto* guard = new PreviewWebGuard;
@@ -22,6 +57,15 @@ PreviewWebGuard& PreviewWebGuard::instance() {
 bool isPreviewWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool namesLocalAddress(const QUrl& url) {
+  QString host = url.host().toLower();
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && !isPublicAddress(address);
 }
 
 QWebEngineProfile* previewWebProfile() {
@@ -59,6 +103,11 @@ QWebEngineProfile* previewWebProfile() {
 }
 
 PreviewWebPage::PreviewWebPage(QObject* parent) : QWebEnginePage(previewWebProfile(), parent) {
+  auto* interceptor = new LocalAddressInterceptor(this);
+  setUrlRequestInterceptor(interceptor);
+  // A page sent elsewhere by its own script keeps its place rather than
+  // turning into an error page.
+  localAddresses_ = [interceptor](const QUrl& url) { return interceptor->allows(url); };
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     PreviewWebGuard::instance().refuse(QStringLiteral("permission"), origin);
     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -82,6 +131,10 @@ PreviewWebPage::PreviewWebPage(QObject* parent) : QWebEnginePage(previewWebProfi
 }
 
 bool PreviewWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (isPreviewWebAddress(url) && !localAddresses_(url)) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("local address"), url);
+    return false;
+  }
   if (isPreviewWebAddress(url)) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
   // Frames inside a page may start empty or from the page's own markup.
   if (!isMainFrame && url.scheme() == QLatin1String("about")) return true;

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <functional>
+
 class QRegion;
 class QSize;
 class QWebEngineProfile;
@@ -34,9 +36,19 @@ class PreviewWebGuard : public QObject {
 // Whether a preview may load `url`: http and https with a host.
 bool isPreviewWebAddress(const QUrl& url);
 
+// Whether `url` names this computer or the local network by itself: an
+// address outside the public ranges (in whatever spelling the page's engine
+// has made canonical) or a "localhost" name. A name that only resolves to
+// such an address is left to the engine's own resolution.
+bool namesLocalAddress(const QUrl& url);
+
 // The one profile of preview pages, made on first use.
 QWebEngineProfile* previewWebProfile();
 
+// A page's requests to this computer or the local network are refused,
+// except to the origin the page was opened at (a local address the user
+// copied and opened themselves): a page's scripts, images and redirects never
+// reach another service on this machine or the network around it.
 class PreviewWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
@@ -53,6 +65,9 @@ class PreviewWebPage : public QWebEnginePage {
                         QString* result) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& sourceId) override;
+
+ private:
+  std::function<bool(const QUrl&)> localAddresses_;
 };
 
 // A web view showing a PreviewWebPage.

@@ -191,6 +191,67 @@ TEST(WebPaneTest, PagesCannotOpenWindowsLeaveTheWebDownloadOrReachTheClipboard) 
   }, 20000)) << "the download is refused";
 }
 
+TEST(WebPaneTest, APageReachesNoOtherLocalServiceThanItsOwn) {
+  // Another service on this computer, which the page's script, pictures and
+  // frames try to reach under several spellings.
+  test::LocalHttpServer other([](const test::HttpRequest&) { return test::HttpResponse{200, {}, "secret"}; });
+  const QString port = QString::number(other.url("").port());
+  test::LocalHttpServer site([&](const test::HttpRequest& request) {
+    test::HttpResponse response;
+    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
+    if (request.target == "/probe") {
+      QString body = "<html><body><h1>Probe</h1>";
+      for (const QString& host : {"127.0.0.1", "localhost", "2130706433", "0x7f000001", "127.1", "[::ffff:7f00:1]"}) {
+        const QString target = "http://" + host + ":" + port;
+        body += "<img src='" + target + "/img'><iframe src='" + target + "/frame'></iframe>"
+                "<script>fetch('" + target + "/fetch', {mode: 'no-cors'}).catch(() => {});</script>";
+      }
+      response.body = (body + "<script>window.done = true</script></body></html>").toUtf8();
+    } else if (request.target == "/own") {
+      response.body = "own";
+    } else {
+      response.status = 404;
+    }
+    return response;
+  });
+  QList<QUrl> refused;
+  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &PreviewWebGuard::instance(),
+                   [&refused](const QString& what, const QUrl& url) {
+                     if (what == "local address") refused << url;
+                   });
+  const auto p = webPane(site.url("/probe").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "Probe")
+      << "the local page the user opened loads";
+  auto refusedPath = [&](const QString& path) {
+    return std::any_of(refused.begin(), refused.end(), [&](const QUrl& url) { return url.path() == path; });
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return refusedPath("/img") && refusedPath("/frame") && refusedPath("/fetch"); },
+                              20000));
+
+  // Its own origin stays reachable.
+  evaluate(p->view(), "fetch('/own'); true");
+  EXPECT_TRUE(test::waitUntil([&] { return site.requests().last().target == "/own"; }, 20000));
+
+  // A script sending the page itself there is refused too, and the page stays.
+  evaluate(p->view(), "location.href = 'http://127.0.0.1:" + port + "/away'; true");
+  ASSERT_TRUE(test::waitUntil([&] { return refusedPath("/away"); }, 20000));
+  QTest::qWait(300);
+  EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "Probe");
+  EXPECT_TRUE(other.requests().isEmpty());
+}
+
+TEST(WebPaneTest, LocalAddressesAreToldFromPublicOnes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:8080/", true},  {"http://localhost/", true},      {"http://LocalHost./x", true},
+      {"http://api.localhost/", true},   {"http://[::1]:9000/", true},     {"http://[::ffff:10.0.0.1]/", true},
+      {"http://10.0.0.8/", true},        {"http://192.168.1.1/admin", true}, {"http://169.254.169.254/", true},
+      {"http://0.0.0.0/", true},         {"https://example.org/", false},  {"http://93.184.216.34/", false},
+      {"http://localhost.example.org/", false},
+  };
+  for (const auto& [address, local] : cases) EXPECT_EQ(namesLocalAddress(QUrl(address)), local) << address;
+}
+
 TEST(YouTubePaneTest, TheCardFadesInOverThePrivacyEnhancedEmbedOfTheVideo) {
   EXPECT_EQ(YouTubeVideoPreview::embedUrlFor("dQw4w9WgXcQ"),
             QUrl("https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ"));

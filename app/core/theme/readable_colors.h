@@ -1,0 +1,30 @@
+#pragma once
+
+// Contrast between a colour and what lies behind it, and the shades of the
+// accent that text and small icons take so they can be read.
+
+#include <QColor>
+
+#include <initializer_list>
+
+#include "core/theme/korvel_theme.h"
+
+namespace korvel {
+
+// What text and small icons must reach against what is behind them.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kIconContrast = 3.0;
+
+// The contrast ratio of two opaque colours' relative luminances (1 to 21).
+double colorContrast(const QColor& a, const QColor& b);
+
+// `color` moved in lightness until it reads at `ratio` against every one of
+// `backgrounds` (all light or all dark); a colour that already reads stays.
+QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio = kTextContrast);
+
+// The theme's accent for text and small icons: the primary, or a shade of it
+// that reads at 4.5:1 on the background, the panels and raised surfaces. The
+// palette's Link role, text buttons and the snack bar's action take it.
+QColor themeAccentText(const KorvelThemeData& theme);
+
+}  // namespace korvel
