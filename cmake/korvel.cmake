@@ -26,6 +26,29 @@ if(KORVEL_LINKER)
   endif()
 endif()
 
+# Unity builds: each target's sources compile in batches of a few files, so
+# the headers and templates they share are parsed and instantiated once per
+# batch instead of once per file. A file that cannot share a batch (a helper
+# of the same name as another file's) is listed in cmake/unity_exclusions.cmake.
+# Switch it off (-DKORVEL_UNITY_BUILD=OFF) to compile one file at a time, as
+# when hunting a compile error or working on one file all day.
+option(KORVEL_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+if(KORVEL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_BATCH_SIZE})
+endif()
+
+# Files that compile on their own even in a unity build (paths from the
+# source root). Source properties belong to a directory, so each folder that
+# adds targets calls korvel_apply_unity_exclusions() after its add_* calls.
+include(${CMAKE_CURRENT_LIST_DIR}/unity_exclusions.cmake)
+function(korvel_apply_unity_exclusions)
+  foreach(rel IN LISTS KORVEL_UNITY_EXCLUSIONS)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${rel} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 add_library(korvel_warnings INTERFACE)
 target_compile_options(korvel_warnings INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)

@@ -11,7 +11,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredHelpRegistration = [] {
   ShellServices& s = shellServices();
   s.helpSpotlightOverlay = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new HelpSpotlightOverlay(c, parent);

@@ -6,7 +6,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredInsightShellServices = [] {
   shellServices().setRoutineTestingMode = [](ProviderContainer& container) {
     routineEngineProvider(container).setTestingMode(true);
   };

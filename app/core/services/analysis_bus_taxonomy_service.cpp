@@ -24,7 +24,7 @@ QString readCodex(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredAnalysisBusTaxonomyService = [] {
   taxonomyServiceFactory() = [](ProviderContainer&) { return std::make_unique<AnalysisBusTaxonomyServiceSource>(); };
   return true;
 }();

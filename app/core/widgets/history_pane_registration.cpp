@@ -13,7 +13,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredHistoryPaneRegistration = [] {
   ShellServices& s = shellServices();
   s.listPane = [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new Sidebar(container, parent); };
   // Sharing on this system is copying, confirmed by a message.

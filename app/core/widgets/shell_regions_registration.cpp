@@ -11,7 +11,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredShellRegionsRegistration = [] {
   ShellServices& s = shellServices();
   s.globalToolbar = [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new GlobalToolbar(c, parent); };
   s.navigationSidebar = [](ProviderContainer& c, QWidget* parent) -> QWidget* {

@@ -13,7 +13,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredBriefStudioRegistration = [] {
   HistoryPaneServices& pane = historyPaneServices();
   pane.createBrief = [](ProviderContainer& container) {
     return briefStudioControllerProvider(container).createDocument();

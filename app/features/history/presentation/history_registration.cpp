@@ -12,7 +12,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredHistoryRegistration = [] {
   ShellServices& s = shellServices();
   s.contentPanes.insert(int(ViewType::clipboard), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new DetailView(c, parent);

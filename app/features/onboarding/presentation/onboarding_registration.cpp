@@ -8,7 +8,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredOnboardingRegistration = [] {
   shellServices().onboardingScreen = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new OnboardingScreen(c, parent);
   };

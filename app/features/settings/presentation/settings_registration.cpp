@@ -8,7 +8,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredSettingsRegistration = [] {
   shellServices().contentPanes.insert(int(ViewType::settings), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new SettingsScreen(c, parent);
   });

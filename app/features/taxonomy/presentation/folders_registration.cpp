@@ -8,7 +8,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredFoldersRegistration = [] {
   shellServices().contentPanes.insert(int(ViewType::folders), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new FoldersScreen(c, parent);
   });

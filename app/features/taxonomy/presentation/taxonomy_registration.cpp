@@ -9,7 +9,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredTaxonomyRegistration = [] {
   ShellServices& s = shellServices();
   s.contentPanes.insert(int(ViewType::taxonomy), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new TaxonomyScreen(c, parent);

@@ -13,7 +13,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredDiscoveryRegistration = [] {
   importServiceHooks().ingestDiscoveredSite = [](ProviderContainer& c, const DiscoveredSite& site,
                                                  std::optional<qint64> folderId) {
     return discoveryProvider(c).ingestDiscoveredSite(site, folderId);

@@ -13,7 +13,7 @@ namespace korvel {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredReviewRegistration = [] {
   shellServices().contentPanes.insert(int(ViewType::triage), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new TriageScreen(c, parent);
   });

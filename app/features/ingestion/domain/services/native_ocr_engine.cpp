@@ -109,7 +109,7 @@ QString readImage(const QString& path) {
 
 // The recogniser's half of the service: lives in the text-recognition
 // companion library, which fills the service's slot as it loads.
-[[maybe_unused]] const bool registered = NativeOcrService::registerRecognizer([](const QString& path) {
+[[maybe_unused]] const bool registeredNativeOcrEngine = NativeOcrService::registerRecognizer([](const QString& path) {
   return path.toLower().endsWith(QLatin1String(".pdf")) ? readPdf(path) : readImage(path);
 });
 

@@ -20,7 +20,7 @@ using archive_preview::ArchiveResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredArchivePreview =
     registerPreviewPane(PreviewPaneId::archive, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new ArchiveArtifactPreview(r.clip, parent);
     });

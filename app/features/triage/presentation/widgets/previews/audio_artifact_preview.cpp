@@ -22,7 +22,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredAudioArtifactPreview =
     registerPreviewPane(PreviewPaneId::audio, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new AudioArtifactPreview(r.container, r.clip, parent);
     });

@@ -29,7 +29,7 @@ using certificate_preview::CertificateInfo;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredCertificatePreview =
     registerPreviewPane(PreviewPaneId::certificate, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new CertificateArtifactPreview(r.clip, parent);
     });

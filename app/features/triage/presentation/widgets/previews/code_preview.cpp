@@ -21,7 +21,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredCodePreview =
     registerPreviewPane(PreviewPaneId::executedCode, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new ExecutedCodePreview(r.container, r.previewText.value_or(QString()), r.dispatch.language,
                                      r.isTruncated, parent);

@@ -16,7 +16,7 @@
 namespace korvel {
 
 namespace {
-[[maybe_unused]] const bool registered = registerCodeRenderSurface([] { return new CodeRenderWebView; });
+[[maybe_unused]] const bool registeredCodeRenderWebView = registerCodeRenderSurface([] { return new CodeRenderWebView; });
 }  // namespace
 
 // Lets only the document itself through: the page's main frame from the

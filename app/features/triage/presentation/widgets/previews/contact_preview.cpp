@@ -27,7 +27,7 @@ using contact::ContactResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredContactPreview =
     registerPreviewPane(PreviewPaneId::contact, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new ContactArtifactPreview(r.clip, parent);
     });

@@ -22,7 +22,7 @@ using data_table::DataTableResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredDataTablePreview =
     registerPreviewPane(PreviewPaneId::dataTable, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new DataTableArtifactPreview(r.clip, parent);
     });

@@ -19,7 +19,7 @@ using database_preview::DatabaseResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredDatabasePreview =
     registerPreviewPane(PreviewPaneId::database, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new DatabaseArtifactPreview(r.clip, parent);
     });

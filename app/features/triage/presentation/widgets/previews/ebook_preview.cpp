@@ -21,7 +21,7 @@ using ebook::EbookMetadata;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredEbookPreview =
     registerPreviewPane(PreviewPaneId::ebook, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new EbookArtifactPreview(r.clip, parent);
     });

@@ -49,7 +49,7 @@ bool isWebAddress(const QString& source) {
   return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-[[maybe_unused]] const bool registered = registerPreviewPane(
+[[maybe_unused]] const bool registeredExternalHandoffPreview = registerPreviewPane(
     PreviewPaneId::externalHandoff, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new ExternalHandoffArtifactPreview(r.clip, r.target.spec, r.target.extensionKey, r.previewText, parent);
     });

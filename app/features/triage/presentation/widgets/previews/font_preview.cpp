@@ -29,7 +29,7 @@ using font_preview::FontFileRead;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredFontPreview =
     registerPreviewPane(PreviewPaneId::font, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new FontArtifactPreview(r.clip, parent);
     });

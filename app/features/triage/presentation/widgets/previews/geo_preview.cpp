@@ -22,7 +22,7 @@ using geo::GeoResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredGeoPreview =
     registerPreviewPane(PreviewPaneId::geo, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new GeoArtifactPreview(r.clip, parent);
     });

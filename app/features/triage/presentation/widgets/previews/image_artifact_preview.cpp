@@ -32,7 +32,7 @@ constexpr int kNoticeTop = 52;
 // The widest picture decoded, in logical pixels; the box is never wider in practice.
 constexpr int kDecodeWidth = 1600;
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredImageArtifactPreview =
     registerPreviewPane(PreviewPaneId::image, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new ImageArtifactPreview(r.container, r.clip, r.target.extensionKey, parent);
     });

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kPadding = 8;
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredJsonPreview =
     registerPreviewPane(PreviewPaneId::json, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new JsonArtifactPreview(r.clip, parent);
     });

@@ -31,7 +31,7 @@ using log_preview::LogLoad;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredLogPreview =
     registerPreviewPane(PreviewPaneId::log, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new LogArtifactPreview(r.clip, parent);
     });

@@ -19,7 +19,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredMarkdownPreview =
     registerPreviewPane(PreviewPaneId::markdown, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new MarkdownArtifactPreview(r.clip, parent);
     });

@@ -24,7 +24,7 @@ using model3d::Model3dLoad;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredModel3dPreview =
     registerPreviewPane(PreviewPaneId::model3d, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new Model3dArtifactPreview(r.clip, parent);
     });

@@ -23,7 +23,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredNotebookPreview =
     registerPreviewPane(PreviewPaneId::notebook, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new NotebookArtifactPreview(r.container, r.clip, parent);
     });

@@ -27,7 +27,7 @@ using office_document::DocumentLoad;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredOfficeDocumentPreview =
     registerPreviewPane(PreviewPaneId::officeDocument, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new OfficeDocumentArtifactPreview(r.clip, parent);
     });

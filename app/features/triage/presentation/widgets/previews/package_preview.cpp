@@ -22,7 +22,7 @@ using package_preview::PackageLoad;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredPackagePreview =
     registerPreviewPane(PreviewPaneId::package, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new PackageArtifactPreview(r.clip, parent);
     });

@@ -21,7 +21,7 @@ namespace {
 const QString kUnavailable =
     QStringLiteral("PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredPdfArtifactPreview =
     registerPreviewPane(PreviewPaneId::pdf, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new PdfArtifactPreview(r.container, r.clip, parent);
     });

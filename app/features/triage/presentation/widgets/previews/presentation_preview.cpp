@@ -24,7 +24,7 @@ using presentation::SlideEntry;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredPresentationPreview =
     registerPreviewPane(PreviewPaneId::presentation, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new PresentationArtifactPreview(r.clip, parent);
     });

@@ -26,7 +26,7 @@ using spreadsheet::SpreadsheetLoad;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredSpreadsheetPreview =
     registerPreviewPane(PreviewPaneId::spreadsheet, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new SpreadsheetArtifactPreview(r.clip, parent);
     });

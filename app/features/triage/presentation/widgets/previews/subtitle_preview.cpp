@@ -24,7 +24,7 @@ using subtitle::SubtitleResult;
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredSubtitlePreview =
     registerPreviewPane(PreviewPaneId::subtitle, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new SubtitleArtifactPreview(r.clip, parent);
     });

@@ -31,7 +31,7 @@ constexpr int kSkeletonWidth = 120;
 constexpr int kSkeletonHeight = 10;
 constexpr int kPadding = 16;
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredTextArtifactPreview =
     registerPreviewPane(PreviewPaneId::text, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new TextArtifactPreview(r.previewText.value_or(QString()), r.clip, parent);
     });

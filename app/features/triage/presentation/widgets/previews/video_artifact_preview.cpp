@@ -27,7 +27,7 @@ namespace {
 const QString kUnavailable = QStringLiteral("Video preview is unavailable right now. The source could not be opened.");
 constexpr int kRowHeight = 32;
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredVideoArtifactPreview =
     registerPreviewPane(PreviewPaneId::video, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new VideoArtifactPreview(r.container, r.clip, parent);
     });

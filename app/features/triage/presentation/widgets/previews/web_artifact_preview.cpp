@@ -20,7 +20,7 @@
 namespace korvel {
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredWebArtifactPreview =
     registerPreviewPane(PreviewPaneId::web, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new WebArtifactPreview(r.target.source, parent);
     });

@@ -26,7 +26,7 @@ constexpr int kShadowBelow = 30;
 const QColor kHeaderFill(0x1C, 0x1C, 0x1E);
 const QColor kMediaRed(0xFF, 0x30, 0x30);
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredYoutubeVideoPreview =
     registerPreviewPane(PreviewPaneId::youTubeVideo, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
       return new YouTubeVideoPreview(r.dispatch.videoId, parent);
     });

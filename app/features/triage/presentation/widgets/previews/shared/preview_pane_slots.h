@@ -4,10 +4,11 @@
 // shows a clip (`choosePreviewPane`) and asks this table for that pane's
 // factory; a pane that is not part of the build leaves its slot empty and the
 // section shows the hand-off card in its place. Each pane fills its own slot
-// from its own .cpp file, at library load:
+// from its own .cpp file, at library load (the flag is named after the file,
+// so that files compiled in one unity batch do not clash):
 //
 //   namespace {
-//   [[maybe_unused]] const bool registered = registerPreviewPane(
+//   [[maybe_unused]] const bool registeredNotebookPreview = registerPreviewPane(
 //       PreviewPaneId::notebook, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
 //         return new NotebookArtifactPreview(r.container, r.clip, parent);
 //       });

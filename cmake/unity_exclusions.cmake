@@ -1,0 +1,43 @@
+# Files kept out of unity batches (see KORVEL_UNITY_BUILD in korvel.cmake),
+# each because it cannot share a translation unit with its neighbours.
+set(KORVEL_UNITY_EXCLUSIONS
+  tests/app/features/triage/presentation/widgets/previews/external_handoff_preview_test.cpp
+  tests/app/features/triage/presentation/insights_inbox_test.cpp
+  tests/app/features/triage/presentation/widgets/preview_screenshots_test.cpp
+  tests/app/core/database/live_clip_count_test.cpp
+  tests/app/core/engine_client/engine_locations_test.cpp
+  tests/app/core/insights/term_vectors_test.cpp
+  tests/app/features/triage/domain/previews/certificate_reading_test.cpp
+  tests/app/features/triage/domain/previews/preview_readers_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/contact_geo_model_panes_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/data_previews_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/document_panes_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/document_preview_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/document_slide_book_subtitle_panes_test.cpp
+  tests/app/features/triage/presentation/widgets/previews/image_preview_test.cpp
+  app/features/brief_studio/presentation/widgets/library_asset_card.cpp
+  app/features/onboarding/presentation/widgets/permissions_page.cpp
+  app/features/triage/presentation/widgets/analytical_details_section.cpp
+  app/features/triage/presentation/widgets/context_map/context_map_model.cpp
+  app/features/triage/presentation/widgets/insight_hub.cpp
+  app/features/triage/presentation/widgets/previews/shared/action_chip_widget.cpp
+  app/features/triage/presentation/widgets/url_preview_section.cpp
+  native/hub/src/insights/insights_synthesis.cpp
+  app/core/theme/korvel_theme.cpp
+  app/core/widgets/navigation_sidebar.cpp
+  app/features/brief_studio/presentation/widgets/library_pane.cpp
+  app/features/ingestion/domain/usecases/text_ingest_step.cpp
+  app/features/triage/domain/previews/zip_xml_stream.cpp
+  app/features/triage/presentation/widgets/clip_header_section.cpp
+  app/features/triage/presentation/widgets/context_map/context_map_effects.cpp
+  app/features/triage/presentation/widgets/context_map/context_map_painter.cpp
+  app/features/triage/presentation/widgets/context_map/context_visualization.cpp
+  app/features/triage/presentation/widgets/previews/data_table_preview.cpp
+  app/features/triage/presentation/widgets/previews/presentation_preview.cpp
+  app/features/triage/presentation/widgets/previews/text_artifact_preview.cpp
+  native/hub/src/binary_parser/xlsb_workbook.cpp
+  native/hub/src/binary_parser/xlsx_workbook.cpp
+  tests/native/hub/binary_parser/zip_codec_test.cpp
+  tests/native/hub/process/engine_privacy_test.cpp
+  tests/native/hub/process/engine_process_test.cpp
+)
