@@ -1,5 +1,7 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
+#include "core/utils/clip_own_text.h"
+
 #include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
@@ -263,7 +265,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
   QString word;
   word.reserve(64);
   const auto countWord = [&] {
-    if (word.size() >= 4 && !isStopWord(word)) {
+    if (word.size() >= 4 && !isStopWord(word) && !metadataWords().contains(word)) {
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));
@@ -281,7 +283,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
     // letter lower-cases to more than one character (U+0130, to "i" and a
     // combining dot that is deleted), so lowering character by character
     // gives the same words.
-    const QString& text = clip.articleText ? *clip.articleText : clip.payload;
+    const QString text = withoutPathsAndLinks(clipOwnText(clip));
     for (const QChar c : text) {
       char16_t u = c.unicode();
       if (u >= 'A' && u <= 'Z') {
