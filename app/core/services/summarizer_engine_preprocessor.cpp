@@ -126,7 +126,9 @@ const QSet<QString>& TextPreprocessor::abbreviations() {
   static const QSet<QString> words{"mr",  "mrs", "ms",  "dr",  "prof", "sr",   "jr",   "st",  "vs",  "etc",
                                    "inc", "ltd", "co",  "corp", "dept", "est", "approx", "govt", "gen", "sgt",
                                    "cpl", "pvt", "capt", "col", "lt",   "cmdr", "adm", "maj", "rev", "e.g",
-                                   "i.e", "fig", "vol", "no",  "op",   "ed",   "al"};
+                                   "i.e", "fig", "vol", "no",  "op",   "ed",   "al",  "cf",  "ca",  "viz",
+                                   "a.m", "p.m", "u.s", "u.k", "ph.d", "jan", "feb", "aug", "sep", "sept",
+                                   "oct", "nov", "dec", "mt",  "ft",   "pp",   "ch",  "sec", "eq",  "ref"};
   return words;
 }
 
@@ -223,11 +225,28 @@ QStringList TextPreprocessor::splitSentences(const QString& text) {
     return word.size() == 1 || abbreviations().contains(word.toString().toLower());
   };
   const qsizetype n = text.size();
+  // A mark ends a sentence only before a space, the end, or closing quotes
+  // and brackets and then one of those: inside a link, a path, a file name
+  // or a number ("example.org/a?b=1", "notes.md", "3.14") it is part of a word.
+  auto endsHere = [&](qsizetype i) {
+    qsizetype next = i + 1;
+    while (next < n && (text.at(next) == u'"' || text.at(next) == u'\'' || text.at(next) == u')' ||
+                        text.at(next) == u']'))
+      ++next;
+    return next >= n || isUnicodeSpace(text.at(next).unicode());
+  };
+  // Ends the sentence at the mark at `i`, with the closing marks after it.
+  auto endAt = [&](qsizetype& i) {
+    while (i + 1 < n && (text.at(i + 1) == u'"' || text.at(i + 1) == u'\'' || text.at(i + 1) == u')' ||
+                         text.at(i + 1) == u']'))
+      buffer += text.at(++i);
+    flush();
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text.at(i);
     buffer += c;
     if (c == u'!' || c == u'?') {
-      flush();
+      if (endsHere(i)) endAt(i);
       continue;
     }
     if (c != u'.') continue;
@@ -237,9 +256,9 @@ QStringList TextPreprocessor::splitSentences(const QString& text) {
       flush();
       continue;
     }
-    if (i > 0 && i + 1 < n && isAsciiDigit(text.at(i - 1)) && isAsciiDigit(text.at(i + 1))) continue;
+    if (!endsHere(i)) continue;
     if (endsInShortWord()) continue;
-    flush();
+    endAt(i);
   }
   flush();
   return sentences;
