@@ -1,0 +1,35 @@
+#pragma once
+
+// What the analysis learns of the library's vocabulary: each analysed clip
+// counts its keywords in the default notebook and links the keywords it
+// holds together, so the taxonomy's term table and connections list and
+// the discovery graph follow the library. Both tables stay bounded.
+
+#include <QFuture>
+#include <QStringList>
+
+namespace korvel {
+
+class KorvelDatabase;
+
+// How many keyword counts and links one analysed clip wrote.
+struct TermWrites {
+  int keywords = 0;
+  int connections = 0;
+};
+
+inline constexpr int kTermsPerClip = 8;
+inline constexpr int kLinkedTermsPerClip = 5;
+inline constexpr int kMaxKeywordRows = 5000;
+inline constexpr int kMaxConnectionRows = 20000;
+
+// Counts a clip's keywords (its first kTermsPerClip, best first, lower-cased)
+// in the notebook "master_corpus" and links its first kLinkedTermsPerClip to
+// each other, weighted by the cosine of the two terms' clip sets as it was
+// when a clip last held both (the count of clips holding both is carried
+// over from that weight). Past
+// kMaxKeywordRows the rarest, oldest keywords go; past kMaxConnectionRows
+// the weakest links. One transaction.
+QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QStringList keywords);
+
+}  // namespace korvel
