@@ -8,7 +8,10 @@
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
+#include "core/services/enrichment_sources.h"
 #include "core/services/platform_util.h"
+#include "features/ingestion/domain/services/dispatcher_file_text_source.h"
+#include "features/ingestion/domain/services/file_extractor.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/image_preview_notices.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
@@ -198,6 +201,26 @@ TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
     EXPECT_TRUE(button->isEnabled()) << c.name;
     EXPECT_FALSE(button->isBusy());
   }
+}
+
+// With the project's recogniser in its slot (as the app has it), "Extract
+// text" on a picture of printed words shows those words.
+TEST_F(ImagePaneTest, ExtractTextReadsPrintedWords) {
+  const FileTextSourceFactory before = fileTextSourceFactory();
+  fileTextSourceFactory() = [] {
+    return std::make_shared<DispatcherFileTextSource>(FileExtractorDispatcher::instance());
+  };
+  QFile invoice(QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/invoice.png"));
+  ASSERT_TRUE(invoice.open(QIODevice::ReadOnly));
+  const auto p = pane(clipOf("imagePath", write("invoice.png", invoice.readAll())), "png");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+  QTest::mouseClick(p->extractTextButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isRecognizing(); }, 60000));
+  fileTextSourceFactory() = before;
+  EXPECT_EQ(p->recognitionMessage(), std::nullopt);
+  EXPECT_EQ(p->recognizedText(), QString("Invoice 2041"));
+  ASSERT_NE(p->recognitionNotice(), nullptr);
+  EXPECT_EQ(p->recognitionNotice()->text(), "Invoice 2041");
 }
 
 TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
