@@ -204,23 +204,30 @@ TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
 }
 
 // With the project's recogniser in its slot (as the app has it), "Extract
-// text" on a picture of printed words shows those words.
+// text" on a picture of printed words shows those words: a line cut from a
+// printed page, and a heading set by ImageMagick.
 TEST_F(ImagePaneTest, ExtractTextReadsPrintedWords) {
   const FileTextSourceFactory before = fileTextSourceFactory();
   fileTextSourceFactory() = [] {
     return std::make_shared<DispatcherFileTextSource>(FileExtractorDispatcher::instance());
   };
-  QFile invoice(QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/invoice.png"));
-  ASSERT_TRUE(invoice.open(QIODevice::ReadOnly));
-  const auto p = pane(clipOf("imagePath", write("invoice.png", invoice.readAll())), "png");
-  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
-  QTest::mouseClick(p->extractTextButton(), Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return !p->isRecognizing(); }, 60000));
+  const std::pair<const char*, const char*> cases[] = {{"invoice.png", "Invoice 2041"},
+                                                       {"printed-words.png", "Harbour lights guide late ferries home"}};
+  for (const auto& [name, words] : cases) {
+    SCOPED_TRACE(name);
+    QFile image(QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/") + name);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const auto p = pane(clipOf("imagePath", write(name, image.readAll())), "png");
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+    QTest::mouseClick(p->extractTextButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !p->isRecognizing(); }, 60000));
+    EXPECT_EQ(p->recognitionMessage(), std::nullopt);
+    EXPECT_EQ(p->recognizedText(), QString(words));
+    ASSERT_NE(p->recognitionNotice(), nullptr);
+    EXPECT_EQ(p->recognitionNotice()->text(), words);
+    EXPECT_EQ(p->recognitionNotice()->iconKey(), "magnifying_glass");
+  }
   fileTextSourceFactory() = before;
-  EXPECT_EQ(p->recognitionMessage(), std::nullopt);
-  EXPECT_EQ(p->recognizedText(), QString("Invoice 2041"));
-  ASSERT_NE(p->recognitionNotice(), nullptr);
-  EXPECT_EQ(p->recognitionNotice()->text(), "Invoice 2041");
 }
 
 TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
