@@ -1,6 +1,7 @@
 // What the analysis writes to the vocabulary tables for each analysed clip:
-// the keyword counts and term links one clip records, the time it takes,
-// and the rows held once the bounds are reached.
+// the keyword counts and term links one clip records, the time it takes
+// (with the clip's own keyword write and the look-up of the clips that hold
+// its terms together), and the rows held once the bounds are reached.
 // Run: build/default/bench/bench_term_writes_bench
 
 #include <benchmark/benchmark.h>
@@ -32,19 +33,29 @@ QStringList clipKeywords(std::mt19937& random) {
   return words;
 }
 
+// A clip analysed as the enricher does it: its keywords stored, then recorded.
+TermWrites analyse(KorvelDatabase& db, int n, const QStringList& keywords) {
+  const QString id = QStringLiteral("clip-%1").arg(n);
+  auto row = ClipEventsCompanion::insert(id, "created", "text", "words", "hash-" + id);
+  row.extractedKeywords = QStringLiteral("[\"") + keywords.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+  bench::awaitResult(db.insert(row));
+  return bench::awaitResult(recordClipTerms(db, id, keywords));
+}
+
 void BM_RecordClipTerms(benchmark::State& state) {
   QTemporaryDir dir;
   KorvelDatabase db({.path = dir.path() + "/korvel_event_log.sqlite"});
   std::mt19937 random(42);
   // The library already analysed: state.range(0) clips.
-  for (int i = 0; i < state.range(0); ++i) bench::awaitResult(recordClipTerms(db, clipKeywords(random)));
+  int n = 0;
+  for (; n < state.range(0); ++n) analyse(db, n, clipKeywords(random));
   std::vector<double> millis;
   TermWrites last;
   for (auto _ : state) {
     const QStringList keywords = clipKeywords(random);
     QElapsedTimer timer;
     timer.start();
-    last = bench::awaitResult(recordClipTerms(db, keywords));
+    last = analyse(db, n++, keywords);
     millis.push_back(timer.nsecsElapsed() / 1e6);
   }
   state.counters["keyword_writes_per_clip"] = last.keywords;

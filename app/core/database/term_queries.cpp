@@ -1,5 +1,8 @@
 #include "core/database/term_queries.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,10 +21,46 @@ qint64 frequencyOf(DatabaseConnection& c, const QString& term) {
   return rows.empty() ? 0 : readInteger(rows.front().at(0));
 }
 
+// The term as a stored keyword list spells it: a JSON string, quotes included.
+QString jsonString(const QString& term) {
+  const QByteArray list = QJsonDocument(QJsonArray{term}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(list.mid(1, list.size() - 2));
+}
+
+// For each pair (i < j) of `terms`, how many clips other than `clipId` hold
+// both among their stored keywords; row-major in a terms × terms table.
+std::vector<int> heldTogether(DatabaseConnection& c, const QString& clipId, const QStringList& terms) {
+  const qsizetype n = terms.size();
+  std::vector<int> together(size_t(n * n), 0);
+  if (n < 2) return together;
+  QStringList needles;
+  QString anyOf;
+  SqlArgs args{clipId};
+  for (const QString& term : terms) {
+    needles << jsonString(term);
+    if (!anyOf.isEmpty()) anyOf += QStringLiteral(" OR ");
+    anyOf += QStringLiteral("instr(lower(extracted_keywords), ?) > 0");
+    args.emplace_back(needles.back());
+  }
+  const std::vector<SqlRow> rows =
+      c.select(QStringLiteral("SELECT lower(extracted_keywords) FROM clip_events WHERE id <> ? AND "
+                              "extracted_keywords IS NOT NULL AND (") + anyOf + u')',
+               args);
+  std::vector<char> present(static_cast<size_t>(n), 0);
+  for (const SqlRow& row : rows) {
+    const QString keywords = readText(row.at(0));
+    for (qsizetype i = 0; i < n; ++i) present[size_t(i)] = keywords.contains(needles.at(i));
+    for (qsizetype i = 0; i < n; ++i)
+      for (qsizetype j = i + 1; j < n; ++j)
+        if (present[size_t(i)] && present[size_t(j)]) ++together[size_t(i * n + j)];
+  }
+  return together;
+}
+
 }  // namespace
 
-QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QStringList keywords) {
-  return database.transaction([keywords = std::move(keywords)](DatabaseConnection& c) {
+QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QStringList keywords) {
+  return database.transaction([clipId = std::move(clipId), keywords = std::move(keywords)](DatabaseConnection& c) {
     TermWrites writes;
     QStringList terms;
     for (const QString& keyword : keywords) {
@@ -30,9 +69,6 @@ QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QStringList keywor
       if (terms.size() == kTermsPerClip) break;
     }
     const qint64 now = clockNowDateTime().toSecsSinceEpoch();
-    // Frequencies before this clip, to carry each link's co-occurrence count.
-    QList<qint64> before;
-    for (const QString& term : terms) before << frequencyOf(c, term);
     for (const QString& term : terms) {
       c.execute(QStringLiteral("INSERT INTO halvex_keywords (term, frequency, last_updated, notebook_id) "
                                "VALUES (?, 1, ?, ?) ON CONFLICT (term, notebook_id) DO UPDATE SET "
@@ -40,24 +76,22 @@ QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QStringList keywor
                 {term, now, kMaster});
       ++writes.keywords;
     }
-    // Links among the strongest keywords, first to later: the cosine of the
-    // two terms' clip sets, counting the clips that held both.
-    const qsizetype linked = std::min<qsizetype>(terms.size(), kLinkedTermsPerClip);
-    for (qsizetype i = 0; i < linked; ++i) {
-      for (qsizetype j = i + 1; j < linked; ++j) {
-        const QString& a = terms.at(i);
-        const QString& b = terms.at(j);
-        const std::vector<SqlRow> rows = c.select(
-            QStringLiteral("SELECT similarity FROM halvex_connections WHERE (term_a = ? AND term_b = ?) OR "
-                           "(term_a = ? AND term_b = ?) LIMIT 1"),
-            {a, b, b, a});
-        double together = 1.0;
-        if (!rows.empty()) {
-          const double previous = readReal(rows.front().at(0));
-          together += std::round(previous * std::sqrt(double(before.at(i)) * double(before.at(j))));
-        }
-        const double similarity =
-            std::min(1.0, together / std::sqrt(double(before.at(i) + 1) * double(before.at(j) + 1)));
+    // Links among the strongest keywords, first to later.
+    const QStringList linked = terms.mid(0, kLinkedTermsPerClip);
+    const qsizetype n = linked.size();
+    const std::vector<int> others = heldTogether(c, clipId, linked);
+    QList<qint64> counts;
+    for (const QString& term : linked) counts << frequencyOf(c, term);
+    for (qsizetype i = 0; i < n; ++i) {
+      for (qsizetype j = i + 1; j < n; ++j) {
+        const QString& a = linked.at(i);
+        const QString& b = linked.at(j);
+        const double together = 1.0 + others[size_t(i * n + j)];
+        // A count cut back by the table's bound may fall below the clips found.
+        const double cosine =
+            std::min(1.0, together / std::sqrt(double(std::max<qint64>(counts.at(i), 1)) *
+                                               double(std::max<qint64>(counts.at(j), 1))));
+        const double similarity = cosine * together / (together + 1.0);
         c.execute(QStringLiteral("DELETE FROM halvex_connections WHERE term_a = ? AND term_b = ?"), {b, a});
         c.execute(QStringLiteral("INSERT OR REPLACE INTO halvex_connections (term_a, term_b, similarity, created_at) "
                                  "VALUES (?, ?, ?, ?)"),

@@ -23,13 +23,15 @@ inline constexpr int kLinkedTermsPerClip = 5;
 inline constexpr int kMaxKeywordRows = 5000;
 inline constexpr int kMaxConnectionRows = 20000;
 
-// Counts a clip's keywords (its first kTermsPerClip, best first, lower-cased)
-// in the notebook "master_corpus" and links its first kLinkedTermsPerClip to
-// each other, weighted by the cosine of the two terms' clip sets as it was
-// when a clip last held both (the count of clips holding both is carried
-// over from that weight). Past
+// Counts the keywords of clip `clipId` (its first kTermsPerClip, best first,
+// lower-cased) in the notebook "master_corpus" and links its first
+// kLinkedTermsPerClip to each other. A link's weight is the cosine of the two
+// terms' clip sets (the clips holding both, this one and every other clip
+// whose stored keywords name both, over the root of the two counts), damped
+// by n / (n + 1) for n clips holding both: a pair met once weighs at most
+// 0.5, a pair that keeps returning comes near its cosine. Past
 // kMaxKeywordRows the rarest, oldest keywords go; past kMaxConnectionRows
 // the weakest links. One transaction.
-QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QStringList keywords);
+QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QStringList keywords);
 
 }  // namespace korvel
