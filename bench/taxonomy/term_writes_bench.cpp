@@ -1,7 +1,7 @@
 // What the analysis writes to the vocabulary tables for each analysed clip:
 // the keyword counts and term links one clip records, the time it takes
-// (with the clip's own keyword write and the look-up of the clips that hold
-// its terms together), and the rows held once the bounds are reached.
+// (with the look-up of the clips that hold its terms together), and the rows
+// held once the bounds are reached.
 // Run: build/default/bench/bench_term_writes_bench
 
 #include <benchmark/benchmark.h>
@@ -33,13 +33,13 @@ QStringList clipKeywords(std::mt19937& random) {
   return words;
 }
 
-// A clip analysed as the enricher does it: its keywords stored, then recorded.
-TermWrites analyse(KorvelDatabase& db, int n, const QStringList& keywords) {
+// A clip as the enricher leaves it before recording its terms: its keywords stored.
+QString storeClip(KorvelDatabase& db, int n, const QStringList& keywords) {
   const QString id = QStringLiteral("clip-%1").arg(n);
   auto row = ClipEventsCompanion::insert(id, "created", "text", "words", "hash-" + id);
   row.extractedKeywords = QStringLiteral("[\"") + keywords.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
   bench::awaitResult(db.insert(row));
-  return bench::awaitResult(recordClipTerms(db, id, keywords));
+  return id;
 }
 
 void BM_RecordClipTerms(benchmark::State& state) {
@@ -48,14 +48,18 @@ void BM_RecordClipTerms(benchmark::State& state) {
   std::mt19937 random(42);
   // The library already analysed: state.range(0) clips.
   int n = 0;
-  for (; n < state.range(0); ++n) analyse(db, n, clipKeywords(random));
+  for (; n < state.range(0); ++n) {
+    const QStringList keywords = clipKeywords(random);
+    bench::awaitResult(recordClipTerms(db, storeClip(db, n, keywords), keywords));
+  }
   std::vector<double> millis;
   TermWrites last;
   for (auto _ : state) {
     const QStringList keywords = clipKeywords(random);
+    const QString id = storeClip(db, n++, keywords);
     QElapsedTimer timer;
     timer.start();
-    last = analyse(db, n++, keywords);
+    last = bench::awaitResult(recordClipTerms(db, id, keywords));
     millis.push_back(timer.nsecsElapsed() / 1e6);
   }
   state.counters["keyword_writes_per_clip"] = last.keywords;

@@ -21,7 +21,8 @@ qint64 frequencyOf(DatabaseConnection& c, const QString& term) {
   return rows.empty() ? 0 : readInteger(rows.front().at(0));
 }
 
-// The term as a stored keyword list spells it: a JSON string, quotes included.
+// The term as a stored keyword list spells it (the analysis gives lower-case
+// keywords): a JSON string, quotes included.
 QString jsonString(const QString& term) {
   const QByteArray list = QJsonDocument(QJsonArray{term}).toJson(QJsonDocument::Compact);
   return QString::fromUtf8(list.mid(1, list.size() - 2));
@@ -39,11 +40,11 @@ std::vector<int> heldTogether(DatabaseConnection& c, const QString& clipId, cons
   for (const QString& term : terms) {
     needles << jsonString(term);
     if (!anyOf.isEmpty()) anyOf += QStringLiteral(" OR ");
-    anyOf += QStringLiteral("instr(lower(extracted_keywords), ?) > 0");
+    anyOf += QStringLiteral("instr(extracted_keywords, ?) > 0");
     args.emplace_back(needles.back());
   }
   const std::vector<SqlRow> rows =
-      c.select(QStringLiteral("SELECT lower(extracted_keywords) FROM clip_events WHERE id <> ? AND "
+      c.select(QStringLiteral("SELECT extracted_keywords FROM clip_events WHERE id <> ? AND "
                               "extracted_keywords IS NOT NULL AND (") + anyOf + u')',
                args);
   std::vector<char> present(static_cast<size_t>(n), 0);
@@ -99,14 +100,21 @@ QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QS
         ++writes.connections;
       }
     }
-    // The bounds: the rarest, oldest keywords and the weakest links go first.
-    c.execute(QStringLiteral("DELETE FROM halvex_keywords WHERE notebook_id = ?1 AND rowid NOT IN (SELECT rowid FROM "
-                             "halvex_keywords WHERE notebook_id = ?1 ORDER BY frequency DESC, last_updated DESC "
-                             "LIMIT ?2)"),
-              {kMaster, qint64{kMaxKeywordRows}});
-    c.execute(QStringLiteral("DELETE FROM halvex_connections WHERE rowid NOT IN (SELECT rowid FROM halvex_connections "
-                             "ORDER BY similarity DESC, created_at DESC LIMIT ?)"),
-              {qint64{kMaxConnectionRows}});
+    // The bounds: once a table holds a twentieth more than its bound, the
+    // rarest, oldest keywords or the weakest, oldest links go down to the
+    // bound, so the sort that finds them runs once in many clips.
+    const qint64 keywordRows = readInteger(
+        c.select(QStringLiteral("SELECT COUNT(*) FROM halvex_keywords WHERE notebook_id = ?"), {kMaster}).front().at(0));
+    if (keywordRows > kMaxKeywordRows + kMaxKeywordRows / 20)
+      c.execute(QStringLiteral("DELETE FROM halvex_keywords WHERE rowid IN (SELECT rowid FROM halvex_keywords WHERE "
+                               "notebook_id = ? ORDER BY frequency ASC, last_updated ASC LIMIT ?)"),
+                {kMaster, keywordRows - kMaxKeywordRows});
+    const qint64 linkRows =
+        readInteger(c.select(QStringLiteral("SELECT COUNT(*) FROM halvex_connections")).front().at(0));
+    if (linkRows > kMaxConnectionRows + kMaxConnectionRows / 20)
+      c.execute(QStringLiteral("DELETE FROM halvex_connections WHERE rowid IN (SELECT rowid FROM halvex_connections "
+                               "ORDER BY similarity ASC, created_at ASC LIMIT ?)"),
+                {linkRows - kMaxConnectionRows});
     return writes;
   });
 }

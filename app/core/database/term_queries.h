@@ -29,9 +29,10 @@ inline constexpr int kMaxConnectionRows = 20000;
 // terms' clip sets (the clips holding both, this one and every other clip
 // whose stored keywords name both, over the root of the two counts), damped
 // by n / (n + 1) for n clips holding both: a pair met once weighs at most
-// 0.5, a pair that keeps returning comes near its cosine. Past
-// kMaxKeywordRows the rarest, oldest keywords go; past kMaxConnectionRows
-// the weakest links. One transaction.
+// 0.5, a pair that keeps returning comes near its cosine. A table that
+// grows a twentieth past its bound (kMaxKeywordRows, kMaxConnectionRows) is
+// cut back to it: the rarest, oldest keywords and the weakest, oldest links
+// go. One transaction.
 QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QStringList keywords);
 
 }  // namespace korvel
