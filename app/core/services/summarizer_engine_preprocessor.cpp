@@ -183,14 +183,44 @@ QString TextPreprocessor::normalizeUnicode(const QString& text) {
   return out;
 }
 
+namespace {
+
+// A line drawn rather than written: a heading's underline or a rule
+// ("=====", "-----", "* * *").
+bool isRuleLine(const QString& line) {
+  if (line.size() < 3) return false;
+  for (const QChar c : line)
+    if (c != u'=' && c != u'-' && c != u'*' && c != u'_' && c != u'~' && c != u'#' && c != u' ') return false;
+  return true;
+}
+
+// A Markdown heading's "#" marks and their blank ("## Usage" is "Usage").
+qsizetype headingMarkLength(const QString& line) {
+  qsizetype n = 0;
+  while (n < line.size() && n < 6 && line.at(n) == u'#') ++n;
+  return n > 0 && n < line.size() && line.at(n) == u' ' ? n + 1 : 0;
+}
+
+}  // namespace
+
 QString TextPreprocessor::handleLists(const QString& text) {
   QString out;
   out.reserve(text.size() + 16);
-  for (const QString& raw : text.split(u'\n')) {
-    const QString line = trimmedText(raw);
+  const QStringList lines = text.split(u'\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = trimmedText(lines.at(i));
+    if (isRuleLine(line)) continue;
+    line = trimmedText(line.mid(headingMarkLength(line)));
     const qsizetype marker = listMarkerLength(line);
     if (marker == 0) {
+      // A paragraph's last line (a title, a heading) ends its sentence even
+      // without a mark, so it never runs on into the next paragraph.
+      const QString next = i + 1 < lines.size() ? trimmedText(lines.at(i + 1)) : QString();
+      const bool paragraphEnds = i + 1 < lines.size() && (next.isEmpty() || isRuleLine(next));
       out += line;
+      if (paragraphEnds && !line.isEmpty() && !endsWithSentenceMark(line) && line.back() != u':' &&
+          line.back() != u',' && line.back() != u';')
+        out += u'.';
       out += u' ';
       continue;
     }

@@ -42,7 +42,10 @@ bool isPathOrLink(QStringView piece) {
       (piece[2] == u'\\' || piece[2] == u'/'))
     return true;
   // "docs/guide/intro.md": a relative path of several parts.
-  return piece.count(u'/') >= 2 || piece.count(u'\\') >= 2;
+  if (piece.count(u'/') >= 2 || piece.count(u'\\') >= 2) return true;
+  // "ada@example.org": a mail address names a mailbox and its host.
+  const qsizetype at = piece.indexOf(u'@');
+  return at > 0 && piece.indexOf(u'.', at + 2) > at + 1;
 }
 
 QString withoutPathsAndLinks(const QString& text) {

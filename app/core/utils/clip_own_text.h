@@ -22,7 +22,8 @@ QString clipOwnText(const ClipEvent& clip);
 QString ownTextOf(const std::optional<QString>& extracted, const QString& payload);
 
 // True for a whitespace-free piece of text that names a place rather than
-// saying something: a link, an absolute or relative path, a home path.
+// saying something: a link, an absolute or relative path, a home path, a
+// mail address.
 bool isPathOrLink(QStringView piece);
 
 // The text with every link and path blanked out (same length): the folders

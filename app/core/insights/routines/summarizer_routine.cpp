@@ -46,12 +46,10 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
     QStringList texts;
     QStringList clipIds;
     for (const ClipEvent& clip : atom.clips) {
-      QString text = clipOwnText(clip).trimmed();
-      if (text.isEmpty()) continue;
-      // One clip's last sentence never runs on into the next clip's first.
-      const QChar last = text.back();
-      if (last != u'.' && last != u'!' && last != u'?') text += u'.';
-      texts << text;
+      const QString text = clipOwnText(clip).trimmed();
+      // Each clip a paragraph of its own: its last sentence never runs on
+      // into the next clip's first.
+      if (!text.isEmpty()) texts << text;
     }
     for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
     if (texts.isEmpty()) continue;

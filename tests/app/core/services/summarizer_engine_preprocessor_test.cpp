@@ -79,6 +79,26 @@ TEST(TextPreprocessorTest, ShortensSentencesPastSixtyWords) {
             QStringList{(words(40) + " android " + words(30, "late")).section(u' ', 0, 59) + "."});
 }
 
+// Titles, headings and their underlines as READMEs, licences and package
+// descriptions write them: a paragraph's last line ends its sentence, a
+// drawn line is no text.
+TEST(TextPreprocessorTest, TitlesAndHeadingsEndTheirSentence) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Mozilla Public License Version 2.0\n==================================\n\n1. Definitions",
+       {"Mozilla Public License Version 2.0.", "Definitions."}},
+      {"MIT Kerberos runtime libraries\n\nKerberos is a system for\nauthenticating users.",
+       {"MIT Kerberos runtime libraries.", "Kerberos is a system for authenticating users."}},
+      {"## Usage\n\nRun it (twice)\n\nThen * * * stop.\n\n* * *\n", {"Usage.", "Run it (twice).", "Then * * * stop."}},
+      {"Features:\n\n- fast", {"Features: Fast."}},
+      {"One line that wraps\nin the middle.", {"One line that wraps in the middle."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextPreprocessor::process(c.text), c.expected) << c.text;
+}
+
 TEST(TextPreprocessorTest, LinksPathsNamesNumbersAndAbbreviationsStayInOneSentence) {
   struct Case {
     const char* text;

@@ -56,12 +56,16 @@ TEST(ClipOwnText, RunTextFallsBackToPayloadOnlyWhenItSaysSomething) {
 }
 
 TEST(ClipOwnText, PathsAndLinksAreBlankedInPlace) {
-  const QString text = "See /usr/share/doc/orrery/README, (https://example.org/x) and docs/guide/intro.md or and/or.";
+  const QString text = "See /usr/share/doc/orrery/README, (https://example.org/x) and docs/guide/intro.md or and/or; "
+                       "written by Ada Lovelace <ada@analytical.edu> at 10 am.";
   const QString out = withoutPathsAndLinks(text);
   EXPECT_EQ(out.size(), text.size());
   EXPECT_FALSE(out.contains("usr"));
   EXPECT_FALSE(out.contains("example"));
   EXPECT_FALSE(out.contains("guide"));
+  EXPECT_FALSE(out.contains("analytical"));
+  EXPECT_TRUE(out.contains("Ada Lovelace"));
+  EXPECT_TRUE(out.contains(" at 10 am."));
   EXPECT_TRUE(out.startsWith("See "));
   EXPECT_TRUE(out.contains("and/or"));  // one slash between words is a word pair
 }

@@ -1,5 +1,6 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
+#include "core/services/summarizer_engine_stopwords.h"
 #include "core/utils/clip_own_text.h"
 
 #include <QHash>
@@ -38,10 +39,13 @@ const QString kPreparing = QStringLiteral("Preparing search context\u2026");
 const QString kAnalyzing = QStringLiteral("Analyzing your graph for discovery seeds\u2026");
 const QString kNoContent = QStringLiteral("No content ingested yet. Ingest some clips first!");
 
+// The short list of the map's own, and the English stop words the
+// summarizer knows ("will", "would", "these"): words that say nothing of a
+// subject make no discovery query.
 bool isStopWord(const QString& word) {
   static const QSet<QString> words{"the", "is",  "at", "which", "and",  "a",    "an",   "of",   "to",  "in",
                                    "for", "on",  "with", "as",  "that", "this", "from", "was",  "are"};
-  return words.contains(word);
+  return words.contains(word) || StopwordLists::forLanguage(QStringLiteral("en")).contains(word);
 }
 
 // The newest clips by capture time, archived ones included.
