@@ -194,6 +194,15 @@ bool isRuleLine(const QString& line) {
   return true;
 }
 
+// A manual page's section heading ("NAME", "DESCRIPTION"): one word of
+// capitals alone on its line, which names a part and says nothing.
+bool isSectionHeading(const QString& line) {
+  if (line.size() < 2) return false;
+  for (const QChar c : line)
+    if (!c.isUpper()) return false;
+  return true;
+}
+
 // A Markdown heading's "#" marks and their blank ("## Usage" is "Usage").
 qsizetype headingMarkLength(const QString& line) {
   qsizetype n = 0;
@@ -209,7 +218,7 @@ QString TextPreprocessor::handleLists(const QString& text) {
   const QStringList lines = text.split(u'\n');
   for (qsizetype i = 0; i < lines.size(); ++i) {
     QString line = trimmedText(lines.at(i));
-    if (isRuleLine(line)) continue;
+    if (isRuleLine(line) || isSectionHeading(line)) continue;
     line = trimmedText(line.mid(headingMarkLength(line)));
     const qsizetype marker = listMarkerLength(line);
     if (marker == 0) {

@@ -1,5 +1,7 @@
 #include "core/utils/clip_own_text.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include "core/utils/file_artifact_intelligence.h"
@@ -43,6 +45,13 @@ bool isPathOrLink(QStringView piece) {
     return true;
   // "docs/guide/intro.md": a relative path of several parts.
   if (piece.count(u'/') >= 2 || piece.count(u'\\') >= 2) return true;
+  // "debian/*", "src/", "lib/main.c": a folder pattern or a file in a folder
+  // ("and/or", "TCP/IP" and "km/h" stay words).
+  if (const qsizetype slash = piece.indexOf(u'/'); slash > 0) {
+    const QStringView rest = piece.mid(slash + 1);
+    static const QRegularExpression fileName(QStringLiteral("^[\\w-]+\\.[A-Za-z][A-Za-z0-9]{0,5}[,;:)]*$"));
+    if (rest.isEmpty() || rest.contains(u'*') || rest.contains(u'?') || fileName.match(rest).hasMatch()) return true;
+  }
   // "ada@example.org": a mail address names a mailbox and its host.
   const qsizetype at = piece.indexOf(u'@');
   return at > 0 && piece.indexOf(u'.', at + 2) > at + 1;

@@ -95,6 +95,9 @@ TEST(TextPreprocessorTest, TitlesAndHeadingsEndTheirSentence) {
       {"## Usage\n\nRun it (twice)\n\nThen * * * stop.\n\n* * *\n", {"Usage.", "Run it (twice).", "Then * * * stop."}},
       {"Features:\n\n- fast", {"Features: Fast."}},
       {"One line that wraps\nin the middle.", {"One line that wraps in the middle."}},
+      {"NAME\n       tar - an archiving utility\n\nDESCRIPTION\n       GNU tar saves many files.",
+       {"tar - an archiving utility.", "GNU tar saves many files."}},
+      {"USA is short. GNU\ntar", {"USA is short.", "GNU tar"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TextPreprocessor::process(c.text), c.expected) << c.text;
 }

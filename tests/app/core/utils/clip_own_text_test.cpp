@@ -64,6 +64,8 @@ TEST(ClipOwnText, PathsAndLinksAreBlankedInPlace) {
   EXPECT_FALSE(out.contains("example"));
   EXPECT_FALSE(out.contains("guide"));
   EXPECT_FALSE(out.contains("analytical"));
+  const QString copyright = "Files: debian/* src/main.c build/\nLicense: GPL-2+ and/or TCP/IP at 80 km/h";
+  EXPECT_EQ(withoutPathsAndLinks(copyright).simplified(), "Files: License: GPL-2+ and/or TCP/IP at 80 km/h");
   EXPECT_TRUE(out.contains("Ada Lovelace"));
   EXPECT_TRUE(out.contains(" at 10 am."));
   EXPECT_TRUE(out.startsWith("See "));

@@ -72,6 +72,24 @@ TEST(DiscoveryGraphLayout, KeepsConnectionsByWordModeAndPlacesTermsInThePanel) {
   EXPECT_EQ(*layout.nodes.find("storage"), QPointF(400, 300));
 }
 
+// A real library links hundreds of terms: only the strongest links are
+// drawn, in the table's order.
+TEST(DiscoveryGraphLayout, ALargeVocabularyShowsItsStrongestLinks) {
+  std::vector<HalvexConnection> rows;
+  for (int i = 0; i < 200; ++i)
+    rows.push_back(link(QString("term%1").arg(i), QString("term%1").arg(i + 1), (i % 7 == 0) ? 0.9 : 0.3));
+  const auto uniform = [] { return 0.5; };
+  const DiscoveryGraphLayout layout = layoutDiscoveryGraph(rows, HalvexDnaSettings{}, uniform);
+  ASSERT_EQ(layout.edges.size(), size_t(kMaxDiscoveryGraphLinks));
+  // The 29 links of weight 0.9 (every seventh), then the first link of 0.3.
+  EXPECT_EQ(layout.edges[0].a, "term0");
+  EXPECT_EQ(layout.edges[1].a, "term1");
+  EXPECT_EQ(layout.edges[2].a, "term7");
+  int strong = 0;
+  for (const DiscoveryGraphEdge& edge : layout.edges) strong += edge.weight > 0.5;
+  EXPECT_EQ(strong, 29);
+}
+
 TEST(DiscoveryGraphLayout, NodesSwayWithinFivePixelsOfTheirPlace) {
   const QPointF rest(300, 200);
   for (double t : {0.0, 0.25, 0.5, 0.9}) {
