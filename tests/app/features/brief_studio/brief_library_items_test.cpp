@@ -30,6 +30,8 @@ TEST(BriefLibraryTitlesTest, ClipTitlesComeFromTagKeywordsSummaryContentOrPayloa
       // A placeholder tag names nothing: the next rule gives the title.
       {"placeholder tag", "#Untagged", R"(["orbit","comet"])", {}, "p", "Orbit Comet"},
       {"placeholder while processing", "#Processing", {}, {}, "Launch the rocket today", "Launch Rocket Today"},
+      {"a file's kind tag", "#MarkdownDocument", R"(["yaml","parser"])", {}, "p", "Yaml Parser"},
+      {"a plain-word kind tag stays", "#Document", R"(["yaml"])", {}, "p", "#Document"},
       {"long tag skipped", fortyChars, R"(["of","ai","NASA","data-driven"])", {}, "p", "NASA Data-driven"},
       {"only short words", {}, R"(["of","ai"])", "Summary text here", "p", ""},
       {"keywords not a list", {}, "not json", "Launch the rocket today", "p", "Launch Rocket Today"},

@@ -1,5 +1,6 @@
 #include "features/brief_studio/domain/services/brief_library_items.h"
 
+#include "core/utils/clip_own_text.h"
 #include "core/widgets/highlight_text.h"
 
 #include <QRegularExpression>
@@ -107,7 +108,10 @@ QString compactTitle(const QString& text) {
 
 bool isPlaceholderTag(const QString& tag) {
   static const QSet<QString> placeholders{"#untagged", "#processing", "#error", "#unknowncontent", "#lowquality"};
-  return placeholders.contains(tag.trimmed().toLower());
+  const QString t = tag.trimmed().toLower();
+  // The kind tags the system gives files ("#MarkdownDocument", "#DataFile")
+  // name a kind, not a subject, and repeat as often as the placeholders.
+  return placeholders.contains(t) || (t.startsWith(u'#') && metadataWords().contains(t.mid(1)));
 }
 
 QString withoutSearchMarks(const QString& snippet) {
