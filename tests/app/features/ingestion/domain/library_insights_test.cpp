@@ -35,6 +35,7 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 #include "support/app_test_environment.h"
+#include "support/real_library.h"
 
 namespace korvel {
 namespace {
@@ -51,15 +52,6 @@ QSet<QString> wordsOf(const QString& text) {
   QSet<QString> words;
   for (auto it = word.globalMatch(text.toLower()); it.hasNext();) words.insert(it.next().captured());
   return words;
-}
-
-QStringList fixtureTexts() {
-  QFile file(kLibrary + "/texts.json");
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  QStringList texts;
-  for (const QJsonValue item : QJsonDocument::fromJson(file.readAll()).object().value("texts").toArray())
-    texts << item.toObject().value("text").toString();
-  return texts;
 }
 
 // The words of the file reports and of routing that the issue saw as
@@ -131,7 +123,7 @@ class LibraryInsightsTest : public ::testing::Test {
 };
 
 TEST_F(LibraryInsightsTest, InsightsOfARealLibraryComeFromWhatItsClipsSay) {
-  const QStringList texts = fixtureTexts();
+  const QStringList texts = test::realLibraryTexts();
   ASSERT_EQ(texts.size(), 300);
   const QStringList files = placeFiles();
   ASSERT_EQ(files.size(), 20);
