@@ -9,6 +9,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -28,7 +29,7 @@ class IconTile : public QWidget {
     p.setPen(QPen(withOpacity(accent, 0.28), 1));
     p.setBrush(withOpacity(accent, 0.14));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.drawImage(QRectF(8, 8, 18, 18), KorvelIcons::render(key_, 18, accent, devicePixelRatioF()));
+    p.drawImage(QRectF(8, 8, 18, 18), KorvelIcons::render(key_, 18, accentInk(this), devicePixelRatioF()));
   }
 
  private:
@@ -225,10 +226,11 @@ void RouteBadge::paintEvent(QPaintEvent*) {
   p.setBrush(withOpacity(accent, 0.08));
   p.drawRoundedRect(badge, 6, 6);
   p.setFont(labelFont());
-  p.setPen(accent);
+  const QColor ink = accentInk(this);
+  p.setPen(ink);
   p.drawText(badge, Qt::AlignCenter, label_);
   p.drawImage(QRectF(textWidth + 6, (height() - 14) / 2.0, 14, 14),
-              KorvelIcons::render(QStringLiteral("chevron_right"), 14, accent, devicePixelRatioF()));
+              KorvelIcons::render(QStringLiteral("chevron_right"), 14, ink, devicePixelRatioF()));
 }
 
 // ---- SettingsActionButton ----
@@ -405,7 +407,12 @@ void LimitModeButton::paintEvent(QPaintEvent*) {
   f.setPixelSize(11);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(selected_ ? color : withOpacity(palette().color(QPalette::WindowText), 0.75));
+  // A selected label reads on its tint over the card.
+  const KorvelColors colors = korvelColors(this);
+  const double tint = 0.04 + 0.2 * strength_;
+  const QColor selectedInk =
+      readableOnAll(color, {lerpColor(colors.background, color, tint), lerpColor(colors.panel, color, tint)});
+  p.setPen(selected_ ? selectedInk : withOpacity(palette().color(QPalette::WindowText), 0.75));
   p.drawText(box, Qt::AlignCenter, text());
 }
 
