@@ -58,6 +58,7 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
   list_ = new QListWidget(content_);
   list_->setObjectName(QStringLiteral("savedSearchList"));
   list_->setTextElideMode(Qt::ElideRight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->viewport()->installEventFilter(this);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -179,6 +180,8 @@ void DiscoveryHistoryPanel::rebuild() {
       item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16,
                                                                   palette().color(QPalette::WindowText), 2.0))));
       if (isSelected) item->setForeground(palette().color(QPalette::Link));
+      // As wide as the list whatever the query's length: a long one ends in an ellipsis.
+      item->setSizeHint(QSize(1, QFontMetrics(font).height() + 12));
     }
     item->setFont(font);
     item->setToolTip(search.query);

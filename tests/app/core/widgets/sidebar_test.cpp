@@ -192,10 +192,12 @@ TEST_F(SidebarTest, SavedSearchesKeepEvenMarginsFromThePanesSides) {
   auto* panel = qobject_cast<DiscoveryHistoryPanel*>(pane().panel());
   ASSERT_NE(panel, nullptr);
   const QString longQuery =
-      QStringLiteral("schedulers of asynchronous runtimes compared across languages and their work stealing queues");
+      QStringLiteral("schedulers of asynchronous runtimes compared across languages and their work stealing queues, "
+                     "injection queues, local run queues and the slots that keep the newest task close at hand");
   test::awaitFuture(db().saveSearch(longQuery, std::nullopt));
   test::awaitFuture(db().saveSearch("tokio", std::nullopt));
   ASSERT_TRUE(eventually([&] { return panel->phase() == "list" && panel->list()->count() == 2; }));
+  ASSERT_GT(panel->list()->fontMetrics().horizontalAdvance(longQuery), panel->width()) << "a query too long for the pane";
   for (const HistoryLayoutMode mode : {HistoryLayoutMode::list, HistoryLayoutMode::grid}) {
     test::awaitFuture(historyLayoutProvider(*container).setLayout(mode));
     QCoreApplication::processEvents();
