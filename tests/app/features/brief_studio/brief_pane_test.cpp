@@ -214,6 +214,7 @@ TEST_F(BriefPaneTest, TheCardsHeaderFitsEveryWidthWithoutCuttingAControl) {
     }
     if (card.sourceKindLabel()->isVisibleTo(&card)) {
       EXPECT_GE(card.titleField()->width(), eighteen) << width;
+      EXPECT_FALSE(card.typeBadge()->isCompact()) << width << ": the source kind gives way before the badge's label";
     }
   }
   EXPECT_TRUE(card.typeBadge()->isCompact()) << "at the narrowest width only the badge's icon is left";

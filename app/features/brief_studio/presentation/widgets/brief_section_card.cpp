@@ -337,10 +337,10 @@ void BriefSectionCard::fitHeader() {
                     delete_->sizeHint().width() + 4 * spacing;
   const int titleRoom = title_->fontMetrics().averageCharWidth() * 18;
   badge_->setCompact(fixed + badge_->fullWidth() + titleRoom > width());
-  // The source kind takes what is left beside a title of that room, or goes.
+  // The source kind takes what is left beside the whole badge and a title of that room, or goes.
   const int left = width() - fixed - badge_->sizeHint().width() - titleRoom - spacing;
-  const bool kindFits =
-      !sourceKindText_.isEmpty() && left >= sourceKind_->fontMetrics().horizontalAdvance(QStringLiteral("w\u2026"));
+  const bool kindFits = !sourceKindText_.isEmpty() && !badge_->isCompact() &&
+                        left >= sourceKind_->fontMetrics().horizontalAdvance(QStringLiteral("w\u2026"));
   sourceKind_->setMaximumWidth(std::max(0, left));
   sourceKind_->setVisible(kindFits);
 }
