@@ -418,6 +418,8 @@ void LimitModeButton::paintEvent(QPaintEvent*) {
 
 // ---- SettingsDangerButton ----
 
+QColor settingsDangerFill() { return readableOnAll(kSettingsDangerRed, {QColor(Qt::white)}); }
+
 SettingsDangerButton::SettingsDangerButton(const QString& label, const QString& iconKey, bool filled, QWidget* parent)
     : QAbstractButton(parent), iconKey_(iconKey), filled_(filled) {
   setText(label);
@@ -451,9 +453,14 @@ void SettingsDangerButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const bool dim = !isEnabled() && !busy_;
-  QColor fill = filled_ ? kSettingsDangerRed : withOpacity(kSettingsDangerRed, underMouse() ? 0.16 : 0.1);
-  if (filled_ && (underMouse() || isDown()) && isEnabled()) fill = kSettingsDangerRed.darker(110);
-  if (busy_ && filled_) fill = withOpacity(kSettingsDangerRed, 0.7);
+  // The filled face is the red shade under which white reads; the outlined
+  // label is the red shade that reads on its tint over the card.
+  const KorvelColors colors = korvelColors(this);
+  const QColor solid = settingsDangerFill();
+  const double tint = underMouse() ? 0.16 : 0.1;
+  QColor fill = filled_ ? solid : withOpacity(kSettingsDangerRed, tint);
+  if (filled_ && (underMouse() || isDown()) && isEnabled()) fill = solid.darker(110);
+  if (busy_ && filled_) fill = withOpacity(solid, 0.7);
   p.setOpacity(dim ? 0.5 : 1.0);
   p.setPen(filled_ ? Qt::NoPen : QPen(withOpacity(kSettingsDangerRed, 0.35), 1));
   p.setBrush(fill);
@@ -463,7 +470,9 @@ void SettingsDangerButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
   }
-  const QColor ink = filled_ ? QColor(Qt::white) : kSettingsDangerRed;
+  const QColor ink = filled_ ? QColor(Qt::white)
+                            : readableOnAll(kSettingsDangerRed, {lerpColor(colors.background, kSettingsDangerRed, tint),
+                                                                 lerpColor(colors.panel, kSettingsDangerRed, tint)});
   QFont f = font();
   f.setPixelSize(13);
   f.setWeight(QFont::Black);
