@@ -1,5 +1,7 @@
 #include "core/insights/clipboard_enricher.h"
 
+#include "core/database/term_queries.h"
+
 #include <QUuid>
 
 #include <exception>
@@ -117,6 +119,17 @@ UiTask<AnalyticalMeta> AnalyticalEnricher::run(QString clipId, QString text) {
     } catch (...) {
       failure = std::current_exception();
     }
+  }
+  if (!failure) {
+    // The library's vocabulary: the taxonomy's terms and their links.
+    std::exception_ptr termFailure;
+    try {
+      QFuture<TermWrites> recording = recordClipTerms(database_, clipId, decodeJsonList(response.keywordsJson));
+      co_await awaitFuture(recording, this);
+    } catch (...) {
+      termFailure = std::current_exception();
+    }
+    if (termFailure) log.warning(tag + QStringLiteral("Terms not recorded: ") + describeError(termFailure));
   }
   if (failure) {
     try {

@@ -2,6 +2,10 @@
 
 #include <QSet>
 
+#include "core/insights/term_vectors.h"
+#include "core/services/summarizer_engine_stopwords.h"
+#include "core/utils/clip_own_text.h"
+
 namespace korvel {
 
 std::optional<QString> KeywordFilter::normalize(const QString& keyword) {
@@ -22,6 +26,11 @@ QStringList KeywordFilter::meaningfulSet(const QStringList& keywords, const QStr
   return set;
 }
 
+bool KeywordFilter::isEmptyBridgeWord(const QString& word) {
+  return analysis::stopWords().contains(word) || StopwordLists::forLanguage(QStringLiteral("en")).contains(word) ||
+         metadataWords().contains(word);
+}
+
 QStringList KeywordFilter::bridgeOverlap(const ThematicAtom& first, const ThematicAtom& second,
                                          const std::vector<ThematicAtom>& allAtoms, const QStringList& exclusions) {
   const QStringList firstSet = meaningfulSet(first.commonKeywords, exclusions, kBridgeMinLength);
@@ -29,7 +38,7 @@ QStringList KeywordFilter::bridgeOverlap(const ThematicAtom& first, const Themat
   const QSet<QString> secondSet(secondList.begin(), secondList.end());
   QStringList shared;
   for (const QString& word : firstSet)
-    if (secondSet.contains(word)) shared << word;
+    if (secondSet.contains(word) && !isEmptyBridgeWord(word)) shared << word;
   if (shared.isEmpty() || allAtoms.empty()) return shared;
 
   std::vector<QSet<QString>> carried;

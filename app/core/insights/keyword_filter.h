@@ -24,7 +24,11 @@ class KeywordFilter {
   // The normalised keywords of at least `minLength` characters that are not
   // among the (lower-cased) exclusions.
   static QStringList meaningfulSet(const QStringList& keywords, const QStringList& exclusions = {}, int minLength = 2);
-  // The meaningful keywords of four or more characters, not excluded, that
+  // A word that says nothing about a subject: a stop word or a word of the
+  // file metadata (normalised input).
+  static bool isEmptyBridgeWord(const QString& word);
+  // The meaningful keywords of four or more characters, not excluded and not
+  // empty bridge words, that
   // both atoms carry and fewer than half of `allAtoms` carry, in the first
   // atom's order.
   static QStringList bridgeOverlap(const ThematicAtom& first, const ThematicAtom& second,

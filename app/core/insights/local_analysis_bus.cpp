@@ -12,6 +12,7 @@
 #include "core/insights/clustering.h"
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
+#include "core/services/enrichment_sources.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {
@@ -20,6 +21,7 @@ namespace {
 constexpr auto kProgressStatus = "Scanning local links";
 constexpr auto kOcrUnavailable = "OCR is not available in this local build yet.";
 constexpr auto kImageNotFound = "Image not found";
+constexpr auto kNoTextFound = "No text was recognised in this image.";
 
 // What a one-off worker sends back: its value, or the text of its failure.
 template <class T>
@@ -235,11 +237,30 @@ QFuture<void> LocalAnalysisBus::fileChecksum(const FileChecksumRequest& request)
   return QtFuture::makeReadyFuture();
 }
 
+// Recognition runs where the capture services put it (the project's
+// Tesseract reader, on a worker); the answer comes back on the UI thread.
 QFuture<void> LocalAnalysisBus::recognizeText(const RecognizeTextRequest& request) {
-  queueMicrotask([this, request] {
-    RecognizeTextResponse response = responseFor<RecognizeTextResponse>(request.requestId);
-    const bool exists = !request.imagePath.isEmpty() && QFileInfo(request.imagePath).isFile();
-    response.error = QString::fromLatin1(exists ? kOcrUnavailable : kImageNotFound);
+  const bool exists = !request.imagePath.isEmpty() && QFileInfo(request.imagePath).isFile();
+  const std::shared_ptr<FileTextSource> files = exists && fileTextSourceFactory() ? fileTextSourceFactory()() : nullptr;
+  if (!files) {
+    queueMicrotask([this, request, exists] {
+      RecognizeTextResponse response = responseFor<RecognizeTextResponse>(request.requestId);
+      response.error = QString::fromLatin1(exists ? kOcrUnavailable : kImageNotFound);
+      recognizeTextResponses_.add(response);
+    });
+    return QtFuture::makeReadyFuture();
+  }
+  QFuture<std::optional<QString>> reading = files->recognize(request.imagePath);
+  whenFinished(reading, this, [this, files, requestId = request.requestId](QFuture<std::optional<QString>> done) {
+    RecognizeTextResponse response = responseFor<RecognizeTextResponse>(requestId);
+    if (std::exception_ptr error = futureError(done)) {
+      response.error = describeError(error);
+      emitError(QString::fromLatin1(RecognizeTextRequest::kOperation), requestId, *response.error);
+    } else if (const std::optional<QString> text = done.result(); text && !text->trimmed().isEmpty()) {
+      response.text = *text;
+    } else {
+      response.error = QString::fromLatin1(kNoTextFound);
+    }
     recognizeTextResponses_.add(response);
   });
   return QtFuture::makeReadyFuture();

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/utils/clip_own_text.h"
 #include "features/triage/domain/safety_filters.h"
 
 namespace korvel::analysis {
@@ -65,8 +66,9 @@ const QSet<QString>& stopWords() {
 }
 
 QStringList tokens(const QString& text, const TokenFilter& filter) {
-  const QString lower = text.toLower();
+  const QString lower = withoutPathsAndLinks(text).toLower();
   const QSet<QString>& stops = stopWords();
+  const QSet<QString>& metadata = metadataWords();
   QStringList out;
   const qsizetype n = lower.size();
   qsizetype i = 0;
@@ -86,7 +88,7 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
       while (to > from && isTrimmedChar(lower.at(to - 1))) --to;
       if (to - from >= kMinTokenLength) {
         QString token = lower.mid(from, to - from);
-        if (!stops.contains(token) && !filter.exclusions.contains(token) &&
+        if (!stops.contains(token) && !metadata.contains(token) && !filter.exclusions.contains(token) &&
             !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
           out << std::move(token);
         }

@@ -14,6 +14,7 @@
 #include "core/services/summarizer_engine.h"
 #include "core/services/taxonomy_service.h"
 #include "core/services/url_enricher_service.h"
+#include "core/utils/clip_own_text.h"
 #include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/log_channel.h"
 #include "core/utils/logger.h"
@@ -141,6 +142,7 @@ UiTask<void> LocalSummarizationStage::run(std::shared_ptr<BackgroundEnrichmentCo
   QFuture<std::optional<ClipEvent>> loading = BackgroundEnrichmentPipeline::loadClip(database_, context->clipId);
   const std::optional<ClipEvent> clip = co_await awaitFuture(loading, this);
   if (!clip || isBlank(clip->articleText) || !isBlank(clip->generatedSummary)) co_return;
+  if (looksLikeKorvelArtifactMetadata(*clip->articleText)) co_return;
   QFuture<std::optional<QString>> summarising = buildSummary(*clip->articleText);
   const std::optional<QString> summary = co_await awaitFuture(summarising, this);
   if (!summary || summary->isEmpty()) co_return;
@@ -220,7 +222,9 @@ QFuture<void> AnalyticalEnrichmentStage::process(std::shared_ptr<BackgroundEnric
 }
 
 UiTask<void> AnalyticalEnrichmentStage::run(std::shared_ptr<BackgroundEnrichmentContext> context) {
-  const QString source = isBlank(context->extractedText) ? context->payload.trimmed() : *context->extractedText;
+  // Only what the clip says: a file's metadata report, a path or a link
+  // would give the keywords of the file system.
+  const QString source = ownTextOf(context->extractedText, context->payload).trimmed();
   if (source.isEmpty()) co_return;
   const QString clipId = context->clipId;
   std::optional<QString> failure;

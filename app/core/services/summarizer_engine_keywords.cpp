@@ -9,6 +9,7 @@
 
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/app_regex.h"
+#include "core/utils/clip_own_text.h"
 
 namespace korvel {
 namespace {
@@ -61,7 +62,7 @@ std::optional<QString> KeywordExtractor::sanitizeKeyword(const QString& candidat
   static const QSet<QString> blacklist{"null", "undefined", "no name", "http", "https", "www"};
   const QString keyword = summarizer::collapsedText(candidate.toLower());
   if (keyword.size() < 3) return std::nullopt;
-  if (blacklist.contains(keyword)) return std::nullopt;
+  if (blacklist.contains(keyword) || metadataWords().contains(keyword)) return std::nullopt;
   if (keyword.startsWith(QLatin1StringView("http")) || keyword.startsWith(QLatin1StringView("www"))) return std::nullopt;
   if (std::any_of(keyword.begin(), keyword.end(), isAsciiDigit)) return std::nullopt;
   if (keyword.contains(u'?') || keyword.contains(u'_')) return std::nullopt;

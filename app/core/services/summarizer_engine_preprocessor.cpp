@@ -126,7 +126,9 @@ const QSet<QString>& TextPreprocessor::abbreviations() {
   static const QSet<QString> words{"mr",  "mrs", "ms",  "dr",  "prof", "sr",   "jr",   "st",  "vs",  "etc",
                                    "inc", "ltd", "co",  "corp", "dept", "est", "approx", "govt", "gen", "sgt",
                                    "cpl", "pvt", "capt", "col", "lt",   "cmdr", "adm", "maj", "rev", "e.g",
-                                   "i.e", "fig", "vol", "no",  "op",   "ed",   "al"};
+                                   "i.e", "fig", "vol", "no",  "op",   "ed",   "al",  "cf",  "ca",  "viz",
+                                   "a.m", "p.m", "u.s", "u.k", "ph.d", "jan", "feb", "aug", "sep", "sept",
+                                   "oct", "nov", "dec", "mt",  "ft",   "pp",   "ch",  "sec", "eq",  "ref"};
   return words;
 }
 
@@ -181,14 +183,53 @@ QString TextPreprocessor::normalizeUnicode(const QString& text) {
   return out;
 }
 
+namespace {
+
+// A line drawn rather than written: a heading's underline or a rule
+// ("=====", "-----", "* * *").
+bool isRuleLine(const QString& line) {
+  if (line.size() < 3) return false;
+  for (const QChar c : line)
+    if (c != u'=' && c != u'-' && c != u'*' && c != u'_' && c != u'~' && c != u'#' && c != u' ') return false;
+  return true;
+}
+
+// A manual page's section heading ("NAME", "DESCRIPTION"): one word of
+// capitals alone on its line, which names a part and says nothing.
+bool isSectionHeading(const QString& line) {
+  if (line.size() < 2) return false;
+  for (const QChar c : line)
+    if (!c.isUpper()) return false;
+  return true;
+}
+
+// A Markdown heading's "#" marks and their blank ("## Usage" is "Usage").
+qsizetype headingMarkLength(const QString& line) {
+  qsizetype n = 0;
+  while (n < line.size() && n < 6 && line.at(n) == u'#') ++n;
+  return n > 0 && n < line.size() && line.at(n) == u' ' ? n + 1 : 0;
+}
+
+}  // namespace
+
 QString TextPreprocessor::handleLists(const QString& text) {
   QString out;
   out.reserve(text.size() + 16);
-  for (const QString& raw : text.split(u'\n')) {
-    const QString line = trimmedText(raw);
+  const QStringList lines = text.split(u'\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = trimmedText(lines.at(i));
+    if (isRuleLine(line) || isSectionHeading(line)) continue;
+    line = trimmedText(line.mid(headingMarkLength(line)));
     const qsizetype marker = listMarkerLength(line);
     if (marker == 0) {
+      // A paragraph's last line (a title, a heading) ends its sentence even
+      // without a mark, so it never runs on into the next paragraph.
+      const QString next = i + 1 < lines.size() ? trimmedText(lines.at(i + 1)) : QString();
+      const bool paragraphEnds = i + 1 < lines.size() && (next.isEmpty() || isRuleLine(next));
       out += line;
+      if (paragraphEnds && !line.isEmpty() && !endsWithSentenceMark(line) && line.back() != u':' &&
+          line.back() != u',' && line.back() != u';')
+        out += u'.';
       out += u' ';
       continue;
     }
@@ -223,11 +264,28 @@ QStringList TextPreprocessor::splitSentences(const QString& text) {
     return word.size() == 1 || abbreviations().contains(word.toString().toLower());
   };
   const qsizetype n = text.size();
+  // A mark ends a sentence only before a space, the end, or closing quotes
+  // and brackets and then one of those: inside a link, a path, a file name
+  // or a number ("example.org/a?b=1", "notes.md", "3.14") it is part of a word.
+  auto endsHere = [&](qsizetype i) {
+    qsizetype next = i + 1;
+    while (next < n && (text.at(next) == u'"' || text.at(next) == u'\'' || text.at(next) == u')' ||
+                        text.at(next) == u']'))
+      ++next;
+    return next >= n || isUnicodeSpace(text.at(next).unicode());
+  };
+  // Ends the sentence at the mark at `i`, with the closing marks after it.
+  auto endAt = [&](qsizetype& i) {
+    while (i + 1 < n && (text.at(i + 1) == u'"' || text.at(i + 1) == u'\'' || text.at(i + 1) == u')' ||
+                         text.at(i + 1) == u']'))
+      buffer += text.at(++i);
+    flush();
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text.at(i);
     buffer += c;
     if (c == u'!' || c == u'?') {
-      flush();
+      if (endsHere(i)) endAt(i);
       continue;
     }
     if (c != u'.') continue;
@@ -237,9 +295,9 @@ QStringList TextPreprocessor::splitSentences(const QString& text) {
       flush();
       continue;
     }
-    if (i > 0 && i + 1 < n && isAsciiDigit(text.at(i - 1)) && isAsciiDigit(text.at(i + 1))) continue;
+    if (!endsHere(i)) continue;
     if (endsInShortWord()) continue;
-    flush();
+    endAt(i);
   }
   flush();
   return sentences;

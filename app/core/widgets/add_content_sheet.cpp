@@ -72,7 +72,7 @@ AddContentRow::AddContentRow(const QString& icon, const QString& label, const st
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(14);
-  icon_ = KorvelIcons::icon(icon, 20, korvelColors(parent).accent, this);
+  icon_ = KorvelIcons::icon(icon, 20, accentInk(parent), this);
   row->addWidget(icon_, 0, subtitle ? Qt::AlignTop : Qt::AlignVCenter);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);

@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextLayout>
+
+#include "core/widgets/highlight_text.h"
 
 namespace korvel {
 
@@ -11,7 +14,8 @@ namespace {
 const QChar kEllipsis(0x2026);
 
 // Where each wrapped line of `paragraph` starts and how long it is.
-QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font, int width) {
+QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font, int width,
+                                     const QList<QTextLayout::FormatRange>& formats = {}) {
   QList<QPair<int, int>> lines;
   if (paragraph.isEmpty()) {
     lines.append({0, 0});
@@ -21,6 +25,7 @@ QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
+  layout.setFormats(formats);
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
@@ -28,6 +33,17 @@ QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font
   }
   layout.endLayout();
   return lines;
+}
+
+// The formats of `marks` that fall in [from, from + length), moved to start at 0.
+QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length) {
+  QList<QTextLayout::FormatRange> out;
+  for (const QTextLayout::FormatRange& r : marks) {
+    const int start = std::max(r.start, from);
+    const int end = std::min(r.start + r.length, from + length);
+    if (end > start) out.append({start - from, end - start, r.format});
+  }
+  return out;
 }
 
 }  // namespace
@@ -40,8 +56,30 @@ ClampedText::ClampedText(const QString& text, int maxLines, QWidget* parent)
 }
 
 void ClampedText::setText(const QString& text) {
-  if (text == text_) return;
+  if (text == text_ && marks_.isEmpty()) return;
   text_ = text;
+  marks_.clear();
+  updateGeometry();
+  update();
+}
+
+void ClampedText::setMarkedText(const QString& text, const QColor& accent) {
+  QTextCharFormat marked;
+  marked.setFontWeight(QFont::Black);
+  marked.setForeground(accent);
+  QColor tint = accent;
+  tint.setAlpha(32);
+  marked.setBackground(tint);
+  QString plain;
+  QList<QTextLayout::FormatRange> marks;
+  QString normalized = text;
+  normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  for (const HighlightSpan& span : highlightSpans(normalized)) {
+    if (span.marked) marks.append({int(plain.size()), int(span.text.size()), marked});
+    plain += span.text;
+  }
+  text_ = plain;
+  marks_ = marks;
   updateGeometry();
   update();
 }
@@ -63,29 +101,40 @@ QStringList ClampedText::shownLines() const { return shownLines(std::max(1, widt
 
 QStringList ClampedText::shownLines(int width) const {
   QStringList shown;
+  for (const ShownLine& line : layoutLines(width)) shown << line.text;
+  return shown;
+}
+
+QList<ClampedText::ShownLine> ClampedText::layoutLines(int width) const {
+  QList<ShownLine> shown;
   if (text_.isEmpty() || width <= 0) return shown;
   QString text = text_;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (marks_.isEmpty())  // marked text is normalised when set; its marks keep their places
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const QStringList paragraphs = text.split(QLatin1Char('\n'));
   const QFontMetrics metrics(font());
+  int paragraphStart = 0;
   for (qsizetype p = 0; p < paragraphs.size(); ++p) {
     const QString& paragraph = paragraphs[p];
-    const auto lines = wrapParagraph(paragraph, font(), width);
+    const auto lines =
+        wrapParagraph(paragraph, font(), width, marksIn(marks_, paragraphStart, int(paragraph.size())));
     for (qsizetype i = 0; i < lines.size(); ++i) {
       const bool lastAllowed = shown.size() == maxLines_ - 1;
       const bool moreFollow = i + 1 < lines.size() || p + 1 < paragraphs.size();
+      const int start = paragraphStart + lines[i].first;
       if (lastAllowed && moreFollow) {
         // Everything left of this paragraph on one line, cut to fit.
         QString rest = paragraph.mid(lines[i].first);
         while (!rest.isEmpty() && rest.back().isSpace()) rest.chop(1);
         if (i + 1 == lines.size() && metrics.horizontalAdvance(rest + kEllipsis) <= width)
-          shown << rest + kEllipsis;
+          shown.append({rest + kEllipsis, start});
         else
-          shown << metrics.elidedText(rest, Qt::ElideRight, width);
+          shown.append({metrics.elidedText(rest, Qt::ElideRight, width), start});
         return shown;
       }
-      shown << paragraph.mid(lines[i].first, lines[i].second);
+      shown.append({paragraph.mid(lines[i].first, lines[i].second), start});
     }
+    paragraphStart += int(paragraph.size()) + 1;
   }
   return shown;
 }
@@ -108,8 +157,19 @@ void ClampedText::paintEvent(QPaintEvent*) {
   painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
   const int step = fontMetrics().lineSpacing();
   int y = 0;
-  for (const QString& line : shownLines()) {
-    painter.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+  for (const ShownLine& line : layoutLines(std::max(1, width()))) {
+    const QList<QTextLayout::FormatRange> marks = marksIn(marks_, line.start, int(line.text.size()));
+    if (marks.isEmpty()) {
+      painter.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line.text);
+    } else {
+      QTextLayout layout(line.text, font());
+      layout.setFormats(marks);
+      layout.beginLayout();
+      QTextLine row = layout.createLine();
+      row.setLineWidth(width());
+      layout.endLayout();
+      layout.draw(&painter, QPointF(0, y + (step - row.height()) / 2.0));
+    }
     y += step;
   }
 }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace korvel {
@@ -17,7 +18,12 @@ class ClampedText : public QWidget {
   ClampedText(const QString& text, int maxLines, QWidget* parent = nullptr);
 
   void setText(const QString& text);
+  // A search snippet: its "[[…]]" spans shown in heavy type in `accent` on
+  // a tint of it, the markers hidden (`text()` is then without them).
+  void setMarkedText(const QString& text, const QColor& accent);
   const QString& text() const { return text_; }
+  // The marked spans of the text, as positions in `text()`.
+  const QList<QTextLayout::FormatRange>& marks() const { return marks_; }
   void setColor(const QColor& color);
   int maxLines() const { return maxLines_; }
   void setMaxLines(int maxLines);
@@ -36,7 +42,14 @@ class ClampedText : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  struct ShownLine {
+    QString text;
+    int start = 0;  // in text_
+  };
+  QList<ShownLine> layoutLines(int width) const;
+
   QString text_;
+  QList<QTextLayout::FormatRange> marks_;
   int maxLines_;
   QColor color_;
 };

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -15,6 +17,17 @@
 #include "core/widgets/history_pane_services.h"
 
 namespace korvel {
+
+namespace {
+
+// The heading's inset from the pane's sides.
+constexpr int kHeadingInset = 24;
+// Room Qt's list rows keep before their icon: the rows' icons line up with the heading.
+constexpr int kRowLead = 4;
+// Tiles: the margin on the list's sides and below.
+constexpr int kTileGap = 12;
+
+}  // namespace
 
 DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
@@ -43,13 +56,20 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
   styleHeading();
   box->addWidget(heading);
   list_ = new QListWidget(content_);
+  list_->setObjectName(QStringLiteral("savedSearchList"));
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->viewport()->installEventFilter(this);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = list_->row(item);
     if (row >= 0 && row < static_cast<int>(shown_.size())) handleSearchTap(shown_[static_cast<size_t>(row)]);
   });
-  box->addWidget(list_, 1);
+  // The rows keep the heading's inset on both sides; tiles keep their own margin.
+  listBox_ = new QVBoxLayout;
+  listBox_->addWidget(list_);
+  box->addLayout(listBox_, 1);
 
   stack_->addWidget(loading_);
   stack_->addWidget(failed_);
@@ -65,7 +85,28 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
 void DiscoveryHistoryPanel::styleHeading() {
   // A style sheet owns the label's box: the room around the text is its padding.
   heading_->setStyleSheet(
-      QStringLiteral("color: %1; padding: 24px 24px 12px 24px;").arg(accentInk(this).name()));
+      QStringLiteral("color: %1; padding: %2px %2px 12px %2px;").arg(accentInk(this).name()).arg(kHeadingInset));
+}
+
+int DiscoveryHistoryPanel::scrollBarRoom() const {
+  return list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_->verticalScrollBar());
+}
+
+void DiscoveryHistoryPanel::fitTiles() {
+  // Two tiles a row sharing the list's current width; the list keeps the margin from the sides.
+  // The view keeps room for its scroll bar at the right of a wrapping row.
+  const int cell = std::max(80, (list_->viewport()->width() - scrollBarRoom() - 1) / 2);
+  const QSize grid(cell, static_cast<int>((cell - kTileGap) / 1.6) + kTileGap);
+  if (list_->gridSize() != grid) list_->setGridSize(grid);
+  // A tile is its cell, whatever the length of its query (a longer one would take two).
+  for (int row = 0; row < list_->count(); ++row) list_->item(row)->setSizeHint(grid);
+}
+
+bool DiscoveryHistoryPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (list_ && watched == list_->viewport() && event->type() == QEvent::Resize &&
+      list_->viewMode() == QListView::IconMode)
+    fitTiles();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DiscoveryHistoryPanel::changeEvent(QEvent* event) {
@@ -108,13 +149,15 @@ void DiscoveryHistoryPanel::rebuild() {
     list_->setViewMode(QListView::IconMode);
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
-    list_->setSpacing(6);
-    const int tile = std::max(80, (list_->viewport()->width() - 36) / 2);
-    list_->setGridSize(QSize(tile + 12, static_cast<int>(tile / 1.6) + 12));
+    list_->setSpacing(0);
+    // The room the view keeps for its scroll bar lies right of the tiles: the same on the left.
+    listBox_->setContentsMargins(kTileGap + scrollBarRoom(), 0, kTileGap, kTileGap);
+    fitTiles();
   } else {
     list_->setViewMode(QListView::ListMode);
     list_->setGridSize(QSize());
     list_->setSpacing(0);
+    listBox_->setContentsMargins(kHeadingInset - kRowLead, 0, kHeadingInset - kRowLead, 0);
   }
   for (const SavedSearch& search : shown_) {
     const bool isSelected = selected == search.id;
@@ -126,7 +169,7 @@ void DiscoveryHistoryPanel::rebuild() {
       font.setBold(true);
       item->setTextAlignment(Qt::AlignCenter);
       item->setIcon(QIcon(QPixmap::fromImage(
-          KorvelIcons::render(QStringLiteral("search"), 24, isSelected ? colors.textPrimary : colors.accent, 2.0))));
+          KorvelIcons::render(QStringLiteral("search"), 24, isSelected ? colors.textPrimary : accentInk(this), 2.0))));
       if (isSelected) {
         item->setBackground(colors.selectionFill);
         item->setForeground(colors.textPrimary);
@@ -137,10 +180,13 @@ void DiscoveryHistoryPanel::rebuild() {
       item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16,
                                                                   palette().color(QPalette::WindowText), 2.0))));
       if (isSelected) item->setForeground(palette().color(QPalette::Link));
+      // As wide as the list whatever the query's length: a long one ends in an ellipsis.
+      item->setSizeHint(QSize(1, QFontMetrics(font).height() + 12));
     }
     item->setFont(font);
     item->setToolTip(search.query);
   }
+  if (grid) fitTiles();
   stack_->setCurrentWidget(content_);
 }
 

@@ -12,6 +12,7 @@
 class QStackedLayout;
 class QLabel;
 class QListWidget;
+class QVBoxLayout;
 
 namespace korvel {
 
@@ -30,8 +31,11 @@ class DiscoveryHistoryPanel : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void fitTiles();
+  int scrollBarRoom() const;
   void rebuild();
   void styleHeading();
 
@@ -42,6 +46,7 @@ class DiscoveryHistoryPanel : public QWidget {
   QLabel* empty_ = nullptr;
   QWidget* content_ = nullptr;
   QListWidget* list_ = nullptr;
+  QVBoxLayout* listBox_ = nullptr;
   QLabel* heading_ = nullptr;
   std::vector<SavedSearch> shown_;
 };

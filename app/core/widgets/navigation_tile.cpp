@@ -157,7 +157,7 @@ void NavigationTile::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawRoundedRect(box, 8, 8);
   }
-  const QColor iconColor = data_.isSelected ? colors.accent : withOpacity(ink, 0.7);
+  const QColor iconColor = data_.isSelected ? accentInk(this) : withOpacity(ink, 0.7);
   p.drawImage(QRectF(12, (height() - 18) / 2.0, 18, 18), KorvelIcons::render(data_.iconKey, 18, iconColor, devicePixelRatioF()));
   const Geometry g = tileGeometry();
   if (!g.badge.isNull()) {
@@ -165,7 +165,7 @@ void NavigationTile::paintEvent(QPaintEvent*) {
     p.setBrush(withOpacity(data_.isSelected ? colors.accent : ink, data_.isSelected ? 0.22 : 0.08));
     p.drawRoundedRect(g.badge, 9, 9);
     p.setFont(badgeFont());
-    p.setPen(data_.isSelected ? colors.accent : withOpacity(ink, 0.7));
+    p.setPen(data_.isSelected ? accentInk(this) : withOpacity(ink, 0.7));
     p.drawText(g.badge, Qt::AlignCenter, QString::number(*data_.count));
   }
   p.setFont(labelFont());

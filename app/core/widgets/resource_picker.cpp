@@ -36,7 +36,7 @@ ResourcePicker::ResourcePicker(QString title, Subscribe subscribe, bool dividers
   field_ = new QLineEdit(this);
   field_->setPlaceholderText(QStringLiteral("Search"));
   const KorvelColors colors = korvelColors(parent);
-  field_->addAction(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16, colors.accent))),
+  field_->addAction(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16, accentInk(parent)))),
                     QLineEdit::LeadingPosition);
   connect(field_, &QLineEdit::textChanged, this, &ResourcePicker::resubscribe);
   box->addWidget(field_);
@@ -99,7 +99,7 @@ void ResourcePicker::show(const PickerState& state) {
   const KorvelColors colors = korvelColors(this);
   for (const PickerRow& row : rows_) {
     auto* item = new QListWidgetItem(row.subtitle ? row.title + QLatin1Char('\n') + *row.subtitle : row.title, list_);
-    item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(row.icon, 16, colors.accent))));
+    item->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(row.icon, 16, accentInk(this)))));
   }
   stack_->setCurrentWidget(list_);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/services/summarizer_engine.h"
+#include "core/utils/clip_own_text.h"
 
 namespace korvel {
 namespace {
@@ -40,17 +41,23 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
   RoutineOutput output;
   for (const ThematicAtom& atom : context.atoms) {
     if (atom.clips.size() < 2) continue;
-    QStringList payloads;
+    // What the clips say, never their paths, links or file reports; a theme
+    // whose clips say nothing of their own gets no summary.
+    QStringList texts;
     QStringList clipIds;
     for (const ClipEvent& clip : atom.clips) {
-      payloads << clip.payload;
-      clipIds << clip.id;
+      const QString text = clipOwnText(clip).trimmed();
+      // Each clip a paragraph of its own: its last sentence never runs on
+      // into the next clip's first.
+      if (!text.isEmpty()) texts << text;
     }
+    for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
+    if (texts.isEmpty()) continue;
     const SummaryResult result =
-        summarizer.summarize(payloads.join(QLatin1Char('\n')), SummarizerTaskType::headline, kCompressionRatio);
+        summarizer.summarize(texts.join(QStringLiteral("\n\n")), SummarizerTaskType::headline, kCompressionRatio);
     QString headline = result.topSentence.trimmed();
     if (headline.isEmpty()) headline = result.summary.trimmed();
-    if (headline.isEmpty()) headline = QStringLiteral("Your recent clips are ready to review together.");
+    if (headline.isEmpty()) continue;
     QStringList keyPoints;
     for (const QString& sentence : result.sentences)
       if (keyPoints.size() < kMaxKeyPoints && !sentence.trimmed().isEmpty()) keyPoints << sentence.trimmed();

@@ -37,5 +37,14 @@ TEST(KeywordFilter, BridgeWordsAreSharedButRare) {
                   .isEmpty());
 }
 
+// Two themes that only share an empty word have no bridge between them.
+TEST(KeywordFilter, StopAndMetadataWordsAreNoBridge) {
+  const ThematicAtom a = test::makeAtom("a", 0, {"File", "through", "modified", "location", "orbits"});
+  const ThematicAtom b = test::makeAtom("b", 0, {"orbits", "file", "through", "Modified", "location"});
+  EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {}, {}), QStringList{"orbits"});
+  const ThematicAtom c = test::makeAtom("c", 0, {"file", "would", "subtype"});
+  EXPECT_TRUE(KeywordFilter::bridgeOverlap(c, c, {}, {}).isEmpty());
+}
+
 }  // namespace
 }  // namespace korvel

@@ -1,5 +1,7 @@
 #include "core/insights/local_analysis_bus.h"
 
+#include "core/services/enrichment_sources.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -204,6 +206,47 @@ TEST(RecognizeTextTest, AlwaysAnswersWithAnErrorText) {
     EXPECT_FALSE(answer.text.has_value());
     EXPECT_EQ(answer.error, QString::fromLatin1(c.error)) << c.path.toStdString();
   }
+}
+
+// With the capture services' recogniser in place, the bus answers with what
+// it read; a file where nothing was read gets a plain message.
+TEST(RecognizeTextTest, AnswersWithTheRecognisedText) {
+  class FakeText : public FileTextSource {
+   public:
+    QFuture<std::optional<QString>> extract(const QString&, const std::optional<QString>&, const QString&) override {
+      return QtFuture::makeReadyFuture(std::optional<QString>());
+    }
+    QFuture<std::optional<QString>> recognize(const QString& path) override {
+      seen << path;
+      return QtConcurrent::run([path]() -> std::optional<QString> {
+        if (path.endsWith("words.png")) return QString("Invoice 2041");
+        return std::nullopt;
+      });
+    }
+    QStringList seen;
+  };
+  auto fake = std::make_shared<FakeText>();
+  const FileTextSourceFactory before = fileTextSourceFactory();
+  fileTextSourceFactory() = [fake] { return fake; };
+  QTemporaryDir dir;
+  for (const char* name : {"words.png", "blank.png"}) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+  }
+  const RecognizeTextResponse words = test::awaitFuture(
+      requestLocalSignal<RecognizeTextResponse>(RecognizeTextRequest{"w", dir.filePath("words.png")}, 5s));
+  EXPECT_EQ(words.text, QString("Invoice 2041"));
+  EXPECT_EQ(words.error, std::nullopt);
+  const RecognizeTextResponse blank = test::awaitFuture(
+      requestLocalSignal<RecognizeTextResponse>(RecognizeTextRequest{"b", dir.filePath("blank.png")}, 5s));
+  EXPECT_EQ(blank.text, std::nullopt);
+  EXPECT_EQ(blank.error, QString("No text was recognised in this image."));
+  const RecognizeTextResponse missing = test::awaitFuture(
+      requestLocalSignal<RecognizeTextResponse>(RecognizeTextRequest{"m", dir.filePath("gone.png")}, 5s));
+  EXPECT_EQ(missing.error, QString("Image not found"));
+  EXPECT_EQ(fake->seen, (QStringList{dir.filePath("words.png"), dir.filePath("blank.png")}));
+  fileTextSourceFactory() = before;
 }
 
 TEST(LocalSignalRequestTest, ATimeOutFailsTheWaitAndEndsTheListening) {

@@ -29,7 +29,7 @@ TEST(TextPreprocessorTest, PreparesSentences) {
       {"Stop! Really? Yes.", {"Stop!", "Really?", "Yes."}},
       {"e.g. this", {"e.g. this"}},
       {"(Dr. Who)", {"(Dr.", "Who)"}},
-      {"the file report.txt was saved", {"the file report.", "txt was saved"}},
+      {"the file report.txt was saved", {"the file report.txt was saved"}},  // a file name is one word
       {"- buy milk", {"Buy milk."}},
       {"1) first\n2) second", {"First.", "Second."}},
       {"A. Smith said so", {"Smith said so."}},
@@ -77,6 +77,49 @@ TEST(TextPreprocessorTest, ShortensSentencesPastSixtyWords) {
   const QString insideWord = words(40) + " android " + words(30, "late");
   EXPECT_EQ(TextPreprocessor::truncateLongSentences({insideWord}),
             QStringList{(words(40) + " android " + words(30, "late")).section(u' ', 0, 59) + "."});
+}
+
+// Titles, headings and their underlines as READMEs, licences and package
+// descriptions write them: a paragraph's last line ends its sentence, a
+// drawn line is no text.
+TEST(TextPreprocessorTest, TitlesAndHeadingsEndTheirSentence) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Mozilla Public License Version 2.0\n==================================\n\n1. Definitions",
+       {"Mozilla Public License Version 2.0.", "Definitions."}},
+      {"MIT Kerberos runtime libraries\n\nKerberos is a system for\nauthenticating users.",
+       {"MIT Kerberos runtime libraries.", "Kerberos is a system for authenticating users."}},
+      {"## Usage\n\nRun it (twice)\n\nThen * * * stop.\n\n* * *\n", {"Usage.", "Run it (twice).", "Then * * * stop."}},
+      {"Features:\n\n- fast", {"Features: Fast."}},
+      {"One line that wraps\nin the middle.", {"One line that wraps in the middle."}},
+      {"NAME\n       tar - an archiving utility\n\nDESCRIPTION\n       GNU tar saves many files.",
+       {"tar - an archiving utility.", "GNU tar saves many files."}},
+      {"USA is short. GNU\ntar", {"USA is short.", "GNU tar"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextPreprocessor::process(c.text), c.expected) << c.text;
+}
+
+TEST(TextPreprocessorTest, LinksPathsNamesNumbersAndAbbreviationsStayInOneSentence) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Read https://www.example.org/a?b=1&c=2!x first. Then stop.",
+       {"Read https://www.example.org/a?b=1&c=2!x first.", "Then stop."}},
+      {"The unit lives in /usr/lib/systemd/system/foo.service now. Reload it.",
+       {"The unit lives in /usr/lib/systemd/system/foo.service now.", "Reload it."}},
+      {"Open README.md and config.v2.json. Done.", {"Open README.md and config.v2.json.", "Done."}},
+      {"It costs 3.14 or 1.5e3 euros. Cheap.", {"It costs 3.14 or 1.5e3 euros.", "Cheap."}},
+      {"See e.g. the docs, cf. the FAQ, approx. twice, Dr. Who at 5 p.m. today.",
+       {"See e.g. the docs, cf. the FAQ, approx. twice, Dr. Who at 5 p.m. today."}},
+      {"He said \"go.\" Then left. (Really.) Yes!", {"He said \"go.\"", "Then left.", "(Really.)", "Yes!"}},
+      {"A link at the end: https://example.org/x.", {"A link at the end: https://example.org/x."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextPreprocessor::splitSentences(c.text), c.expected) << c.text;
 }
 
 TEST(TextPreprocessorTest, ALongTextOfInitialsStaysFast) {

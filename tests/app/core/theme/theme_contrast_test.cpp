@@ -67,6 +67,27 @@ TEST(ThemeContrastTest, AccentAndSecondaryTextReadInEveryTheme) {
   }
 }
 
+// Small icons in the accent shade stand on tiles, pills and selected rows tinted
+// with the accent itself (settings' section icons, the rail's selected view, the
+// map settings' buttons, selected saved searches): they still reach an icon's contrast.
+TEST(ThemeContrastTest, AccentIconsReadOnTheAccentsOwnTints) {
+  for (const Combination& c : kCombinations) {
+    const KorvelThemeData& theme = themeOf(c);
+    const KorvelColors& colors = theme.colors;
+    QWidget root;
+    auto* host = new KorvelThemeHost(&root, false);
+    host->setTheme(theme, false);
+    const QColor ink = accentInk(new QWidget(&root));
+    for (const double tint : {0.08, 0.14, 0.18, 0.22}) {
+      for (const QColor& behind : {colors.background, colors.panel}) {
+        const QColor tile = lerpColor(behind, colors.accent, tint);
+        EXPECT_GE(colorContrast(ink, tile), kIconContrast)
+            << theme.spec.name.toStdString() << ": tint " << tint << " over " << behind.name().toStdString();
+      }
+    }
+  }
+}
+
 TEST(ThemeContrastTest, AccentInkOfAViewReadsOnItsWindowAndPanels) {
   for (const Combination& c : kCombinations) {
     QWidget root;

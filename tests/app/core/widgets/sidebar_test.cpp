@@ -186,6 +186,39 @@ TEST_F(SidebarTest, DiscoveryHistorySelectsAndDeselectsSavedSearches) {
   EXPECT_EQ(searchQueryProvider(*container).state(), "");
 }
 
+// Rows and tiles keep the same room from both sides of the pane, also beside a long query.
+TEST_F(SidebarTest, SavedSearchesKeepEvenMarginsFromThePanesSides) {
+  select(ViewType::discovery);
+  auto* panel = qobject_cast<DiscoveryHistoryPanel*>(pane().panel());
+  ASSERT_NE(panel, nullptr);
+  const QString longQuery =
+      QStringLiteral("schedulers of asynchronous runtimes compared across languages and their work stealing queues, "
+                     "injection queues, local run queues and the slots that keep the newest task close at hand");
+  test::awaitFuture(db().saveSearch(longQuery, std::nullopt));
+  test::awaitFuture(db().saveSearch("tokio", std::nullopt));
+  ASSERT_TRUE(eventually([&] { return panel->phase() == "list" && panel->list()->count() == 2; }));
+  ASSERT_GT(panel->list()->fontMetrics().horizontalAdvance(longQuery), panel->width()) << "a query too long for the pane";
+  for (const HistoryLayoutMode mode : {HistoryLayoutMode::list, HistoryLayoutMode::grid}) {
+    test::awaitFuture(historyLayoutProvider(*container).setLayout(mode));
+    QCoreApplication::processEvents();
+    QListWidget* list = panel->list();
+    int left = panel->width();
+    int right = panel->width();
+    for (int row = 0; row < list->count(); ++row) {
+      const QRect item = list->visualItemRect(list->item(row));
+      const QRect inPanel(list->viewport()->mapTo(panel, item.topLeft()), item.size());
+      left = std::min(left, inPanel.left());
+      right = std::min(right, panel->width() - 1 - inPanel.right());
+      if (mode == HistoryLayoutMode::grid) {
+        EXPECT_EQ(item.top(), 0) << "two tiles share the first row";
+      }
+    }
+    const char* name = mode == HistoryLayoutMode::list ? "list" : "grid";
+    EXPECT_GE(left, 12) << name;
+    EXPECT_NEAR(right, left, 2) << name;
+  }
+}
+
 TEST(AddContentSheet, ClipboardPreview) {
   EXPECT_EQ(previewClipboard(std::nullopt), "Clipboard is empty");
   EXPECT_EQ(previewClipboard(QString(" \n\t ")), "Clipboard is empty");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPromise>
 #include <QApplication>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/elided_line_edit.h"
 #include "core/widgets/korvel_empty_state.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/pulsing_dot.h"
@@ -65,6 +68,53 @@ TEST(ClampedTextTest, KeepsLineBreaksAndEndsTheLastShownLineInAnEllipsis) {
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
   EXPECT_EQ(text.heightForWidth(120), 3 * text.fontMetrics().lineSpacing());
+}
+
+TEST(ElidedLineEditTest, ALongTextEndsInAnEllipsisExceptWhileEdited) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* field = new ElidedLineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  column->addWidget(field);
+  column->addWidget(other);
+  const QString title = QStringLiteral("Clip 1: Escalation notes from the quarterly infrastructure review");
+  field->setText(title);
+  window.resize(220, 90);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  other->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(field->hasFocus());
+
+  // Not edited and too long: the start of the text and an ellipsis, inside the field; the whole as tooltip.
+  EXPECT_TRUE(field->isElided());
+  const QString shown = field->shownText();
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(title.startsWith(shown.chopped(1)));
+  EXPECT_GT(shown.size(), 6);
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+  EXPECT_EQ(field->toolTip(), title);
+  EXPECT_EQ(field->text(), title);
+
+  // Edited: the whole text, as in any field.
+  field->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_FALSE(field->isElided());
+  EXPECT_EQ(field->shownText(), title);
+
+  // Room enough, or a short text: shown whole, no tooltip.
+  other->setFocus();
+  window.resize(900, 90);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(field->isElided());
+  EXPECT_EQ(field->shownText(), title);
+  EXPECT_TRUE(field->toolTip().isEmpty());
+  window.resize(220, 90);
+  field->setText(QStringLiteral("Notes"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(field->shownText(), "Notes");
+  EXPECT_TRUE(field->toolTip().isEmpty());
 }
 
 TEST(PulsingDotTest, FaintestAtEveryThreeSecondsBrightestHalfwayBetween) {

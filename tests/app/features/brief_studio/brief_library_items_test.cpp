@@ -27,6 +27,11 @@ TEST(BriefLibraryTitlesTest, ClipTitlesComeFromTagKeywordsSummaryContentOrPayloa
   const QString fortyChars = QString(40, QChar('t'));
   const std::vector<Case> cases{
       {"tag", "Quarterly report", "[\"x\"]", {}, "p", "Quarterly report"},
+      // A placeholder tag names nothing: the next rule gives the title.
+      {"placeholder tag", "#Untagged", R"(["orbit","comet"])", {}, "p", "Orbit Comet"},
+      {"placeholder while processing", "#Processing", {}, {}, "Launch the rocket today", "Launch Rocket Today"},
+      {"a file's kind tag", "#MarkdownDocument", R"(["yaml","parser"])", {}, "p", "Yaml Parser"},
+      {"a plain-word kind tag stays", "#Document", R"(["yaml"])", {}, "p", "#Document"},
       {"long tag skipped", fortyChars, R"(["of","ai","NASA","data-driven"])", {}, "p", "NASA Data-driven"},
       {"only short words", {}, R"(["of","ai"])", "Summary text here", "p", ""},
       {"keywords not a list", {}, "not json", "Launch the rocket today", "p", "Launch Rocket Today"},
@@ -73,8 +78,12 @@ TEST(BriefLibraryItemsTest, AClipItemCarriesItsSourceLinkPreviewAndMetadata) {
   EXPECT_EQ(asset.content, "A page");
   EXPECT_EQ(asset.metadata.dump(),
             R"({"sourceKind":"clipboard","clipId":"c1","contentType":"url","sourceApp":"Firefox",)"
-            R"("sourceLabel":"Firefox • Research","sourceUrl":"https://example.org/a?b=1","snippet":"[[Read]] it",)"
+            R"("sourceLabel":"Firefox • Research","sourceUrl":"https://example.org/a?b=1","snippet":"Read it",)"
             R"("description":"A page","capturedAt":"2024-03-01T10:00:00.000"})");
+  // A long snippet cut inside a mark keeps the mark closed for the card.
+  const QString longSnippet = QString(100, 'x') + " [[orbital mechanics]] tail";
+  EXPECT_TRUE(clipLibraryAsset({row, longSnippet}).preview.endsWith(QString("[[orbita]]") + QChar(0x2026)))
+      << clipLibraryAsset({row, longSnippet}).preview.toStdString();
   ClipEvent plain = clip("plain");
   EXPECT_EQ(clipLibraryAsset({plain, std::nullopt}).sourceLabel, "Clipboard history");
   EXPECT_EQ(clipLibraryAsset({plain, std::nullopt}).icon, "clipboard");

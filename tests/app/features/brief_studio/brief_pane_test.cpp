@@ -2,6 +2,7 @@
 // drops that need a key, collapse, delete, the media notice, fields kept in
 // step with the stored section, and the notebook review half a second after
 // the last change, also against the real engine.
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "core/state/undo_state.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/elided_line_edit.h"
 #include "features/brief_studio/presentation/widgets/brief_drag_data.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 
@@ -157,6 +159,70 @@ TEST_F(BriefPaneTest, CardsCollapseDeleteAndShowWhereTheirTextCameFrom) {
   cardAt(1)->deleteButton()->click();
   waitForComposer(4);
   EXPECT_EQ(undoProvider(*container).state().undoStack.last().label, "Delete Section");
+}
+
+TEST_F(BriefPaneTest, ALongSectionTitleEndsInAnEllipsisInsideTheCardAndReadsWholeWhileEdited) {
+  const QString id = await(repo().createDocument());
+  const QString title =
+      QStringLiteral("Clip 1: Escalation notes from the quarterly infrastructure review of the storage cluster");
+  await(repo().createBlock(id, BriefSectionType::context, title, "Body", OrderedJson::object(), 0));
+  open(id);
+  waitForComposer(1);
+  BriefSectionCard* card = cardAt(0);
+  ElidedLineEdit* field = card->titleField();
+  ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->width() > 0; }));
+  QApplication::setActiveWindow(page.get());
+  card->contentField()->setFocus();
+  QCoreApplication::processEvents();
+
+  EXPECT_TRUE(card->face().contains(field->geometry()));
+  ASSERT_TRUE(field->isElided());
+  EXPECT_TRUE(field->shownText().endsWith(QChar(0x2026)));
+  EXPECT_GE(field->shownText().size(), 19) << "room for about eighteen characters";
+  EXPECT_EQ(field->toolTip(), title);
+
+  field->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(field->shownText(), title);
+  EXPECT_EQ(field->text(), title);
+}
+
+// From a roomy pane down to a narrow one, the header's controls stay on the
+// card side by side: the source kind goes first, then the type badge keeps only
+// its icon, and the title keeps about eighteen characters while it can.
+TEST_F(BriefPaneTest, TheCardsHeaderFitsEveryWidthWithoutCuttingAControl) {
+  const QString id = await(repo().createDocument());
+  await(repo().createBlock(id, BriefSectionType::context, "Grid-scale solar storage in 2024 and beyond", "Body",
+                           {{"sourceKind", "web_discovery"}}, 0));
+  BriefSectionCard card(*container, stored(id)[0], {});
+  card.show();
+  const int eighteen = card.titleField()->fontMetrics().averageCharWidth() * 18;
+  for (const int width : {700, 520, 440, 380, 320, 260, 230}) {
+    card.resize(width, 400);
+    QCoreApplication::processEvents();
+    QList<QWidget*> row{card.dragHandle(), card.typeBadge(), card.titleField(), card.collapseButton(),
+                        card.deleteButton()};
+    if (card.sourceKindLabel()->isVisibleTo(&card)) row.insert(3, card.sourceKindLabel());
+    for (int i = 0; i < row.size(); ++i) {
+      EXPECT_TRUE(card.face().contains(row[i]->geometry())) << width << " " << row[i]->objectName().toStdString();
+      if (i > 0) {
+        EXPECT_LE(row[i - 1]->geometry().right(), row[i]->geometry().left()) << width;
+      }
+    }
+    if (!card.typeBadge()->isCompact()) {
+      EXPECT_GE(card.titleField()->width(), eighteen) << width;
+    }
+    if (card.sourceKindLabel()->isVisibleTo(&card)) {
+      EXPECT_GE(card.titleField()->width(), eighteen) << width;
+      EXPECT_FALSE(card.typeBadge()->isCompact()) << width << ": the source kind gives way before the badge's label";
+    }
+  }
+  EXPECT_TRUE(card.typeBadge()->isCompact()) << "at the narrowest width only the badge's icon is left";
+  EXPECT_EQ(card.typeBadge()->toolTip(), "Background");
+  card.resize(700, 400);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(card.typeBadge()->isCompact());
+  EXPECT_TRUE(card.sourceKindLabel()->isVisibleTo(&card));
 }
 
 TEST_F(BriefPaneTest, FieldsTakeStoredChangesButLeaveTheUsersOwnEchoAlone) {

@@ -159,7 +159,7 @@ TEST_F(BriefStudioScreenTest, TheBarCountsSectionsAndFillInsAndReportsCompactSav
 
   await(repo().createBlock(id, BriefSectionType::context, "Loose", kLooseSample, {}));
   waitForComposer(1);
-  EXPECT_EQ(bar().sectionsPill()->text(), "1 sections");
+  EXPECT_EQ(bar().sectionsPill()->text(), "1 section");
   EXPECT_EQ(bar().compactChip()->text(), "Compact on export (10 chars saved)");
   bar().compactChip()->click();
   EXPECT_FALSE(controller().state().minifyContext);

@@ -3,11 +3,15 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
 
 #include "app/core/state/history_fixture.h"
 #include "core/state/app_state.h"
 #include "core/state/halvex_dna_settings.h"
 #include "core/theme/korvel_theme_host.h"
+#include "features/triage/presentation/widgets/halvex_dna_settings_controls.h"
+#include "main_layout.h"
 #include "support/application_look_guard.h"
 
 namespace korvel::test {
@@ -40,6 +44,42 @@ TEST_F(MapSettingsViewTest, ClosingReturnsWhereTheViewWasOpenedFrom) {
   views().select(ViewType::dnaSettings);
   view.close();
   EXPECT_EQ(views().state(), ViewType::clipboard);
+}
+
+// From the narrowest content pane to a wide one and back, the word pills end
+// above the add row and no control reaches past the page's right edge.
+TEST_F(MapSettingsViewTest, TheWordPillsStayAboveTheAddRowAtEveryWidth) {
+  QStringList words;
+  for (int i = 0; i < 44; ++i) words << QStringLiteral("exclusion%1").arg(i, 2, 10, QChar('0'));
+  auto& settings = halvexDnaSettingsProvider(*container);
+  settings.setState(settings.state().copyWith({.exclusionLexicon = words}));
+  HalvexDnaSettingsView view(*container);
+  auto* controls = static_cast<HalvexDnaSettingsControls*>(view.findChild<QWidget*>("halvexDnaSettingsControls"));
+  ASSERT_NE(controls, nullptr);
+  view.resize(int(kContentMinWidth), 800);
+  view.show();
+  std::vector<int> widths;
+  for (int width = int(kContentMinWidth); width <= 1200; width += 35) widths.push_back(width);
+  for (int width = 1200; width >= int(kContentMinWidth); width -= 45) widths.push_back(width);
+  for (const int width : widths) {
+    view.resize(width, 800);
+    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
+    const auto box = [&](QWidget* w) { return QRect(w->mapTo(controls, QPoint(0, 0)), w->size()); };
+    const int addRowTop = std::min({box(controls->addField()).top(), box(controls->addButton()).top(),
+                                    box(controls->resetButton()).top(), box(controls->clearButton()).top()});
+    int lowestPill = 0;
+    std::vector<QAbstractButton*> pills = controls->lexiconPills();
+    if (controls->morePill()) pills.push_back(controls->morePill());
+    ASSERT_FALSE(pills.empty());
+    for (QAbstractButton* pill : pills) {
+      lowestPill = std::max(lowestPill, box(pill).bottom());
+      EXPECT_LE(box(pill).right(), controls->width() - 1) << width << " " << pill->text().toStdString();
+    }
+    EXPECT_LT(lowestPill, addRowTop) << "at a width of " << width;
+    EXPECT_LE(box(controls->clearButton()).right(), controls->width() - 1) << width;
+    const QWidget* page = controls->parentWidget();
+    EXPECT_LE(controls->geometry().right(), page->width() - 1) << width;
+  }
 }
 
 TEST_F(MapSettingsViewTest, Screenshots) {

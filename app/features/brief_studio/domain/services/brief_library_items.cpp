@@ -1,5 +1,8 @@
 #include "features/brief_studio/domain/services/brief_library_items.h"
 
+#include "core/utils/clip_own_text.h"
+#include "core/widgets/highlight_text.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -103,10 +106,38 @@ QString compactTitle(const QString& text) {
   return truncateLibraryText(words.mid(0, 4).join(QLatin1Char(' ')), 32);
 }
 
+bool isPlaceholderTag(const QString& tag) {
+  static const QSet<QString> placeholders{"#untagged", "#processing", "#error", "#unknowncontent", "#lowquality"};
+  const QString t = tag.trimmed().toLower();
+  // The kind tags the system gives files ("#MarkdownDocument", "#DataFile")
+  // name a kind, not a subject, and repeat as often as the placeholders.
+  return placeholders.contains(t) || (t.startsWith(u'#') && metadataWords().contains(t.mid(1)));
+}
+
+QString withoutSearchMarks(const QString& snippet) {
+  QString plain;
+  for (const HighlightSpan& span : highlightSpans(snippet)) plain += span.text;
+  return plain;
+}
+
+QString truncateMarkedSnippet(const QString& snippet, int limit) {
+  QString cut = truncateLibraryText(snippet, limit);
+  // A cut inside a marked span leaves its opening marker alone: close it.
+  const qsizetype open = cut.lastIndexOf(QStringLiteral("[["));
+  if (open >= 0 && cut.indexOf(QStringLiteral("]]"), open) < 0) {
+    const bool ellipsis = cut.endsWith(QChar(0x2026));
+    if (ellipsis) cut.chop(1);
+    cut += QStringLiteral("]]");
+    if (ellipsis) cut += QChar(0x2026);
+  }
+  return cut;
+}
+
 QString clipSubjectTitle(const ClipEvent& clip, const QString& content) {
+  // A placeholder tag ("#Untagged") names no subject: the next rule titles the clip.
   const QString tag = trimmedOrEmpty(clip.tag);
   const qsizetype tagLength = userCharacterCount(tag);
-  if (tagLength >= 1 && tagLength <= 36) return truncateLibraryText(tag, 32);
+  if (tagLength >= 1 && tagLength <= 36 && !isPlaceholderTag(tag)) return truncateLibraryText(tag, 32);
 
   const QStringList keywords = decodeBriefJsonList(clip.extractedKeywords.value_or(QString()));
   QStringList present;
@@ -154,7 +185,8 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   asset.section = QStringLiteral("Clips");
   asset.title = clipSubjectTitle(clip, content);
   asset.content = content;
-  asset.preview = clip.contentType + QStringLiteral(" • ") + truncateLibraryText(snippet.isEmpty() ? content : snippet, 110);
+  asset.preview = clip.contentType + QStringLiteral(" • ") +
+                  (snippet.isEmpty() ? truncateLibraryText(content, 110) : truncateMarkedSnippet(snippet, 110));
   if (const std::optional<QString> masked = maskedClipLabel(clip)) {
     // A secret is listed by its kind; dropping it into a brief still brings its text.
     asset.title = *masked;
@@ -171,7 +203,10 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   metadata["sourceApp"] = textOrNull(clip.sourceApp);
   metadata["sourceLabel"] = sourceLabel;
   metadata["sourceUrl"] = textOrNull(url);
-  metadata["snippet"] = isSensitiveClip(clip) ? OrderedJson(nullptr) : textOrNull(result.snippet);
+  // The search marks are for the card only: what a brief keeps (and may
+  // export) is the snippet's plain text.
+  metadata["snippet"] =
+      isSensitiveClip(clip) || !result.snippet ? OrderedJson(nullptr) : OrderedJson(withoutSearchMarks(*result.snippet));
   metadata["description"] =
       clip.generatedSummary ? OrderedJson(clip.generatedSummary->trimmed()) : OrderedJson(nullptr);
   metadata["capturedAt"] = formatIsoLocal(clip.timestamp);

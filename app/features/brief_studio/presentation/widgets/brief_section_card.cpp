@@ -17,6 +17,7 @@
 #include "core/utils/future_watch.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/elided_line_edit.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"
@@ -55,6 +56,15 @@ BriefTypeBadge::BriefTypeBadge(BriefSectionType type, QWidget* parent) : QWidget
 void BriefTypeBadge::setType(BriefSectionType type) {
   if (type == type_) return;
   type_ = type;
+  setToolTip(compact_ ? label(type_) : QString());
+  updateGeometry();
+  update();
+}
+
+void BriefTypeBadge::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  setToolTip(compact_ ? label(type_) : QString());
   updateGeometry();
   update();
 }
@@ -77,11 +87,17 @@ QColor BriefTypeBadge::color(BriefSectionType type) {
   return {};
 }
 
+int BriefTypeBadge::fullWidth() const {
+  QFont f = font();
+  f.setBold(true);
+  return 10 + 16 + 6 + QFontMetrics(f).horizontalAdvance(label(type_)) + 12;
+}
+
 QSize BriefTypeBadge::sizeHint() const {
   QFont f = font();
   f.setBold(true);
-  const QFontMetrics m(f);
-  return {10 + 16 + 6 + m.horizontalAdvance(label(type_)) + 12, std::max(26, m.height() + 10)};
+  const int height = std::max(26, QFontMetrics(f).height() + 10);
+  return {compact_ ? std::max(10 + 16 + 10, height) : fullWidth(), height};
 }
 
 void BriefTypeBadge::paintEvent(QPaintEvent*) {
@@ -94,8 +110,10 @@ void BriefTypeBadge::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(ink, 0.09 * (studioIsDark(this) ? 2 : 1)));
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-  p.drawImage(QRectF(10, (height() - 16) / 2.0, 16, 16),
+  const double iconLeft = compact_ ? (width() - 16) / 2.0 : 10;
+  p.drawImage(QRectF(iconLeft, (height() - 16) / 2.0, 16, 16),
               KorvelIcons::render(BriefSectionTypeX::icon(type_), 16, ink, devicePixelRatioF()));
+  if (compact_) return;
   QFont f = font();
   f.setBold(true);
   p.setFont(f);
@@ -150,7 +168,7 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   handle_->setToolTip(QStringLiteral("Drag to reorder"));
   handle_->installEventFilter(this);
   badge_ = new BriefTypeBadge(section_.type, this);
-  title_ = new QLineEdit(this);
+  title_ = new ElidedLineEdit(this);
   title_->setObjectName(QStringLiteral("sectionTitleField"));
   title_->setPlaceholderText(QStringLiteral("Section title"));
   title_->setFrame(false);
@@ -159,9 +177,8 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   title_->setFont(bold);
   title_->setText(section_.title);
   title_->setCursorPosition(0);
-  // The title keeps room for about eighteen characters; the source kind beside
-  // it gives way first and ends in an ellipsis.
-  title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 18);
+  // Never narrower than a few characters; `fitHeader` keeps it about eighteen wide while the card allows.
+  title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 5);
   sourceKind_ = new ElidedLabel(this);
   sourceKind_->setObjectName(QStringLiteral("sourceKind"));
   sourceKind_->setFont(smallerFont(font(), 2));
@@ -248,8 +265,9 @@ void BriefSectionCard::setSection(const BriefSectionModel& section) {
 void BriefSectionCard::applySection() {
   badge_->setType(section_.type);
   const QString kind = metadataText(section_, brief_metadata::sourceKind);
-  static_cast<ElidedLabel*>(sourceKind_)->setFullText(QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')));
-  sourceKind_->setVisible(!kind.isEmpty());
+  sourceKindText_ = QString(kind).replace(QLatin1Char('_'), QLatin1Char(' '));
+  static_cast<ElidedLabel*>(sourceKind_)->setFullText(sourceKindText_);
+  fitHeader();
 
   const bool collapsed = section_.isCollapsed;
   collapse_->setIconKey(collapsed ? QStringLiteral("chevron_down") : QStringLiteral("chevron_up"));
@@ -304,6 +322,27 @@ void BriefSectionCard::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   const QColor fill = palette().color(QPalette::Base);
   paintSoftCard(p, QRectF(face().adjusted(0, 0, -1, -1)), kCardRadius, fill, colors.hairline.color);
+}
+
+void BriefSectionCard::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  fitHeader();
+}
+
+void BriefSectionCard::fitHeader() {
+  const int spacing = 8;
+  const QMargins margins = layout()->contentsMargins();
+  // Everything in the row but the badge, the title and the source kind, with the gaps between the five.
+  const int fixed = margins.left() + margins.right() + handle_->sizeHint().width() + collapse_->sizeHint().width() +
+                    delete_->sizeHint().width() + 4 * spacing;
+  const int titleRoom = title_->fontMetrics().averageCharWidth() * 18;
+  badge_->setCompact(fixed + badge_->fullWidth() + titleRoom > width());
+  // The source kind takes what is left beside the whole badge and a title of that room, or goes.
+  const int left = width() - fixed - badge_->sizeHint().width() - titleRoom - spacing;
+  const bool kindFits = !sourceKindText_.isEmpty() && !badge_->isCompact() &&
+                        left >= sourceKind_->fontMetrics().horizontalAdvance(QStringLiteral("w\u2026"));
+  sourceKind_->setMaximumWidth(std::max(0, left));
+  sourceKind_->setVisible(kindFits);
 }
 
 void BriefSectionCard::changeEvent(QEvent* event) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/widgets/elided_line_edit.h"
 #include "features/brief_studio/domain/models/brief_studio_models.h"
 
 class QLabel;
@@ -28,12 +29,17 @@ class StudioIconButton;
 class TimerHandle;
 
 // The section type as a tinted pill: icon and label in the type's colour.
+// Compact, it shows the icon alone (the label stays its tooltip).
 class BriefTypeBadge : public QWidget {
   Q_OBJECT
  public:
   explicit BriefTypeBadge(BriefSectionType type, QWidget* parent = nullptr);
   void setType(BriefSectionType type);
   BriefSectionType type() const { return type_; }
+  void setCompact(bool compact);
+  bool isCompact() const { return compact_; }
+  // The width with the label shown.
+  int fullWidth() const;
   // "Framing", "Background", "Directive".
   static QString label(BriefSectionType type);
   static QColor color(BriefSectionType type);
@@ -46,6 +52,7 @@ class BriefTypeBadge : public QWidget {
 
  private:
   BriefSectionType type_;
+  bool compact_ = false;
 };
 
 // A multi-line field at least `minLines` high that grows with its text
@@ -89,7 +96,7 @@ class BriefSectionCard : public QFrame {
   // selection alone.
   void setSection(const BriefSectionModel& section);
 
-  QLineEdit* titleField() const { return title_; }
+  ElidedLineEdit* titleField() const { return title_; }
   QTextEdit* contentField() const { return content_; }
   QWidget* dragHandle() const { return handle_; }
   StudioIconButton* collapseButton() const { return collapse_; }
@@ -98,6 +105,7 @@ class BriefSectionCard : public QFrame {
   ClampedText* collapsedPreview() const { return preview_; }
   QLabel* mediaNotice() const { return notice_; }
   QLabel* sourceKindLabel() const { return sourceKind_; }
+  BriefTypeBadge* typeBadge() const { return badge_; }
   bool hasPendingReview() const { return static_cast<bool>(review_); }
   // Drops a review not yet sent (the card is leaving the list).
   void cancelReview();
@@ -107,10 +115,15 @@ class BriefSectionCard : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applySection();
+  // Fits the header row to the card's width: the source kind gives way first,
+  // then the type badge keeps only its icon; the title keeps room for about
+  // eighteen characters while the card is wide enough for it.
+  void fitHeader();
   void restyle();
   void onContentChanged();
   void reviewSectionContent(const QString& text);
@@ -125,8 +138,9 @@ class BriefSectionCard : public QFrame {
 
   QWidget* handle_;
   BriefTypeBadge* badge_;
-  QLineEdit* title_;
+  ElidedLineEdit* title_;
   QLabel* sourceKind_;
+  QString sourceKindText_;
   StudioIconButton* collapse_;
   StudioIconButton* delete_;
   ClampedText* preview_;

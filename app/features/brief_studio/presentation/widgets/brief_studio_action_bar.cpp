@@ -10,6 +10,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/elided_line_edit.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/toolbar_menu.h"
@@ -221,7 +222,8 @@ BriefStudioActionBar::BriefStudioActionBar(const QString& title, BriefActionBarC
   auto* flow = new FlowLayout(kGap, controls);
   flow->setCentreLines(true);
 
-  title_ = new QLineEdit(title, controls);
+  title_ = new ElidedLineEdit(controls);
+  title_->setText(title);
   title_->setObjectName(QStringLiteral("briefTitleField"));
   title_->setPlaceholderText(QStringLiteral("Brief title"));
   title_->setAccessibleName(QStringLiteral("Brief title"));
@@ -300,7 +302,7 @@ BriefStudioActionBar::BriefStudioActionBar(const QString& title, BriefActionBarC
   spin_.setInterval(40);
   connect(&spin_, &QTimer::timeout, this, [this] {
     spinAngle_ = (spinAngle_ + 24) % 360;
-    exportPdf_->setIcon(spinnerIcon(spinAngle_, korvelColors(this).accent, devicePixelRatioF()));
+    exportPdf_->setIcon(spinnerIcon(spinAngle_, accentInk(this), devicePixelRatioF()));
   });
   apply();
   refreshIcons();
@@ -314,9 +316,11 @@ void BriefStudioActionBar::setState(const BriefActionBarState& state) {
 }
 
 void BriefStudioActionBar::apply() {
-  sections_->setText(QString::number(state_.sectionCount) + QStringLiteral(" sections"));
+  sections_->setText(QString::number(state_.sectionCount) +
+                     (state_.sectionCount == 1 ? QStringLiteral(" section") : QStringLiteral(" sections")));
   fillIns_->setText(state_.variableCount == 0 ? QStringLiteral("No fill-ins")
-                                               : QString::number(state_.variableCount) + QStringLiteral(" fill-in fields"));
+                    : state_.variableCount == 1 ? QStringLiteral("1 fill-in field")
+                                                : QString::number(state_.variableCount) + QStringLiteral(" fill-in fields"));
   compact_->setChecked(state_.minifyContext);
   compact_->setText(state_.minifyContext
                         ? QStringLiteral("Compact on export (%1 chars saved)").arg(state_.savings)

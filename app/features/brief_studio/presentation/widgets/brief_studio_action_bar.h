@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 
+#include "core/widgets/elided_line_edit.h"
 #include "features/brief_studio/domain/models/brief_studio_models.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
 
@@ -112,7 +113,7 @@ class BriefStudioActionBar : public QWidget {
   void setState(const BriefActionBarState& state);
   const BriefActionBarState& state() const { return state_; }
 
-  QLineEdit* titleField() const { return title_; }
+  ElidedLineEdit* titleField() const { return title_; }
   MetaPill* sectionsPill() const { return sections_; }
   MetaPill* fillInsPill() const { return fillIns_; }
   QPushButton* compactChip() const { return compact_; }
@@ -138,7 +139,7 @@ class BriefStudioActionBar : public QWidget {
   BriefActionBarState state_;
   QWidget* progressBox_;
   QProgressBar* progress_;
-  QLineEdit* title_;
+  ElidedLineEdit* title_;
   MetaPill* sections_;
   MetaPill* fillIns_;
   QPushButton* compact_;

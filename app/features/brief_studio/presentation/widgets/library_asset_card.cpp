@@ -219,7 +219,8 @@ void AssetCardShell::apply() {
   title_->setVisible(!expanded_);
   ticker_->setText(asset_.title);
   ticker_->setVisible(expanded_);
-  preview_->setText(asset_.preview);
+  // A search snippet shows its matches emphasised, as the history list does.
+  preview_->setMarkedText(asset_.preview, korvelColors(this).accent);
   preview_->setMaxLines(expanded_ ? 3 : 2);
   preview_->setVisible(!asset_.preview.isEmpty());
   content_->setText(asset_.content);

@@ -144,7 +144,7 @@ void ClipDetailPane::showRow(const ClipEvent& clip) {
   back->setObjectName(QStringLiteral("backToMapButton"));
   back->setText(QStringLiteral("Back to Map"));
   back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  back->setIcon(KorvelIcons::glyphIcon(KorvelIcons::data(QStringLiteral("arrow_uturn_left")), colors.accent, 16));
+  back->setIcon(KorvelIcons::glyphIcon(KorvelIcons::data(QStringLiteral("arrow_uturn_left")), accentInk(this), 16));
   back->setAutoRaise(true);
   back->setCursor(Qt::PointingHandCursor);
   ProviderContainer* c = &container_;
@@ -180,7 +180,7 @@ void ClipDetailPane::restyle() {
                               .arg(colors.textSecondary.name(QColor::HexArgb),
                                    withOpacity(colors.textSecondary, 0.12).name(QColor::HexArgb)));
   if (auto* back = findChild<QToolButton*>(QStringLiteral("backToMapButton")))
-    back->setIcon(KorvelIcons::glyphIcon(KorvelIcons::data(QStringLiteral("arrow_uturn_left")), colors.accent, 16));
+    back->setIcon(KorvelIcons::glyphIcon(KorvelIcons::data(QStringLiteral("arrow_uturn_left")), accentInk(this), 16));
 }
 
 void ClipDetailPane::changeEvent(QEvent* event) {

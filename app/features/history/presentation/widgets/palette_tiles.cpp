@@ -234,7 +234,7 @@ SearchResultTile::SearchResultTile(ProviderContainer& container, const ClipSearc
     tag->setFont(pixelFont(font(), 10, QFont::Bold));
     tag->setMaximumWidth(140);
     tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 7px; }")
-                           .arg(colors.accent.name(QColor::HexArgb), withOpacity(colors.accent, 0.12).name(QColor::HexArgb)));
+                           .arg(accentInk(this).name(QColor::HexArgb), withOpacity(colors.accent, 0.12).name(QColor::HexArgb)));
     row->addWidget(tag, 0, Qt::AlignVCenter);
   }
   PaletteTile::setSelected(selected);

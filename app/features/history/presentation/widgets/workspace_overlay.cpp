@@ -174,7 +174,7 @@ void MapMetricPill::paintEvent(QPaintEvent*) {
                 KorvelIcons::render(icon_, iconSize, ink, devicePixelRatioF()));
   } else {
     p.drawImage(QRectF(body.left() + 13, body.center().y() - iconSize / 2, iconSize, iconSize),
-                KorvelIcons::render(icon_, iconSize, action_ ? colors.accent : ink, devicePixelRatioF()));
+                KorvelIcons::render(icon_, iconSize, action_ ? accentInk(this) : ink, devicePixelRatioF()));
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(body.left() + 13 + iconSize + 8, body.top(), body.width() - 13 - iconSize - 8, body.height()),
@@ -385,7 +385,7 @@ void WorkspaceOverlay::showInstructionsDialog() {
   for (const char* text : kLines) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(KorvelIcons::icon(QStringLiteral("check_circle"), 16, colors.accent, dialog), 0, Qt::AlignTop);
+    row->addWidget(KorvelIcons::icon(QStringLiteral("check_circle"), 16, accentInk(dialog), dialog), 0, Qt::AlignTop);
     auto* label = inkLabel(QString::fromUtf8(text), dialog->font(), colors.textPrimary, dialog);
     label->setWordWrap(true);
     row->addWidget(label, 1);

@@ -101,7 +101,12 @@ std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, co
   const QString normalized = normalizeEnginePath(path);
   if (normalized.isEmpty()) return std::nullopt;
   NativeBinaryBridge bridge(engine);
-  if (subtype == QLatin1String("file_text")) return readTextStreaming(normalized);
+  // Markdown, JSON and subtitles are text; a file of no known kind is read
+  // as text when it is UTF-8 without NUL characters.
+  if (subtype == QLatin1String("file_text") || subtype == QLatin1String("file_markdown") ||
+      subtype == QLatin1String("file_json") || subtype == QLatin1String("file_subtitle"))
+    return readTextStreaming(normalized);
+  if (subtype == QLatin1String("file_unknown")) return readIfPlainText(normalized);
   if (subtype == QLatin1String("file_code")) return extractCode(normalized, engine);
   if (subtype == QLatin1String("file_data")) return readDataStreaming(normalized);
   if (subtype == QLatin1String("file_doc")) return extractDocument(bridge, normalized);

@@ -79,6 +79,16 @@ std::optional<QString> readTextStreaming(const QString& path) {
   return readLines(path, std::numeric_limits<int>::max(), kMaxExtractedChars, false);
 }
 
+std::optional<QString> readIfPlainText(const QString& path) {
+  std::optional<QString> text = readTextStreaming(path);
+  if (!text) return std::nullopt;
+  for (const QChar c : *text) {
+    const char16_t u = c.unicode();
+    if (u == 0 || (u < 0x20 && u != '\n' && u != '\t' && u != '\r' && u != '\f')) return std::nullopt;
+  }
+  return text;
+}
+
 std::optional<QString> readDataStreaming(const QString& path) {
   std::optional<QString> text = readLines(path, kMaxDataLines, kMaxDataReadChars, true);
   if (text && text->size() > kMaxExtractedChars) text->truncate(kMaxExtractedChars);

@@ -20,6 +20,9 @@ inline constexpr int kMaxDataReadChars = 4194304;
 // the limit was reached. None for an empty file, a file that is not a
 // regular file, malformed UTF-8 or a read error.
 std::optional<QString> readTextStreaming(const QString& path);
+// The same for a file of no known kind: none unless it is UTF-8 text
+// without NUL or other control characters (tabs, line and page ends pass).
+std::optional<QString> readIfPlainText(const QString& path);
 
 // As above, but at most 5,000 lines and until 4,194,304 code units; the
 // result is cut to its first 50,000. An empty file gives the empty text.

@@ -51,6 +51,7 @@ class Recognizer {
     api_.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     api_.SetSourceResolution(dpi);
     std::unique_ptr<char[]> text(api_.GetUTF8Text());
+    const int confidence = api_.MeanTextConf();
     api_.Clear();
     if (!text) return QString();
     QStringList lines;
@@ -58,7 +59,9 @@ class Recognizer {
       const QString trimmed = line.trimmed();
       if (!trimmed.isEmpty()) lines << trimmed;
     }
-    return lines.join(QLatin1Char('\n'));
+    // Specks and textures read as a letter or two are no text.
+    const QString joined = lines.join(QLatin1Char('\n'));
+    return NativeOcrService::isReadableText(joined, confidence) ? joined : QString();
   }
 
  private:

@@ -61,4 +61,17 @@ QFuture<std::optional<QString>> NativeOcrService::extractTextFromFile(const QStr
   return QtConcurrent::run([path] { return recognizeFile(path); });
 }
 
+bool NativeOcrService::isReadableText(const QString& text, int meanConfidence) {
+  if (meanConfidence < kMinConfidence) return false;
+  int characters = 0;
+  bool letterPair = false;
+  QChar previous;
+  for (const QChar c : text) {
+    if (c.isLetterOrNumber()) ++characters;
+    if (c.isLetter() && previous.isLetter()) letterPair = true;
+    previous = c;
+  }
+  return letterPair && characters >= kMinWordCharacters;
+}
+
 }  // namespace korvel

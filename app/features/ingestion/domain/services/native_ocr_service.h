@@ -24,6 +24,14 @@ class NativeOcrService {
   // The same on the calling thread (a worker: a page takes about a second).
   static std::optional<QString> recognizeFile(const QString& path);
 
+  // Whether what the recogniser read is text rather than noise (a speck read
+  // as "O", a texture as "._"): a mean word confidence of at least
+  // kMinConfidence (0 to 100) and at least kMinWordCharacters letters or
+  // digits, two of them letters side by side.
+  static constexpr int kMinConfidence = 50;
+  static constexpr int kMinWordCharacters = 3;
+  static bool isReadableText(const QString& text, int meanConfidence);
+
   // Reads the text of an existing image or PDF file, untrimmed. The companion
   // library fills this slot from its file-level initialiser.
   using Recognizer = std::function<QString(const QString& path)>;

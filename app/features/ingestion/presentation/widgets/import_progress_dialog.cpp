@@ -80,7 +80,7 @@ ImportProgressDialog::ImportProgressDialog(ImportService& service, QList<ImportJ
   line_->setObjectName("monitorLine");
   activeMessage_ = new QLabel(this);
   activeMessage_->setObjectName("monitorActiveMessage");
-  activeMessage_->setStyleSheet("color: " + korvelColors(parent).accent.name(QColor::HexRgb) + ";");
+  activeMessage_->setStyleSheet("color: " + accentInk(parent).name(QColor::HexRgb) + ";");
   activeMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   spinner_ = new BusySpinner(this);
   spinner_->setObjectName("monitorSpinner");

@@ -367,7 +367,7 @@ void MultiFileDropDialog::rebuildBulkMenu() {
 QMenu* MultiFileDropDialog::makeTargetMenu(int row) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("fileTargetMenu"));
-  menu->addAction(tintedIcon(QStringLiteral("inbox"), korvelColors(this).accent), QStringLiteral("Add to Inbox"), this,
+  menu->addAction(tintedIcon(QStringLiteral("inbox"), accentInk(this)), QStringLiteral("Add to Inbox"), this,
                   [this, row] { setTarget(row, std::nullopt); });
   for (const Collection& folder : folders_) {
     const qint64 id = folder.id;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 
@@ -167,7 +168,7 @@ void DropFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawEllipse(QRectF(x, cy - kDotSize / 2.0, kDotSize, kDotSize));
     x += kDotSize + 6;
   } else {
-    painter->drawImage(QRectF(x, cy - 7, 14, 14), KorvelIcons::render(QStringLiteral("inbox"), 14, colors_.accent, ratio));
+    painter->drawImage(QRectF(x, cy - 7, 14, 14), KorvelIcons::render(QStringLiteral("inbox"), 14, readableOnAll(colors_.accent, {colors_.background, colors_.panel}), ratio));
     x += 14 + 6;
   }
   const QFont pillFont = smallFont(option.font, 12, QFont::DemiBold);

@@ -33,7 +33,7 @@ class GlyphTile : public QWidget {
     p.setBrush(withOpacity(accent, 0.12));
     p.drawRoundedRect(QRectF(rect()), 12, 12);
     p.drawImage(QRectF(10, 10, 24, 24),
-                KorvelIcons::renderGlyph(KorvelIcons::data(key_), 24, accent, devicePixelRatioF()));
+                KorvelIcons::renderGlyph(KorvelIcons::data(key_), 24, accentInk(this), devicePixelRatioF()));
   }
 
  private:

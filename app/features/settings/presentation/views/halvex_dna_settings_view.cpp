@@ -1,5 +1,6 @@
 #include "features/settings/presentation/views/halvex_dna_settings_view.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,7 +22,14 @@ HalvexDnaSettingsView::HalvexDnaSettingsView(ProviderContainer& container, QWidg
   column->addSpacing(24);
   controls_ = new HalvexDnaSettingsControls(container, page);
   controls_->setMaximumWidth(720);
-  column->addWidget(controls_);
+  // In a row, not straight in the column: a column measures the height of a
+  // capped child at its own full width, so on a wide page the pills' lines
+  // got less room than they take at the capped width.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(controls_, 1);
+  row->addStretch(0);
+  column->addLayout(row);
   column->addStretch(1);
   outer->addWidget(frosted.scroll);
 

@@ -9,6 +9,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -28,7 +29,7 @@ class IconTile : public QWidget {
     p.setPen(QPen(withOpacity(accent, 0.28), 1));
     p.setBrush(withOpacity(accent, 0.14));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.drawImage(QRectF(8, 8, 18, 18), KorvelIcons::render(key_, 18, accent, devicePixelRatioF()));
+    p.drawImage(QRectF(8, 8, 18, 18), KorvelIcons::render(key_, 18, accentInk(this), devicePixelRatioF()));
   }
 
  private:
@@ -225,10 +226,11 @@ void RouteBadge::paintEvent(QPaintEvent*) {
   p.setBrush(withOpacity(accent, 0.08));
   p.drawRoundedRect(badge, 6, 6);
   p.setFont(labelFont());
-  p.setPen(accent);
+  const QColor ink = accentInk(this);
+  p.setPen(ink);
   p.drawText(badge, Qt::AlignCenter, label_);
   p.drawImage(QRectF(textWidth + 6, (height() - 14) / 2.0, 14, 14),
-              KorvelIcons::render(QStringLiteral("chevron_right"), 14, accent, devicePixelRatioF()));
+              KorvelIcons::render(QStringLiteral("chevron_right"), 14, ink, devicePixelRatioF()));
 }
 
 // ---- SettingsActionButton ----
@@ -405,11 +407,18 @@ void LimitModeButton::paintEvent(QPaintEvent*) {
   f.setPixelSize(11);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(selected_ ? color : withOpacity(palette().color(QPalette::WindowText), 0.75));
+  // A selected label reads on its tint over the card.
+  const KorvelColors colors = korvelColors(this);
+  const double tint = 0.04 + 0.2 * strength_;
+  const QColor selectedInk =
+      readableOnAll(color, {lerpColor(colors.background, color, tint), lerpColor(colors.panel, color, tint)});
+  p.setPen(selected_ ? selectedInk : withOpacity(palette().color(QPalette::WindowText), 0.75));
   p.drawText(box, Qt::AlignCenter, text());
 }
 
 // ---- SettingsDangerButton ----
+
+QColor settingsDangerFill() { return readableOnAll(kSettingsDangerRed, {QColor(Qt::white)}); }
 
 SettingsDangerButton::SettingsDangerButton(const QString& label, const QString& iconKey, bool filled, QWidget* parent)
     : QAbstractButton(parent), iconKey_(iconKey), filled_(filled) {
@@ -444,9 +453,14 @@ void SettingsDangerButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const bool dim = !isEnabled() && !busy_;
-  QColor fill = filled_ ? kSettingsDangerRed : withOpacity(kSettingsDangerRed, underMouse() ? 0.16 : 0.1);
-  if (filled_ && (underMouse() || isDown()) && isEnabled()) fill = kSettingsDangerRed.darker(110);
-  if (busy_ && filled_) fill = withOpacity(kSettingsDangerRed, 0.7);
+  // The filled face is the red shade under which white reads; the outlined
+  // label is the red shade that reads on its tint over the card.
+  const KorvelColors colors = korvelColors(this);
+  const QColor solid = settingsDangerFill();
+  const double tint = underMouse() ? 0.16 : 0.1;
+  QColor fill = filled_ ? solid : withOpacity(kSettingsDangerRed, tint);
+  if (filled_ && (underMouse() || isDown()) && isEnabled()) fill = solid.darker(110);
+  if (busy_ && filled_) fill = withOpacity(solid, 0.7);
   p.setOpacity(dim ? 0.5 : 1.0);
   p.setPen(filled_ ? Qt::NoPen : QPen(withOpacity(kSettingsDangerRed, 0.35), 1));
   p.setBrush(fill);
@@ -456,7 +470,9 @@ void SettingsDangerButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
   }
-  const QColor ink = filled_ ? QColor(Qt::white) : kSettingsDangerRed;
+  const QColor ink = filled_ ? QColor(Qt::white)
+                            : readableOnAll(kSettingsDangerRed, {lerpColor(colors.background, kSettingsDangerRed, tint),
+                                                                 lerpColor(colors.panel, kSettingsDangerRed, tint)});
   QFont f = font();
   f.setPixelSize(13);
   f.setWeight(QFont::Black);

@@ -19,6 +19,8 @@ namespace korvel {
 
 // The red of destructive actions.
 inline const QColor kSettingsDangerRed{0xE5, 0x39, 0x35};
+// The danger red as a button's face: the shade under which white text reads.
+QColor settingsDangerFill();
 
 // A label drawn in a palette role, so it follows theme switches:
 // WindowText, PlaceholderText (muted), Highlight (primary), BrightText (error).

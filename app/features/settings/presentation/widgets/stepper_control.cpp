@@ -30,7 +30,7 @@ class StepButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = isEnabled() ? korvelColors(this).accent
+    const QColor color = isEnabled() ? accentInk(this)
                                      : withOpacity(palette().color(QPalette::WindowText), 0.25);
     if (isEnabled() && (underMouse() || hasFocus())) {
       p.setPen(Qt::NoPen);

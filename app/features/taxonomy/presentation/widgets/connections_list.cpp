@@ -12,6 +12,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -78,7 +79,7 @@ class ConnectionRowDelegate : public QStyledItemDelegate {
     }
     const qreal dpr = p->device()->devicePixelRatioF();
     const QRect icon(row.left() + 8, row.center().y() - kIcon / 2 + 1, kIcon, kIcon);
-    p->drawImage(icon, KorvelIcons::render(QStringLiteral("dna"), kIcon, colors.accent, dpr));
+    p->drawImage(icon, KorvelIcons::render(QStringLiteral("dna"), kIcon, readableOnAll(colors.accent, {colors.background, colors.panel}), dpr));
 
     const QRect button = deleteRect(row);
     const QString score = similarityText(c.similarity);

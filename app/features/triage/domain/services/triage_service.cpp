@@ -1,5 +1,7 @@
 #include "features/triage/domain/services/triage_service.h"
 
+#include "core/utils/clip_own_text.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QPromise>
@@ -108,7 +110,7 @@ QString TriageService::encodeClips(const std::vector<ClipEvent>& clips) {
   for (const ClipEvent& clip : clips) {
     OrderedJson item = OrderedJson::object();
     item["id"] = clip.id;
-    item["payload"] = clip.articleText ? *clip.articleText : clip.payload;
+    item["payload"] = clipOwnText(clip);
     item["contentType"] = clip.contentType;
     list.push_back(std::move(item));
   }

@@ -1,5 +1,8 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
+#include "core/services/summarizer_engine_stopwords.h"
+#include "core/utils/clip_own_text.h"
+
 #include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
@@ -36,10 +39,13 @@ const QString kPreparing = QStringLiteral("Preparing search context\u2026");
 const QString kAnalyzing = QStringLiteral("Analyzing your graph for discovery seeds\u2026");
 const QString kNoContent = QStringLiteral("No content ingested yet. Ingest some clips first!");
 
+// The short list of the map's own, and the English stop words the
+// summarizer knows ("will", "would", "these"): words that say nothing of a
+// subject make no discovery query.
 bool isStopWord(const QString& word) {
   static const QSet<QString> words{"the", "is",  "at", "which", "and",  "a",    "an",   "of",   "to",  "in",
                                    "for", "on",  "with", "as",  "that", "this", "from", "was",  "are"};
-  return words.contains(word);
+  return words.contains(word) || StopwordLists::forLanguage(QStringLiteral("en")).contains(word);
 }
 
 // The newest clips by capture time, archived ones included.
@@ -263,7 +269,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
   QString word;
   word.reserve(64);
   const auto countWord = [&] {
-    if (word.size() >= 4 && !isStopWord(word)) {
+    if (word.size() >= 4 && !isStopWord(word) && !metadataWords().contains(word)) {
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));
@@ -281,7 +287,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
     // letter lower-cases to more than one character (U+0130, to "i" and a
     // combining dot that is deleted), so lowering character by character
     // gives the same words.
-    const QString& text = clip.articleText ? *clip.articleText : clip.payload;
+    const QString text = withoutPathsAndLinks(clipOwnText(clip));
     for (const QChar c : text) {
       char16_t u = c.unicode();
       if (u >= 'A' && u <= 'Z') {

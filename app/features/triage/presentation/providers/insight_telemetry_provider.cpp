@@ -59,7 +59,9 @@ std::optional<InsightPatternSummary> routineFocusPattern(const std::vector<Nudge
   routine.replace(QLatin1Char('_'), QLatin1Char(' '));
   return InsightPatternSummary{
       QStringLiteral("Routine focus: ") + routine,
-      QString::number(top->second) + QStringLiteral(" active nudges currently come from this workflow path."),
+      top->second == 1 ? QStringLiteral("1 active nudge currently comes from this workflow path.")
+                       : QString::number(top->second) +
+                             QStringLiteral(" active nudges currently come from this workflow path."),
       std::clamp(double(top->second) / double(nudges.size()), 0.3, 0.9)};
 }
 

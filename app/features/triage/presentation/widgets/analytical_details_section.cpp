@@ -306,7 +306,7 @@ void SimilarClipItem::refresh() {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(8, 6, 8, 6);
   line->setSpacing(8);
-  line->addWidget(KorvelIcons::icon(QStringLiteral("url"), 14, look.primary, row));
+  line->addWidget(KorvelIcons::icon(QStringLiteral("url"), 14, legibleOn(look.primary, look.colors.panel, 4.5), row));
   auto* title = new ElidedLabel(row);
   title->setObjectName(QStringLiteral("similarClipTitle"));
   title->setFullText(*this->title());

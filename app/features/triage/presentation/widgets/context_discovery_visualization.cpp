@@ -324,7 +324,7 @@ void HalvexLoadingState::paintEvent(QPaintEvent*) {
   const double angle = spin_->currentValue().isValid() ? spin_->currentValue().toDouble() : 0.0;
   p.drawArc(ring.adjusted(1.5, 1.5, -1.5, -1.5), int(-angle * 16), 100 * 16);
   const qreal dpr = devicePixelRatioF();
-  const QImage hub = KorvelIcons::render(QStringLiteral("hub"), 22, colors.accent, dpr);
+  const QImage hub = KorvelIcons::render(QStringLiteral("hub"), 22, accentInk(this), dpr);
   p.drawImage(QRectF(centre - QPointF(11, 11), QSizeF(22, 22)), hub);
   QFont caption = font();
   caption.setPixelSize(11);

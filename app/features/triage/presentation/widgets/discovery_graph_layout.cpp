@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,13 +13,25 @@ DiscoveryGraphLayout layoutDiscoveryGraph(const std::vector<HalvexConnection>& r
   DiscoveryGraphLayout layout;
   const bool filter = settings.wordTagMode == HalvexWordTagMode::filterLanguageAdaptors;
   const QSet<QString> excluded(settings.exclusionLexicon.begin(), settings.exclusionLexicon.end());
-  QStringList terms;
-  QSet<QString> seen;
+  std::vector<const HalvexConnection*> kept;
   for (const HalvexConnection& row : rows) {
     const QString a = row.termA.trimmed().toLower();
     const QString b = row.termB.trimmed().toLower();
     if (filter && (excluded.contains(a) || excluded.contains(b))) continue;
     if (a.size() < 2 || b.size() < 2) continue;
+    kept.push_back(&row);
+  }
+  if (kept.size() > size_t(kMaxDiscoveryGraphLinks)) {
+    std::vector<const HalvexConnection*> strongest = kept;
+    std::stable_sort(strongest.begin(), strongest.end(),
+                     [](const HalvexConnection* x, const HalvexConnection* y) { return x->similarity > y->similarity; });
+    const QSet<const HalvexConnection*> chosen(strongest.begin(), strongest.begin() + kMaxDiscoveryGraphLinks);
+    std::erase_if(kept, [&](const HalvexConnection* row) { return !chosen.contains(row); });
+  }
+  QStringList terms;
+  QSet<QString> seen;
+  for (const HalvexConnection* link : kept) {
+    const HalvexConnection& row = *link;
     for (const QString& term : {row.termA, row.termB}) {
       if (seen.contains(term)) continue;
       seen.insert(term);

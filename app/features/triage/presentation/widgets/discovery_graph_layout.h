@@ -29,8 +29,14 @@ struct DiscoveryGraphLayout {
   std::vector<DiscoveryGraphEdge> edges;
 };
 
-// Nodes and edges of `rows` under `settings`; `uniform` gives numbers in
-// [0, 1) for the places (x in [100, 700), then y in [100, 500), per term).
+// A library's vocabulary links far more terms than a 600-pixel panel can
+// show legibly: the graph draws its strongest links only.
+inline constexpr int kMaxDiscoveryGraphLinks = 30;
+
+// Nodes and edges of `rows` under `settings`: of the connections kept, the
+// kMaxDiscoveryGraphLinks strongest, in the order of `rows` (ties go to the
+// earlier row); `uniform` gives numbers in [0, 1) for the places (x in
+// [100, 700), then y in [100, 500), per term).
 DiscoveryGraphLayout layoutDiscoveryGraph(const std::vector<HalvexConnection>& rows, const HalvexDnaSettings& settings,
                                           const std::function<double()>& uniform);
 

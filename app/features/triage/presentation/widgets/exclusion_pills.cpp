@@ -5,6 +5,8 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
+#include "features/triage/presentation/widgets/detail_look.h"
 
 namespace korvel {
 
@@ -77,15 +79,18 @@ QSize MorePill::sizeHint() const {
 void MorePill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor accent = korvelColors(this).accent;
+  const KorvelColors colors = korvelColors(this);
+  const QColor accent = colors.accent;
+  const QColor fill = withOpacity(accent, underMouse() ? 0.2 : 0.12);
   const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(withOpacity(accent, 0.7), 1));
-  p.setBrush(withOpacity(accent, underMouse() ? 0.2 : 0.12));
+  p.setBrush(fill);
   p.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
   QFont bold = font();
   bold.setWeight(QFont::DemiBold);
   p.setFont(bold);
-  p.setPen(accent);
+  // The label reads on the pill's tint over the page.
+  p.setPen(readableOnAll(accent, {composite(fill, colors.background), composite(fill, colors.panel)}));
   p.drawText(rect(), Qt::AlignCenter, text());
   paintFocus(p, this, shape);
 }
@@ -120,7 +125,7 @@ void IconPillButton::paintEvent(QPaintEvent*) {
   p.setBrush(withOpacity(colors.accent, hovered_ || isDown() ? 0.18 : 0.08));
   p.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
   const QRectF icon((width() - 15) / 2.0, (height() - 15) / 2.0, 15, 15);
-  p.drawImage(icon, KorvelIcons::render(iconKey_, 15, colors.accent, devicePixelRatioF()));
+  p.drawImage(icon, KorvelIcons::render(iconKey_, 15, accentInk(this), devicePixelRatioF()));
   paintFocus(p, this, shape);
 }
 

@@ -116,7 +116,7 @@ QString HubSectionHeader::subtitle() const { return subtitle_ ? subtitle_->text(
 void HubSectionHeader::applyLook() {
   const DetailLook look = DetailLook::of(this);
   const QColor ink = accentInk(this, look);
-  icon_->setColor(look.colors.accent);
+  icon_->setColor(ink);
   setColor(title_, look.text);
   badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 7px;")
                             .arg(cssColor(ink), cssColor(withOpacity(look.colors.accent, 0.14))));

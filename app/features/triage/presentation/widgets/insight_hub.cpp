@@ -64,7 +64,8 @@ bool HubTitleBar::isGlowing() const { return glow_->isRunning(); }
 void HubTitleBar::tintButton() {
   const DetailLook look = DetailLook::of(this);
   const bool visible = nudgeVisibilityProvider(container_).state();
-  const QColor color = visible ? look.colors.accent : withOpacity(look.text, 0.38);
+  const QColor color = visible ? legibleOn(look.colors.accent, palette().color(QPalette::Window), 4.5)
+                              : withOpacity(look.text, 0.38);
   alerts_->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("lightbulb"), 20, color, 2.0))));
   alerts_->setProperty("alertsOn", visible);
 }

@@ -28,6 +28,7 @@
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/ui_task.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
@@ -362,8 +363,10 @@ void NudgeCard::applyLook() {
   const qreal ratio = devicePixelRatioF();
   iconBadge_->setStyleSheet(
       QStringLiteral("background: %1; border-radius: 18px;").arg(cssColor(withOpacity(kind, 0.16))));
-  QPixmap icon = QPixmap::fromImage(
-      KorvelIcons::render(iconBadge_->property("iconKey").toString(), 18, kind, ratio));
+  // The routine's icon stands out from its tinted disc at an icon's contrast.
+  const QColor discBehind = composite(withOpacity(kind, 0.16), fill);
+  QPixmap icon = QPixmap::fromImage(KorvelIcons::render(iconBadge_->property("iconKey").toString(), 18,
+                                                        legibleOn(kind, discBehind, kIconContrast), ratio));
   icon.setDevicePixelRatio(ratio);
   iconBadge_->setPixmap(icon);
   atomLabel_->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(cssColor(look.text)));
@@ -497,7 +500,11 @@ void NudgeCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double slide = kSlide * (1.0 - entry_);
-  QRectF card = QRectF(rect()).marginsRemoved(QMarginsF(margin_)).translated(0, slide);
+  // At rest the card leaves room for its pulse: at its largest it fills the
+  // widget and is never cut at the sides.
+  const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));
+  const QSizeF rest = outer.size() / kScaleTo;
+  QRectF card = QRectF(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest).translated(0, slide);
   const QPointF centre = card.center();
   painter.translate(centre);
   painter.scale(scale_, scale_);

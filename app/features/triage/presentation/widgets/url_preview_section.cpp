@@ -136,7 +136,7 @@ void UrlPreviewSection::show(const std::optional<UrlMetadataData>& row) {
       const QImage favicon = reader.read();
       const qreal ratio = devicePixelRatioF();
       QPixmap picture = favicon.isNull()
-                            ? QPixmap::fromImage(KorvelIcons::render(QStringLiteral("url"), 16, look.primary, ratio))
+                            ? QPixmap::fromImage(KorvelIcons::render(QStringLiteral("url"), 16, legibleOn(look.primary, look.colors.background, 4.5), ratio))
                             : QPixmap::fromImage(favicon.scaled(QSize(16, 16) * ratio, Qt::KeepAspectRatio,
                                                                 Qt::SmoothTransformation));
       picture.setDevicePixelRatio(ratio);

@@ -67,15 +67,36 @@ TEST_F(SummarizerRoutineTest, SummarisesEachAtomOfTwoOrMoreClips) {
   EXPECT_EQ(output.trace, QStringList{"Summarization synthesized with 1 bridges"});
 }
 
-TEST_F(SummarizerRoutineTest, ClipsWithoutASentenceGetTheStandardHeadline) {
-  const RoutineOutput output = run({atomOf("Bits", {"", "  "}, {"k1", "k2", "k3", "k4", "k5", "k6", "k7"})});
+// A theme of clips with no text of their own (blank text, files known only
+// by their report, links not read) makes no summary nudge.
+TEST_F(SummarizerRoutineTest, ClipsWithoutTextOfTheirOwnGiveNoSummary) {
+  ThematicAtom files = atomOf("Files", {});
+  ClipEvent report = test::makeClip("f1", "/home/ada/Documents/licence.md", "filePath");
+  report.articleText = "Kind: File Markdown document\nName: licence.md\nFormat: MD\nSubtype: file_markdown\n"
+                       "Size: 1 KB\nLocation: /home/ada/Documents/licence.md";
+  files.clips = {report, test::makeClip("f2", "https://www.example.org/a", "url"),
+                 test::makeClip("f3", "/home/ada/Pictures/a.png", "imagePath")};
+  const RoutineOutput output = run({atomOf("Bits", {"", "  "}, {"k1", "k2"}), files});
+  EXPECT_TRUE(output.nudges.empty());
+}
+
+// The headline comes from what a file says, never from its path or report.
+TEST_F(SummarizerRoutineTest, FilesAreSummarisedByTheirText) {
+  ThematicAtom atom = atomOf("Licences", {});
+  ClipEvent read = test::makeClip("r", "/usr/share/doc/orrery/copyright", "filePath");
+  read.articleText = "Permission is granted to copy and distribute this manual under the terms of version 1.3 "
+                     "of the licence. See https://www.example.org/licences/fdl.html for the text";
+  ClipEvent unread = test::makeClip("u", "/usr/share/doc/orrery/changelog.gz", "filePath");
+  atom.clips = {read, unread};
+  const RoutineOutput output = run({atom});
   ASSERT_EQ(output.nudges.size(), 1u);
   const NudgeSummaryBody& body = *output.nudges[0].summaryBody;
-  EXPECT_EQ(body.headline, "Your recent clips are ready to review together.");
-  EXPECT_TRUE(body.keyPoints.isEmpty());
-  EXPECT_EQ(body.keywords, (QStringList{"k1", "k2", "k3", "k4", "k5", "k6"}));
-  EXPECT_EQ(output.nudges[0].metadata->dump(), R"({"bridgePrefix":"","bridgeInsight":""})");
-  EXPECT_EQ(output.trace, QStringList{"Summarization synthesized with 0 bridges"});
+  EXPECT_TRUE(body.headline.startsWith("Permission is granted")) << body.headline.toStdString();
+  for (const QString& point : body.keyPoints) {
+    EXPECT_FALSE(point.startsWith("/")) << point.toStdString();
+    EXPECT_FALSE(point.startsWith("https")) << point.toStdString();
+  }
+  EXPECT_EQ(body.sourceClipIds, (QStringList{"r", "u"}));
 }
 
 TEST_F(SummarizerRoutineTest, TheBridgeInsightNamesTheFirstTwoDistinctKeywords) {

@@ -17,6 +17,8 @@
 #include "core/widgets/elided_label.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
+#include "features/triage/presentation/widgets/accordion_section.h"
+#include "features/triage/presentation/widgets/analytical_details_section.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
@@ -155,6 +157,31 @@ TEST_F(DetailViewTest, OpeningAClipDimsThePausedMapAndBackToMapReturns) {
   EXPECT_TRUE(overlay());
   EXPECT_TRUE(map->config().isInteractive);
   EXPECT_TRUE(eventually([&] { return view().backdrop()->shownOpacity() >= 1.0; }));
+}
+
+// The preview's card is followed by the column's usual gap, as every other
+// section is: no empty band lies between it and the analysis below.
+TEST_F(DetailViewTest, ThePreviewCardIsFollowedByTheColumnsGapOnly) {
+  addClips({{"note", "A short note about the storage cluster and its quarterly review"}});
+  view();
+  selectedClipIdProvider(*container).setState(QString("note"));
+  ASSERT_TRUE(pane());
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() == "detail"; }));
+  auto* preview = pane()->findChild<ArtifactPreviewSection*>();
+  auto* analysis = pane()->findChild<AnalyticalDetailsSection*>();
+  ASSERT_TRUE(preview && analysis);
+  AccordionSection* card = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    card = preview->findChild<AccordionSection*>();
+    return card && card->isVisible() && card->height() > 0;
+  }));
+  const auto* column = qobject_cast<QBoxLayout*>(preview->parentWidget()->layout());
+  ASSERT_NE(column, nullptr);
+  const int cardBottom = card->mapTo(preview->parentWidget(), QPoint(0, card->height())).y();
+  EXPECT_EQ(analysis->geometry().top() - cardBottom, column->spacing());
+  // The section ends where its card does.
+  EXPECT_EQ(preview->geometry().bottom() + 1, cardBottom);
 }
 
 // Every text the pane holds, shown or not: labels, clamped texts and text boxes.

@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -15,10 +18,12 @@
 #include "core/theme/korvel_theme_host.h"
 #include "features/taxonomy/presentation/providers/taxonomy_providers.h"
 #include "features/taxonomy/presentation/widgets/connections_list.h"
+#include "features/taxonomy/presentation/widgets/empty_band.h"
 #include "features/taxonomy/presentation/widgets/keyword_table.h"
 #include "features/taxonomy/presentation/widgets/term_panel.h"
 #include "features/taxonomy/presentation/widgets/text_prompt_dialog.h"
 #include "support/application_look_guard.h"
+#include "support/real_library.h"
 
 namespace korvel::test {
 namespace {
@@ -197,6 +202,85 @@ TEST_F(TaxonomyScreenTest, ScreenshotOfAFilledScreen) {
     }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(root.grab().toImage().save(dir + (dark ? "/taxonomy-dark.png" : "/taxonomy-light.png")));
+  }
+}
+
+// The vocabulary as the analysis records it: real texts enriched one by one
+// fill the table with counted terms and the list with their links, and the
+// user's edits work on those rows.
+// M of a list's caption "Top N of M".
+int totalOf(const PagedList* list) { return list->caption().section(' ', -1).toInt(); }
+
+TEST_F(TaxonomyScreenTest, AfterEnrichmentTheTableCountsRealTermsAndTheListLinksThem) {
+  enrichRealTexts(*container, realLibraryTexts().mid(0, 60));
+  TaxonomyScreen& view = open();
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    return totalOf(view.keywordTable()) > 0 && totalOf(view.connectionsList()) > 0;
+  }));
+  EXPECT_FALSE(view.keywordTable()->emptyBand()->isVisible());
+  EXPECT_FALSE(view.connectionsList()->emptyBand()->isVisible());
+  const std::vector<HalvexKeyword> stored = awaitFuture(db().select<HalvexKeywordsTable>("notebook_id = 'master_corpus'"));
+  EXPECT_GE(stored.size(), 100u);
+  EXPECT_EQ(view.keywordTable()->caption(),
+            QString("Top %1 of %2").arg(std::min<size_t>(80, stored.size())).arg(stored.size()));
+
+  // Most frequent first; a term met in several clips is counted in each.
+  const QAbstractItemModel* rows = view.keywordTable()->table()->model();
+  ASSERT_GE(rows->rowCount(), 2);
+  const auto count = [&](int row) { return rows->index(row, 1).data().toString().toLongLong(); };
+  EXPECT_GE(count(0), 5);
+  EXPECT_GE(count(0), count(1));
+  EXPECT_FALSE(rows->index(0, 0).data().toString().isEmpty());
+
+  // Relations: "term · term   similarity", strongest first.
+  const QAbstractItemModel* links = view.connectionsList()->rows()->model();
+  ASSERT_GE(links->rowCount(), 2);
+  const QString first = links->index(0, 0).data().toString();
+  EXPECT_TRUE(QRegularExpression("^\\S.*  \u00B7  .*\\S   (0|1)\\.\\d\\d$").match(first).hasMatch()) << first.toStdString();
+  const int before = totalOf(view.connectionsList());
+  view.connectionsList()->deleteRow(0);
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    return totalOf(view.connectionsList()) == before - 1;
+  }));
+  awaitFuture(undo().undo());
+  EXPECT_TRUE(eventually([&] {
+    settle();
+    return totalOf(view.connectionsList()) == before;
+  }));
+  // The deleted link is back, as it was.
+  const QStringList pair = first.split(QRegularExpression("\\s+\u00B7\\s+|\\s{3}"));
+  ASSERT_EQ(pair.size(), 3);
+  const auto restored = awaitFuture(db().select<HalvexConnectionsTable>("term_a = ? AND term_b = ?", {pair[0], pair[1]}));
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(QString::number(restored[0].similarity, 'f', 2), pair[2]);
+
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/taxonomy";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  screen.reset();
+  for (bool dark : {false, true}) {
+    ApplicationLookGuard look;
+    QWidget root;
+    root.setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(&root);
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   false);
+    auto* shown = new TaxonomyScreen(*container, &root);
+    shown->setGeometry(0, 0, 1000, 1180);
+    root.resize(1000, 1180);
+    root.show();
+    ASSERT_TRUE(eventually([&] {
+      settle();
+      return shown->profileState() != "loading" && totalOf(shown->keywordTable()) == int(stored.size()) &&
+             totalOf(shown->connectionsList()) == before;
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root.grab().toImage().save(dir + (dark ? "/enriched-dark.png" : "/enriched-light.png")));
+    // The connections list lies below the fold.
+    ASSERT_TRUE(shown->connectionsList()->grab().toImage().save(
+        dir + (dark ? "/enriched-connections-dark.png" : "/enriched-connections-light.png")));
   }
 }
 

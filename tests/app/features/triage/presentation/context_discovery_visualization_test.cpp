@@ -11,6 +11,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "support/application_look_guard.h"
+#include "support/real_library.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 
 namespace korvel::test {
@@ -69,6 +70,24 @@ TEST(DiscoveryGraphLayout, KeepsConnectionsByWordModeAndPlacesTermsInThePanel) {
   const DiscoveryGraphLayout layout = layoutDiscoveryGraph(rows, filtered, [] { return 0.5; });
   EXPECT_EQ(layout.edges[1], (DiscoveryGraphEdge{"solar", "Grid  ", 0.8}));
   EXPECT_EQ(*layout.nodes.find("storage"), QPointF(400, 300));
+}
+
+// A real library links hundreds of terms: only the strongest links are
+// drawn, in the table's order.
+TEST(DiscoveryGraphLayout, ALargeVocabularyShowsItsStrongestLinks) {
+  std::vector<HalvexConnection> rows;
+  for (int i = 0; i < 200; ++i)
+    rows.push_back(link(QString("term%1").arg(i), QString("term%1").arg(i + 1), (i % 7 == 0) ? 0.9 : 0.3));
+  const auto uniform = [] { return 0.5; };
+  const DiscoveryGraphLayout layout = layoutDiscoveryGraph(rows, HalvexDnaSettings{}, uniform);
+  ASSERT_EQ(layout.edges.size(), size_t(kMaxDiscoveryGraphLinks));
+  // The 29 links of weight 0.9 (every seventh), then the first link of 0.3.
+  EXPECT_EQ(layout.edges[0].a, "term0");
+  EXPECT_EQ(layout.edges[1].a, "term1");
+  EXPECT_EQ(layout.edges[2].a, "term7");
+  int strong = 0;
+  for (const DiscoveryGraphEdge& edge : layout.edges) strong += edge.weight > 0.5;
+  EXPECT_EQ(strong, 29);
 }
 
 TEST(DiscoveryGraphLayout, NodesSwayWithinFivePixelsOfTheirPlace) {
@@ -214,6 +233,68 @@ TEST_F(DiscoveryGraphTest, ScreenshotsOfADozenTerms) {
     EXPECT_EQ(graph->layoutData().nodes.size(), 13u);
     const QImage shot = root.grab().toImage();
     ASSERT_TRUE(shot.save(dir + (dark ? "/graph-dark.png" : "/graph-light.png")));
+  }
+}
+
+// The graph of a library the analysis has read: real texts enriched one by
+// one give the links it draws. Each term's pill must be painted, not only
+// laid out, and the panel must hold more than its background.
+TEST_F(DiscoveryGraphTest, TheGraphOfAnEnrichedLibraryIsDrawn) {
+  enrichRealTexts(*container, realLibraryTexts().mid(30, 40));
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/discovery";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  for (bool dark : {false, true}) {
+    ApplicationLookGuard look;
+    QWidget root;
+    root.setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(&root);
+    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                   false);
+    auto* graph = new ContextDiscoveryVisualization(*container, &root);
+    graph->setGeometry(24, 0, 800, 648);
+    root.resize(848, 648);
+    root.show();
+    ASSERT_TRUE(eventually([&] {
+      settle();
+      return graph->mode() == ContextDiscoveryVisualization::Mode::graph;
+    }));
+    ASSERT_GE(graph->layoutData().nodes.size(), 10u);
+    ASSERT_FALSE(graph->layoutData().edges.empty());
+    // Still, so the pills stand where their rectangles say.
+    appForegroundProvider(*container).setState(false);
+    ASSERT_TRUE(eventually([&] { return !graph->isSwaying(); }));
+    settle();
+    const QImage shot = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(dir + (dark ? "/graph-enriched-dark.png" : "/graph-enriched-light.png")));
+    appForegroundProvider(*container).setState(true);
+
+    const qreal scale = shot.devicePixelRatio();
+    // The panel's own colour: the commonest in it.
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = int(24 * scale); x < shot.width(); x += 2) ++colours[shot.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+      if (it.value() > colours.value(background)) background = it.key();
+    const auto differs = [&](QRgb p) {
+      return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                 std::abs(qBlue(p) - qBlue(background)) > 60;
+    };
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = int(24 * scale); x < shot.width(); ++x) inked += differs(shot.pixel(x, y));
+    EXPECT_GT(inked, shot.width() * shot.height() / 100) << "the panel is blank";
+    int painted = 0;
+    for (const auto& [term, place] : graph->layoutData().nodes) {
+      const QRect pill = graph->nodeRect(term)->translated(24, 0).toAlignedRect();
+      int ink = 0;
+      for (int y = pill.top(); y <= pill.bottom(); ++y)
+        for (int x = pill.left(); x <= pill.right(); ++x)
+          if (shot.rect().contains(int(x * scale), int(y * scale))) ink += differs(shot.pixel(int(x * scale), int(y * scale)));
+      painted += ink >= 10;
+    }
+    EXPECT_EQ(painted, int(graph->layoutData().nodes.size())) << "pills without ink";
   }
 }
 

@@ -35,8 +35,8 @@ TEST(DiscoveryKeywords, AsciiWordsOfFourOrMoreByCountFromArticleTextElsePayload)
   };
   const std::vector<Case> cases{
       {"accents are deleted", {clipWith(QString::fromUtf8("Café Übersicht"))}, {"bersicht"}},
-      {"stop words and short words", {clipWith("The agents which were FROM the agents with data")},
-       {"agents", "were", "data"}},
+      {"stop words and short words", {clipWith("The agents which were FROM the agents with data; they will")},
+       {"agents", "data"}},
       {"punctuation joins what it split", {clipWith("don't e-mail re-use!")}, {"dont", "email", "reuse"}},
       {"article text only", {clipWith("payloadword", QString("articleword"))}, {"articleword"}},
       {"every white space splits", {clipWith(QString::fromUtf8("alpha\u00a0bravo\tcharlie\u3000delta"))},

@@ -95,6 +95,8 @@ TEST(LearningSnapshotTest, RoutineFocusCountsTheActiveNudgesByRoutine) {
   EXPECT_DOUBLE_EQ(focus[0].strength, 2.0 / 3.0);
 
   EXPECT_DOUBLE_EQ(snapshotOf({}, nudgesOf({"pivot"})).patterns[0].strength, 0.9);
+  EXPECT_EQ(snapshotOf({}, nudgesOf({"pivot"})).patterns[0].description,
+            "1 active nudge currently comes from this workflow path.");
   EXPECT_DOUBLE_EQ(snapshotOf({}, nudgesOf({"a", "b", "c", "d"})).patterns[0].strength, 0.3);
   // A tie goes to the routine met first.
   EXPECT_EQ(snapshotOf({}, nudgesOf({"pivot", "tag_pulse"})).patterns[0].title, "Routine focus: pivot");

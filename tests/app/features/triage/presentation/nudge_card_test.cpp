@@ -157,6 +157,33 @@ TEST_F(NudgeCardTest, ATagPulseCardSaysWhatItIsAndWhy) {
   EXPECT_EQ(card->findChildren<QPushButton*>().size(), 1);
 }
 
+// From a narrow review pane to a wide one, every line, pill and button stays
+// on the card, and wrapped lines get the height they need.
+TEST_F(NudgeCardTest, EveryLinePillAndButtonStaysOnTheCardAtEveryWidth) {
+  Nudge n = tagPulse(0.93);
+  n.triggerLabel = "Velocity spike";
+  n.pipelineTrace = {"Planner: intent inferred as deepening", "Thematic bridging across domains",
+                     "Synthesized Insight"};
+  NudgeCard& shown = show(n);
+  QTest::qWait(NudgeCard::kEntryMs + 50);
+  for (const int width : {340, 420, 520, 720}) {
+    window.resize(width, 900);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_LE(shown.width(), width);
+    for (QWidget* w : shown.findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&shown) || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) continue;
+      const QRect box(w->mapTo(&shown, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(shown.rect().contains(box))
+          << width << " " << w->objectName().toStdString() << " at " << box.x() << "," << box.y() << " "
+          << box.width() << "x" << box.height() << " on a card " << shown.width();
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width << " " << label->text().toStdString();
+    }
+  }
+  EXPECT_EQ(labelText("triggerPill"), "VELOCITY SPIKE");
+}
+
 TEST_F(NudgeCardTest, DismissTellsTheEngineAndSnoozesTheCluster) {
   show(tagPulse());
   card->findChild<QToolButton*>("dismissButton")->click();

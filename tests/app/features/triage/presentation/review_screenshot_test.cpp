@@ -56,7 +56,7 @@ class ReviewScreenshotTest : public ReviewFixture {
     s.dominantIntent = "consolidative";
     s.topInterests = {"gardening", "rust", "travel"};
     s.patterns = {{"Raised bed gardening", "3 connected clips. Rising this week", 0.62},
-                  {"Routine focus: tag pulse", "1 active nudges currently come from this workflow path.", 0.5}};
+                  {"Routine focus: tag pulse", "1 active nudge currently comes from this workflow path.", 0.5}};
     insightLearningSnapshotProvider(container).setState(AsyncValue<InsightLearningSnapshot>::data(s));
   }
 

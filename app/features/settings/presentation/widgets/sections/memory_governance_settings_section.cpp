@@ -11,6 +11,7 @@
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "features/settings/domain/memory_audit_text.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 
@@ -96,9 +97,7 @@ MemoryAuditCard::MemoryAuditCard(const MemoryAuditEntry& entry, QWidget* parent)
   badgeFont.setWeight(QFont::Black);
   badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   badge_->setFont(badgeFont);
-  badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                       " padding: 2px 8px; }")
-                            .arg(color.name(), rgba(color, 0.12), rgba(color, 0.4)));
+  badge_->setProperty("tone", color);
   head->addWidget(badge_, 0, Qt::AlignTop);
   column->addLayout(head);
 
@@ -132,16 +131,12 @@ MemoryAuditCard::MemoryAuditCard(const MemoryAuditEntry& entry, QWidget* parent)
   purge->setObjectName(QStringLiteral("purgeVariableButton"));
   purge->setText(QStringLiteral("PURGE VARIABLE"));
   purge->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  purge->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("refresh"), 14, kSettingsDangerRed, 2))));
   purge->setAutoRaise(true);
   purge->setCursor(Qt::PointingHandCursor);
   QFont purgeFont = purge->font();
   purgeFont.setPixelSize(11);
   purgeFont.setBold(true);
   purge->setFont(purgeFont);
-  purge->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 6px; }"
-                                      " QToolButton:hover { background: %2; border-radius: 6px; }")
-                           .arg(kSettingsDangerRed.name(), rgba(kSettingsDangerRed, 0.1)));
   connect(purge, &QToolButton::clicked, this, &MemoryAuditCard::purgeRequested);
   purge_ = purge;
   column->addWidget(purge, 0, Qt::AlignRight);
@@ -157,11 +152,30 @@ void MemoryAuditCard::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) colorImpact();
 }
 
-// The primary colour, in the shade that reads on this ground.
+// The primary colour, the memory class's colour and the danger red, each in
+// the shade that reads on this ground (a bright teal or amber badge vanishes
+// on a pale theme).
 void MemoryAuditCard::colorImpact() {
+  if (!impact_ || !badge_ || !purge_) return;  // still being built
   QPalette p = impact_->palette();
   p.setColor(QPalette::WindowText, accentInk(this));
   impact_->setPalette(p);
+  const KorvelColors colors = korvelColors(this);
+  const QColor tone = badge_->property("tone").value<QColor>();
+  const QColor badgeInk = readableOnAll(
+      tone, {lerpColor(colors.background, tone, 0.12), lerpColor(colors.panel, tone, 0.12)});
+  const QString badgeSheet = QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                                            " border-radius: 6px; padding: 2px 8px; }")
+                                 .arg(badgeInk.name(), rgba(tone, 0.12), rgba(tone, 0.4));
+  if (badge_->styleSheet() != badgeSheet) badge_->setStyleSheet(badgeSheet);
+  const QColor red = readableOnAll(kSettingsDangerRed, {colors.background, colors.panel});
+  const QString purgeSheet = QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 6px; }"
+                                            " QToolButton:hover { background: %2; border-radius: 6px; }")
+                                 .arg(red.name(), rgba(kSettingsDangerRed, 0.1));
+  if (purge_->styleSheet() != purgeSheet) {
+    purge_->setStyleSheet(purgeSheet);
+    purge_->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("refresh"), 14, red, 2))));
+  }
 }
 
 QString MemoryAuditCard::badgeText() const { return badge_->text(); }

@@ -33,10 +33,10 @@ class MemoryAuditCard : public QWidget {
  private:
   void colorImpact();
   QString key_;
-  QLabel* impact_;
-  QLabel* badge_;
-  QLabel* value_;
-  QAbstractButton* purge_;
+  QLabel* impact_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QLabel* value_ = nullptr;
+  QAbstractButton* purge_ = nullptr;
 };
 
 class MemoryGovernanceSettingsSection : public SettingsSectionCard {

@@ -16,6 +16,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 #include "core/widgets/shell_look.h"
@@ -71,6 +72,27 @@ void WipeCheckbox::paintEvent(QPaintEvent*) {
 
 // ---- NuclearWipePanel ----
 
+void NuclearWipePanel::colorHeading() {
+  const KorvelColors colors = korvelColors(this);
+  const QColor red = readableOnAll(kSettingsDangerRed, {lerpColor(colors.background, kSettingsDangerRed, 0.06),
+                                                        lerpColor(colors.panel, kSettingsDangerRed, 0.06)});
+  static_cast<KorvelIconView*>(headingIcon_)->setColor(red);
+  QPalette palette = headingTitle_->palette();
+  if (palette.color(QPalette::WindowText) == red) return;
+  palette.setColor(QPalette::WindowText, red);
+  headingTitle_->setPalette(palette);
+}
+
+void NuclearWipePanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  colorHeading();
+}
+
+void NuclearWipePanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && headingTitle_) colorHeading();
+}
+
 NuclearWipePanel::NuclearWipePanel(KorvelDatabase* database, QWidget* parent) : QWidget(parent), database_(database) {
   setObjectName(QStringLiteral("nuclearWipePanel"));
   auto* column = new QVBoxLayout(this);
@@ -78,12 +100,12 @@ NuclearWipePanel::NuclearWipePanel(KorvelDatabase* database, QWidget* parent) : 
   column->setSpacing(6);
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
-  heading->addWidget(KorvelIcons::icon(QStringLiteral("trash"), 18, kSettingsDangerRed, this));
+  headingIcon_ = KorvelIcons::icon(QStringLiteral("trash"), 18, kSettingsDangerRed, this);
+  heading->addWidget(headingIcon_);
   QLabel* title = settingsLabel(QStringLiteral("Erase All Context & Memory"), 15, QFont::Black,
                                 QPalette::WindowText, this);
-  QPalette red = title->palette();
-  red.setColor(QPalette::WindowText, kSettingsDangerRed);
-  title->setPalette(red);
+  headingTitle_ = title;
+  colorHeading();
   heading->addWidget(title);
   heading->addStretch(1);
   column->addLayout(heading);
@@ -156,7 +178,7 @@ QFuture<bool> askToErase(NuclearWipePanel* panel, QDialog*& shown) {
   erase->setObjectName(QStringLiteral("confirmErase"));
   erase->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; }"
                                       " QPushButton:hover { background: %2; }")
-                           .arg(kSettingsDangerRed.name(), kSettingsDangerRed.darker(110).name()));
+                           .arg(settingsDangerFill().name(), settingsDangerFill().darker(110).name()));
   buttons->addWidget(cancel);
   buttons->addWidget(erase);
   column->addLayout(buttons);

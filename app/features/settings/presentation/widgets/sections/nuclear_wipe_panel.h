@@ -47,9 +47,15 @@ class NuclearWipePanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void setWiping(bool wiping);
+  // The heading in the red shade that reads on the panel's tint.
+  void colorHeading();
+  QWidget* headingIcon_ = nullptr;
+  QWidget* headingTitle_ = nullptr;
   KorvelDatabase* database_;
   QList<WipeCheckbox*> boxes_;
   SettingsDangerButton* erase_;

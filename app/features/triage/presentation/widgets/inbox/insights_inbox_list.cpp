@@ -121,7 +121,7 @@ void InsightInboxTile::applyLook() {
   const QColor primary = look.colors.textPrimary.isValid() ? look.colors.textPrimary : look.text;
   const QColor secondary = look.colors.textSecondary.isValid() ? look.colors.textSecondary : look.muted;
   const QColor background = selected_ ? composite(look.colors.selectionFill, window) : window;
-  icon_->setColor(selected_ ? primary : withOpacity(look.colors.accent, 0.85));
+  icon_->setColor(selected_ ? primary : legibleOn(look.colors.accent, background, 4.5));
   QFont titleFont = font();
   titleFont.setWeight(selected_ ? QFont::Bold : QFont::DemiBold);
   title_->setFont(titleFont);

@@ -205,6 +205,7 @@ void ImageArtifactPreview::showView(QWidget* widget, View view) {
 void ImageArtifactPreview::recognizeText(const QString& path) {
   recognizing_ = true;
   message_.reset();
+  recognized_.reset();
   updateRecognition();
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -216,6 +217,7 @@ void ImageArtifactPreview::recognizeText(const QString& path) {
       this, answer,
       [this](const RecognizeTextResponse& response) {
         message_ = response.error;
+        if (!response.error && response.text) recognized_ = response.text->trimmed();
         recognizing_ = false;
         updateRecognition();
       },
@@ -234,8 +236,13 @@ void ImageArtifactPreview::updateRecognition() {
     messageNotice_->deleteLater();
     messageNotice_ = nullptr;
   }
-  if (message_) {
-    messageNotice_ = new ArtifactNotice(QStringLiteral("warning"), *message_, this);
+  if (message_ || recognized_) {
+    // What was read, cut for the notice; the whole text is its tooltip.
+    QString shown = recognized_.value_or(message_.value_or(QString()));
+    if (shown.size() > kShownRecognizedChars) shown = shown.left(kShownRecognizedChars - 1) + QChar(0x2026);
+    messageNotice_ =
+        new ArtifactNotice(recognized_ ? QStringLiteral("magnifying_glass") : QStringLiteral("warning"), shown, this);
+    if (recognized_) messageNotice_->setToolTip(*recognized_);
     messageNotice_->setObjectName(QStringLiteral("recognitionNotice"));
     messageNotice_->show();
     messageNotice_->raise();

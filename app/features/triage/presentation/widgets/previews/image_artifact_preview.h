@@ -30,7 +30,10 @@ class ImageArtifactPreview : public QWidget {
  public:
   static constexpr int kMaxHeight = 320;
   static constexpr int kInnerMargin = 16;
-  static constexpr int kRecognitionWaitMs = 4000;
+  // Recognition reads a page in about a second; the first one also loads the
+  // recogniser and its language model.
+  static constexpr int kRecognitionWaitMs = 60000;
+  static constexpr int kShownRecognizedChars = 600;
   // Web pictures larger than this are not fetched.
   static constexpr qint64 kMaxRemoteBytes = 64LL * 1024 * 1024;
 
@@ -59,6 +62,8 @@ class ImageArtifactPreview : public QWidget {
   PreviewFilledButton* extractTextButton() const { return extractButton_; }
   bool isRecognizing() const { return recognizing_; }
   const std::optional<QString>& recognitionMessage() const { return message_; }
+  // The text "Extract text" found, when it found some.
+  const std::optional<QString>& recognizedText() const { return recognized_; }
   ArtifactNotice* recognitionNotice() const { return messageNotice_; }
 
   bool hasHeightForWidth() const override { return true; }
@@ -91,6 +96,7 @@ class ImageArtifactPreview : public QWidget {
   std::optional<QByteArray> handedBytes_;
   bool recognizing_ = false;
   std::optional<QString> message_;
+  std::optional<QString> recognized_;
   View view_ = View::loading;
   QWidget* viewWidget_ = nullptr;
   PreviewFilledButton* extractButton_;

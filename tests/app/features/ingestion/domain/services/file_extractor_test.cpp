@@ -90,8 +90,9 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
       {"song.wav", "file_media", "wav", true},
       {"clip.mp4", "file_media", "", false},
       {"sheet.xlsx", "file_spreadsheet", "", false},
-      {"readme.md", "file_markdown", "", false},
-      {"data.json", "file_json", "", false},
+      {"readme.md", "file_markdown", "", true},
+      {"data.json", "file_json", "", true},
+      {"talk.srt", "file_subtitle", "", true},
   };
   for (const auto& c : cases) {
     engine_.calls.clear();
@@ -101,6 +102,23 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
     const QStringList expected = *c.format ? QStringList{QString::fromLatin1(c.format) + ' ' + path} : QStringList{};
     EXPECT_EQ(engine_.calls, expected) << c.file;
   }
+}
+
+// Markdown, JSON and files without an extension are read as text, so their
+// words (not a report about them) reach the analysis; binary files are not.
+TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
+  EXPECT_EQ(dispatch(write("README.md", "# Orrery\n\nModels the planets.\n"), "file_markdown"),
+            QString("# Orrery\n\nModels the planets.\n"));
+  EXPECT_EQ(dispatch(write("package.json", "{\"name\": \"orrery\"}"), "file_json"), QString("{\"name\": \"orrery\"}\n"));
+  EXPECT_EQ(dispatch(write("COPYING", "Permission is granted\tto copy.\n"), "file_unknown"),
+            QString("Permission is granted\tto copy.\n"));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } binaries[] = {{"blob", QByteArray("ELF\0\1\2", 6)}, {"latin1", QByteArray("caf\xe9 au lait")},
+                  {"control", QByteArray("ok\x01\x02 bytes")}};
+  for (const auto& b : binaries) EXPECT_EQ(dispatch(write(b.name, b.bytes), "file_unknown"), std::nullopt) << b.name;
+  EXPECT_EQ(engine_.calls, QStringList{});
 }
 
 TEST_F(FileExtractorTest, PdfTextCountsOnlyWhenItReadsAsWords) {

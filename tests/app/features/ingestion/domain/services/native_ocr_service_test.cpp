@@ -26,6 +26,20 @@ TEST(NativeOcrService, ReadsTheTextOfAnImage) {
   EXPECT_EQ(awaitFuture(NativeOcrService::extractTextFromFile(fixture("missing.png"))), std::nullopt);
 }
 
+// A speck or a texture read as a letter or two is not kept as text.
+TEST(NativeOcrService, NoiseIsNoText) {
+  struct Case {
+    const char* text;
+    int confidence;
+    bool readable;
+  };
+  const Case cases[] = {{"Invoice 2041", 90, true}, {"Invoice 2041", 30, false}, {"._", 95, false},
+                        {"O", 95, false},           {"1 2 3 4", 95, false},       {"Hi 5", 60, true},
+                        {"", 100, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(NativeOcrService::isReadableText(c.text, c.confidence), c.readable) << c.text << ' ' << c.confidence;
+}
+
 // The PDF's text layer holds seven words: too few for extraction, so its
 // rendered page is read instead. The engine here is the real one.
 TEST(NativeOcrService, APdfWithTooLittleTextFallsToRecognition) {

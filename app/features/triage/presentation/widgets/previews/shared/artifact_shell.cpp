@@ -12,7 +12,7 @@ ArtifactShell::ArtifactShell(QString title, std::optional<QString> subtitle, QWi
   if (badge) trailing << badge;
   trailing << actions;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, kGapBelow);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   section_ = new AccordionSection(std::move(title), std::move(subtitle), trailing, std::move(body), this);
   column->addWidget(section_);

@@ -2,7 +2,8 @@
 
 // The frame of every preview pane: a collapsible card with the pane's title,
 // its hint while collapsed, and a badge and actions in the header's trailing
-// area, followed by a gap of 24 logical pixels. The body is made each time
+// area. The frame keeps no room below its card: the column it stands in
+// spaces it from the next section like any other. The body is made each time
 // the frame opens and destroyed when it closes.
 //
 // A pane the section frames is the body itself, so it loads on every opening.
@@ -23,8 +24,6 @@ namespace korvel {
 class ArtifactShell : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kGapBelow = 24;
-
   ArtifactShell(QString title, std::optional<QString> subtitle, QWidget* badge, QList<QWidget*> actions,
                 AccordionSection::ChildFactory body, QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 
@@ -27,7 +28,7 @@ PreviewLook previewLook(const QWidget* widget) {
   }
   // The palette blends during a theme switch; the primary colour follows it.
   look.scheme.primary = look.colors.accent;
-  look.ink = readableOn(look.scheme.primary, look.raisedSurface());
+  look.ink = readableOnAll(look.scheme.primary, {look.raisedSurface(), look.colors.background, look.colors.panel});
   return look;
 }
 

@@ -23,8 +23,8 @@ struct PreviewLook {
 
   QColor primary() const { return scheme.primary; }
   // The primary colour for text and icons: the primary itself, or, where it
-  // stands too faintly on the surface (a bright accent on a light theme), a
-  // darker or lighter shade of it that reads at a contrast of at least 3:1.
+  // stands too faintly (a bright accent on a light theme), a darker or lighter
+  // shade of it that reads at 4.5:1 on the raised surface, the window and the panels.
   QColor ink;
   QColor mutedText() const { return colors.textSecondary; }
   // The surface of boxes that stand out from the pane (notices, grids).

@@ -8,7 +8,10 @@
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
+#include "core/services/enrichment_sources.h"
 #include "core/services/platform_util.h"
+#include "features/ingestion/domain/services/dispatcher_file_text_source.h"
+#include "features/ingestion/domain/services/file_extractor.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/image_preview_notices.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
@@ -198,6 +201,33 @@ TEST_F(ImagePaneTest, ExtractTextEndsWithTheBusAnswerAndIsOffWhileItRuns) {
     EXPECT_TRUE(button->isEnabled()) << c.name;
     EXPECT_FALSE(button->isBusy());
   }
+}
+
+// With the project's recogniser in its slot (as the app has it), "Extract
+// text" on a picture of printed words shows those words: a line cut from a
+// printed page, and a heading set by ImageMagick.
+TEST_F(ImagePaneTest, ExtractTextReadsPrintedWords) {
+  const FileTextSourceFactory before = fileTextSourceFactory();
+  fileTextSourceFactory() = [] {
+    return std::make_shared<DispatcherFileTextSource>(FileExtractorDispatcher::instance());
+  };
+  const std::pair<const char*, const char*> cases[] = {{"invoice.png", "Invoice 2041"},
+                                                       {"printed-words.png", "Harbour lights guide late ferries home"}};
+  for (const auto& [name, words] : cases) {
+    SCOPED_TRACE(name);
+    QFile image(QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/") + name);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const auto p = pane(clipOf("imagePath", write(name, image.readAll())), "png");
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+    QTest::mouseClick(p->extractTextButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !p->isRecognizing(); }, 60000));
+    EXPECT_EQ(p->recognitionMessage(), std::nullopt);
+    EXPECT_EQ(p->recognizedText(), QString(words));
+    ASSERT_NE(p->recognitionNotice(), nullptr);
+    EXPECT_EQ(p->recognitionNotice()->text(), words);
+    EXPECT_EQ(p->recognitionNotice()->iconKey(), "magnifying_glass");
+  }
+  fileTextSourceFactory() = before;
 }
 
 TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {

@@ -275,7 +275,8 @@ TEST(ArtifactFrameTest, ShellFramesItsBodyWithBadgeAndActionsAndNoticeKeepsItsTe
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(static_cast<ArtifactNotice*>(notice)->iconKey(), "text");
   EXPECT_EQ(bodies, 1);
-  EXPECT_EQ(shell.layout()->contentsMargins().bottom(), ArtifactShell::kGapBelow);
+  // The card is all of the frame: no room is kept below it.
+  EXPECT_EQ(shell.section()->geometry().bottom(), shell.height() - 1);
 }
 
 }  // namespace
