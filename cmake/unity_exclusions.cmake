@@ -1,6 +1,10 @@
 # Files kept out of unity batches (see KORVEL_UNITY_BUILD in korvel.cmake),
 # each because it cannot share a translation unit with its neighbours.
 set(KORVEL_UNITY_EXCLUSIONS
+  app/core/widgets/history_search_area.cpp
+  app/features/triage/presentation/widgets/nudge_card.cpp
+  app/features/triage/presentation/widgets/previews/database_table_cards.cpp
+  app/features/triage/presentation/widgets/previews/office_document_preview.cpp
   tests/app/features/triage/presentation/widgets/previews/external_handoff_preview_test.cpp
   tests/app/features/triage/presentation/insights_inbox_test.cpp
   tests/app/features/triage/presentation/widgets/preview_screenshots_test.cpp
