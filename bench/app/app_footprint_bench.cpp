@@ -8,6 +8,11 @@
 //     hub_inactive       the review view (insight hub, nudge cards) shown, another window active
 //     map_active         the history view's keyword map turning, the window active
 //     map_inactive       the same with another window active
+//   First page: the real root application in this process, started on a
+//   library of 0, 10k and 100k clips (a fresh copy each round, so SQLite starts
+//   cold as at a real start), from its first frame until the history list
+//   shows its first page (with no clips: until it knows the list is empty).
+//   Target: within 50 ms.
 //   Start footprint: the program `korvel` started as a user starts it, in a
 //   private home, with 0, 100k and 1M clips: the time until its window shows,
 //   then, 5 s later, resident and private memory (/proc/<pid>/smaps_rollup)
@@ -16,7 +21,8 @@
 //
 // Run under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_app_footprint_bench
-// Targets: hub_inactive < 1 %, map_active <= 10 % at 78 words, resident memory
+// Targets: hub_inactive < 1 %, map_active <= 10 % at 78 words, the first page
+// within 50 ms of the first frame at 100k clips, resident memory
 // at most 80 MiB at 100k clips and flat to 1M. KORVEL_BENCH_LIBRARIES keeps the
 // clip libraries between runs (bench/support/clip_library.h).
 
@@ -33,12 +39,15 @@
 #include <QWidget>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 #include "../support/clip_library.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
+#include "core/state/clips_state.h"
+#include "core/widgets/history_list_pane.h"
 #include "core/state/app_state.h"
 #include "core/state/provider_container.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
@@ -124,12 +133,13 @@ struct InProcessApp {
   std::unique_ptr<KorvelApp> app;
   QWidget other;  // the window that takes the focus away
 
-  InProcessApp() {
-    prepareHome(home, 10000);
+  explicit InProcessApp(int clips = 10000, std::function<void(KorvelMainWindow*)> beforeEvents = {}) {
+    prepareHome(home, clips);
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
       qputenv(name, (home.path() + "/" + name).toUtf8());
     PreferenceStore::resetShared();
     app = startApplication(container, messenger, {});
+    if (beforeEvents && app) beforeEvents(app->window());
     other.setWindowTitle(QStringLiteral("another application"));
     other.resize(300, 200);
   }
@@ -185,6 +195,49 @@ void measureIdle(benchmark::State& state, ViewType view, bool active) {
 void BM_IdleHubInactive(benchmark::State& state) { measureIdle(state, ViewType::triage, false); }
 void BM_IdleMapActive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, true); }
 void BM_IdleMapInactive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, false); }
+
+void BM_FirstPage(benchmark::State& state) {
+  if (!hasDisplay()) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  const int clips = int(state.range(0));
+  if (clips > 0) bench::clipLibrary(clips);  // made before the clock starts
+  const size_t pageRows = size_t(std::min(clips, 50));
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 frameAtNs = -1;
+    InProcessApp run(clips, [&](KorvelMainWindow* window) {
+      QObject::connect(window, &KorvelMainWindow::firstFrame, [&] { frameAtNs = clock.nsecsElapsed(); });
+    });
+    qint64 pageAtNs = -1;
+    const auto pageShown = [&] {
+      if (pageAtNs >= 0) return true;
+      auto* list = run.app->window()->findChild<ClipboardHistoryList*>();
+      const bool shown = frameAtNs >= 0 && list && clipsProvider(run.container).state().hasData() &&
+                         list->shownResults().size() >= pageRows;
+      if (shown) pageAtNs = clock.nsecsElapsed();
+      return shown;
+    };
+    // Checked after every event, so the moment is not rounded to a poll.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { pageShown(); });
+    poll.start(0);
+    const bool shown = runEventsUntil(pageShown, 20000);
+    poll.stop();
+    if (!shown) {
+      state.SkipWithError("the first page did not show");
+      return;
+    }
+    const double ms = (pageAtNs - frameAtNs) / 1e6;
+    state.SetIterationTime(ms / 1e3);
+    state.counters["frame_to_page_ms"] = ms;
+    state.counters["start_to_frame_ms"] = frameAtNs / 1e6;
+    runEventsFor(1000);  // let the boot after the first frame finish before the next round
+  }
+  state.counters["clips"] = clips;
+}
 
 // The heavy libraries that the window should start without.
 int heavyLibrariesMapped(qint64 pid) {
@@ -246,6 +299,13 @@ void BM_StartFootprint(benchmark::State& state) {
 BENCHMARK(BM_IdleHubInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IdleMapActive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IdleMapInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FirstPage)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_StartFootprint)
     ->Arg(0)
     ->Arg(100000)

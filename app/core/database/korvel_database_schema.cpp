@@ -5,6 +5,7 @@
 
 #include "core/database/full_text_extension.h"
 #include "core/database/korvel_database.h"
+#include "core/database/live_clip_count.h"
 #include "core/database/schema_helpers.h"
 
 namespace korvel {
@@ -221,6 +222,7 @@ void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
     // Whatever the version says: an index kept by the triggers of earlier builds
     // is rebuilt in the current form (the version stays, the layout is the same).
     schema::bringFullTextIndexUpToDate(c);
+    schema::bringClipTalliesUpToDate(c);
     schema::seedDefaultNotebook(c);
     schema::invalidateOldTriageCacheRows(c);
     if (stored != KorvelDatabase::schemaVersion)

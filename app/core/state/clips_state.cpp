@@ -1,5 +1,7 @@
 #include "core/state/clips_state.h"
 
+#include "core/database/live_clip_count.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -418,20 +420,17 @@ void SearchSuggestionsNotifier::refresh(const HistoryHalvexQueryState& state) {
 }
 
 HistoryRepositoryStatsNotifier::HistoryRepositoryStatsNotifier(ProviderContainer& container) {
-  // The database groups the rows (over its indexes); only the groups come
-  // back to be folded, so a large table costs little on every change.
+  // The file keeps the clips per kind and per tag (live_clip_count.h): only
+  // those few rows are read, whatever the size of the library.
   follow(dbProvider(container).watch<HistoryRepositoryStats>(
       {ClipEventsTable::instance().aliasedName()}, [](DatabaseConnection& c) {
-        const auto groups = [&c](const QString& sql) {
+        const auto groups = [](const std::vector<ClipTally>& tallies) {
           std::vector<StatsGroup> out;
-          for (const SqlRow& row : c.select(sql))
-            out.push_back(StatsGroup{readText(row.at(0)), readInteger(row.at(1)), readInteger(row.at(2))});
+          for (const ClipTally& tally : tallies) out.push_back(StatsGroup{tally.value, tally.clips, tally.firstRowId});
           return out;
         };
-        return foldRepositoryStatsGroups(
-            groups(QStringLiteral("SELECT content_type, COUNT(*), MIN(rowid) FROM clip_events GROUP BY content_type")),
-            groups(QStringLiteral("SELECT tag, COUNT(*), MIN(rowid) FROM clip_events "
-                                  "WHERE tag IS NOT NULL AND tag <> '' GROUP BY tag")));
+        LiveClipCount& figures = c.attached<LiveClipCount>();
+        return foldRepositoryStatsGroups(groups(figures.kinds()), groups(figures.tags()));
       }));
 }
 

@@ -109,7 +109,8 @@ TEST_F(MigrationTest, CurrentVersionFileGetsTheCurrentTriggersOnce) {
   EXPECT_EQ(statements, 1);  // the refill
   EXPECT_EQ(scalar("PRAGMA user_version"), 22);
   EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts"}));
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_tallies_ad", "clip_tallies_ai",
+                         "clip_tallies_au"}));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
 
   statements = 0;

@@ -32,7 +32,7 @@ TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
                                  "user_overrides", "research_profiles", "folder_permissions", "triage_cache",
                                  "saved_searches", "halvex_keywords", "halvex_connections", "synthesis_documents",
                                  "synthesis_blocks", "synthesis_attachments", "synthesis_exports",
-                                 "synthesis_send_history", "clip_search"}));
+                                 "synthesis_send_history", "clip_search", "clip_tallies"}));
   EXPECT_EQ(column("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
             (QStringList{
                 "CREATE INDEX tag_idx ON clip_events (tag)",
@@ -46,7 +46,8 @@ TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
                 "CREATE INDEX synthesis_send_history_document_idx ON synthesis_send_history (document_id)",
             }));
   EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts"}));
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_tallies_ad", "clip_tallies_ai",
+                         "clip_tallies_au"}));
 }
 
 // The stored CREATE statements, compared whole: they are the format of every file on disk.

@@ -4,10 +4,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 #include "core/icons/korvel_icons.h"
 #include "core/widgets/discard_widget.h"
@@ -210,14 +213,30 @@ void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
   placeChildren();
 }
 
-void HistoryHalvexBackdrop::paintEvent(QPaintEvent*) {
+void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
   const KorvelColors colors = korvelColors(this);
+  const qreal dpr = devicePixelRatioF();
+  const QString key = QStringLiteral("%1x%2@%3|%4|%5")
+                          .arg(width())
+                          .arg(height())
+                          .arg(dpr)
+                          .arg(colors.background.rgba())
+                          .arg(colors.accent.rgba());
+  if (key != pictureKey_) {
+    picture_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+    picture_.setDevicePixelRatio(dpr);
+    QPainter p(&picture_);
+    p.fillRect(rect(), colors.background);
+    QRadialGradient glow(QPointF(width() * 0.5, height() * 0.45), std::max(width(), height()) * 0.6);
+    glow.setColorAt(0, withOpacity(colors.accent, 0.14));
+    glow.setColorAt(1, withOpacity(colors.accent, 0.0));
+    p.fillRect(rect(), glow);
+    pictureKey_ = key;
+  }
   QPainter p(this);
-  p.fillRect(rect(), colors.background);
-  QRadialGradient glow(QPointF(width() * 0.5, height() * 0.45), std::max(width(), height()) * 0.6);
-  glow.setColorAt(0, withOpacity(colors.accent, 0.14));
-  glow.setColorAt(1, withOpacity(colors.accent, 0.0));
-  p.fillRect(rect(), glow);
+  // Only the part asked for: the map's repaints ask for their own region.
+  const QRect area = event->rect();
+  p.drawPixmap(area, picture_, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
 }
 
 }  // namespace korvel

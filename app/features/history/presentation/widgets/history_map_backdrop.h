@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QPixmap>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -79,6 +80,11 @@ class HistoryHalvexBackdrop : public QWidget {
   QGraphicsOpacityEffect* effect_ = nullptr;
   QVariantAnimation* dim_ = nullptr;
   double opacity_ = 1.0;
+  // The background and its glow, drawn once per size and colours: the map
+  // over it repaints on every visible step of its motion, and this widget
+  // under it with it.
+  QPixmap picture_;
+  QString pictureKey_;
 };
 
 // Adds the keyword to the history search text, or takes it out when it is

@@ -214,17 +214,11 @@ double StaticHalvexBackground::glowRadiusFraction(const QSizeF& size) const {
   return factor * (0.65 * a + 1.1);
 }
 
-void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain,
-                                   double exploringLook) const {
-  if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
+void StaticHalvexBackground::paintGlow(QPainter& p, const QSizeF& size, double exploringLook) const {
   const double a = std::clamp(intensity, 0.0, 1.0);
   const double shorter = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
   const bool dark = cues.isDarkMode;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-
-  // The glow.
   const double base = lerp(16.0 / 255, 32.0 / 255, std::clamp(exploringLook, 0.0, 1.0));
   const double d = 0.14 * a;
   QRadialGradient glow(c, glowRadiusFraction(size) * shorter);
@@ -235,11 +229,14 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
                                               : std::clamp(0.4 * base + 0.3 * d, 0.0, 0.4)));
   glow.setColorAt(1, withAlpha(cues.accent, 0));
   p.fillRect(QRectF(QPointF(0, 0), size), glow);
+}
 
-  if (drawsRain()) rain.paint(p, size, cues);
-  HalvexActionRingPainter::paint(p, size, cues);
-
-  // The vignette, from clear in the middle to the edge tone.
+void StaticHalvexBackground::paintVignette(QPainter& p, const QSizeF& size) const {
+  // From clear in the middle to the edge tone.
+  const double a = std::clamp(intensity, 0.0, 1.0);
+  const double shorter = std::min(size.width(), size.height());
+  const QPointF c(size.width() / 2, size.height() / 2);
+  const bool dark = cues.isDarkMode;
   const QColor tone = dark ? QColor(Qt::black) : QColor(0xE2, 0xE8, 0xF0);
   const QColor edge = dark ? withAlpha(Qt::black, 0.34) : withAlpha(QColor(0xCB, 0xD5, 0xE1), 0.28);
   QRadialGradient vignette(c, 1.05 * shorter);  // a fraction of the shorter side, as the glow
@@ -247,7 +244,85 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
   vignette.setColorAt(0.66, withAlpha(tone, 0.05 + 0.02 * a));
   vignette.setColorAt(1, edge);
   p.fillRect(QRectF(QPointF(0, 0), size), vignette);
+}
+
+void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain,
+                                   double exploringLook) const {
+  if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  paintGlow(p, size, exploringLook);
+  if (drawsRain()) rain.paint(p, size, cues);
+  HalvexActionRingPainter::paint(p, size, cues);
+  paintVignette(p, size);
   p.restore();
+}
+
+void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
+                                   BackgroundLayerCache& layers) const {
+  if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.drawPixmap(QPointF(0, 0), layers.glow(*this, size, exploringLook, dpr));
+  if (drawsRain()) rain.paint(p, size, cues);
+  HalvexActionRingPainter::paint(p, size, cues);
+  p.drawPixmap(QPointF(0, 0), layers.vignette(*this, size, dpr));
+  p.restore();
+}
+
+namespace {
+
+double level(double value) {
+  return std::round(std::clamp(value, 0.0, 1.0) * BackgroundLayerCache::kLevels) / BackgroundLayerCache::kLevels;
+}
+
+}  // namespace
+
+template <class Paint>
+const QPixmap& BackgroundLayerCache::render(Layer& layer, const QString& key, const QSizeF& size, qreal dpr,
+                                            Paint paint) {
+  if (layer.key == key && !layer.picture.isNull()) return layer.picture;
+  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+  if (layer.picture.size() != pixels) layer.picture = QPixmap(pixels);
+  layer.picture.setDevicePixelRatio(dpr);
+  layer.picture.fill(Qt::transparent);
+  QPainter p(&layer.picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  paint(p);
+  layer.key = key;
+  ++drawn_;
+  return layer.picture;
+}
+
+const QPixmap& BackgroundLayerCache::glow(const StaticHalvexBackground& background, const QSizeF& size,
+                                          double exploringLook, qreal dpr) {
+  StaticHalvexBackground look = background;
+  look.intensity = level(background.intensity);
+  const double blend = level(exploringLook);
+  const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6|%7|%8")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(dpr)
+                          .arg(look.cues.isDarkMode)
+                          .arg(look.cues.accent.rgba())
+                          .arg(look.intensity)
+                          .arg(blend)
+                          .arg(look.glowRadiusFraction(size));
+  return render(glow_, key, size, dpr, [&](QPainter& p) { look.paintGlow(p, size, blend); });
+}
+
+const QPixmap& BackgroundLayerCache::vignette(const StaticHalvexBackground& background, const QSizeF& size,
+                                              qreal dpr) {
+  StaticHalvexBackground look = background;
+  look.intensity = level(background.intensity);
+  const QString key = QStringLiteral("%1x%2@%3|%4|%5")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(dpr)
+                          .arg(look.cues.isDarkMode)
+                          .arg(look.intensity);
+  return render(vignette_, key, size, dpr, [&](QPainter& p) { look.paintVignette(p, size); });
 }
 
 void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool isDarkMode, const QColor& accent) {

@@ -69,6 +69,8 @@ class HalvexActionRingPainter {
   static std::optional<double> selectionRingRadius(double m, const BackgroundCues& s);
 };
 
+class BackgroundLayerCache;
+
 // The background view: glow, then the rain (bioglow with its setting on),
 // then the rings, then a vignette. Nothing without a positive size.
 struct StaticHalvexBackground {
@@ -84,6 +86,42 @@ struct StaticHalvexBackground {
   double glowRadiusFraction(const QSizeF& size) const;
   // `exploringLook` is the eased 600 ms blend towards the exploring glow (0..1).
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook) const;
+  // The same, with the glow and the vignette taken from `layers`.
+  void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
+             BackgroundLayerCache& layers) const;
+
+  // The two layers that cover the whole size, drawn straight.
+  void paintGlow(QPainter& painter, const QSizeF& size, double exploringLook) const;
+  void paintVignette(QPainter& painter, const QSizeF& size) const;
+};
+
+// The glow and the vignette cover the whole map and cost the most of a frame
+// under software rendering (a radial gradient per pixel). They are drawn once
+// into pictures and reused while their look holds: the intensity and the
+// exploring blend in steps of 1/40 (about one level of 255, below what shows),
+// the size, the colours, the theme and the screen's pixel ratio. The heartbeat
+// moves the intensity a step a few times a second; a turning map reuses the
+// pictures in every other frame. One picture per layer is kept.
+class BackgroundLayerCache {
+ public:
+  static constexpr int kLevels = 40;
+
+  const QPixmap& glow(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr);
+  const QPixmap& vignette(const StaticHalvexBackground& background, const QSizeF& size, qreal dpr);
+  // How many pictures were drawn so far (both layers).
+  int drawn() const { return drawn_; }
+
+ private:
+  struct Layer {
+    QString key;
+    QPixmap picture;
+  };
+  template <class Paint>
+  const QPixmap& render(Layer& layer, const QString& key, const QSizeF& size, qreal dpr, Paint paint);
+
+  Layer glow_;
+  Layer vignette_;
+  int drawn_ = 0;
 };
 
 // Two sine strands with seven rungs, scrolling one wave per 1.8 s; `value` 0..1.

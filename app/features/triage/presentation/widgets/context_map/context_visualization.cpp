@@ -456,7 +456,7 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   const QSizeF size = this->size();
   const StaticHalvexBackground background = backgroundNow();
   const QVariant look = exploringLook_->currentValue();
-  background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0);
+  background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_);
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
     const QRectF box = ghostBox();

@@ -144,6 +144,7 @@ class ContextVisualization : public QWidget {
   ContextMapMotion motion_;
   CanvasPainter canvas_;
   MatrixRainPainter rain_;
+  BackgroundLayerCache layers_;
 
   QTimer* tickTimer_ = nullptr;
   QVariantAnimation* selection_ = nullptr;  // 200 ms, starts finished
