@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -26,6 +27,7 @@
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
+#include "core/services/memory_release.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
@@ -36,6 +38,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
+#include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/ticker_switch.h"
 #include "main_layout.h"
 
@@ -228,7 +231,14 @@ void KorvelApp::start() {
   connect(window_, &KorvelMainWindow::restored, this, [this] { setAppForeground(true); });
   connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
-  connect(window_, &KorvelMainWindow::hidden, this, [this] { setAppForeground(false); });
+  connect(window_, &KorvelMainWindow::hidden, this, [this] {
+    setAppForeground(false);
+    // Closed to the tray: what the window's views held can go.
+    scheduleMemoryRelease(1000);
+  });
+  // Every animation's clock follows the foreground: nothing moves in a hidden,
+  // minimised or inactive window.
+  (new GatedAnimationDriver(16, this))->install();
 
   appShutdownControllerProvider(container_).attach(this, [this] { return quitApp(); });
   setAppForeground(true);
@@ -260,6 +270,11 @@ void KorvelApp::start() {
 
 void KorvelApp::applyTheme(bool animate) {
   if (!themeHost_) return;
+  // The blend runs on the animation clock, which stands still while the
+  // window is away: a theme that changes then (the desktop turning dark)
+  // applies at once rather than half-way until the window returns.
+  animate = animate && (TickerSwitch::instance().enabled() ||
+                        QGuiApplication::applicationState() == Qt::ApplicationActive);
   themeHost_->setTheme(KorvelTheme::themeFor(themeVariantProvider(container_).state(),
                                              themeProvider(container_).state(), systemIsDark_),
                        animate);
@@ -386,6 +401,17 @@ void KorvelApp::setAppForeground(bool foreground) {
   TickerSwitch::instance().setEnabled(foreground);
 }
 
+void KorvelApp::scheduleMemoryRelease(int delayMs) {
+  if (!memoryRelease_) {
+    memoryRelease_ = new QTimer(this);
+    memoryRelease_->setSingleShot(true);
+    connect(memoryRelease_, &QTimer::timeout, this, [this] {
+      if (!quitting_) fireAndForget(releaseUnusedMemory(dbProvider(container_)), "Memory release");
+    });
+  }
+  memoryRelease_->start(delayMs);
+}
+
 void KorvelApp::onWindowClose() {
   if (quitting_ || !window_) return;
   if (window_->preventClose()) {
@@ -435,6 +461,8 @@ void KorvelApp::bootAfterFirstFrame() {
                       }),
                   "Hotkey registration");
   }
+  // What start-up read and parsed is not needed once the window has settled.
+  scheduleMemoryRelease(3000);
   rate_.reset();
   QPointer<KorvelApp> self(this);
   logger().setDeveloperLogSink([self](const QString& message, LogLevel level, const std::optional<QString>& error,

@@ -14,6 +14,8 @@
 #include "core/services/developer_log.h"
 #include "core/utils/logger.h"
 
+class QTimer;
+
 namespace korvel {
 
 class ProviderContainer;
@@ -107,6 +109,8 @@ class KorvelApp : public QObject {
   // was set aside at start and where it lies.
   void noticeDamagedPreferences();
   void applyTheme(bool animate);
+  // Gives back the memory nothing uses `delayMs` from now (a later call moves it).
+  void scheduleMemoryRelease(int delayMs);
 
   ProviderContainer& container_;
   ExitFunction exit_;
@@ -117,6 +121,7 @@ class KorvelApp : public QObject {
   bool booted_ = false;
   std::function<void()> unsubscribeErrors_;
   DeveloperLogRateWindow rate_;
+  QTimer* memoryRelease_ = nullptr;
 };
 
 }  // namespace korvel

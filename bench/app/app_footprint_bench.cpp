@@ -208,11 +208,15 @@ void BM_FirstPage(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     qint64 frameAtNs = -1;
-    InProcessApp run(clips, [&](KorvelMainWindow* window) {
-      QObject::connect(window, &KorvelMainWindow::firstFrame, [&] { frameAtNs = clock.nsecsElapsed(); });
-    });
     qint64 pageAtNs = -1;
-    const auto pageShown = [&] {
+    std::function<bool()> pageShown;
+    InProcessApp run(clips, [&](KorvelMainWindow* window) {
+      QObject::connect(window, &KorvelMainWindow::firstFrame, [&] {
+        frameAtNs = clock.nsecsElapsed();
+        pageShown();  // a page that came before the frame shows in it
+      });
+    });
+    pageShown = [&] {
       if (pageAtNs >= 0) return true;
       auto* list = run.app->window()->findChild<ClipboardHistoryList*>();
       const bool shown = frameAtNs >= 0 && list && clipsProvider(run.container).state().hasData() &&

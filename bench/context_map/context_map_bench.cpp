@@ -63,6 +63,7 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
   ContextMapModel model = ContextMapModel::build(QSizeF(1200, 800), atoms(500), largeMap());
   CanvasPainter canvas;
   MatrixRainPainter rain;
+  BackgroundLayerCache layers;  // as the view keeps them
   QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
   StaticHalvexBackground background;
   background.cues = {true, QColor("#22D3EE"), 0.4, 0.2, 1, 0.1, 3.0};
@@ -84,7 +85,9 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
     input.orbitPhase = phase;
     frame.fill(Qt::black);
     QPainter p(&frame);
-    background.paint(p, frame.size(), rain, 0);
+    background.paint(p, frame.size(), rain, 0, layers, QStringLiteral("grid"),
+                     [&](QPainter& still) { canvas.paintStill(still, frame.size(), true, input.accent); });
+    input.stillLayerDrawn = true;
     canvas.paint(p, frame.size(), input);
   }
   state.SetLabel(themeVariantName(variant).toStdString());

@@ -1,5 +1,6 @@
 #include "core/widgets/busy_spinner.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "core/theme/korvel_theme_host.h"
@@ -24,7 +25,19 @@ void BusySpinner::setRunning(bool running) {
   } else {
     timer_.stop();
   }
-  setVisible(running);
+  // A spinner made without a parent (to be placed in a layout) would show as
+  // a window of its own for a moment and take the focus from the main
+  // window; it shows once it has its parent.
+  if (!isWindow()) setVisible(running);
+}
+
+void BusySpinner::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // After the move into the parent has finished (the layout that placed it
+  // shows it on its own terms first).
+  if (event->type() == QEvent::ParentChange)
+    QMetaObject::invokeMethod(
+        this, [this] { if (!isWindow()) setVisible(timer_.isActive()); }, Qt::QueuedConnection);
 }
 
 void BusySpinner::paintEvent(QPaintEvent*) {

@@ -19,6 +19,7 @@ class BusySpinner : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int diameter_;

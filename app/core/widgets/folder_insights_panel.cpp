@@ -368,7 +368,7 @@ void FolderInsightsSidebar::rebuild() {
     const AsyncValue<std::vector<SavedSearch>>& searches = collectionSearchesProvider(container_, *folderId_).state();
     if (tallies.isLoading() || searches.isLoading()) {
       shownState_ = QStringLiteral("loading");
-      auto* spinner = new BusySpinner(nullptr, 20);
+      auto* spinner = new BusySpinner(page, 20);
       spinner->setRunning(true);
       shown = buildCentered(spinner);
     } else if (const auto* error = tallies.error()) {

@@ -28,6 +28,14 @@ QColor withAlpha(QColor c, double opacity) {
 
 bool positive(const QSizeF& size) { return size.width() > 0 && size.height() > 0; }
 
+// A stroke up to one pixel wide is drawn one pixel wide with its ink thinned
+// by its width: the same look, and the raster engine's cheap one-pixel stroker.
+QPen thinPen(const QColor& color, double width) {
+  if (width > 1.0) return QPen(color, width);
+  QPen pen(withAlpha(color, color.alphaF() * width), 0);
+  return pen;
+}
+
 // The half-width katakana need a font that has them; without one they would
 // show as missing-glyph boxes, so a digit or capital letter takes their place.
 QChar drawableGlyph(QChar glyph, const QFont& font) {
@@ -180,16 +188,16 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
   const QColor ring = withAlpha(s.accent, s.isDarkMode ? 0.08 + 0.12 * s.ecgPulse : 0.1 + 0.09 * s.ecgPulse);
   for (int i = 0; i <= 3; ++i) {
     const double r = lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
-    p.setPen(QPen(ring, 0.3 + 0.35 * i / 3.0));
+    p.setPen(thinPen(ring, 0.3 + 0.35 * i / 3.0));
     p.drawEllipse(c, r, r);
   }
   if (const auto r = selectionRingRadius(m, s)) {
     const double g = s.selectionPulse;
     const double o = lerp(0, s.isDarkMode ? 0.1 : 0.08, g);
-    p.setPen(QPen(withAlpha(s.accent, o), 0.8 + 0.6 * g));
+    p.setPen(thinPen(withAlpha(s.accent, o), 0.8 + 0.6 * g));
     p.drawEllipse(c, *r, *r);
     const double echo = s.selectionDirection < 0 ? *r - 18 : *r + 18;
-    p.setPen(QPen(withAlpha(s.accent, 0.4 * o), 0.5));
+    p.setPen(thinPen(withAlpha(s.accent, 0.4 * o), 0.5));
     if (echo > 0) p.drawEllipse(c, echo, echo);
   }
   const double h = s.dragEnergy;
@@ -198,10 +206,10 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
     const QPointF centre = c + QPointF(12 * h * wave, -0.4 * 12 * h * wave);
     const QSizeF ellipse(m * (0.42 + 0.08 * h), m * (0.66 + 0.12 * h));
     QRectF bounds(centre - QPointF(ellipse.width() / 2, ellipse.height() / 2), ellipse);
-    p.setPen(QPen(withAlpha(strong, h * (s.isDarkMode ? 0.08 : 0.06)), 0.5 + 0.5 * h));
+    p.setPen(thinPen(withAlpha(strong, h * (s.isDarkMode ? 0.08 : 0.06)), 0.5 + 0.5 * h));
     p.drawEllipse(bounds);
     const double grow = 24 + 18 * h;
-    p.setPen(QPen(withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4));
+    p.setPen(thinPen(withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4));
     p.drawEllipse(bounds.adjusted(-grow, -grow, grow, grow));
   }
   p.restore();
@@ -259,15 +267,15 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
 }
 
 void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
-                                   BackgroundLayerCache& layers) const {
+                                   BackgroundLayerCache& layers, const QString& stillKey,
+                                   const std::function<void(QPainter&)>& still) const {
   if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawPixmap(QPointF(0, 0), layers.glow(*this, size, exploringLook, dpr));
+  p.drawPixmap(QPointF(0, 0), layers.still(*this, size, exploringLook, dpr, stillKey, still));
   if (drawsRain()) rain.paint(p, size, cues);
   HalvexActionRingPainter::paint(p, size, cues);
-  p.drawPixmap(QPointF(0, 0), layers.vignette(*this, size, dpr));
   p.restore();
 }
 
@@ -279,28 +287,13 @@ double level(double value) {
 
 }  // namespace
 
-template <class Paint>
-const QPixmap& BackgroundLayerCache::render(Layer& layer, const QString& key, const QSizeF& size, qreal dpr,
-                                            Paint paint) {
-  if (layer.key == key && !layer.picture.isNull()) return layer.picture;
-  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-  if (layer.picture.size() != pixels) layer.picture = QPixmap(pixels);
-  layer.picture.setDevicePixelRatio(dpr);
-  layer.picture.fill(Qt::transparent);
-  QPainter p(&layer.picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  paint(p);
-  layer.key = key;
-  ++drawn_;
-  return layer.picture;
-}
-
-const QPixmap& BackgroundLayerCache::glow(const StaticHalvexBackground& background, const QSizeF& size,
-                                          double exploringLook, qreal dpr) {
+const QPixmap& BackgroundLayerCache::still(const StaticHalvexBackground& background, const QSizeF& size,
+                                           double exploringLook, qreal dpr, const QString& extraKey,
+                                           const std::function<void(QPainter&)>& extra) {
   StaticHalvexBackground look = background;
   look.intensity = level(background.intensity);
   const double blend = level(exploringLook);
-  const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6|%7|%8")
+  const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6|%7|%8|%9")
                           .arg(size.width())
                           .arg(size.height())
                           .arg(dpr)
@@ -308,21 +301,21 @@ const QPixmap& BackgroundLayerCache::glow(const StaticHalvexBackground& backgrou
                           .arg(look.cues.accent.rgba())
                           .arg(look.intensity)
                           .arg(blend)
-                          .arg(look.glowRadiusFraction(size));
-  return render(glow_, key, size, dpr, [&](QPainter& p) { look.paintGlow(p, size, blend); });
-}
-
-const QPixmap& BackgroundLayerCache::vignette(const StaticHalvexBackground& background, const QSizeF& size,
-                                              qreal dpr) {
-  StaticHalvexBackground look = background;
-  look.intensity = level(background.intensity);
-  const QString key = QStringLiteral("%1x%2@%3|%4|%5")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(dpr)
-                          .arg(look.cues.isDarkMode)
-                          .arg(look.intensity);
-  return render(vignette_, key, size, dpr, [&](QPainter& p) { look.paintVignette(p, size); });
+                          .arg(look.glowRadiusFraction(size))
+                          .arg(extraKey);
+  if (key == key_ && !picture_.isNull()) return picture_;
+  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+  if (picture_.size() != pixels) picture_ = QPixmap(pixels);
+  picture_.setDevicePixelRatio(dpr);
+  picture_.fill(Qt::transparent);
+  QPainter p(&picture_);
+  p.setRenderHint(QPainter::Antialiasing);
+  look.paintGlow(p, size, blend);
+  look.paintVignette(p, size);
+  if (extra) extra(p);
+  key_ = key;
+  ++drawn_;
+  return picture_;
 }
 
 void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool isDarkMode, const QColor& accent) {

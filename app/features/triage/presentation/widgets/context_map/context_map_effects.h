@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,9 +87,12 @@ struct StaticHalvexBackground {
   double glowRadiusFraction(const QSizeF& size) const;
   // `exploringLook` is the eased 600 ms blend towards the exploring glow (0..1).
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook) const;
-  // The same, with the glow and the vignette taken from `layers`.
+  // The same for a frame of a shown map: the glow, the vignette and
+  // `still` (the parts of the word layer that never move) come as one picture
+  // from `layers`; the rain and the rings, which move, are drawn over it.
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
-             BackgroundLayerCache& layers) const;
+             BackgroundLayerCache& layers, const QString& stillKey,
+             const std::function<void(QPainter&)>& still) const;
 
   // The two layers that cover the whole size, drawn straight.
   void paintGlow(QPainter& painter, const QSizeF& size, double exploringLook) const;
@@ -96,31 +100,28 @@ struct StaticHalvexBackground {
 };
 
 // The glow and the vignette cover the whole map and cost the most of a frame
-// under software rendering (a radial gradient per pixel). They are drawn once
-// into pictures and reused while their look holds: the intensity and the
-// exploring blend in steps of 1/40 (about one level of 255, below what shows),
-// the size, the colours, the theme and the screen's pixel ratio. The heartbeat
-// moves the intensity a step a few times a second; a turning map reuses the
-// pictures in every other frame. One picture per layer is kept.
+// under software rendering (a radial gradient per pixel), and the grid and
+// particles of the word layer never move. They are drawn once into one
+// picture and reused while their look holds: the intensity and the exploring
+// blend in steps of 1/20 (less than one level of 255 in the glow's colours,
+// below what shows), the size, the colours, the theme and the screen's pixel
+// ratio. The heartbeat moves the intensity a step a few times a second; the
+// frames between reuse the picture. The rain and the rings, which move with
+// every frame, lie over it rather than under the vignette: at their opacity
+// (a tenth) the difference does not show.
 class BackgroundLayerCache {
  public:
-  static constexpr int kLevels = 40;
+  static constexpr int kLevels = 20;
 
-  const QPixmap& glow(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr);
-  const QPixmap& vignette(const StaticHalvexBackground& background, const QSizeF& size, qreal dpr);
-  // How many pictures were drawn so far (both layers).
+  // `extraKey` names what `extra` draws: a new key draws the picture afresh.
+  const QPixmap& still(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr,
+                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
+  // How many pictures were drawn so far.
   int drawn() const { return drawn_; }
 
  private:
-  struct Layer {
-    QString key;
-    QPixmap picture;
-  };
-  template <class Paint>
-  const QPixmap& render(Layer& layer, const QString& key, const QSizeF& size, qreal dpr, Paint paint);
-
-  Layer glow_;
-  Layer vignette_;
+  QString key_;
+  QPixmap picture_;
   int drawn_ = 0;
 };
 

@@ -262,17 +262,17 @@ const QPixmap& CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& 
   return *pills_.insert(key, QPixmap::fromImage(image));
 }
 
-void CanvasPainter::drawBackground(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
+void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
-  const QColor grid = input.isDarkMode ? withAlpha(Qt::white, alphaFrom255(22)) : withAlpha(input.accent, alphaFrom255(20));
+  const QColor grid = isDarkMode ? withAlpha(Qt::white, alphaFrom255(22)) : withAlpha(accent, alphaFrom255(20));
   p.setPen(QPen(grid, 0.5));
   for (double x = 0; x < size.width(); x += 60) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
   for (double y = 0; y < size.height(); y += 60) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
   for (const MapParticle& particle : particles_) {
-    p.setBrush(withAlpha(input.accent, particle.alpha));
+    p.setBrush(withAlpha(accent, particle.alpha));
     p.drawEllipse(QPointF(particle.dx * size.width(), particle.dy * size.height()), particle.radius, particle.radius);
   }
   p.restore();
@@ -294,7 +294,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    drawBackground(p, size, input);
+    if (!input.stillLayerDrawn) paintStill(p, size, input.isDarkMode, input.accent);
 
     // Links.
     if (input.connections) {

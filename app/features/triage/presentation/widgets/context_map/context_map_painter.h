@@ -66,6 +66,9 @@ struct CanvasPaintInput {
   std::optional<QString> hoveredKeyword;
   double orbitPhase = 0.0;
   ThemeVariant themeVariant = ThemeVariant::astra;
+  // The grid and the particles are already on the canvas (drawn with the
+  // background's still layer), so `paint` leaves them out.
+  bool stillLayerDrawn = false;
 };
 
 // The look of one word at its depth; what painting and the tests read.
@@ -83,6 +86,8 @@ class CanvasPainter {
   CanvasPainter();
 
   void paint(QPainter& painter, const QSizeF& size, const CanvasPaintInput& input);
+  // The grid and the particles: the part of the word layer that never moves.
+  void paintStill(QPainter& painter, const QSizeF& size, bool isDarkMode, const QColor& accent);
   // Drops the text layouts of keywords no longer shown (all of them for an empty set).
   void evictStaleTextLayouts(const QSet<QString>& keywords);
   int textLayoutCount() const { return int(textLayouts_.size()); }
@@ -101,7 +106,6 @@ class CanvasPainter {
                                double logicalDpi = 96);
 
  private:
-  void drawBackground(QPainter& p, const QSizeF& size, const CanvasPaintInput& input);
   const QPixmap& glow(const QSizeF& capsule, const QColor& color, qreal dpr);
   // A pill with its border and text, drawn once per look and reused.
   const QPixmap& pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill, const QColor& border,

@@ -456,7 +456,15 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   const QSizeF size = this->size();
   const StaticHalvexBackground background = backgroundNow();
   const QVariant look = exploringLook_->currentValue();
-  background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_);
+  const bool dark = config_.isDarkMode;
+  const QColor accent = korvelColors(this).accent;
+  const bool words = !model_.words.empty();
+  const QSizeF canvasSize = model_.size;
+  const QString stillKey =
+      words ? QStringLiteral("grid %1x%2").arg(canvasSize.width()).arg(canvasSize.height()) : QString();
+  background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_, stillKey, [&](QPainter& still) {
+    if (words) canvas_.paintStill(still, canvasSize, dark, accent);
+  });
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
     const QRectF box = ghostBox();
@@ -487,6 +495,7 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   input.hoveredKeyword = hovered_;
   input.orbitPhase = config_.selectedKeywords.isEmpty() ? 0.0 : motion_.phase;
   input.themeVariant = background.themeVariant;
+  input.stillLayerDrawn = true;
   p.save();
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <functional>
+
 #include <QImage>
 #include <QPainter>
 
@@ -186,6 +190,72 @@ TEST(ContextMapPainting, GlowsAndTextLayoutsAreMadeOnceAndEvictedWithTheirWords)
     painter.paint(p, blank.size(), input);
   }
   EXPECT_EQ(blank.pixel(0, 0), 0u);
+}
+
+
+// The glow, the vignette and the grid come from one kept picture: frames of
+// the same look reuse it, a step of the heartbeat or a new size, theme or grid
+// draws it afresh, and a frame drawn with it looks like one drawn straight:
+// only the faint rings differ a little (over the vignette instead of under
+// it, drawn as thinned one-pixel lines).
+TEST(ContextMapPainting, TheStillLayerIsDrawnOncePerLookAndMatchesAStraightFrame) {
+  StaticHalvexBackground background;
+  background.cues = {true, QColor("#22D3EE"), 0.3, 0.0, 1, 0.0, 2.0};
+  background.intensity = 0.3;
+  background.helixRadius = 120;
+  const QSizeF size(320, 240);
+  BackgroundLayerCache layers;
+  MatrixRainPainter rain;
+  const auto frame = [&](BackgroundLayerCache* cache) {
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    if (cache) {
+      background.paint(p, size, rain, 0.0, *cache, QStringLiteral("grid"), {});
+    } else {
+      background.paint(p, size, rain, 0.0);
+    }
+    return image;
+  };
+  const QImage straight = frame(nullptr);
+  const QImage kept = frame(&layers);
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < straight.height(); ++y)
+    for (int x = 0; x < straight.width(); ++x) {
+      const QRgb a = straight.pixel(x, y), b = kept.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+      worst = std::max(worst, d);
+      total += d;
+    }
+  EXPECT_LT(total / (straight.width() * straight.height()), 0.5);  // levels of 255 on average
+  EXPECT_LE(worst, 24);  // a ring's pixel
+  EXPECT_EQ(layers.drawn(), 1);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    int drawnAfter;
+  };
+  QSizeF shown = size;
+  QString grid = QStringLiteral("grid");
+  const std::vector<Change> changes = {
+      {"the next frame, the same look", [] {}, 1},
+      {"the intensity within its step", [&] { background.intensity = 0.31; }, 1},
+      {"the phase and the pulse move (the rings)", [&] { background.cues.phase = 3.0; background.cues.ecgPulse = 0.8; }, 1},
+      {"a step of the heartbeat", [&] { background.intensity = 0.4; }, 2},
+      {"another theme", [&] { background.cues.isDarkMode = false; }, 3},
+      {"another accent", [&] { background.cues.accent = QColor("#CCFF00"); }, 4},
+      {"a new size", [&] { shown = QSizeF(300, 240); }, 5},
+      {"a new grid", [&] { grid = QStringLiteral("grid 300x240"); }, 6},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    layers.still(background, shown, 0.0, 1.0, grid, {});
+    EXPECT_EQ(layers.drawn(), change.drawnAfter);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+// Gives back memory that start-up and other bursts of work left behind: the
+// database connection's cached pages that no statement holds (they are read
+// again when a query needs them), then the allocator's free pages in every
+// thread's arena. A library of 100k clips leaves several megabytes of both
+// after start-up (the first page, the review map's newest clips, parsing);
+// none of it is needed until the user asks for something.
+//
+// Runs on the database thread, so it never waits behind or blocks a query.
+
+#include <QFuture>
+
+namespace korvel {
+
+class KorvelDatabase;
+
+QFuture<void> releaseUnusedMemory(KorvelDatabase& db);
+
+}  // namespace korvel
