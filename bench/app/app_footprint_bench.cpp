@@ -5,7 +5,7 @@
 //   system) over 60 s, in % of one core. CPU time counts only what the
 //   application itself runs, so it holds on a machine busy with other work,
 //   where wall-clock load figures do not.
-//     hub_inactive       the review view (insight hub, nudge cards) shown, another window active
+//     hub_inactive       the review view (insight hub, nudge cards) shown, another program's window active
 //     map_active         the history view's keyword map turning, the window active
 //     map_inactive       the same with another window active
 //   First page: the real root application in this process, started on a
@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -131,7 +132,8 @@ struct InProcessApp {
   ProviderContainer container;
   ChannelMessenger messenger;
   std::unique_ptr<KorvelApp> app;
-  QWidget other;  // the window that takes the focus away
+  QWidget other;         // the window that takes the focus away when no other program can
+  QProcess otherProgram;  // another program's window (xmessage), as when the user works elsewhere
 
   explicit InProcessApp(int clips = 10000, std::function<void(KorvelMainWindow*)> beforeEvents = {}) {
     prepareHome(home, clips);
@@ -144,6 +146,10 @@ struct InProcessApp {
     other.resize(300, 200);
   }
   ~InProcessApp() {
+    if (otherProgram.state() != QProcess::NotRunning) {
+      otherProgram.kill();
+      otherProgram.waitForFinished(3000);
+    }
     app.reset();
     container.dispose();
     PreferenceStore::resetShared();
@@ -152,10 +158,35 @@ struct InProcessApp {
     app->window()->activateWindow();
     runEventsUntil([&] { return app->window()->isActiveWindow(); }, 3000);
   }
-  void activateOther() {
+  // Another program's window takes the focus, so no window of this process is
+  // active (a window of this process would count as a dialog of the
+  // application's own, over which animations go on). Without xmessage and
+  // xdotool a window of this process stands in.
+  bool activateOther() {
+    otherProgram.start(QStringLiteral("xmessage"),
+                       {"-geometry", "300x100+0+0", QStringLiteral("another application")});
+    if (otherProgram.waitForStarted(3000)) {
+      // (xmessage names no process id on its window: it is found by its class.)
+      QByteArray id;
+      runEventsUntil(
+          [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "Xmessage"});
+            search.waitForFinished(2000);
+            id = search.readAllStandardOutput().trimmed().split('\n').value(0);
+            return !id.isEmpty();
+          },
+          5000);
+      if (!id.isEmpty()) {
+        QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::fromLatin1(id)});
+        if (runEventsUntil([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000))
+          return true;
+      }
+    }
     other.show();
     other.activateWindow();
     runEventsUntil([&] { return other.isActiveWindow() && !app->window()->isActiveWindow(); }, 3000);
+    return false;
   }
 };
 
@@ -168,10 +199,11 @@ void measureIdle(benchmark::State& state, ViewType view, bool active) {
   selectedViewProvider(run.container).select(view);
   // Let the first frames, the triage result and the map's layout settle.
   runEventsFor(8000);
+  bool otherProgram = false;
   if (active)
     run.activateApp();
   else
-    run.activateOther();
+    otherProgram = run.activateOther();
   runEventsFor(2000);
   for (auto _ : state) {
     const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
@@ -190,6 +222,7 @@ void measureIdle(benchmark::State& state, ViewType view, bool active) {
   state.counters["map_words"] = words;
   state.counters["nudge_cards"] = run.app->window()->findChildren<NudgeCard*>().size();
   state.counters["window_active"] = run.app->window()->isActiveWindow() ? 1 : 0;
+  if (!active) state.counters["other_program"] = otherProgram ? 1 : 0;
 }
 
 void BM_IdleHubInactive(benchmark::State& state) { measureIdle(state, ViewType::triage, false); }
