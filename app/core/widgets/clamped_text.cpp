@@ -35,17 +35,6 @@ QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font
   return lines;
 }
 
-// The formats of `marks` that fall in [from, from + length), moved to start at 0.
-QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length) {
-  QList<QTextLayout::FormatRange> out;
-  for (const QTextLayout::FormatRange& r : marks) {
-    const int start = std::max(r.start, from);
-    const int end = std::min(r.start + r.length, from + length);
-    if (end > start) out.append({start - from, end - start, r.format});
-  }
-  return out;
-}
-
 }  // namespace
 
 ClampedText::ClampedText(const QString& text, int maxLines, QWidget* parent)

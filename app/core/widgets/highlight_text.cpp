@@ -95,17 +95,6 @@ PlainSnippet plainSnippet(const QString& text, const QColor& accent, bool dark, 
   return out;
 }
 
-// The formats of `marks` that fall in [from, from + length), moved to start at 0.
-QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length) {
-  QList<QTextLayout::FormatRange> out;
-  for (const QTextLayout::FormatRange& r : marks) {
-    const int start = std::max(r.start, from);
-    const int end = std::min(r.start + r.length, from + length);
-    if (end > start) out.append({start - from, end - start, r.format});
-  }
-  return out;
-}
-
 std::unique_ptr<QTextLayout> singleLine(const QString& text, const QFont& font,
                                         const QList<QTextLayout::FormatRange>& marks, double* naturalWidth) {
   auto layout = std::make_unique<QTextLayout>(text, font);
@@ -122,6 +111,17 @@ std::unique_ptr<QTextLayout> singleLine(const QString& text, const QFont& font,
 }
 
 }  // namespace
+
+// The formats of `marks` that fall in [from, from + length), moved to start at 0.
+QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length) {
+  QList<QTextLayout::FormatRange> out;
+  for (const QTextLayout::FormatRange& r : marks) {
+    const int start = std::max(r.start, from);
+    const int end = std::min(r.start + r.length, from + length);
+    if (end > start) out.append({start - from, end - start, r.format});
+  }
+  return out;
+}
 
 SnippetLayout::SnippetLayout(const QString& text, const QFont& font, double width, int maxLines, const QColor& accent,
                              bool dark, bool marks) {

@@ -31,6 +31,9 @@ QString readableSnippet(const QString& text);
 // The snippet cut into plain and marked pieces (shortest "[[…]]" spans, not across lines).
 std::vector<HighlightSpan> highlightSpans(const QString& text);
 
+// The formats of `marks` that fall in [from, from + length), moved to start at 0.
+QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& marks, int from, int length);
+
 // Rich text of the snippet; every piece is escaped, so clip text never becomes markup.
 QString highlightedHtml(const QString& text, const QColor& accent, bool dark);
 

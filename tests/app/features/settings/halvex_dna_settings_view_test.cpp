@@ -13,6 +13,7 @@
 #include "features/triage/presentation/widgets/halvex_dna_settings_controls.h"
 #include "main_layout.h"
 #include "support/application_look_guard.h"
+#include "support/themed_root.h"
 
 namespace korvel::test {
 namespace {
@@ -88,11 +89,7 @@ TEST_F(MapSettingsViewTest, Screenshots) {
   for (bool dark : {false, true}) {
     ApplicationLookGuard look;
     QWidget root;
-    root.setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(&root);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
+    themeRoot(root, dark);
     auto* view = new HalvexDnaSettingsView(*container, &root);
     view->setGeometry(0, 0, 900, 1000);
     root.resize(900, 1000);

@@ -78,16 +78,20 @@ TEST(ClipRepositoryRace, AnInsertThatLosesToAnotherWriterMergesIntoTheWinner) {
   bool raced = false;
   // Just before our insert runs, another connection stores the same content.
   options.onStatement = [&](const QString& sql) {
-    if (raced || !sql.startsWith("INSERT") || !sql.contains("clip_events")) return;
+    // The schema set-up also fills clip_tallies from clip_events: that is not our insert.
+    if (raced || !sql.startsWith("INSERT") || !sql.contains("clip_events") || sql.contains("clip_tallies")) return;
     raced = true;
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 5000);
+    char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(other,
                            "INSERT INTO clip_events (id, event_type, content_type, payload, content_hash, tag) "
                            "VALUES ('winner', 'created', 'text', 'same', 'hash-same', '#Processing')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+                           nullptr, nullptr, &error),
+              SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
     sqlite3_close(other);
   };
   KorvelDatabase db(options);

@@ -23,6 +23,7 @@
 #include "features/taxonomy/presentation/widgets/term_panel.h"
 #include "features/taxonomy/presentation/widgets/text_prompt_dialog.h"
 #include "support/application_look_guard.h"
+#include "support/themed_root.h"
 #include "support/real_library.h"
 
 namespace korvel::test {
@@ -186,11 +187,7 @@ TEST_F(TaxonomyScreenTest, ScreenshotOfAFilledScreen) {
   for (bool dark : {false, true}) {
     ApplicationLookGuard look;
     QWidget root;
-    root.setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(&root);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
+    themeRoot(root, dark);
     auto* view = new TaxonomyScreen(*container, &root);
     view->setGeometry(0, 0, 1000, 1180);
     root.resize(1000, 1180);
@@ -262,11 +259,7 @@ TEST_F(TaxonomyScreenTest, AfterEnrichmentTheTableCountsRealTermsAndTheListLinks
   for (bool dark : {false, true}) {
     ApplicationLookGuard look;
     QWidget root;
-    root.setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(&root);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
+    themeRoot(root, dark);
     auto* shown = new TaxonomyScreen(*container, &root);
     shown->setGeometry(0, 0, 1000, 1180);
     root.resize(1000, 1180);

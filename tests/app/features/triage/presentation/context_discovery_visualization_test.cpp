@@ -11,6 +11,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "support/application_look_guard.h"
+#include "support/themed_root.h"
 #include "support/real_library.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 
@@ -217,11 +218,7 @@ TEST_F(DiscoveryGraphTest, ScreenshotsOfADozenTerms) {
   for (bool dark : {false, true}) {
     ApplicationLookGuard look;
     QWidget root;
-    root.setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(&root);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
+    themeRoot(root, dark);
     auto* graph = new ContextDiscoveryVisualization(*container, &root);
     graph->setGeometry(24, 0, 800, 648);
     root.resize(848, 648);
@@ -246,11 +243,7 @@ TEST_F(DiscoveryGraphTest, TheGraphOfAnEnrichedLibraryIsDrawn) {
   for (bool dark : {false, true}) {
     ApplicationLookGuard look;
     QWidget root;
-    root.setAutoFillBackground(true);
-    auto* host = new KorvelThemeHost(&root);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
+    themeRoot(root, dark);
     auto* graph = new ContextDiscoveryVisualization(*container, &root);
     graph->setGeometry(24, 0, 800, 648);
     root.resize(848, 648);
