@@ -33,7 +33,7 @@ endif()
 # Switch it off (-DKORVEL_UNITY_BUILD=OFF) to compile one file at a time, as
 # when hunting a compile error or working on one file all day.
 option(KORVEL_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+set(KORVEL_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch of a unity build")
 if(KORVEL_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_BATCH_SIZE})

@@ -24,7 +24,7 @@ namespace korvel {
 
 namespace {
 
-const QString kById = QStringLiteral("id = ?");
+const QString kTextStageById = QStringLiteral("id = ?");
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
@@ -148,7 +148,7 @@ UiTask<void> LocalSummarizationStage::run(std::shared_ptr<BackgroundEnrichmentCo
   if (!summary || summary->isEmpty()) co_return;
   ClipEventsCompanion update;
   update.generatedSummary = *summary;
-  QFuture<int> writing = database_.update(update, kById, {clip->id});
+  QFuture<int> writing = database_.update(update, kTextStageById, {clip->id});
   co_await awaitFuture(writing, this);
 }
 
@@ -196,14 +196,14 @@ UiTask<void> AutoTaggingStage::run(std::shared_ptr<BackgroundEnrichmentContext> 
     if (const std::optional<QString> subject = qualifyingTag(suggestions)) {
       // A subject tag replaces whatever tag the clip had.
       context->metadata.insert(BackgroundEnrichmentContext::kAutoTag, *subject);
-      QFuture<int> writing = database_.update(tagWrite(*subject), kById, {clip->id});
+      QFuture<int> writing = database_.update(tagWrite(*subject), kTextStageById, {clip->id});
       co_await awaitFuture(writing, this);
       co_return;
     }
   }
   if (artifactTag && BackgroundEnrichmentPipeline::canReplaceWithArtifactTag(clip->tag)) {
     context->metadata.insert(BackgroundEnrichmentContext::kAutoTag, *artifactTag);
-    QFuture<int> writing = database_.update(tagWrite(*artifactTag), kById, {clip->id});
+    QFuture<int> writing = database_.update(tagWrite(*artifactTag), kTextStageById, {clip->id});
     co_await awaitFuture(writing, this);
   }
 }

@@ -129,7 +129,7 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
 
 namespace {
 
-class TooDeep : public std::runtime_error {
+class NotebookTooDeep : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -154,7 +154,7 @@ class NotebookFilter {
       case E::object_start:
       case E::array_start:
         if (depth >= kMaxPreviewJsonDepth)
-          throw TooDeep("nesting is deeper than " + std::to_string(kMaxPreviewJsonDepth) + " levels");
+          throw NotebookTooDeep("nesting is deeper than " + std::to_string(kMaxPreviewJsonDepth) + " levels");
         if (depth == pendingKeyDepth_ && !pendingKeyKept_) {
           pendingKeyDepth_ = -1;
           return false;  // the value of a member that is skipped: not built at all

@@ -27,7 +27,7 @@ namespace {
       return new PackageArtifactPreview(r.clip, parent);
     });
 
-constexpr int kLabelColumn = 100;
+constexpr int kPackageLabelColumn = 100;
 constexpr int kListMaxHeight = 300;
 
 QColor inkOf(const PreviewLook& look) { return look.ink; }
@@ -119,10 +119,10 @@ QWidget* PackageArtifactPreview::makeBody(QWidget* parent) {
   divider->setPalette(palette);
   column->addWidget(divider);
 
-  column->addWidget(makePreviewMetaRow(QStringLiteral("Platform"), info.platform, kLabelColumn, card));
+  column->addWidget(makePreviewMetaRow(QStringLiteral("Platform"), info.platform, kPackageLabelColumn, card));
   if (info.fileSize)
     column->addWidget(makePreviewMetaRow(QStringLiteral("File size"), package_preview::formatPackageSize(*info.fileSize),
-                                         kLabelColumn, card));
+                                         kPackageLabelColumn, card));
 
   if (!info.contents.isEmpty()) {
     column->addSpacing(6);

@@ -8,8 +8,8 @@
 namespace korvel {
 namespace {
 
-constexpr int kPadX = 7;
-constexpr int kPadY = 3;
+constexpr int kChipPadX = 7;
+constexpr int kChipPadY = 3;
 
 }  // namespace
 
@@ -26,9 +26,9 @@ PreviewTextChip::PreviewTextChip(QString text, QFont font, ColorOf color, QWidge
 
 QSize PreviewTextChip::sizeHint() const {
   const QFontMetrics metrics(font_);
-  const int height = metrics.height() + 2 * kPadY;
+  const int height = metrics.height() + 2 * kChipPadY;
   // A one-character chip (the "," of a table) is at least as wide as it is high.
-  return {qMax(height + 4, metrics.horizontalAdvance(text_) + 2 * kPadX), height};
+  return {qMax(height + 4, metrics.horizontalAdvance(text_) + 2 * kChipPadX), height};
 }
 
 void PreviewTextChip::paintEvent(QPaintEvent*) {
