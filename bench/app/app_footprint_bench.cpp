@@ -17,7 +17,7 @@
 //   private home, with 0, 100k and 1M clips: the time until its window shows,
 //   then, 5 s later, resident and private memory (/proc/<pid>/smaps_rollup)
 //   and how many of the large libraries loaded on first use (web engine,
-//   media, PDF, text recognition, the OpenGL stack) are mapped.
+//   media, PDF, text recognition, the OpenGL stack, the PDF export's qpdf) are mapped.
 //
 // Run under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_app_footprint_bench
@@ -283,7 +283,7 @@ int heavyLibrariesMapped(qint64 pid) {
   const QByteArray text = maps.readAll();
   int count = 0;
   for (const char* name : {"libQt6WebEngineCore", "libQt6Multimedia.", "libQt6Pdf.", "libtesseract", "libLLVM",
-                           "swrast_dri", "libGLX_mesa"})
+                           "swrast_dri", "libGLX_mesa", "libqpdf"})
     if (text.contains(name)) ++count;
   return count;
 }

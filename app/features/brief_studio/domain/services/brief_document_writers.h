@@ -19,7 +19,13 @@ QString buildBriefHtmlPage(const ComposedBrief& brief, SystemTime exportedAt);
 QString escapeBriefHtml(const QString& text);
 
 // The PDF document with the section headings in its outline. Draws on the
-// calling thread (fonts and layout belong to the UI thread).
+// calling thread (fonts and layout belong to the UI thread). The writer lives
+// in the companion library KorvelBriefPdf, loaded on the first export; throws
+// std::runtime_error when it cannot be loaded.
 QByteArray renderBriefPdf(const ComposedBrief& brief);
+
+// The slot the companion fills when it loads.
+using BriefPdfRenderer = QByteArray (*)(const ComposedBrief& brief);
+void registerBriefPdfRenderer(BriefPdfRenderer renderer);
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 // The PDF of an exported brief: the page flow is laid out by a QTextDocument
 // on a QPdfWriter; the section bookmarks are added afterwards (the writer has
-// no outline of its own) from the headings' positions in that layout.
+// no outline of its own) from the headings' positions in that layout. Built
+// into the companion library KorvelBriefPdf, which registers the writer when
+// it loads.
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPainter>
@@ -209,9 +211,7 @@ QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entr
   return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
 }
 
-}  // namespace
-
-QByteArray renderBriefPdf(const ComposedBrief& brief) {
+QByteArray renderBriefPdfWithOutline(const ComposedBrief& brief) {
   QByteArray raw;
   std::vector<OutlineEntry> outline;
   {
@@ -234,5 +234,9 @@ QByteArray renderBriefPdf(const ComposedBrief& brief) {
   }
   return finish(raw, outline);
 }
+
+const bool kBriefPdfRendererRegistered = (registerBriefPdfRenderer(&renderBriefPdfWithOutline), true);
+
+}  // namespace
 
 }  // namespace korvel
