@@ -10,11 +10,13 @@
 // for a moment) and closed again ("Back to Map"), 50 openings in all.
 //
 // Printed: resident and private memory (/proc/self/smaps_rollup: Rss,
-// Private_Clean + Private_Dirty) before the walk, the peak during it (VmHWM,
+// Private_Clean + Private_Dirty; and Anonymous, the heaps without the code of
+// the libraries a first preview of a kind loads) before the walk, the peak during it (VmHWM,
 // set back before the walk), and after it, once the closed panes are gone
 // and the application had the time it gives itself to hand memory back; per
 // kind, what the resident set grew by over each of its two openings, from
-// before opening to right after closing.
+// before opening to right after closing; and what the second 25 openings
+// added, when the libraries a kind loads on first use are loaded already.
 // Target: after within 60 MB of before.
 //
 // Also: the 55.7 MB notebook opened alone (BM_LargeNotebookInApp): the time
@@ -117,6 +119,7 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
 struct Memory {
   double rssMiB = 0;
   double privateMiB = 0;
+  double anonymousMiB = 0;  // the heaps, apart from the code of libraries loaded on first use
 };
 
 qint64 rollupKb(const QByteArray& rollup, const QByteArray& field) {
@@ -130,7 +133,8 @@ Memory memoryNow() {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray rollup = file.readAll();
   return {rollupKb(rollup, "Rss") / 1024.0,
-          (rollupKb(rollup, "Private_Clean") + rollupKb(rollup, "Private_Dirty")) / 1024.0};
+          (rollupKb(rollup, "Private_Clean") + rollupKb(rollup, "Private_Dirty")) / 1024.0,
+          rollupKb(rollup, "Anonymous") / 1024.0};
 }
 
 double peakRssMiB() {
@@ -139,6 +143,16 @@ double peakRssMiB() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024.0;
   return 0;
+}
+
+// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the walk, for a closer look.
+void saveMappings(const char* name) {
+  const QString folder = qEnvironmentVariable("KORVEL_WALK_SMAPS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QFile in(QStringLiteral("/proc/self/smaps"));
+  QFile out(folder + "/" + QString::fromLatin1(name) + ".smaps");
+  if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
 }
 
 void resetPeak() {
@@ -279,7 +293,10 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     QList<Clip> first;
     QList<Clip> second;
     KorvelDatabase& db = dbProvider(run.container);
+    // KORVEL_WALK_KINDS=video-mp4,html walks only those kinds (to look at one closely).
+    const QStringList only = qEnvironmentVariable("KORVEL_WALK_KINDS").split(',', Qt::SkipEmptyParts);
     for (const WalkKind& kind : kKinds) {
+      if (!only.isEmpty() && !only.contains(QString::fromLatin1(kind.kind))) continue;
       const QString path = files + "/" + kind.file;
       if (!QFileInfo(path).isFile()) {
         std::fprintf(stderr, "left out %s: %s was not made\n", kind.kind, kind.file);
@@ -299,6 +316,7 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     runEventsFor(8000);
 
     const Memory before = memoryNow();
+    saveMappings("before");
     resetPeak();
     QElapsedTimer clock;
     clock.start();
@@ -306,7 +324,12 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     QHash<const WalkKind*, QList<double>> leftByKind;
     int opened = 0;
     int failed = 0;
+    // The resident set once the first 25 are closed: the second 25 open kinds
+    // whose libraries (web engine, media framework, PDF renderer) are loaded
+    // already, so what they add is what previews keep.
+    double rssAfterFirstPass = 0;
     for (const QList<Clip>* pass : {&first, &second}) {
+      if (pass == &second) rssAfterFirstPass = memoryNow().rssMiB;
       for (const Clip& clip : *pass) {
         const double rssBefore = memoryNow().rssMiB;
         if (openPreview(run, clip.id)) {
@@ -327,6 +350,7 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runEventsFor(500);
     const Memory after = memoryNow();
+    saveMappings("after");
 
     std::fprintf(stderr, "\n%-14s %12s %12s   (resident MiB left after closing, first and second clip)\n", "kind",
                  "first", "second");
@@ -336,12 +360,15 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     }
     std::fprintf(stderr,
                  "\nopened %d previews (%d did not finish) of %d kinds in %.1f s\n"
-                 "before: rss %.1f MiB, private %.1f MiB\n"
+                 "before: rss %.1f MiB, private %.1f MiB (anonymous %.1f)\n"
                  "peak:   rss %.1f MiB\n"
-                 "after:  rss %.1f MiB, private %.1f MiB\n"
-                 "grew:   rss %+.1f MiB, private %+.1f MiB (target: within 60 MB)\n\n",
-                 opened, failed, int(first.size()), walkSeconds, before.rssMiB, before.privateMiB, peak, after.rssMiB,
-                 after.privateMiB, after.rssMiB - before.rssMiB, after.privateMiB - before.privateMiB);
+                 "after:  rss %.1f MiB, private %.1f MiB (anonymous %.1f)\n"
+                 "grew:   rss %+.1f MiB, private %+.1f MiB (anonymous %+.1f) (target: within 60 MB)\n"
+                 "second 25 previews (libraries already loaded): rss %+.1f MiB\n\n",
+                 opened, failed, int(first.size()), walkSeconds, before.rssMiB, before.privateMiB, before.anonymousMiB,
+                 peak, after.rssMiB, after.privateMiB, after.anonymousMiB, after.rssMiB - before.rssMiB,
+                 after.privateMiB - before.privateMiB, after.anonymousMiB - before.anonymousMiB,
+                 after.rssMiB - rssAfterFirstPass);
 
     state.SetIterationTime(walkSeconds);
     state.counters["kinds"] = double(first.size());
@@ -353,6 +380,8 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
     state.counters["private_after_MiB"] = after.privateMiB;
     state.counters["rss_grew_MiB"] = after.rssMiB - before.rssMiB;
     state.counters["private_grew_MiB"] = after.privateMiB - before.privateMiB;
+    state.counters["anonymous_grew_MiB"] = after.anonymousMiB - before.anonymousMiB;
+    state.counters["second_pass_grew_MiB"] = after.rssMiB - rssAfterFirstPass;
   }
 }
 
