@@ -203,6 +203,7 @@ KorvelApp::KorvelApp(ProviderContainer& container, ExitFunction exit)
     : container_(container), exit_(exit ? std::move(exit) : ExitFunction([](int code) { QCoreApplication::exit(code); })) {}
 
 KorvelApp::~KorvelApp() {
+  setMemoryReleaseRequestHandler({});
   if (container_.contains(appShutdownControllerProvider)) appShutdownControllerProvider(container_).detach(this);
   if (unsubscribeErrors_) unsubscribeErrors_();
   logger().setDeveloperLogSink({});
@@ -231,6 +232,11 @@ void KorvelApp::start() {
   connect(window_, &KorvelMainWindow::restored, this, [this] { setAppForeground(true); });
   connect(window_, &KorvelMainWindow::blurred, this, [this] { setAppForeground(false); });
   connect(window_, &KorvelMainWindow::minimized, this, [this] { setAppForeground(false); });
+  // A closed preview leaves what it decoded and parsed to the allocator: it
+  // goes back to the system once the user has moved on for a moment.
+  setMemoryReleaseRequestHandler([self = QPointer<KorvelApp>(this)] {
+    if (self) self->scheduleMemoryRelease(2000);
+  });
   connect(window_, &KorvelMainWindow::hidden, this, [this] {
     setAppForeground(false);
     // Closed to the tray: what the window's views held can go.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTest>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cstring>
 
 #include "app/core/state/history_fixture.h"
 #include "fake_screen_saver.h"
@@ -104,6 +109,62 @@ TEST_F(VideoPaneTest, WithoutAPictureSizeTheViewIs16By9) {
   ASSERT_EQ(p->state(), State::ready);
   EXPECT_DOUBLE_EQ(p->aspectRatio(), 16.0 / 9.0);
   EXPECT_NEAR(double(p->videoView()->width()) / p->videoView()->height(), 16.0 / 9.0, 0.02);
+}
+
+// Whether the process has an OpenGL driver mapped.
+bool openGlDriverMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = maps.readAll();
+  return text.contains("_dri.so") || text.contains("libLLVM");
+}
+
+// Frames in the YUV layouts decoders give are drawn in their colours, with
+// either chroma order and interleaving, without setting up a GPU context (the
+// OpenGL stack would stay loaded for the rest of the process).
+TEST(VideoFrameViewTest, YuvFramesAreDrawnInTheirColoursWithoutAGpuContext) {
+  const bool glBefore = openGlDriverMapped();
+  // BT.601, studio range: red, green and blue as Y, U, V.
+  const struct {
+    QRgb colour;
+    int y, u, v;
+  } colours[] = {{qRgb(255, 0, 0), 81, 90, 240}, {qRgb(0, 255, 0), 145, 54, 34}, {qRgb(0, 0, 255), 41, 240, 110}};
+  for (const auto format : {QVideoFrameFormat::Format_YUV420P, QVideoFrameFormat::Format_YV12,
+                            QVideoFrameFormat::Format_NV12, QVideoFrameFormat::Format_NV21}) {
+    for (const auto& c : colours) {
+      SCOPED_TRACE(testing::Message() << "format " << int(format) << ", colour " << std::hex << c.colour);
+      QVideoFrameFormat surface(QSize(64, 36), format);
+      surface.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+      surface.setColorRange(QVideoFrameFormat::ColorRange_Video);
+      QVideoFrame frame(surface);
+      ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+      std::memset(frame.bits(0), c.y, size_t(frame.mappedBytes(0)));
+      const bool swapped = format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
+      const int first = swapped ? c.v : c.u;
+      const int second = swapped ? c.u : c.v;
+      if (frame.planeCount() == 3) {
+        std::memset(frame.bits(1), first, size_t(frame.mappedBytes(1)));
+        std::memset(frame.bits(2), second, size_t(frame.mappedBytes(2)));
+      } else {
+        uchar* chroma = frame.bits(1);
+        for (int i = 0; i + 1 < frame.mappedBytes(1); i += 2) {
+          chroma[i] = uchar(first);
+          chroma[i + 1] = uchar(second);
+        }
+      }
+      frame.unmap();
+
+      VideoFrameView view;
+      view.resize(160, 90);
+      view.videoSink()->setVideoFrame(frame);
+      ASSERT_EQ(view.framesReceived(), 1);
+      const QColor shown = view.grab().toImage().pixelColor(80, 45);
+      EXPECT_NEAR(shown.red(), qRed(c.colour), 3);
+      EXPECT_NEAR(shown.green(), qGreen(c.colour), 3);
+      EXPECT_NEAR(shown.blue(), qBlue(c.colour), 3);
+    }
+  }
+  if (!glBefore) EXPECT_FALSE(openGlDriverMapped()) << "drawing a frame loaded an OpenGL driver";
 }
 
 TEST_F(VideoPaneTest, ARefusedLocalFileShowsTheRecoveryNoticeAndARetryStartsAfresh) {

@@ -19,4 +19,19 @@ QFuture<void> releaseUnusedMemory(KorvelDatabase& db) {
   });
 }
 
+namespace {
+
+std::function<void()>& releaseRequestHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+}  // namespace
+
+void requestMemoryRelease() {
+  if (const std::function<void()>& handler = releaseRequestHandler()) handler();
+}
+
+void setMemoryReleaseRequestHandler(std::function<void()> handler) { releaseRequestHandler() = std::move(handler); }
+
 }  // namespace korvel

@@ -11,10 +11,19 @@
 
 #include <QFuture>
 
+#include <functional>
+
 namespace korvel {
 
 class KorvelDatabase;
 
 QFuture<void> releaseUnusedMemory(KorvelDatabase& db);
+
+// Asks for a release a moment later, after work that leaves memory behind
+// (a closed preview: its decoded pictures, parsed tables and document text).
+// Requests close together make one release. UI thread.
+void requestMemoryRelease();
+// Where the requests go (the root application's timer); none: they are dropped.
+void setMemoryReleaseRequestHandler(std::function<void()> handler);
 
 }  // namespace korvel

@@ -157,6 +157,14 @@ class CodeHighlighter::Worker : public QObject {
   std::atomic<qint64> runStarted{-1};
   // Read by the owner's watchdog; set once, on this thread, before any run.
   std::atomic<QJSEngine*> engine{nullptr};
+  // Requests queued and not yet answered.
+  std::atomic<int> pending{0};
+
+  // Once the queue is empty, the garbage of the runs (the marked-up copies of
+  // the code, token lists) is collected rather than kept until the next runs.
+  void collectWhenIdle() {
+    if (pending.load() == 0 && engine_) engine_->collectGarbage();
+  }
 
   bool ready() {
     if (tried_) return runner_.isCallable();
@@ -274,11 +282,15 @@ QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const Q
   QFuture<HighlightedCode> future = promise->future();
   promise->start();
   Worker* worker = worker_;
+  worker->pending.fetch_add(1);
   QMetaObject::invokeMethod(
       worker_,
       [worker, promise, code, language, theme] {
-        if (!promise->isCanceled()) promise->addResult(worker->run(code, language, theme));
+        const bool ran = !promise->isCanceled();
+        if (ran) promise->addResult(worker->run(code, language, theme));
         promise->finish();
+        worker->pending.fetch_sub(1);
+        if (ran) worker->collectWhenIdle();
       },
       Qt::QueuedConnection);
   return future;

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/services/memory_release.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/pane_focus_order.h"
 
@@ -45,7 +46,10 @@ ArtifactPreviewSection::ArtifactPreviewSection(ProviderContainer& container, con
   setClip(clip);
 }
 
-ArtifactPreviewSection::~ArtifactPreviewSection() = default;
+ArtifactPreviewSection::~ArtifactPreviewSection() {
+  // What the pane decoded and parsed goes back to the system a moment later.
+  if (showing_ == Showing::preview) requestMemoryRelease();
+}
 
 void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
   const bool newClip = !data_ || clip.id != clip_.id;
@@ -185,6 +189,7 @@ void ArtifactPreviewSection::refresh() {
 }
 
 void ArtifactPreviewSection::showContent(QWidget* content, Showing showing) {
+  if (showing_ == Showing::preview) requestMemoryRelease();
   if (content_) {
     content_->hide();
     layout_->removeWidget(content_);

@@ -1,11 +1,13 @@
 #include "features/triage/presentation/widgets/previews/font_preview.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -178,12 +180,13 @@ QWidget* makeFileLine(const QString& name, const std::optional<qint64>& size, QW
 
 const QList<int> FontArtifactPreview::kRampSizes = {12, 16, 20, 24, 32, 48, 64};
 
-QString registerPreviewFont(const QString& familyName, const QByteArray& bytes) {
-  // One registration per family name for the life of the process: a second
+PreviewFontRegistration::~PreviewFontRegistration() { QFontDatabase::removeApplicationFont(id_); }
+
+std::shared_ptr<const PreviewFontRegistration> registerPreviewFont(const QString& familyName, const QByteArray& bytes) {
+  // One registration per family name while some pane holds it: a second
   // preview of the same path draws with the family the first one registered.
-  static QHash<QString, QString> registeredFamilies;
-  if (const auto known = registeredFamilies.constFind(familyName); known != registeredFamilies.constEnd())
-    return *known;
+  static QHash<QString, std::weak_ptr<const PreviewFontRegistration>> registered;
+  if (std::shared_ptr<const PreviewFontRegistration> held = registered.value(familyName).lock()) return held;
   const int id = QFontDatabase::addApplicationFontFromData(bytes);
   if (id < 0) throw std::runtime_error("The file holds no font that can be read (not TrueType or OpenType data).");
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -191,8 +194,14 @@ QString registerPreviewFont(const QString& familyName, const QByteArray& bytes) 
     QFontDatabase::removeApplicationFont(id);
     throw std::runtime_error("The font names no family.");
   }
-  registeredFamilies.insert(familyName, families.first());
-  return families.first();
+  std::shared_ptr<const PreviewFontRegistration> made(
+      new PreviewFontRegistration(id, families.first()), [familyName](const PreviewFontRegistration* font) {
+        const auto it = registered.constFind(familyName);
+        if (it != registered.constEnd() && it->expired()) registered.erase(it);
+        delete font;
+      });
+  registered.insert(familyName, made);
+  return made;
 }
 
 FontArtifactPreview::FontArtifactPreview(const ClipEvent& clip, QWidget* parent) : QWidget(parent), clip_(clip) {
@@ -221,6 +230,11 @@ FontArtifactPreview::FontArtifactPreview(const ClipEvent& clip, QWidget* parent)
       });
 }
 
+FontArtifactPreview::~FontArtifactPreview() {
+  // The font leaves the database on the next turn, once the samples drawn in it are gone.
+  if (registration_) QTimer::singleShot(0, QCoreApplication::instance(), [held = std::move(registration_)] {});
+}
+
 void FontArtifactPreview::applyRead(FontFileRead read) {
   if (read.errorMessage || read.bytes.isEmpty()) {
     errorMessage_ = read.errorMessage.value_or(QStringLiteral("Failed to load font: The file is empty."));
@@ -232,7 +246,8 @@ void FontArtifactPreview::applyRead(FontFileRead read) {
   }
   const QString family = font_preview::fontFamilyNameForPath(*read.fontPath);
   try {
-    renderedFamily_ = registerPreviewFont(family, read.bytes);
+    registration_ = registerPreviewFont(family, read.bytes);
+    renderedFamily_ = registration_->family();
   } catch (const std::exception& error) {
     errorMessage_ = QStringLiteral("Failed to load font: ") + QString::fromUtf8(error.what());
     finish();

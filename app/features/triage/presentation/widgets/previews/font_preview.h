@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "core/database/korvel_tables.g.h"
@@ -22,10 +23,30 @@ namespace korvel {
 
 class ArtifactShell;
 
-// The family Qt reports for the font registered under `familyName` ("_korvel_font_…"),
-// registering `bytes` the first time that name is asked for. Throws with a
-// clear reason when Qt rejects the bytes. UI thread.
-QString registerPreviewFont(const QString& familyName, const QByteArray& bytes);
+// A font file handed to the toolkit's font database for the panes that show
+// it. Panes of the same path share one registration; when the last of them
+// lets go, the font leaves the database again (with the file's bytes and the
+// glyphs drawn from it).
+class PreviewFontRegistration {
+ public:
+  PreviewFontRegistration(int id, QString family) : id_(id), family_(std::move(family)) {}
+  ~PreviewFontRegistration();
+  PreviewFontRegistration(const PreviewFontRegistration&) = delete;
+  PreviewFontRegistration& operator=(const PreviewFontRegistration&) = delete;
+
+  int id() const { return id_; }
+  // The family Qt reports for the font.
+  const QString& family() const { return family_; }
+
+ private:
+  int id_;
+  QString family_;
+};
+
+// The registration of the font under `familyName` ("_korvel_font_…"),
+// registering `bytes` when no pane holds that name. Throws with a clear
+// reason when Qt rejects the bytes. UI thread.
+std::shared_ptr<const PreviewFontRegistration> registerPreviewFont(const QString& familyName, const QByteArray& bytes);
 
 class FontArtifactPreview : public QWidget {
   Q_OBJECT
@@ -33,6 +54,7 @@ class FontArtifactPreview : public QWidget {
   static const QList<int> kRampSizes;
 
   FontArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+  ~FontArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }
   bool isLoading() const { return loading_; }
@@ -40,6 +62,8 @@ class FontArtifactPreview : public QWidget {
   const std::optional<QString>& fontFamily() const { return fontFamily_; }
   // The family the samples are drawn in (the one Qt reports for fontFamily()).
   const QString& renderedFamily() const { return renderedFamily_; }
+  // The font's registration while the pane shows it (tests).
+  const std::shared_ptr<const PreviewFontRegistration>& registration() const { return registration_; }
   QString badgeText() const;
   // While the frame is open: the file line's name and size, and the ramp's size labels.
   QString fileLineName() const;
@@ -65,6 +89,7 @@ class FontArtifactPreview : public QWidget {
   std::optional<qint64> fileSize_;
   std::optional<QString> formatLabel_;
   QString renderedFamily_;
+  std::shared_ptr<const PreviewFontRegistration> registration_;
   ArtifactShell* shell_ = nullptr;
   QWidget* badges_ = nullptr;
   QHBoxLayout* badgeRow_ = nullptr;

@@ -4,8 +4,10 @@
 // sink and are painted fitted and centred on black, inside rounded corners.
 // Being an ordinary widget it shows the paused first frame as soon as it is
 // on screen, clips to its shape and appears in widget grabs. Only the newest
-// frame is converted, once per repaint.
+// frame is converted, once; the YUV layouts decoders give are converted on
+// the processor, without a GPU context.
 
+#include <QImage>
 #include <QVideoFrame>
 #include <QWidget>
 
@@ -31,6 +33,8 @@ class VideoFrameView : public QWidget {
  private:
   QVideoSink* sink_;
   QVideoFrame frame_;
+  QImage picture_;  // frame_ converted, once it is painted
+  bool converted_ = false;
   int received_ = 0;
   double radius_ = 12;
 };

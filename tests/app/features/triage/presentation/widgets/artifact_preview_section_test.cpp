@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/features/triage/domain/previews/preview_test_fixture.h"
+#include "core/services/memory_release.h"
 #include "features/triage/domain/previews/clip_preview_data.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
@@ -158,6 +159,29 @@ TEST_F(PreviewSectionTest, AnotherClipHoldsItsOwnDataAndTheFirstIsForgotten) {
   ASSERT_TRUE(eventually([&] { return s->showing() == Showing::preview && frame(*s); }));
   frame(*s)->setOpen(true);
   EXPECT_EQ(frame(*s)->body()->findChild<TextArtifactPreview*>()->text(), "beta");
+}
+
+// A preview that goes (another clip shown, or the section closed) asks for the
+// memory it held to be handed back; a section closed before it showed one does not.
+TEST_F(PreviewSectionTest, AClosedPreviewAsksForItsMemoryToBeHandedBack) {
+  int requests = 0;
+  setMemoryReleaseRequestHandler([&requests] { ++requests; });
+  const ClipEvent a = addClip("a", "text", "alpha");
+  const ClipEvent b = addClip("b", "text", "beta");
+  auto s = section(a);
+  ASSERT_TRUE(eventually([&] { return s->showing() == Showing::preview; }));
+  EXPECT_EQ(requests, 0);
+  s->setClip(b);
+  EXPECT_EQ(requests, 1) << "the first clip's preview went";
+  ASSERT_TRUE(eventually([&] { return s->showing() == Showing::preview; }));
+  s.reset();
+  EXPECT_EQ(requests, 2) << "the section closed on a preview";
+
+  auto loading = section(addClip("c", "text", "gamma"));
+  ASSERT_EQ(loading->showing(), Showing::loading);
+  loading.reset();
+  EXPECT_EQ(requests, 2) << "a section closed while loading held no preview";
+  setMemoryReleaseRequestHandler({});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 
 #include "app/features/triage/presentation/widgets/previews/preview_section_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
@@ -221,6 +222,30 @@ TEST_F(ArchivePanes, TrueTypeFontsRenderTheirSpecimen) {
   EXPECT_EQ(first->fontFamily(), second->fontFamily());
   EXPECT_EQ(first->renderedFamily(), second->renderedFamily());
   EXPECT_TRUE(first->fontFamily()->startsWith("_korvel_font_"));
+}
+
+// A font added to the database for a preview leaves it when the last pane
+// that shows it is closed; a later preview of the file registers it again.
+TEST_F(ArchivePanes, AClosedFontPreviewTakesItsFontOutOfTheDatabase) {
+  const QString path = files.write("closed.ttf", bytesOf(bundledTtf()));
+  auto first = opened<FontArtifactPreview>(fileClip(path));
+  auto second = opened<FontArtifactPreview>(fileClip(path));
+  ASSERT_TRUE(first->registration());
+  const int id = first->registration()->id();
+  EXPECT_EQ(second->registration(), first->registration());
+  const auto registered = [id] { return !QFontDatabase::applicationFontFamilies(id).isEmpty(); };
+  EXPECT_TRUE(registered());
+
+  first.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(registered()) << "the other pane still shows it";
+  second.reset();
+  EXPECT_TRUE(test::waitUntil([&] { return !registered(); }));
+
+  const auto again = opened<FontArtifactPreview>(fileClip(path));
+  ASSERT_TRUE(again->registration());
+  EXPECT_EQ(again->renderedFamily(), "Playfair Display");
+  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(again->registration()->id()).isEmpty());
 }
 
 TEST_F(ArchivePanes, OtherFontFilesGetANoticeWithTheirFileLine) {

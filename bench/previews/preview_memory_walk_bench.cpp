@@ -1,0 +1,453 @@
+// What opening and closing previews leaves behind in the application.
+//
+// The real root application on the X display (the history view, an empty
+// library), in this process. Real files of 25 kinds are written at run time
+// by bench/previews/make_preview_walk_files.sh (LibreOffice headless, ffmpeg,
+// ImageMagick, openssl, sqlite3, zip, and texts written by the script); two
+// clips of each kind are stored through the application's database, then each
+// clip is opened the way the user opens it (selected in the history view, its
+// preview's frame opened, until the pane shows its content: no spinner left
+// for a moment) and closed again ("Back to Map"), 50 openings in all.
+//
+// Printed: resident and private memory (/proc/self/smaps_rollup: Rss,
+// Private_Clean + Private_Dirty; and Anonymous, the heaps without the code of
+// the libraries a first preview of a kind loads) before the walk, the peak during it (VmHWM,
+// set back before the walk), and after it, once the closed panes are gone
+// and the application had the time it gives itself to hand memory back; per
+// kind, what the resident set grew by over each of its two openings, from
+// before opening to right after closing; and what the second 25 openings
+// added, when the libraries a kind loads on first use are loaded already.
+// Target: after within 60 MB of before.
+//
+// Also: the 55.7 MB notebook opened alone (BM_LargeNotebookInApp): the time
+// until its cells show and the memory it adds while shown and after closing.
+//
+// Run under an X server:
+//   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_preview_memory_walk_bench
+// A kind whose tool is missing is left out, and the output says so.
+// KORVEL_WALK_FILES=<folder> keeps the files between runs.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "core/database/korvel_database.h"
+#include "core/platform/method_channel.h"
+#include "core/platform/preference_store.h"
+#include "core/state/app_state.h"
+#include "core/state/clips_state.h"
+#include "core/state/provider_container.h"
+#include "core/widgets/busy_spinner.h"
+#include "features/history/presentation/views/detail_view.h"
+#include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "main.h"
+#include "root_application.h"
+
+using namespace korvel;
+
+namespace {
+
+struct WalkKind {
+  const char* kind;
+  const char* file;  // as the script names it
+  const char* contentType;
+};
+
+// clang-format off
+const WalkKind kKinds[] = {
+    {"image-jpeg",   "harbour-photo.jpg", "imagePath"},
+    {"image-png",    "chart-export.png",  "imagePath"},
+    {"image-svg",    "station-map.svg",   "filePath"},
+    {"audio-mp3",    "tone.mp3",          "filePath"},
+    {"video-mp4",    "pier-clip.mp4",     "videoPath"},
+    {"pdf",          "report.pdf",        "filePath"},
+    {"office-docx",  "report.docx",       "filePath"},
+    {"sheet-xlsx",   "readings.xlsx",     "filePath"},
+    {"slides-pptx",  "talk.pptx",         "filePath"},
+    {"ebook-epub",   "report.epub",       "filePath"},
+    {"table-csv",    "stations.csv",      "filePath"},
+    {"json",         "survey.json",       "filePath"},
+    {"markdown",     "notes.md",          "filePath"},
+    {"html",         "tide-table.html",   "filePath"},
+    {"code-python",  "stations_tool.py",  "filePath"},
+    {"notebook",     "analysis.ipynb",    "filePath"},
+    {"subtitle-srt", "field-day.srt",     "filePath"},
+    {"contact-vcf",  "team.vcf",          "filePath"},
+    {"geo-geojson",  "buoys.geojson",     "filePath"},
+    {"model-stl",    "hull.stl",          "filePath"},
+    {"log",          "harbour.log",       "filePath"},
+    {"cert-pem",     "station.pem",       "filePath"},
+    {"font-ttf",     "DejaVuSans.ttf",    "filePath"},
+    {"sqlite",       "stations.sqlite",   "filePath"},
+    {"archive-zip",  "backup.zip",        "filePath"},
+};
+// clang-format on
+
+void runEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    runEventsFor(20);
+  }
+  return true;
+}
+
+struct Memory {
+  double rssMiB = 0;
+  double privateMiB = 0;
+  double anonymousMiB = 0;  // the heaps, apart from the code of libraries loaded on first use
+};
+
+qint64 rollupKb(const QByteArray& rollup, const QByteArray& field) {
+  for (const QByteArray& line : rollup.split('\n'))
+    if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+  return 0;
+}
+
+Memory memoryNow() {
+  QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray rollup = file.readAll();
+  return {rollupKb(rollup, "Rss") / 1024.0,
+          (rollupKb(rollup, "Private_Clean") + rollupKb(rollup, "Private_Dirty")) / 1024.0,
+          rollupKb(rollup, "Anonymous") / 1024.0};
+}
+
+double peakRssMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024.0;
+  return 0;
+}
+
+// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the walk, for a closer look.
+void saveMappings(const char* name) {
+  const QString folder = qEnvironmentVariable("KORVEL_WALK_SMAPS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QFile in(QStringLiteral("/proc/self/smaps"));
+  QFile out(folder + "/" + QString::fromLatin1(name) + ".smaps");
+  if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+}
+
+void resetPeak() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// The files of the walk, written once per run (or kept in the folder named by
+// KORVEL_WALK_FILES, and written there only while it is empty).
+QString walkFiles(QStringList& skipped) {
+  static QTemporaryDir temporary;
+  static const QString folder =
+      qEnvironmentVariableIsEmpty("KORVEL_WALK_FILES") ? temporary.path() : qEnvironmentVariable("KORVEL_WALK_FILES");
+  static QStringList skippedOnce;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    QDir().mkpath(folder);
+    if (!QDir(folder).isEmpty()) {
+      skipped = skippedOnce;
+      return folder;
+    }
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral("bash"), {QStringLiteral(KORVEL_SOURCE_DIR "/bench/previews/make_preview_walk_files.sh"),
+                                          folder});
+    script.waitForFinished(10 * 60 * 1000);
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n'))
+      if (line.startsWith("skipped ")) skippedOnce << QString::fromUtf8(line);
+  }
+  skipped = skippedOnce;
+  return folder;
+}
+
+// The real application in this process, with a private home and an empty library.
+struct WalkApp {
+  QTemporaryDir home;
+  ProviderContainer container;
+  ChannelMessenger messenger;
+  std::unique_ptr<KorvelApp> app;
+
+  WalkApp() {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      const QString dir = home.path() + "/" + name;
+      QDir().mkpath(dir);
+      QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      qputenv(name, dir.toUtf8());
+    }
+    QDir().mkpath(home.path() + "/XDG_CONFIG_HOME/Korvel");
+    QFile prefs(home.path() + "/XDG_CONFIG_HOME/Korvel/preferences.json");
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");
+    prefs.close();
+    PreferenceStore::resetShared();
+    app = startApplication(container, messenger, {});
+  }
+  ~WalkApp() {
+    app.reset();
+    container.dispose();
+    PreferenceStore::resetShared();
+  }
+};
+
+ArtifactPreviewSection* shownSection(QWidget* window, const QString& clipId) {
+  for (ArtifactPreviewSection* section : window->findChildren<ArtifactPreviewSection*>())
+    if (section->clip().id == clipId && section->isVisible()) return section;
+  return nullptr;
+}
+
+bool spinning(QWidget* root) {
+  // (The spinner has no meta-object of its own: it is told by its C++ type.)
+  for (QWidget* widget : root->findChildren<QWidget*>())
+    if (auto* spinner = dynamic_cast<BusySpinner*>(widget); spinner && spinner->isRunning() && spinner->isVisible())
+      return true;
+  return false;
+}
+
+// Opens the clip's preview as the user does and waits until it shows its content.
+bool openPreview(WalkApp& run, const QString& clipId) {
+  selectedClipIdProvider(run.container).setState(clipId);
+  ArtifactPreviewSection* section = nullptr;
+  const bool built = runEventsUntil(
+      [&] {
+        section = shownSection(run.app->window(), clipId);
+        return section && (section->showing() == ArtifactPreviewSection::Showing::preview ||
+                           section->showing() == ArtifactPreviewSection::Showing::error);
+      },
+      20000);
+  if (!built) return false;
+  // The user opens the frame (the section's, or the pane's own).
+  for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+  // Loaded: no spinner in the pane for 300 ms on end.
+  QElapsedTimer calm;
+  calm.start();
+  return runEventsUntil(
+      [&] {
+        QPointer<ArtifactPreviewSection> alive = shownSection(run.app->window(), clipId);
+        if (!alive) return false;
+        for (ArtifactShell* shell : alive->findChildren<ArtifactShell*>())
+          if (!shell->isOpen()) shell->setOpen(true);
+        if (spinning(alive)) calm.restart();
+        return calm.elapsed() >= 300;
+      },
+      30000);
+}
+
+// Back to the map: the detail fades out and is deleted.
+void closePreview(WalkApp& run) {
+  selectedClipIdProvider(run.container).setState(std::nullopt);
+  runEventsUntil([&] { return run.app->window()->findChildren<ClipDetailPane*>().isEmpty(); }, 10000);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  runEventsFor(100);
+}
+
+void BM_PreviewMemoryWalk(benchmark::State& state) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  QStringList skipped;
+  const QString files = walkFiles(skipped);
+  for (const QString& line : skipped) std::fprintf(stderr, "%s\n", qPrintable(line));
+
+  for (auto _ : state) {
+    WalkApp run;
+    if (!run.app) {
+      state.SkipWithError("the application did not start");
+      return;
+    }
+    selectedViewProvider(run.container).select(ViewType::clipboard);
+    run.app->window()->resize(1440, 900);
+
+    // Two clips per kind, stored as the application stores a copied file.
+    struct Clip {
+      const WalkKind* kind;
+      QString id;
+    };
+    QList<Clip> first;
+    QList<Clip> second;
+    KorvelDatabase& db = dbProvider(run.container);
+    // KORVEL_WALK_KINDS=video-mp4,html walks only those kinds (to look at one closely).
+    const QStringList only = qEnvironmentVariable("KORVEL_WALK_KINDS").split(',', Qt::SkipEmptyParts);
+    for (const WalkKind& kind : kKinds) {
+      if (!only.isEmpty() && !only.contains(QString::fromLatin1(kind.kind))) continue;
+      const QString path = files + "/" + kind.file;
+      if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "left out %s: %s was not made\n", kind.kind, kind.file);
+        continue;
+      }
+      const QFileInfo info(path);
+      const QString copy = files + "/" + info.completeBaseName() + "-2." + info.suffix();
+      if (!QFileInfo::exists(copy)) QFile::copy(path, copy);
+      int n = 0;
+      for (const QString& file : {path, copy}) {
+        const QString id = QStringLiteral("walk-%1-%2").arg(QString::fromLatin1(kind.kind)).arg(++n);
+        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, file, "h-" + id)).waitForFinished();
+        (n == 1 ? first : second).append({&kind, id});
+      }
+    }
+    // Start-up settles and the application hands back what start-up left.
+    runEventsFor(8000);
+
+    const Memory before = memoryNow();
+    saveMappings("before");
+    resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    // What each opening left behind: the resident set after closing it less before opening it.
+    QHash<const WalkKind*, QList<double>> leftByKind;
+    int opened = 0;
+    int failed = 0;
+    // The resident set once the first 25 are closed: the second 25 open kinds
+    // whose libraries (web engine, media framework, PDF renderer) are loaded
+    // already, so what they add is what previews keep.
+    double rssAfterFirstPass = 0;
+    for (const QList<Clip>* pass : {&first, &second}) {
+      if (pass == &second) rssAfterFirstPass = memoryNow().rssMiB;
+      for (const Clip& clip : *pass) {
+        const double rssBefore = memoryNow().rssMiB;
+        if (openPreview(run, clip.id)) {
+          ++opened;
+        } else {
+          ++failed;
+          std::fprintf(stderr, "%s did not finish loading\n", qPrintable(clip.id));
+        }
+        closePreview(run);
+        leftByKind[clip.kind] << memoryNow().rssMiB - rssBefore;
+      }
+    }
+    const double walkSeconds = clock.elapsed() / 1000.0;
+    const double peak = peakRssMiB();
+    // What a user sees a little later: the closed panes are gone, and the
+    // application had its time to hand memory back.
+    runEventsFor(6000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runEventsFor(500);
+    const Memory after = memoryNow();
+    saveMappings("after");
+
+    std::fprintf(stderr, "\n%-14s %12s %12s   (resident MiB left after closing, first and second clip)\n", "kind",
+                 "first", "second");
+    for (const Clip& clip : first) {
+      const QList<double> left = leftByKind.value(clip.kind);
+      std::fprintf(stderr, "%-14s %+12.1f %+12.1f\n", clip.kind->kind, left.value(0), left.value(1));
+    }
+    std::fprintf(stderr,
+                 "\nopened %d previews (%d did not finish) of %d kinds in %.1f s\n"
+                 "before: rss %.1f MiB, private %.1f MiB (anonymous %.1f)\n"
+                 "peak:   rss %.1f MiB\n"
+                 "after:  rss %.1f MiB, private %.1f MiB (anonymous %.1f)\n"
+                 "grew:   rss %+.1f MiB, private %+.1f MiB (anonymous %+.1f) (target: within 60 MB)\n"
+                 "second 25 previews (libraries already loaded): rss %+.1f MiB\n\n",
+                 opened, failed, int(first.size()), walkSeconds, before.rssMiB, before.privateMiB, before.anonymousMiB,
+                 peak, after.rssMiB, after.privateMiB, after.anonymousMiB, after.rssMiB - before.rssMiB,
+                 after.privateMiB - before.privateMiB, after.anonymousMiB - before.anonymousMiB,
+                 after.rssMiB - rssAfterFirstPass);
+
+    state.SetIterationTime(walkSeconds);
+    state.counters["kinds"] = double(first.size());
+    state.counters["opened"] = opened;
+    state.counters["rss_before_MiB"] = before.rssMiB;
+    state.counters["private_before_MiB"] = before.privateMiB;
+    state.counters["rss_peak_MiB"] = peak;
+    state.counters["rss_after_MiB"] = after.rssMiB;
+    state.counters["private_after_MiB"] = after.privateMiB;
+    state.counters["rss_grew_MiB"] = after.rssMiB - before.rssMiB;
+    state.counters["private_grew_MiB"] = after.privateMiB - before.privateMiB;
+    state.counters["anonymous_grew_MiB"] = after.anonymousMiB - before.anonymousMiB;
+    state.counters["second_pass_grew_MiB"] = after.rssMiB - rssAfterFirstPass;
+  }
+}
+
+// The 55.7 MB notebook (plots, long printed logs, HTML tables) opened in the
+// application: the time from the click until its cells show, and what it adds
+// to the resident set while shown and after it is closed.
+void BM_LargeNotebookInApp(benchmark::State& state) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  QStringList skipped;
+  const QString path = walkFiles(skipped) + "/big-analysis.ipynb";
+  if (!QFileInfo(path).isFile()) {
+    state.SkipWithError("the large notebook was not made (python3 missing)");
+    return;
+  }
+  for (auto _ : state) {
+    WalkApp run;
+    if (!run.app) {
+      state.SkipWithError("the application did not start");
+      return;
+    }
+    selectedViewProvider(run.container).select(ViewType::clipboard);
+    run.app->window()->resize(1440, 900);
+    dbProvider(run.container)
+        .insert(ClipEventsCompanion::insert("big-notebook", "created", "filePath", path, "h-big-notebook"))
+        .waitForFinished();
+    runEventsFor(8000);
+    const Memory before = memoryNow();
+    resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = openPreview(run, QStringLiteral("big-notebook"));
+    // (openPreview waits 300 ms without a spinner to call it shown.)
+    const double shownMs = std::max<qint64>(0, clock.elapsed() - 300);
+    const Memory open = memoryNow();
+    const double peak = peakRssMiB();
+    closePreview(run);
+    runEventsFor(6000);
+    const Memory after = memoryNow();
+    std::fprintf(stderr,
+                 "\nlarge notebook (%.1f MB): shown after %.0f ms%s\n"
+                 "before: rss %.1f MiB; shown: rss %.1f MiB (peak %.1f); after closing: rss %.1f MiB\n\n",
+                 QFileInfo(path).size() / 1e6, shownMs, shown ? "" : " (did not finish)", before.rssMiB, open.rssMiB,
+                 peak, after.rssMiB);
+    state.SetIterationTime(shownMs / 1e3);
+    state.counters["shown_ms"] = shownMs;
+    state.counters["rss_added_MiB"] = open.rssMiB - before.rssMiB;
+    state.counters["rss_peak_added_MiB"] = peak - before.rssMiB;
+    state.counters["rss_after_close_MiB"] = after.rssMiB - before.rssMiB;
+  }
+}
+
+BENCHMARK(BM_PreviewMemoryWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LargeNotebookInApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The web engine's sandbox refuses to run as root (as scripts/run does for the app).
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
