@@ -195,8 +195,8 @@ struct InProcessApp {
 
 // The history view's keyword map, shown with words (none: not yet).
 ContextVisualization* shownMap(InProcessApp& run) {
-  // (The map has no meta-object of its own: it is found by its name.)
-  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("contextVisualization")))
+  // (The map has no meta-object of its own: it is found by the name the history view gives it.)
+  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("historyContextMap")))
     if (found->isVisible() && !static_cast<ContextVisualization*>(found)->model().words.empty())
       return static_cast<ContextVisualization*>(found);
   return nullptr;
