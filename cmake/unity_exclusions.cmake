@@ -34,6 +34,7 @@ set(KORVEL_UNITY_EXCLUSIONS
   app/features/triage/domain/previews/zip_xml_stream.cpp
   app/features/triage/presentation/widgets/clip_header_section.cpp
   app/features/triage/presentation/widgets/context_map/context_map_effects.cpp
+  app/features/triage/presentation/widgets/context_map/context_map_hairlines.cpp
   app/features/triage/presentation/widgets/context_map/context_map_painter.cpp
   app/features/triage/presentation/widgets/context_map/context_visualization.cpp
   app/features/triage/presentation/widgets/previews/data_table_preview.cpp

@@ -6,7 +6,8 @@
 //   application itself runs, so it holds on a machine busy with other work,
 //   where wall-clock load figures do not.
 //     hub_inactive       the review view (insight hub, nudge cards) shown, another program's window active
-//     map_active         the history view's keyword map turning, the window active
+//     map_active         the history view's keyword map turning (78 words), the window active
+//     map_active_selection  the same with one of its words selected
 //     map_inactive       the same with another window active
 //   First page: the real root application in this process, started on a
 //   library of 0, 10k and 100k clips (a fresh copy each round, so SQLite starts
@@ -51,6 +52,8 @@
 #include "core/widgets/history_list_pane.h"
 #include "core/state/app_state.h"
 #include "core/state/provider_container.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 #include "features/triage/presentation/widgets/nudge_card.h"
 #include "main.h"
@@ -190,15 +193,35 @@ struct InProcessApp {
   }
 };
 
-void measureIdle(benchmark::State& state, ViewType view, bool active) {
+// The history view's keyword map, shown with words (none: not yet).
+ContextVisualization* shownMap(InProcessApp& run) {
+  // (The map has no meta-object of its own: it is found by the name the history view gives it.)
+  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("historyContextMap")))
+    if (found->isVisible() && !static_cast<ContextVisualization*>(found)->model().words.empty())
+      return static_cast<ContextVisualization*>(found);
+  return nullptr;
+}
+
+enum class MapCase { none, words, selection };
+
+void measureIdle(benchmark::State& state, ViewType view, bool active, MapCase map = MapCase::none) {
   if (!hasDisplay()) {
     state.SkipWithError("needs an X display (run under xvfb-run)");
     return;
   }
   InProcessApp run;
   selectedViewProvider(run.container).select(view);
+  if (map != MapCase::none) halvexDnaSettingsProvider(run.container).setGraphScale(HalvexGraphScale::large);
   // Let the first frames, the triage result and the map's layout settle.
   runEventsFor(8000);
+  if (map != MapCase::none) {
+    // The map shows once the library's themes are found (slower on a busy machine).
+    runEventsUntil([&] { return shownMap(run) != nullptr; }, 120'000);
+    if (map == MapCase::selection) {
+      if (ContextVisualization* shown = shownMap(run)) toggleHistoryKeyword(run.container, shown->model().words.front().keyword);
+    }
+    runEventsFor(3000);
+  }
   bool otherProgram = false;
   if (active)
     run.activateApp();
@@ -214,20 +237,20 @@ void measureIdle(benchmark::State& state, ViewType view, bool active) {
     state.SetIterationTime(wall.nsecsElapsed() / 1e9);
     state.counters["cpu_percent"] = 100.0 * used / (wall.nsecsElapsed() / 1e9);
   }
-  int words = 0;
-  // (The map has no meta-object of its own: it is found by its name.)
-  for (QWidget* found : run.app->window()->findChildren<QWidget*>(QStringLiteral("contextVisualization")))
-    if (found->isVisible())
-      words = std::max(words, int(static_cast<ContextVisualization*>(found)->model().words.size()));
-  state.counters["map_words"] = words;
+  const ContextVisualization* shown = shownMap(run);
+  state.counters["map_words"] = shown ? double(shown->model().words.size()) : 0;
+  state.counters["map_selected"] = shown ? double(shown->currentSelection().size()) : 0;
   state.counters["nudge_cards"] = run.app->window()->findChildren<NudgeCard*>().size();
   state.counters["window_active"] = run.app->window()->isActiveWindow() ? 1 : 0;
   if (!active) state.counters["other_program"] = otherProgram ? 1 : 0;
 }
 
 void BM_IdleHubInactive(benchmark::State& state) { measureIdle(state, ViewType::triage, false); }
-void BM_IdleMapActive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, true); }
-void BM_IdleMapInactive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, false); }
+void BM_IdleMapActive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, true, MapCase::words); }
+void BM_IdleMapActiveSelection(benchmark::State& state) {
+  measureIdle(state, ViewType::clipboard, true, MapCase::selection);
+}
+void BM_IdleMapInactive(benchmark::State& state) { measureIdle(state, ViewType::clipboard, false, MapCase::words); }
 
 void BM_FirstPage(benchmark::State& state) {
   if (!hasDisplay()) {
@@ -335,6 +358,7 @@ void BM_StartFootprint(benchmark::State& state) {
 
 BENCHMARK(BM_IdleHubInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IdleMapActive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IdleMapActiveSelection)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IdleMapInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_FirstPage)
     ->Arg(0)

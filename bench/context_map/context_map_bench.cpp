@@ -1,6 +1,7 @@
 // The keyword context map: a model rebuild from 500 atoms, the paint time of
 // one frame at 78 words in every theme (background and word layer, dark), and
-// the process CPU time over 60 s of a shown, ticking map at 78 words.
+// the process CPU time over 60 s of a shown, ticking map at 78 words (with
+// one word selected and without), and the speed of the idle drift.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_context_map_bench
 // (the 60 s run: --benchmark_filter=Cpu).
 
@@ -16,7 +17,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
@@ -60,10 +64,12 @@ void BM_RebuildFrom500Atoms(benchmark::State& state) {
 
 void BM_PaintFrameAt78Words(benchmark::State& state) {
   const auto variant = ThemeVariant(state.range(0));
+  const bool selection = state.range(1) != 0;
   ContextMapModel model = ContextMapModel::build(QSizeF(1200, 800), atoms(500), largeMap());
   CanvasPainter canvas;
   MatrixRainPainter rain;
   BackgroundLayerCache layers;  // as the view keeps them
+  HairlineLayer hairlines;
   QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
   StaticHalvexBackground background;
   background.cues = {true, QColor("#22D3EE"), 0.4, 0.2, 1, 0.1, 3.0};
@@ -74,8 +80,9 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
   input.words = &model.words;
   input.connections = &model.connections;
   input.accent = QColor("#22D3EE");
-  input.currentSelection = {model.words[0].keyword, model.words[5].keyword};
+  if (selection) input.currentSelection = {model.words[0].keyword, model.words[5].keyword};
   input.previousSelection = input.currentSelection;
+  input.hairlines = &hairlines;
   input.themeVariant = variant;
   double phase = 0;
   for (auto _ : state) {
@@ -85,13 +92,47 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
     input.orbitPhase = phase;
     frame.fill(Qt::black);
     QPainter p(&frame);
-    background.paint(p, frame.size(), rain, 0, layers, QStringLiteral("grid"),
-                     [&](QPainter& still) { canvas.paintStill(still, frame.size(), true, input.accent); });
+    hairlines.begin(frame.size(), 1.0);
+    background.paint(
+        p, frame.size(), rain, 0, layers, QStringLiteral("grid"),
+        [&](QPainter& still) { canvas.paintStill(still, frame.size(), true, input.accent); }, &hairlines);
     input.stillLayerDrawn = true;
     canvas.paint(p, frame.size(), input);
   }
-  state.SetLabel(themeVariantName(variant).toStdString());
+  state.SetLabel(themeVariantName(variant).toStdString() + (selection ? " with a selection" : " no selection"));
   state.counters["words"] = double(model.words.size());
+}
+
+// How fast the idle drift moves what shows (a 1200 × 800 map, 78 words, no
+// input): the fastest word's speed per tick, its points taken as the paint
+// pacing takes them (ContextMapFrame: a word far off the view counts by its
+// direction), over one whole swing of the spin (70 s of ticks at 33 ms): the
+// peak, the mean and the 90th percentile.
+void BM_IdleDriftAt78Words(benchmark::State& state) {
+  for (auto _ : state) {
+    ContextMapModel model = ContextMapModel::build(QSizeF(1200, 800), atoms(500), largeMap());
+    ContextMapMotion motion;
+    const auto points = [&] { return ContextMapFrame::capture(model.size, model.words, 0, 0, 0, false).points; };
+    std::vector<double> speeds;
+    std::vector<std::optional<QPointF>> before = points();
+    for (qint64 at = 33'000; at <= 70'000'000; at += 33'000) {
+      motion.onTick(at, model.words, true, false);
+      const std::vector<std::optional<QPointF>> after = points();
+      double fastest = 0;
+      for (size_t i = 0; i < after.size(); ++i)
+        if (before[i] && after[i])
+          fastest = std::max(fastest, std::hypot(after[i]->x() - before[i]->x(), after[i]->y() - before[i]->y()));
+      speeds.push_back(fastest / 0.033);
+      before = after;
+    }
+    double sum = 0;
+    for (double v : speeds) sum += v;
+    std::vector<double> sorted = speeds;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["px_per_s_peak"] = sorted.back();
+    state.counters["px_per_s_p90"] = sorted[sorted.size() * 9 / 10];
+    state.counters["px_per_s_mean"] = sum / double(speeds.size());
+  }
 }
 
 void BM_CpuOver60sAt78Words(benchmark::State& state) {
@@ -103,7 +144,7 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
     halvexDnaSettingsProvider(container).setState(largeMap());
     ContextVisualizationConfig config;
     config.atoms = atoms(500);
-    config.selectedKeywords = {"term7"};
+    if (state.range(0) != 0) config.selectedKeywords = {"term7"};
     ContextVisualization map(container, config);
     map.resize(1200, 800);
     map.show();
@@ -118,14 +159,16 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
     state.counters["cpu_percent"] = 100.0 * used / (wall.elapsed() / 1000.0);
     state.counters["words"] = double(map.model().words.size());
     state.counters["frames"] = double(map.motion().backgroundRepaint);
+    state.SetLabel(state.range(0) != 0 ? "with a selection" : "no selection");
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintFrameAt78Words)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpuOver60sAt78Words)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
 
 namespace korvel {
@@ -35,6 +36,18 @@ QPen thinPen(const QColor& color, double width) {
   QPen pen(withAlpha(color, color.alphaF() * width), 0);
   return pen;
 }
+
+// The outline of `bounds` in a stroke of `width`: a thin one into `hairlines` when given.
+void strokeRing(QPainter& p, HairlineLayer* hairlines, const QRectF& bounds, const QColor& color, double width) {
+  if (hairlines && width <= 1.0) {
+    hairlines->ellipse(bounds, withAlpha(color, color.alphaF() * width));
+    return;
+  }
+  p.setPen(thinPen(color, width));
+  p.drawEllipse(bounds);
+}
+
+QRectF circleBounds(const QPointF& c, double r) { return QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)); }
 
 // The half-width katakana need a font that has them; without one they would
 // show as missing-glyph boxes, so a digit or capital letter takes their place.
@@ -175,7 +188,8 @@ std::optional<double> HalvexActionRingPainter::selectionRingRadius(double m, con
   return lerp(0.8 * 0.18 * m, 0.92 * 0.58 * m, t);
 }
 
-void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const BackgroundCues& s) {
+void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const BackgroundCues& s,
+                                    HairlineLayer* hairlines) {
   if (!positive(size)) return;
   const double m = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
@@ -188,17 +202,14 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
   const QColor ring = withAlpha(s.accent, s.isDarkMode ? 0.08 + 0.12 * s.ecgPulse : 0.1 + 0.09 * s.ecgPulse);
   for (int i = 0; i <= 3; ++i) {
     const double r = lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
-    p.setPen(thinPen(ring, 0.3 + 0.35 * i / 3.0));
-    p.drawEllipse(c, r, r);
+    strokeRing(p, hairlines, circleBounds(c, r), ring, 0.3 + 0.35 * i / 3.0);
   }
   if (const auto r = selectionRingRadius(m, s)) {
     const double g = s.selectionPulse;
     const double o = lerp(0, s.isDarkMode ? 0.1 : 0.08, g);
-    p.setPen(thinPen(withAlpha(s.accent, o), 0.8 + 0.6 * g));
-    p.drawEllipse(c, *r, *r);
+    strokeRing(p, hairlines, circleBounds(c, *r), withAlpha(s.accent, o), 0.8 + 0.6 * g);
     const double echo = s.selectionDirection < 0 ? *r - 18 : *r + 18;
-    p.setPen(thinPen(withAlpha(s.accent, 0.4 * o), 0.5));
-    if (echo > 0) p.drawEllipse(c, echo, echo);
+    if (echo > 0) strokeRing(p, hairlines, circleBounds(c, echo), withAlpha(s.accent, 0.4 * o), 0.5);
   }
   const double h = s.dragEnergy;
   if (h > 0.01) {
@@ -206,11 +217,10 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
     const QPointF centre = c + QPointF(12 * h * wave, -0.4 * 12 * h * wave);
     const QSizeF ellipse(m * (0.42 + 0.08 * h), m * (0.66 + 0.12 * h));
     QRectF bounds(centre - QPointF(ellipse.width() / 2, ellipse.height() / 2), ellipse);
-    p.setPen(thinPen(withAlpha(strong, h * (s.isDarkMode ? 0.08 : 0.06)), 0.5 + 0.5 * h));
-    p.drawEllipse(bounds);
+    strokeRing(p, hairlines, bounds, withAlpha(strong, h * (s.isDarkMode ? 0.08 : 0.06)), 0.5 + 0.5 * h);
     const double grow = 24 + 18 * h;
-    p.setPen(thinPen(withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4));
-    p.drawEllipse(bounds.adjusted(-grow, -grow, grow, grow));
+    strokeRing(p, hairlines, bounds.adjusted(-grow, -grow, grow, grow),
+               withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4);
   }
   p.restore();
 }
@@ -268,14 +278,14 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
 
 void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
                                    BackgroundLayerCache& layers, const QString& stillKey,
-                                   const std::function<void(QPainter&)>& still) const {
+                                   const std::function<void(QPainter&)>& still, HairlineLayer* hairlines) const {
   if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.drawPixmap(QPointF(0, 0), layers.still(*this, size, exploringLook, dpr, stillKey, still));
   if (drawsRain()) rain.paint(p, size, cues);
-  HalvexActionRingPainter::paint(p, size, cues);
+  HalvexActionRingPainter::paint(p, size, cues, hairlines);
   p.restore();
 }
 

@@ -22,6 +22,8 @@ class QPainter;
 
 namespace korvel {
 
+class HairlineLayer;
+
 // What the background reacts to: the heartbeat, selection changes, drags and the phase.
 struct BackgroundCues {
   bool isDarkMode = true;
@@ -65,7 +67,9 @@ class MatrixRainPainter {
 
 class HalvexActionRingPainter {
  public:
-  static void paint(QPainter& painter, const QSizeF& size, const BackgroundCues& s);
+  // The rings up to one pixel wide go into `hairlines` when given.
+  static void paint(QPainter& painter, const QSizeF& size, const BackgroundCues& s,
+                    HairlineLayer* hairlines = nullptr);
   // The selection ring's radius for the smaller side `m`, or none when it is not drawn.
   static std::optional<double> selectionRingRadius(double m, const BackgroundCues& s);
 };
@@ -89,10 +93,11 @@ struct StaticHalvexBackground {
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook) const;
   // The same for a frame of a shown map: the glow, the vignette and
   // `still` (the parts of the word layer that never move) come as one picture
-  // from `layers`; the rain and the rings, which move, are drawn over it.
+  // from `layers`; the rain and the rings, which move, are drawn over it
+  // (the one-pixel rings into `hairlines` when given, for the caller to lay over).
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
-             BackgroundLayerCache& layers, const QString& stillKey,
-             const std::function<void(QPainter&)>& still) const;
+             BackgroundLayerCache& layers, const QString& stillKey, const std::function<void(QPainter&)>& still,
+             HairlineLayer* hairlines = nullptr) const;
 
   // The two layers that cover the whole size, drawn straight.
   void paintGlow(QPainter& painter, const QSizeF& size, double exploringLook) const;

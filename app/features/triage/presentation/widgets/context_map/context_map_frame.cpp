@@ -12,7 +12,22 @@ ContextMapFrame ContextMapFrame::capture(const QSizeF& size, const std::vector<C
   frame.size = size;
   const QPointF centre(size.width() / 2, size.height() / 2);
   frame.points.reserve(words.size());
-  for (const CanvasWord& word : words) frame.points.push_back(projectWordPosition(word, centre));
+  // A word far behind the eye projects thousands of pixels away and races
+  // across that far plane; what shows of it are its links running off the
+  // view, which turn about the view by its angle. So a point further from
+  // the centre than the view's diagonal counts where its direction meets
+  // that circle: moving towards or away from the view changes nothing seen,
+  // moving across it counts at the circle's scale.
+  const double reach = std::hypot(size.width(), size.height());
+  for (const CanvasWord& word : words) {
+    std::optional<QPointF> point = projectWordPosition(word, centre);
+    if (point) {
+      const QPointF away = *point - centre;
+      const double distance = std::hypot(away.x(), away.y());
+      if (distance > reach) point = centre + away * (reach / distance);
+    }
+    frame.points.push_back(point);
+  }
   frame.intensity = intensity;
   // The rings' breath, as the background draws it.
   frame.breath = std::clamp(std::sin(0.9 * phase * std::numbers::pi) * 0.5 + 0.5, 0.0, 1.0);

@@ -12,6 +12,7 @@
 
 #include "core/utils/logger.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 
 namespace korvel {
 
@@ -279,6 +280,7 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
 }
 
 void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
+  orbitArea_ = QRectF();
   if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
   try {
     const std::vector<CanvasWord>& words = *input.words;
@@ -296,7 +298,14 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     p.setRenderHint(QPainter::Antialiasing);
     if (!input.stillLayerDrawn) paintStill(p, size, input.isDarkMode, input.accent);
 
-    // Links.
+    // Links: the one-pixel ones into the hairline layer (when there is one),
+    // the wider ones (around emphasised words, a few) stroked over it.
+    struct Stroke {
+      QPainterPath path;
+      QPen pen;
+      bool smooth;
+    };
+    std::vector<Stroke> strokes;
     if (input.connections) {
       for (const WordConnection& link : *input.connections) {
         if (link.from < 0 || link.to < 0 || size_t(link.from) >= words.size() || size_t(link.to) >= words.size())
@@ -317,34 +326,43 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const QColor ca = withAlpha(pillBorderColor(a, look, f, ea, false), o);
         const QColor cb = withAlpha(pillBorderColor(b, look, f, eb, false), o);
         const double width = lerp(hovered ? 1.0 : 0.55 * s + 0.25 + 0.15 * near, 0.6 * s + 0.8, e);
-        // A hairline up to one pixel is drawn one pixel wide with its ink thinned by its width:
-        // the same look, and the raster engine's cheap one-pixel stroker.
+        // A hairline up to one pixel is drawn one pixel wide with its ink thinned by its width.
         const bool hairline = width <= 1.0;
         const auto ink = [&](QColor c) { return hairline ? withAlpha(c, c.alphaF() * width) : c; };
         const QColor inkA = ink(ca), inkB = ink(cb);
         if (inkA.alpha() < 2 && inkB.alpha() < 2) continue;  // a change of one level at most: nothing shows
-        QPainterPath path(*pa);
-        path.quadTo(connectionControlPoint(*pa, *pb, a, b), *pb);
-        p.setBrush(Qt::NoBrush);
-        QPen pen;
+        const QPointF control = connectionControlPoint(*pa, *pb, a, b);
+        // Faint hairlines need no edge smoothing: their steps are below what the eye sees.
+        const bool faint = hairline && std::max(inkA.alphaF(), inkB.alphaF()) < 0.25f;
+        if (hairline && input.hairlines) {
+          input.hairlines->quad(*pa, control, *pb, inkA, inkB, !faint);
+          continue;
+        }
+        Stroke stroke;
+        stroke.path = QPainterPath(*pa);
+        stroke.path.quadTo(control, *pb);
         if (inkA == inkB) {
           // Both ends alike (neither word emphasised): the gradient would be one colour.
-          pen = QPen(inkA);
+          stroke.pen = QPen(inkA);
         } else {
           QLinearGradient gradient(*pa, *pb);
           gradient.setColorAt(0, inkA);
           gradient.setColorAt(1, inkB);
-          pen = QPen(QBrush(gradient), 1);
+          stroke.pen = QPen(QBrush(gradient), 1);
         }
-        pen.setWidthF(hairline ? 0 : width);  // 0: the one-pixel (cosmetic) pen
-        p.setPen(pen);
-        // Faint hairlines need no edge smoothing: their steps are below what the eye sees.
-        const bool faint = hairline && std::max(inkA.alphaF(), inkB.alphaF()) < 0.25f;
-        p.setRenderHint(QPainter::Antialiasing, !faint);
-        p.drawPath(path);
-        p.setRenderHint(QPainter::Antialiasing, true);
+        stroke.pen.setWidthF(hairline ? 0 : width);  // 0: the one-pixel (cosmetic) pen
+        stroke.smooth = !faint;
+        strokes.push_back(std::move(stroke));
       }
     }
+    if (input.hairlines) input.hairlines->paintOnto(p);
+    p.setBrush(Qt::NoBrush);
+    for (const Stroke& stroke : strokes) {
+      p.setPen(stroke.pen);
+      p.setRenderHint(QPainter::Antialiasing, stroke.smooth);
+      p.drawPath(stroke.path);
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
 
     // Words, far to near.
     std::vector<const CanvasWord*> order;
@@ -379,6 +397,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const QColor ring = withAlpha(border, 0.82 * e);
         const double width = std::clamp(1.1 * m.scale, 0.75, 1.6);
         const double start = input.orbitPhase * kPi * 1.25;
+        orbitArea_ |= orbit.adjusted(-width - 1, -width - 1, width + 1, width + 1);
         const auto arc = [&](double from, double sweep, const QColor& c) {
           QPen pen(c, width);
           pen.setCapStyle(Qt::RoundCap);

@@ -27,6 +27,8 @@ class QPainter;
 
 namespace korvel {
 
+class HairlineLayer;
+
 struct MapParticle {
   double dx = 0, dy = 0;  // fractions of the width and height
   double radius = 0;      // 0..4
@@ -69,6 +71,9 @@ struct CanvasPaintInput {
   // The grid and the particles are already on the canvas (drawn with the
   // background's still layer), so `paint` leaves them out.
   bool stillLayerDrawn = false;
+  // Where the one-pixel links go (over what the background put there); the
+  // layer is laid over the canvas before the words. None: straight onto the canvas.
+  HairlineLayer* hairlines = nullptr;
 };
 
 // The look of one word at its depth; what painting and the tests read.
@@ -94,6 +99,9 @@ class CanvasPainter {
   int glowCount() const { return int(glows_.size()); }
   int pillPictureCount() const { return int(pills_.size()); }
   const std::vector<MapParticle>& particles() const { return particles_; }
+  // What the orbiting arcs of the last paint cover (empty without them): what
+  // changes when only the orbit phase moves on.
+  QRectF orbitArea() const { return orbitArea_; }
 
   struct TextLayout {
     QStaticText text;
@@ -112,6 +120,7 @@ class CanvasPainter {
                              double borderWidth, qreal dpr);
 
   std::vector<MapParticle> particles_;
+  QRectF orbitArea_;
   QHash<QString, TextLayout> textLayouts_;
   QHash<QString, QPixmap> glows_;
   QHash<QString, QPixmap> pills_;

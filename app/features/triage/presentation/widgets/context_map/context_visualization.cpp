@@ -270,11 +270,19 @@ void ContextVisualization::tick() {
   if (result == ContextMapMotion::Tick::ignored) return;
   // Paint only a tick that changes what the user sees, and the slow idle
   // drift at most every kIdlePaintIntervalUs; a drag, a turn or a selection
-  // change is painted at the full rate.
-  if (painted_ && !painted_->differsVisiblyFrom(frameNow())) return;
+  // change is painted at the full rate. The orbit arcs of a selection turn
+  // on every tick: between the frames they alone are painted, in their area.
   const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
                      motion_.dragEnergy >= ContextMapFrame::kDragVisible;
-  if (brisk || !painted_ || nowUs() - paintedAtUs_ >= kIdlePaintIntervalUs) update();
+  if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
+                    (brisk || nowUs() - paintedAtUs_ >= kIdlePaintIntervalUs))) {
+    update();
+    return;
+  }
+  if (!config_.selectedKeywords.isEmpty()) {
+    const QRect orbits = canvas_.orbitArea().toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+    if (!orbits.isEmpty()) update(orbits);
+  }
 }
 
 QRectF ContextVisualization::ghostBox() const {
@@ -283,9 +291,8 @@ QRectF ContextVisualization::ghostBox() const {
 
 ContextMapFrame ContextVisualization::frameNow() const {
   const StaticHalvexBackground background = backgroundNow();
-  const bool orbitsTurn = !config_.selectedKeywords.isEmpty() && !model_.words.empty();
   return ContextMapFrame::capture(model_.size, model_.words, background.intensity, motion_.phase, motion_.dragEnergy,
-                                  background.drawsRain() || orbitsTurn);
+                                  background.drawsRain());
 }
 
 void ContextVisualization::startFocusOnKeywords(const QSet<QString>& keywords) {
@@ -449,9 +456,15 @@ StaticHalvexBackground ContextVisualization::backgroundNow() const {
   return background;
 }
 
-void ContextVisualization::paintEvent(QPaintEvent*) {
-  painted_ = frameNow();
-  paintedAtUs_ = nowUs();
+void ContextVisualization::paintEvent(QPaintEvent* event) {
+  // A paint of part of the map (the orbit arcs, or what a widget over the map
+  // uncovers) shows the words where the last whole frame has them, within
+  // half a pixel: it keeps that frame's strokes, so its edges meet the rest.
+  const bool whole = !painted_ || event->region().contains(rect());
+  if (whole) {
+    painted_ = frameNow();
+    paintedAtUs_ = nowUs();
+  }
   QPainter p(this);
   const QSizeF size = this->size();
   const StaticHalvexBackground background = backgroundNow();
@@ -462,9 +475,13 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   const QSizeF canvasSize = model_.size;
   const QString stillKey =
       words ? QStringLiteral("grid %1x%2").arg(canvasSize.width()).arg(canvasSize.height()) : QString();
-  background.paint(p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_, stillKey, [&](QPainter& still) {
-    if (words) canvas_.paintStill(still, canvasSize, dark, accent);
-  });
+  if (words && (whole || !hairlines_.keep(size, devicePixelRatioF()))) hairlines_.begin(size, devicePixelRatioF());
+  background.paint(
+      p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_, stillKey,
+      [&](QPainter& still) {
+        if (words) canvas_.paintStill(still, canvasSize, dark, accent);
+      },
+      words ? &hairlines_ : nullptr);
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
     const QRectF box = ghostBox();
@@ -496,6 +513,7 @@ void ContextVisualization::paintEvent(QPaintEvent*) {
   input.orbitPhase = config_.selectedKeywords.isEmpty() ? 0.0 : motion_.phase;
   input.themeVariant = background.themeVariant;
   input.stillLayerDrawn = true;
+  input.hairlines = &hairlines_;
   p.save();
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);

@@ -26,6 +26,7 @@
 #include "core/state/triage_result_state.h"
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
 #include "features/triage/presentation/widgets/context_map/context_map_frame.h"
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 #include "features/triage/presentation/widgets/context_map/context_map_motion.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
@@ -145,6 +146,7 @@ class ContextVisualization : public QWidget {
   CanvasPainter canvas_;
   MatrixRainPainter rain_;
   BackgroundLayerCache layers_;
+  HairlineLayer hairlines_;  // the links and faint rings of a frame
 
   QTimer* tickTimer_ = nullptr;
   QVariantAnimation* selection_ = nullptr;  // 200 ms, starts finished

@@ -55,5 +55,25 @@ TEST(ContextMapFrameTest, CaptureProjectsTheWordsAndTheBreath) {
   EXPECT_DOUBLE_EQ(frame.intensity, 0.4);
 }
 
+// A word far behind the eye projects far off the view: only its direction
+// counts (where its links leave the view), at the distance of the view's diagonal.
+TEST(ContextMapFrameTest, AWordFarOffTheViewCountsByItsDirection) {
+  const QSizeF size(800, 600);  // diagonal 1000 around (400, 300)
+  const auto at = [&](double x, double y) {
+    CanvasWord word;
+    word.x = x;
+    word.y = y;
+    word.z = 0;  // no perspective: the point is (400 + x, 300 + y)
+    return ContextMapFrame::capture(size, {word}, 0, 0, 0, false);
+  };
+  EXPECT_EQ(*at(300, 0).points[0], QPointF(700, 300));  // within the view's reach: as projected
+  EXPECT_NEAR(at(5000, 0).points[0]->x(), 1400, 1e-9);  // on the circle of the diagonal
+  // Racing away along its direction: nothing changes on screen.
+  EXPECT_FALSE(at(5000, 0).differsVisiblyFrom(at(9000, 0)));
+  // Crossing it by 10 px at ten times the reach: a pixel at the circle.
+  EXPECT_TRUE(at(10000, 0).differsVisiblyFrom(at(10000, 10)));
+  EXPECT_FALSE(at(10000, 0).differsVisiblyFrom(at(10000, 4)));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -167,6 +168,64 @@ TEST_F(ContextVisualizationTest, ATickPaintsOnlyWhenItChangesWhatIsShown) {
   settle();
   EXPECT_GT(paints, 0);
   view.removeEventFilter(&counter);
+}
+
+// With a selection the orbit arcs turn on every tick: between whole frames
+// only their area is painted, and a partial paint leaves the last whole
+// frame as the one the ticks compare with.
+TEST_F(ContextVisualizationTest, BetweenFramesATickPaintsOnlyTheOrbitArcs) {
+  ContextVisualizationConfig config{.atoms = atomsOf(40)};
+  config.selectedKeywords = {"rust"};
+  ContextVisualization& view = show(config);
+  // The turn towards the selected word starts after the first layout, and runs its course.
+  bool turned = false;
+  ASSERT_TRUE(eventually([&] {
+    turned = turned || view.isFocusTurning();
+    return turned && !view.isFocusTurning();
+  }));
+  std::vector<QRect> painted;
+  struct PaintRecorder : QObject {
+    std::vector<QRect>* painted;
+    explicit PaintRecorder(std::vector<QRect>* p) : painted(p) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted->push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+      return false;
+    }
+  } recorder(&painted);
+  view.installEventFilter(&recorder);
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  view.update();
+  settle();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.back(), view.rect());
+  ASSERT_FALSE(view.canvasPainter().orbitArea().isEmpty());
+
+  // The words stand all but still at the start of the swing: each tick
+  // repaints the arcs around the selected word, a small part of the map.
+  painted.clear();
+  for (int i = 0; i < 3; ++i) {
+    now += 33'000;
+    view.tick();
+    settle();
+  }
+  ASSERT_EQ(painted.size(), 3u);
+  const QRect orbits = view.canvasPainter().orbitArea().toAlignedRect();
+  for (const QRect& area : painted) {
+    EXPECT_TRUE(area.contains(orbits & view.rect()));
+    EXPECT_LT(area.width() * area.height(), view.width() * view.height() / 8);
+  }
+
+  // Something that changes the whole frame (a drag's energy) paints all of it.
+  painted.clear();
+  view.motion().dragEnergy = 0.5;
+  now += 33'000;
+  view.tick();
+  settle();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.back(), view.rect());
+  view.removeEventFilter(&recorder);
 }
 
 TEST_F(ContextVisualizationTest, TheClockDrivesThePhase) {

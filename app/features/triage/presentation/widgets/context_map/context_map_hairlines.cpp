@@ -1,0 +1,243 @@
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+// Pieces a curve is cut into keep within this many device pixels of it.
+constexpr double kFlatness = 0.1;
+
+// The unclamped position of `p` along the gradient from `a` to `b` (0 at a, 1 at b).
+double gradientPosition(const QPointF& p, const QPointF& a, const QPointF& b) {
+  const QPointF d = b - a;
+  const double length2 = d.x() * d.x() + d.y() * d.y();
+  if (length2 <= 0) return 0;
+  return std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2, 0.0, 1.0);
+}
+
+}  // namespace
+
+HairlineLayer::Ink HairlineLayer::inkOf(const QColor& color) {
+  const double a = std::clamp(color.alphaF(), 0.0f, 1.0f);
+  return {color.redF() * a * 255, color.greenF() * a * 255, color.blueF() * a * 255, a * 255};
+}
+
+void HairlineLayer::begin(const QSizeF& size, qreal dpr) {
+  dpr_ = dpr > 0 ? dpr : 1;
+  const QSize pixels(int(std::ceil(size.width() * dpr_)), int(std::ceil(size.height() * dpr_)));
+  if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied) {
+    image_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+  } else if (!drawn_.isEmpty()) {
+    const QRect area = drawn_ & image_.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      std::memset(reinterpret_cast<QRgb*>(image_.scanLine(y)) + area.left(), 0, size_t(area.width()) * sizeof(QRgb));
+  }
+  image_.setDevicePixelRatio(dpr_);
+  drawn_ = {};
+  drawing_ = true;
+}
+
+bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
+  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+  if (image_.isNull() || image_.size() != pixels.expandedTo(QSize(1, 1)) || dpr != dpr_) return false;
+  drawing_ = false;
+  return true;
+}
+
+void HairlineLayer::blend(int x, int y, const Ink& ink, double coverage) {
+  blendFixed(x, y, int(ink.r * 256), int(ink.g * 256), int(ink.b * 256), int(ink.a * 256), int(coverage * 256 + 0.5));
+}
+
+void HairlineLayer::blendFixed(int x, int y, int r, int g, int b, int a, int coverage) {
+  if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_) || coverage <= 0) return;
+  QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_) + x;
+  // Source over, premultiplied: the ink (8.8 fixed point) at its coverage (of
+  // 256), plus what lies below seen through it.
+  const int sa = (a * coverage) >> 16;
+  const int keep = 256 - sa;
+  const QRgb d = *pixel;
+  const auto mix = [&](int source, int below) { return std::min(255, ((source * coverage) >> 16) + ((below * keep) >> 8)); };
+  *pixel = qRgba(mix(r, qRed(d)), mix(g, qGreen(d)), mix(b, qBlue(d)), std::min(255, sa + ((qAlpha(d) * keep) >> 8)));
+}
+
+void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
+  // Only the part over the picture (and a pixel around it) is walked: a
+  // word far behind the eye sends its links thousands of pixels away.
+  {
+    const double left = -2, top = -2, right = image_.width() + 2, bottom = image_.height() + 2;
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    if (!clip(-dx, a.x() - left) || !clip(dx, right - a.x()) || !clip(-dy, a.y() - top) || !clip(dy, bottom - a.y()))
+      return;
+    if (t0 > 0 || t1 < 1) {
+      const Ink start{from.r + (to.r - from.r) * t0, from.g + (to.g - from.g) * t0, from.b + (to.b - from.b) * t0,
+                      from.a + (to.a - from.a) * t0};
+      const Ink finish{from.r + (to.r - from.r) * t1, from.g + (to.g - from.g) * t1, from.b + (to.b - from.b) * t1,
+                       from.a + (to.a - from.a) * t1};
+      const QPointF clippedA = a + QPointF(dx, dy) * t0, clippedB = a + QPointF(dx, dy) * t1;
+      if (t1 < 1) last = true;  // the rest lies outside
+      a = clippedA;
+      b = clippedB;
+      return strokeInside(a, b, start, finish, last);
+    }
+  }
+  strokeInside(a, b, from, to, last);
+}
+
+void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
+  bits_ = image_.bits();
+  stride_ = image_.bytesPerLine();
+  width_ = image_.width();
+  height_ = image_.height();
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const bool steep = std::abs(dy) > std::abs(dx);
+  // Along the major axis the piece covers the pixel centres from its start up
+  // to (not at) its end; across it the ink is split between the two pixels
+  // around the path.
+  const double major0 = steep ? a.y() : a.x(), major1 = steep ? b.y() : b.x();
+  const double minor0 = steep ? a.x() : a.y();
+  const double span = major1 - major0;
+  if (span == 0) {
+    if (last) {
+      const int x = int(std::floor(a.x())), y = int(std::floor(a.y()));
+      blend(x, y, from, 1);
+      drawn_ |= QRect(x, y, 1, 1);
+    }
+    return;
+  }
+  const double slope = (steep ? dx : dy) / span;
+  const int step = span > 0 ? 1 : -1;
+  // Pixel centres c + 0.5 within [major0, major1) in the direction of travel.
+  int first, end;
+  if (step > 0) {
+    first = int(std::ceil(major0 - 0.5));
+    end = last ? int(std::floor(major1 - 0.5)) + 1 : int(std::ceil(major1 - 0.5));
+  } else {
+    first = int(std::floor(major0 - 0.5));
+    end = last ? int(std::ceil(major1 - 0.5)) - 1 : int(std::floor(major1 - 0.5));
+  }
+  if (first == end) return;
+  const int count = (end - first) * step;
+  // The ink in 8.8 fixed point at the first pixel, and its change per pixel.
+  const double along0 = first + 0.5 - major0;
+  const auto fixed = [](double v) { return int(std::lround(v * 256)); };
+  const auto inkAt = [&](double along, double Ink::*channel) {
+    return fixed(from.*channel + (to.*channel - from.*channel) * along / span);
+  };
+  int ir = inkAt(along0, &Ink::r), ig = inkAt(along0, &Ink::g), ib = inkAt(along0, &Ink::b), ia = inkAt(along0, &Ink::a);
+  const bool solid = from.r == to.r && from.g == to.g && from.b == to.b && from.a == to.a;
+  const double perPixel = double(step) / span;
+  const int dr = solid ? 0 : fixed((to.r - from.r) * perPixel), dg = solid ? 0 : fixed((to.g - from.g) * perPixel),
+            db = solid ? 0 : fixed((to.b - from.b) * perPixel), da = solid ? 0 : fixed((to.a - from.a) * perPixel);
+  double across = minor0 + slope * along0 - 0.5;
+  const double acrossStep = slope * step;
+  for (int i = 0; i < count; ++i, across += acrossStep, ir += dr, ig += dg, ib += db, ia += da) {
+    const int m = first + i * step;
+    if (smooth_) {
+      const int n = int(std::floor(across));
+      const int f = int((across - n) * 256 + 0.5);
+      if (steep) {
+        blendFixed(n, m, ir, ig, ib, ia, 256 - f);
+        blendFixed(n + 1, m, ir, ig, ib, ia, f);
+      } else {
+        blendFixed(m, n, ir, ig, ib, ia, 256 - f);
+        blendFixed(m, n + 1, ir, ig, ib, ia, f);
+      }
+    } else {
+      // Stepped: the whole ink in the pixel nearest the path.
+      const int n = int(std::floor(across + 0.5));
+      if (steep) {
+        blendFixed(n, m, ir, ig, ib, ia, 256);
+      } else {
+        blendFixed(m, n, ir, ig, ib, ia, 256);
+      }
+    }
+  }
+  // The box of what was touched, a pixel around the piece.
+  const QRect box = QRectF(a, b).normalized().toAlignedRect().adjusted(-2, -2, 2, 2);
+  drawn_ |= box & image_.rect();
+}
+
+void HairlineLayer::line(const QPointF& a, const QPointF& b, const QColor& from, const QColor& to) {
+  if (!drawing_) return;
+  segment(a * dpr_, b * dpr_, inkOf(from), inkOf(to), true);
+}
+
+void HairlineLayer::quad(const QPointF& a, const QPointF& control, const QPointF& b, const QColor& from,
+                         const QColor& to, bool smooth) {
+  if (!drawing_) return;
+  smooth_ = smooth;
+  const QPointF p0 = a * dpr_, p1 = control * dpr_, p2 = b * dpr_;
+  // A quadratic strays from its pieces by at most |p0 - 2 p1 + p2| / (8 n²).
+  const QPointF bend = p0 - 2 * p1 + p2;
+  const double deviation = std::hypot(bend.x(), bend.y());
+  const int pieces = std::clamp(int(std::ceil(std::sqrt(deviation / (8 * kFlatness)))), 1, 64);
+  const Ink inkA = inkOf(from), inkB = inkOf(to);
+  const bool solid = from == to;
+  const auto inkAt = [&](const QPointF& p) {
+    if (solid) return inkA;
+    const double t = gradientPosition(p, p0, p2);
+    return Ink{inkA.r + (inkB.r - inkA.r) * t, inkA.g + (inkB.g - inkA.g) * t, inkA.b + (inkB.b - inkA.b) * t,
+               inkA.a + (inkB.a - inkA.a) * t};
+  };
+  QPointF previous = p0;
+  Ink previousInk = inkA;
+  for (int i = 1; i <= pieces; ++i) {
+    const double t = double(i) / pieces, u = 1 - t;
+    const QPointF next = u * u * p0 + 2 * u * t * p1 + t * t * p2;
+    const Ink nextInk = inkAt(next);
+    segment(previous, next, previousInk, nextInk, i == pieces);
+    previous = next;
+    previousInk = nextInk;
+  }
+  smooth_ = true;
+}
+
+void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color) {
+  if (!drawing_) return;
+  const QPointF centre = bounds.center() * dpr_;
+  const double rx = bounds.width() / 2 * dpr_, ry = bounds.height() / 2 * dpr_;
+  const double radius = std::max(std::abs(rx), std::abs(ry));
+  if (!(radius > 0)) return;
+  // A chord of angle θ strays r (1 − cos θ/2) ≈ r θ² / 8 from the arc.
+  const double angle = std::sqrt(8 * kFlatness / radius);
+  const int pieces = std::clamp(int(std::ceil(2 * std::numbers::pi / angle)), 16, 2048);
+  const Ink ink = inkOf(color);
+  QPointF previous = centre + QPointF(rx, 0);
+  for (int i = 1; i <= pieces; ++i) {
+    const double t = 2 * std::numbers::pi * i / pieces;
+    const QPointF next = centre + QPointF(rx * std::cos(t), ry * std::sin(t));
+    segment(previous, next, ink, ink, false);
+    previous = next;
+  }
+}
+
+void HairlineLayer::paintOnto(QPainter& painter) const {
+  if (drawn_.isEmpty()) return;
+  // Whole and at the origin: the paint engine's plain blend of one picture
+  // over another (a part of it would take its general, per-row path).
+  painter.drawImage(QPointF(0, 0), image_);
+}
+
+}  // namespace korvel

@@ -1,0 +1,223 @@
+// The keyword map's one-pixel strokes: where their ink lands, and a frame
+// drawn with them against one whose links and rings the painter strokes.
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+#include "features/triage/presentation/widgets/context_map/context_map_model.h"
+#include "features/triage/presentation/widgets/context_map/context_map_motion.h"
+#include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+
+namespace korvel {
+namespace {
+
+// The layer's alpha at a pixel, 0..1.
+double alphaAt(const HairlineLayer& layer, int x, int y) { return qAlpha(layer.image().pixel(x, y)) / 255.0; }
+
+double columnInk(const HairlineLayer& layer, int x) {
+  double sum = 0;
+  for (int y = 0; y < layer.image().height(); ++y) sum += alphaAt(layer, x, y);
+  return sum;
+}
+
+TEST(ContextMapHairlines, InkLandsOnThePixelsAcrossThePath) {
+  const QColor white(255, 255, 255);
+  struct Case {
+    const char* name;
+    std::function<void(HairlineLayer&)> draw;
+    std::function<void(const HairlineLayer&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"through pixel centres: one row, full ink",
+       [&](HairlineLayer& l) { l.line(QPointF(2, 10.5), QPointF(30, 10.5), white, white); },
+       [](const HairlineLayer& l) {
+         for (int x = 2; x < 30; ++x) {
+           EXPECT_NEAR(alphaAt(l, x, 10), 1.0, 0.01) << x;
+           EXPECT_EQ(alphaAt(l, x, 9), 0) << x;
+           EXPECT_EQ(alphaAt(l, x, 11), 0) << x;
+         }
+         EXPECT_EQ(alphaAt(l, 1, 10), 0);
+         EXPECT_EQ(alphaAt(l, 31, 10), 0);
+       }},
+      {"between two rows: half the ink in each",
+       [&](HairlineLayer& l) { l.line(QPointF(2, 10), QPointF(30, 10), white, white); },
+       [](const HairlineLayer& l) {
+         EXPECT_NEAR(alphaAt(l, 12, 9), 0.5, 0.01);
+         EXPECT_NEAR(alphaAt(l, 12, 10), 0.5, 0.01);
+       }},
+      {"upright, drawn upwards",
+       [&](HairlineLayer& l) { l.line(QPointF(7.5, 30), QPointF(7.5, 3), white, white); },
+       [](const HairlineLayer& l) {
+         for (int y = 3; y < 30; ++y) EXPECT_NEAR(alphaAt(l, 7, y), 1.0, 0.01) << y;
+         EXPECT_EQ(alphaAt(l, 6, 12) + alphaAt(l, 8, 12), 0);
+       }},
+      {"a slope: one pixel of ink per column, split across two rows",
+       [&](HairlineLayer& l) { l.line(QPointF(0, 5), QPointF(40, 25), white, white); },
+       [](const HairlineLayer& l) {
+         for (int x = 1; x < 39; ++x) EXPECT_NEAR(columnInk(l, x), 1.0, 0.02) << x;
+       }},
+      {"faint ink",
+       [&](HairlineLayer& l) { l.line(QPointF(2, 10.5), QPointF(30, 10.5), QColor(255, 0, 0, 51), QColor(255, 0, 0, 51)); },
+       [](const HairlineLayer& l) {
+         const QRgb pixel = l.image().pixel(15, 10);
+         EXPECT_NEAR(qAlpha(pixel), 51, 1);
+         EXPECT_NEAR(qRed(pixel), 51, 1);  // premultiplied
+         EXPECT_EQ(qGreen(pixel), 0);
+       }},
+      {"a gradient runs from one end's ink to the other's",
+       [&](HairlineLayer& l) { l.line(QPointF(0, 10.5), QPointF(40, 10.5), QColor(255, 0, 0), QColor(0, 0, 255)); },
+       [](const HairlineLayer& l) {
+         EXPECT_GT(qRed(l.image().pixel(1, 10)), 240);
+         EXPECT_GT(qBlue(l.image().pixel(38, 10)), 240);
+         EXPECT_NEAR(qRed(l.image().pixel(20, 10)), 128, 8);
+         EXPECT_NEAR(qBlue(l.image().pixel(20, 10)), 128, 8);
+       }},
+      {"a curve bends towards its control point and keeps one pixel of ink per column",
+       [&](HairlineLayer& l) { l.quad(QPointF(0, 30), QPointF(20, 0), QPointF(40, 30), white, white); },
+       [](const HairlineLayer& l) {
+         // Its top, half way to the control point, at x = 20.
+         EXPECT_NEAR(alphaAt(l, 20, 14) + alphaAt(l, 20, 15), 1.0, 0.05);
+         for (int x = 9; x < 32; ++x) EXPECT_NEAR(columnInk(l, x), 1.0, 0.25) << x;
+       }},
+      {"an ellipse: its four extremes",
+       [&](HairlineLayer& l) { l.ellipse(QRectF(5, 5, 40, 30), white); },
+       [](const HairlineLayer& l) {
+         EXPECT_GT(alphaAt(l, 25, 5) + alphaAt(l, 25, 4), 0.9);
+         EXPECT_GT(alphaAt(l, 25, 34) + alphaAt(l, 25, 35), 0.9);
+         EXPECT_GT(alphaAt(l, 5, 20) + alphaAt(l, 4, 20), 0.9);
+         EXPECT_GT(alphaAt(l, 44, 20) + alphaAt(l, 45, 20), 0.9);
+         EXPECT_EQ(alphaAt(l, 25, 20), 0);  // hollow
+       }},
+      {"nothing outside the picture, and no harm",
+       [&](HairlineLayer& l) { l.line(QPointF(-50, -20), QPointF(100, 80), white, white); },
+       [](const HairlineLayer& l) { EXPECT_GT(columnInk(l, 20), 0.9); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HairlineLayer layer;
+    layer.begin(QSizeF(50, 40), 1.0);
+    c.draw(layer);
+    c.check(layer);
+  }
+}
+
+TEST(ContextMapHairlines, AFrameClearsTheLastAndAKeptFrameDropsNewStrokes) {
+  HairlineLayer layer;
+  EXPECT_FALSE(layer.keep(QSizeF(50, 40), 1.0));  // nothing drawn yet
+  layer.begin(QSizeF(50, 40), 1.0);
+  EXPECT_TRUE(layer.isEmpty());
+  layer.line(QPointF(2, 10.5), QPointF(30, 10.5), Qt::white, Qt::white);
+  EXPECT_FALSE(layer.isEmpty());
+
+  ASSERT_TRUE(layer.keep(QSizeF(50, 40), 1.0));
+  layer.line(QPointF(2, 20.5), QPointF(30, 20.5), Qt::white, Qt::white);
+  EXPECT_GT(alphaAt(layer, 10, 10), 0.9);  // the kept stroke
+  EXPECT_EQ(alphaAt(layer, 10, 20), 0);    // the dropped one
+  EXPECT_FALSE(layer.keep(QSizeF(60, 40), 1.0));  // another size: nothing to keep
+
+  layer.begin(QSizeF(50, 40), 1.0);
+  EXPECT_TRUE(layer.isEmpty());
+  EXPECT_EQ(alphaAt(layer, 10, 10), 0);
+  // At pixel ratio 2 the picture has twice the pixels and the strokes stay one pixel wide.
+  layer.begin(QSizeF(50, 40), 2.0);
+  EXPECT_EQ(layer.image().size(), QSize(100, 80));
+  layer.line(QPointF(2, 10.25), QPointF(30, 10.25), Qt::white, Qt::white);
+  EXPECT_GT(alphaAt(layer, 30, 20), 0.9);
+  EXPECT_EQ(alphaAt(layer, 30, 19) + alphaAt(layer, 30, 21), 0);
+}
+
+// Atoms that give 78 linked words: 500 atoms of 8 keywords from 300.
+std::vector<ThematicAtom> mapAtoms() {
+  std::vector<ThematicAtom> out;
+  for (int i = 0; i < 500; ++i) {
+    ThematicAtom atom;
+    for (int k = 0; k < 8; ++k) atom.commonKeywords << QStringLiteral("term%1").arg((i * 7 + k * k * 13) % 300);
+    out.push_back(std::move(atom));
+  }
+  return out;
+}
+
+// Levels of 255 by which two pictures differ: the mean over all pixels and the worst.
+std::pair<double, int> difference(const QImage& a, const QImage& b) {
+  double total = 0;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+      total += d;
+      worst = std::max(worst, d);
+    }
+  return {total / (a.width() * a.height()), worst};
+}
+
+// A frame of 78 words drawn with the layer looks like one whose links and
+// rings the painter strokes itself: the same ink along the same paths, the
+// faint strokes smooth where the painter left them stepped.
+TEST(ContextMapHairlines, AFrameWithTheLayerLooksLikeOneStrokedByThePainter) {
+  const QSize size(900, 640);
+  const HalvexDnaSettings settings = HalvexDnaSettings{}.copyWith({.graphScale = HalvexGraphScale::large});
+  ContextMapModel model = ContextMapModel::build(QSizeF(size), mapAtoms(), settings);
+  ASSERT_EQ(model.words.size(), 78u);
+  rotateAll(model.words, 0.7, 0.2);
+  struct Case {
+    const char* name;
+    bool dark;
+    bool selection;
+  };
+  for (const Case& c : std::vector<Case>{{"dark, no selection", true, false},
+                                         {"dark, a selection", true, true},
+                                         {"light, no selection", false, false},
+                                         {"light, a selection", false, true}}) {
+    SCOPED_TRACE(c.name);
+    const auto frame = [&](bool layered) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(c.dark ? QColor(0x0B, 0x10, 0x1A) : QColor(0xF4, 0xF6, 0xFA));
+      StaticHalvexBackground background;
+      background.cues = {c.dark, QColor("#22D3EE"), 0.4, c.selection ? 0.5 : 0.0, 1, 0.3, 3.0};
+      background.intensity = 0.3;
+      background.helixRadius = ContextMapModel::helixRadius(model.size, settings);
+      CanvasPainter canvas;
+      MatrixRainPainter rain;
+      BackgroundLayerCache layers;
+      HairlineLayer hairlines;
+      hairlines.begin(QSizeF(size), 1.0);
+      CanvasPaintInput input;
+      input.words = &model.words;
+      input.connections = &model.connections;
+      input.isDarkMode = c.dark;
+      input.accent = QColor("#22D3EE");
+      input.backdrop = c.dark ? QColor(0x0B, 0x10, 0x1A) : QColor(0xF4, 0xF6, 0xFA);
+      if (c.selection) input.currentSelection = {model.words[0].keyword, model.words[5].keyword};
+      input.previousSelection = input.currentSelection;
+      input.orbitPhase = 1.0;
+      input.stillLayerDrawn = true;
+      input.hairlines = layered ? &hairlines : nullptr;
+      QPainter p(&image);
+      background.paint(
+          p, QSizeF(size), rain, 0.0, layers, QStringLiteral("grid"),
+          [&](QPainter& still) { canvas.paintStill(still, QSizeF(size), c.dark, input.accent); },
+          layered ? &hairlines : nullptr);
+      canvas.paint(p, QSizeF(size), input);
+      return image;
+    };
+    const QImage stroked = frame(false);
+    const QImage layered = frame(true);
+    const auto [mean, worst] = difference(stroked, layered);
+    EXPECT_LT(mean, 0.5);  // levels of 255 on average
+    EXPECT_LE(worst, 80);  // a faint stroke's pixel, its ink split across two rows
+    RecordProperty(std::string("mean_") + (c.dark ? "dark" : "light") + (c.selection ? "_selection" : ""),
+                   std::to_string(mean));
+  }
+}
+
+}  // namespace
+}  // namespace korvel
