@@ -45,6 +45,7 @@
 #include <unistd.h>
 
 #include "../support/clip_library.h"
+#include "../support/event_loop.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
@@ -77,22 +78,8 @@ double cpuSeconds(const QString& statPath) {
   return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-void runEventsFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-template <typename Done>
-bool runEventsUntil(Done done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    runEventsFor(20);
-  }
-  return true;
-}
+using bench::runEventsFor;
+using bench::runEventsUntil;
 
 // Points the application's folders at a private place with `clips` clips.
 void prepareHome(QTemporaryDir& home, int clips) {

@@ -47,6 +47,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "../support/event_loop.h"
 #include "core/database/korvel_database.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
@@ -100,21 +101,8 @@ const WalkKind kKinds[] = {
 };
 // clang-format on
 
-void runEventsFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    runEventsFor(20);
-  }
-  return true;
-}
+using bench::runEventsFor;
+using bench::runEventsUntil;
 
 struct Memory {
   double rssMiB = 0;
@@ -214,6 +202,17 @@ struct WalkApp {
     container.dispose();
     PreferenceStore::resetShared();
   }
+  // The history view in a full-size window; false (and the round marked as
+  // skipped) when the application did not start.
+  bool showHistory(benchmark::State& state) {
+    if (!app) {
+      state.SkipWithError("the application did not start");
+      return false;
+    }
+    selectedViewProvider(container).select(ViewType::clipboard);
+    app->window()->resize(1440, 900);
+    return true;
+  }
 };
 
 ArtifactPreviewSection* shownSection(QWidget* window, const QString& clipId) {
@@ -278,12 +277,7 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
 
   for (auto _ : state) {
     WalkApp run;
-    if (!run.app) {
-      state.SkipWithError("the application did not start");
-      return;
-    }
-    selectedViewProvider(run.container).select(ViewType::clipboard);
-    run.app->window()->resize(1440, 900);
+    if (!run.showHistory(state)) return;
 
     // Two clips per kind, stored as the application stores a copied file.
     struct Clip {
@@ -401,12 +395,7 @@ void BM_LargeNotebookInApp(benchmark::State& state) {
   }
   for (auto _ : state) {
     WalkApp run;
-    if (!run.app) {
-      state.SkipWithError("the application did not start");
-      return;
-    }
-    selectedViewProvider(run.container).select(ViewType::clipboard);
-    run.app->window()->resize(1440, 900);
+    if (!run.showHistory(state)) return;
     dbProvider(run.container)
         .insert(ClipEventsCompanion::insert("big-notebook", "created", "filePath", path, "h-big-notebook"))
         .waitForFinished();
