@@ -74,6 +74,16 @@ void settleWithoutOpenGlIntegration() {
     qunsetenv(name);
 }
 
+// When the engine starts without OpenGL it warns that it found no graphics
+// backend; on this path that is the choice made, not a fault, so that one
+// line stays out of the log. Every other message goes on as before.
+QtMessageHandler handlerBeforeEngineStart = nullptr;
+
+void dropNoOpenGlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found")) return;
+  if (handlerBeforeEngineStart) handlerBeforeEngineStart(type, context, message);
+}
+
 }  // namespace
 
 WebEngineGraphicsHints WebEngineGraphicsHints::fromSystem(const QString& deviceFolder) {
@@ -107,6 +117,7 @@ WebEngineGraphics prepareWebEngineGraphics() {
   if (choice == WebEngineGraphics::software) {
     settleWithoutOpenGlIntegration();
     setFormatOnlyShareContext();
+    handlerBeforeEngineStart = qInstallMessageHandler(dropNoOpenGlWarning);
   }
   preparedChoice() = choice;
   return choice;

@@ -70,6 +70,7 @@ TEST(WebEngineGraphicsTest, WithoutAGraphicsCardAPageDrawsWithNoOpenGlLibraryLoa
   const QByteArray output = child.readAll();
   EXPECT_EQ(child.exitCode(), 0) << output.constData();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+  EXPECT_FALSE(output.contains("No suitable graphics backend found")) << "a warning for the choice made";
 }
 
 TEST(WebEngineGraphicsOnX11, APageDrawsWithNoOpenGlLibraryLoaded) {
