@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 #include "features/triage/presentation/widgets/previews/shared/code_render_surface.h"
 
@@ -59,18 +60,26 @@ TEST(WebEngineGraphicsTest, WithoutAGraphicsCardAPageDrawsWithNoOpenGlLibraryLoa
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
   if (chooseWebEngineGraphics(WebEngineGraphicsHints::fromSystem()) != WebEngineGraphics::software)
     GTEST_SKIP() << "this machine has a graphics device";
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QStringLiteral("KORVEL_WEB_GRAPHICS_ON_X11"), QStringLiteral("1"));
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebEngineGraphicsOnX11.*")});
-  ASSERT_TRUE(child.waitForFinished(90000));
-  const QByteArray output = child.readAll();
-  EXPECT_EQ(child.exitCode(), 0) << output.constData();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
-  EXPECT_FALSE(output.contains("No suitable graphics backend found")) << "a warning for the choice made";
+  // Also on a display that offers no OpenGL at all (which used to end the
+  // application at the engine's start).
+  const std::pair<const char*, const char*> displays[] = {{"an X display", nullptr},
+                                                         {"an X display without OpenGL", "none"}};
+  for (const auto& [display, glIntegration] : displays) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("KORVEL_WEB_GRAPHICS_ON_X11"), QStringLiteral("1"));
+    if (glIntegration) environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString::fromLatin1(glIntegration));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebEngineGraphicsOnX11.*")});
+    ASSERT_TRUE(child.waitForFinished(90000)) << display;
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << display << ": " << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << display << ": " << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << display << ": " << output.constData();
+    EXPECT_FALSE(output.contains("No suitable graphics backend found")) << display << ": a warning for the choice made";
+  }
 }
 
 TEST(WebEngineGraphicsOnX11, APageDrawsWithNoOpenGlLibraryLoaded) {
