@@ -11,6 +11,7 @@
 #include "core/services/artifact_compliance_service.h"
 #include "core/services/developer_log_window_host.h"
 #include "core/services/error_handlers.h"
+#include "core/services/memory_release.h"
 #include "core/services/shell_services.h"
 #include "core/state/provider_container.h"
 #include "core/utils/logger.h"
@@ -43,6 +44,7 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 
 std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
                                             const QStringList& args) {
+  limitAllocatorArenas();
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
   if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());

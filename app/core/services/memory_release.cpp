@@ -34,4 +34,10 @@ void requestMemoryRelease() {
 
 void setMemoryReleaseRequestHandler(std::function<void()> handler) { releaseRequestHandler() = std::move(handler); }
 
+void limitAllocatorArenas() {
+#if defined(__GLIBC__)
+  if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace korvel

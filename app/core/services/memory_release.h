@@ -26,4 +26,13 @@ void requestMemoryRelease();
 // Where the requests go (the root application's timer); none: they are dropped.
 void setMemoryReleaseRequestHandler(std::function<void()> handler);
 
+// Keeps the allocator to two arenas. By default glibc gives threads that
+// allocate at the same time arenas of their own, up to eight per core; the
+// web engine's and the media framework's threads leave a few live blocks in
+// each, and a released page must be wholly free, so every arena keeps
+// megabytes that the release cannot give back (about 50 MiB over a walk of 50
+// previews). A MALLOC_ARENA_MAX set by the user is left as it is. Called as
+// the application starts.
+void limitAllocatorArenas();
+
 }  // namespace korvel

@@ -1,7 +1,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_companions.h"
 
 #include "core/platform/companion_library.h"
-#include "core/platform/gl_share_context.h"
+#include "core/platform/web_engine_graphics.h"
 
 namespace korvel {
 
@@ -21,7 +21,7 @@ std::optional<QString> previewCompanionFor(PreviewPaneId pane) {
 }
 
 bool loadWebPreviewCompanion() {
-  return loadCompanionLibrary(QStringLiteral("KorvelWebPreviews"), [] { ensureGlobalGlShareContext(); });
+  return loadCompanionLibrary(QStringLiteral("KorvelWebPreviews"), [] { prepareWebEngineGraphics(); });
 }
 
 bool loadPreviewCompanionFor(PreviewPaneId pane) {

@@ -18,6 +18,8 @@
 namespace korvel {
 namespace {
 
+constexpr int kPreviewHttpCacheBytes = 8 * 1024 * 1024;
+
 // Refuses a page's requests to local addresses but to the origin it was opened at.
 class LocalAddressInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
@@ -73,6 +75,9 @@ QWebEngineProfile* previewWebProfile() {
   static QWebEngineProfile* profile = [] {
     auto* p = new QWebEngineProfile(QCoreApplication::instance());
     p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    // The profile lives as long as the application: left to itself, its
+    // memory cache may grow to 2 % of the machine's memory (up to 50 MB).
+    p->setHttpCacheMaximumSize(kPreviewHttpCacheBytes);
     p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     p->setSpellCheckEnabled(false);
     QWebEngineSettings* s = p->settings();
