@@ -65,7 +65,16 @@ class FittedImageView : public QWidget {
   bool enlarge_;
 };
 
+int& recognitionWaitSetting() {
+  static int milliseconds = ImageArtifactPreview::kRecognitionWaitMs;
+  return milliseconds;
+}
+
+int recognitionWaitMs() { return recognitionWaitSetting(); }
+
 }  // namespace
+
+void ImageArtifactPreview::setRecognitionWaitForTesting(int milliseconds) { recognitionWaitSetting() = milliseconds; }
 
 ImageArtifactPreview::ImageArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QString extension,
                                            QWidget* parent)
@@ -212,7 +221,7 @@ void ImageArtifactPreview::recognizeText(const QString& path) {
   const QString requestId = QStringLiteral("ocr:%1:%2").arg(micros).arg(qHash(path));
   // The wait is attached before the request goes out: the bus answers right after the send.
   QFuture<RecognizeTextResponse> answer = requestLocalSignal<RecognizeTextResponse>(
-      RecognizeTextRequest{requestId, path}, std::chrono::milliseconds(kRecognitionWaitMs));
+      RecognizeTextRequest{requestId, path}, std::chrono::milliseconds(recognitionWaitMs()));
   applyWhileAlive(
       this, answer,
       [this](const RecognizeTextResponse& response) {

@@ -33,6 +33,8 @@ class ImageArtifactPreview : public QWidget {
   // Recognition reads a page in about a second; the first one also loads the
   // recogniser and its language model.
   static constexpr int kRecognitionWaitMs = 60000;
+  // Tests shorten the wait to see what its end does without sitting through a minute.
+  static void setRecognitionWaitForTesting(int milliseconds);
   static constexpr int kShownRecognizedChars = 600;
   // Web pictures larger than this are not fetched.
   static constexpr qint64 kMaxRemoteBytes = 64LL * 1024 * 1024;

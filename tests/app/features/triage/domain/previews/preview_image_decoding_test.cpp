@@ -29,7 +29,7 @@ quint32 crc32(const QByteArray& data) {
   return ~crc;
 }
 
-QByteArray fixture(const QString& name) {
+QByteArray mediaFixtureBytes(const QString& name) {
   QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/media/" + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   return file.readAll();
@@ -46,10 +46,10 @@ TEST(PreviewImageDecoding, EveryFormatIsToldByItsContentAndShrunkToTheBoundButNe
   } cases[] = {
       {"a large JPEG", encode(wide, "jpg", 80), QSize(1600, 288), QSize(1152, 288)},
       {"a large PNG", encode(wide, "png"), QSize(800, 800), QSize(800, 200)},
-      {"a small PNG", fixture("picture.png"), QSize(1600, 288), QSize(320, 240)},
-      {"a GIF", fixture("picture.gif"), QSize(1600, 288), QSize(320, 240)},
-      {"a WebP", fixture("picture.webp"), QSize(160, 288), QSize(160, 120)},
-      {"a JPEG named anything", fixture("picture.jpg"), QSize(1600, 120), QSize(160, 120)},
+      {"a small PNG", mediaFixtureBytes("picture.png"), QSize(1600, 288), QSize(320, 240)},
+      {"a GIF", mediaFixtureBytes("picture.gif"), QSize(1600, 288), QSize(320, 240)},
+      {"a WebP", mediaFixtureBytes("picture.webp"), QSize(160, 288), QSize(160, 120)},
+      {"a JPEG named anything", mediaFixtureBytes("picture.jpg"), QSize(1600, 120), QSize(160, 120)},
   };
   for (const auto& c : cases) {
     const DecodedPreviewImage decoded = decodePreviewImage(c.bytes, c.bound);
@@ -80,7 +80,7 @@ TEST(PreviewImageDecoding, AnImageTurnedByItsOrientationFitsAsShown) {
 }
 
 TEST(PreviewImageDecoding, ADrawingFillsItsBoundAndWhatNoReaderKnowsCarriesTheReason) {
-  const DecodedPreviewImage drawing = renderPreviewSvg(fixture("drawing.svg"), QSize(1600, 288));
+  const DecodedPreviewImage drawing = renderPreviewSvg(mediaFixtureBytes("drawing.svg"), QSize(1600, 288));
   ASSERT_TRUE(drawing.ok()) << drawing.error.toStdString();
   EXPECT_EQ(drawing.sourceSize, QSize(240, 180));
   EXPECT_EQ(drawing.image.size(), QSize(384, 288)) << "enlarged: it is vector artwork";

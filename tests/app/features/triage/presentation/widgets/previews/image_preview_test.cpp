@@ -233,10 +233,12 @@ TEST_F(ImagePaneTest, ExtractTextReadsPrintedWords) {
 TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
   const QString path = write("scan.png", mediaFixtureBytes("picture.png"));
   test::LogCapture log;
+  ImageArtifactPreview::setRecognitionWaitForTesting(300);
   auto p = pane(clipOf("imagePath", path), "png");
   p->recognizeText(path);
   p.reset();
-  QTest::qWait(ImageArtifactPreview::kRecognitionWaitMs + 300);  // past the wait's time limit
+  QTest::qWait(300 + 300);  // past the wait's time limit
+  ImageArtifactPreview::setRecognitionWaitForTesting(ImageArtifactPreview::kRecognitionWaitMs);
   EXPECT_TRUE(log.messages(LogLevel::error).isEmpty()) << log.messages().join("\n").toStdString();
 }
 
