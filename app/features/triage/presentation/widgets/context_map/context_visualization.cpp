@@ -475,7 +475,9 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   const QSizeF canvasSize = model_.size;
   const QString stillKey =
       words ? QStringLiteral("grid %1x%2").arg(canvasSize.width()).arg(canvasSize.height()) : QString();
-  if (words && (whole || !hairlines_.keep(size, devicePixelRatioF()))) hairlines_.begin(size, devicePixelRatioF());
+  // The layer under the words (background, rain, rings and links) is drawn
+  // afresh for a whole frame; a part of one shows the last.
+  if (words && !whole) hairlines_.keep(size, devicePixelRatioF());
   background.paint(
       p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_, stillKey,
       [&](QPainter& still) {
@@ -518,6 +520,7 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);
   p.restore();
+  hairlines_.finishFrame();
   if (lassoActive_ && lassoPoints_.size() > 1) paintLasso(p, lassoPoints_, input.accent, config_.isDarkMode);
 }
 
