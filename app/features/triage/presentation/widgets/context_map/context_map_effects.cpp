@@ -288,7 +288,7 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
   const QImage& picture = layers.still(*this, size, exploringLook, dpr, stillKey, still);
   if (hairlines) {
     if (hairlines->isKept()) return;  // the last frame's background, rain and rings stay
-    hairlines->begin(size, dpr, picture, layers.drawn());
+    hairlines->begin(size, dpr, picture, layers.drawn(), layers.isOpaque());
     if (drawsRain()) {
       const QPointF c(size.width() / 2, size.height() / 2);
       const double reach = 0.58 * std::min(size.width(), size.height()) + 12;
@@ -336,6 +336,11 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   picture_.setDevicePixelRatio(dpr);
   picture_.fill(Qt::transparent);
   QPainter p(&picture_);
+  if (underlay_) {
+    p.save();
+    underlay_(p);
+    p.restore();
+  }
   p.setRenderHint(QPainter::Antialiasing);
   look.paintGlow(p, size, blend);
   look.paintVignette(p, size);

@@ -126,8 +126,13 @@ class BackgroundLayerCache {
                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
   // How many pictures were drawn so far.
   int drawn() const { return drawn_; }
+  // What lies under the map, drawn first into every picture, which is then
+  // opaque (the caller's key names its look). None: the picture is see-through.
+  void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }
+  bool isOpaque() const { return static_cast<bool>(underlay_); }
 
  private:
+  std::function<void(QPainter&)> underlay_;
   QString key_;
   QImage picture_;  // premultiplied, so a hairline layer can start from it
   int drawn_ = 0;

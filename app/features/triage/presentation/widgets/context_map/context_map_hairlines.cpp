@@ -30,7 +30,7 @@ HairlineLayer::Ink HairlineLayer::inkOf(const QColor& color) {
   return {color.redF() * a * 255, color.greenF() * a * 255, color.blueF() * a * 255, a * 255};
 }
 
-void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int baseVersion) {
+void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int baseVersion, bool opaque) {
   dpr_ = dpr > 0 ? dpr : 1;
   const QSize pixels =
       QSize(int(std::ceil(size.width() * dpr_)), int(std::ceil(size.height() * dpr_))).expandedTo(QSize(1, 1));
@@ -67,6 +67,7 @@ void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int
   rows_.assign(size_t(image_.height()), {image_.width(), -1});
   image_.setDevicePixelRatio(dpr_);
   hasBase_ = useBase;
+  opaque_ = useBase && opaque;
   baseVersion_ = useBase ? baseVersion : -1;
   drawn_ = {};
   drawing_ = true;
@@ -328,7 +329,17 @@ void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color, double wi
 void HairlineLayer::paintOnto(QPainter& painter) const {
   if (isEmpty()) return;
   // Whole and at the origin: the paint engine's plain blend of one picture
-  // over another (a part of it would take its general, per-row path).
+  // over another (a part of it would take its general, per-row path). Over
+  // an opaque base every pixel is opaque (source over keeps full alpha): the
+  // same bits read as an opaque picture are copied instead of blended.
+  if (opaque_) {
+    // (A writable view, so setting its pixel ratio does not copy the bits; nothing writes through it.)
+    QImage opaque(const_cast<uchar*>(image_.constBits()), image_.width(), image_.height(), image_.bytesPerLine(),
+                  QImage::Format_RGB32);
+    opaque.setDevicePixelRatio(image_.devicePixelRatio());
+    painter.drawImage(QPointF(0, 0), opaque);
+    return;
+  }
   painter.drawImage(QPointF(0, 0), image_);
 }
 

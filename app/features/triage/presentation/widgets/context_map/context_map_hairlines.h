@@ -33,8 +33,9 @@ class HairlineLayer {
   // Starts a frame of `size` logical pixels at pixel ratio `dpr`: an empty
   // picture, or a copy of `base` when it has the picture's size (only what the
   // last frame drew is cleared or copied back). `baseVersion` names what
-  // `base` holds: a new one is copied whole.
-  void begin(const QSizeF& size, qreal dpr, const QImage& base = QImage(), int baseVersion = 0);
+  // `base` holds: a new one is copied whole. An `opaque` base (every pixel
+  // fully covered) makes the layer opaque, and laying it over is a copy.
+  void begin(const QSizeF& size, qreal dpr, const QImage& base = QImage(), int baseVersion = 0, bool opaque = false);
   // Draws into the picture with a painter, over `area` (logical pixels): what
   // the paint engine draws better than this layer (glyphs), under the strokes.
   void paintWith(const QRectF& area, const std::function<void(QPainter&)>& draw);
@@ -90,6 +91,7 @@ class HairlineLayer {
   // Per device row, the columns drawn on since the last begin (left > right: none).
   std::vector<std::pair<int, int>> rows_;
   bool hasBase_ = false;
+  bool opaque_ = false;
   int baseVersion_ = -1;
   bool drawing_ = true;
   bool smooth_ = true;
