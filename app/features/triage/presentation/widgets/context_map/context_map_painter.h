@@ -104,7 +104,7 @@ class CanvasPainter {
   int pillPicturesDrawn() const { return pillsDrawn_; }
   // At most this many pictures of each kind are kept; past it, those the
   // frame being painted has not used are dropped.
-  static constexpr int kPillPictureLimit = 600;
+  static constexpr int kPillPictureLimit = 300;
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
