@@ -344,25 +344,7 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   p.setRenderHint(QPainter::Antialiasing);
   look.paintGlow(p, size, blend);
   look.paintVignette(p, size);
-  if (extra) {
-    const QString extraKey = QStringLiteral("%1x%2@%3|%4|%5|%6")
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(dpr)
-                                 .arg(look.cues.isDarkMode)
-                                 .arg(look.cues.accent.rgba())
-                                 .arg(extraKey);
-    if (extraKey != extraKey_ || extraPicture_.size() != pixels) {
-      extraPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      extraPicture_.setDevicePixelRatio(dpr);
-      extraPicture_.fill(Qt::transparent);
-      QPainter onto(&extraPicture_);
-      onto.setRenderHint(QPainter::Antialiasing);
-      extra(onto);
-      extraKey_ = extraKey;
-    }
-    p.drawImage(QPointF(0, 0), extraPicture_);
-  }
+  if (extra) extra(p);
   key_ = key;
   ++drawn_;
   return picture_;

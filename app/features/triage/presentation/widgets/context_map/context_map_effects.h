@@ -133,10 +133,6 @@ class BackgroundLayerCache {
 
  private:
   std::function<void(QPainter&)> underlay_;
-  // What `extra` draws, kept by its key: the grid's long one-pixel lines cost
-  // the paint engine far more than laying the kept picture over again.
-  QString extraKey_;
-  QImage extraPicture_;
   QString key_;
   QImage picture_;  // premultiplied, so a hairline layer can start from it
   int drawn_ = 0;
