@@ -92,7 +92,6 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
     input.orbitPhase = phase;
     frame.fill(Qt::black);
     QPainter p(&frame);
-    hairlines.begin(frame.size(), 1.0);
     background.paint(
         p, frame.size(), rain, 0, layers, QStringLiteral("grid"),
         [&](QPainter& still) { canvas.paintStill(still, frame.size(), true, input.accent); }, &hairlines);
@@ -101,6 +100,7 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
   }
   state.SetLabel(themeVariantName(variant).toStdString() + (selection ? " with a selection" : " no selection"));
   state.counters["words"] = double(model.words.size());
+  state.counters["pills_drawn_per_frame"] = double(canvas.pillPicturesDrawn()) / double(state.iterations());
 }
 
 // How fast the idle drift moves what shows (a 1200 × 800 map, 78 words, no

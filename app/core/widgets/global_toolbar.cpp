@@ -169,8 +169,13 @@ void MonitorButton::paintEvent(QPaintEvent* event) {
   const double size = 18 * scale;
   if (on_) p.setOpacity(0.55 + 0.45 * phase_);
   const QRectF box(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
-  p.drawImage(box, KorvelIcons::render(on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18,
-                                       color, devicePixelRatioF() * 2));
+  const QString icon = on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off");
+  const QString key = icon + u'|' + QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());
+  if (key != eyeKey_) {
+    eye_ = KorvelIcons::render(icon, 18, color, devicePixelRatioF() * 2);
+    eyeKey_ = key;
+  }
+  p.drawImage(box, eye_);
 }
 
 // ---- the bar ----

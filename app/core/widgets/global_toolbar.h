@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -60,6 +61,9 @@ class MonitorButton : public QToolButton {
  private:
   bool on_ = false;
   double phase_ = 0;
+  // The eye as last drawn (the pulse repaints it many times a second), and what it was drawn for.
+  QImage eye_;
+  QString eyeKey_;
   QVariantAnimation pulse_;
 };
 

@@ -147,7 +147,17 @@ void HistoryHalvexBackdrop::rebuild() {
       effect_ = nullptr;
     }
     if (!map_) {
-      map_ = new ContextVisualization(container_, std::move(config), this);
+      // The map draws this backdrop under its own background once per look
+      // and paints opaque, so its frames do not repaint the backdrop.
+      ContextVisualizationOptions options;
+      options.underlay = [this](QPainter& p) {
+        if (map_) p.drawPixmap(-QPointF(map_->pos()), picture());
+      };
+      options.underlayKey = [this] {
+        picture();
+        return pictureKey_ + (map_ ? QStringLiteral("|%1,%2").arg(map_->x()).arg(map_->y()) : QString());
+      };
+      map_ = new ContextVisualization(container_, std::move(config), this, std::move(options));
       map_->setObjectName(QStringLiteral("historyContextMap"));
       effect_ = nullptr;
       map_->show();
@@ -213,7 +223,7 @@ void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
   placeChildren();
 }
 
-void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
+const QPixmap& HistoryHalvexBackdrop::picture() {
   const KorvelColors colors = korvelColors(this);
   const qreal dpr = devicePixelRatioF();
   const QString key = QStringLiteral("%1x%2@%3|%4|%5")
@@ -233,10 +243,16 @@ void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
     p.fillRect(rect(), glow);
     pictureKey_ = key;
   }
+  return picture_;
+}
+
+void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
+  const QPixmap& shown = picture();
+  const qreal dpr = shown.devicePixelRatio();
   QPainter p(this);
-  // Only the part asked for: the map's repaints ask for their own region.
+  // Only the part asked for (the map over it paints opaque and asks for none).
   const QRect area = event->rect();
-  p.drawPixmap(area, picture_, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
+  p.drawPixmap(area, shown, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
 }
 
 }  // namespace korvel

@@ -70,6 +70,8 @@ class HistoryHalvexBackdrop : public QWidget {
   void rebuild();
   void applyOpacity();
   void placeChildren();
+  // The background and its glow at the current size and colours.
+  const QPixmap& picture();
 
   ProviderContainer& container_;
   QSet<QString> selected_;
@@ -80,9 +82,8 @@ class HistoryHalvexBackdrop : public QWidget {
   QGraphicsOpacityEffect* effect_ = nullptr;
   QVariantAnimation* dim_ = nullptr;
   double opacity_ = 1.0;
-  // The background and its glow, drawn once per size and colours: the map
-  // over it repaints on every visible step of its motion, and this widget
-  // under it with it.
+  // The background and its glow, drawn once per size and colours; the map
+  // draws it under its own background.
   QPixmap picture_;
   QString pictureKey_;
 };

@@ -169,12 +169,21 @@ void MapMetricPill::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
   const double iconSize = 16;
   const QColor ink = colors.textPrimary;
+  // The pill repaints with every frame of the map under it: its icon is drawn once per colour.
+  const auto icon = [&](const QColor& color) -> const QImage& {
+    const QString key = QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());
+    if (key != iconKey_) {
+      iconPicture_ = KorvelIcons::render(icon_, iconSize, color, devicePixelRatioF());
+      iconKey_ = key;
+    }
+    return iconPicture_;
+  };
   if (iconOnly_) {
     p.drawImage(QRectF(body.center().x() - iconSize / 2, body.center().y() - iconSize / 2, iconSize, iconSize),
-                KorvelIcons::render(icon_, iconSize, ink, devicePixelRatioF()));
+                icon(ink));
   } else {
     p.drawImage(QRectF(body.left() + 13, body.center().y() - iconSize / 2, iconSize, iconSize),
-                KorvelIcons::render(icon_, iconSize, action_ ? accentInk(this) : ink, devicePixelRatioF()));
+                icon(action_ ? accentInk(this) : ink));
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(body.left() + 13 + iconSize + 8, body.top(), body.width() - 13 - iconSize - 8, body.height()),

@@ -5,6 +5,7 @@
 // zoom, help and settings pills (bottom right). Only the chips and pills take
 // the pointer; the map behind gets everything else.
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,8 @@ class MapMetricPill : public QWidget {
   std::function<void()> action_;
   bool iconOnly_;
   std::optional<QString> badge_;
+  QImage iconPicture_;  // the icon as last drawn, and its colour and pixel ratio
+  QString iconKey_;
 };
 
 // The zoom pill: minus, a continuous slider from 0.65 to 1.55, plus.

@@ -37,10 +37,14 @@ QPen thinPen(const QColor& color, double width) {
   return pen;
 }
 
-// The outline of `bounds` in a stroke of `width`: a thin one into `hairlines` when given.
+// The outline of `bounds` in a stroke of `width`: into `hairlines` when given.
 void strokeRing(QPainter& p, HairlineLayer* hairlines, const QRectF& bounds, const QColor& color, double width) {
-  if (hairlines && width <= 1.0) {
-    hairlines->ellipse(bounds, withAlpha(color, color.alphaF() * width));
+  if (hairlines) {
+    if (width <= 1.0) {
+      hairlines->ellipse(bounds, withAlpha(color, color.alphaF() * width));
+    } else {
+      hairlines->ellipse(bounds, color, width);
+    }
     return;
   }
   p.setPen(thinPen(color, width));
@@ -281,9 +285,22 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
                                    const std::function<void(QPainter&)>& still, HairlineLayer* hairlines) const {
   if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QImage& picture = layers.still(*this, size, exploringLook, dpr, stillKey, still);
+  if (hairlines) {
+    if (hairlines->isKept()) return;  // the last frame's background, rain and rings stay
+    hairlines->begin(size, dpr, picture, layers.drawn(), layers.isOpaque());
+    if (drawsRain()) {
+      const QPointF c(size.width() / 2, size.height() / 2);
+      const double reach = 0.58 * std::min(size.width(), size.height()) + 12;
+      hairlines->paintWith(QRectF(c - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+                           [&](QPainter& layer) { rain.paint(layer, size, cues); });
+    }
+    HalvexActionRingPainter::paint(p, size, cues, hairlines);
+    return;
+  }
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawPixmap(QPointF(0, 0), layers.still(*this, size, exploringLook, dpr, stillKey, still));
+  p.drawImage(QPointF(0, 0), picture);
   if (drawsRain()) rain.paint(p, size, cues);
   HalvexActionRingPainter::paint(p, size, cues, hairlines);
   p.restore();
@@ -297,9 +314,9 @@ double level(double value) {
 
 }  // namespace
 
-const QPixmap& BackgroundLayerCache::still(const StaticHalvexBackground& background, const QSizeF& size,
-                                           double exploringLook, qreal dpr, const QString& extraKey,
-                                           const std::function<void(QPainter&)>& extra) {
+const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& background, const QSizeF& size,
+                                          double exploringLook, qreal dpr, const QString& extraKey,
+                                          const std::function<void(QPainter&)>& extra) {
   StaticHalvexBackground look = background;
   look.intensity = level(background.intensity);
   const double blend = level(exploringLook);
@@ -315,10 +332,15 @@ const QPixmap& BackgroundLayerCache::still(const StaticHalvexBackground& backgro
                           .arg(extraKey);
   if (key == key_ && !picture_.isNull()) return picture_;
   const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-  if (picture_.size() != pixels) picture_ = QPixmap(pixels);
+  if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   picture_.setDevicePixelRatio(dpr);
   picture_.fill(Qt::transparent);
   QPainter p(&picture_);
+  if (underlay_) {
+    p.save();
+    underlay_(p);
+    p.restore();
+  }
   p.setRenderHint(QPainter::Antialiasing);
   look.paintGlow(p, size, blend);
   look.paintVignette(p, size);

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QSizeF>
@@ -67,7 +68,7 @@ class MatrixRainPainter {
 
 class HalvexActionRingPainter {
  public:
-  // The rings up to one pixel wide go into `hairlines` when given.
+  // The rings go into `hairlines` when given.
   static void paint(QPainter& painter, const QSizeF& size, const BackgroundCues& s,
                     HairlineLayer* hairlines = nullptr);
   // The selection ring's radius for the smaller side `m`, or none when it is not drawn.
@@ -93,8 +94,10 @@ struct StaticHalvexBackground {
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook) const;
   // The same for a frame of a shown map: the glow, the vignette and
   // `still` (the parts of the word layer that never move) come as one picture
-  // from `layers`; the rain and the rings, which move, are drawn over it
-  // (the one-pixel rings into `hairlines` when given, for the caller to lay over).
+  // from `layers`; the rain and the rings, which move, are drawn over it.
+  // With `hairlines`, all of it goes there instead (the layer starts the
+  // frame as a copy of that picture, unless it keeps its last frame), for the
+  // caller to lay over the canvas at once.
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
              BackgroundLayerCache& layers, const QString& stillKey, const std::function<void(QPainter&)>& still,
              HairlineLayer* hairlines = nullptr) const;
@@ -119,14 +122,19 @@ class BackgroundLayerCache {
   static constexpr int kLevels = 20;
 
   // `extraKey` names what `extra` draws: a new key draws the picture afresh.
-  const QPixmap& still(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr,
-                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
+  const QImage& still(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr,
+                      const QString& extraKey, const std::function<void(QPainter&)>& extra);
   // How many pictures were drawn so far.
   int drawn() const { return drawn_; }
+  // What lies under the map, drawn first into every picture, which is then
+  // opaque (the caller's key names its look). None: the picture is see-through.
+  void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }
+  bool isOpaque() const { return static_cast<bool>(underlay_); }
 
  private:
+  std::function<void(QPainter&)> underlay_;
   QString key_;
-  QPixmap picture_;
+  QImage picture_;  // premultiplied, so a hairline layer can start from it
   int drawn_ = 0;
 };
 

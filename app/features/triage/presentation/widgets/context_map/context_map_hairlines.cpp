@@ -30,20 +30,72 @@ HairlineLayer::Ink HairlineLayer::inkOf(const QColor& color) {
   return {color.redF() * a * 255, color.greenF() * a * 255, color.blueF() * a * 255, a * 255};
 }
 
-void HairlineLayer::begin(const QSizeF& size, qreal dpr) {
+void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int baseVersion, bool opaque) {
   dpr_ = dpr > 0 ? dpr : 1;
-  const QSize pixels(int(std::ceil(size.width() * dpr_)), int(std::ceil(size.height() * dpr_)));
-  if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied) {
-    image_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-  } else if (!drawn_.isEmpty()) {
-    const QRect area = drawn_ & image_.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      std::memset(reinterpret_cast<QRgb*>(image_.scanLine(y)) + area.left(), 0, size_t(area.width()) * sizeof(QRgb));
+  const QSize pixels =
+      QSize(int(std::ceil(size.width() * dpr_)), int(std::ceil(size.height() * dpr_))).expandedTo(QSize(1, 1));
+  const bool useBase = !base.isNull() && base.size() == pixels && base.format() == QImage::Format_ARGB32_Premultiplied;
+  const bool fresh = image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied;
+  if (fresh) {
+    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    rows_.assign(size_t(pixels.height()), {0, pixels.width() - 1});  // all of it, below
   }
+  const qsizetype rowBytes = qsizetype(image_.width()) * qsizetype(sizeof(QRgb));
+  if (fresh || useBase != hasBase_ || (useBase && baseVersion != baseVersion_)) {
+    // Another base (or none after one): the whole picture.
+    for (int y = 0; y < image_.height(); ++y) {
+      if (useBase) {
+        std::memcpy(image_.scanLine(y), base.constScanLine(y), size_t(rowBytes));
+      } else {
+        std::memset(image_.scanLine(y), 0, size_t(rowBytes));
+      }
+    }
+  } else {
+    // Only the stretches the last frame drew on.
+    for (int y = 0; y < image_.height(); ++y) {
+      const auto [left, right] = rows_[size_t(y)];
+      if (left > right) continue;
+      QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+      const size_t bytes = size_t(right - left + 1) * sizeof(QRgb);
+      if (useBase) {
+        std::memcpy(row, reinterpret_cast<const QRgb*>(base.constScanLine(y)) + left, bytes);
+      } else {
+        std::memset(row, 0, bytes);
+      }
+    }
+  }
+  rows_.assign(size_t(image_.height()), {image_.width(), -1});
   image_.setDevicePixelRatio(dpr_);
+  hasBase_ = useBase;
+  opaque_ = useBase && opaque;
+  baseVersion_ = useBase ? baseVersion : -1;
   drawn_ = {};
   drawing_ = true;
+}
+
+void HairlineLayer::touch(int left, int top, int right, int bottom) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_.width() - 1);
+  bottom = std::min(bottom, image_.height() - 1);
+  if (left > right || top > bottom) return;
+  for (int y = top; y <= bottom; ++y) {
+    auto& [from, to] = rows_[size_t(y)];
+    from = std::min(from, left);
+    to = std::max(to, right);
+  }
+  drawn_ |= QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void HairlineLayer::paintWith(const QRectF& area, const std::function<void(QPainter&)>& draw) {
+  if (!drawing_ || image_.isNull()) return;
+  const QRect pixels = QRectF(area.topLeft() * dpr_, area.size() * dpr_).toAlignedRect().adjusted(-1, -1, 1, 1);
+  {
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+  }
+  touch(pixels.left(), pixels.top(), pixels.right(), pixels.bottom());
 }
 
 bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
@@ -57,16 +109,22 @@ void HairlineLayer::blend(int x, int y, const Ink& ink, double coverage) {
   blendFixed(x, y, int(ink.r * 256), int(ink.g * 256), int(ink.b * 256), int(ink.a * 256), int(coverage * 256 + 0.5));
 }
 
-void HairlineLayer::blendFixed(int x, int y, int r, int g, int b, int a, int coverage) {
+Q_ALWAYS_INLINE void HairlineLayer::blendFixed(int x, int y, int r, int g, int b, int a, int coverage) {
   if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_) || coverage <= 0) return;
-  QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_) + x;
   // Source over, premultiplied: the ink (8.8 fixed point) at its coverage (of
-  // 256), plus what lies below seen through it.
-  const int sa = (a * coverage) >> 16;
-  const int keep = 256 - sa;
-  const QRgb d = *pixel;
-  const auto mix = [&](int source, int below) { return std::min(255, ((source * coverage) >> 16) + ((below * keep) >> 8)); };
-  *pixel = qRgba(mix(r, qRed(d)), mix(g, qGreen(d)), mix(b, qBlue(d)), std::min(255, sa + ((qAlpha(d) * keep) >> 8)));
+  // 256), plus what lies below seen through it; two channels per multiply.
+  const uint sa = uint(a * coverage) >> 16;
+  if (sa == 0) return;
+  const auto channel = [&](int c) { return std::min(uint(c * coverage) >> 16, sa); };
+  const uint source = (sa << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+  QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_) + x;
+  const uint keep = 255 - sa;
+  const uint below = *pixel;
+  uint redBlue = (below & 0xff00ff) * keep;
+  redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  uint alphaGreen = ((below >> 8) & 0xff00ff) * keep;
+  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  *pixel = source + (alphaGreen | redBlue);
 }
 
 void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
@@ -122,7 +180,7 @@ void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const In
     if (last) {
       const int x = int(std::floor(a.x())), y = int(std::floor(a.y()));
       blend(x, y, from, 1);
-      drawn_ |= QRect(x, y, 1, 1);
+      touch(x, y, x, y);
     }
     return;
   }
@@ -152,11 +210,42 @@ void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const In
             db = solid ? 0 : fixed((to.b - from.b) * perPixel), da = solid ? 0 : fixed((to.a - from.a) * perPixel);
   double across = minor0 + slope * along0 - 0.5;
   const double acrossStep = slope * step;
-  for (int i = 0; i < count; ++i, across += acrossStep, ir += dr, ig += dg, ib += db, ia += da) {
+  // A stroke wider than one pixel covers its width across its path, which
+  // spans sqrt(1 + slope²) times that along the minor axis.
+  const double extent = strokeWidth_ > 1.0 ? strokeWidth_ * std::sqrt(1 + slope * slope) : 1.0;
+  const int reach = int(std::ceil(extent / 2)) + 2;
+  // The strokes wander over a picture larger than the processor's caches:
+  // each pixel waits for its memory unless it is asked for ahead, so the
+  // pixel some steps further along is fetched while this one is blended.
+  constexpr int kAhead = 16;
+  // Across the path in 16.16 fixed point (floor by an arithmetic shift).
+  qint64 acrossFixed = std::llround(across * 65536);
+  const qint64 acrossFixedStep = std::llround(acrossStep * 65536);
+  for (int i = 0; i < count; ++i, across += acrossStep, acrossFixed += acrossFixedStep, ir += dr, ig += dg, ib += db,
+           ia += da) {
     const int m = first + i * step;
-    if (smooth_) {
-      const int n = int(std::floor(across));
-      const int f = int((across - n) * 256 + 0.5);
+    {
+      const int major = m + kAhead * step, minor = int((acrossFixed + kAhead * acrossFixedStep) >> 16);
+      const int x = steep ? minor : major, y = steep ? major : minor;
+      if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_))
+        __builtin_prefetch(bits_ + qsizetype(y) * stride_ + qsizetype(x) * qsizetype(sizeof(QRgb)), 1);
+    }
+    if (extent > 1.0) {
+      // The pixels under [centre − extent/2, centre + extent/2], each by its share of it.
+      const double low = across + 0.5 - extent / 2, high = across + 0.5 + extent / 2;
+      const int top = int(std::floor(low)), bottom = int(std::ceil(high)) - 1;
+      for (int n = top; n <= bottom; ++n) {
+        const double share = std::min(high, n + 1.0) - std::max(low, double(n));
+        const int coverage = int(share * 256 + 0.5);
+        if (steep) {
+          blendFixed(n, m, ir, ig, ib, ia, coverage);
+        } else {
+          blendFixed(m, n, ir, ig, ib, ia, coverage);
+        }
+      }
+    } else if (smooth_) {
+      const int n = int(acrossFixed >> 16);
+      const int f = int(((acrossFixed & 0xffff) + 128) >> 8);
       if (steep) {
         blendFixed(n, m, ir, ig, ib, ia, 256 - f);
         blendFixed(n + 1, m, ir, ig, ib, ia, f);
@@ -166,7 +255,7 @@ void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const In
       }
     } else {
       // Stepped: the whole ink in the pixel nearest the path.
-      const int n = int(std::floor(across + 0.5));
+      const int n = int((acrossFixed + 32768) >> 16);
       if (steep) {
         blendFixed(n, m, ir, ig, ib, ia, 256);
       } else {
@@ -175,8 +264,8 @@ void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const In
     }
   }
   // The box of what was touched, a pixel around the piece.
-  const QRect box = QRectF(a, b).normalized().toAlignedRect().adjusted(-2, -2, 2, 2);
-  drawn_ |= box & image_.rect();
+  const QRect box = QRectF(a, b).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
+  touch(box.left(), box.top(), box.right(), box.bottom());
 }
 
 void HairlineLayer::line(const QPointF& a, const QPointF& b, const QColor& from, const QColor& to) {
@@ -185,9 +274,10 @@ void HairlineLayer::line(const QPointF& a, const QPointF& b, const QColor& from,
 }
 
 void HairlineLayer::quad(const QPointF& a, const QPointF& control, const QPointF& b, const QColor& from,
-                         const QColor& to, bool smooth) {
+                         const QColor& to, bool smooth, double width) {
   if (!drawing_) return;
   smooth_ = smooth;
+  strokeWidth_ = width > 1.0 ? width * dpr_ : 1.0;
   const QPointF p0 = a * dpr_, p1 = control * dpr_, p2 = b * dpr_;
   // A quadratic strays from its pieces by at most |p0 - 2 p1 + p2| / (8 n²).
   const QPointF bend = p0 - 2 * p1 + p2;
@@ -212,10 +302,12 @@ void HairlineLayer::quad(const QPointF& a, const QPointF& control, const QPointF
     previousInk = nextInk;
   }
   smooth_ = true;
+  strokeWidth_ = 1.0;
 }
 
-void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color) {
+void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color, double width) {
   if (!drawing_) return;
+  strokeWidth_ = width > 1.0 ? width * dpr_ : 1.0;
   const QPointF centre = bounds.center() * dpr_;
   const double rx = bounds.width() / 2 * dpr_, ry = bounds.height() / 2 * dpr_;
   const double radius = std::max(std::abs(rx), std::abs(ry));
@@ -231,12 +323,23 @@ void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color) {
     segment(previous, next, ink, ink, false);
     previous = next;
   }
+  strokeWidth_ = 1.0;
 }
 
 void HairlineLayer::paintOnto(QPainter& painter) const {
-  if (drawn_.isEmpty()) return;
+  if (isEmpty()) return;
   // Whole and at the origin: the paint engine's plain blend of one picture
-  // over another (a part of it would take its general, per-row path).
+  // over another (a part of it would take its general, per-row path). Over
+  // an opaque base every pixel is opaque (source over keeps full alpha): the
+  // same bits read as an opaque picture are copied instead of blended.
+  if (opaque_) {
+    // (A writable view, so setting its pixel ratio does not copy the bits; nothing writes through it.)
+    QImage opaque(const_cast<uchar*>(image_.constBits()), image_.width(), image_.height(), image_.bytesPerLine(),
+                  QImage::Format_RGB32);
+    opaque.setDevicePixelRatio(image_.devicePixelRatio());
+    painter.drawImage(QPointF(0, 0), opaque);
+    return;
+  }
   painter.drawImage(QPointF(0, 0), image_);
 }
 

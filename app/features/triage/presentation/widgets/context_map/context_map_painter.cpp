@@ -71,8 +71,8 @@ QImage transposed(const QImage& image) { return image.transformed(QTransform(0, 
 
 constexpr int kPillMargin = 2;  // room for the border's outer half
 
-// Colours in steps of 1/255 per channel and 3/255 of opacity: what a pill
-// picture is keyed by, so a word turning in depth reuses its pictures.
+// Colours in steps of 1/255 per channel and 3/255 of opacity: what a pill's
+// text picture is keyed by, so a word turning in depth reuses it.
 QColor quantized(const QColor& c) {
   QColor out = QColor::fromRgb(c.rgb());
   out.setAlpha(std::clamp(int(std::lround(c.alphaF() * 85)) * 3, 0, 255));
@@ -182,14 +182,19 @@ void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
     }
   };
   evict(textLayouts_);
-  evict(pills_);
+  evict(texts_);
+  if (keywords.isEmpty()) shapes_.clear();
+}
+
+QString CanvasPainter::textLayoutKey(const QColor& color, int weight, const QString& keyword, double size) {
+  return keyword + u'|' + QString::number(int(std::lround(2 * size))) + u'|' + QString::number(weight) + u'|' +
+         QString::number(color.rgba(), 16);
 }
 
 const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, int weight, const QString& keyword,
                                                             double size, double logicalDpi) {
   const int doubled = int(std::lround(2 * size));
-  const QString key = keyword + u'|' + QString::number(doubled) + u'|' + QString::number(weight) + u'|' +
-                      QString::number(color.rgba(), 16);
+  const QString key = textLayoutKey(color, weight, keyword, size);
   auto it = textLayouts_.find(key);
   if (it != textLayouts_.end()) return *it;
   TextLayout layout;
@@ -230,37 +235,81 @@ const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, q
   return *glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
 }
 
-const QPixmap& CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill,
-                                          const QColor& border, double borderWidth, qreal dpr) {
-  const QString key = text.text.text() + u'|' + QString::number(text.font.pointSizeF()) + u'|' +
-                      QString::number(text.font.weight()) + u'|' + QString::number(text.color.rgba(), 16) + u'|' +
-                      QString::number(fill.rgba(), 16) + u'|' + QString::number(border.rgba(), 16) + u'|' +
-                      QString::number(borderWidth) + u'|' + QString::number(dpr);
-  auto it = pills_.find(key);
-  if (it != pills_.end()) return *it;
-  // Pictures follow the words as they turn in depth; keep the recent ones only.
-  if (pills_.size() > 600) pills_.clear();
+const QPixmap& CanvasPainter::kept(QHash<QString, Kept>& pictures, const QString& key,
+                                   const std::function<QPixmap()>& draw) {
+  auto it = pictures.find(key);
+  if (it == pictures.end()) {
+    // Pictures follow the words as they turn in depth: past the limit, keep
+    // only what this frame has used so far.
+    if (pictures.size() >= kPillPictureLimit) {
+      for (auto old = pictures.begin(); old != pictures.end();) {
+        if (old->usedInFrame != frame_) {
+          old = pictures.erase(old);
+        } else {
+          ++old;
+        }
+      }
+    }
+    ++pillsDrawn_;
+    it = pictures.insert(key, Kept{draw(), frame_});
+  }
+  it->usedInFrame = frame_;
+  return it->picture;
+}
+
+namespace {
+
+QImage pillCanvas(const QSizeF& pill, qreal dpr) {
   const QSizeF box = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
   QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::transparent);
-  {
+  return image;
+}
+
+}  // namespace
+
+const QPixmap& CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr) {
+  // Sizes in 1/64 of a pixel, widths and the pixel ratio in hundredths: integers are quick to key by.
+  const QString key = QString(shape == Shape::fill ? u'f' : u'o') + u'|' + QString::number(qRound(pill.width() * 64)) +
+                      u'x' + QString::number(qRound(pill.height() * 64)) + u'|' + QString::number(color, 16) + u'|' +
+                      QString::number(shape == Shape::fill ? 0 : qRound(borderWidth * 100)) + u'@' +
+                      QString::number(qRound(dpr * 100));
+  return kept(shapes_, key, [&] {
+    QImage image = pillCanvas(pill, dpr);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     const double radius = pill.height() / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
+    if (shape == Shape::fill) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgb(color));
+    } else {
+      p.setPen(QPen(QColor::fromRgb(color), borderWidth));
+      p.setBrush(Qt::NoBrush);
+    }
     p.drawRoundedRect(rect, radius, radius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(border, borderWidth));
-    p.drawRoundedRect(rect, radius, radius);
+    p.end();
+    return QPixmap::fromImage(image);
+  });
+}
+
+const QPixmap& CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill,
+                                       qreal dpr) {
+  const QString key = layoutKey + u'|' + QString::number(qRound(pill.width() * 64)) + u'x' +
+                      QString::number(qRound(pill.height() * 64)) + u'@' + QString::number(qRound(dpr * 100));
+  return kept(texts_, key, [&] {
+    QImage image = pillCanvas(pill, dpr);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     p.setFont(text.font);
     p.setPen(text.color);
     p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
-  }
-  return *pills_.insert(key, QPixmap::fromImage(image));
+    p.end();
+    return QPixmap::fromImage(image);
+  });
 }
 
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
@@ -281,6 +330,7 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
 
 void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
   orbitArea_ = QRectF();
+  ++frame_;
   if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
   try {
     const std::vector<CanvasWord>& words = *input.words;
@@ -298,8 +348,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     p.setRenderHint(QPainter::Antialiasing);
     if (!input.stillLayerDrawn) paintStill(p, size, input.isDarkMode, input.accent);
 
-    // Links: the one-pixel ones into the hairline layer (when there is one),
-    // the wider ones (around emphasised words, a few) stroked over it.
+    // Links: into the hairline layer when there is one, else stroked here.
     struct Stroke {
       QPainterPath path;
       QPen pen;
@@ -334,8 +383,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const QPointF control = connectionControlPoint(*pa, *pb, a, b);
         // Faint hairlines need no edge smoothing: their steps are below what the eye sees.
         const bool faint = hairline && std::max(inkA.alphaF(), inkB.alphaF()) < 0.25f;
-        if (hairline && input.hairlines) {
-          input.hairlines->quad(*pa, control, *pb, inkA, inkB, !faint);
+        if (input.hairlines) {
+          input.hairlines->quad(*pa, control, *pb, inkA, inkB, !faint, hairline ? 1.0 : width);
           continue;
         }
         Stroke stroke;
@@ -376,8 +425,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const bool hovered = isHovered(*word);
       const double w = std::clamp(word->weight, 0.0, 1.0);
       const PillMetrics m = pillMetrics(*word, hovered, e);
-      const QColor fill = quantized(pillFillColor(*word, look, hovered, m.depthOpacity, e));
-      const QColor border = quantized(pillBorderColor(*word, look, m.depthOpacity, e, hovered));
+      const QColor fill = pillFillColor(*word, look, hovered, m.depthOpacity, e);
+      const QColor border = pillBorderColor(*word, look, m.depthOpacity, e, hovered);
       const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
       const TextLayout& text = textLayout(textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
       const QSizeF pill(text.size.width() + 2 * lerp(10, 14, w), text.size.height() + 2 * lerp(6, 8.8, w));
@@ -389,8 +438,15 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
         p.restore();
       }
-      const QPixmap& picture = pillPicture(text, pill, fill, border, hovered ? 1.6 : 1.1, dpr);
-      p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), picture);
+      // The fill, the outline over it and the text over both, as a painter
+      // filling and stroking the capsule and drawing the text would lay them.
+      const QPointF corner = rect.topLeft() - QPointF(kPillMargin, kPillMargin);
+      p.setOpacity(fill.alphaF());
+      p.drawPixmap(corner, pillShape(Shape::fill, pill, fill.rgb(), 0, dpr));
+      p.setOpacity(border.alphaF());
+      p.drawPixmap(corner, pillShape(Shape::outline, pill, border.rgb(), hovered ? 1.6 : 1.1, dpr));
+      p.setOpacity(1);
+      p.drawPixmap(corner, pillText(textLayoutKey(textColor, m.fontWeight, word->keyword, m.fontSize), text, pill, dpr));
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);

@@ -16,6 +16,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -97,7 +98,13 @@ class CanvasPainter {
   void evictStaleTextLayouts(const QSet<QString>& keywords);
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return int(glows_.size()); }
-  int pillPictureCount() const { return int(pills_.size()); }
+  // The kept pictures of the pills: their text, fills and outlines.
+  int pillPictureCount() const { return int(texts_.size() + shapes_.size()); }
+  // How many pill pictures were drawn so far (a look not kept).
+  int pillPicturesDrawn() const { return pillsDrawn_; }
+  // At most this many pictures of each kind are kept; past it, those the
+  // frame being painted has not used are dropped.
+  static constexpr int kPillPictureLimit = 300;
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
@@ -112,18 +119,32 @@ class CanvasPainter {
   // The laid-out text of a pill at `size` logical pixels (drawn in half-pixel steps); cached.
   const TextLayout& textLayout(const QColor& color, int weight, const QString& keyword, double size,
                                double logicalDpi = 96);
+  static QString textLayoutKey(const QColor& color, int weight, const QString& keyword, double size);
 
  private:
   const QPixmap& glow(const QSizeF& capsule, const QColor& color, qreal dpr);
-  // A pill with its border and text, drawn once per look and reused.
-  const QPixmap& pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill, const QColor& border,
-                             double borderWidth, qreal dpr);
+  // A pill is three pictures of its box, laid over each other: its fill and
+  // its outline, each opaque in one colour and drawn at that colour's opacity
+  // (so a word turning in depth, which changes only their opacity, reuses
+  // them), then its text.
+  enum class Shape { fill, outline };
+  const QPixmap& pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
+  const QPixmap& pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
+  struct Kept {
+    QPixmap picture;
+    quint64 usedInFrame = 0;
+  };
+  // Finds `key`, or makes room (dropping what this frame has not used) and draws it.
+  const QPixmap& kept(QHash<QString, Kept>& pictures, const QString& key, const std::function<QPixmap()>& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
   QHash<QString, TextLayout> textLayouts_;
   QHash<QString, QPixmap> glows_;
-  QHash<QString, QPixmap> pills_;
+  QHash<QString, Kept> texts_;   // keyed by the text layout's key first
+  QHash<QString, Kept> shapes_;  // fills and outlines, shared by words of one size and colour
+  quint64 frame_ = 0;
+  int pillsDrawn_ = 0;
 };
 
 // The point a link curves through between two words' screen points.

@@ -71,7 +71,8 @@ ContextVisualization::ContextVisualization(ProviderContainer& container, Context
   }();
   Q_UNUSED(factoryInstalled)
   setObjectName(QStringLiteral("contextVisualization"));
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(options_.underlay));
+  layers_.setUnderlay(options_.underlay);
   grabGesture(Qt::PinchGesture);
 
   if (options_.clockUs) {
@@ -473,9 +474,12 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   const QColor accent = korvelColors(this).accent;
   const bool words = !model_.words.empty();
   const QSizeF canvasSize = model_.size;
-  const QString stillKey =
+  QString stillKey =
       words ? QStringLiteral("grid %1x%2").arg(canvasSize.width()).arg(canvasSize.height()) : QString();
-  if (words && (whole || !hairlines_.keep(size, devicePixelRatioF()))) hairlines_.begin(size, devicePixelRatioF());
+  if (options_.underlayKey) stillKey += QStringLiteral("|under ") + options_.underlayKey();
+  // The layer under the words (background, rain, rings and links) is drawn
+  // afresh for a whole frame; a part of one shows the last.
+  if (words && !whole) hairlines_.keep(size, devicePixelRatioF());
   background.paint(
       p, size, rain_, look.isValid() ? look.toDouble() : 0.0, layers_, stillKey,
       [&](QPainter& still) {
@@ -518,6 +522,7 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);
   p.restore();
+  hairlines_.finishFrame();
   if (lassoActive_ && lassoPoints_.size() > 1) paintLasso(p, lassoPoints_, input.accent, config_.isDarkMode);
 }
 

@@ -31,6 +31,7 @@
 #include "features/triage/presentation/widgets/context_map/context_map_motion.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
 
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 
@@ -53,6 +54,12 @@ struct ContextVisualizationOptions {
   std::function<qint64()> clockUs;
   // The pixel ratio the tick period follows; none: the screen's.
   std::optional<double> devicePixelRatio;
+  // What the parent draws under the map (over the map's whole rectangle, in
+  // the map's coordinates), and a key that changes when that does. With it
+  // the map draws it into its kept background and paints opaque, so the
+  // parent is not painted again under every frame.
+  std::function<void(QPainter&)> underlay;
+  std::function<QString()> underlayKey;
 };
 
 class ContextVisualization : public QWidget {

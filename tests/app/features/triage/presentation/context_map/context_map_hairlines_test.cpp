@@ -95,6 +95,27 @@ TEST(ContextMapHairlines, InkLandsOnThePixelsAcrossThePath) {
          EXPECT_GT(alphaAt(l, 44, 20) + alphaAt(l, 45, 20), 0.9);
          EXPECT_EQ(alphaAt(l, 25, 20), 0);  // hollow
        }},
+      {"a stroke 1.5 wide: its width of ink across the path, over the pixels it covers",
+       [&](HairlineLayer& l) { l.quad(QPointF(2, 10.5), QPointF(16, 10.5), QPointF(30, 10.5), white, white, true, 1.5); },
+       [](const HairlineLayer& l) {
+         for (int x = 3; x < 29; ++x) {
+           EXPECT_NEAR(columnInk(l, x), 1.5, 0.02) << x;
+           EXPECT_NEAR(alphaAt(l, x, 10), 1.0, 0.01) << x;
+           EXPECT_NEAR(alphaAt(l, x, 9), 0.25, 0.01) << x;
+           EXPECT_NEAR(alphaAt(l, x, 11), 0.25, 0.01) << x;
+         }
+       }},
+      {"a wide slope: its width measured across the path, not down the column",
+       [&](HairlineLayer& l) { l.quad(QPointF(0, 5), QPointF(20, 15), QPointF(40, 25), white, white, true, 1.4); },
+       [](const HairlineLayer& l) {
+         for (int x = 2; x < 38; ++x) EXPECT_NEAR(columnInk(l, x), 1.4 * std::sqrt(1.25), 0.03) << x;
+       }},
+      {"a wide ring",
+       [&](HairlineLayer& l) { l.ellipse(QRectF(5, 5, 40, 30), white, 1.4); },
+       [](const HairlineLayer& l) {
+         EXPECT_NEAR(alphaAt(l, 25, 4) + alphaAt(l, 25, 5) + alphaAt(l, 25, 6), 1.4, 0.05);
+         EXPECT_EQ(alphaAt(l, 25, 20), 0);
+       }},
       {"nothing outside the picture, and no harm",
        [&](HairlineLayer& l) { l.line(QPointF(-50, -20), QPointF(100, 80), white, white); },
        [](const HairlineLayer& l) { EXPECT_GT(columnInk(l, 20), 0.9); }},
@@ -131,6 +152,46 @@ TEST(ContextMapHairlines, AFrameClearsTheLastAndAKeptFrameDropsNewStrokes) {
   layer.line(QPointF(2, 10.25), QPointF(30, 10.25), Qt::white, Qt::white);
   EXPECT_GT(alphaAt(layer, 30, 20), 0.9);
   EXPECT_EQ(alphaAt(layer, 30, 19) + alphaAt(layer, 30, 21), 0);
+}
+
+// A frame can start as a copy of a base picture (the map's background): the
+// next frame on the same base puts back only what the last one drew on, a
+// new base is copied whole, and a frame without one starts empty again.
+TEST(ContextMapHairlines, AFrameStartsFromItsBaseAndPutsBackWhatTheLastDrewOn) {
+  const QSizeF size(60, 40);
+  QImage base(60, 40, QImage::Format_ARGB32_Premultiplied);
+  base.fill(qPremultiply(qRgba(0, 40, 80, 128)));
+  const QRgb under = base.pixel(0, 0);
+  HairlineLayer layer;
+  layer.begin(size, 1.0, base, 1);
+  EXPECT_FALSE(layer.isEmpty());  // the base alone is worth laying over
+  EXPECT_EQ(layer.image().pixel(30, 20), under);
+  layer.line(QPointF(2, 10.5), QPointF(50, 10.5), Qt::white, Qt::white);
+  layer.quad(QPointF(5, 35), QPointF(30, -10), QPointF(55, 35), Qt::white, Qt::white, true, 1.5);
+  EXPECT_NE(layer.image().pixel(20, 10), under);
+
+  layer.begin(size, 1.0, base, 1);  // the same base: the strokes are gone, the base is back
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(layer.image().pixel(x, y), under) << x << "," << y;
+
+  base.fill(qPremultiply(qRgba(90, 0, 0, 200)));  // a new base: copied whole
+  layer.begin(size, 1.0, base, 2);
+  EXPECT_EQ(layer.image().pixel(59, 39), base.pixel(59, 39));
+
+  layer.begin(size, 1.0);  // no base: empty
+  EXPECT_TRUE(layer.isEmpty());
+  EXPECT_EQ(layer.image().pixel(59, 39), 0u);
+
+  // A base of another size is not one: the frame starts empty.
+  layer.begin(size, 1.0, base.copy(0, 0, 30, 20), 3);
+  EXPECT_EQ(layer.image().pixel(10, 10), 0u);
+
+  // What a painter draws into the layer is put back as well.
+  layer.begin(size, 1.0, base, 4);
+  layer.paintWith(QRectF(10, 10, 20, 10), [](QPainter& p) { p.fillRect(QRectF(10, 10, 20, 10), Qt::green); });
+  EXPECT_EQ(qGreen(layer.image().pixel(15, 15)), 255);
+  layer.begin(size, 1.0, base, 4);
+  EXPECT_EQ(layer.image().pixel(15, 15), base.pixel(15, 15));
 }
 
 // Atoms that give 78 linked words: 500 atoms of 8 keywords from 300.

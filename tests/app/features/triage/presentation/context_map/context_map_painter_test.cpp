@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <functional>
 
 #include <QImage>
@@ -13,6 +13,7 @@
 #include "core/theme/korvel_theme.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
+#include "features/triage/presentation/widgets/context_map/context_map_motion.h"
 
 namespace korvel {
 namespace {
@@ -256,6 +257,180 @@ TEST(ContextMapPainting, TheStillLayerIsDrawnOncePerLookAndMatchesAStraightFrame
     layers.still(background, shown, 0.0, 1.0, grid, {});
     EXPECT_EQ(layers.drawn(), change.drawnAfter);
   }
+}
+
+
+// One pill drawn straight: its capsule filled and stroked and its text
+// written by the painter, as the painting rules lay them.
+QImage straightPill(const CanvasWord& w, const PillLook& look, bool hovered, double emphasis, const QSize& size,
+                   QRect* textBox) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(look.backdrop);
+  CanvasPainter layouts;
+  const PillMetrics m = pillMetrics(w, hovered, emphasis);
+  const QColor fill = pillFillColor(w, look, hovered, m.depthOpacity, emphasis);
+  const QColor border = pillBorderColor(w, look, m.depthOpacity, emphasis, hovered);
+  const QColor text = pillTextColor(w, look, fill, hovered, emphasis);
+  const CanvasPainter::TextLayout& layout =
+      layouts.textLayout(text, m.fontWeight, w.keyword, m.fontSize, image.logicalDpiY());
+  const double weight = std::clamp(w.weight, 0.0, 1.0);
+  const QSizeF pill(layout.size.width() + 2 * (10 + 4 * weight), layout.size.height() + 2 * (6 + 2.8 * weight));
+  const QPointF centre = *projectWordPosition(w, QPointF(size.width() / 2.0, size.height() / 2.0));
+  // The pictures lie on whole pixels, as the paint engine places an image.
+  const QPointF corner(std::round(centre.x() - pill.width() / 2 - 2) + 2, std::round(centre.y() - pill.height() / 2 - 2) + 2);
+  const QRectF rect(corner, pill);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(rect, pill.height() / 2, pill.height() / 2);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(border, hovered ? 1.6 : 1.1));
+  p.drawRoundedRect(rect, pill.height() / 2, pill.height() / 2);
+  p.setFont(layout.font);
+  p.setPen(layout.color);
+  const QPointF origin = rect.center() - QPointF(layout.size.width() / 2, layout.size.height() / 2);
+  p.drawStaticText(origin, layout.text);
+  *textBox = QRectF(origin, layout.size).toAlignedRect();
+  return image;
+}
+
+// A pill is laid from kept pictures of its fill, outline and text, each at
+// its colour's opacity: it looks as the painter draws it straight, at any
+// depth and theme, and a word turning in depth reuses its pictures until
+// its text changes size.
+TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth) {
+  const QSize size(240, 120);
+  const QColor night(0x0B, 0x10, 0x1A), paper(0xF4, 0xF6, 0xFA);
+  struct Case {
+    const char* name;
+    double z;
+    ThemeVariant variant;
+    bool dark;
+    bool otherSelected;  // another word is selected: this one is dimmed
+  };
+  for (const Case& c : std::vector<Case>{{"far", -230, ThemeVariant::astra, true, false},
+                                         {"middle", 0, ThemeVariant::astra, true, false},
+                                         {"near", 240, ThemeVariant::astra, true, false},
+                                         {"light theme", 120, ThemeVariant::candy, false, false},
+                                         {"another word selected", 60, ThemeVariant::desert, true, true}}) {
+    SCOPED_TRACE(c.name);
+    const PillLook look{c.variant, c.dark, c.otherSelected, c.dark ? night : paper};
+    std::vector<CanvasWord> words{word(0.7, c.z, false, "helix")};
+    CanvasPainter painter;
+    CanvasPaintInput input;
+    input.words = &words;
+    input.isDarkMode = c.dark;
+    input.themeVariant = c.variant;
+    input.accent = QColor("#0CFFFC");
+    input.backdrop = look.backdrop;
+    input.stillLayerDrawn = true;
+    if (c.otherSelected) input.currentSelection = input.previousSelection = {QStringLiteral("other")};
+    QImage laid(size, QImage::Format_ARGB32_Premultiplied);
+    laid.fill(look.backdrop);
+    {
+      QPainter p(&laid);
+      painter.paint(p, QSizeF(size), input);
+    }
+    QRect textBox;
+    const QImage straight = straightPill(words[0], look, false, 0.0, size, &textBox);
+    // Outside the text: the fill and outline within the rounding of their
+    // opacities. Over the text: the same glyphs in the same place; glyph
+    // edges written on a see-through picture are shaded without the gamma
+    // the paint engine may apply on an opaque one, so a few levels apart on average.
+    int worst = 0;
+    double textTotal = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = laid.pixel(x, y), b = straight.pixel(x, y);
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        if (textBox.contains(x, y)) {
+          textTotal += d;
+        } else {
+          worst = std::max(worst, d);
+        }
+      }
+    EXPECT_LE(worst, 3);  // levels of 255
+    EXPECT_LT(textTotal / (textBox.width() * textBox.height()), 10.0);
+  }
+
+  // Turning in depth within one size step of the text changes only opacities:
+  // the pictures are reused. A new size or a hover draws new ones.
+  const PillLook astra{ThemeVariant::astra, true, false, night};
+  std::vector<CanvasWord> words{word(0.7, 100, false, "helix")};
+  CanvasPainter painter;
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  input.backdrop = night;
+  input.stillLayerDrawn = true;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(size), input);
+  };
+  const auto fillAlpha = [&](const CanvasWord& w) {
+    return pillFillColor(w, astra, false, pillMetrics(w, false, 0).depthOpacity, 0).alpha();
+  };
+  paint();
+  const int first = painter.pillPicturesDrawn();
+  EXPECT_EQ(first, 3);  // fill, outline, text
+  const CanvasWord before = words[0];
+  words[0].z = 110;  // a little nearer: more opaque, the same half-point size
+  ASSERT_EQ(std::lround(2 * pillMetrics(words[0], false, 0).fontSize), std::lround(2 * pillMetrics(before, false, 0).fontSize));
+  ASSERT_NE(fillAlpha(words[0]), fillAlpha(before));
+  paint();
+  EXPECT_EQ(painter.pillPicturesDrawn(), first);
+  words[0].z = 200;  // a larger text and pill
+  paint();
+  EXPECT_EQ(painter.pillPicturesDrawn(), first + 3);
+  input.hoveredKeyword = QStringLiteral("helix");  // bolder and larger text, another outline
+  paint();
+  EXPECT_GT(painter.pillPicturesDrawn(), first + 3);
+  const int hovered = painter.pillPicturesDrawn();
+  input.hoveredKeyword.reset();
+  paint();  // back to a look already kept
+  EXPECT_EQ(painter.pillPicturesDrawn(), hovered);
+}
+
+// However long the map turns, the kept pill pictures stay within their limit,
+// and what the frame being painted uses is never dropped: painting the same
+// frame again draws nothing.
+TEST(ContextMapPainting, KeptPillPicturesStayBounded) {
+  std::vector<CanvasWord> words;
+  for (int i = 0; i < 40; ++i) {
+    CanvasWord w = word(0.2 + 0.02 * i, 0, i % 2, "");
+    w.keyword = QStringLiteral("word%1").arg(i);
+    const double angle = i * 0.7;
+    w.x = 200 * std::cos(angle);
+    w.z = 200 * std::sin(angle);
+    w.y = 8 * i - 160;
+    words.push_back(w);
+  }
+  CanvasPainter painter;
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  input.stillLayerDrawn = true;
+  QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(image.size()), input);
+  };
+  int largest = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    rotateAll(words, 0.05, 0.0);
+    paint();
+    largest = std::max(largest, painter.pillPictureCount());
+  }
+  EXPECT_GE(largest, CanvasPainter::kPillPictureLimit);  // the limit was reached
+  EXPECT_LE(largest, 2 * CanvasPainter::kPillPictureLimit);  // one limit per kind of picture
+  const int drawn = painter.pillPicturesDrawn();
+  paint();
+  EXPECT_EQ(painter.pillPicturesDrawn(), drawn);
 }
 
 }  // namespace
