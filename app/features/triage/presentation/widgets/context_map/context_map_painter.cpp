@@ -170,19 +170,18 @@ CanvasPainter::CanvasPainter() : particles_(buildParticles()) {}
 
 void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
   // Keys begin with the keyword, up to the first "|".
-  const auto evict = [&keywords](auto& cache) {
-    for (auto it = cache.begin(); it != cache.end();) {
-      const QString& key = it.key();
-      const qsizetype bar = key.indexOf(u'|');
-      if (!keywords.contains(bar < 0 ? key : key.left(bar))) {
-        it = cache.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  const auto stale = [&keywords](const QString& key) {
+    const qsizetype bar = key.indexOf(u'|');
+    return !keywords.contains(bar < 0 ? key : key.left(bar));
   };
-  evict(textLayouts_);
-  evict(pills_);
+  for (auto it = textLayouts_.begin(); it != textLayouts_.end();) {
+    if (stale(it.key())) {
+      it = textLayouts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  pills_.removeIf(stale);
 }
 
 const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, int weight, const QString& keyword,
@@ -205,17 +204,14 @@ const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, 
   return *textLayouts_.insert(key, layout);
 }
 
-const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
+QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
   const QSize whole(int(std::ceil(capsule.width())), int(std::ceil(capsule.height())));
   const QString key = QStringLiteral("%1x%2@%3|%4")
                           .arg(whole.width())
                           .arg(whole.height())
                           .arg(dpr)
                           .arg(QString::number(color.rgb(), 16));
-  auto it = glows_.find(key);
-  if (it != glows_.end()) return *it;
-  // A small map of glows: drop them all when it grows past a few hundred.
-  if (glows_.size() > 400) glows_.clear();
+  if (QPixmap kept = glows_.find(key); !kept.isNull()) return kept;
   QImage shape((whole + QSize(2 * kGlowMargin, 2 * kGlowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
   shape.setDevicePixelRatio(dpr);
   shape.fill(Qt::transparent);
@@ -227,19 +223,19 @@ const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, q
     const QRectF body(kGlowMargin, kGlowMargin, whole.width(), whole.height());
     p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
   }
-  return *glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
+  const QPixmap picture = QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr));
+  glows_.insert(key, picture);
+  return picture;
 }
 
-const QPixmap& CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill,
+QPixmap CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill,
                                           const QColor& border, double borderWidth, qreal dpr) {
   const QString key = text.text.text() + u'|' + QString::number(text.font.pointSizeF()) + u'|' +
                       QString::number(text.font.weight()) + u'|' + QString::number(text.color.rgba(), 16) + u'|' +
                       QString::number(fill.rgba(), 16) + u'|' + QString::number(border.rgba(), 16) + u'|' +
                       QString::number(borderWidth) + u'|' + QString::number(dpr);
-  auto it = pills_.find(key);
-  if (it != pills_.end()) return *it;
-  // Pictures follow the words as they turn in depth; keep the recent ones only.
-  if (pills_.size() > 600) pills_.clear();
+  // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
+  if (QPixmap kept = pills_.find(key); !kept.isNull()) return kept;
   const QSizeF box = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
   QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
@@ -260,7 +256,11 @@ const QPixmap& CanvasPainter::pillPicture(const TextLayout& text, const QSizeF& 
     p.setPen(text.color);
     p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
   }
-  return *pills_.insert(key, QPixmap::fromImage(image));
+  // A copy: the painted image keeps its paint engine (a few kilobytes of
+  // rasteriser state) for as long as it lives.
+  const QPixmap picture = QPixmap::fromImage(image.copy());
+  pills_.insert(key, picture);
+  return picture;
 }
 
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
@@ -282,6 +282,8 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
 void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
   orbitArea_ = QRectF();
   if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
+  pills_.beginFrame();
+  glows_.beginFrame();
   try {
     const std::vector<CanvasWord>& words = *input.words;
     const QPointF centre(size.width() / 2, size.height() / 2);
@@ -389,7 +391,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
         p.restore();
       }
-      const QPixmap& picture = pillPicture(text, pill, fill, border, hovered ? 1.6 : 1.1, dpr);
+      const QPixmap picture = pillPicture(text, pill, fill, border, hovered ? 1.6 : 1.1, dpr);
       p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), picture);
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.

@@ -22,6 +22,7 @@
 
 #include "core/state/settings_state.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
+#include "features/triage/presentation/widgets/context_map/context_map_picture_cache.h"
 
 class QPainter;
 
@@ -96,8 +97,11 @@ class CanvasPainter {
   // Drops the text layouts of keywords no longer shown (all of them for an empty set).
   void evictStaleTextLayouts(const QSet<QString>& keywords);
   int textLayoutCount() const { return int(textLayouts_.size()); }
-  int glowCount() const { return int(glows_.size()); }
-  int pillPictureCount() const { return int(pills_.size()); }
+  int glowCount() const { return glows_.size(); }
+  int pillPictureCount() const { return pills_.size(); }
+  // The bytes the kept pills and glows hold, and their budgets.
+  const MapPictureCache& pillPictures() const { return pills_; }
+  const MapPictureCache& glowPictures() const { return glows_; }
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
@@ -114,16 +118,18 @@ class CanvasPainter {
                                double logicalDpi = 96);
 
  private:
-  const QPixmap& glow(const QSizeF& capsule, const QColor& color, qreal dpr);
+  QPixmap glow(const QSizeF& capsule, const QColor& color, qreal dpr);
   // A pill with its border and text, drawn once per look and reused.
-  const QPixmap& pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill, const QColor& border,
+  QPixmap pillPicture(const TextLayout& text, const QSizeF& pill, const QColor& fill, const QColor& border,
                              double borderWidth, qreal dpr);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
   QHash<QString, TextLayout> textLayouts_;
-  QHash<QString, QPixmap> glows_;
-  QHash<QString, QPixmap> pills_;
+  // A frame at 78 words uses well under a megabyte of pills; the budgets keep
+  // the looks of a few turns of the map.
+  MapPictureCache glows_{2 << 20};
+  MapPictureCache pills_{2 << 20};
 };
 
 // The point a link curves through between two words' screen points.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <functional>
 
@@ -192,6 +193,35 @@ TEST(ContextMapPainting, GlowsAndTextLayoutsAreMadeOnceAndEvictedWithTheirWords)
   EXPECT_EQ(blank.pixel(0, 0), 0u);
 }
 
+
+// As the words turn through depth each one passes through many looks; the
+// pictures kept for them stay within the budget (give or take one frame's own).
+TEST(ContextMapPainting, PillPicturesOfAMapTurningForMinutesStayWithinTheirBudget) {
+  CanvasPainter painter;
+  std::vector<CanvasWord> words;
+  for (int i = 0; i < 40; ++i) {
+    CanvasWord w = word(double(i % 10) / 9.0, 0, i % 2 == 1, "");
+    w.keyword = QStringLiteral("keyword%1").arg(i);
+    w.x = -300 + 15 * i;
+    w.y = -120 + 6 * i;
+    words.push_back(w);
+  }
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
+  const qint64 budget = painter.pillPictures().budget();
+  qint64 largest = 0;
+  for (int frame = 0; frame < 240; ++frame) {
+    for (size_t i = 0; i < words.size(); ++i) words[i].z = 900 * std::sin(frame * 0.06 + double(i));
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, image.size(), input);
+    largest = std::max(largest, painter.pillPictures().bytes());
+  }
+  EXPECT_GT(painter.pillPictureCount(), 40);
+  EXPECT_LE(largest, budget + (1 << 20));
+}
 
 // The glow, the vignette and the grid come from one kept picture: frames of
 // the same look reuse it, a step of the heartbeat or a new size, theme or grid
