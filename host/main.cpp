@@ -1,3 +1,16 @@
 #include "host_runner.h"
 
-int main(int argc, char** argv) { return korvel::host::runHost(argc, argv); }
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Two allocator arenas instead of one per thread and core: the worker
+  // threads (database, painting, parsing) allocate little at a time, and an
+  // arena of their own each kept a few megabytes of half-used pages that
+  // trimming cannot give back. Set before any thread starts.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+  return korvel::host::runHost(argc, argv);
+}
