@@ -1,11 +1,11 @@
 #include "host_runner.h"
 
-#if defined(__GLIBC__)
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
+#if defined(M_ARENA_MAX)
   // Two allocator arenas instead of one per thread and core: the worker
   // threads (database, painting, parsing) allocate little at a time, and an
   // arena of their own each kept a few megabytes of half-used pages that
