@@ -1,3 +1,9 @@
+#include "core/services/memory_release.h"
 #include "host_runner.h"
 
-int main(int argc, char** argv) { return korvel::host::runHost(argc, argv); }
+int main(int argc, char** argv) {
+  // Before any thread starts: every thread that allocates would otherwise get
+  // an arena of its own.
+  korvel::limitAllocatorArenas();
+  return korvel::host::runHost(argc, argv);
+}

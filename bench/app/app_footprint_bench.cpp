@@ -18,14 +18,19 @@
 //   private home, with 0, 100k and 1M clips: the time until its window shows,
 //   then, 5 s later, resident and private memory (/proc/<pid>/smaps_rollup)
 //   and how many of the large libraries loaded on first use (web engine,
-//   media, PDF, text recognition, the OpenGL stack, the PDF export's qpdf) are mapped.
+//   media, PDF, text recognition, the OpenGL stack, the PDF export's qpdf,
+//   the archive readers and the highlighter's script engine) are mapped.
+//   Settled footprint: the same 60 s after the window shows, once the
+//   history view's map has turned for a minute and start-up's background
+//   work is done (anonymous memory too: what the process itself allocated).
 //
 // Run under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_app_footprint_bench
 // Targets: hub_inactive < 1 %, map_active <= 10 % at 78 words, the first page
 // within 50 ms of the first frame at 100k clips, resident memory
 // at most 80 MiB at 100k clips and flat to 1M. KORVEL_BENCH_LIBRARIES keeps the
-// clip libraries between runs (bench/support/clip_library.h).
+// clip libraries between runs (bench/support/clip_library.h); KORVEL_BENCH_PROGRAM
+// points the footprint cases at another build's `korvel`.
 
 #include <benchmark/benchmark.h>
 
@@ -293,12 +298,13 @@ int heavyLibrariesMapped(qint64 pid) {
   const QByteArray text = maps.readAll();
   int count = 0;
   for (const char* name : {"libQt6WebEngineCore", "libQt6Multimedia.", "libQt6Pdf.", "libtesseract", "libLLVM",
-                           "swrast_dri", "libGLX_mesa", "libqpdf"})
+                           "swrast_dri", "libGLX_mesa", "libqpdf", "libzip.", "libarchive.", "libQt6Qml."})
     if (text.contains(name)) ++count;
   return count;
 }
 
-void BM_StartFootprint(benchmark::State& state) {
+// The program started on `clips` clips, measured `settleMs` after its window shows.
+void measureFootprint(benchmark::State& state, int settleMs) {
   if (!hasDisplay()) {
     state.SkipWithError("needs an X display (run under xvfb-run)");
     return;
@@ -310,7 +316,8 @@ void BM_StartFootprint(benchmark::State& state) {
     prepareHome(home, clips);
     QProcess korvel;
     korvel.setProcessEnvironment(environmentFor(home));
-    korvel.setProgram(QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel"));
+    // KORVEL_BENCH_PROGRAM: another build's program, to hold a change against.
+    korvel.setProgram(qEnvironmentVariable("KORVEL_BENCH_PROGRAM", QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel")));
     QElapsedTimer timer;
     timer.start();
     korvel.start();
@@ -328,13 +335,14 @@ void BM_StartFootprint(benchmark::State& state) {
       if (!search.readAllStandardOutput().trimmed().isEmpty()) readyMs = timer.nsecsElapsed() / 1e6;
     }
     state.SetIterationTime(std::max(readyMs, 0.0) / 1e3);
-    runEventsFor(5000);
+    runEventsFor(settleMs);
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     rollup.open(QIODevice::ReadOnly);
     const QByteArray numbers = rollup.readAll();
     state.counters["ready_ms"] = readyMs;
     state.counters["rss_mib"] = rollupKb(numbers, "Rss") / 1024.0;
     state.counters["private_mib"] = (rollupKb(numbers, "Private_Clean") + rollupKb(numbers, "Private_Dirty")) / 1024.0;
+    state.counters["anonymous_mib"] = rollupKb(numbers, "Anonymous") / 1024.0;
     state.counters["heavy_libs"] = heavyLibrariesMapped(pid);
     ::kill(pid_t(pid), SIGTERM);
     if (!korvel.waitForFinished(10000)) korvel.kill();
@@ -342,6 +350,9 @@ void BM_StartFootprint(benchmark::State& state) {
   }
   state.counters["clips"] = clips;
 }
+
+void BM_StartFootprint(benchmark::State& state) { measureFootprint(state, 5000); }
+void BM_SettledFootprint(benchmark::State& state) { measureFootprint(state, 60000); }
 
 BENCHMARK(BM_IdleHubInactive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IdleMapActive)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
@@ -361,6 +372,12 @@ BENCHMARK(BM_StartFootprint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_SettledFootprint)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

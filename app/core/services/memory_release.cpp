@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#if defined(__GLIBC__)
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
@@ -35,7 +35,7 @@ void requestMemoryRelease() {
 void setMemoryReleaseRequestHandler(std::function<void()> handler) { releaseRequestHandler() = std::move(handler); }
 
 void limitAllocatorArenas() {
-#if defined(__GLIBC__)
+#if defined(M_ARENA_MAX)
   if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
 #endif
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "features/triage/domain/previews/archive_readers.h"
 #include "features/triage/domain/previews/archive_size_sum.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
@@ -68,6 +69,38 @@ ArchiveResult parseZip(const QString& path, const PreviewParseCancel* cancel) {
   } catch (const std::exception& error) {
     return ArchiveResult::error(QStringLiteral("Failed to parse ZIP: ") + QString::fromUtf8(error.what()));
   }
+}
+
+namespace {
+
+// A streamed listing through the archive readers' companion, which loads on first use.
+ArchiveResult streamedListing(StreamArchiveReaders::Reader StreamArchiveReaders::*reader, const QString& path,
+                              const PreviewParseCancel* cancel, const char* failurePrefix) {
+  const StreamArchiveReaders* readers = streamArchiveReaders();
+  if (!readers) return ArchiveResult::error(QLatin1String(failurePrefix) + QLatin1String(kArchiveReadersMissing));
+  return (readers->*reader)(path, cancel);
+}
+
+}  // namespace
+
+ArchiveResult parseTar(const QString& path, const PreviewParseCancel* cancel) {
+  return streamedListing(&StreamArchiveReaders::tar, path, cancel, "Failed to parse TAR: ");
+}
+
+ArchiveResult parseTarGz(const QString& path, const PreviewParseCancel* cancel) {
+  return streamedListing(&StreamArchiveReaders::tarGz, path, cancel, "Failed to parse TAR.GZ: ");
+}
+
+ArchiveResult parseTarBz2(const QString& path, const PreviewParseCancel* cancel) {
+  return streamedListing(&StreamArchiveReaders::tarBz2, path, cancel, "Failed to parse TAR.BZ2: ");
+}
+
+ArchiveResult parseGz(const QString& path, const PreviewParseCancel* cancel) {
+  return streamedListing(&StreamArchiveReaders::gz, path, cancel, "Failed to parse GZIP: ");
+}
+
+ArchiveResult parseBz2(const QString& path, const PreviewParseCancel* cancel) {
+  return streamedListing(&StreamArchiveReaders::bz2, path, cancel, "Failed to parse BZIP2: ");
 }
 
 ArchiveResult loadArchive(const QString& path, const PreviewParseCancel* cancel) {

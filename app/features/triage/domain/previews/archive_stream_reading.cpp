@@ -3,6 +3,8 @@
 // the second pulling the first's output piece by piece, so a failure is told
 // apart (a damaged GZIP stream or a damaged TAR inside a sound one) and no
 // piece is kept after it is read. Entry data is skipped, never written.
+// Built into the companion library KorvelArchiveReaders, which registers
+// these readers when it loads (archive_readers.h).
 
 #include <QFile>
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "features/triage/domain/previews/archive_listing.h"
+#include "features/triage/domain/previews/archive_readers.h"
 #include "features/triage/domain/previews/archive_size_sum.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -239,9 +242,7 @@ ArchiveResult singleFile(const QString& path, Compression compression, const Pre
   }
 }
 
-}  // namespace
-
-ArchiveResult parseTar(const QString& path, const PreviewParseCancel* cancel) {
+ArchiveResult streamedTar(const QString& path, const PreviewParseCancel* cancel) {
   return tarOutcome(
       [&] {
         Descriptor file(path);
@@ -257,20 +258,25 @@ ArchiveResult parseTar(const QString& path, const PreviewParseCancel* cancel) {
       QStringLiteral("Failed to parse TAR: "));
 }
 
-ArchiveResult parseTarGz(const QString& path, const PreviewParseCancel* cancel) {
+ArchiveResult streamedTarGz(const QString& path, const PreviewParseCancel* cancel) {
   return compressedTar(path, Compression::gzip, cancel);
 }
 
-ArchiveResult parseTarBz2(const QString& path, const PreviewParseCancel* cancel) {
+ArchiveResult streamedTarBz2(const QString& path, const PreviewParseCancel* cancel) {
   return compressedTar(path, Compression::bzip2, cancel);
 }
 
-ArchiveResult parseGz(const QString& path, const PreviewParseCancel* cancel) {
+ArchiveResult streamedGz(const QString& path, const PreviewParseCancel* cancel) {
   return singleFile(path, Compression::gzip, cancel);
 }
 
-ArchiveResult parseBz2(const QString& path, const PreviewParseCancel* cancel) {
+ArchiveResult streamedBz2(const QString& path, const PreviewParseCancel* cancel) {
   return singleFile(path, Compression::bzip2, cancel);
 }
 
+const StreamArchiveReaders kLibarchiveReaders{&streamedTar, &streamedTarGz, &streamedTarBz2, &streamedGz,
+                                              &streamedBz2};
+const bool kLibarchiveReadersRegistered = (registerStreamArchiveReaders(&kLibarchiveReaders), true);
+
+}  // namespace
 }  // namespace korvel::archive_preview

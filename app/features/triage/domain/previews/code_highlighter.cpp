@@ -4,9 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJSEngine>
-#include <QJSValue>
-#include <QLoggingCategory>
 #include <QPromise>
 #include <QThread>
 #include <QTimer>
@@ -18,43 +15,12 @@
 #include <vector>
 
 #include "core/utils/logger.h"
+#include "features/triage/domain/previews/highlight_script.h"
 
 namespace korvel {
 namespace {
 
 const QString kSystemScript = QStringLiteral("/usr/share/javascript/highlight.js/highlight.min.js");
-
-// The tokeniser is plain browser-era JavaScript: it looks for `exports`, may
-// warn on `console`, and the engine's compiler notes its late declarations.
-const QString kPrelude = QStringLiteral(
-    "var exports = {};\n"
-    "var console = { log: function() {}, warn: function() {}, error: function() {}, info: function() {} };\n");
-const QString kRunner = QStringLiteral(
-    "(function(language, code) {\n"
-    "  if (!exports.getLanguage(language)) return null;\n"
-    "  return exports.highlight(language, code, true).value;\n"
-    "})");
-
-QLoggingCategory::CategoryFilter previousFilter = nullptr;
-
-// The compiler's notes about the tokeniser's style are not ours to act on.
-void quietScriptCompiler(QLoggingCategory* category) {
-  if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0) {
-    category->setEnabled(QtWarningMsg, false);
-    category->setEnabled(QtInfoMsg, false);
-    category->setEnabled(QtDebugMsg, false);
-    return;
-  }
-  if (previousFilter) previousFilter(category);
-}
-
-void installQuietCompiler() {
-  static const bool installed = [] {
-    previousFilter = QLoggingCategory::installFilter(quietScriptCompiler);
-    return true;
-  }();
-  Q_UNUSED(installed);
-}
 
 HighlightStyle merged(const HighlightStyle& outer, const HighlightStyle* inner) {
   if (!inner) return outer;
@@ -156,44 +122,40 @@ class CodeHighlighter::Worker : public QObject {
   // When the running call started (steady milliseconds), or -1 while idle.
   std::atomic<qint64> runStarted{-1};
   // Read by the owner's watchdog; set once, on this thread, before any run.
-  std::atomic<QJSEngine*> engine{nullptr};
+  std::atomic<HighlightScript*> engine{nullptr};
   // Requests queued and not yet answered.
   std::atomic<int> pending{0};
 
   // Once the queue is empty, the garbage of the runs (the marked-up copies of
   // the code, token lists) is collected rather than kept until the next runs.
   void collectWhenIdle() {
-    if (pending.load() == 0 && engine_) engine_->collectGarbage();
+    if (pending.load() == 0 && script_) script_->collectGarbage();
   }
 
   bool ready() {
-    if (tried_) return runner_.isCallable();
+    if (tried_) return loaded_;
     tried_ = true;
     QFile file(scriptPath_);
     if (!file.open(QIODevice::ReadOnly)) {
       logger().warning(QStringLiteral("Code highlighting is off: %1 cannot be read").arg(scriptPath_));
       return false;
     }
-    installQuietCompiler();
-    engine_ = new QJSEngine(this);
-    engine.store(engine_);
-    engine_->evaluate(kPrelude);
-    const QJSValue loaded = engine_->evaluate(QString::fromUtf8(file.readAll()), scriptPath_);
-    if (loaded.isError()) {
-      logger().warning(QStringLiteral("Code highlighting is off: %1").arg(loaded.toString()));
+    // The engine is a companion library, loaded with the first code to highlight.
+    script_ = makeHighlightScript();
+    if (!script_) {
+      logger().warning(QStringLiteral("Code highlighting is off: its script engine could not be loaded"));
       return false;
     }
-    runner_ = engine_->evaluate(kRunner);
-    return runner_.isCallable();
+    engine.store(script_.get());
+    QString error;
+    loaded_ = script_->load(QString::fromUtf8(file.readAll()), scriptPath_, &error);
+    if (!loaded_) logger().warning(QStringLiteral("Code highlighting is off: %1").arg(error));
+    return loaded_;
   }
 
   bool knows(const QString& language) {
     if (!ready()) return false;
-    return !engine_->globalObject()
-                .property(QStringLiteral("exports"))
-                .property(QStringLiteral("getLanguage"))
-                .call({language.toLower()})
-                .isUndefined();
+    return script_->knows(language.toLower());
   }
 
   HighlightedCode run(const QString& code, const QString& language, const HighlightTheme& theme) {
@@ -201,20 +163,22 @@ class CodeHighlighter::Worker : public QObject {
     if (code.isEmpty() || !ready()) return out;
     runs_->fetch_add(1);
     runStarted.store(steadyMs());
-    const QJSValue html = runner_.call({language.toLower(), code});
+    const HighlightScript::Run html = script_->highlight(language.toLower(), code);
     runStarted.store(-1);
-    if (engine_->isInterrupted()) {
-      engine_->setInterrupted(false);
-      logger().warning(QStringLiteral("Highlighting %1 took too long and was stopped").arg(language));
-      return out;
+    switch (html.outcome) {
+      case HighlightScript::Run::Outcome::interrupted:
+        logger().warning(QStringLiteral("Highlighting %1 took too long and was stopped").arg(language));
+        return out;
+      case HighlightScript::Run::Outcome::failed:
+        logger().warning(QStringLiteral("Highlighting %1 failed: %2").arg(language, html.text));
+        return out;
+      case HighlightScript::Run::Outcome::unknownLanguage:
+        return out;
+      case HighlightScript::Run::Outcome::html:
+        break;
     }
-    if (html.isError()) {
-      logger().warning(QStringLiteral("Highlighting %1 failed: %2").arg(language, html.toString()));
-      return out;
-    }
-    if (!html.isString()) return out;  // a language the tokeniser lacks
     bool ok = false;
-    out.spans = codeTokenSpansFromHtml(html.toString(), theme, code.size(), &ok);
+    out.spans = codeTokenSpansFromHtml(html.text, theme, code.size(), &ok);
     out.highlighted = ok;
     return out;
   }
@@ -223,8 +187,8 @@ class CodeHighlighter::Worker : public QObject {
   QString scriptPath_;
   std::atomic<int>* runs_;
   bool tried_ = false;
-  QJSEngine* engine_ = nullptr;
-  QJSValue runner_;
+  bool loaded_ = false;
+  std::unique_ptr<HighlightScript> script_;
 };
 
 QString bundledHighlightScript() {
@@ -245,7 +209,7 @@ CodeHighlighter::CodeHighlighter(QString scriptPath, std::chrono::milliseconds r
 CodeHighlighter::~CodeHighlighter() {
   if (!thread_) return;
   // A run still going is stopped so the thread can end.
-  if (QJSEngine* engine = worker_->engine.load()) engine->setInterrupted(true);
+  if (HighlightScript* engine = worker_->engine.load()) engine->interrupt();
   thread_->quit();
   thread_->wait();
 }
@@ -268,9 +232,9 @@ void CodeHighlighter::ensureThread() {
 void CodeHighlighter::checkRunTime() {
   const qint64 started = worker_->runStarted.load();
   if (started < 0 || steadyMs() - started < runLimit_.count()) return;
-  if (QJSEngine* engine = worker_->engine.load(); engine && !engine->isInterrupted()) {
+  if (HighlightScript* engine = worker_->engine.load(); engine && !engine->isInterrupted()) {
     interrupted_.fetch_add(1);
-    engine->setInterrupted(true);  // safe from any thread
+    engine->interrupt();  // safe from any thread
   }
 }
 

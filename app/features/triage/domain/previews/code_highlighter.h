@@ -2,8 +2,9 @@
 
 // Syntax highlighting of code for the previews. The tokeniser (highlight.js,
 // shipped with the application) runs in a JavaScript engine on one thread of
-// its own that owns the engine; requests queue there in order and each
-// future finishes on the caller's thread. The result is the code's token
+// its own that owns the engine (the companion library KorvelCodeScript,
+// loaded by the first request: highlight_script.h); requests queue there in
+// order and each future finishes on the caller's thread. The result is the code's token
 // ranges with their styles from a theme; a language the tokeniser lacks, a
 // tokeniser that is not installed or a failed run give no ranges, so the
 // code stays plain.

@@ -5,7 +5,9 @@
 // from CP437 when the archive does not mark them as UTF-8. Every entry read
 // is bounded: an entry that inflates past the caller's limit is refused, so
 // a small archive cannot fill the memory. Failures throw ZipReadError; the
-// preview parsers turn them into their own results.
+// preview parsers turn them into their own results. libzip itself is in the
+// archive readers' companion library (archive_readers.h), loaded by the first
+// reader opened.
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +18,9 @@
 #include <optional>
 #include <stdexcept>
 
-struct zip_source;
-
 namespace korvel {
+
+class ZipArchive;
 
 class ZipReadError : public std::runtime_error {
  public:
@@ -39,7 +41,8 @@ class ZipEntryReader {
   // Entries decompress to at most this many bytes unless a read says otherwise.
   static constexpr qint64 kDefaultEntryLimit = 256LL * 1024 * 1024;
 
-  // Opens the archive in `bytes`; throws ZipReadError when it is not a ZIP archive.
+  // Opens the archive in `bytes`; throws ZipReadError when it is not a ZIP
+  // archive (or the archive readers cannot be loaded).
   explicit ZipEntryReader(QByteArray bytes);
   // Opens the archive in the regular file at `path` and reads only its
   // directory (entries are read from the file when asked for), so an archive
@@ -66,12 +69,10 @@ class ZipEntryReader {
   std::optional<QByteArray> readNamed(const QString& name, qint64 maxBytes = kDefaultEntryLimit) const;
 
  private:
-  struct Archive;
-  ZipEntryReader();
-  void open(zip_source* source);
+  explicit ZipEntryReader(std::unique_ptr<ZipArchive> archive);
 
   QByteArray bytes_;
-  std::unique_ptr<Archive> archive_;
+  std::unique_ptr<ZipArchive> archive_;
   QList<ZipEntryInfo> entries_;
 };
 

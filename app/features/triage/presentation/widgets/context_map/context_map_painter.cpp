@@ -170,20 +170,19 @@ CanvasPainter::CanvasPainter() : particles_(buildParticles()) {}
 
 void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
   // Keys begin with the keyword, up to the first "|".
-  const auto evict = [&keywords](auto& cache) {
-    for (auto it = cache.begin(); it != cache.end();) {
-      const QString& key = it.key();
-      const qsizetype bar = key.indexOf(u'|');
-      if (!keywords.contains(bar < 0 ? key : key.left(bar))) {
-        it = cache.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  const auto stale = [&keywords](const QString& key) {
+    const qsizetype bar = key.indexOf(u'|');
+    return !keywords.contains(bar < 0 ? key : key.left(bar));
   };
-  evict(textLayouts_);
-  evict(texts_);
-  if (keywords.isEmpty()) shapes_.clear();
+  for (auto it = textLayouts_.begin(); it != textLayouts_.end();) {
+    if (stale(it.key())) {
+      it = textLayouts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  texts_.removeIf(stale);
+  if (keywords.isEmpty()) shapes_.removeIf([](const QString&) { return true; });
 }
 
 QString CanvasPainter::textLayoutKey(const QColor& color, int weight, const QString& keyword, double size) {
@@ -210,17 +209,14 @@ const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, 
   return *textLayouts_.insert(key, layout);
 }
 
-const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
+QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
   const QSize whole(int(std::ceil(capsule.width())), int(std::ceil(capsule.height())));
   const QString key = QStringLiteral("%1x%2@%3|%4")
                           .arg(whole.width())
                           .arg(whole.height())
                           .arg(dpr)
                           .arg(QString::number(color.rgb(), 16));
-  auto it = glows_.find(key);
-  if (it != glows_.end()) return *it;
-  // A small map of glows: drop them all when it grows past a few hundred.
-  if (glows_.size() > 400) glows_.clear();
+  if (QPixmap kept = glows_.find(key); !kept.isNull()) return kept;
   QImage shape((whole + QSize(2 * kGlowMargin, 2 * kGlowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
   shape.setDevicePixelRatio(dpr);
   shape.fill(Qt::transparent);
@@ -232,29 +228,18 @@ const QPixmap& CanvasPainter::glow(const QSizeF& capsule, const QColor& color, q
     const QRectF body(kGlowMargin, kGlowMargin, whole.width(), whole.height());
     p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
   }
-  return *glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
+  const QPixmap picture = QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr));
+  glows_.insert(key, picture);
+  return picture;
 }
 
-const QPixmap& CanvasPainter::kept(QHash<QString, Kept>& pictures, const QString& key,
-                                   const std::function<QPixmap()>& draw) {
-  auto it = pictures.find(key);
-  if (it == pictures.end()) {
-    // Pictures follow the words as they turn in depth: past the limit, keep
-    // only what this frame has used so far.
-    if (pictures.size() >= kPillPictureLimit) {
-      for (auto old = pictures.begin(); old != pictures.end();) {
-        if (old->usedInFrame != frame_) {
-          old = pictures.erase(old);
-        } else {
-          ++old;
-        }
-      }
-    }
-    ++pillsDrawn_;
-    it = pictures.insert(key, Kept{draw(), frame_});
-  }
-  it->usedInFrame = frame_;
-  return it->picture;
+QPixmap CanvasPainter::kept(MapPictureCache& pictures, const QString& key, const std::function<QPixmap()>& draw) {
+  // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
+  if (QPixmap picture = pictures.find(key); !picture.isNull()) return picture;
+  ++pillsDrawn_;
+  const QPixmap picture = draw();
+  pictures.insert(key, picture);
+  return picture;
 }
 
 namespace {
@@ -270,7 +255,7 @@ QImage pillCanvas(const QSizeF& pill, qreal dpr) {
 
 }  // namespace
 
-const QPixmap& CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr) {
+QPixmap CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr) {
   // Sizes in 1/64 of a pixel, widths and the pixel ratio in hundredths: integers are quick to key by.
   const QString key = QString(shape == Shape::fill ? u'f' : u'o') + u'|' + QString::number(qRound(pill.width() * 64)) +
                       u'x' + QString::number(qRound(pill.height() * 64)) + u'|' + QString::number(color, 16) + u'|' +
@@ -291,11 +276,13 @@ const QPixmap& CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb co
     }
     p.drawRoundedRect(rect, radius, radius);
     p.end();
-    return QPixmap::fromImage(image);
+    // A copy: the painted image keeps its paint engine (a few kilobytes of
+    // rasteriser state) for as long as it lives.
+    return QPixmap::fromImage(image.copy());
   });
 }
 
-const QPixmap& CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill,
+QPixmap CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill,
                                        qreal dpr) {
   const QString key = layoutKey + u'|' + QString::number(qRound(pill.width() * 64)) + u'x' +
                       QString::number(qRound(pill.height() * 64)) + u'@' + QString::number(qRound(dpr * 100));
@@ -308,7 +295,9 @@ const QPixmap& CanvasPainter::pillText(const QString& layoutKey, const TextLayou
     p.setPen(text.color);
     p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
     p.end();
-    return QPixmap::fromImage(image);
+    // A copy: the painted image keeps its paint engine (a few kilobytes of
+    // rasteriser state) for as long as it lives.
+    return QPixmap::fromImage(image.copy());
   });
 }
 
@@ -330,8 +319,10 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
 
 void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
   orbitArea_ = QRectF();
-  ++frame_;
   if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
+  texts_.beginFrame();
+  shapes_.beginFrame();
+  glows_.beginFrame();
   try {
     const std::vector<CanvasWord>& words = *input.words;
     const QPointF centre(size.width() / 2, size.height() / 2);

@@ -23,6 +23,7 @@
 
 #include "core/state/settings_state.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
+#include "features/triage/presentation/widgets/context_map/context_map_picture_cache.h"
 
 class QPainter;
 
@@ -97,14 +98,15 @@ class CanvasPainter {
   // Drops the text layouts of keywords no longer shown (all of them for an empty set).
   void evictStaleTextLayouts(const QSet<QString>& keywords);
   int textLayoutCount() const { return int(textLayouts_.size()); }
-  int glowCount() const { return int(glows_.size()); }
+  int glowCount() const { return glows_.size(); }
   // The kept pictures of the pills: their text, fills and outlines.
-  int pillPictureCount() const { return int(texts_.size() + shapes_.size()); }
+  int pillPictureCount() const { return texts_.size() + shapes_.size(); }
   // How many pill pictures were drawn so far (a look not kept).
   int pillPicturesDrawn() const { return pillsDrawn_; }
-  // At most this many pictures of each kind are kept; past it, those the
-  // frame being painted has not used are dropped.
-  static constexpr int kPillPictureLimit = 300;
+  // The bytes the kept pictures hold, and their budgets.
+  const MapPictureCache& pillTextPictures() const { return texts_; }
+  const MapPictureCache& pillShapePictures() const { return shapes_; }
+  const MapPictureCache& glowPictures() const { return glows_; }
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
@@ -122,28 +124,25 @@ class CanvasPainter {
   static QString textLayoutKey(const QColor& color, int weight, const QString& keyword, double size);
 
  private:
-  const QPixmap& glow(const QSizeF& capsule, const QColor& color, qreal dpr);
+  QPixmap glow(const QSizeF& capsule, const QColor& color, qreal dpr);
   // A pill is three pictures of its box, laid over each other: its fill and
   // its outline, each opaque in one colour and drawn at that colour's opacity
   // (so a word turning in depth, which changes only their opacity, reuses
   // them), then its text.
   enum class Shape { fill, outline };
-  const QPixmap& pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
-  const QPixmap& pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
-  struct Kept {
-    QPixmap picture;
-    quint64 usedInFrame = 0;
-  };
-  // Finds `key`, or makes room (dropping what this frame has not used) and draws it.
-  const QPixmap& kept(QHash<QString, Kept>& pictures, const QString& key, const std::function<QPixmap()>& draw);
+  QPixmap pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
+  QPixmap pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
+  // Finds `key`, or draws it and keeps it.
+  QPixmap kept(MapPictureCache& pictures, const QString& key, const std::function<QPixmap()>& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
   QHash<QString, TextLayout> textLayouts_;
-  QHash<QString, QPixmap> glows_;
-  QHash<QString, Kept> texts_;   // keyed by the text layout's key first
-  QHash<QString, Kept> shapes_;  // fills and outlines, shared by words of one size and colour
-  quint64 frame_ = 0;
+  // A frame at 78 words uses well under a megabyte of each kind; the budgets
+  // keep the looks of a few turns of the map.
+  MapPictureCache glows_{2 << 20};
+  MapPictureCache texts_{2 << 20};   // keyed by the text layout's key first
+  MapPictureCache shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
   int pillsDrawn_ = 0;
 };
 

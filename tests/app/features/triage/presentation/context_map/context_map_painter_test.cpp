@@ -194,6 +194,35 @@ TEST(ContextMapPainting, GlowsAndTextLayoutsAreMadeOnceAndEvictedWithTheirWords)
 }
 
 
+// As the words turn through depth each one passes through many looks; the
+// pictures kept for them stay within the budget (give or take one frame's own).
+TEST(ContextMapPainting, PillPicturesOfAMapTurningForMinutesStayWithinTheirBudget) {
+  CanvasPainter painter;
+  std::vector<CanvasWord> words;
+  for (int i = 0; i < 40; ++i) {
+    CanvasWord w = word(double(i % 10) / 9.0, 0, i % 2 == 1, "");
+    w.keyword = QStringLiteral("keyword%1").arg(i);
+    w.x = -300 + 15 * i;
+    w.y = -120 + 6 * i;
+    words.push_back(w);
+  }
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
+  const qint64 budget = painter.pillTextPictures().budget() + painter.pillShapePictures().budget();
+  qint64 largest = 0;
+  for (int frame = 0; frame < 240; ++frame) {
+    for (size_t i = 0; i < words.size(); ++i) words[i].z = 900 * std::sin(frame * 0.06 + double(i));
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, image.size(), input);
+    largest = std::max(largest, painter.pillTextPictures().bytes() + painter.pillShapePictures().bytes());
+  }
+  EXPECT_GT(painter.pillPictureCount(), 40);
+  EXPECT_LE(largest, budget + (1 << 20));
+}
+
 // The glow, the vignette and the grid come from one kept picture: frames of
 // the same look reuse it, a step of the heartbeat or a new size, theme or grid
 // draws it afresh, and a frame drawn with it looks like one drawn straight:
@@ -395,7 +424,7 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
   EXPECT_EQ(painter.pillPicturesDrawn(), hovered);
 }
 
-// However long the map turns, the kept pill pictures stay within their limit,
+// However long the map turns, the kept pill pictures stay within their budgets,
 // and what the frame being painted uses is never dropped: painting the same
 // frame again draws nothing.
 TEST(ContextMapPainting, KeptPillPicturesStayBounded) {
@@ -420,14 +449,17 @@ TEST(ContextMapPainting, KeptPillPicturesStayBounded) {
     QPainter p(&image);
     painter.paint(p, QSizeF(image.size()), input);
   };
-  int largest = 0;
+  qint64 largestTexts = 0;
+  qint64 largestShapes = 0;
   for (int frame = 0; frame < 400; ++frame) {
     rotateAll(words, 0.05, 0.0);
     paint();
-    largest = std::max(largest, painter.pillPictureCount());
+    largestTexts = std::max(largestTexts, painter.pillTextPictures().bytes());
+    largestShapes = std::max(largestShapes, painter.pillShapePictures().bytes());
   }
-  EXPECT_GE(largest, CanvasPainter::kPillPictureLimit);  // the limit was reached
-  EXPECT_LE(largest, 2 * CanvasPainter::kPillPictureLimit);  // one limit per kind of picture
+  EXPECT_GT(painter.pillPicturesDrawn(), painter.pillPictureCount());  // the budgets were reached
+  EXPECT_LE(largestTexts, painter.pillTextPictures().budget() + (1 << 20));
+  EXPECT_LE(largestShapes, painter.pillShapePictures().budget() + (1 << 20));
   const int drawn = painter.pillPicturesDrawn();
   paint();
   EXPECT_EQ(painter.pillPicturesDrawn(), drawn);
