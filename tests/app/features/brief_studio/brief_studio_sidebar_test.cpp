@@ -152,7 +152,7 @@ TEST_F(BriefSidebarTest, TapOpensLongPressRenamesAndSwipesPinOrAskToDelete) {
   // Long press: the rename dialog, saved with the text as typed.
   alpha = tile("Alpha");
   send(alpha, QEvent::MouseButtonPress, {40, 20}, Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return pane().openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return pane().openDialog() != nullptr; }));
   send(alpha, QEvent::MouseButtonRelease, {40, 20}, Qt::NoButton);
   EXPECT_EQ(pane().openDialog()->windowTitle(), "Rename brief");
   auto* field = pane().openDialog()->findChild<QLineEdit*>("renameBriefField");

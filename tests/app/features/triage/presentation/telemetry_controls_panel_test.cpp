@@ -62,12 +62,13 @@ TEST_F(TelemetryControlsPanelTest, TheSwitchPausesLearningAndSaysSo) {
   ASSERT_TRUE(waitUntil([&] { return telemetry.isLearningPaused(); }));
   ASSERT_TRUE(waitUntil([&] { return panel()->stateLabel()->text() == "Paused"; }));
   EXPECT_TRUE(panel()->pauseSwitch()->isChecked());
-  EXPECT_EQ(snack(), TelemetryControlsPanel::kPausedMessage);
+  EXPECT_TRUE(waitUntil([&] { return snack() == TelemetryControlsPanel::kPausedMessage; })) << snack().toStdString();
 
   QTest::mouseClick(panel()->pauseSwitch(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return panel()->stateLabel()->text() == "Active"; }));
   EXPECT_FALSE(telemetry.isLearningPaused());
-  EXPECT_EQ(snack(), TelemetryControlsPanel::kResumedMessage);
+  // The message follows the switch's state on the next turns of the event loop.
+  EXPECT_TRUE(waitUntil([&] { return snack() == TelemetryControlsPanel::kResumedMessage; })) << snack().toStdString();
 }
 
 TEST_F(TelemetryControlsPanelTest, ExportSharesOneIndentedJsonFileNamedByTheTime) {
