@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -149,11 +150,17 @@ TEST_F(BriefSidebarTest, TapOpensLongPressRenamesAndSwipesPinOrAskToDelete) {
   ASSERT_TRUE(waitUntil([&] { return selectedBriefDocumentIdProvider(*container).state() == a; }));
   ASSERT_TRUE(waitUntil([&] { return tile("Alpha") && tile("Alpha")->isOpen(); }));
 
-  // Long press: the rename dialog, saved with the text as typed.
-  alpha = tile("Alpha");
-  send(alpha, QEvent::MouseButtonPress, {40, 20}, Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return pane().openDialog() != nullptr; }));
-  send(alpha, QEvent::MouseButtonRelease, {40, 20}, Qt::NoButton);
+  // Long press: the rename dialog, saved with the text as typed. The list may
+  // still be laying out its tiles anew after the tap (the opened brief moves
+  // up); a press on a tile it replaced is pressed again on the new one, as a
+  // user would.
+  QPointer<BriefDocTile> pressed;
+  ASSERT_TRUE(waitUntil([&] {
+    if (pane().openDialog()) return true;
+    if (!pressed && (pressed = tile("Alpha"))) send(pressed, QEvent::MouseButtonPress, {40, 20}, Qt::LeftButton);
+    return false;
+  }));
+  if (pressed) send(pressed, QEvent::MouseButtonRelease, {40, 20}, Qt::NoButton);
   EXPECT_EQ(pane().openDialog()->windowTitle(), "Rename brief");
   auto* field = pane().openDialog()->findChild<QLineEdit*>("renameBriefField");
   EXPECT_EQ(field->text(), "Alpha");
