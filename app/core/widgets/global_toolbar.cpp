@@ -1,5 +1,7 @@
 #include "core/widgets/global_toolbar.h"
 
+#include <cmath>
+
 #include <QDateTime>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -128,7 +130,11 @@ MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
   pulse_.setDuration(1200);
   pulse_.setEasingCurve(QEasingCurve::InOutSine);
   connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    phase_ = v.toDouble();
+    // The eye changes by well under a shade per animation tick: it is
+    // repainted when its look has moved by one of kPulseSteps steps.
+    const double phase = std::round(v.toDouble() * kPulseSteps) / kPulseSteps;
+    if (phase == phase_) return;
+    phase_ = phase;
     update();
   });
   connect(&pulse_, &QVariantAnimation::finished, this, [this] {

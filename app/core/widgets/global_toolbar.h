@@ -60,6 +60,8 @@ class MonitorButton : public QToolButton {
 
  private:
   bool on_ = false;
+  // Looks the pulse passes through each way: about 20 repaints a second.
+  static constexpr int kPulseSteps = 24;
   double phase_ = 0;
   // The eye as last drawn (the pulse repaints it many times a second), and what it was drawn for.
   QImage eye_;
