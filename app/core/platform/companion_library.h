@@ -10,7 +10,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <utility>
 
 namespace korvel {
 
@@ -22,5 +24,28 @@ bool loadCompanionLibrary(const QString& name, const std::function<void()>& befo
 
 // Whether the companion `name` has been loaded by this process (tests).
 bool isCompanionLibraryLoaded(const QString& name);
+
+// One of the application's slots that a companion fills as it loads (a
+// function pointer, or a pointer to its table of functions). Reading an empty
+// slot loads the companion first. Keep each as a function-local static, so it
+// exists before the companion's initialisers fill it.
+template <typename T>
+class CompanionSlot {
+ public:
+  explicit CompanionSlot(QString library) : library_(std::move(library)) {}
+
+  void fill(T value) { value_.store(value); }
+  // The slot's value, loading the companion if it is still empty; null when
+  // the companion could not be loaded.
+  T get() {
+    if (T value = value_.load()) return value;
+    loadCompanionLibrary(library_);
+    return value_.load();
+  }
+
+ private:
+  const QString library_;
+  std::atomic<T> value_{nullptr};
+};
 
 }  // namespace korvel

@@ -2,7 +2,6 @@
 // the window starts without qpdf and the libraries it pulls in.
 #include <QString>
 
-#include <atomic>
 #include <stdexcept>
 
 #include "core/platform/companion_library.h"
@@ -12,18 +11,17 @@
 namespace korvel {
 namespace {
 
-std::atomic<BriefPdfRenderer>& briefPdfRendererSlot() {
-  static std::atomic<BriefPdfRenderer> slot{nullptr};
+CompanionSlot<BriefPdfRenderer>& briefPdfRendererSlot() {
+  static CompanionSlot<BriefPdfRenderer> slot(QStringLiteral("KorvelBriefPdf"));
   return slot;
 }
 
 }  // namespace
 
-void registerBriefPdfRenderer(BriefPdfRenderer renderer) { briefPdfRendererSlot().store(renderer); }
+void registerBriefPdfRenderer(BriefPdfRenderer renderer) { briefPdfRendererSlot().fill(renderer); }
 
 QByteArray renderBriefPdf(const ComposedBrief& brief) {
-  if (!briefPdfRendererSlot().load()) loadCompanionLibrary(QStringLiteral("KorvelBriefPdf"));
-  const BriefPdfRenderer renderer = briefPdfRendererSlot().load();
+  const BriefPdfRenderer renderer = briefPdfRendererSlot().get();
   if (!renderer) throw std::runtime_error("The PDF writer could not be loaded.");
   return renderer(brief);
 }

@@ -1,39 +1,29 @@
 #include "features/triage/domain/previews/archive_readers.h"
 
-#include <atomic>
-
 #include "core/platform/companion_library.h"
 
 namespace korvel {
 namespace {
 
-const QString kArchiveReadersLibrary = QStringLiteral("KorvelArchiveReaders");
-
-std::atomic<const ZipArchiveOpeners*>& zipOpenersSlot() {
-  static std::atomic<const ZipArchiveOpeners*> slot{nullptr};
+// Both tables come from the one companion library.
+CompanionSlot<const ZipArchiveOpeners*>& zipOpenersSlot() {
+  static CompanionSlot<const ZipArchiveOpeners*> slot(QStringLiteral("KorvelArchiveReaders"));
   return slot;
 }
 
-std::atomic<const StreamArchiveReaders*>& streamReadersSlot() {
-  static std::atomic<const StreamArchiveReaders*> slot{nullptr};
+CompanionSlot<const StreamArchiveReaders*>& streamReadersSlot() {
+  static CompanionSlot<const StreamArchiveReaders*> slot(QStringLiteral("KorvelArchiveReaders"));
   return slot;
-}
-
-template <typename T>
-const T* filledSlot(std::atomic<const T*>& slot) {
-  if (const T* readers = slot.load()) return readers;
-  loadCompanionLibrary(kArchiveReadersLibrary);
-  return slot.load();
 }
 
 }  // namespace
 
-void registerZipArchiveOpeners(const ZipArchiveOpeners* openers) { zipOpenersSlot().store(openers); }
+void registerZipArchiveOpeners(const ZipArchiveOpeners* openers) { zipOpenersSlot().fill(openers); }
 
-void registerStreamArchiveReaders(const StreamArchiveReaders* readers) { streamReadersSlot().store(readers); }
+void registerStreamArchiveReaders(const StreamArchiveReaders* readers) { streamReadersSlot().fill(readers); }
 
-const ZipArchiveOpeners* zipArchiveOpeners() { return filledSlot(zipOpenersSlot()); }
+const ZipArchiveOpeners* zipArchiveOpeners() { return zipOpenersSlot().get(); }
 
-const StreamArchiveReaders* streamArchiveReaders() { return filledSlot(streamReadersSlot()); }
+const StreamArchiveReaders* streamArchiveReaders() { return streamReadersSlot().get(); }
 
 }  // namespace korvel

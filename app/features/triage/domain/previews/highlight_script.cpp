@@ -1,24 +1,21 @@
 #include "features/triage/domain/previews/highlight_script.h"
 
-#include <atomic>
-
 #include "core/platform/companion_library.h"
 
 namespace korvel {
 namespace {
 
-std::atomic<HighlightScriptMaker>& highlightScriptSlot() {
-  static std::atomic<HighlightScriptMaker> slot{nullptr};
+CompanionSlot<HighlightScriptMaker>& highlightScriptSlot() {
+  static CompanionSlot<HighlightScriptMaker> slot(QStringLiteral("KorvelCodeScript"));
   return slot;
 }
 
 }  // namespace
 
-void registerHighlightScriptMaker(HighlightScriptMaker maker) { highlightScriptSlot().store(maker); }
+void registerHighlightScriptMaker(HighlightScriptMaker maker) { highlightScriptSlot().fill(maker); }
 
 std::unique_ptr<HighlightScript> makeHighlightScript() {
-  if (!highlightScriptSlot().load()) loadCompanionLibrary(QStringLiteral("KorvelCodeScript"));
-  const HighlightScriptMaker maker = highlightScriptSlot().load();
+  const HighlightScriptMaker maker = highlightScriptSlot().get();
   return maker ? maker() : nullptr;
 }
 

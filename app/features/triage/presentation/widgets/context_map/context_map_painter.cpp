@@ -174,15 +174,9 @@ void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
     const qsizetype bar = key.indexOf(u'|');
     return !keywords.contains(bar < 0 ? key : key.left(bar));
   };
-  for (auto it = textLayouts_.begin(); it != textLayouts_.end();) {
-    if (stale(it.key())) {
-      it = textLayouts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  textLayouts_.removeIf([&stale](const QHash<QString, TextLayout>::iterator& it) { return stale(it.key()); });
   texts_.removeIf(stale);
-  if (keywords.isEmpty()) shapes_.removeIf([](const QString&) { return true; });
+  if (keywords.isEmpty()) shapes_.clear();
 }
 
 QString CanvasPainter::textLayoutKey(const QColor& color, int weight, const QString& keyword, double size) {
@@ -282,8 +276,7 @@ QPixmap CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, do
   });
 }
 
-QPixmap CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill,
-                                       qreal dpr) {
+QPixmap CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr) {
   const QString key = layoutKey + u'|' + QString::number(qRound(pill.width() * 64)) + u'x' +
                       QString::number(qRound(pill.height() * 64)) + u'@' + QString::number(qRound(dpr * 100));
   return kept(texts_, key, [&] {

@@ -25,6 +25,10 @@ class MapPictureCache {
   void insert(const QString& key, const QPixmap& picture);
   // Drops the pictures whose key `drop` names.
   void removeIf(const std::function<bool(const QString& key)>& drop);
+  void clear() {
+    entries_.clear();
+    bytes_ = 0;
+  }
 
   int size() const { return int(entries_.size()); }
   qint64 bytes() const { return bytes_; }
