@@ -51,6 +51,7 @@
 
 #include "../support/clip_library.h"
 #include "../support/event_loop.h"
+#include "core/insights/insight_services.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
@@ -135,6 +136,8 @@ struct InProcessApp {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
       qputenv(name, (home.path() + "/" + name).toUtf8());
     PreferenceStore::resetShared();
+    // As the host does before it starts the application: the review's routines read the codices it loads.
+    registerInsightServices();
     app = startApplication(container, messenger, {});
     if (beforeEvents && app) beforeEvents(app->window());
     other.setWindowTitle(QStringLiteral("another application"));

@@ -49,6 +49,7 @@
 
 #include "../support/event_loop.h"
 #include "core/database/korvel_database.h"
+#include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
@@ -195,6 +196,8 @@ struct WalkApp {
     prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");
     prefs.close();
     PreferenceStore::resetShared();
+    // As the host does before it starts the application: the review's routines read the codices it loads.
+    registerInsightServices();
     app = startApplication(container, messenger, {});
   }
   ~WalkApp() {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPaintDevice>
 #include <QPixmap>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -299,8 +300,27 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
   p.setRenderHint(QPainter::Antialiasing, false);
   const QColor grid = isDarkMode ? withAlpha(Qt::white, alphaFrom255(22)) : withAlpha(accent, alphaFrom255(20));
   p.setPen(QPen(grid, 0.5));
-  for (double x = 0; x < size.width(); x += 60) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
-  for (double y = 0; y < size.height(); y += 60) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+  // The paint engine hands a one-pixel line to its blend functions a pixel at
+  // a time, and shares any run of about a hundred pixels or more out to its
+  // worker threads, which costs far more than the line's faint ink. Drawn in
+  // pieces of a few dozen pixels (each clipped to its stretch, so the pieces
+  // meet without overlap), the grid stays on this thread.
+  constexpr int kPiece = 30;  // logical pixels: under a hundred device pixels up to a pixel ratio of 3
+  const int width = qCeil(size.width()) + 1, height = qCeil(size.height()) + 1;
+  for (int top = 0; top < size.height(); top += kPiece) {
+    p.save();
+    p.setClipRect(QRect(0, top, width, kPiece), Qt::IntersectClip);
+    const double bottom = std::min<double>(top + kPiece + 1, size.height());
+    for (double x = 0; x < size.width(); x += 60) p.drawLine(QPointF(x, std::max(0, top - 1)), QPointF(x, bottom));
+    p.restore();
+  }
+  for (int left = 0; left < size.width(); left += kPiece) {
+    p.save();
+    p.setClipRect(QRect(left, 0, kPiece, height), Qt::IntersectClip);
+    const double right = std::min<double>(left + kPiece + 1, size.width());
+    for (double y = 0; y < size.height(); y += 60) p.drawLine(QPointF(std::max(0, left - 1), y), QPointF(right, y));
+    p.restore();
+  }
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
   for (const MapParticle& particle : particles_) {
