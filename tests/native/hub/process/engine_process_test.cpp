@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -272,8 +273,15 @@ TEST_F(RunningEngineTest, HaltAndRebootNeedTheTokenAndGuardTheMarkedRoutes) {
 TEST_F(RunningEngineTest, RebootFailureLeavesTheEngineHalted) {
   send(build_request("POST", "/api/system/halt", {{"Brain_Token", kToken}}));
   const auto engine_db = engine_.dir() / "db" / "engine.sqlite";
-  std::filesystem::remove(engine_db);
-  std::filesystem::create_directory(engine_db);  // cannot be opened as a database
+  // A directory cannot be opened as a database. The engine's own work after
+  // its start may open (and so create) the file again between the two steps:
+  // once the directory stands, nothing can.
+  for (int attempt = 0; attempt < 100 && !std::filesystem::is_directory(engine_db); ++attempt) {
+    std::error_code ignored;
+    std::filesystem::remove(engine_db, ignored);
+    if (!std::filesystem::create_directory(engine_db, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(std::filesystem::is_directory(engine_db));
   const Response reboot = send(build_request("POST", "/api/system/reboot", {{"Brain_Token", kToken}}));
   EXPECT_EQ(reboot.status, 500);
   EXPECT_TRUE(nlohmann::json::parse(reboot.body)["error"].is_string());
