@@ -179,7 +179,9 @@ class PreviewKindsOnRealFiles : public test::PreviewFixture,
 using PreviewFixtureDeleted = test::PreviewFixture;
 
 TEST_P(PreviewKindsOnRealFiles, TheRegistryPicksThePaneAndItShowsTheFile) {
-  const auto& [c, dark] = GetParam();
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const auto& c = std::get<0>(GetParam());
+  const bool dark = std::get<1>(GetParam());
   const QString shots = qEnvironmentVariable("KORVEL_PREVIEW_SHOTS");
   if (dark && shots.isEmpty()) GTEST_SKIP() << "the dark theme only for screenshots";
 
