@@ -156,7 +156,9 @@ TEST(WebPaneTest, VideoSitesGetTheMediaIcon) {
 TEST(WebPaneTest, PagesCannotOpenWindowsLeaveTheWebDownloadOrReachTheClipboard) {
   Site site;
   QList<QPair<QString, QUrl>> refused;
-  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &PreviewWebGuard::instance(),
+  // The guard outlives the test: the listener goes with `listening`, before `refused` does.
+  QObject listening;
+  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &listening,
                    [&refused](const QString& what, const QUrl& url) { refused << qMakePair(what, url); });
   const auto p = webPane(site.url("/one").toString());
   ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
@@ -215,7 +217,8 @@ TEST(WebPaneTest, APageReachesNoOtherLocalServiceThanItsOwn) {
     return response;
   });
   QList<QUrl> refused;
-  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &PreviewWebGuard::instance(),
+  QObject listening;  // ends the listener with the test, as above
+  QObject::connect(&PreviewWebGuard::instance(), &PreviewWebGuard::refused, &listening,
                    [&refused](const QString& what, const QUrl& url) {
                      if (what == "local address") refused << url;
                    });
