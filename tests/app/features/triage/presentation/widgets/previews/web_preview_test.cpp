@@ -203,8 +203,8 @@ TEST(WebPaneTest, APageReachesNoOtherLocalServiceThanItsOwn) {
     response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
     if (request.target == "/probe") {
       QString body = "<html><body><h1>Probe</h1>";
-      for (const QString& host : {"127.0.0.1", "localhost", "2130706433", "0x7f000001", "127.1", "[::ffff:7f00:1]"}) {
-        const QString target = "http://" + host + ":" + port;
+      for (const char* host : {"127.0.0.1", "localhost", "2130706433", "0x7f000001", "127.1", "[::ffff:7f00:1]"}) {
+        const QString target = QStringLiteral("http://") + host + ":" + port;
         body += "<img src='" + target + "/img'><iframe src='" + target + "/frame'></iframe>"
                 "<script>fetch('" + target + "/fetch', {mode: 'no-cors'}).catch(() => {});</script>";
       }
