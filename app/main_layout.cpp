@@ -22,6 +22,7 @@
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/backdrop_blur.h"
+#include "core/widgets/notice_banner.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/recovery_screen.h"
 #include "core/widgets/shell_look.h"
@@ -218,6 +219,7 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
   v->addSpacing(kToolbarBandHeight);
   banner_ = new PermissionRecoveryBanner(container_, column_);
   v->addWidget(banner_);
+  v->addWidget(new NoticeBanner(container_, column_));
 
   handle_ = new ResizeHandle(this);
 

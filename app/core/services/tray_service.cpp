@@ -13,6 +13,7 @@
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
 #include "core/platform/clip_copy_back.h"
+#include "core/platform/desktop_notifications.h"
 #include "core/platform/preference_store.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
@@ -114,6 +115,13 @@ QFuture<void> TrayService::init() {
   });
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setToolTip(QStringLiteral("Korvel"));
+  // For desktops without a notification service, the icon's balloon tells the
+  // user what happened while the window was away.
+  setTrayBalloon([this](const QString& title, const QString& body) {
+    if (!icon_ || !icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+    icon_->showMessage(title, body, QSystemTrayIcon::Warning);
+    return true;
+  });
   // A click opens the menu, as the right button does.
   connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger && menu_ && icon_) menu_->popup(icon_->geometry().bottomLeft());
@@ -217,6 +225,7 @@ QFuture<void> TrayService::dispose() {
   if (!initialized_) return QtFuture::makeReadyFuture();
   initialized_ = false;
   disconnect(clipsListener_);
+  setTrayBalloon({});
   if (icon_) icon_->hide();
   icon_.reset();
   menu_.reset();

@@ -16,25 +16,21 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
 }
 
-namespace {
-
-double luminance(const QColor& c) {
+double relativeLuminance(const QColor& c) {
   const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
   return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
+double colorContrast(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-}  // namespace
 
 QColor readableOn(const QColor& color, const QColor& background, double ratio) {
   if (!color.isValid() || !background.isValid()) return color;
   QColor shade = color.toHsl();
-  const bool darken = luminance(background) > 0.4;
-  for (int step = 0; step < 50 && contrast(shade, background) < ratio; ++step) {
+  const bool darken = relativeLuminance(background) > 0.4;
+  for (int step = 0; step < 50 && colorContrast(shade, background) < ratio; ++step) {
     const float lightness = std::clamp(shade.lightnessF() + (darken ? -0.02f : 0.02f), 0.f, 1.f);
     shade.setHslF(shade.hslHueF(), shade.hslSaturationF(), lightness, shade.alphaF());
   }

@@ -56,6 +56,10 @@ struct KorvelColors {
 // `color` with its alpha set to `opacity` (0..1) of full.
 QColor withOpacity(const QColor& color, double opacity);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
+// The relative luminance of an opaque colour (0 for black, 1 for white).
+double relativeLuminance(const QColor& c);
+// The contrast ratio of two opaque colours' relative luminances (1 to 21).
+double colorContrast(const QColor& a, const QColor& b);
 // `color` moved in lightness until it stands out from `background` by
 // `ratio` (a contrast ratio of relative luminances).
 QColor readableOn(const QColor& color, const QColor& background, double ratio = 3.0);

@@ -4,20 +4,6 @@
 #include <cmath>
 
 namespace korvel {
-namespace {
-
-double luminance(const QColor& c) {
-  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-}  // namespace
-
-double colorContrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio) {
   const auto reads = [&](const QColor& c) {
     return std::all_of(backgrounds.begin(), backgrounds.end(),

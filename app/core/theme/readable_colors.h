@@ -15,9 +15,6 @@ namespace korvel {
 inline constexpr double kTextContrast = 4.5;
 inline constexpr double kIconContrast = 3.0;
 
-// The contrast ratio of two opaque colours' relative luminances (1 to 21).
-double colorContrast(const QColor& a, const QColor& b);
-
 // `color` moved in lightness until it reads at `ratio` against every one of
 // `backgrounds` (all light or all dark); a colour that already reads stays.
 QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio = kTextContrast);

@@ -45,16 +45,6 @@ QColor lerpArgb(const QColor& a, const QColor& b, double t) {
   return out;
 }
 
-double relativeLuminance(const QColor& color) {
-  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double luminanceContrast(const QColor& a, const QColor& b) {
-  const double la = relativeLuminance(a), lb = relativeLuminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor laidOver(const QColor& color, const QColor& below) {
   const double a = color.alphaF();
   const auto ch = [a](float top, float under) { return float(top * a + under * (1 - a)); };
@@ -123,14 +113,14 @@ QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor&
   const QColor pill = laidOver(fill, backdrop);
   const QColor ink = look.variant == ThemeVariant::candy ? kSlate : (look.isDarkMode ? rgb(0x001007) : rgb(0x332211));
   const QColor darkText = withAlpha(ink, 0.96);
-  const bool lightText = luminanceContrast(Qt::white, pill) >= luminanceContrast(laidOver(darkText, pill), pill);
+  const bool lightText = colorContrast(Qt::white, pill) >= colorContrast(laidOver(darkText, pill), pill);
   QColor base = lightText ? QColor(Qt::white) : darkText;
   if (hovered) return base;
   if (emphasis > 0 && !lightText) {
     // A selected word's dark text takes a little of the light or of its ramp, while it still reads as well as 4.5:1.
     const QColor tinted = lerpArgb(base, look.isDarkMode ? QColor(Qt::white) : frequencyColor(word, look, true),
                                    std::clamp(0.35 * emphasis, 0.0, 1.0));
-    if (luminanceContrast(laidOver(tinted, pill), pill) >= 4.5) base = tinted;
+    if (colorContrast(laidOver(tinted, pill), pill) >= 4.5) base = tinted;
   }
   if (look.hasSelection && emphasis == 0) base.setAlphaF(float(base.alphaF() * 0.52));
   return base;

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include "core/state/settings_state.h"
+#include "core/theme/korvel_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 
 namespace korvel {
@@ -38,9 +39,6 @@ QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor&
 
 // Per channel, straight alpha.
 QColor lerpArgb(const QColor& a, const QColor& b, double t);
-double relativeLuminance(const QColor& color);
-// The contrast ratio of two opaque colours (1 to 21).
-double luminanceContrast(const QColor& a, const QColor& b);
 // `color` laid over the opaque `below`: an opaque colour.
 QColor laidOver(const QColor& color, const QColor& below);
 // clamp(value / 255, 0, 1).

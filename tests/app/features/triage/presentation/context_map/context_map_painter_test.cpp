@@ -89,7 +89,7 @@ TEST(ContextMapPainting, WordsReadOnThePillsTheThemeShows) {
                 const QColor fill = pillFillColor(w, look, hovered, m.depthOpacity, emphasis);
                 const QColor pill = laidOver(fill, look.backdrop);
                 const QColor text = laidOver(pillTextColor(w, look, fill, hovered, emphasis), pill);
-                EXPECT_GE(luminanceContrast(text, pill), 3.0)
+                EXPECT_GE(colorContrast(text, pill), 3.0)
                     << themeVariantName(variant).toStdString() << (dark ? " dark" : " light") << " odd " << odd
                     << " weight " << weight << " z " << z << " hovered " << hovered << " emphasis " << emphasis;
               }
