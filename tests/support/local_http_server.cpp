@@ -22,7 +22,10 @@ LocalHttpServer::LocalHttpServer(Handler handler, const QHostAddress& address) :
 LocalHttpServer::~LocalHttpServer() { server_.close(); }
 
 QUrl LocalHttpServer::url(const QString& path) const {
-  return QUrl(QStringLiteral("http://%1:%2%3").arg(server_.serverAddress().toString()).arg(server_.serverPort()).arg(path));
+  QUrl url(QStringLiteral("http://host") + path);
+  url.setHost(server_.serverAddress().toString());  // brackets an IPv6 address
+  url.setPort(server_.serverPort());
+  return url;
 }
 
 void LocalHttpServer::serve(QTcpSocket* socket) {

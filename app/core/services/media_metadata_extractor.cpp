@@ -20,6 +20,7 @@
 #include "core/utils/image_dimensions.h"
 #include "core/utils/iso_time.h"
 #include "core/utils/logger.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 namespace {
@@ -122,15 +123,16 @@ UiTask<std::optional<MediaMetadataSnapshot>> MediaMetadataExtractor::localReport
 
   QStringList lines;
   lines << QStringLiteral("Kind: Local ") + kindWord(image) + QStringLiteral(" asset");
-  lines << QStringLiteral("Name: ") + name;
+  // The report is read by people: names show their hidden characters.
+  lines << QStringLiteral("Name: ") + visibleFileName(name);
   if (!extension.isEmpty()) lines << QStringLiteral("Format: ") + extension;
   if (image && dimensions) lines << QStringLiteral("Dimensions: ") + *dimensions;
   if (!image) lines << QStringLiteral("Duration: ") + duration.value_or(QStringLiteral("unavailable"));
   lines << QStringLiteral("Size: ") + size;
   lines << QStringLiteral("Modified: ") + modifiedText(absolute);
-  lines << QStringLiteral("Location: ") + absolute;
+  lines << QStringLiteral("Location: ") + visibleFileName(absolute);
 
-  QString summary = QStringLiteral("Local ") + kindWord(image) + QStringLiteral(" asset ") + name;
+  QString summary = QStringLiteral("Local ") + kindWord(image) + QStringLiteral(" asset ") + visibleFileName(name);
   if (image && dimensions) summary += QStringLiteral(" at ") + *dimensions;
   if (!image) summary += QStringLiteral(", duration ") + duration.value_or(QStringLiteral("unavailable"));
   summary += QStringLiteral(", ") + size;

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QUrl>
 
+#include <array>
 #include <memory>
 
 namespace korvel {
@@ -17,25 +19,38 @@ bool inRange(quint32 address, quint32 network, int prefix) {
   return (address & mask) == (network & mask);
 }
 
+constexpr quint32 v4(int a, int b, int c, int d) {
+  return quint32(a) << 24 | quint32(b) << 16 | quint32(c) << 8 | quint32(d);
+}
+
+// The IPv4 special-purpose ranges, whether or not they are routed, and
+// multicast: none of them is a public web server.
 bool isPublicIPv4(quint32 a) {
   static const struct {
     quint32 network;
     int prefix;
-  } kBlocked[] = {
-      {0x00000000, 8},   // "this" network
-      {0x0A000000, 8},   // private
-      {0x64400000, 10},  // shared address space
-      {0x7F000000, 8},   // loopback
-      {0xA9FE0000, 16},  // link-local
-      {0xAC100000, 12},  // private
-      {0xC0000000, 24},  // protocol assignments
-      {0xC0A80000, 16},  // private
-      {0xC6120000, 15},  // benchmarking
-      {0xE0000000, 4},   // multicast
-      {0xF0000000, 4},   // reserved, broadcast
+  } kSpecial[] = {
+      {v4(0, 0, 0, 0), 8},        // "this" network
+      {v4(10, 0, 0, 0), 8},       // private
+      {v4(100, 64, 0, 0), 10},    // shared address space (carrier NAT)
+      {v4(127, 0, 0, 0), 8},      // loopback
+      {v4(169, 254, 0, 0), 16},   // link-local
+      {v4(172, 16, 0, 0), 12},    // private
+      {v4(192, 0, 0, 0), 24},     // protocol assignments (DS-Lite, NAT64 discovery, anycast services)
+      {v4(192, 0, 2, 0), 24},     // documentation (TEST-NET-1)
+      {v4(192, 31, 196, 0), 24},  // AS112
+      {v4(192, 52, 193, 0), 24},  // AMT
+      {v4(192, 88, 99, 0), 24},   // 6to4 relay anycast
+      {v4(192, 168, 0, 0), 16},   // private
+      {v4(192, 175, 48, 0), 24},  // AS112 direct delegation
+      {v4(198, 18, 0, 0), 15},    // benchmarking
+      {v4(198, 51, 100, 0), 24},  // documentation (TEST-NET-2)
+      {v4(203, 0, 113, 0), 24},   // documentation (TEST-NET-3)
+      {v4(224, 0, 0, 0), 4},      // multicast
+      {v4(240, 0, 0, 0), 4},      // reserved, limited broadcast
   };
-  for (const auto& block : kBlocked)
-    if (inRange(a, block.network, block.prefix)) return false;
+  for (const auto& range : kSpecial)
+    if (inRange(a, range.network, range.prefix)) return false;
   return true;
 }
 
@@ -44,18 +59,55 @@ quint32 ipv4At(const Q_IPV6ADDR& bytes, int offset) {
          quint32(bytes[offset + 3]);
 }
 
-bool isPublicIPv6(const Q_IPV6ADDR& b) {
-  bool zeroFirst10 = true;
-  for (int i = 0; i < 10; ++i) zeroFirst10 = zeroFirst10 && b[i] == 0;
-  if (zeroFirst10 && b[10] == 0xFF && b[11] == 0xFF) return isPublicIPv4(ipv4At(b, 12));  // mapped
-  if (zeroFirst10 && b[10] == 0 && b[11] == 0) return false;  // unspecified, loopback, compatible
-  if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B) return isPublicIPv4(ipv4At(b, 12));  // NAT64
-  if (b[0] == 0x20 && b[1] == 0x02) return isPublicIPv4(ipv4At(b, 2));                                  // 6to4
-  if ((b[0] & 0xFE) == 0xFC) return false;                   // unique local
-  if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;   // link-local
-  if (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0) return false;   // site-local
-  if (b[0] == 0xFF) return false;                            // multicast
+struct IPv6Prefix {
+  std::array<quint8, 16> network;
+  int length;
+};
+
+bool inPrefix(const Q_IPV6ADDR& b, const IPv6Prefix& prefix) {
+  for (int bit = 0; bit < prefix.length; bit += 8) {
+    const int bits = std::min(8, prefix.length - bit);
+    const quint8 mask = quint8(0xFF << (8 - bits));
+    if ((b[bit / 8] & mask) != (prefix.network[size_t(bit / 8)] & mask)) return false;
+  }
   return true;
+}
+
+bool isPublicIPv6(const Q_IPV6ADDR& b) {
+  // Forms that carry an IPv4 address are judged by it: a connection to them
+  // reaches that IPv4 host (mapped, NAT64's well-known prefix, 6to4).
+  static const IPv6Prefix kMapped{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, 96};
+  static const IPv6Prefix kNat64{{0x00, 0x64, 0xFF, 0x9B}, 96};
+  static const IPv6Prefix k6to4{{0x20, 0x02}, 16};
+  if (inPrefix(b, kMapped) || inPrefix(b, kNat64)) return isPublicIPv4(ipv4At(b, 12));
+  if (inPrefix(b, k6to4)) return isPublicIPv4(ipv4At(b, 2));
+
+  static const IPv6Prefix kSpecial[] = {
+      {{}, 96},                                  // unspecified, loopback, IPv4-compatible
+      {{0x00, 0x64, 0xFF, 0x9B, 0x00, 0x01}, 48},  // local-use IPv4/IPv6 translation
+      {{0x01, 0x00}, 64},                        // discard-only
+      {{0x01, 0x00, 0, 0, 0, 0, 0, 1}, 64},      // dummy prefix
+      {{0x20, 0x01}, 23},                        // protocol assignments (Teredo, benchmarking, ORCHID, AMT, AS112)
+      {{0x20, 0x01, 0x0D, 0xB8}, 32},            // documentation
+      {{0x26, 0x20, 0x00, 0x4F, 0x80, 0x00}, 48},  // AS112 direct delegation
+      {{0x3F, 0xFF}, 20},                        // documentation
+      {{0x5F, 0x00}, 16},                        // segment routing identifiers
+  };
+  for (const IPv6Prefix& prefix : kSpecial)
+    if (inPrefix(b, prefix)) return false;
+  // Global unicast lies in 2000::/3; everything else (unique local, link-local,
+  // site-local, multicast and the unassigned rest) is no public server.
+  return (b[0] & 0xE0) == 0x20;
+}
+
+// The address as IPv4 when it is an IPv4-mapped IPv6 address, without a scope.
+QHostAddress comparableAddress(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 embedded = address.toIPv4Address(&isV4);
+  if (isV4) return QHostAddress(embedded);
+  QHostAddress plain = address;
+  plain.setScopeId(QString());
+  return plain;
 }
 
 }  // namespace
@@ -68,11 +120,25 @@ bool isPublicAddress(const QHostAddress& address) {
   }
 }
 
+bool isAddressAmong(const QHostAddress& address, const QList<QHostAddress>& addresses) {
+  const QHostAddress wanted = comparableAddress(address);
+  for (const QHostAddress& candidate : addresses)
+    if (comparableAddress(candidate) == wanted) return true;
+  return false;
+}
+
+bool isThisMachinesAddress(const QHostAddress& address) {
+  // Asked afresh each time: interfaces come and go (a VPN, another network).
+  return isAddressAmong(address, QNetworkInterface::allAddresses());
+}
+
 namespace {
 bool allowsAnyAddress(const QHostAddress&) { return true; }
 }  // namespace
 
-AddressFilter publicAddressesOnly() { return [](const QHostAddress& address) { return isPublicAddress(address); }; }
+AddressFilter publicAddressesOnly() {
+  return [](const QHostAddress& address) { return isPublicAddress(address) && !isThisMachinesAddress(address); };
+}
 
 // A plain function, so that `checkedRequest` can tell it from any other filter
 // and skip the lookup.
@@ -93,7 +159,8 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
   QHostInfo::lookupHost(name, QCoreApplication::instance(), [promise](const QHostInfo& info) {
     const QList<QHostAddress> addresses = info.addresses();
     bool allPublic = info.error() == QHostInfo::NoError && !addresses.isEmpty();
-    for (const QHostAddress& address : addresses) allPublic = allPublic && isPublicAddress(address);
+    const AddressFilter allow = publicAddressesOnly();
+    for (const QHostAddress& address : addresses) allPublic = allPublic && allow(address);
     promise->addResult(allPublic);
     promise->finish();
   });
@@ -119,16 +186,8 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
       promise->finish();
       return;
     }
-    // IPv4 first: the one most likely to be reachable.
-    QHostAddress chosen = addresses.constFirst();
-    for (const QHostAddress& address : addresses) {
-      if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        chosen = address;
-        break;
-      }
-    }
     QUrl pinned = url;
-    pinned.setHost(chosen.toString());
+    pinned.setHost(preferredAddress(addresses).toString());
     QNetworkRequest request(pinned);
     request.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
     request.setPeerVerifyName(url.host());
@@ -137,6 +196,13 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
     promise->finish();
   });
   return result;
+}
+
+QHostAddress preferredAddress(const QList<QHostAddress>& addresses) {
+  // IPv4 first: the one most likely to be reachable.
+  for (const QHostAddress& address : addresses)
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) return address;
+  return addresses.isEmpty() ? QHostAddress() : addresses.constFirst();
 }
 
 }  // namespace korvel

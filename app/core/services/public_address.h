@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -20,14 +21,25 @@ namespace korvel {
 // `publicAddressesOnly()`: a fetch that forgot to say gets the safe one.
 using AddressFilter = std::function<bool(const QHostAddress&)>;
 
-// False for loopback, link-local, private (RFC 1918, shared 100.64/10, unique
-// local fc00::/7, site-local fec0::/10), unspecified, multicast, broadcast and
-// reserved addresses; IPv4 inside IPv6 (mapped, compatible, 6to4, NAT64) is
-// judged by its IPv4 part.
+// False for every range of the IANA special-purpose address registries
+// (loopback, private, shared, link-local, documentation, benchmarking,
+// protocol assignments, reserved, ...), for multicast and for IPv6 outside
+// global unicast; IPv4 inside IPv6 (mapped, NAT64's well-known prefix, 6to4)
+// is judged by its IPv4 part. Pure: says nothing about this machine's own
+// addresses (see `publicAddressesOnly`).
 bool isPublicAddress(const QHostAddress& address);
 
+// Whether `address` is one of `addresses`, an IPv4-mapped IPv6 address
+// counting as its IPv4 address and a scope not counting.
+bool isAddressAmong(const QHostAddress& address, const QList<QHostAddress>& addresses);
+
+// Whether `address` is assigned to one of this machine's network interfaces
+// right now (a public address of a server counts too).
+bool isThisMachinesAddress(const QHostAddress& address);
+
 // The check of every fetch the application makes by itself (icons, logos,
-// link metadata, pictures a page names): public addresses only.
+// link metadata, pictures a page names) and of what previewed web pages
+// reach: public addresses only, and none of this machine's own.
 AddressFilter publicAddressesOnly();
 
 // Any address: only for a fetch of an address the user opened themselves
@@ -35,7 +47,7 @@ AddressFilter publicAddressesOnly();
 AddressFilter anyAddress();
 
 // True when `host` (a name or an address) resolves and every address it
-// resolves to is public. Never fails; call on a thread with an event loop.
+// resolves to passes `publicAddressesOnly()`. Never fails; call on a thread with an event loop.
 QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
 
 // A request for the http or https address `url`, aimed at the address its
@@ -48,5 +60,9 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
 // at once; an empty filter checks for public addresses. Never fails; call on
 // a thread with an event loop.
 QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow);
+
+// The address of `addresses` a connection tries first: the first IPv4 one,
+// the one most likely to be reachable, else the first.
+QHostAddress preferredAddress(const QList<QHostAddress>& addresses);
 
 }  // namespace korvel

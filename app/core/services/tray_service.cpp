@@ -18,6 +18,8 @@
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
+#include "core/utils/file_type_utils.h"
+#include "core/utils/visible_file_name.h"
 #include "core/state/navigator_key.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/logger.h"
@@ -80,7 +82,10 @@ QList<TrayMenuEntry> trayMenuEntries(const QList<ClipEvent>& clips) {
   for (qsizetype i = 0; i < shown; ++i) {
     // A secret is named by its kind; a click still copies it whole.
     const std::optional<QString> masked = maskedClipLabel(clips[i]);
-    entries.append(TrayMenuEntry{QStringLiteral("clip_") + clips[i].id, masked ? *masked : trayClipLabel(clips[i].payload)});
+    // A file's path shows its hidden characters, so its name reads as stored.
+    const QString& payload = clips[i].payload;
+    const QString label = trayClipLabel(isFileBackedContentType(clips[i].contentType) ? visibleFileName(payload) : payload);
+    entries.append(TrayMenuEntry{QStringLiteral("clip_") + clips[i].id, masked ? *masked : label});
   }
   if (shown > 0) entries.append(TrayMenuEntry{});
   entries << TrayMenuEntry{QStringLiteral("clear_clips"), QStringLiteral("Clear")}

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/utils/sensitive_clip_label.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 
@@ -49,7 +50,7 @@ QString getDisplayTitle(const ClipEvent& clip) {
   // Every kind of file clip is named by its file, video clips too.
   if (clip.contentType == QLatin1String("imagePath") || clip.contentType == QLatin1String("filePath") ||
       clip.contentType == QLatin1String("videoPath"))
-    return clip.payload.section(QLatin1Char('/'), -1);
+    return visibleFileName(clip.payload.section(QLatin1Char('/'), -1));
   return clip.payload.trimmed();
 }
 

@@ -10,6 +10,7 @@
 #include "core/utils/file_type_utils.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/utils/user_characters.h"
+#include "core/utils/visible_file_name.h"
 #include "core/utils/whitespace.h"
 
 namespace korvel::clip_utils {
@@ -311,7 +312,7 @@ QString clipSourceLine(const ClipEvent& clip, const std::optional<UrlMetadataDat
     const QString site = metadata && metadata->siteName ? metadata->siteName->trimmed() : QString();
     return site.isEmpty() ? host : site + QStringLiteral(" \u2022 ") + host;
   }
-  if (isFileBackedContentType(clip.contentType)) return normalizedLocalPath(clip.payload);
+  if (isFileBackedContentType(clip.contentType)) return visibleFileName(normalizedLocalPath(clip.payload));
   return QString::number(clip.payload.trimmed().size()) + QStringLiteral(" characters captured from clipboard");
 }
 
@@ -325,10 +326,10 @@ QString clipDisplayTitle(const ClipEvent& clip, const std::optional<UrlMetadataD
     if (metadata) {
       if (auto title = trimmedNonEmpty(metadata->title)) return *title;
     }
-    if (isDirectPdfTarget(clip.payload)) return fileNameFromPayload(clip.payload);
+    if (isDirectPdfTarget(clip.payload)) return visibleFileName(fileNameFromPayload(clip.payload));
     return clipSourceLine(clip, metadata);
   }
-  if (isFileBackedContentType(clip.contentType)) return fileNameFromPayload(clip.payload);
+  if (isFileBackedContentType(clip.contentType)) return visibleFileName(fileNameFromPayload(clip.payload));
   const std::optional<QString> line = firstLineFromPayload(clip.payload);
   if (!line) return QStringLiteral("Clipboard Note");
   const QString head = leftUserCharacters(*line, 72);

@@ -9,6 +9,7 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 namespace {
@@ -156,16 +157,18 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
 
   QStringList lines;
   lines << QStringLiteral("Kind: File ") + label;
-  lines << QStringLiteral("Name: ") + name;
+  // The report is read by people: the name shows its hidden characters.
+  const QString shownName = visibleFileName(name);
+  lines << QStringLiteral("Name: ") + shownName;
   if (!extension.isEmpty()) lines << QStringLiteral("Format: ") + extension.toUpper();
   lines << QStringLiteral("Subtype: ") + subtype;
   if (tag) lines << QStringLiteral("Routing Tag: ") + *tag;
   lines << QStringLiteral("Size: ") + size;
   const SystemTime modified(std::chrono::microseconds(qint64(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000));
   lines << QStringLiteral("Modified: ") + formatIsoLocal(modified);
-  lines << QStringLiteral("Location: ") + QFileInfo(localPath).absoluteFilePath();
+  lines << QStringLiteral("Location: ") + visibleFileName(QFileInfo(localPath).absoluteFilePath());
 
-  QString summary = QStringLiteral("Local ") + label + ' ' + name + QStringLiteral(", ") + size;
+  QString summary = QStringLiteral("Local ") + label + ' ' + shownName + QStringLiteral(", ") + size;
   if (!extension.isEmpty()) summary += QStringLiteral(" (") + extension.toUpper() + ')';
   summary += '.';
   return FileArtifactSnapshot{lines.join('\n'), summary};

@@ -1,6 +1,7 @@
 #include "binary_parser/file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,13 @@ std::string size_limit_message(const char* what, std::uint64_t max_bytes) {
 Expected<std::string> read_file_bounded(const std::string& path, std::uint64_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failure{os_error_message(errno)};
+  // A regular file already past the limit is refused by its size, before a
+  // byte of it is read.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return Failure{size_limit_message("File", max_bytes)};
+  }
   std::string data;
   char buffer[1 << 16];
   for (;;) {

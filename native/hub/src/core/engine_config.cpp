@@ -66,6 +66,14 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
   }
   config.brain_token = *token;
   if (auto socket = read_env("SOCKET_PATH")) {
+    if (socket->empty()) {
+      // An empty path binds an abstract socket, which has no file and so no
+      // permissions: every local user could reach it.
+      error = {"SOCKET_PATH is empty",
+               "an empty path would bind an abstract socket that every local user can reach; set it to the "
+               "socket file to listen on"};
+      return std::nullopt;
+    }
     config.socket_path = *socket;
   } else if (read_env(kTcpOptInVariable) != "1") {
     error = {"SOCKET_PATH is required for secure engine IPC",

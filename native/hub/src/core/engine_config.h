@@ -46,7 +46,7 @@ std::filesystem::path system_temp_dir();
 std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name);
 
 // Steps that read the environment; fails for a missing, empty or short token,
-// without SOCKET_PATH unless TCP was asked for, and when no database path is
+// for an empty SOCKET_PATH, without SOCKET_PATH unless TCP was asked for, and when no database path is
 // given and no private data folder is known.
 std::optional<EngineConfig> read_engine_config(StartupError& error);
 

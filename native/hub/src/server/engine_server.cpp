@@ -390,12 +390,14 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     // A refusal of the routing or of the content type, answered once the
     // body is out of the way.
     std::optional<HttpResponse> refusal;
+    bool token_refused = false;
     if (!match.route) {
       refusal = empty_response(match.status);
       if (match.status == 405) refusal->headers.emplace_back("Allow", match.allow);
     } else if (match.route->needs_token && (refusal = token_refusal(header, state))) {
       // A caller without the token learns nothing about how its body or its
-      // upgrade would have been read: the body is never parsed.
+      // upgrade would have been read: not a byte of the body is read.
+      token_refused = true;
     } else if (match.route->input == RouteInput::JsonBody &&
                !is_json_content_type(std::string(header[http::field::content_type]))) {
       refusal = text_response(415, "Expected request with `Content-Type: application/json`");
@@ -410,7 +412,15 @@ awaitable<void> EngineServer::Impl::session(std::shared_ptr<Connection> conn) {
     const auto answer_and_close = [&](const HttpResponse& response) -> awaitable<void> {
       conn->enter(Phase::Writing, options.write_timeout);
       co_await write_response(socket, response, head, false, version);
+      // The answer goes out before the connection ends, even with the
+      // request's own bytes still unread.
+      boost::system::error_code ignored;
+      socket.shutdown(net::socket_base::shutdown_send, ignored);
     };
+    if (token_refused && !parser.is_done()) {
+      co_await answer_and_close(*refusal);
+      co_return;
+    }
 
     bool close_after = !keep_alive;
     if (!parser.is_done()) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 
@@ -99,6 +103,29 @@ TEST_F(AutomaticFetchAddressTest, NoSpellingOfThisComputerIsAsked) {
   EXPECT_TRUE(v6.requests().isEmpty());
   EXPECT_TRUE(QDir(dir_.filePath("favicon_cache")).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(QDir(dir_.filePath("brand_logos")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(AutomaticFetchAddressTest, NeitherThisComputersNetworkAddressNorAReservedRangeIsAsked) {
+  // A listener on each address this machine holds besides loopback (its
+  // network address, whatever range that lies in).
+  std::vector<std::unique_ptr<LocalHttpServer>> own;
+  for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+    if (address.isLoopback() || address.isLinkLocal()) continue;
+    own.push_back(std::make_unique<LocalHttpServer>(pageWithIcon, address));
+  }
+  if (own.empty()) GTEST_SKIP() << "this machine has no network address besides loopback";
+  for (const auto& server : own) fetchEverywhere(server->url("/x").toString());
+  for (const auto& server : own) EXPECT_TRUE(server->requests().isEmpty()) << server->url("").toString().toStdString();
+
+  // Documentation and other reserved ranges are refused before any
+  // connection is tried, in either family and in IPv4's IPv6 forms.
+  for (const char* url : {"http://192.0.2.77/", "http://198.51.100.7:8080/", "http://203.0.113.9/",
+                          "http://198.18.0.5/", "http://[2001:db8::7]/", "http://[64:ff9b::c633:6407]/",
+                          "http://[::ffff:203.0.113.9]/"}) {
+    HttpFetchRequest request;
+    request.url = QUrl(QString::fromLatin1(url));
+    EXPECT_TRUE(test::awaitFuture(httpFetch(request)).error.contains("refused")) << url;
+  }
 }
 
 TEST_F(AutomaticFetchAddressTest, ARedirectToThisComputerIsNotFollowed) {

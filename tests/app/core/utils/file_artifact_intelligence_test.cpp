@@ -101,6 +101,17 @@ TEST_F(ArtifactFiles, SnapshotReportsTheFile) {
                                                snapshot->fileArtifactMetadata + "\nquarterly revenue forecast margins"));
 }
 
+TEST_F(ArtifactFiles, TheReportShowsANamesHiddenCharacters) {
+  const QString path = make(QStringLiteral("invoice\u202Etxt.exe"), 15);
+  const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
+  ASSERT_TRUE(snapshot.has_value());
+  const QString shown = QStringLiteral("invoice\u2039U+202E\u203Atxt.exe");
+  EXPECT_EQ(snapshot->summary, "Local installer package " + shown + ", 15 B (EXE).");
+  EXPECT_TRUE(snapshot->fileArtifactMetadata.contains("Name: " + shown));
+  EXPECT_TRUE(snapshot->fileArtifactMetadata.contains("Location: " + dir_.path() + "/" + shown));
+  EXPECT_FALSE(snapshot->fileArtifactMetadata.contains(QChar(0x202E)));
+}
+
 TEST_F(ArtifactFiles, SnapshotOfExtensionlessFileAndOfMissingFile) {
   const QString path = make("LICENSEFILE", 10);
   const auto snapshot = buildLocalArtifactSnapshot("filePath", "file://" + path);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "binary_parser/compound_file.h"
+#include "binary_parser/read_limits.h"
 #include "binary_parser/parser_internals.h"
 #include "binary_parser/spreadsheet_reader.h"
 #include "binary_parser/zip_reader.h"
@@ -82,6 +84,34 @@ TEST(HostileInput, EveryByteFlipEndsCleanly) {
       }
     }
   }
+}
+
+
+// Bytes this process has read through read() and its kind so far.
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A file past the size limit is refused by its size: none of it is read.
+TEST(HostileInput, OversizedFilesAreRefusedBeforeTheyAreRead) {
+  const auto dir = std::filesystem::temp_directory_path() / ("korvel-oversized-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* hint : {"pdf", "doc", "mobi"}) {
+    SCOPED_TRACE(hint);
+    // Sparse: it takes no disk space, yet reading it would give 257 MiB.
+    const auto path = dir / (std::string("big.") + hint);
+    { std::ofstream(path) << "%PDF-1.7\n"; }
+    std::filesystem::resize_file(path, kMaxInputFileBytes + (1 << 20));
+    const std::uint64_t before = bytes_read_so_far();
+    EXPECT_EQ(testing::describe(extract_text(path.string(), hint)), "error: File is larger than the 256 MiB limit");
+    EXPECT_LT(bytes_read_so_far() - before, std::uint64_t(1) << 20);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

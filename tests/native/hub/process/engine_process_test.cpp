@@ -71,6 +71,9 @@ TEST(EngineStartTest, AnUnsafeStartFailsBeforeAnythingIsCreated) {
        "on, or KORVEL_ENGINE_LISTEN_TCP=1 to listen on 127.0.0.1, which every local user can reach\n"},
       {"TCP asked for with another word", {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "yes"}},
        "Error: SOCKET_PATH is required"},
+      {"empty socket path", {{"SOCKET_PATH", ""}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}},
+       "Error: SOCKET_PATH is empty\n\nCaused by:\n    an empty path would bind an abstract socket that every local "
+       "user can reach; set it to the socket file to listen on\n"},
   };
   for (const auto& c : cases) {
     EngineProcess engine;
@@ -332,6 +335,43 @@ TEST_F(RunningEngineTest, EveryRouteChecksTheTokenBeforeReadingTheRequest) {
   }
   EXPECT_EQ(send(build_request("GET", "/health", {{"Brain_Token", "bad"}})).status, 200) << "health needs no token";
   EXPECT_EQ(send(build_request("GET", "/nowhere", {})).status, 404);
+}
+
+// A caller without the token is answered as soon as its headers are read:
+// its body, whole, broken or never sent, is not waited for.
+TEST_F(RunningEngineTest, AWrongTokenIsAnsweredBeforeTheBody) {
+  const std::string head =
+      "POST /v1/extract HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\nBrain_Token: bad\r\n";
+  const struct {
+    const char* name;
+    std::string raw;
+  } cases[] = {
+      {"chunked, body never sent", head + "Transfer-Encoding: chunked\r\n\r\n"},
+      {"chunked, broken chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n"},
+      {"chunked, 1 MiB of it and no end", head + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(1 << 20, ' ')},
+      {"2 MiB announced, none sent", head + "Content-Length: 2097152\r\n\r\n"},
+      {"waiting for 100-continue", head + "Content-Length: 10\r\nExpect: 100-continue\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const int fd = connect_unix(engine_.socket_path());
+    ASSERT_GE(fd, 0);
+    send_all(fd, c.raw);
+    std::string data;
+    std::optional<Response> answer;
+    while (!(answer = parse_response(data)) && read_some(fd, data, 10000)) {
+    }
+    ASSERT_TRUE(answer) << c.name << ": " << data;
+    EXPECT_EQ(answer->status, 401) << c.name;
+    EXPECT_EQ(answer->body, R"({"error":"missing or invalid brain token"})") << c.name;
+    // Nothing else follows: the connection ends after the answer.
+    EXPECT_FALSE(read_some(fd, data, 5000)) << c.name;
+    EXPECT_TRUE(data.empty()) << c.name << ": " << data;
+    ::close(fd);
+  }
+  // With the token, the same broken chunk is the caller's mistake.
+  const Response broken = send("POST /v1/extract HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                               "Brain_Token: " + std::string(kToken) + "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n");
+  EXPECT_EQ(broken.status, 400);
 }
 
 // With the token, a request that cannot be decoded is the caller's mistake: 4xx.

@@ -10,7 +10,7 @@
 namespace korvel {
 namespace {
 
-bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool isBlankBridgeNote(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::optional<QString> NativeBinaryBridge::extractViaEngine(const QString& path,
     if (!answer.hasText()) return std::nullopt;
     QStringList notes;
     for (const std::optional<QString>& note : {answer.structuralMetadata, answer.context.warningNudge, answer.context.webContext})
-      if (!isBlank(note)) notes << *note;
+      if (!isBlankBridgeNote(note)) notes << *note;
     const QString prefix = notes.isEmpty() ? QString() : notes.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
     return prefix + *answer.text;
   } catch (const std::exception& e) {

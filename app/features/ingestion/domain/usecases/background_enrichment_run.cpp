@@ -18,7 +18,7 @@ namespace korvel {
 
 namespace {
 
-const QString kById = QStringLiteral("id = ?");
+const QString kRunClipById = QStringLiteral("id = ?");
 
 ClipEventsCompanion tagWrite(const QString& tag) {
   ClipEventsCompanion update;
@@ -91,7 +91,7 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
     QFuture<SensitivityResult> screening = QtConcurrent::run([payload] { return SafetyGate::evaluate(payload); });
     const SensitivityResult sensitivity = co_await awaitFuture(screening, this);
     if (sensitivity.level != SensitivityLevel::none) {
-      QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Sensitive")), kById, {clipId});
+      QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Sensitive")), kRunClipById, {clipId});
       co_await awaitFuture(marking, this);
       co_return;
     }
@@ -108,7 +108,7 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
     } else if (clip && (!clip->tag || *clip->tag == QLatin1String("#Processing") ||
                         *clip->tag == QLatin1String("#Error"))) {
       // A run that went through settles a clip that an earlier run left failed.
-      QFuture<int> settling = db.update(tagWrite(QStringLiteral("#Untagged")), kById, {clipId});
+      QFuture<int> settling = db.update(tagWrite(QStringLiteral("#Untagged")), kRunClipById, {clipId});
       co_await awaitFuture(settling, this);
     }
     logger().info("Background enrichment complete for clip: " + clipId);
@@ -118,7 +118,7 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
   if (!failure) co_return;
   logger().error("Background enrichment failed for " + clipId + ": " + *failure, failure);
   try {
-    QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Error")), kById, {clipId});
+    QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Error")), kRunClipById, {clipId});
     co_await awaitFuture(marking, this);
   } catch (...) {
     logger().error("Could not mark clip " + clipId + " as failed: " + describeError(std::current_exception()));

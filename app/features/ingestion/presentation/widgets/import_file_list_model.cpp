@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "core/utils/visible_file_name.h"
+
 namespace korvel {
 
 ImportStageLook importStageLook(ImportProgressStage stage) {
@@ -33,9 +35,9 @@ QVariant ImportFileListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: {
       const QString base = QFileInfo(f.path).fileName();
-      return base.isEmpty() ? f.path : base;
+      return visibleFileName(base.isEmpty() ? f.path : base);
     }
-    case Qt::ToolTipRole: return f.error ? f.path + QLatin1Char('\n') + *f.error : f.path;
+    case Qt::ToolTipRole: return f.error ? visibleFileName(f.path) + QLatin1Char('\n') + *f.error : visibleFileName(f.path);
     default: return {};
   }
 }

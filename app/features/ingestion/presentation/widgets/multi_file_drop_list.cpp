@@ -10,6 +10,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/readable_colors.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 
@@ -62,9 +63,9 @@ QVariant DropFileListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: {
       const QString name = QFileInfo(file.path).fileName();
-      return name.isEmpty() ? file.path : name;
+      return visibleFileName(name.isEmpty() ? file.path : name);
     }
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: return visibleFileName(file.path);
     case PathRole: return file.path;
     case TargetRole: return file.target ? QVariant(*file.target) : QVariant();
     default: return {};

@@ -4,8 +4,10 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include "core/services/background_enrichment_pipeline.h"
 #include "core/services/http_fetch.h"
 #include "core/services/permission_manager.h"
+#include "core/utils/clip_utils.h"
 #include "core/utils/ui_task.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 
@@ -17,8 +19,7 @@ UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* con
   request.url = std::move(url);
   request.timeoutMs = options.timeoutMs;
   request.maxBodyBytes = options.maxBytes;
-  // The preview of the clip's own address: the user opened it, wherever it is.
-  request.allowAddress = anyAddress();
+  request.allowAddress = std::move(options.allowAddress);
   QFuture<HttpFetchResult> fetching = httpFetch(request);
   const HttpFetchResult result = co_await awaitFuture(fetching, context);
   if (!result.error.isEmpty()) throw PreviewFetchError(result.status, result.error);
@@ -45,6 +46,12 @@ UiTask<QByteArray> readTask(QPointer<PermissionManager> permissions, QString pat
 }
 
 }  // namespace
+
+AddressFilter previewSourceAddressFilter(ProviderContainer& container, const QString& payload) {
+  if (linkFetchPolicyProvider(container).allowNonPublicHosts) return anyAddress();
+  const QString own = payload.trimmed();
+  return clip_utils::previewSourceForPayload(payload).trimmed() == own ? anyAddress() : publicAddressesOnly();
+}
 
 QFuture<QByteArray> fetchPreviewBytes(const QUrl& url, PreviewFetchOptions options) {
   if (!isWebUrl(url))

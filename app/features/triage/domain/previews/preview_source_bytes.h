@@ -2,7 +2,7 @@
 
 // The bytes a pane shows, from the web or from the clip's file. Web fetches
 // take the unwrapped source (`previewSourceForPayload`), only http and https,
-// within 30 seconds and a size limit. Local reads open the clip's bookmark
+// within 30 seconds and a size limit, at addresses the fetch's filter passes. Local reads open the clip's bookmark
 // for the length of the read (unless a granted folder covers the path) and
 // read on a worker. Both futures finish on the UI thread; a failure carries
 // a message with the reason.
@@ -14,6 +14,8 @@
 
 #include <optional>
 #include <stdexcept>
+
+#include "core/services/public_address.h"
 
 namespace korvel {
 
@@ -36,7 +38,16 @@ inline constexpr qint64 kPreviewFetchMaxBytes = 200LL * 1024 * 1024;
 struct PreviewFetchOptions {
   int timeoutMs = kPreviewFetchTimeoutMs;
   qint64 maxBytes = kPreviewFetchMaxBytes;
+  AddressFilter allowAddress;  // empty: public addresses only
 };
+
+// Which addresses the fetch of a clip's preview source may reach. Any, when
+// the source is the clip's own address as it was copied: the user opens its
+// preview. Only public ones, when the source was found inside the payload (a
+// link's `?url=` target, a picture's address inside a text), which the user
+// never saw on its own; unless `linkFetchPolicyProvider` allows any, as tests
+// with a local server do.
+AddressFilter previewSourceAddressFilter(ProviderContainer& container, const QString& payload);
 
 // GET of `url`, an http or https address; a status of 400 or more fails.
 // Call on the UI thread.

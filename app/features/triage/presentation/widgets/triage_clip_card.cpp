@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "core/theme/font_scale.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/sensitive_clip_label.h"
+#include "core/utils/visible_file_name.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/pulsing_dot.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -44,7 +46,9 @@ TriageClipCard::TriageClipCard(ProviderContainer& container, ClipEvent clip, QWi
   top->addWidget(time_, 1);
   column->addLayout(top);
   const std::optional<QString> masked = maskedClipLabel(clip_);
-  text_ = new ClampedText(masked ? *masked : clip_.payload.trimmed(), 3, this);
+  const QString payload = clip_.payload.trimmed();
+  const QString shown = isFileBackedContentType(clip_.contentType) ? visibleFileName(payload) : payload;
+  text_ = new ClampedText(masked ? *masked : shown, 3, this);
   text_->setObjectName(QStringLiteral("clipText"));
   column->addWidget(text_);
   setAccessibleName(text_->text().left(80));

@@ -19,6 +19,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/sliding_segmented_control.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 
@@ -58,7 +59,7 @@ QString folderAccessDescription(const FolderPermissions& granted) {
 
 FolderAccessChip::FolderAccessChip(const QString& path, QWidget* parent) : QWidget(parent), path_(path) {
   setObjectName(QStringLiteral("folderAccessChip"));
-  setToolTip(path);
+  setToolTip(visibleFileName(path));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#folderAccessChip { border: 1px solid rgba(128,128,128,90); border-radius: 8px; }"));
   auto* row = new QHBoxLayout(this);
@@ -67,7 +68,7 @@ FolderAccessChip::FolderAccessChip(const QString& path, QWidget* parent) : QWidg
   row->addWidget(KorvelIcons::icon(QStringLiteral("folder"), 14, std::nullopt, this));
   label_ = settingsLabel(QString(), 12, QFont::Medium, QPalette::WindowText, this);
   const QString base = QFileInfo(path).fileName();
-  const QString shown = base.isEmpty() ? path : base;
+  const QString shown = visibleFileName(base.isEmpty() ? path : base);
   label_->setText(label_->fontMetrics().elidedText(shown, Qt::ElideRight, 360 - 40));
   row->addWidget(label_);
   setMaximumWidth(360);

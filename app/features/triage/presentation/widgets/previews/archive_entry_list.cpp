@@ -7,6 +7,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 namespace {
@@ -100,6 +101,11 @@ ArchiveEntryListView::ArchiveEntryListView(QList<ArchiveEntryRow> rows, SizePlac
       fileColor_(std::move(fileColor)),
       maxHeight_(maxHeight) {
   setObjectName(QStringLiteral("archiveEntryList"));
+  // Entry names come from the archive: hidden characters show as marks.
+  for (ArchiveEntryRow& row : rows_) {
+    row.name = visibleFileName(row.name);
+    row.fullName = visibleFileName(row.fullName);
+  }
   setFrameShape(QFrame::NoFrame);
   setUniformItemSizes(true);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

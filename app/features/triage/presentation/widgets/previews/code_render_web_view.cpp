@@ -12,6 +12,7 @@
 
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme_host.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 
 namespace korvel {
 
@@ -69,6 +70,8 @@ QString wrapHtmlForPreview(const QString& code) {
 
 CodeRenderWebView::CodeRenderWebView(QWidget* parent) : CodeRenderSurface(parent) {
   setObjectName(QStringLiteral("codeRenderWebView"));
+  // The web engine starts with the first profile: with the previews' network settings.
+  preparePreviewWebNetwork();
   profile_ = new QWebEngineProfile(this);  // no storage name: off the record
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -15,6 +15,7 @@
 #include "core/services/platform_util.h"
 #include "core/utils/clip_utils.h"
 #include "core/utils/preview_registry.h"
+#include "core/utils/visible_file_name.h"
 #include "features/triage/domain/previews/preview_byte_size.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
@@ -158,7 +159,7 @@ ExternalHandoffArtifactPreview::ExternalHandoffArtifactPreview(const ClipEvent& 
       {QStringLiteral("Extension"), extensionKey.isEmpty() ? QStringLiteral("unknown") : extensionKey},
       {QStringLiteral("MIME"), spec ? spec->mimeType().value_or(QStringLiteral("unknown")) : QStringLiteral("unknown")},
       {QStringLiteral("Language"), spec ? spec->language().value_or(QStringLiteral("n/a")) : QStringLiteral("n/a")},
-      {QStringLiteral("Source"), source_},
+      {QStringLiteral("Source"), visibleFileName(source_)},
   };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

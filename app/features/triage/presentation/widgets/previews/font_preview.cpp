@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "core/icons/korvel_icons.h"
+#include "core/utils/visible_file_name.h"
 #include "features/triage/presentation/widgets/previews/preview_card.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
@@ -330,7 +331,7 @@ QWidget* FontArtifactPreview::makeBody(QWidget* parent) {
 
 QWidget* FontArtifactPreview::buildMetadataRow(QWidget* parent) const {
   const QString name =
-      fontPath_ ? fontPath_->mid(fontPath_->lastIndexOf(QLatin1Char('/')) + 1) : QStringLiteral("Unknown");
+      fontPath_ ? visibleFileName(fontPath_->mid(fontPath_->lastIndexOf(QLatin1Char('/')) + 1)) : QStringLiteral("Unknown");
   return makeFileLine(name, fileSize_, parent);
 }
 

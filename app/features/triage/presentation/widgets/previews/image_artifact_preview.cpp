@@ -128,6 +128,7 @@ void ImageArtifactPreview::load() {
   if (network_) {
     PreviewFetchOptions options;
     options.maxBytes = kMaxRemoteBytes;
+    options.allowAddress = previewSourceAddressFilter(container_, clip_.payload);
     applyWhileAlive(
         this, fetchPreviewBytes(ArtifactPreviewController::safeParseUri(source_), options),
         [this, svg, generation](const QByteArray& bytes) {

@@ -161,7 +161,12 @@ void WebArtifactPreview::load() {
   }
   ++loadCount_;
   setLoading(true);
-  view_->load(url);
+  // The user opened this address: its origin stays reachable, wherever it lies.
+  if (auto* page = qobject_cast<PreviewWebPage*>(view_->page())) {
+    page->openAddress(url);
+  } else {
+    view_->load(url);
+  }
 }
 
 void WebArtifactPreview::setLoading(bool loading) {

@@ -2,6 +2,7 @@
 // and light, and saves them under <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QWebEngineProfile>
@@ -9,9 +10,11 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "core/services/address_checking_proxy.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
@@ -136,7 +139,12 @@ TEST_P(MediaPreviewScreenshots, YouTubeCard) {
         "border-radius:12px;background:#e52d27'><div style='margin:14px 0 0 27px;width:0;height:0;"
         "border-left:18px solid #fff;border-top:10px solid transparent;border-bottom:10px solid transparent'>"
         "</div></div></body></html>");
-  EmbedStandIn standIn(server->url("/embed"));
+  // Under a public-looking name: the previews reach no local address the user did not open.
+  QUrl embed = server->url("/embed");
+  embed.setHost(QStringLiteral("embed.korvel-test.example"));
+  previewWebProxy().mapHost(embed.host(), {QHostAddress(QHostAddress::LocalHost)});
+  const auto standInOrigin = previewWebProxy().allowOpenedOrigin(embed);
+  EmbedStandIn standIn(embed);
   previewWebProfile()->setUrlRequestInterceptor(&standIn);
   const auto restore = qScopeGuard([] { previewWebProfile()->setUrlRequestInterceptor(nullptr); });
   YouTubeVideoPreview* pane = nullptr;

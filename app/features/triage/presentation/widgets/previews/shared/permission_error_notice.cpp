@@ -18,6 +18,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/services/permission_manager.h"
 #include "core/utils/ui_task.h"
+#include "core/utils/visible_file_name.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
@@ -128,7 +129,7 @@ PermissionErrorNotice::PermissionErrorNotice(ProviderContainer& container, QStri
   explanationLabel_->setFont(previewFont(QStringLiteral("Inter"), 12.5));
   column->addWidget(explanationLabel_);
 
-  pathLabel_ = new QLabel(QStringLiteral("Path: ") + path_, this);
+  pathLabel_ = new QLabel(QStringLiteral("Path: ") + visibleFileName(path_), this);
   pathLabel_->setObjectName(QStringLiteral("permissionErrorPath"));
   pathLabel_->setWordWrap(true);
   pathLabel_->setTextFormat(Qt::PlainText);

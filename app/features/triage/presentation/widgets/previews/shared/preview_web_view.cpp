@@ -1,5 +1,6 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QPainterPath>
 #include <QRegion>
@@ -13,40 +14,47 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "core/services/address_checking_proxy.h"
 #include "core/services/public_address.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 
 namespace korvel {
 namespace {
 
 constexpr int kPreviewHttpCacheBytes = 8 * 1024 * 1024;
 
-// Refuses a page's requests to local addresses but to the origin it was opened at.
+// Refuses a page's requests to addresses that name a local one, but to the
+// origins the user opened in it, before they reach the proxy (which refuses
+// names that only resolve to one).
 class LocalAddressInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
   explicit LocalAddressInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     const QUrl url = info.requestUrl();
-    // The first document the page loads is the address the user opened.
-    if (!opened_.isValid() && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-      opened_ = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     if (allows(url)) return;
     info.block(true);
     PreviewWebGuard::instance().refuse(QStringLiteral("local address"), url);
   }
 
-  // Before the first document any address is the user's own choice.
   bool allows(const QUrl& url) const {
-    return !opened_.isValid() || !namesLocalAddress(url) || sameOrigin(url, opened_);
+    if (!namesLocalAddress(url)) return true;
+    for (const QUrl& origin : opened_)
+      if (sameOrigin(url, origin)) return true;
+    return false;
   }
+
+  void addOpened(const QUrl& url) { opened_ << url; }
 
  private:
   static bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+    const QString scheme = b.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return a.scheme().compare(scheme, Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
   }
 
-  QUrl opened_;
+  QList<QUrl> opened_;
 };
 
 }  // namespace
@@ -73,6 +81,7 @@ bool namesLocalAddress(const QUrl& url) {
 QWebEngineProfile* previewWebProfile() {
   // Off the record (no storage name): cookies, cache and site data live in memory only.
   static QWebEngineProfile* profile = [] {
+    preparePreviewWebNetwork();  // before the engine starts with this profile
     auto* p = new QWebEngineProfile(QCoreApplication::instance());
     p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     // The profile lives as long as the application: left to itself, its
@@ -107,12 +116,21 @@ QWebEngineProfile* previewWebProfile() {
   return profile;
 }
 
-PreviewWebPage::PreviewWebPage(QObject* parent) : QWebEnginePage(previewWebProfile(), parent) {
+PreviewWebPage::PreviewWebPage(QObject* parent)
+    : QWebEnginePage(previewWebProfile(), parent), networkReady_(preparePreviewWebNetwork()) {
   auto* interceptor = new LocalAddressInterceptor(this);
   setUrlRequestInterceptor(interceptor);
   // A page sent elsewhere by its own script keeps its place rather than
   // turning into an error page.
   localAddresses_ = [interceptor](const QUrl& url) { return interceptor->allows(url); };
+  addOpened_ = [interceptor](const QUrl& url) { interceptor->addOpened(url); };
+  // The proxy asks for its per-run secret; no other proxy gets it.
+  connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [](const QUrl&, QAuthenticator* authenticator, const QString& proxyHost) {
+            if (proxyHost != QLatin1String("127.0.0.1")) return;
+            authenticator->setUser(previewWebProxy().userName());
+            authenticator->setPassword(previewWebProxy().secret());
+          });
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     PreviewWebGuard::instance().refuse(QStringLiteral("permission"), origin);
     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -135,7 +153,21 @@ PreviewWebPage::PreviewWebPage(QObject* parent) : QWebEnginePage(previewWebProfi
   });
 }
 
+PreviewWebPage::~PreviewWebPage() = default;
+
+void PreviewWebPage::openAddress(const QUrl& url) {
+  if (isPreviewWebAddress(url)) {
+    addOpened_(url);
+    if (auto grant = previewWebProxy().allowOpenedOrigin(url)) openedOrigins_.push_back(std::move(grant));
+  }
+  load(url);
+}
+
 bool PreviewWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (!networkReady_) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("no proxy"), url);
+    return false;
+  }
   if (isPreviewWebAddress(url) && !localAddresses_(url)) {
     PreviewWebGuard::instance().refuse(QStringLiteral("local address"), url);
     return false;

@@ -5,7 +5,9 @@
 // Chromium's sandbox left on, only http and https navigations followed, no
 // new windows or script dialogs, every permission, download and file picker
 // refused, no clipboard for scripts, and media that plays only after the
-// user's own gesture. Scripts run, since most pages need them.
+// user's own gesture. Scripts run, since most pages need them. Every
+// connection goes through the previews' address-checking proxy
+// (preview_web_network.h).
 
 #include <QObject>
 #include <QString>
@@ -13,6 +15,8 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QRegion;
 class QSize;
@@ -39,20 +43,25 @@ bool isPreviewWebAddress(const QUrl& url);
 // Whether `url` names this computer or the local network by itself: an
 // address outside the public ranges (in whatever spelling the page's engine
 // has made canonical) or a "localhost" name. A name that only resolves to
-// such an address is left to the engine's own resolution.
+// such an address is the proxy's to refuse, after it resolved it.
 bool namesLocalAddress(const QUrl& url);
 
 // The one profile of preview pages, made on first use.
 QWebEngineProfile* previewWebProfile();
 
 // A page's requests to this computer or the local network are refused,
-// except to the origin the page was opened at (a local address the user
-// copied and opened themselves): a page's scripts, images and redirects never
+// except to an origin the user opened in it (a local address they copied
+// and opened themselves): a page's scripts, images and redirects never
 // reach another service on this machine or the network around it.
 class PreviewWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
   explicit PreviewWebPage(QObject* parent = nullptr);
+  ~PreviewWebPage() override;
+
+  // Loads `url`, an address the user chose to open: its origin stays
+  // reachable for this page's life, wherever it lies.
+  void openAddress(const QUrl& url);
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -68,6 +77,9 @@ class PreviewWebPage : public QWebEnginePage {
 
  private:
   std::function<bool(const QUrl&)> localAddresses_;
+  std::function<void(const QUrl&)> addOpened_;
+  std::vector<std::shared_ptr<void>> openedOrigins_;  // grants of the proxy
+  bool networkReady_ = false;
 };
 
 // A web view showing a PreviewWebPage.

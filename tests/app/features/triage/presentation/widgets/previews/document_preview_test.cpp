@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "app/core/state/history_fixture.h"
+#include "core/services/background_enrichment_pipeline.h"
 #include "core/services/platform_util.h"
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -98,6 +99,13 @@ TEST_F(PdfPaneTest, AWebSourceIsFetchedAndAFailingStatusShowsTheGeneralNotice) {
     }
     return response;
   });
+  // An address inside a text is fetched only from a public host.
+  const auto refused = pane(clipOf("url", "Read " + server.url("/paper.pdf").toString() + " later"));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*refused); }));
+  EXPECT_FALSE(pagesReady(*refused));
+  EXPECT_TRUE(server.requests().isEmpty());
+  // The local server stands in for a public site.
+  container->overrideValue(linkFetchPolicyProvider, LinkFetchPolicy{true});
   const auto ok = pane(clipOf("url", "Read " + server.url("/paper.pdf").toString() + " later"));
   ASSERT_TRUE(test::waitUntil([&] { return pagesReady(*ok); }));
   EXPECT_EQ(ok->document()->pageCount(), 2);

@@ -2,12 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
+#include "core/services/background_enrichment_pipeline.h"
 #include "core/services/enrichment_sources.h"
 #include "core/services/platform_util.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
@@ -116,6 +118,8 @@ TEST_F(ImagePaneTest, AWrappedWebPictureShowsItsTargetAndItsFailureCardOffersOpe
     return response;
   });
   const QUrl target = server.url("/cat.jpg");
+  // The local server stands in for a public site.
+  container->overrideValue(linkFetchPolicyProvider, LinkFetchPolicy{true});
   const auto p = pane(clipOf("url", wrappedInSearchLink(target)), "jpg");
   EXPECT_EQ(p->source(), target.toString());
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
@@ -150,6 +154,40 @@ TEST_F(ImagePaneTest, AWrappedWebPictureShowsItsTargetAndItsFailureCardOffersOpe
   auto* plainCard = qobject_cast<NetworkImageNotice*>(plain->viewWidget());
   ASSERT_NE(plainCard, nullptr);
   EXPECT_FALSE(plainCard->showsRecoveredNote());
+}
+
+// A picture's address the user never opened on its own (a link's target, an
+// address inside a text) is fetched only from the public internet; the
+// clip's own address is the user's choice, wherever it leads.
+TEST_F(ImagePaneTest, AnAddressFoundInsideTheClipReachesNothingOnThisComputer) {
+  test::LocalHttpServer server([&](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.body = mediaFixtureBytes("picture.jpg");
+    return response;
+  });
+  const QUrl target = server.url("/cat.jpg");
+  const QString hostName = QHostInfo::localHostName();
+  QUrl byName = target;
+  byName.setHost(hostName);
+  const std::pair<QString, QString> clips[] = {
+      {"url", wrappedInSearchLink(target)},
+      {"url", wrappedInSearchLink(byName)},  // this computer by its name
+      {"text", "See " + target.toString() + " for the picture"},
+  };
+  for (const auto& [type, payload] : clips) {
+    const auto p = pane(clipOf(type, payload), "jpg");
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); })) << payload.toStdString();
+    ASSERT_EQ(p->view(), View::network) << payload.toStdString();
+    auto* card = qobject_cast<NetworkImageNotice*>(p->viewWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->errorLine().contains("refused")) << card->errorLine().toStdString();
+  }
+  EXPECT_TRUE(server.requests().isEmpty());
+
+  const auto own = pane(clipOf("url", target.toString()), "jpg");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*own); }));
+  EXPECT_EQ(own->view(), View::image);
+  EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(ImagePaneTest, AFileItMayNotReadShowsTheRecoveryNoticeAndPickedBytesShowWithoutAnotherRead) {

@@ -2,17 +2,27 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "core/services/address_checking_proxy.h"
 #include "core/widgets/elided_label.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
@@ -242,6 +252,160 @@ TEST(WebPaneTest, APageReachesNoOtherLocalServiceThanItsOwn) {
   QTest::qWait(300);
   EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "Probe");
   EXPECT_TRUE(other.requests().isEmpty());
+}
+
+// Listeners on every address of this machine, TCP and UDP, on one port each:
+// they count what reaches them.
+class MachineListeners {
+ public:
+  MachineListeners() {
+    QList<QHostAddress> addresses = {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+      if (!address.isLoopback() && !address.isLinkLocal()) addresses << address;
+    // The first TCP listener picks the port; the others take the same one where they can.
+    for (const QHostAddress& address : addresses) {
+      auto server = std::make_unique<QTcpServer>();
+      if (!server->listen(address, tcpPort_)) continue;
+      tcpPort_ = server->serverPort();
+      QObject::connect(server.get(), &QTcpServer::newConnection, server.get(), [this, s = server.get()] {
+        while (QTcpSocket* socket = s->nextPendingConnection()) {
+          ++tcpConnections_;
+          socket->deleteLater();
+        }
+      });
+      tcp_.push_back(std::move(server));
+    }
+    for (const QHostAddress& address : addresses) {
+      auto socket = std::make_unique<QUdpSocket>();
+      if (!socket->bind(address, udpPort_)) continue;
+      udpPort_ = socket->localPort();
+      QObject::connect(socket.get(), &QUdpSocket::readyRead, socket.get(), [this, u = socket.get()] {
+        while (u->hasPendingDatagrams()) {
+          u->receiveDatagram();
+          ++udpDatagrams_;
+        }
+      });
+      udp_.push_back(std::move(socket));
+    }
+    addresses_ = addresses;
+  }
+  quint16 tcpPort() const { return tcpPort_; }
+  quint16 udpPort() const { return udpPort_; }
+  int tcpConnections() const { return tcpConnections_; }
+  int udpDatagrams() const { return udpDatagrams_; }
+  // The machine's addresses as a page writes them in an address ("[::1]").
+  QStringList hosts() const {
+    QStringList hosts = {QHostInfo::localHostName(), QStringLiteral("localhost")};
+    for (const QHostAddress& address : addresses_)
+      hosts << (address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]" : address.toString());
+    return hosts;
+  }
+
+ private:
+  QList<QHostAddress> addresses_;
+  std::vector<std::unique_ptr<QTcpServer>> tcp_;
+  std::vector<std::unique_ptr<QUdpSocket>> udp_;
+  quint16 tcpPort_ = 0;
+  quint16 udpPort_ = 0;
+  int tcpConnections_ = 0;
+  int udpDatagrams_ = 0;
+};
+
+// A page opened at a public-looking name (served on loopback) tries every
+// route to the other services of this machine: pictures, frames, a form,
+// a script's requests, a redirect of its own origin, WebSocket, WebRTC's
+// STUN and TURN servers and remote candidates, WebTransport. Nothing arrives.
+TEST(WebPaneTest, APageReachesNothingOfThisMachineByAnyRoute) {
+  MachineListeners machine;
+  ASSERT_NE(machine.tcpPort(), 0);
+  ASSERT_NE(machine.udpPort(), 0);
+  const QString tcp = QString::number(machine.tcpPort());
+  const QString udp = QString::number(machine.udpPort());
+  test::LocalHttpServer site([&](const test::HttpRequest& request) {
+    test::HttpResponse response;
+    if (request.target == "/redirect") {
+      response.status = 302;
+      response.headers << qMakePair(QByteArray("Location"), ("http://127.0.0.1:" + tcp + "/redirected.png").toUtf8());
+      return response;
+    }
+    if (request.target != "/probe") {
+      response.status = 404;
+      return response;
+    }
+    QString body = "<html><body><h1>Probe</h1><img src='/redirect'>";
+    QString script = "const tries = [];";
+    QString ice = "[";
+    int forms = 0;
+    for (const QString& host : machine.hosts()) {
+      const QString http = "http://" + host + ":" + tcp;
+      const QString sink = "sink" + QString::number(forms++);  // each form its own frame
+      body += "<img src='" + http + "/img'><iframe src='" + http + "/frame'></iframe><iframe name=" + sink +
+              "></iframe><form method=post target=" + sink + " action='" + http + "/form'><input name=a value=b></form>";
+      script += "tries.push(fetch('" + http + "/fetch', {mode: 'no-cors', method: 'POST', body: 'x'}).catch(() => {}));"
+                "try { new WebSocket('ws://" + host + ":" + tcp + "/ws'); } catch (e) {}"
+                "try { new WebTransport('https://" + host + ":" + udp + "/wt').ready.catch(() => {}); } catch (e) {}";
+      ice += "{urls: 'stun:" + host + ":" + udp + "'},"
+             "{urls: 'turn:" + host + ":" + udp + "?transport=udp', username: 'u', credential: 'p'},"
+             "{urls: 'turn:" + host + ":" + tcp + "?transport=tcp', username: 'u', credential: 'p'},";
+    }
+    ice += "]";
+    // A peer connection whose answer names this machine's ports as candidates.
+    script += "document.querySelectorAll('form').forEach(f => f.submit());"
+              "(async () => {"
+              "  try {"
+              "    const pc = new RTCPeerConnection({iceServers: " + ice + "});"
+              "    pc.createDataChannel('d');"
+              "    const offer = await pc.createOffer(); await pc.setLocalDescription(offer);"
+              "    const other = new RTCPeerConnection(); await other.setRemoteDescription(offer);"
+              "    const answer = await other.createAnswer();"
+              "    const candidates = 'a=candidate:1 1 udp 2122260223 127.0.0.1 " + udp + " typ host\\r\\n' +"
+              "      'a=candidate:2 1 tcp 1518280447 127.0.0.1 " + tcp + " typ host tcptype passive\\r\\n';"
+              "    const sdp = answer.sdp.replace(/a=candidate.*\\r\\n/g, '').replace(/(a=mid:.*\\r\\n)/, '$1' + candidates);"
+              "    await pc.setRemoteDescription({type: 'answer', sdp});"
+              "    window.rtc = pc;"
+              "  } catch (e) { window.rtcError = String(e); }"
+              "  await Promise.all(tries);"
+              "  setTimeout(() => { window.done = true; }, 4000);"
+              "})();";
+    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
+    response.body = (body + "<script>" + script + "</script></body></html>").toUtf8();
+    return response;
+  });
+  // The name a hostile page would use: public in looks, this machine in fact.
+  const QString origin = "www.korvel-test.example:" + QString::number(site.url("").port());
+  previewWebProxy().mapHost("www.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
+
+  const auto p = webPane("http://" + origin + "/probe");
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(), "Probe")
+      << "the page the user opened loads from its own origin";
+  ASSERT_TRUE(test::waitUntil([&] { return evaluate(p->view(), "window.done === true").toBool(); }, 30000));
+  EXPECT_TRUE(evaluate(p->view(), "window.rtcError === undefined").toBool())
+      << evaluate(p->view(), "window.rtcError").toString().toStdString();
+  EXPECT_TRUE(std::any_of(site.requests().begin(), site.requests().end(),
+                          [](const test::HttpRequest& r) { return r.target == "/redirect"; }));
+  QTest::qWait(500);
+  EXPECT_EQ(machine.tcpConnections(), 0);
+  EXPECT_EQ(machine.udpDatagrams(), 0);
+}
+
+TEST(WebPaneTest, TheEngineGoesThroughTheProxyWhateverItWasToldBefore) {
+  const QByteArray ours = "--proxy-server=http://127.0.0.1:4711 --proxy-bypass-list=<-loopback> "
+                          "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+  const std::pair<QByteArray, QByteArray> cases[] = {
+      {"", ours},
+      {"--disable-gpu  --lang=de", "--disable-gpu --lang=de " + ours},
+      {"--no-proxy-server --proxy-server=socks5://10.0.0.1:1080 --proxy-bypass-list=* --disable-gpu",
+       "--disable-gpu " + ours},
+      {"--proxy-pac-url=http://wpad/wpad.dat --webrtc-ip-handling-policy=default "
+       "--force-webrtc-ip-handling-policy=default",
+       ours},
+  };
+  for (const auto& [existing, flags] : cases) EXPECT_EQ(previewWebEngineFlags(existing, 4711), flags) << existing.toStdString();
+  // The running engine was started with them.
+  const auto p = webPane("");
+  EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").endsWith(
+      previewWebEngineFlags("", previewWebProxy().port())));
 }
 
 TEST(WebPaneTest, LocalAddressesAreToldFromPublicOnes) {
