@@ -20,8 +20,9 @@ inline constexpr int kSensitiveLeadCharacters = 6;
 // True for a clip tagged "#Sensitive".
 bool isSensitiveClip(const ClipEvent& clip);
 
-// "Private key", "Secret token", "Card number", "ID number" or "Sensitive
-// text", from what the safety screen finds in `payload`.
+// "Private key", "Secret token", "Web token", "Connection string",
+// "Password", "Card number", "ID number" or "Sensitive text", from what the
+// safety screen finds in `payload`.
 QString sensitiveKindLabel(const QString& payload);
 
 // The kind and the first characters: "Secret token · GITHUB…". The lead skips
