@@ -254,7 +254,8 @@ QList<SecretMatch> findSecrets(QStringView text) {
       if (std::optional<SecretMatch> found = secretOf(shape, text, it.next())) all.append(*found);
   }
   // Stable: among finds that start together, the earlier shape names them.
-  std::stable_sort(all.begin(), all.end(), [](const SecretMatch& a, const SecretMatch& b) { return a.start < b.start; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const SecretMatch& a, const SecretMatch& b) { return a.start < b.start; });
   QList<SecretMatch> merged;
   for (const SecretMatch& found : all) {
     if (!merged.isEmpty() && found.start < merged.back().start + merged.back().length) {
