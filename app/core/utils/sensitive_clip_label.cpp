@@ -53,4 +53,10 @@ std::optional<QString> maskedClipLabel(const ClipEvent& clip) {
   return sensitiveClipLabel(clip);
 }
 
+std::optional<QString> maskedTextLabel(const QString& text) {
+  const SensitivityResult found = SafetyGate::evaluate(text.left(kKindScanLimit));
+  if (found.level == SensitivityLevel::none) return std::nullopt;
+  return secretKindLabel(found);
+}
+
 }  // namespace korvel

@@ -34,4 +34,9 @@ QString sensitiveClipLabel(const ClipEvent& clip);
 // `sensitiveClipLabel` for a sensitive clip, nothing for any other.
 std::optional<QString> maskedClipLabel(const ClipEvent& clip);
 
+// For text that is not a clip yet (what the clipboard holds now): its kind
+// when the safety screen finds a secret or personal data in it, else
+// nothing.
+std::optional<QString> maskedTextLabel(const QString& text);
+
 }  // namespace korvel
