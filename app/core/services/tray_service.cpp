@@ -1,3 +1,4 @@
+#include "core/utils/literal_menu_text.h"
 #include "core/services/tray_service.h"
 
 #include <QAction>
@@ -154,9 +155,8 @@ void TrayService::setupTray(const QList<ClipEvent>& clips) {
       menu_->addSeparator();
       continue;
     }
-    QString text = entry.label;
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a clip's "&" is no shortcut marker
-    QAction* action = menu_->addAction(text);
+    // A clip's "&" is no shortcut marker.
+    QAction* action = menu_->addAction(literalMenuText(entry.label));
     action->setData(entry.key);
   }
   icon_->setContextMenu(menu_.get());

@@ -52,6 +52,16 @@ HistoryHalvexQueryState parseHistoryHalvexQuery(const QString& text, const QSet<
   return HistoryHalvexQueryState(keywords, words.join(QLatin1Char(' ')));
 }
 
+QString historyFreeTextAsTyped(const QString& text, const QStringList& keywords) {
+  static const QRegularExpression separators = appRegex(QStringLiteral("[\\s,]+"));
+  QStringList words;
+  for (const QString& part : text.split(separators)) {
+    const QString word = part.trimmed();
+    if (!word.isEmpty() && !keywords.contains(word.toLower())) words.append(word);
+  }
+  return words.join(QLatin1Char(' '));
+}
+
 QString composeHistorySearchQuery(const QString& freeText, const QStringList& keywords) {
   QStringList parts = keywords;
   const QString free = freeText.trimmed();
@@ -228,7 +238,25 @@ ClipsNotifier::ClipsNotifier(ProviderContainer& container) : container_(containe
   QObject::connect(&historySortOptionProvider(container), &NotifierBase::changed, this, [this] { resort(); });
   QObject::connect(&selectedCollectionIdProvider(container), &NotifierBase::changed, this, again);
   QObject::connect(&collectionsProvider(container), &NotifierBase::changed, this, again);
+  QObject::connect(&searchQueryProvider(container), &NotifierBase::changed, this, [this] { searchChanged_ = true; });
+  QObject::connect(this, &NotifierBase::changed, this, [this] { dropUnlistedSelection(); });
   refresh();
+}
+
+void ClipsNotifier::dropUnlistedSelection() {
+  if (!searchChanged_) return;
+  const auto list = state().value();
+  if (!list) return;  // still loading the new search
+  searchChanged_ = false;
+  // Without a search the list is only a page of the library: a clip beyond
+  // it is still there to be shown.
+  if (searchQueryProvider(container_).state().trimmed().isEmpty()) return;
+  auto& selected = selectedClipIdProvider(container_);
+  const std::optional<QString> id = selected.state();
+  if (!id) return;
+  const bool listed =
+      std::any_of(list->begin(), list->end(), [&](const ClipSearchResult& r) { return r.clip.id == *id; });
+  if (!listed) selected.setState(std::nullopt);
 }
 
 ClipsNotifier::QueryKey ClipsNotifier::currentKey() const {

@@ -78,6 +78,10 @@ struct HistoryRepositoryStats {
 
 HistoryHalvexQueryState parseHistoryHalvexQuery(const QString& text, const QSet<QString>& vocabulary);
 QString composeHistorySearchQuery(const QString& freeText, const QStringList& keywords);
+// The free words of `text` as the user typed them (their case kept): the
+// parts that are not among `keywords`, joined by single blanks. What the
+// search field shows while it is not in use.
+QString historyFreeTextAsTyped(const QString& text, const QStringList& keywords);
 QString toggleHistoryKeywordInQuery(const QString& keyword, const HistoryHalvexQueryState& state);
 // A new list in the order of `option`; `keepOrder` keeps a search's ranking for `relevance`.
 std::vector<ClipSearchResult> sortClipSearchResults(const std::vector<ClipSearchResult>& results, bool keepOrder,
@@ -143,12 +147,17 @@ class ClipsNotifier : public WatchedValueNotifier<std::vector<ClipSearchResult>>
   QueryKey currentKey() const;
   void refresh();
   void resort();
+  // After a new search text, the first list that arrives for it takes away
+  // a selection it does not hold, so the detail never shows a clip the list
+  // does not (the list may say "0 items found").
+  void dropUnlistedSelection();
 
   ProviderContainer& container_;
   KorvelDatabase& db_;
   std::optional<QueryKey> key_;
   std::optional<std::vector<ClipSearchResult>> raw_;
   bool keepOrder_ = false;
+  bool searchChanged_ = false;
 };
 
 // The number of clips of one view without a search.

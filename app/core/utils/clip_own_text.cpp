@@ -6,6 +6,8 @@
 
 #include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/sensitive_clip_label.h"
+#include "features/triage/domain/secret_shapes.h"
 
 namespace korvel {
 
@@ -77,16 +79,27 @@ QString withoutPathsAndLinks(const QString& text) {
 }
 
 QString clipOwnText(const ClipEvent& clip) {
-  if (clip.articleText && !isReportOrBlank(*clip.articleText)) return *clip.articleText;
+  // A clip screened as sensitive says nothing to the analysis at all.
+  if (isSensitiveClip(clip)) return {};
+  if (clip.articleText && !isReportOrBlank(*clip.articleText)) return withoutSecrets(*clip.articleText);
   if (isFileBackedContentType(clip.contentType) || clip.contentType == QLatin1String("url")) return {};
   if (isReportOrBlank(clip.payload) || isOnlyPathOrLink(clip.payload)) return {};
-  return clip.payload;
+  return withoutSecrets(clip.payload);
 }
 
 QString ownTextOf(const std::optional<QString>& extracted, const QString& payload) {
-  if (extracted && !isReportOrBlank(*extracted)) return *extracted;
+  if (extracted && !isReportOrBlank(*extracted)) return withoutSecrets(*extracted);
   if (isReportOrBlank(payload) || isOnlyPathOrLink(payload)) return {};
-  return payload;
+  return withoutSecrets(payload);
+}
+
+std::optional<ClipEvent> clipForAnalysis(const ClipEvent& clip) {
+  if (isSensitiveClip(clip)) return std::nullopt;
+  ClipEvent seen = clip;
+  seen.payload = withoutSecrets(clip.payload);
+  if (clip.articleText) seen.articleText = withoutSecrets(*clip.articleText);
+  if (clip.generatedSummary) seen.generatedSummary = withoutSecrets(*clip.generatedSummary);
+  return seen;
 }
 
 const QSet<QString>& metadataWords() {

@@ -20,8 +20,9 @@ inline constexpr int kSensitiveLeadCharacters = 6;
 // True for a clip tagged "#Sensitive".
 bool isSensitiveClip(const ClipEvent& clip);
 
-// "Private key", "Secret token", "Card number", "ID number" or "Sensitive
-// text", from what the safety screen finds in `payload`.
+// "Private key", "Secret token", "Web token", "Connection string",
+// "Password", "Card number", "ID number" or "Sensitive text", from what the
+// safety screen finds in `payload`.
 QString sensitiveKindLabel(const QString& payload);
 
 // The kind and the first characters: "Secret token · GITHUB…". The lead skips
@@ -32,5 +33,10 @@ QString sensitiveClipLabel(const ClipEvent& clip);
 
 // `sensitiveClipLabel` for a sensitive clip, nothing for any other.
 std::optional<QString> maskedClipLabel(const ClipEvent& clip);
+
+// For text that is not a clip yet (what the clipboard holds now): its kind
+// when the safety screen finds a secret or personal data in it, else
+// nothing.
+std::optional<QString> maskedTextLabel(const QString& text);
 
 }  // namespace korvel

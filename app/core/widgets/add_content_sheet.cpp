@@ -20,6 +20,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/resource_picker.h"
+#include "core/utils/sensitive_clip_label.h"
 
 namespace korvel {
 
@@ -148,6 +149,8 @@ QString previewClipboard(const std::optional<QString>& text) {
   if (!text) return QStringLiteral("Clipboard is empty");
   const QString trimmed = text->trimmed();
   if (trimmed.isEmpty()) return QStringLiteral("Clipboard is empty");
+  // A password or token just copied is named, not shown.
+  if (const std::optional<QString> masked = maskedTextLabel(trimmed)) return *masked;
   return cutCharacters(trimmed, 140);
 }
 
@@ -246,7 +249,8 @@ void showClipPicker(ProviderContainer& container, std::optional<qint64> folderId
             QPointer<QDialog> dialog(picker);
             rows.push_back(PickerRow{
                 clip.contentType == QLatin1String("url") ? QStringLiteral("link") : QStringLiteral("document"),
-                cutCharacters(clip.payload.simplified(), 100), clip.tag.value_or(QStringLiteral("#Untagged")),
+                maskedClipLabel(clip).value_or(cutCharacters(clip.payload.simplified(), 100)),
+                clip.tag.value_or(QStringLiteral("#Untagged")),
                 [c, folder, id, dialog] {
                   QFuture<void> added = collectionManagerProvider(*c).addClipToCollection(id, folder);
                   fireAndForget(added, QStringLiteral("Add Existing Clip"));

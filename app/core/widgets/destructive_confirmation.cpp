@@ -8,23 +8,9 @@
 
 #include <memory>
 
-#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/window_look.h"
 
 namespace korvel {
-
-namespace {
-
-// A dialog is a window of its own: it takes the main window's font, palette
-// and styles from the theme rather than from its parent.
-void applyWindowLook(QWidget* dialog, QWidget* window) {
-  const KorvelThemeHost* host = window ? KorvelThemeHost::of(window) : nullptr;
-  if (!host || !host->theme()) return;
-  dialog->setFont(host->theme()->defaultFont());
-  dialog->setPalette(host->theme()->palette());
-  dialog->setStyleSheet(host->theme()->styleSheet());
-}
-
-}  // namespace
 
 QFuture<bool> askDestructiveConfirmation(QWidget* window, const DestructiveConfirmation& question) {
   auto answer = std::make_shared<QPromise<bool>>();

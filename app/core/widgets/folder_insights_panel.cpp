@@ -132,9 +132,11 @@ class Builder {
 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(10);
-    figures->addWidget(figure(QStringLiteral("clipCount"), clips, folder_, QStringLiteral("Clippings"), card), 1);
+    figures->addWidget(figure(QStringLiteral("clipCount"), clips, folder_,
+                              clips == 1 ? QStringLiteral("Clipping") : QStringLiteral("Clippings"), card),
+                       1);
     figures->addWidget(figure(QStringLiteral("searchCount"), searches, withOpacity(colors_.textPrimary, 0.8),
-                              QStringLiteral("Saved Searches"), card),
+                              searches == 1 ? QStringLiteral("Saved Search") : QStringLiteral("Saved Searches"), card),
                        1);
     column->addLayout(figures);
     return card;
@@ -232,7 +234,9 @@ class Builder {
     QLabel* number = inkLabel(QString::number(value), pixelFont(box->font(), 26, QFont::Black), color, box);
     number->setObjectName(name);
     column->addWidget(number);
-    column->addWidget(inkLabel(caption, pixelFont(box->font(), 11, QFont::Medium), colors_.textSecondary, box));
+    QLabel* words = inkLabel(caption, pixelFont(box->font(), 11, QFont::Medium), colors_.textSecondary, box);
+    words->setObjectName(name + QStringLiteral("Caption"));
+    column->addWidget(words);
     return box;
   }
 

@@ -32,6 +32,7 @@
 #include "core/widgets/history_item_delegate.h"
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
+#include "core/utils/literal_menu_text.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
@@ -559,7 +560,7 @@ QMenu* ClipboardHistoryList::contextMenuForRow(int row) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(entry.label);
+    QAction* action = menu->addAction(literalMenuText(entry.label));
     action->setData(entry.value);
     if (entry.value == QLatin1String("share") && !historyPaneServices().share) {
       action->setEnabled(false);

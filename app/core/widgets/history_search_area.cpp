@@ -127,7 +127,8 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("historySearchField"));
   field_->setPlaceholderText(QStringLiteral("Search history..."));
-  field_->setText(historyHalvexQueryStateProvider(container_).state().freeText);
+  field_->setText(historyFreeTextAsTyped(searchQueryProvider(container_).state(),
+                                        historyHalvexQueryStateProvider(container_).state().keywords));
   searchAction_ = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
   clearAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
   clearAction_->setToolTip(QStringLiteral("Clear"));
@@ -311,11 +312,16 @@ void SidebarSearchArea::showEvent(QShowEvent* event) {
 void SidebarSearchArea::syncField() {
   // While the field is in use its text stays as typed.
   if (field_->hasFocus()) return;
-  const QString freeText = historyHalvexQueryStateProvider(container_).state().freeText;
-  if (field_->text() != freeText) {
-    field_->setText(freeText);
-    field_->setCursorPosition(static_cast<int>(freeText.size()));
-  }
+  const HistoryHalvexQueryState& state = historyHalvexQueryStateProvider(container_).state();
+  // Text that already says the search's free words stays as the user wrote
+  // it ("Lisbon Tram" is not made "lisbon tram").
+  const QSet<QString>& vocabulary = historyHalvexVocabularyProvider(container_).state();
+  if (parseHistoryHalvexQuery(field_->text(), vocabulary).freeText == state.freeText &&
+      parseHistoryHalvexQuery(field_->text(), vocabulary).keywords.isEmpty())
+    return;
+  const QString shown = historyFreeTextAsTyped(searchQueryProvider(container_).state(), state.keywords);
+  field_->setText(shown);
+  field_->setCursorPosition(static_cast<int>(shown.size()));
 }
 
 void SidebarSearchArea::rebuild() {

@@ -13,6 +13,7 @@
 #include "core/engine_client/engine_data_files.h"
 #include "core/platform/app_paths.h"
 #include "core/services/favicon_service.h"
+#include "core/utils/count_text.h"
 #include "core/utils/logger.h"
 
 namespace korvel {
@@ -33,7 +34,12 @@ QString formatByteCount(qint64 b) {
   return QString::number(double(b) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
 
-QString CacheStats::formattedBytes() const { return formatByteCount(faviconCacheBytes); }
+QString CacheStats::formattedBytes() const { return formatByteCount(faviconCacheBytes + mapCacheBytes); }
+
+QString CacheStats::summary() const {
+  return countText(cacheEntryCount, QStringLiteral("entry"), QStringLiteral("entries")) + QStringLiteral(" - ") +
+         formattedBytes();
+}
 
 qint64 directorySizeNow(const QString& folder) {
   const fs::path root(QFile::encodeName(folder).toStdString());
@@ -67,12 +73,21 @@ QFuture<CacheStats> loadCacheStats(KorvelDatabase& db) {
   const QString folder = faviconCacheDir();
   return db
       .run([](DatabaseConnection& c) {
-        const SqlValue count = c.selectValue(QStringLiteral("SELECT COUNT(*) AS entry_count FROM triage_cache"));
-        const qint64* entries = std::get_if<qint64>(&count);
-        return entries ? *entries : qint64{0};
+        const std::vector<SqlRow> rows = c.select(QStringLiteral(
+            "SELECT COUNT(*) AS entry_count, "
+            "COALESCE(SUM(length(CAST(atoms_json AS BLOB)) + COALESCE(length(CAST(graph_json AS BLOB)), 0)), 0) "
+            "FROM triage_cache"));
+        CacheStats stats;
+        if (rows.empty()) return stats;
+        stats.cacheEntryCount = readInteger(rows.front().at(0));
+        stats.mapCacheBytes = readInteger(rows.front().at(1));
+        return stats;
       })
       // The walk leaves the database thread for a pool thread.
-      .then(QtFuture::Launch::Async, [folder](qint64 entries) { return CacheStats{entries, directorySizeNow(folder)}; });
+      .then(QtFuture::Launch::Async, [folder](CacheStats stats) {
+        stats.faviconCacheBytes = directorySizeNow(folder);
+        return stats;
+      });
 }
 
 namespace {

@@ -3,48 +3,12 @@
 #include <QRegularExpression>
 
 #include "core/utils/app_regex.h"
+#include "features/triage/domain/secret_shapes.h"
 
 namespace korvel {
 namespace {
 
 using Option = QRegularExpression::PatternOption;
-
-// The opening line of any PEM private-key block: the generic and RSA forms,
-// and every other label that ends in "PRIVATE KEY" ("OPENSSH", "EC", "DSA",
-// "ENCRYPTED", "PGP ... BLOCK").
-const QRegularExpression& pemKey() {
-  static const QRegularExpression pattern =
-      appRegex(QStringLiteral("-----BEGIN\\s+(?:[A-Z0-9]+\\s+)*PRIVATE KEY(?: BLOCK)?-----"));
-  return pattern;
-}
-
-const QRegularExpression& bearerToken() {
-  static const QRegularExpression pattern = appRegex(QStringLiteral("Bearer\\s+[A-Za-z0-9\\-._~+/]+=*"));
-  return pattern;
-}
-
-// A secret assignment: a name that holds "api key", "secret" or "token"
-// among other word characters ("GITHUB_TOKEN", "aws_secret_access_key"), then
-// ":" or "=" and a value of at least 20 characters of the kinds real tokens
-// use (letters, digits, "-", "_", "/", "+", "="), beginning with a letter or
-// a digit (so a heading underlined with "=" is no secret).
-const QRegularExpression& apiKey() {
-  static const QRegularExpression pattern =
-      appRegex(QStringLiteral("(?:api[_-]?key|secret|token)\\w*\\s*[:=]\\s*['\"]?[A-Za-z0-9][A-Za-z0-9_/+=-]{19,}"),
-               Option::CaseInsensitiveOption);
-  return pattern;
-}
-
-const QRegularExpression& cardCandidate() {
-  static const QRegularExpression pattern =
-      appRegex(QStringLiteral("\\b(\\d{4}[ -]?\\d{4}[ -]?\\d{4}[ -]?\\d{4})\\b"));
-  return pattern;
-}
-
-const QRegularExpression& ssn() {
-  static const QRegularExpression pattern = appRegex(QStringLiteral("\\b\\d{3}-\\d{2}-\\d{4}\\b"));
-  return pattern;
-}
 
 const QRegularExpression& nsfwStrict() {
   static const QRegularExpression pattern =
@@ -74,37 +38,13 @@ bool matches(const QRegularExpression& pattern, const QString& text) { return pa
 
 }  // namespace
 
-bool SafetyGate::passesLuhn(const QString& candidate) {
-  QString digits;
-  for (QChar c : candidate)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
-  if (digits.size() != 16) return false;
-  int sum = 0;
-  bool doubleIt = false;
-  for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-    int digit = digits.at(i).unicode() - '0';
-    if (doubleIt) {
-      digit *= 2;
-      if (digit > 9) digit -= 9;
-    }
-    sum += digit;
-    doubleIt = !doubleIt;
-  }
-  return sum % 10 == 0;
-}
+bool SafetyGate::passesLuhn(const QString& candidate) { return passesLuhnWithDigits(candidate, 16); }
 
 SensitivityResult SafetyGate::evaluate(const QString& text) {
+  // Secrets and personal numbers first, in the order of their table.
+  if (const std::optional<SecretMatch> secret = firstSecret(text)) return secret->screening;
   using Level = SensitivityLevel;
   using Category = SensitivityCategory;
-  if (matches(pemKey(), text)) return {Level::critical, Category::credentials, QStringLiteral("Private key detected")};
-  if (matches(bearerToken(), text))
-    return {Level::critical, Category::credentials, QStringLiteral("Bearer token detected")};
-  if (matches(apiKey(), text)) return {Level::high, Category::credentials, QStringLiteral("API key pattern detected")};
-  // Only the first card-like number is checked.
-  const QRegularExpressionMatch card = cardCandidate().match(text);
-  if (card.hasMatch() && passesLuhn(card.captured(1)))
-    return {Level::critical, Category::piiFinancial, QStringLiteral("Credit card number")};
-  if (matches(ssn(), text)) return {Level::high, Category::piiIdentity, QStringLiteral("SSN pattern detected")};
   if (matches(nsfwStrict(), text)) return {Level::medium, Category::nsfw, QStringLiteral("Explicit content keyword")};
   if (matches(nsfwContextual(), text)) return {Level::low, Category::nsfw, QStringLiteral("Contextual adult keyword")};
   return SensitivityResult::clean();

@@ -1,9 +1,10 @@
 #pragma once
 
-// The safety screen of a text: secrets (private keys, bearer tokens, API
-// keys), personal data (card numbers that pass the Luhn check, social
-// security numbers) and adult words. The first screen that fires decides.
-// Pure and thread-safe; never logs the text.
+// The safety screen of a text: secrets (the shapes of secret_shapes.h:
+// private keys, tokens, passwords, connection strings), personal data (card
+// numbers that pass the Luhn check, social security numbers) and adult
+// words. The first screen that fires decides. Pure and thread-safe; never
+// logs the text.
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QTimeZone>
 
 #include "core/state/clips_state.h"
@@ -275,6 +277,35 @@ TEST_F(ClipsStateTest, SelectionFollowsTheRowAndKeepsItWhenArchived) {
   EXPECT_TRUE(eventually([&] { return active.state() && active.state()->isArchived; }));
   id.setState(QString("missing"));
   EXPECT_TRUE(eventually([&] { return !active.state().has_value(); }));
+}
+
+// A search that leaves the selected clip out takes the selection with it,
+// so the detail never shows a clip the list does not; clearing the search,
+// opening a clip from elsewhere and a search that keeps the clip leave it.
+TEST_F(ClipsStateTest, ASearchThatLeavesTheSelectedClipOutDeselectsIt) {
+  addClips({{"tram", "Lisbon tram 28 timetable"}, {"metro", "Porto metro map", std::nullopt, 60}});
+  auto& query = searchQueryProvider(*container);
+  auto& selected = selectedClipIdProvider(*container);
+  list();
+  selected.setState(QString("tram"));
+
+  query.set("Lisbon");
+  listWhen([](const auto& v) { return v.size() == 1; });
+  QTest::qWait(20);
+  EXPECT_EQ(selected.state(), QString("tram")) << "the search still lists it";
+
+  query.set("zeppelin");
+  EXPECT_TRUE(listWhen([](const auto& v) { return v.empty(); }).empty());
+  EXPECT_TRUE(eventually([&] { return !selected.state().has_value(); })) << "0 items found, no detail";
+
+  // A clip opened from elsewhere (the palette) under the same search stays.
+  selected.setState(QString("metro"));
+  QTest::qWait(20);
+  EXPECT_EQ(selected.state(), QString("metro"));
+  query.set("");
+  listWhen([](const auto& v) { return v.size() == 2; });
+  QTest::qWait(20);
+  EXPECT_EQ(selected.state(), QString("metro")) << "without a search nothing is taken away";
 }
 
 }  // namespace

@@ -72,6 +72,35 @@ TEST(ClipOwnText, PathsAndLinksAreBlankedInPlace) {
   EXPECT_TRUE(out.contains("and/or"));  // one slash between words is a word pair
 }
 
+// Keywords, themes, discovery words and the vocabulary all read the clip
+// through here: a sensitive clip gives nothing, a secret inside an ordinary
+// clip's text gives blanks.
+TEST(ClipOwnText, SecretsNeverReachTheAnalysis) {
+  ClipEvent sensitive = clip("text", "password: hunter2");
+  sensitive.tag = QStringLiteral("#Sensitive");
+  EXPECT_EQ(clipOwnText(sensitive), "");
+  EXPECT_FALSE(clipForAnalysis(sensitive));
+
+  ClipEvent notes = clip("filePath", "/home/ada/deploy.md",
+                         QString("Deploy the Lisbon tram app.\nDB_PASSWORD=Tr4mSecret\n"
+                                 "export GITHUB_TOKEN=ghp_R2d2C3poX4wingY5anakin6Luke7Leia8Han9\n"));
+  notes.tag = QStringLiteral("#MarkdownDocument");
+  const QString own = clipOwnText(notes);
+  EXPECT_TRUE(own.contains("Deploy the Lisbon tram app."));
+  EXPECT_FALSE(own.contains("Tr4mSecret"));
+  EXPECT_FALSE(own.contains("ghp_"));
+  EXPECT_FALSE(ownTextOf(notes.articleText, notes.payload).contains("Tr4mSecret"));
+  const analysis::TokenFilter filter{{}, false};
+  for (const QString& token : analysis::tokens(own, filter))
+    EXPECT_FALSE(token.contains("tr4m") || token.contains("r2d2")) << token.toStdString();
+
+  ClipEvent link = clip("url", "https://ada:Pa55wordX@example.org/admin");
+  const std::optional<ClipEvent> seen = clipForAnalysis(link);
+  ASSERT_TRUE(seen);
+  EXPECT_FALSE(seen->payload.contains("Pa55wordX"));
+  EXPECT_TRUE(seen->payload.contains("example.org/admin"));
+}
+
 // The analysis tokens: a report or a path that still reaches them gives
 // none of its words.
 TEST(ClipOwnText, TokensDropMetadataAndPathWords) {

@@ -85,6 +85,8 @@ TEST_F(FolderInsightsPanelTest, SummarisesTheWholeFolder) {
   ASSERT_TRUE(shows("insights"));
   EXPECT_EQ(texts("folderName"), QStringList{"Research"});
   EXPECT_EQ(texts("clipCount"), QStringList{"5"});
+  EXPECT_EQ(texts("clipCountCaption"), QStringList{"Clippings"});
+  EXPECT_EQ(texts("searchCountCaption"), QStringList{"Saved Searches"});
   EXPECT_EQ(texts("contentTypeLabel").first(), "Web Links");
   EXPECT_EQ(texts("contentTypeShare").first(), "3 (60%)");
   EXPECT_EQ(texts("keywordLabel"), (QStringList{"Machine Learning", "Vision"}));
@@ -92,6 +94,21 @@ TEST_F(FolderInsightsPanelTest, SummarisesTheWholeFolder) {
   EXPECT_EQ(texts("sourceAppName"), (QStringList{"Safari", "Firefox"}));
   QStringList sections = texts("sectionLabel");
   EXPECT_EQ(sections, (QStringList{"CONTENT TYPE BREAKDOWN", "POPULAR KEYWORDS", "SOURCE APPLICATIONS"}));
+}
+
+// The words under a figure follow its number: one clipping, one search.
+TEST_F(FolderInsightsPanelTest, OneOfAKindIsSaidInTheSingular) {
+  const qint64 folder = awaitFuture(db().createCollection("Solo", 0xff26a69a));
+  addClips({{"s1", "only note", QString("Solo note"), 10}});
+  awaitFuture(db().saveSearch("Solo trams", QStringLiteral("[]"), folder));
+  select(folder);
+  ASSERT_TRUE(shows("insights"));
+  EXPECT_EQ(texts("clipCount"), QStringList{"1"});
+  EXPECT_EQ(texts("clipCountCaption"), QStringList{"Clipping"});
+  EXPECT_TRUE(eventually([&] {
+    settle();
+    return texts("searchCountCaption") == QStringList{"Saved Search"};
+  })) << texts("searchCountCaption").join(",").toStdString();
 }
 
 TEST_F(FolderInsightsPanelTest, CountsPastTheFirstPage) {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
@@ -265,6 +266,23 @@ TEST_F(HistoryListTest, ContextMenuOffersTheEntriesAndFilesIntoFolders) {
   test::awaitFuture(pane().runMenuAction("folder:nonsense", pane().shownResults()[0].clip));
   test::awaitFuture(pane().runMenuAction("copy", pane().shownResults()[0].clip));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.com/page");
+}
+
+// A folder's "&" is part of its name, not the mark of a shortcut letter.
+TEST_F(HistoryListTest, AnAmpersandInAFolderNameShowsAsWritten) {
+  addClips({{"a", "token notes"}});
+  test::awaitFuture(db().createCollection("Secrets & keys", 0));
+  ASSERT_TRUE(showsRows(1));
+  EXPECT_TRUE(eventually([&] { return collectionsProvider(*container).state().hasData(); }));
+  QMenu* menu = pane().contextMenuForRow(0);
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  const auto entry = std::find_if(actions.begin(), actions.end(),
+                                  [](QAction* a) { return a->iconText().startsWith("Move to Folder"); });
+  ASSERT_NE(entry, actions.end());
+  EXPECT_EQ((*entry)->iconText(), "Move to Folder: Secrets & keys");
+  EXPECT_TRUE(QKeySequence::mnemonic((*entry)->text()).isEmpty());
+  delete menu;
 }
 
 TEST_F(HistoryListTest, ShareCopiesThePayloadAndSaysSo) {

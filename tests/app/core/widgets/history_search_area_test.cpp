@@ -134,6 +134,29 @@ TEST_F(SearchAreaTest, FieldInUseIsNotOverwritten) {
       << "once let go, the field shows the search as it stands";
 }
 
+// Letting the field go keeps what the user typed; a search set elsewhere
+// shows its free words as they were written, keywords as pills.
+TEST_F(SearchAreaTest, TheFieldKeepsTheTypedCaseWhenLetGo) {
+  area().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area()));
+  area().field()->setFocus();
+  QTest::keyClicks(area().field(), "Lisbon Tram");
+  ASSERT_TRUE(eventually([&] { return query() == "Lisbon Tram"; }, 2000));
+  area().field()->clearFocus();
+  QTest::qWait(20);
+  EXPECT_EQ(area().field()->text(), "Lisbon Tram");
+
+  searchQueryProvider(*container).set("Porto  Metro");
+  EXPECT_TRUE(eventually([&] { return area().field()->text() == "Porto Metro"; }));
+
+  withVocabulary({"tram"});
+  searchQueryProvider(*container).set("Lisbon Tram");
+  EXPECT_TRUE(eventually([&] { return area().field()->text() == "Lisbon"; })) << area().field()->text().toStdString();
+  ASSERT_EQ(area().pills().size(), 1);
+  EXPECT_EQ(area().pills().first()->text(), "TRAM");
+  EXPECT_EQ(historyFreeTextAsTyped("tram, Über  Café tram", {"tram"}), "Über Café");
+}
+
 TEST_F(SearchAreaTest, TheCountHasItsRoomAtTheDefaultPaneWidth) {
   addNumberedClips(5);
   area().resize(300, 200);

@@ -225,6 +225,10 @@ TEST(AddContentSheet, ClipboardPreview) {
   EXPECT_EQ(previewClipboard(QString(140, 'a')), QString(140, 'a'));
   EXPECT_EQ(previewClipboard(QString(141, 'a')), QString(140, 'a') + "...");
   EXPECT_EQ(previewClipboard("  hi  "), "hi");
+  // A secret on the clipboard is named by its kind.
+  EXPECT_EQ(previewClipboard(QString("password: hunter2")), "Password");
+  EXPECT_EQ(previewClipboard(QString("ghp_R2d2C3poX4wingY5anakin6Luke7Leia8Han9")), "Secret token");
+  EXPECT_EQ(previewClipboard(QString("Reset your password: click the link")), "Reset your password: click the link");
 }
 
 class AddContentTest : public test::HistoryFixture {};
@@ -274,7 +278,8 @@ TEST_F(AddContentTest, SavedSearchPickerFiltersAndLinks) {
 }
 
 TEST_F(AddContentTest, ClipPickerListsRecentClipsOrSearchHits) {
-  addClips({{"a", QString(101, 'x')}, {"b", "budget notes", QString("work"), 60}});
+  addClips({{"a", QString(101, 'x')}, {"b", "budget notes", QString("work"), 60},
+            {"s", "password: hunter2", QString("#Sensitive"), 120}});
   const qint64 folder = test::awaitFuture(db().createCollection("Work", 0));
   QWidget context;
   showClipPicker(*container, folder, &context);
@@ -283,8 +288,10 @@ TEST_F(AddContentTest, ClipPickerListsRecentClipsOrSearchHits) {
     if (w->objectName() == "clipPicker") picker = qobject_cast<ResourcePicker*>(w);
   ASSERT_NE(picker, nullptr);
   QPointer<ResourcePicker> guard(picker);
-  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 2; }));
+  EXPECT_TRUE(eventually([&] { return picker->list()->count() == 3; }));
   EXPECT_EQ(picker->list()->item(0)->text(), QString(100, 'x') + "...\n#Untagged");
+  EXPECT_EQ(picker->list()->item(2)->text(), "Password \u00B7 passwo\u2026\n#Sensitive")
+      << "a secret is named, not shown";
   picker->searchField()->setText("budget");
   EXPECT_TRUE(eventually([&] { return picker->list()->count() == 1; }));
   picker->choose(0);

@@ -89,6 +89,30 @@ TEST(BriefLibraryItemsTest, AClipItemCarriesItsSourceLinkPreviewAndMetadata) {
   EXPECT_EQ(clipLibraryAsset({plain, std::nullopt}).icon, "clipboard");
 }
 
+// A sensitive clip is named by its kind in the library, and the section it
+// becomes knows it came from a secret (so the studio masks it).
+TEST(BriefLibraryItemsTest, ASensitiveClipIsListedByItsKindAndMarkedForItsSection) {
+  ClipEvent row = clip("https://ada:Tok3nValue@git.example.org/repo");
+  row.contentType = "url";
+  row.tag = "#Sensitive";
+  const BriefLibraryAsset asset = clipLibraryAsset({row, QStringLiteral("[[ada]] Tok3nValue")});
+  EXPECT_EQ(asset.title, "Connection string \u00B7 https:\u2026");
+  EXPECT_FALSE(asset.preview.contains("Tok3nValue"));
+  EXPECT_TRUE(asset.metadata["sourceUrl"].is_null()) << "the link holds the secret";
+  EXPECT_TRUE(asset.metadata["snippet"].is_null());
+  EXPECT_EQ(asset.metadata["sensitive"], true);
+  EXPECT_FALSE(clipLibraryAsset({clip("plain"), std::nullopt}).metadata.contains("sensitive"));
+
+  BriefSectionModel reused;
+  reused.id = "s9";
+  reused.title = "Password \u00B7 DB_PAS\u2026";
+  reused.content = "DB_PASSWORD=Tr4mSecret";
+  reused.metadata = OrderedJson{{"sourceKind", "clipboard"}, {"sensitive", true}};
+  const BriefLibraryAsset snippet = snippetLibraryAsset(reused);
+  EXPECT_EQ(snippet.preview, "Password held back");
+  EXPECT_EQ(snippet.metadata["sensitive"], true);
+}
+
 TEST(BriefLibraryItemsTest, ResearchResultsSkipWhatDoesNotParseAndFilter) {
   SavedSearch search;
   search.id = 7;

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "features/brief_studio/domain/services/brief_studio_rules.h"
 #include "features/brief_studio/presentation/widgets/animated_layout_body.h"
 #include "features/brief_studio/presentation/widgets/library_pane.h"
+#include "features/brief_studio/presentation/widgets/secret_export_question.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 #include "features/brief_studio/presentation/widgets/variable_prompt_dialog.h"
 
@@ -66,6 +69,22 @@ TEST(BriefStudioRulesTest, AMoveCountsTheTargetInTheListBeforeTheMove) {
                                          {3, 0, {"A", "B", "C"}},
                                          {0, 4, {"A", "B", "C"}}})
     EXPECT_EQ(reorderedSectionIds(abc, c.from, c.to), c.result) << c.from << "->" << c.to;
+}
+
+TEST(SecretExportQuestionTest, NamesTwoSectionsAndCountsTheRest) {
+  const BriefSecret key{"Keys", "Private key"};
+  const BriefSecret id{"People", "ID number"};
+  const BriefSecret other{"Notes", "Sensitive text"};
+  const QString tail = QStringLiteral(
+      ". An exported file can be read by anyone who gets hold of it. Masked, each secret is written as "
+      "\u201C[withheld]\u201D.");
+  EXPECT_EQ(secretExportText({key}), "This brief holds a private key in \u201CKeys\u201D" + tail);
+  EXPECT_EQ(secretExportText({id, other}),
+            "This brief holds an ID number in \u201CPeople\u201D and sensitive text in \u201CNotes\u201D" + tail);
+  EXPECT_EQ(secretExportText({key, id, other}),
+            "This brief holds a private key in \u201CKeys\u201D, an ID number in \u201CPeople\u201D and 1 more "
+            "section" + tail);
+  EXPECT_TRUE(secretExportText({key, id, other, other}).contains("and 2 more sections."));
 }
 
 class BriefStudioScreenTest : public StudioFixture {
@@ -300,6 +319,73 @@ TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {
   ASSERT_TRUE(snackSays("Could not open exported file"));
   EXPECT_TRUE(QFileInfo::exists(files->opened.back()));
   EXPECT_FALSE(screen().isExporting());
+}
+
+// A section brought in from a sensitive clip shows its kind until revealed;
+// an export that would write a secret asks first and writes it masked
+// unless told otherwise.
+TEST_F(BriefStudioScreenTest, SecretsStayMaskedAndAnExportAsksBeforeWritingThem) {
+  const QString id = await(repo().createDocument());
+  await(repo().updateDocumentFields(id, QStringLiteral("Deploy")));
+  await(repo().createBlock(id, BriefSectionType::context, QStringLiteral("Password \u00B7 DB_PAS\u2026"),
+                           QStringLiteral("DB_PASSWORD=Tr4mSecret"),
+                           OrderedJson{{"sourceKind", "clipboard"}, {"clipId", "c1"}, {"sensitive", true}}, 0));
+  await(repo().createBlock(id, BriefSectionType::task, QStringLiteral("Steps"),
+                           QStringLiteral("Push with ghp_R2d2C3poX4wingY5anakin6Luke7Leia8Han9 then tag."),
+                           OrderedJson::object(), 1));
+  open(id);
+  waitForComposer(2);
+  BriefSectionCard* masked = screen().briefPane()->cards().at(0);
+  EXPECT_TRUE(masked->isMasked());
+  EXPECT_TRUE(masked->secretMask()->isVisible());
+  EXPECT_FALSE(masked->contentField()->isVisible()) << "the text waits for Reveal";
+  EXPECT_EQ(masked->findChild<QLabel*>("sectionSecretText")->text(),
+            "Password held back. Reveal shows it here; exporting the brief asks first.");
+  for (QLabel* label : masked->findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains("Tr4mSecret"));
+  EXPECT_FALSE(screen().briefPane()->cards().at(1)->isMasked()) << "typed text is the user's own to see";
+
+  const auto exportAndAnswer = [&](const char* button) {
+    const qsizetype before = files->opened.size();
+    bar().exportHtmlButton()->click();
+    QMessageBox* question = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      question = page->window()->findChild<QMessageBox*>("secretExportQuestion");
+      return question && question->isVisible();
+    }));
+    if (!question) return QString();
+    EXPECT_EQ(question->informativeText(),
+              "This brief holds a password in \u201CPassword \u00B7 DB_PAS\u2026\u201D and a secret token in "
+              "\u201CSteps\u201D. An exported file can be read by anyone who gets hold of it. Masked, each secret "
+              "is written as \u201C[withheld]\u201D.");
+    EXPECT_EQ(question->defaultButton()->objectName(), "secretExportMasked");
+    question->findChild<QPushButton*>(button)->click();
+    if (QString(button) == "secretExportCancel") {
+      QTest::qWait(50);
+      EXPECT_EQ(files->opened.size(), before);
+      EXPECT_FALSE(screen().isExporting());
+      return QString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return files->opened.size() > before && !screen().isExporting(); }, 20000));
+    QFile written(files->opened.back());
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(written.readAll());
+  };
+  const QString maskedPage = exportAndAnswer("secretExportMasked");
+  EXPECT_FALSE(maskedPage.contains("Tr4mSecret"));
+  EXPECT_FALSE(maskedPage.contains("ghp_"));
+  EXPECT_TRUE(maskedPage.contains("[Password withheld]"));
+  EXPECT_TRUE(maskedPage.contains("Push with [withheld] then tag."));
+  const QString plainPage = exportAndAnswer("secretExportAsIs");
+  EXPECT_TRUE(plainPage.contains("DB_PASSWORD=Tr4mSecret"));
+  EXPECT_TRUE(plainPage.contains("ghp_R2d2"));
+  exportAndAnswer("secretExportCancel");
+
+  // Reveal puts the text in the editor, in place of the mask.
+  masked->revealButton()->click();
+  EXPECT_FALSE(masked->isMasked());
+  EXPECT_FALSE(masked->secretMask()->isVisible());
+  EXPECT_TRUE(masked->contentField()->isVisible());
+  EXPECT_EQ(masked->contentField()->toPlainText(), "DB_PASSWORD=Tr4mSecret");
 }
 
 TEST_F(BriefStudioScreenTest, AnExportThatEndsAfterTheScreenIsGoneChangesNothing) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -209,12 +210,38 @@ TEST_F(LibraryPaneTest, AnItemInTheBriefIsMarkedAndCannotBeAddedAgain) {
   EXPECT_EQ(added, QStringList{"clip:2"});
   QDialog* freeDetail = free->makeDetailDialog();
   EXPECT_FALSE(freeDetail->findChild<QLabel*>("alreadyAddedChip"));
+  EXPECT_FALSE(freeDetail->findChild<QPushButton*>("detailRevealButton")) << "only a secret waits for Reveal";
   EXPECT_LE(freeDetail->width(), 820);
   freeDetail->show();
   freeDetail->findChild<QPushButton*>("detailAddButton")->click();
   EXPECT_EQ(added, (QStringList{"clip:2", "clip:2"}));
   EXPECT_FALSE(freeDetail->isVisible());
   delete freeDetail;
+}
+
+// An item from a sensitive clip opens to its kind, not its text; its detail
+// shows the text only after the user asks.
+TEST_F(LibraryPaneTest, ASensitiveItemKeepsItsTextBackUntilRevealed) {
+  BriefLibraryAsset secret = asset("clip:9", "Password \u00B7 DB_PAS\u2026");
+  secret.content = QStringLiteral("DB_PASSWORD=Tr4mSecret");
+  secret.metadata["sensitive"] = true;
+  data.clips = LibraryItems::data({secret});
+  pane->setData(data);
+  pane->clipsSection()->toggle();
+  LibraryAssetCard* card = pane->clipsSection()->cards().at(0);
+  card->shell()->previewButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(card->shell()->contentText()->text(),
+            "Password held back. Added to a brief, it stays masked until revealed.");
+
+  std::unique_ptr<QDialog> detail(card->makeDetailDialog());
+  auto* text = detail->findChild<QPlainTextEdit*>("detailContent");
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(text->toPlainText().contains("Tr4mSecret"));
+  auto* reveal = detail->findChild<QPushButton*>("detailRevealButton");
+  ASSERT_TRUE(reveal);
+  reveal->click();
+  EXPECT_EQ(text->toPlainText(), "DB_PASSWORD=Tr4mSecret");
 }
 
 TEST_F(LibraryPaneTest, APreviewOpensByItsTitleAndOnlyATitleTooLongGlides) {

@@ -107,6 +107,17 @@ TEST_F(CacheSectionTest, ShowsTheCacheSizeAndTheGateValues) {
   EXPECT_EQ(preferenceFile().value("korvel_triage_recent_clip_window").toInt(), 490);
 }
 
+// The figure counts what the map's entries hold as well as the site icons:
+// entries never come with "0 B", and one entry is one.
+TEST_F(CacheSectionTest, TheSizeCountsTheMapEntriesAndOneEntryIsSingular) {
+  test::awaitFuture(db().insert(TriageCacheCompanion::insert(QString(3000, QLatin1Char('a')))));
+  CacheSettingsSection& s = section();
+  ASSERT_TRUE(test::waitUntil([&] { return s.cacheSizeText() == "1 entry - 2.9 KB"; }))
+      << s.cacheSizeText().toStdString();
+  EXPECT_EQ((CacheStats{2, 100, 1948}).summary(), "2 entries - 2.0 KB");
+  EXPECT_EQ((CacheStats{}).summary(), "0 entries - 0 B");
+}
+
 TEST_F(CacheSectionTest, ClearCacheEmptiesTheTableAndRemovesTheFolderWithoutFollowingLinks) {
   addCacheRows(4);
   writeBytes(faviconCacheDir() + "/a_com.png", 1024);

@@ -49,6 +49,8 @@ inline constexpr const char* sourceApp = "sourceApp";
 inline constexpr const char* capturedAt = "capturedAt";
 inline constexpr const char* query = "query";
 inline constexpr const char* domain = "domain";
+// true on a section brought in from a clip screened as sensitive.
+inline constexpr const char* sensitive = "sensitive";
 }  // namespace brief_metadata
 
 struct BriefSectionModel {

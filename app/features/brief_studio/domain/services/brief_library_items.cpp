@@ -1,5 +1,7 @@
 #include "features/brief_studio/domain/services/brief_library_items.h"
 
+#include "features/brief_studio/domain/services/brief_secrets.h"
+
 #include "core/utils/clip_own_text.h"
 #include "core/widgets/highlight_text.h"
 
@@ -188,7 +190,8 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   asset.preview = clip.contentType + QStringLiteral(" • ") +
                   (snippet.isEmpty() ? truncateLibraryText(content, 110) : truncateMarkedSnippet(snippet, 110));
   if (const std::optional<QString> masked = maskedClipLabel(clip)) {
-    // A secret is listed by its kind; dropping it into a brief still brings its text.
+    // A secret is listed by its kind; dropping it into a brief brings its
+    // text, which the section keeps masked until revealed.
     asset.title = *masked;
     asset.preview = clip.contentType + QStringLiteral(" • ") + *masked;
   }
@@ -202,7 +205,8 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   metadata["contentType"] = clip.contentType;
   metadata["sourceApp"] = textOrNull(clip.sourceApp);
   metadata["sourceLabel"] = sourceLabel;
-  metadata["sourceUrl"] = textOrNull(url);
+  // A sensitive clip's link may carry its secret ("https://user:token@host").
+  metadata["sourceUrl"] = isSensitiveClip(clip) ? OrderedJson(nullptr) : textOrNull(url);
   // The search marks are for the card only: what a brief keeps (and may
   // export) is the snippet's plain text.
   metadata["snippet"] =
@@ -210,6 +214,8 @@ BriefLibraryAsset clipLibraryAsset(const ClipSearchResult& result) {
   metadata["description"] =
       clip.generatedSummary ? OrderedJson(clip.generatedSummary->trimmed()) : OrderedJson(nullptr);
   metadata["capturedAt"] = formatIsoLocal(clip.timestamp);
+  // The section it becomes stays masked in the studio, and exports ask first.
+  if (isSensitiveClip(clip)) metadata[brief_metadata::sensitive] = true;
   asset.metadata = std::move(metadata);
   return asset;
 }
@@ -327,6 +333,11 @@ BriefLibraryAsset snippetLibraryAsset(const BriefSectionModel& section) {
   asset.sourceLabel = QStringLiteral("Saved snippet");
   asset.contentType = QStringLiteral("snippet");
   asset.metadata = OrderedJson{{"sourceKind", "saved_snippet"}, {"blockId", section.id}, {"sourceLabel", "Saved snippet"}};
+  if (isSensitiveBriefSection(section)) {
+    // A secret reused from another brief stays masked in the list and in the brief it goes to.
+    asset.preview = briefSectionSecretKind(section) + QStringLiteral(" held back");
+    asset.metadata[brief_metadata::sensitive] = true;
+  }
   return asset;
 }
 

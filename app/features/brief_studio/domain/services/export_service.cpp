@@ -15,6 +15,7 @@
 #include "core/utils/logger.h"
 #include "features/brief_studio/domain/services/brief_document_writers.h"
 #include "features/brief_studio/domain/services/brief_export_files.h"
+#include "features/brief_studio/domain/services/brief_secrets.h"
 
 namespace korvel {
 
@@ -38,7 +39,7 @@ QFuture<ComposedBrief> ExportService::composeBriefOutline(const QString& documen
 }
 
 UiTask<ComposedBrief> ExportService::compose(QString documentId, bool minifyContext,
-                                             QMap<QString, QString> variableValues) {
+                                             QMap<QString, QString> variableValues, bool maskSecrets) {
   auto loading = repository_.getDocumentById(documentId);
   std::optional<BriefDocumentModel> brief = co_await awaitFuture(loading, this);
   if (!brief) throw std::runtime_error((kBriefNotFound + documentId).toStdString());
@@ -47,23 +48,26 @@ UiTask<ComposedBrief> ExportService::compose(QString documentId, bool minifyCont
     auto blocks = repository_.getBlocksForDocument(documentId);
     sections = co_await awaitFuture(blocks, this);
   }
+  if (maskSecrets) sections = withBriefSecretsMasked(sections);
   co_return BriefComposer::compileDocument(brief->copyWith(sections), sections,
                                            BriefComposerOptions{minifyContext, variableValues});
 }
 
 QFuture<QString> ExportService::exportBriefHtmlToUserFolder(const QString& documentId, bool minifyContext,
-                                                            const QMap<QString, QString>& variableValues) {
-  return exportBrief(documentId, minifyContext, variableValues, Format::html).future();
+                                                            const QMap<QString, QString>& variableValues,
+                                                            bool maskSecrets) {
+  return exportBrief(documentId, minifyContext, variableValues, Format::html, maskSecrets).future();
 }
 
 QFuture<QString> ExportService::exportBriefToUserFolder(const QString& documentId, bool minifyContext,
-                                                        const QMap<QString, QString>& variableValues) {
-  return exportBrief(documentId, minifyContext, variableValues, Format::pdf).future();
+                                                        const QMap<QString, QString>& variableValues,
+                                                        bool maskSecrets) {
+  return exportBrief(documentId, minifyContext, variableValues, Format::pdf, maskSecrets).future();
 }
 
 UiTask<QString> ExportService::exportBrief(QString documentId, bool minifyContext,
-                                           QMap<QString, QString> variableValues, Format format) {
-  auto composing = compose(documentId, minifyContext, variableValues).future();
+                                           QMap<QString, QString> variableValues, Format format, bool maskSecrets) {
+  auto composing = compose(documentId, minifyContext, variableValues, maskSecrets).future();
   const ComposedBrief composed = co_await awaitFuture(composing, this);
   auto resolving = resolveDirectory().future();
   const QString folder = co_await awaitFuture(resolving, this);

@@ -70,11 +70,13 @@ class ExportService : public QObject {
   // Fails with "Brief not found: " + id.
   QFuture<ComposedBrief> composeBriefOutline(const QString& documentId, bool minifyContext,
                                              const QMap<QString, QString>& variableValues);
-  // Each answers the written file's path.
+  // Each answers the written file's path. With `maskSecrets` the file gets
+  // the sections as `withBriefSecretsMasked` gives them.
   QFuture<QString> exportBriefHtmlToUserFolder(const QString& documentId, bool minifyContext,
-                                               const QMap<QString, QString>& variableValues);
+                                               const QMap<QString, QString>& variableValues,
+                                               bool maskSecrets = false);
   QFuture<QString> exportBriefToUserFolder(const QString& documentId, bool minifyContext,
-                                           const QMap<QString, QString>& variableValues);
+                                           const QMap<QString, QString>& variableValues, bool maskSecrets = false);
 
   // The page text, stamped with the current time (pure; no file access).
   static QString buildBriefHtml(const ComposedBrief& brief);
@@ -95,9 +97,10 @@ class ExportService : public QObject {
 
  private:
   enum class Format { html, pdf };
-  UiTask<ComposedBrief> compose(QString documentId, bool minifyContext, QMap<QString, QString> variableValues);
+  UiTask<ComposedBrief> compose(QString documentId, bool minifyContext, QMap<QString, QString> variableValues,
+                                bool maskSecrets = false);
   UiTask<QString> exportBrief(QString documentId, bool minifyContext, QMap<QString, QString> variableValues,
-                              Format format);
+                              Format format, bool maskSecrets);
   UiTask<QString> resolveDirectory();
   UiTask<void> checksum(QString path);
   UiTask<void> open(QString path);

@@ -24,6 +24,7 @@
 #include "features/brief_studio/presentation/widgets/brief_pane.h"
 #include "features/brief_studio/presentation/widgets/brief_studio_action_bar.h"
 #include "features/brief_studio/presentation/widgets/library_pane.h"
+#include "features/brief_studio/presentation/widgets/secret_export_question.h"
 #include "features/brief_studio/presentation/widgets/variable_prompt_dialog.h"
 
 namespace korvel {
@@ -362,13 +363,21 @@ UiTask<void> BriefStudioScreen::exportTask(bool pdf) {
   auto asking = resolveBriefVariables(this, sections, brief, minify);
   const std::optional<BriefVariableValues> values = co_await awaitFuture(asking, this);
   if (!values || exporting_) co_return;
+  // A file leaves the library's care: a secret goes into it only when the user says so.
+  bool maskSecrets = false;
+  if (const QList<BriefSecret> secrets = briefSecrets(sections); !secrets.isEmpty()) {
+    auto choosing = askSecretExport(window(), secrets);
+    const SecretExportChoice choice = co_await awaitFuture(choosing, this);
+    if (choice == SecretExportChoice::cancel || exporting_) co_return;
+    maskSecrets = choice == SecretExportChoice::masked;
+  }
 
   setExporting(true);
   ExportService& service = exportServiceProvider(container_);
   std::optional<QString> failure;
   try {
-    auto writing = pdf ? service.exportBriefToUserFolder(brief.id, minify, *values)
-                       : service.exportBriefHtmlToUserFolder(brief.id, minify, *values);
+    auto writing = pdf ? service.exportBriefToUserFolder(brief.id, minify, *values, maskSecrets)
+                       : service.exportBriefHtmlToUserFolder(brief.id, minify, *values, maskSecrets);
     const QString path = co_await awaitFuture(writing, this);
     // The file is written: a viewer that cannot open it does not undo that.
     bool opened = true;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -21,6 +22,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"
+#include "features/brief_studio/domain/services/brief_secrets.h"
 #include "features/brief_studio/presentation/providers/brief_section_review.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 
@@ -216,8 +218,25 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   content_->setPlaceholderText(
       QStringLiteral("Write or paste content here. Use {{variable_name}} for fill-in fields."));
   content_->setPlainText(section_.content);
+  mask_ = new QFrame(expanded_);
+  mask_->setObjectName(QStringLiteral("sectionSecretMask"));
+  auto* maskRow = new QHBoxLayout(mask_);
+  maskRow->setContentsMargins(12, 10, 10, 10);
+  maskRow->setSpacing(10);
+  maskRow->addWidget(KorvelIcons::icon(QStringLiteral("visibility_off"), 18, std::nullopt, mask_), 0, Qt::AlignTop);
+  maskText_ = new QLabel(mask_);
+  maskText_->setObjectName(QStringLiteral("sectionSecretText"));
+  maskText_->setTextFormat(Qt::PlainText);
+  maskText_->setWordWrap(true);
+  maskRow->addWidget(maskText_, 1);
+  reveal_ = new QPushButton(QStringLiteral("Reveal"), mask_);
+  reveal_->setObjectName(QStringLiteral("sectionReveal"));
+  reveal_->setProperty("korvelButton", QStringLiteral("outlined"));
+  reveal_->setToolTip(QStringLiteral("Show the text of this section here"));
+  maskRow->addWidget(reveal_, 0, Qt::AlignVCenter);
   body->addWidget(chips_);
   body->addWidget(notice_);
+  body->addWidget(mask_);
   body->addWidget(content_);
   column->addWidget(expanded_);
 
@@ -232,6 +251,12 @@ BriefSectionCard::BriefSectionCard(ProviderContainer& container, BriefSectionMod
   });
   connect(delete_, &QAbstractButton::clicked, this, [this] {
     if (callbacks_.remove) callbacks_.remove();
+  });
+  connect(reveal_, &QAbstractButton::clicked, this, [this] {
+    revealed_ = true;
+    applySection();
+    // The keyboard goes on to the text that took the button's place.
+    if (content_->isVisible()) content_->setFocus(Qt::OtherFocusReason);
   });
   applySection();
   restyle();
@@ -272,10 +297,17 @@ void BriefSectionCard::applySection() {
   const bool collapsed = section_.isCollapsed;
   collapse_->setIconKey(collapsed ? QStringLiteral("chevron_down") : QStringLiteral("chevron_up"));
   collapse_->setToolTip(collapsed ? QStringLiteral("Expand section") : QStringLiteral("Collapse section"));
+  const bool masked = isMasked();
+  const QString secretKind = masked ? briefSectionSecretKind(section_) : QString();
   const QString trimmed = section_.content.trimmed();
-  preview_->setText(trimmed.isEmpty() ? QStringLiteral("No content yet.") : trimmed);
+  preview_->setText(masked              ? secretKind + QStringLiteral(" held back")
+                    : trimmed.isEmpty() ? QStringLiteral("No content yet.")
+                                        : trimmed);
   preview_->setVisible(collapsed);
   expanded_->setVisible(!collapsed);
+  maskText_->setText(secretKind + QStringLiteral(" held back. Reveal shows it here; exporting the brief asks first."));
+  mask_->setVisible(masked);
+  content_->setVisible(!masked);
 
   const QString label = metadataText(section_, brief_metadata::sourceLabel);
   const QString type = metadataText(section_, brief_metadata::contentType);
@@ -298,6 +330,8 @@ void BriefSectionCard::applySection() {
   notice_->setVisible(!type.isEmpty() && referencesMedia(type));
 }
 
+bool BriefSectionCard::isMasked() const { return !revealed_ && isSensitiveBriefSection(section_); }
+
 void BriefSectionCard::restyle() {
   const KorvelColors colors = korvelColors(this);
   const QColor text = palette().color(QPalette::WindowText);
@@ -312,6 +346,9 @@ void BriefSectionCard::restyle() {
   applyStyleSheet(notice_, QStringLiteral("QLabel#mediaNotice { background: %1; border: 1px solid %2; border-radius: 10px;"
                                         " padding: 8px 10px; }")
                              .arg(css(withOpacity(amber, dark ? 0.16 : 0.14)), css(withOpacity(amber, 0.55))));
+  applyStyleSheet(mask_, QStringLiteral("QFrame#sectionSecretMask { background: %1; border: 1px dashed %2;"
+                                      " border-radius: 12px; }")
+                           .arg(css(withOpacity(text, dark ? 0.06 : 0.035)), css(withOpacity(text, 0.3))));
   applyStyleSheet(chips_, QStringLiteral("QLabel#sectionMetaChip { background: %1; border: 1px solid %2;"
                                        " border-radius: 9px; padding: 2px 8px; }")
                             .arg(css(withOpacity(text, 0.05)), css(colors.hairline.color)));

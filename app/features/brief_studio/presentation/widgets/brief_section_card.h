@@ -19,6 +19,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace korvel {
 
@@ -104,6 +105,11 @@ class BriefSectionCard : public QFrame {
   // The three-line preview shown while collapsed.
   ClampedText* collapsedPreview() const { return preview_; }
   QLabel* mediaNotice() const { return notice_; }
+  // A section brought in from a sensitive clip shows its kind and a Reveal
+  // in place of its text until the user reveals it.
+  bool isMasked() const;
+  QWidget* secretMask() const { return mask_; }
+  QPushButton* revealButton() const { return reveal_; }
   QLabel* sourceKindLabel() const { return sourceKind_; }
   BriefTypeBadge* typeBadge() const { return badge_; }
   bool hasPendingReview() const { return static_cast<bool>(review_); }
@@ -149,6 +155,10 @@ class BriefSectionCard : public QFrame {
   FlowLayout* chipFlow_;
   QLabel* notice_;
   GrowingTextEdit* content_;
+  QWidget* mask_;
+  QLabel* maskText_;
+  QPushButton* reveal_;
+  bool revealed_ = false;
 };
 
 }  // namespace korvel

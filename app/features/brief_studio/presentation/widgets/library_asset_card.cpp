@@ -30,10 +30,17 @@
 #include "features/brief_studio/presentation/widgets/brief_drag_data.h"
 #include "features/brief_studio/presentation/widgets/looping_ticker_text.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
+#include "features/brief_studio/domain/services/brief_secrets.h"
 
 namespace korvel {
 
 namespace {
+
+// What a sensitive item shows in place of its text.
+QString maskedAssetText(const BriefLibraryAsset& asset) {
+  return briefSecretKind(asset.content) +
+         QStringLiteral(" held back. Added to a brief, it stays masked until revealed.");
+}
 
 constexpr int kTooltipWaitMs = 250;
 constexpr int kCardRadius = 16;
@@ -223,7 +230,8 @@ void AssetCardShell::apply() {
   preview_->setMarkedText(asset_.preview, korvelColors(this).accent);
   preview_->setMaxLines(expanded_ ? 3 : 2);
   preview_->setVisible(!asset_.preview.isEmpty());
-  content_->setText(asset_.content);
+  // A secret's text waits for the section it becomes, which has its Reveal.
+  content_->setText(marksSensitive(asset_.metadata) ? maskedAssetText(asset_) : asset_.content);
   contentBox_->setVisible(expanded_);
   applyStyleSheet(contentBox_, QStringLiteral("#assetContentBox { background: %1; border-radius: 10px; }")
                                  .arg(css(withOpacity(korvelColors(this).accent, studioIsDark(this) ? 0.10 : 0.08))));
@@ -376,7 +384,8 @@ QDialog* LibraryAssetCard::makeDetailDialog() {
   meta->addWidget(preview, 1);
   column->addLayout(meta);
 
-  auto* content = new QPlainTextEdit(asset_.content, dialog);
+  const bool masked = marksSensitive(asset_.metadata);
+  auto* content = new QPlainTextEdit(masked ? maskedAssetText(asset_) : asset_.content, dialog);
   content->setObjectName(QStringLiteral("detailContent"));
   content->setReadOnly(true);
   content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -386,6 +395,17 @@ QDialog* LibraryAssetCard::makeDetailDialog() {
   column->addWidget(content, 1);
 
   auto* actions = new QHBoxLayout;
+  if (masked) {
+    auto* reveal = new QPushButton(QStringLiteral("Reveal"), dialog);
+    reveal->setObjectName(QStringLiteral("detailRevealButton"));
+    reveal->setAutoDefault(false);
+    reveal->setToolTip(QStringLiteral("Show the text of this item here"));
+    connect(reveal, &QPushButton::clicked, dialog, [this, content, reveal] {
+      content->setPlainText(asset_.content);
+      reveal->hide();
+    });
+    actions->addWidget(reveal);
+  }
   actions->addStretch(1);
   auto* close = new QPushButton(QStringLiteral("Close"), dialog);
   close->setObjectName(QStringLiteral("closeButton"));

@@ -58,9 +58,19 @@ constexpr SwitcherTarget kSwitcherTargets[] = {
 }  // namespace
 
 OverlayDialog* CommandPalette::show(QWidget* context) {
+  // One palette at a time: asked for again (the shortcut pressed twice),
+  // the one on screen takes the keyboard back.
+  static QPointer<OverlayDialog> shown;
+  if (shown && shown->isVisible()) {
+    shown->raise();
+    shown->activateWindow();
+    if (auto* palette = shown->findChild<CommandPalette*>()) palette->searchField()->setFocus();
+    return shown;
+  }
   const NavigatorKey::Context main = navigatorKey().currentContext();
   if (!main) return nullptr;
   auto* dialog = new OverlayDialog(context ? context : main.window, QStringLiteral("Command Palette"));
+  shown = dialog;
   dialog->setObjectName(QStringLiteral("commandPaletteDialog"));
   QPointer<OverlayDialog> guard = dialog;
   // Made inside the dialog, so it reads the window's theme from the start.

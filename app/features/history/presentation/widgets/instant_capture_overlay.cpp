@@ -120,6 +120,16 @@ class FinderClipTile : public QWidget {
 }  // namespace
 
 QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
+  // One finder at a time: the hotkey pressed again gives the keyboard back
+  // to the one on screen.
+  static QPointer<OverlayDialog> shown;
+  static QFuture<void> shownClosed;
+  if (shown && shown->isVisible()) {
+    shown->raise();
+    shown->activateWindow();
+    if (auto* finder = shown->findChild<InstantCaptureOverlay*>()) finder->searchField()->setFocus();
+    return shownClosed;
+  }
   auto closed = std::make_shared<QPromise<void>>();
   closed->start();
   const NavigatorKey::Context main = navigatorKey().currentContext();
@@ -138,6 +148,8 @@ QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
   QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [closed] { closed->finish(); });
   dialog->open();
   finder->searchField()->setFocus();
+  shown = dialog;
+  shownClosed = closed->future();
   return closed->future();
 }
 

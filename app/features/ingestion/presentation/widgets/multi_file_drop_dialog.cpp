@@ -25,7 +25,9 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/widgets/backdrop_blur.h"
+#include "core/utils/literal_menu_text.h"
 #include "features/ingestion/presentation/widgets/multi_file_drop_list.h"
+#include "core/utils/count_text.h"
 
 namespace korvel {
 
@@ -205,7 +207,10 @@ void MultiFileDropDialog::buildPanel() {
   mono.setWeight(QFont::Bold);
   mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
   title->setFont(mono);
-  auto* count = new QLabel(QStringLiteral("Review %1 items for ingestion").arg(files_.size()), header);
+  auto* count = new QLabel(
+      QStringLiteral("Review ") + countText(qint64(files_.size()), QStringLiteral("item"), QStringLiteral("items")) +
+          QStringLiteral(" for ingestion"),
+      header);
   count->setObjectName(QStringLiteral("dropDialogCount"));
   mutedLabels_ << count;
   titles->addWidget(title);
@@ -360,7 +365,8 @@ void MultiFileDropDialog::rebuildBulkMenu() {
   bulkMenu_->clear();
   for (const Collection& folder : folders_) {
     const qint64 id = folder.id;
-    bulkMenu_->addAction(dotIcon(folderColor(folder)), folder.name, this, [this, id] { setAllToFolder(id); });
+    bulkMenu_->addAction(dotIcon(folderColor(folder)), literalMenuText(folder.name), this,
+                         [this, id] { setAllToFolder(id); });
   }
 }
 
@@ -371,7 +377,8 @@ QMenu* MultiFileDropDialog::makeTargetMenu(int row) {
                   [this, row] { setTarget(row, std::nullopt); });
   for (const Collection& folder : folders_) {
     const qint64 id = folder.id;
-    menu->addAction(dotIcon(folderColor(folder)), folder.name, this, [this, row, id] { setTarget(row, id); });
+    menu->addAction(dotIcon(folderColor(folder)), literalMenuText(folder.name), this,
+                    [this, row, id] { setTarget(row, id); });
   }
   return menu;
 }
@@ -385,7 +392,9 @@ QStringList MultiFileDropDialog::targetMenuEntries() const {
 QStringList MultiFileDropDialog::bulkMenuEntries() const {
   QStringList entries;
   if (allToFolder_->isHidden()) return entries;
-  for (const QAction* action : bulkMenu_->actions()) entries << action->text();
+  // As shown: a folder's "&" is doubled only for the menu.
+  for (const QAction* action : bulkMenu_->actions())
+    entries << QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
   return entries;
 }
 

@@ -218,7 +218,10 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
 QFuture<QString> DiscoveryNotifier::recentClipsJson() {
   return dbProvider(container_).run([](DatabaseConnection& c) {
     OrderedJson records = OrderedJson::array();
-    for (const ClipEvent& clip : selectRecentClips(c)) {
+    for (const ClipEvent& row : selectRecentClips(c)) {
+      const std::optional<ClipEvent> seen = clipForAnalysis(row);
+      if (!seen) continue;
+      const ClipEvent& clip = *seen;
       records.push_back(OrderedJson{{"id", toStd(clip.id)},
                                     {"payload", toStd(clip.payload)},
                                     {"contentType", toStd(clip.contentType)},

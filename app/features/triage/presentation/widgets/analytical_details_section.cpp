@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
@@ -16,6 +18,7 @@
 #include "core/insights/clipboard_enricher.h"
 #include "core/state/clips_state.h"
 #include "core/utils/clip_utils.h"
+#include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
@@ -32,6 +35,7 @@ namespace korvel {
 namespace {
 
 constexpr qsizetype kLabelTextLimit = 4000;  // longer texts go to a scrolling text view
+const QString kHiddenHash = QStringLiteral("Hidden");
 const QColor kFailureRed(0xFFE53935u);
 
 QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
@@ -128,13 +132,15 @@ AnalyticalDetailsSection::AnalyticalDetailsSection(ProviderContainer& container,
 AnalyticalDetailsSection::~AnalyticalDetailsSection() = default;
 
 QList<QPair<QString, QString>> AnalyticalDetailsSection::identifierRows(const ClipEvent& clip,
-                                                                          const std::optional<UrlMetadataData>& metadata) {
+                                                                          const std::optional<UrlMetadataData>& metadata,
+                                                                          bool hashRevealed) {
+  const bool hashHidden = isSensitiveClip(clip) && !hashRevealed;
   QList<QPair<QString, QString>> rows{
       {QStringLiteral("Content Type"), clip_utils::contentTypeLabel(clip)},
       {QStringLiteral("Subtype"), clip_utils::subtypeLabel(clip)},
       {QStringLiteral("Captured At"), clip_utils::formatTimestamp(clip.timestamp)},
       {QStringLiteral("Identifier"), clip.id},
-      {QStringLiteral("Content Hash"), clip.contentHash},
+      {QStringLiteral("Content Hash"), hashHidden ? kHiddenHash : clip.contentHash},
       {QStringLiteral("Tag"), clip.tag.value_or(QStringLiteral("Unassigned"))},
       {QStringLiteral("Payload Length"), QStringLiteral("%1 chars").arg(clip.payload.size())},
   };
@@ -149,14 +155,44 @@ QList<QPair<QString, QString>> AnalyticalDetailsSection::identifierRows(const Cl
   return rows;
 }
 
+QString AnalyticalDetailsSection::emptyAnalysisText(const ClipEvent& clip) {
+  const QString tag = clip.tag.value_or(QString());
+  if (tag == QLatin1String("#Processing")) return QStringLiteral("Metadata enrichment pending\u2026");
+  if (tag == QLatin1String("#Sensitive"))
+    return QStringLiteral("Not analyzed: sensitive clips are kept out of keywords and themes.");
+  if (tag == QLatin1String("#Binary")) return QStringLiteral("Not analyzed: binary content has no words to read.");
+  if (tag == QLatin1String("#Error")) return QStringLiteral("Enrichment failed. Re-extract to try again.");
+  return QStringLiteral("No keywords or categories found.");
+}
+
 QWidget* AnalyticalDetailsSection::buildBody(QWidget* parent) {
   const DetailLook look = DetailLook::of(this);
   auto* body = new QWidget(parent);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  for (const auto& [label, value] : identifierRows(clip_, metadataFor(container_, clip_)))
-    column->addWidget(new DetailInfoRow(label, value, body));
+  for (const auto& [label, value] : identifierRows(clip_, metadataFor(container_, clip_), hashRevealed_)) {
+    auto* row = new DetailInfoRow(label, value, body);
+    if (value != kHiddenHash || label != QLatin1String("Content Hash")) {
+      column->addWidget(row);
+      continue;
+    }
+    // The hidden hash with its own Reveal beside it.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(row, 1);
+    auto* reveal = new QPushButton(QStringLiteral("Reveal"), body);
+    reveal->setObjectName(QStringLiteral("hashReveal"));
+    reveal->setProperty("korvelButton", QStringLiteral("text"));
+    reveal->setToolTip(QStringLiteral("Show the content hash of this sensitive clip"));
+    connect(reveal, &QPushButton::clicked, this, [this] {
+      hashRevealed_ = true;
+      // Built on the next turn: the pressed button goes with the body.
+      QTimer::singleShot(0, this, [this] { accordion_->rebuildChild(); });
+    });
+    line->addWidget(reveal, 0, Qt::AlignBottom);
+    column->addLayout(line);
+  }
 
   const AnalyticalMeta meta = AnalyticalMeta::fromClip(clip_);
   if (!meta.categories.isEmpty()) {
@@ -174,8 +210,14 @@ QWidget* AnalyticalDetailsSection::buildBody(QWidget* parent) {
   if (meta.isEmpty()) {
     auto* pending = new QHBoxLayout;
     pending->setSpacing(8);
-    pending->addWidget(KorvelIcons::icon(QStringLiteral("hourglass"), 16, look.muted, body));
-    QLabel* text = plainLabel(QStringLiteral("Metadata enrichment pending…"), QStringLiteral("enrichmentPending"), body);
+    const QString tag = clip_.tag.value_or(QString());
+    const QString icon = tag == QLatin1String("#Processing") ? QStringLiteral("hourglass")
+                         : tag == QLatin1String("#Sensitive") ? QStringLiteral("visibility_off")
+                         : tag == QLatin1String("#Error")     ? QStringLiteral("error")
+                                                              : QStringLiteral("search");
+    pending->addWidget(KorvelIcons::icon(icon, 16, look.muted, body), 0, Qt::AlignTop);
+    QLabel* text = plainLabel(emptyAnalysisText(clip_), QStringLiteral("enrichmentPending"), body);
+    text->setWordWrap(true);
     QFont italic = pixelFont(body->font(), 13, QFont::Normal);
     italic.setItalic(true);
     text->setFont(italic);

@@ -33,9 +33,16 @@ class AnalyticalDetailsSection : public QWidget {
   ~AnalyticalDetailsSection() override;
   AccordionSection* accordion() const { return accordion_; }
 
-  // The identifier rows as (label, value), in order, for the link metadata given.
+  // The identifier rows as (label, value), in order, for the link metadata
+  // given. A sensitive clip's content hash reads "Hidden" until revealed: a
+  // card number or a short password is found again from its hash.
   static QList<QPair<QString, QString>> identifierRows(const ClipEvent& clip,
-                                                       const std::optional<UrlMetadataData>& metadata);
+                                                       const std::optional<UrlMetadataData>& metadata,
+                                                       bool hashRevealed = false);
+
+  // What the card says while the clip has no keywords and no categories:
+  // pending only while the enrichment will still come ("#Processing").
+  static QString emptyAnalysisText(const ClipEvent& clip);
 
  private:
   QWidget* buildBody(QWidget* parent);
@@ -47,6 +54,7 @@ class AnalyticalDetailsSection : public QWidget {
   std::shared_ptr<ReprocessLoading> loading_;
   std::shared_ptr<ReprocessError> error_;
   AccordionSection* accordion_ = nullptr;
+  bool hashRevealed_ = false;
 };
 
 class RelatedClipsSection : public QWidget {

@@ -28,6 +28,7 @@
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
+#include "core/utils/literal_menu_text.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/triage_widgets.h"
@@ -227,7 +228,7 @@ FolderSelectionDialog::FolderSelectionDialog(ProviderContainer& container, QStri
       auto* row = new QPushButton(list);
       row->setObjectName(QStringLiteral("folderRow"));
       row->setProperty("folderId", folder.id);
-      row->setText(folder.name);
+      row->setText(literalMenuText(folder.name));
       row->setIconSize(QSize(18, 18));
       row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       row->setCursor(Qt::PointingHandCursor);

@@ -25,7 +25,9 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/section_eyebrow.h"
 #include "core/widgets/shell_look.h"
+#include "core/utils/literal_menu_text.h"
 #include "features/triage/presentation/widgets/discovery_workbench_model.h"
+#include "core/utils/count_text.h"
 
 namespace korvel {
 
@@ -235,7 +237,7 @@ QMenu* FolderActionSelector::buildMenu() {
   if (folders.empty()) menu->addAction(QStringLiteral("No folders created yet"))->setEnabled(false);
   for (const Collection& folder : folders) {
     const QColor color = QColor::fromRgba(QRgb(quint32(folder.colorValue)));
-    QAction* action = menu->addAction(shellIcon(QStringLiteral("folders"), color), folder.name);
+    QAction* action = menu->addAction(shellIcon(QStringLiteral("folders"), color), literalMenuText(folder.name));
     connect(action, &QAction::triggered, this, [this, id = folder.id, name = folder.name] { addTo(id, name); });
   }
   return menu;
@@ -409,7 +411,9 @@ DiscoveryResultsSection::DiscoveryResultsSection(ProviderContainer& container, Q
 
 void DiscoveryResultsSection::setState(const DiscoveryState& state) {
   state_ = state;
-  title_->setText(QStringLiteral("%1 matches from %2 crawled sources").arg(state.results.size()).arg(state.crawledCount));
+  title_->setText(countText(qint64(state.results.size()), QStringLiteral("match"), QStringLiteral("matches")) +
+                  QStringLiteral(" from ") +
+                  countText(state.crawledCount, QStringLiteral("crawled source"), QStringLiteral("crawled sources")));
   basedOn_->setText(state.activeKeywords.isEmpty() ? QString()
                                                    : QStringLiteral("Based on ") + state.activeKeywords.join(", "));
   basedOn_->setVisible(!state.activeKeywords.isEmpty());

@@ -5,6 +5,7 @@
 
 #include "core/services/platform_util.h"
 #include "core/utils/json.h"
+#include "core/utils/count_text.h"
 
 namespace korvel {
 
@@ -13,7 +14,8 @@ QString discoveryStatusPillText(const DiscoveryState& state) {
     case DiscoveryPhase::idle: return QStringLiteral("Ready");
     case DiscoveryPhase::refining: return QStringLiteral("Query ready");
     case DiscoveryPhase::searching: return QStringLiteral("Searching");
-    case DiscoveryPhase::results: return QStringLiteral("%1 results").arg(state.results.size());
+    case DiscoveryPhase::results:
+      return countText(qint64(state.results.size()), QStringLiteral("result"), QStringLiteral("results"));
     case DiscoveryPhase::error: return QStringLiteral("Needs attention");
   }
   return {};

@@ -20,6 +20,7 @@
 #include "core/widgets/sliding_segmented_control.h"
 #include "features/triage/presentation/widgets/exclusion_lexicon_manager.h"
 #include "features/triage/presentation/widgets/exclusion_pills.h"
+#include "core/utils/count_text.h"
 
 namespace korvel {
 
@@ -316,7 +317,7 @@ void HalvexDnaSettingsControls::refresh() {
   lexiconBlock_->setEnabled(filtering);
   lexiconBlock_->setAttribute(Qt::WA_TransparentForMouseEvents, !filtering);
   static_cast<ToggleRow*>(lexiconToggle_)->setExpanded(expanded_);
-  lexiconCount_->setText(QStringLiteral("%1 words").arg(s.exclusionLexicon.size()));
+  lexiconCount_->setText(countText(qint64(s.exclusionLexicon.size()), QStringLiteral("word"), QStringLiteral("words")));
   lexiconBody_->setVisible(expanded_);
   QStringList sorted = s.exclusionLexicon;
   sorted.sort(Qt::CaseSensitive);

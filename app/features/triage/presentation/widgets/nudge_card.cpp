@@ -34,6 +34,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
+#include "core/utils/literal_menu_text.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
@@ -619,7 +620,7 @@ void NudgeCard::openFolderMenu(QPushButton* anchor, const NudgeActionSpec&) {
   if (list.empty()) menu->addAction(QStringLiteral("No folders created yet"))->setEnabled(false);
   for (const Collection& folder : list) {
     const QColor tone = QColor::fromRgba(static_cast<QRgb>(folder.colorValue));
-    QAction* entry = menu->addAction(shellIcon(QStringLiteral("folders"), tone), folder.name);
+    QAction* entry = menu->addAction(shellIcon(QStringLiteral("folders"), tone), literalMenuText(folder.name));
     connect(entry, &QAction::triggered, this, [this, folder] { report(addSummaryToFolder(context(), folder).future()); });
   }
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));

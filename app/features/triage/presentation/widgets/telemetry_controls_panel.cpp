@@ -209,12 +209,13 @@ TelemetryControlsPanel::TelemetryControlsPanel(ProviderContainer& container, QSt
   state_->setFont(smallerFont(stateFont, 1));
   heading->addWidget(state_);
   switch_ = new KorvelSwitch(this);
-  switch_->setObjectName(QStringLiteral("learningPausedSwitch"));
-  switch_->setToolTip(QStringLiteral("Pause learning"));
-  switch_->setAccessibleName(QStringLiteral("Pause learning"));
+  // The switch and the word beside it say the same: on is "Active".
+  switch_->setObjectName(QStringLiteral("learningSwitch"));
+  switch_->setToolTip(QStringLiteral("Learn from activity"));
+  switch_->setAccessibleName(QStringLiteral("Learn from activity"));
   heading->addWidget(switch_);
   column->addLayout(heading);
-  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { fireAndForget(togglePaused(on), title_); });
+  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { fireAndForget(togglePaused(!on), title_); });
 
   if (showActions) {
     description_ = new QLabel(QStringLiteral("Reset clears local learning state (telemetry events, feedback weights, "
@@ -243,7 +244,7 @@ TelemetryControlsPanel::TelemetryControlsPanel(ProviderContainer& container, QSt
   applyLook();
 }
 
-KorvelSwitch* TelemetryControlsPanel::pauseSwitch() const { return switch_->isHidden() ? nullptr : switch_; }
+KorvelSwitch* TelemetryControlsPanel::learningSwitch() const { return switch_->isHidden() ? nullptr : switch_; }
 
 void TelemetryControlsPanel::showPausedState() {
   const std::optional<bool> paused = telemetryLearningPausedProvider(container_).state().value();
@@ -252,7 +253,7 @@ void TelemetryControlsPanel::showPausedState() {
   switch_->setVisible(paused.has_value());
   if (!paused) return;
   state_->setText(*paused ? QStringLiteral("Paused") : QStringLiteral("Active"));
-  switch_->setChecked(*paused);
+  switch_->setChecked(!*paused);
   applyLook();
 }
 

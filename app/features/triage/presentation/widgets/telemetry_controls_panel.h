@@ -54,8 +54,9 @@ class TelemetryControlsPanel : public QWidget {
                          QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
+  // On while learning runs, beside the word "Active"; off beside "Paused".
   // Null while the paused flag is loading or could not be read.
-  KorvelSwitch* pauseSwitch() const;
+  KorvelSwitch* learningSwitch() const;
   QLabel* stateLabel() const { return state_; }
   TelemetryControlButton* exportButton() const { return export_; }
   TelemetryControlButton* resetButton() const { return reset_; }

@@ -49,6 +49,24 @@ class CommandPaletteTest : public HistoryViewFixture {
   QPointer<OverlayDialog> dialog_;
 };
 
+// The shortcut pressed three times gives one palette, which keeps what was
+// typed; once closed, the next press opens a fresh one.
+TEST_F(CommandPaletteTest, AskedForAgainTheOpenPaletteIsTheOneShown) {
+  CommandPalette& palette = open();
+  QTest::keyClicks(palette.searchField(), "lis");
+  EXPECT_EQ(CommandPalette::show(window.get()), dialog_.data());
+  EXPECT_EQ(CommandPalette::show(window.get()), dialog_.data());
+  EXPECT_EQ(window->findChildren<OverlayDialog*>("commandPaletteDialog").size(), 1);
+  EXPECT_EQ(palette.searchField()->text(), "lis");
+  dialog_->reject();
+  QPointer<OverlayDialog> again = CommandPalette::show(window.get());
+  ASSERT_TRUE(again);
+  EXPECT_NE(again.data(), dialog_.data());
+  EXPECT_EQ(qobject_cast<CommandPalette*>(again->card())->searchField()->text(), "");
+  delete dialog_;
+  dialog_ = again;
+}
+
 TEST_F(CommandPaletteTest, ActionsComeFirstThenClipHitsAndEnterRunsTheSelectedEntryOnce) {
   addClips({{"notes", "history of the notes", std::nullopt, 60}, {"old", "history lesson", std::nullopt, 120},
             {"other", "nothing here"}});

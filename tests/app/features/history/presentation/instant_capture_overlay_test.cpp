@@ -39,6 +39,18 @@ class InstantCaptureTest : public HistoryViewFixture {
   QPointer<OverlayDialog> dialog_;
 };
 
+TEST_F(InstantCaptureTest, TheHotkeyPressedAgainKeepsOneFinder) {
+  InstantCaptureOverlay& finder = open();
+  QTest::keyClicks(finder.searchField(), "tram");
+  QFuture<void> second = InstantCaptureOverlay::show(window.get());
+  InstantCaptureOverlay::show(window.get());
+  EXPECT_EQ(window->findChildren<OverlayDialog*>("instantCaptureDialog").size(), 1);
+  EXPECT_EQ(finder.searchField()->text(), "tram");
+  EXPECT_FALSE(second.isFinished());
+  dialog_->reject();
+  EXPECT_TRUE(eventually([&] { return second.isFinished() && closed_.isFinished(); }));
+}
+
 TEST_F(InstantCaptureTest, TheFieldSearchesTheHistoryUntilTheFinderCloses) {
   addClips({{"a", "alpha report", std::nullopt, 60}, {"b", "beta memo", std::nullopt, 120}});
   searchQueryProvider(*container).set("alpha");

@@ -91,10 +91,10 @@ TEST(SafetyGate, LeavesOrdinaryAndNearMissTextsClean) {
   for (const char* text : texts) EXPECT_EQ(SafetyGate::evaluate(QString::fromUtf8(text)), SensitivityResult::clean()) << text;
 }
 
-TEST(SafetyGate, ChecksOnlyTheFirstCardCandidate) {
-  // The first candidate fails the Luhn check, so the valid one after it is not looked at.
-  EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and 4111 1111 1111 1111"), SensitivityResult::clean());
-  // The screening goes on with the later screens.
+TEST(SafetyGate, ChecksEveryCardCandidate) {
+  // A number that fails the Luhn check does not hide a card number after it.
+  EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and 4111 1111 1111 1111").reason, "Credit card number");
+  // Without a valid one the screening goes on with the later screens.
   EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and 123-45-6789").reason, "SSN pattern detected");
 }
 

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPromise>
@@ -119,7 +120,7 @@ TEST_F(DetailSectionsTest, FoldersAreCountedTickedAndChippedLive) {
   empty->findChild<QPushButton*>("folderDialogDone")->click();
 
   const qint64 a = folder("Alpha", 0xFFE91E63);
-  const qint64 b = folder("Beta");
+  const qint64 b = folder("Beta & Co");
   const qint64 c = folder("Gamma");
   ASSERT_TRUE(waitUntil([&] { return folders.state().value() && folders.state().value()->size() == 3; }));
   for (qint64 id : {a, b, c}) await(db().addClipToCollection("c1", id));
@@ -134,6 +135,9 @@ TEST_F(DetailSectionsTest, FoldersAreCountedTickedAndChippedLive) {
   FolderSelectionDialog* dialog = selector->openDialog();
   ASSERT_EQ(dialog->rows().size(), 3);
   EXPECT_TRUE(dialog->isTicked(b));
+  // The "&" of a name is shown, not taken for a shortcut mark.
+  EXPECT_EQ(dialog->rows()[1]->text(), "Beta && Co");
+  EXPECT_TRUE(QKeySequence::mnemonic(dialog->rows()[1]->text()).isEmpty());
   dialog->rows()[1]->click();
   ASSERT_TRUE(waitUntil([&] { return !dialog->isTicked(b) && selector->button()->text() == "INDEXED IN 2"; }));
   EXPECT_TRUE(dialog->isVisible());
@@ -256,7 +260,9 @@ TEST_F(DetailSectionsTest, TheQuickSummaryFallsBackThroughTheClipsTexts) {
 }
 
 TEST_F(DetailSectionsTest, AFreshTextClipShowsSevenRowsAndThePendingLine) {
-  auto* section = put(new AnalyticalDetailsSection(*container, text("a1", "Some text"), &window));
+  ClipEventsCompanion fresh = ClipEventsCompanion::insert("a1", "created", "text", "Some text", "hash-a1");
+  fresh.tag = QStringLiteral("#Processing");
+  auto* section = put(new AnalyticalDetailsSection(*container, store(fresh), &window));
   EXPECT_FALSE(section->accordion()->isExpanded()) << "every card starts collapsed";
   EXPECT_EQ(section->accordion()->titleLabel()->text(), "Analytical Context") << "titles keep their case";
   section->accordion()->setExpanded(true);
@@ -292,6 +298,63 @@ TEST_F(DetailSectionsTest, AFreshTextClipShowsSevenRowsAndThePendingLine) {
   for (QLabel* chip : enriched->findChildren<QLabel*>("keywordChip")) chips << chip->text();
   EXPECT_EQ(chips, (QStringList{"rust", "tokio"}));
   EXPECT_FALSE(enriched->findChild<QLabel*>("enrichmentPending"));
+}
+
+// The line under an empty analysis says what will happen to the clip: only
+// a clip still waiting for its enrichment is "pending".
+TEST_F(DetailSectionsTest, TheEmptyAnalysisLineFollowsTheClipsState) {
+  const struct {
+    std::optional<QString> tag;
+    const char* line;
+  } cases[] = {
+      {QStringLiteral("#Processing"), "Metadata enrichment pending\u2026"},
+      {QStringLiteral("#Sensitive"), "Not analyzed: sensitive clips are kept out of keywords and themes."},
+      {QStringLiteral("#Binary"), "Not analyzed: binary content has no words to read."},
+      {QStringLiteral("#Error"), "Enrichment failed. Re-extract to try again."},
+      {QStringLiteral("#Untagged"), "No keywords or categories found."},
+      {QStringLiteral("#LowQuality"), "No keywords or categories found."},
+      {std::nullopt, "No keywords or categories found."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString id = QStringLiteral("e%1").arg(++n);
+    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "text", "words", "hash-" + id);
+    if (c.tag) row.tag = *c.tag;
+    auto* section = put(new AnalyticalDetailsSection(*container, store(row), &window));
+    section->accordion()->setExpanded(true);
+    ASSERT_TRUE(section->findChild<QLabel*>("enrichmentPending")) << id.toStdString();
+    EXPECT_EQ(section->findChild<QLabel*>("enrichmentPending")->text(), QString::fromUtf8(c.line))
+        << c.tag.value_or("none").toStdString();
+  }
+}
+
+// The hash of a short secret finds it again (a card number has few
+// possibilities): a sensitive clip's hash waits for its own Reveal.
+TEST_F(DetailSectionsTest, ASensitiveClipsHashIsHiddenUntilRevealed) {
+  ClipEventsCompanion row =
+      ClipEventsCompanion::insert("k1", "created", "text", "card 4111 1111 1111 1111", "f0e1d2c3b4a5");
+  row.tag = QStringLiteral("#Sensitive");
+  const ClipEvent card = store(row);
+  const auto valueOf = [](AnalyticalDetailsSection* section, const QString& label) {
+    for (DetailInfoRow* info : section->findChildren<DetailInfoRow*>())
+      if (info->label() == label) return info->value();
+    return QString();
+  };
+  auto* section = put(new AnalyticalDetailsSection(*container, card, &window));
+  section->accordion()->setExpanded(true);
+  EXPECT_EQ(valueOf(section, "Content Hash"), "Hidden");
+  for (QLabel* label : section->findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains("f0e1d2c3b4a5"));
+  auto* reveal = section->findChild<QPushButton*>("hashReveal");
+  ASSERT_TRUE(reveal);
+  reveal->click();
+  ASSERT_TRUE(waitUntil([&] { return valueOf(section, "Content Hash") == "f0e1d2c3b4a5"; }));
+  EXPECT_FALSE(section->findChild<QPushButton*>("hashReveal"));
+
+  // Other clips show their hash as it is.
+  auto* plain = put(new AnalyticalDetailsSection(*container, text("k2", "words"), &window));
+  plain->accordion()->setExpanded(true);
+  EXPECT_EQ(valueOf(plain, "Content Hash"), "hash-k2");
+  EXPECT_FALSE(plain->findChild<QPushButton*>("hashReveal"));
 }
 
 TEST_F(DetailSectionsTest, SourceMaterialIsCutAfterOneHundredThousandCharacters) {

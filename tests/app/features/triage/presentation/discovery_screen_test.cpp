@@ -74,7 +74,7 @@ TEST_F(DiscoveryScreenTest, ReopeningKeepsTheQueryAndResultsAndPlacesTheNodesAfr
 
   DiscoveryScreen& again = open();
   EXPECT_EQ(again.workbench()->activeChips().size(), 2);
-  EXPECT_EQ(again.workbench()->statusPillText(), "1 results");
+  EXPECT_EQ(again.workbench()->statusPillText(), "1 result");
   EXPECT_TRUE(again.workbench()->results()->isVisibleTo(again.workbench()));
   EXPECT_NE(*again.graph()->layoutData().nodes.find("solar"), before);
 }

@@ -53,20 +53,21 @@ class TelemetryControlsPanelTest : public ReviewFixture {
   bool cancelShare = false;
 };
 
-TEST_F(TelemetryControlsPanelTest, TheSwitchPausesLearningAndSaysSo) {
-  ASSERT_TRUE(panel()->pauseSwitch());
+TEST_F(TelemetryControlsPanelTest, TheSwitchIsOnWhileLearningIsActiveAndSaysSo) {
+  ASSERT_TRUE(panel()->learningSwitch());
   EXPECT_EQ(panel()->stateLabel()->text(), "Active");
-  EXPECT_FALSE(panel()->pauseSwitch()->isChecked());
+  EXPECT_TRUE(panel()->learningSwitch()->isChecked()) << "the word beside an on switch is Active";
 
-  QTest::mouseClick(panel()->pauseSwitch(), Qt::LeftButton);
+  QTest::mouseClick(panel()->learningSwitch(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return telemetry.isLearningPaused(); }));
   ASSERT_TRUE(waitUntil([&] { return panel()->stateLabel()->text() == "Paused"; }));
-  EXPECT_TRUE(panel()->pauseSwitch()->isChecked());
+  EXPECT_FALSE(panel()->learningSwitch()->isChecked());
   EXPECT_TRUE(waitUntil([&] { return snack() == TelemetryControlsPanel::kPausedMessage; })) << snack().toStdString();
 
-  QTest::mouseClick(panel()->pauseSwitch(), Qt::LeftButton);
+  QTest::mouseClick(panel()->learningSwitch(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return panel()->stateLabel()->text() == "Active"; }));
   EXPECT_FALSE(telemetry.isLearningPaused());
+  EXPECT_TRUE(panel()->learningSwitch()->isChecked());
   // The message follows the switch's state on the next turns of the event loop.
   EXPECT_TRUE(waitUntil([&] { return snack() == TelemetryControlsPanel::kResumedMessage; })) << snack().toStdString();
 }
@@ -146,7 +147,7 @@ TEST_F(TelemetryControlsPanelTest, AResetClearsWhatWasLearnedAndInertiaButKeepsS
 TEST_F(TelemetryControlsPanelTest, AFlagThatCannotBeReadHidesStateAndSwitch) {
   telemetryLearningPausedProvider(container).setState(
       AsyncValue<bool>::failure(std::make_exception_ptr(std::runtime_error("unreadable")), "unreadable"));
-  EXPECT_EQ(panel()->pauseSwitch(), nullptr);
+  EXPECT_EQ(panel()->learningSwitch(), nullptr);
   EXPECT_TRUE(panel()->stateLabel()->isHidden());
   EXPECT_TRUE(panel()->exportButton()->isVisible());
 }

@@ -118,7 +118,7 @@ QString CacheSettingsSection::cacheSizeText() const { return size_->text(); }
 QString CacheSettingsSection::thresholdText() const { return percent_->text(); }
 
 void CacheSettingsSection::showStats() {
-  size_->setText(QStringLiteral("%1 entries - %2").arg(stats_.cacheEntryCount).arg(stats_.formattedBytes()));
+  size_->setText(stats_.summary());
 }
 
 void CacheSettingsSection::reloadStats() {

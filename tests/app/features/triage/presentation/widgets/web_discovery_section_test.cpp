@@ -115,7 +115,7 @@ TEST_F(WebDiscoverySectionTest, EachPhaseShowsItsParts) {
   EXPECT_EQ(s.resetButton()->text(), "Clear");
   EXPECT_FALSE(s.results()->isVisibleTo(&s)) << "no results: the workbench card alone";
   setState({.results = std::vector<DiscoveredSite>{site("https://a.example", "A", "a.example", 0.7)}});
-  EXPECT_EQ(s.statusPillText(), "1 results");
+  EXPECT_EQ(s.statusPillText(), "1 result");
   EXPECT_TRUE(s.results()->isVisibleTo(&s));
 }
 

@@ -1,0 +1,287 @@
+#include "features/triage/domain/secret_shapes.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/utils/app_regex.h"
+
+namespace korvel {
+namespace {
+
+using Option = QRegularExpression::PatternOption;
+using Level = SensitivityLevel;
+using Category = SensitivityCategory;
+
+const QString kPrivateKey = QStringLiteral("Private key");
+const QString kSecretToken = QStringLiteral("Secret token");
+const QString kWebToken = QStringLiteral("Web token");
+const QString kConnectionString = QStringLiteral("Connection string");
+const QString kPassword = QStringLiteral("Password");
+const QString kCardNumber = QStringLiteral("Card number");
+const QString kIdNumber = QStringLiteral("ID number");
+
+bool hasDigitAndLetter(QStringView value) {
+  bool digit = false;
+  bool letter = false;
+  for (QChar c : value) {
+    digit = digit || (c >= u'0' && c <= u'9');
+    letter = letter || (c.unicode() < 128 && c.isLetter());
+    if (digit && letter) return true;
+  }
+  return false;
+}
+
+// Words that stand where a value would go in documentation and forms.
+bool isPlaceholderWord(QStringView value) {
+  static const QSet<QString> words{"required", "optional", "none",  "null",   "nil",     "empty", "unset",
+                                   "hidden",   "redacted", "removed", "omitted", "n/a",   "tbd",   "todo",
+                                   "true",     "false",    "yes",   "no",     "undefined", "string", "str"};
+  return words.contains(value.toString().toLower());
+}
+
+// A value that only marks where a password goes: "********", "<password>",
+// "${DB_PASSWORD}", "{{password}}", "%(password)s", an environment variable,
+// a link or a path.
+bool isPlaceholderValue(QStringView value) {
+  if (value.size() < 3) return true;
+  if (std::all_of(value.begin(), value.end(), [&](QChar c) { return c == value.front(); })) return true;
+  if (value.startsWith(u'<') || value.startsWith(u"${") || value.startsWith(u"$(") || value.startsWith(u"{{") ||
+      value.startsWith(u"%(") || value.startsWith(u"%{") || value.startsWith(u'/') || value.startsWith(u"~/"))
+    return true;
+  if (value.size() > 1 && value.front() == u'$' && (value.at(1).isUpper() || value.at(1) == u'_')) return true;
+  if (value.contains(u"://")) return true;
+  return isPlaceholderWord(value);
+}
+
+bool isPasswordValue(QStringView value) { return !isPlaceholderValue(value); }
+
+// The user-info password of an address: the documentation's stand-ins
+// ("user:password@host") are not secrets.
+bool isConnectionPassword(QStringView value) {
+  static const QSet<QString> standIns{"password", "pass", "passwd", "pwd", "secret", "pw"};
+  return isPasswordValue(value) && !standIns.contains(value.toString().toLower());
+}
+
+bool isCardNumber(QStringView value) { return passesLuhnWithDigits(value, 16); }
+bool isAmexNumber(QStringView value) { return passesLuhnWithDigits(value, 15); }
+
+// A private key's body runs from its opening boundary to the end of its
+// closing boundary line, or to the end of the text when that is missing.
+qsizetype privateKeyBlockEnd(QStringView text, qsizetype matchEnd) {
+  const qsizetype close = text.indexOf(u"-----END", matchEnd);
+  if (close < 0) return text.size();
+  const qsizetype dashes = text.indexOf(u"-----", close + 8);
+  return dashes < 0 ? text.size() : dashes + 5;
+}
+
+struct Shape {
+  SensitivityResult screening;
+  QString kind;
+  QRegularExpression pattern;  // its one group holds the value, else the whole match is it
+  bool (*accepts)(QStringView value) = nullptr;
+  qsizetype (*extent)(QStringView text, qsizetype matchEnd) = nullptr;
+};
+
+// Characters that continue a token: a shape's token must not start or end
+// inside a longer run of them (a base64 picture, a hash, an identifier).
+#define KORVEL_TOKEN_BEFORE "(?<![A-Za-z0-9_+/-])"
+#define KORVEL_TOKEN_AFTER "(?![A-Za-z0-9_-])"
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> table = [] {
+    std::vector<Shape> t;
+    // The opening line of any PEM private-key block: the generic and RSA
+    // forms, and every other label that ends in "PRIVATE KEY" ("OPENSSH",
+    // "EC", "DSA", "ENCRYPTED", "PGP ... BLOCK").
+    t.push_back({{Level::critical, Category::credentials, QStringLiteral("Private key detected")},
+                 kPrivateKey,
+                 appRegex(QStringLiteral("-----BEGIN\\s+(?:[A-Z0-9]+\\s+)*PRIVATE KEY(?: BLOCK)?-----")),
+                 nullptr,
+                 &privateKeyBlockEnd});
+    t.push_back({{Level::critical, Category::credentials, QStringLiteral("Bearer token detected")},
+                 kSecretToken,
+                 appRegex(QStringLiteral("Bearer\\s+(?<secret>[A-Za-z0-9\\-._~+/]+=*)"))});
+    // A secret assignment: a name that holds "api key", "secret" or "token"
+    // among other word characters ("GITHUB_TOKEN", "aws_secret_access_key"),
+    // then ":" or "=" and a value of at least 20 characters of the kinds real
+    // tokens use, beginning with a letter or a digit (so a heading underlined
+    // with "=" is no secret).
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("API key pattern detected")},
+                 kSecretToken,
+                 appRegex(QStringLiteral("(?:api[_-]?key|secret|token)\\w*\\s*[:=]\\s*['\"]?"
+                                         "(?<secret>[A-Za-z0-9][A-Za-z0-9_/+=-]{19,})"),
+                          Option::CaseInsensitiveOption)});
+    // Tokens that name their issuer in a prefix: GitHub, GitLab, Slack,
+    // OpenAI and Anthropic, Stripe, AWS access keys, Google API keys and
+    // OAuth tokens, npm, PyPI, SendGrid, Hugging Face, DigitalOcean, Shopify
+    // and Telegram bots. Random bodies hold letters and digits both.
+    t.push_back({{Level::critical, Category::credentials, QStringLiteral("Access token detected")},
+                 kSecretToken,
+                 appRegex(QStringLiteral(KORVEL_TOKEN_BEFORE "(?<secret>"
+                                         "gh[pousr]_[A-Za-z0-9]{36,251}"
+                                         "|github_pat_[A-Za-z0-9_]{22,255}"
+                                         "|glpat-[A-Za-z0-9_-]{20,}"
+                                         "|xox[abposr]-[A-Za-z0-9-]{10,}"
+                                         "|sk-(?:ant-|proj-|svcacct-|admin-)?[A-Za-z0-9_-]{20,}"
+                                         "|(?:sk|rk)_(?:live|test)_[A-Za-z0-9]{16,}"
+                                         "|whsec_[A-Za-z0-9]{24,}"
+                                         "|(?:AKIA|ASIA)[0-9A-Z]{16}"
+                                         "|AIza[0-9A-Za-z_-]{35}"
+                                         "|ya29\\.[0-9A-Za-z_-]{20,}"
+                                         "|npm_[A-Za-z0-9]{36}"
+                                         "|pypi-AgEIcHlwaS5vcmc[A-Za-z0-9_-]{40,}"
+                                         "|SG\\.[A-Za-z0-9_-]{22}\\.[A-Za-z0-9_-]{43}"
+                                         "|hf_[A-Za-z0-9]{34,}"
+                                         "|dop_v1_[a-f0-9]{64}"
+                                         "|shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32}"
+                                         "|[0-9]{8,10}:AA[0-9A-Za-z_-]{33}"
+                                         ")" KORVEL_TOKEN_AFTER)),
+                 &hasDigitAndLetter});
+    // A JSON Web Token: a header and claims that both open with '{"'
+    // ("eyJ" in base64url) and a signature, which "none" tokens leave empty.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("JSON Web Token detected")},
+                 kWebToken,
+                 appRegex(QStringLiteral(KORVEL_TOKEN_BEFORE
+                                         "(?<secret>eyJ[A-Za-z0-9_-]{8,}\\.eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*)"))});
+    // An address with a password in its user part: "postgres://app:s3cret@db",
+    // "redis://:s3cret@cache", "https://user:token@host".
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Connection string with password")},
+                 kConnectionString,
+                 appRegex(QStringLiteral("(?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]{1,30}://[^\\s:/@?#'\"]*:"
+                                         "(?<secret>[^\\s/@?#'\"]{1,256})@[A-Za-z0-9\\[]")),
+                 &isConnectionPassword});
+    // A passphrase line: the rest of the line after "passphrase:", since a
+    // passphrase is several words.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("pass[ _-]?phrase(?![A-Za-z])[\"']?[ \\t]*(?::=|=>|[:=])[ \\t]*"
+                                         "(?|\"(?<secret>[^\"\\r\\n]{3,200})\"|'([^'\\r\\n]{3,200})'"
+                                         "|([^\\s\"'][^\\r\\n]{2,199}?))[ \\t]*(?=$|[\\r\\n])"),
+                          Option::CaseInsensitiveOption),
+                 &isPasswordValue});
+    // A password line: a name that holds "password", "passwd" or "pwd"
+    // ("DB_PASSWORD", "userPassword", "PWD" of a connection string), ":",
+    // "=", ":=" or "=>", and one value: quoted, or one word that ends the line
+    // or is followed by another setting or a comment ("Password: click the
+    // link" is prose, not a password).
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("(?:passw(?:or)?d|pwd)(?![A-Za-z])[\"']?[ \\t]*(?::=|=>|[:=])[ \\t]*"
+                                         "(?|\"(?<secret>[^\"\\r\\n]{3,200})\"|'([^'\\r\\n]{3,200})'"
+                                         "|([^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]|[ \\t](?:#|//)"
+                                         "|[ \\t][A-Za-z_][\\w.-]*[ \\t]*[:=])))"),
+                          Option::CaseInsensitiveOption),
+                 &isPasswordValue});
+    // Card numbers: four groups of four digits, each of the first three
+    // followed by an optional blank or hyphen, and the 4-6-5 groups of
+    // American Express; only a number that passes the Luhn check counts.
+    t.push_back({{Level::critical, Category::piiFinancial, QStringLiteral("Credit card number")},
+                 kCardNumber,
+                 appRegex(QStringLiteral("\\b(?<secret>\\d{4}[ -]?\\d{4}[ -]?\\d{4}[ -]?\\d{4})\\b")),
+                 &isCardNumber});
+    t.push_back({{Level::critical, Category::piiFinancial, QStringLiteral("Credit card number")},
+                 kCardNumber,
+                 appRegex(QStringLiteral("\\b(?<secret>3[47]\\d{2}[ -]?\\d{6}[ -]?\\d{5})\\b")),
+                 &isAmexNumber});
+    t.push_back({{Level::high, Category::piiIdentity, QStringLiteral("SSN pattern detected")},
+                 kIdNumber,
+                 appRegex(QStringLiteral("\\b\\d{3}-\\d{2}-\\d{4}\\b"))});
+    return t;
+  }();
+  return table;
+}
+
+#undef KORVEL_TOKEN_BEFORE
+#undef KORVEL_TOKEN_AFTER
+
+// The value of a match, or nothing when the shape's own check refuses it.
+std::optional<SecretMatch> secretOf(const Shape& shape, QStringView text, const QRegularExpressionMatch& match) {
+  // A shape's one group (the branch-reset alternatives of the password lines
+  // share it) is the value; a shape without a group is a secret whole.
+  const int value = shape.pattern.captureCount() >= 1 ? 1 : 0;
+  const qsizetype start = match.capturedStart(value);
+  const qsizetype length = match.capturedLength(value);
+  if (start < 0) return std::nullopt;
+  if (shape.accepts && !shape.accepts(text.mid(start, length))) return std::nullopt;
+  SecretMatch found{start, length, shape.screening, shape.kind};
+  if (shape.extent) {
+    // A block's secret is its body, after the line that opens it.
+    found.start = match.capturedEnd(0);
+    found.length = shape.extent(text, found.start) - found.start;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool passesLuhnWithDigits(QStringView candidate, int digitCount) {
+  int count = 0;
+  int sum = 0;
+  for (qsizetype i = candidate.size() - 1; i >= 0; --i) {
+    const QChar c = candidate.at(i);
+    if (c < u'0' || c > u'9') continue;
+    int digit = c.unicode() - u'0';
+    // Every second digit from the right, starting with the second, doubled.
+    if (count % 2 == 1) {
+      digit *= 2;
+      if (digit > 9) digit -= 9;
+    }
+    sum += digit;
+    ++count;
+  }
+  return count == digitCount && sum % 10 == 0;
+}
+
+std::optional<SecretMatch> firstSecret(QStringView text) {
+  for (const Shape& shape : shapes()) {
+    // Every candidate of a shape is checked: a number that fails the Luhn
+    // check does not hide a card number after it.
+    QRegularExpressionMatchIterator it = shape.pattern.globalMatch(text);
+    while (it.hasNext())
+      if (std::optional<SecretMatch> found = secretOf(shape, text, it.next())) return found;
+  }
+  return std::nullopt;
+}
+
+QList<SecretMatch> findSecrets(QStringView text) {
+  QList<SecretMatch> all;
+  for (const Shape& shape : shapes()) {
+    QRegularExpressionMatchIterator it = shape.pattern.globalMatch(text);
+    while (it.hasNext())
+      if (std::optional<SecretMatch> found = secretOf(shape, text, it.next())) all.append(*found);
+  }
+  // Stable: among finds that start together, the earlier shape names them.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const SecretMatch& a, const SecretMatch& b) { return a.start < b.start; });
+  QList<SecretMatch> merged;
+  for (const SecretMatch& found : all) {
+    if (!merged.isEmpty() && found.start < merged.back().start + merged.back().length) {
+      SecretMatch& last = merged.back();
+      last.length = std::max(last.start + last.length, found.start + found.length) - last.start;
+      continue;
+    }
+    merged.append(found);
+  }
+  return merged;
+}
+
+QString withoutSecrets(const QString& text) {
+  const QList<SecretMatch> secrets = findSecrets(text);
+  if (secrets.isEmpty()) return text;
+  QString out = text;
+  for (const SecretMatch& secret : secrets)
+    std::fill(out.begin() + secret.start, out.begin() + secret.start + secret.length, QLatin1Char(' '));
+  return out;
+}
+
+QString secretKindLabel(const SensitivityResult& result) {
+  if (result.level == SensitivityLevel::none) return QStringLiteral("Sensitive text");
+  for (const Shape& shape : shapes())
+    if (shape.screening == result) return shape.kind;
+  return QStringLiteral("Sensitive text");
+}
+
+}  // namespace korvel

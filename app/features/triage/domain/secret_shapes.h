@@ -1,0 +1,51 @@
+#pragma once
+
+// The shapes of the secrets and personal numbers people copy every day, as
+// one table in screening order: private keys, bearer tokens, API-key
+// assignments, the token formats of the major providers, web tokens (JWT),
+// connection strings that carry a password, password and passphrase lines,
+// card numbers that pass the Luhn check and social security numbers.
+//
+// The safety screen takes the first shape that fires; the analysis blanks
+// every secret it finds, so no token, password or number becomes a keyword,
+// a theme or a word of the vocabulary. Pure and thread-safe; never logs.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+#include "features/triage/domain/sensitivity.h"
+
+namespace korvel {
+
+// One secret found in a text: where its value lies and what it is.
+struct SecretMatch {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  SensitivityResult screening;  // level, category and reason of its shape
+  QString kind;                 // how screens name it: "Password", "Secret token", ...
+};
+
+// The first shape, in screening order, that fires on `text`.
+std::optional<SecretMatch> firstSecret(QStringView text);
+
+// Every secret in `text`, ordered by position; overlapping finds are merged
+// into one (the earlier shape names it).
+QList<SecretMatch> findSecrets(QStringView text);
+
+// `text` with every secret's characters replaced by blanks: same length, so
+// positions and line breaks stay where they were.
+QString withoutSecrets(const QString& text);
+
+// How the screens name what a screening result found: "Private key",
+// "Secret token", "Web token", "Connection string", "Password", "Card
+// number", "ID number"; "Sensitive text" for anything else.
+QString secretKindLabel(const SensitivityResult& result);
+
+// True when the digits of `candidate` (other characters ignored) are
+// `digitCount` and pass the Luhn check of ISO/IEC 7812.
+bool passesLuhnWithDigits(QStringView candidate, int digitCount);
+
+}  // namespace korvel

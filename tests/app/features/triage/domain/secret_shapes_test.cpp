@@ -1,0 +1,149 @@
+#include "features/triage/domain/secret_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include "features/triage/domain/safety_gate.h"
+
+namespace korvel {
+namespace {
+
+// Made-up values in the shapes the providers use (none is a live secret).
+const QString kGithub = QStringLiteral("ghp_R2d2C3poX4wingY5anakin6Luke7Leia8Han9");
+const QString kJwt = QStringLiteral(
+    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkFkYSJ9."
+    "SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c");
+
+struct Positive {
+  const char* name;
+  QString text;
+  QString secret;  // what must be blanked (and what no label may show)
+  const char* reason;
+  const char* kind;
+};
+
+TEST(SecretShapes, CatchesTheShapesPeopleCopy) {
+  const Positive cases[] = {
+      {"password line", "password: hunter2", "hunter2", "Password detected", "Password"},
+      {"password line, upper case and a dotted end", "Password: Tr0ub4dor&3.", "Tr0ub4dor&3.", "Password detected",
+       "Password"},
+      {"environment variable", "export DB_PASSWORD=s3cr3t-Value", "s3cr3t-Value", "Password detected", "Password"},
+      {"JSON member", R"({"user": "ada", "password": "correct horse"})", "correct horse", "Password detected",
+       "Password"},
+      {"settings on one line", "host=db.local password=pa55word dbname=app", "pa55word", "Password detected",
+       "Password"},
+      {"ODBC string", "Server=db;Database=app;User Id=ada;Pwd=Sup3rS3cret;", "Sup3rS3cret;", "Password detected",
+       "Password"},
+      {"passphrase of several words", "Passphrase: correct horse battery staple", "correct horse battery staple",
+       "Password detected", "Password"},
+      {"GitHub token alone", kGithub, kGithub, "Access token detected", "Secret token"},
+      {"GitHub fine-grained token", "github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz012345",
+       "github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz012345", "Access token detected", "Secret token"},
+      {"GitLab token in a sentence", "use glpat-x1Y2z3A4b5C6d7E8f9G0 for CI", "glpat-x1Y2z3A4b5C6d7E8f9G0",
+       "Access token detected", "Secret token"},
+      {"Slack bot token", "xoxb-1234567890-0987654321-AbCdEfGhIjKl", "xoxb-1234567890-0987654321-AbCdEfGhIjKl",
+       "Access token detected", "Secret token"},
+      {"OpenAI project key", "sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12", "sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12",
+       "Access token detected", "Secret token"},
+      {"Stripe live key", "sk_live_4eC39HqLyjWDarjtT1zdp7dc", "sk_live_4eC39HqLyjWDarjtT1zdp7dc",
+       "Access token detected", "Secret token"},
+      {"AWS access key id", "aws id AKIAIOSFODNN7EXAMPLE here", "AKIAIOSFODNN7EXAMPLE", "Access token detected",
+       "Secret token"},
+      {"Google API key", "AIzaSyA1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q", "AIzaSyA1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q",
+       "Access token detected", "Secret token"},
+      {"JSON Web Token", "token was " + kJwt, kJwt, "JSON Web Token detected", "Web token"},
+      {"connection string", "postgres://app:s3cr3tPw@db.example.com:5432/app", "s3cr3tPw",
+       "Connection string with password", "Connection string"},
+      {"connection string without a user", "redis://:Rd5Pass@cache:6379/0", "Rd5Pass",
+       "Connection string with password", "Connection string"},
+      {"card after a number that fails the Luhn check", "order 1234 5678 9012 3456 paid with 4111 1111 1111 1111",
+       "4111 1111 1111 1111", "Credit card number", "Card number"},
+      {"American Express number", "amex 3782 822463 10005", "3782 822463 10005", "Credit card number",
+       "Card number"},
+      {"social security number", "ssn 123-45-6789", "123-45-6789", "SSN pattern detected", "ID number"},
+      {"bearer token", "Authorization: Bearer abc.DEF-123_x", "abc.DEF-123_x", "Bearer token detected",
+       "Secret token"},
+  };
+  for (const Positive& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<SecretMatch> first = firstSecret(c.text);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->screening.reason, c.reason);
+    EXPECT_EQ(first->kind, c.kind);
+    EXPECT_EQ(QStringView(c.text).mid(first->start, first->length), c.secret);
+    EXPECT_EQ(secretKindLabel(SafetyGate::evaluate(c.text)), c.kind);
+    EXPECT_NE(SafetyGate::evaluate(c.text).level, SensitivityLevel::none);
+    // Blanked, the text keeps its length and loses the secret.
+    const QString blanked = withoutSecrets(c.text);
+    EXPECT_EQ(blanked.size(), c.text.size());
+    EXPECT_FALSE(blanked.contains(c.secret));
+  }
+}
+
+TEST(SecretShapes, LeavesLookAlikesAlone) {
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"prose about a password", "Reset your password: click the link we sent you."},
+      {"password rules", "The password: it must be at least twelve characters long."},
+      {"a question", "Forgot your password? Ask the admin."},
+      {"masked value", "password: ********"},
+      {"environment reference", "password: ${DB_PASSWORD}"},
+      {"template field", "password = {{password}}"},
+      {"placeholder word", "Password: required"},
+      {"documented stand-in", "postgres://user:password@localhost/db"},
+      {"link in place of a value", "Reset password: https://example.com/reset"},
+      {"password on the next line", "Password:\nsee the vault"},
+      {"git commit hash", "commit 9fceb02d0ae598e95dc970b74767f19372d61af8"},
+      {"UUID", "id 123e4567-e89b-12d3-a456-426614174000"},
+      {"base64 picture", "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkAKIMAAKIIAKIAsk"
+                         "Ddc0AAAAASUVORK5CYII="},
+      {"long number that fails the Luhn check", "invoice 4111 1111 1111 1112"},
+      {"twenty digits", "tracking 12345678901234567890"},
+      {"kebab-case name after sk-", "class sk-button-primary-large-outline"},
+      {"public key", "-----BEGIN PUBLIC KEY-----"},
+      {"a word with a token prefix inside", "the task-glpat-free plan"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(firstSecret(c.text));
+    EXPECT_TRUE(findSecrets(c.text).isEmpty());
+    EXPECT_EQ(SafetyGate::evaluate(c.text), SensitivityResult::clean());
+    EXPECT_EQ(withoutSecrets(c.text), c.text);
+  }
+}
+
+TEST(SecretShapes, BlanksEverySecretOfATextAndKeepsTheRest) {
+  const QString text = QStringLiteral(
+      "Deploy notes for Lisbon\n"
+      "password: hunter2\n"
+      "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA1b2c3\n-----END RSA PRIVATE KEY-----\n"
+      "token ") + kGithub + QStringLiteral(" and card 4111-1111-1111-1111.");
+  const QString blanked = withoutSecrets(text);
+  ASSERT_EQ(blanked.size(), text.size());
+  for (const char* gone : {"hunter2", "MIIEowIBAAKCAQEA1b2c3", "END RSA", "ghp_", "4111"})
+    EXPECT_FALSE(blanked.contains(QLatin1String(gone))) << gone;
+  // The words around the secrets are still there to be read.
+  for (const char* kept : {"Deploy notes for Lisbon", "password:", "BEGIN RSA PRIVATE KEY", "token", "and card"})
+    EXPECT_TRUE(blanked.contains(QLatin1String(kept))) << kept;
+  EXPECT_EQ(findSecrets(text).size(), 4);
+}
+
+TEST(SecretShapes, APrivateKeyWithoutItsEndIsSecretToTheEnd) {
+  const QString text = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\nmore lines");
+  const QList<SecretMatch> found = findSecrets(text);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found.front().start + found.front().length, text.size());
+  EXPECT_EQ(found.front().kind, "Private key");
+}
+
+TEST(SecretShapes, LuhnCheckCountsTheDigitsItIsGiven) {
+  EXPECT_TRUE(passesLuhnWithDigits(u"4111 1111 1111 1111", 16));
+  EXPECT_FALSE(passesLuhnWithDigits(u"4111 1111 1111 1111", 15));
+  EXPECT_TRUE(passesLuhnWithDigits(u"378282246310005", 15));
+  EXPECT_FALSE(passesLuhnWithDigits(u"378282246310006", 15));
+}
+
+}  // namespace
+}  // namespace korvel
