@@ -14,7 +14,9 @@
 //
 // Run under an X server and a session bus, e.g.
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_quick_copies_bench
-// KORVEL_BENCH_PROGRAM points the Korvel case at another build's `korvel`.
+// KORVEL_BENCH_PROGRAM points the Korvel case at another build's `korvel`;
+// KORVEL_BENCH_LOG names a file for the keeper's own output. The copies a
+// keeper did not keep are listed on standard error.
 
 #include <benchmark/benchmark.h>
 
@@ -36,11 +38,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,13 +77,14 @@ QByteArray run(const QString& program, const QStringList& arguments, const QProc
 }
 
 // Another X client that copies: it owns CLIPBOARD with one text at a time and
-// answers every request for it (TARGETS and the text formats), as a program
-// does until another takes the clipboard.
+// answers every request for it (TARGETS and the text formats) on a thread of
+// its own, as a program does until another takes the clipboard; the bench's
+// own thread only paces the copies and asks the keepers.
 class Copier {
  public:
   Copier() {
     c_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c_)) return;
+    if (xcb_connection_has_error(c_) || ::pipe(wake_) != 0) return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     window_ = xcb_generate_id(c_);
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -86,47 +93,77 @@ class Copier {
                              "text/plain", "ATOM"})
       atoms_.insert(QByteArray(name), intern(name));
     xcb_flush(c_);
+    serving_ = std::thread([this] { serve(); });
   }
   ~Copier() {
+    if (serving_.joinable()) {
+      post([this] { stop_ = true; });
+      serving_.join();
+    }
+    if (wake_[0] >= 0) {
+      ::close(wake_[0]);
+      ::close(wake_[1]);
+    }
     if (c_) xcb_disconnect(c_);
   }
-  bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+  bool ok() const { return c_ && !xcb_connection_has_error(c_) && serving_.joinable(); }
 
-  // Takes the clipboard with `text` and serves it for `ms` milliseconds.
-  void copy(const QByteArray& text, int ms) {
-    text_ = text;
-    xcb_set_selection_owner(c_, window_, atoms_.value("CLIPBOARD"), XCB_CURRENT_TIME);
-    xcb_flush(c_);
-    serveFor(ms);
+  // Takes the clipboard with `text`.
+  void copy(const QByteArray& text) {
+    post([this, text] {
+      text_ = text;
+      xcb_set_selection_owner(c_, window_, atoms_.value("CLIPBOARD"), XCB_CURRENT_TIME);
+      xcb_flush(c_);
+    });
   }
-  void serveFor(int ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
+  // Gives the clipboard up.
+  void release() {
+    post([this] {
+      xcb_set_selection_owner(c_, XCB_NONE, atoms_.value("CLIPBOARD"), XCB_CURRENT_TIME);
+      xcb_flush(c_);
+    });
+  }
+
+ private:
+  // Runs `step` on the serving thread, before it answers the next request.
+  void post(std::function<void()> step) {
+    {
+      std::lock_guard lock(mutex_);
+      steps_.push_back(std::move(step));
+    }
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+  }
+  void serve() {
+    while (!stop_) {
+      pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      ::poll(fds, 2, -1);
+      if (fds[1].revents & POLLIN) {
+        char sink[64];
+        [[maybe_unused]] const ssize_t read = ::read(wake_[0], sink, sizeof sink);
+        std::vector<std::function<void()>> steps;
+        {
+          std::lock_guard lock(mutex_);
+          steps.swap(steps_);
+        }
+        for (const auto& step : steps) step();
+      }
       while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
         if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
           answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
         std::free(event);
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return;
-      pollfd pfd{xcb_get_file_descriptor(c_), POLLIN, 0};
-      ::poll(&pfd, 1, int(left));
+      if (xcb_connection_has_error(c_)) return;
     }
   }
-  // Gives the clipboard up.
-  void release() {
-    xcb_set_selection_owner(c_, XCB_NONE, atoms_.value("CLIPBOARD"), XCB_CURRENT_TIME);
-    xcb_flush(c_);
-  }
-
- private:
   xcb_atom_t intern(const char* name) {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   }
   void answer(const xcb_selection_request_event_t& request) {
-    const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
+    constexpr xcb_atom_t kNone = XCB_ATOM_NONE;
+    const xcb_atom_t property = request.property == kNone ? request.target : request.property;
     bool served = true;
     if (request.target == atoms_.value("TARGETS")) {
       const xcb_atom_t offered[] = {atoms_.value("TARGETS"), atoms_.value("UTF8_STRING"), atoms_.value("STRING"),
@@ -149,7 +186,7 @@ class Copier {
     notify.requestor = request.requestor;
     notify.selection = request.selection;
     notify.target = request.target;
-    notify.property = served ? property : XCB_ATOM_NONE;
+    notify.property = served ? property : kNone;
     xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(c_);
   }
@@ -157,7 +194,12 @@ class Copier {
   xcb_connection_t* c_ = nullptr;
   xcb_window_t window_ = 0;
   QHash<QByteArray, xcb_atom_t> atoms_;
-  QByteArray text_;
+  QByteArray text_;  // serving thread
+  int wake_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::vector<std::function<void()>> steps_;
+  bool stop_ = false;  // serving thread
+  std::thread serving_;
 };
 
 // A private home for one keeper.
@@ -207,7 +249,7 @@ class KorvelKeeper : public Keeper {
     prefs.close();
     process_.setProcessEnvironment(home_.env);
     process_.setProgram(qEnvironmentVariable("KORVEL_BENCH_PROGRAM", QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel")));
-    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(qEnvironmentVariable("KORVEL_BENCH_LOG", QProcess::nullDevice()));
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start();
     return process_.waitForStarted(10000);
@@ -243,8 +285,8 @@ class CopyqKeeper : public Keeper {
   bool start() override {
     process_.setProcessEnvironment(home_.env);
     process_.setProgram(QStringLiteral("copyq"));
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(qEnvironmentVariable("KORVEL_BENCH_LOG", QProcess::nullDevice()));
+    process_.setStandardErrorFile(qEnvironmentVariable("KORVEL_BENCH_LOG", QProcess::nullDevice()));
     process_.start();
     if (!process_.waitForStarted(10000)) return false;
     return waitUntil([&] { return !run("copyq", {"count"}, home_.env).isEmpty(); }, 20000, 200);
@@ -307,23 +349,31 @@ void BM_QuickCopies(benchmark::State& state, bool copyq) {
       state.SkipWithError("the keeper did not start");
       return;
     }
-    // Ready once it keeps a copy: a marker copied again and again until it shows.
+    // Ready once it keeps a copy: markers copied one after another, 1.5 s
+    // apart, until one shows (what the clipboard held at its start it may leave out).
     const QByteArray runTag = QUuid::createUuid().toByteArray(QUuid::Id128).left(8);
-    const QByteArray marker = "quick copies are about to start, run " + runTag;
+    int markers = 0;
+    QElapsedTimer sinceMarker;
     const bool ready = waitUntil(
         [&] {
-          copier.copy(marker, 400);
+          if (!sinceMarker.isValid() || sinceMarker.elapsed() > 1500) {
+            copier.copy("quick copies are about to start, run " + runTag + ", marker " + QByteArray::number(++markers));
+            sinceMarker.start();
+          }
           const auto kept = keeper->texts();
-          return kept && kept->contains(marker);
+          if (!kept) return false;
+          for (const QByteArray& text : *kept)
+            if (text.startsWith("quick copies are about to start, run " + runTag)) return true;
+          return false;
         },
-        60000, 0);
+        60000, 300);
     if (!ready) {
       state.SkipWithError("the keeper never kept the first copy");
       return;
     }
     OtherWindow other;
     other.focus();
-    copier.serveFor(1000);
+    QThread::msleep(1000);
 
     QList<QByteArray> copies;
     for (int i = 1; i <= kCopies; ++i)
@@ -333,9 +383,13 @@ void BM_QuickCopies(benchmark::State& state, bool copyq) {
                     .arg(intervalMs)
                     .arg(QString::fromLatin1(runTag))
                     .toUtf8();
-    for (const QByteArray& text : copies) copier.copy(text, intervalMs);
+    const auto start = Clock::now();
+    for (int i = 0; i < kCopies; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(i * intervalMs));
+      copier.copy(copies[i]);
+    }
     // The last copy stays on the clipboard a while, as it would.
-    copier.serveFor(1000);
+    QThread::msleep(1000);
     int kept = 0;
     int previous = -1;
     // Done once the count has held still for 2 s (or after 30 s).
@@ -344,7 +398,7 @@ void BM_QuickCopies(benchmark::State& state, bool copyq) {
     QElapsedTimer still;
     still.start();
     while (settling.elapsed() < 30000) {
-      copier.serveFor(250);
+      QThread::msleep(250);
       const auto texts = keeper->texts();
       kept = 0;
       if (texts)
@@ -357,6 +411,9 @@ void BM_QuickCopies(benchmark::State& state, bool copyq) {
       }
     }
     copier.release();
+    if (const auto texts = keeper->texts(); texts && kept < kCopies)
+      for (const QByteArray& copy : copies)
+        if (!texts->contains(copy)) std::fprintf(stderr, "not kept: %s\n", copy.constData());
     state.counters["kept"] = kept;
     state.counters["copies"] = kCopies;
     state.SetLabel(QStringLiteral("%1: %2 of %3 kept at %4 ms")
@@ -375,7 +432,11 @@ BENCHMARK_CAPTURE(BM_QuickCopies, copyq, true)->Arg(125)->Arg(50)->Iterations(1)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // One connection held for the whole run: an X server that sees its last
+  // client go resets itself, and would refuse the next run's clients meanwhile.
+  xcb_connection_t* keepAlive = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xcb_connect(nullptr, nullptr);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  if (keepAlive) xcb_disconnect(keepAlive);
   return 0;
 }
