@@ -59,6 +59,8 @@ class ClipboardCaptureTest : public ::testing::Test {
     container_.overrideValue(channelMessengerProvider, &messenger_);
     // Whatever an earlier test left on the clipboard is taken as this test's baseline.
     ASSERT_TRUE(xclip("text/plain", "already on the clipboard"));
+    // (xclip takes the clipboard in the process it leaves behind, a moment after it returns.)
+    ASSERT_TRUE(test::waitUntil([&] { return xclipOut("text/plain") == "already on the clipboard"; }));
     for (const ClipEvent& clip : clips()) earlier_ << clip.id;
     service_ = std::make_unique<ClipboardService>(container_, defaultClipboardServiceHooks(),
                                                   ClipboardPollIntervals{200, 400});
@@ -313,7 +315,7 @@ TEST_F(ClipboardCaptureTest, AnImageOverTheFileSizeLimitIsRefusedWithANoticeAndN
             0);
   ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t image/png -i < '" + big + "'"}), 0);
   ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, 20000));
-  EXPECT_TRUE(notices.first().startsWith("A copied picture was not kept: it is larger than the File Size Limit of 10.0 MB."))
+  EXPECT_TRUE(notices.first().startsWith("A copied picture was not kept: it is larger than the File Size Limit of 10 MB."))
       << notices.first().toStdString();
   const QString folder = AppPaths::appDataDir() + "/korvel-clipboard";
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -617,6 +619,7 @@ TEST_F(ClipboardCaptureTest, CopiedFilesNeverTakeTheFocusFromTheProgramTheUserIs
   EXPECT_TRUE(monitorShown) << "the window shows, so the progress does";
   EXPECT_TRUE(focusKept);
   EXPECT_EQ(focusedWindow(), held) << "the focus stays in the other program";
+  ASSERT_TRUE(test::waitUntil([&] { return service_->pendingFileBatches() == 0; }, 20000));
 
   // Hidden: the files come in all the same, and nothing shows.
   window.hide();

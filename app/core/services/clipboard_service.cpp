@@ -6,7 +6,6 @@
 #include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
-#include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/utils/trimmed_length.h"
@@ -244,16 +243,17 @@ bool ClipboardService::refuseOversized(const QString& type, const QString& conte
     if (!truncated) return false;
     logger().warning("Refused clipboard image over the size limit of " + QString::number(config.fileSizeLimit) +
                      " bytes");
-    notice = QStringLiteral("A copied picture was not kept: it is larger than the File Size Limit of %1. "
+    // The limit as the setting shows it: in MB of 1,048,576 bytes.
+    notice = QStringLiteral("A copied picture was not kept: it is larger than the File Size Limit of %1 MB. "
                             "You can change the limit in Settings \u203a System \u203a File Size Limit.")
-                 .arg(formatArtifactBytes(config.fileSizeLimit));
+                 .arg(locale.toString(config.fileSizeLimit / 1048576));
   } else {
     const qint64 limit = config.clipboardSizeLimit;
     const qsizetype length = trimmedLength(content);
     if (limit <= 0 || (length <= limit && !truncated)) return false;
     // Kind and length only: the content itself never reaches a log.
     logger().warning("Refused clipboard content over the size limit: " + type + ", " +
-                     (truncated ? QStringLiteral("more than ") : QString()) + QString::number(length) +
+                     (truncated ? "more than " + QString::number(limit) : QString::number(length)) +
                      " characters (limit " + QString::number(limit) + ")");
     // The limit as the setting shows it: in KB of 1,024 characters.
     notice = QStringLiteral("A copy of %1%2 characters was not kept: it is over the Clipboard Size Limit of %3 KB. "

@@ -307,7 +307,7 @@ TEST_F(ClipboardServiceTest, TextOverTheSizeLimitIsRefusedAtOnceWithANoticeThatN
       {text("   " + QString(4096, 'x') + "\n\n"), true, {}},
       {{{"contentType", "image"}, {"content", "/img/" + QString(5000, 'p') + ".png"}}, true, {}},
       {{{"contentType", "image"}, {"content", QVariant()}, {"contentTruncated", true}}, false,
-       "A copied picture was not kept: it is larger than the File Size Limit of 10.0 MB. "
+       "A copied picture was not kept: it is larger than the File Size Limit of 10 MB. "
        "You can change the limit in Settings \u203a System \u203a File Size Limit."},
   };
   for (const auto& c : cases) {
