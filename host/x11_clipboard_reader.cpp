@@ -24,20 +24,28 @@ template <class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 using XcbEvent = std::unique_ptr<xcb_generic_event_t, FreeDeleter>;
 
+// What may end a wait early: a second descriptor and the question to ask when it stirs.
+struct WaitInterruption {
+  int fd = -1;
+  const std::function<bool()>* interrupted = nullptr;
+  bool asked() const { return interrupted && *interrupted && (*interrupted)(); }
+};
+
 // Waits for the first event that `wanted` accepts, dropping the others, until
-// `deadline`; none on time-out or a broken connection.
+// `deadline`; none on time-out, a broken connection or an interruption.
 XcbEvent waitForEvent(xcb_connection_t* c, Clock::time_point deadline,
-                      const std::function<bool(const xcb_generic_event_t*)>& wanted) {
+                      const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                      const WaitInterruption& interruption = {}) {
   for (;;) {
     while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
       XcbEvent event(raw);
       if (wanted(event.get())) return event;
     }
-    if (xcb_connection_has_error(c)) return nullptr;
+    if (xcb_connection_has_error(c) || interruption.asked()) return nullptr;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return nullptr;
-    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
-    ::poll(&pfd, 1, int(left));
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {interruption.fd, POLLIN, 0}};
+    ::poll(fds, interruption.fd >= 0 ? 2 : 1, int(left));
   }
 }
 
@@ -152,10 +160,14 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
   xcb_convert_selection(connection_, window.id(), selection, targetAtom, property, XCB_CURRENT_TIME);
   xcb_flush(connection_);
 
-  XcbEvent notified = waitForEvent(connection_, Clock::now() + timeout_, [&](const xcb_generic_event_t* e) {
-    return eventType(e) == XCB_SELECTION_NOTIFY &&
-           reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window.id();
-  });
+  const WaitInterruption interruption{interruptFd_, &interrupted_};
+  XcbEvent notified = waitForEvent(
+      connection_, Clock::now() + timeout_,
+      [&](const xcb_generic_event_t* e) {
+        return eventType(e) == XCB_SELECTION_NOTIFY &&
+               reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window.id();
+      },
+      interruption);
   if (!notified) return Outcome::failed;
   if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_ATOM_NONE)
     return Outcome::failed;  // the owner refused this target
@@ -182,11 +194,14 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
   xcb_delete_property(connection_, window.id(), property);
   xcb_flush(connection_);
   for (;;) {
-    XcbEvent event = waitForEvent(connection_, Clock::now() + timeout_, [&](const xcb_generic_event_t* e) {
-      if (eventType(e) != XCB_PROPERTY_NOTIFY) return false;
-      const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-      return p->window == window.id() && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
-    });
+    XcbEvent event = waitForEvent(
+        connection_, Clock::now() + timeout_,
+        [&](const xcb_generic_event_t* e) {
+          if (eventType(e) != XCB_PROPERTY_NOTIFY) return false;
+          const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+          return p->window == window.id() && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
+        },
+        interruption);
     if (!event) return Outcome::failed;
     qsizetype pieceBytes = 0;
     const auto forward = [&](const char* data, qsizetype size) {
@@ -214,6 +229,11 @@ std::optional<QByteArray> X11ClipboardReader::readAll(const QByteArray& target, 
   if (outcome == Outcome::failed) return std::nullopt;
   if (truncated) *truncated = over;
   return data;
+}
+
+void X11ClipboardReader::setInterruption(int fd, std::function<bool()> interrupted) {
+  interruptFd_ = fd;
+  interrupted_ = std::move(interrupted);
 }
 
 QList<QByteArray> X11ClipboardReader::targets() {

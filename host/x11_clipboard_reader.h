@@ -43,6 +43,12 @@ class X11ClipboardReader {
   // whether there was more. None when the owner refused or did not answer.
   std::optional<QByteArray> readAll(const QByteArray& target, qint64 maxBytes, bool* truncated = nullptr);
 
+  // Ends every wait early once `interrupted` answers true: it is asked
+  // whenever `fd` becomes readable (and between waits). A reader following
+  // the clipboard's owner gives up a read as soon as the owner changed,
+  // instead of waiting out the time-out of an owner that went away.
+  void setInterruption(int fd, std::function<bool()> interrupted);
+
  private:
   X11ClipboardReader(xcb_connection_t* connection, quint32 root, std::chrono::milliseconds timeout);
   quint32 atom(const QByteArray& name);
@@ -56,6 +62,8 @@ class X11ClipboardReader {
   std::chrono::milliseconds timeout_;
   QHash<QByteArray, quint32> atoms_;
   QHash<quint32, QByteArray> names_;
+  int interruptFd_ = -1;
+  std::function<bool()> interrupted_;
 };
 
 }  // namespace korvel::host

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,19 +25,28 @@
 #include "core/platform/channel_providers.h"
 #include "core/platform/clip_copy_back.h"
 #include "core/platform/clipboard_text.h"
+#include "core/platform/desktop_notifications.h"
 #include "core/services/clipboard_service.h"
+#include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
-#include "core/theme/korvel_snack_bar.h"
 #include "core/widgets/add_content_sheet.h"
+#include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/presentation/capture_services.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
 namespace {
+
+struct RecordingDesktop : DesktopNotifier {
+  QStringList bodies;
+  void notify(const QString&, const QString&, const QString& body) override { bodies << body; }
+};
 
 // The host's channel over the real X11 clipboard, the clipboard service with
 // the real ingest and database, and xclip as the other application.
@@ -48,6 +59,8 @@ class ClipboardCaptureTest : public ::testing::Test {
     container_.overrideValue(channelMessengerProvider, &messenger_);
     // Whatever an earlier test left on the clipboard is taken as this test's baseline.
     ASSERT_TRUE(xclip("text/plain", "already on the clipboard"));
+    // (xclip takes the clipboard in the process it leaves behind, a moment after it returns.)
+    ASSERT_TRUE(test::waitUntil([&] { return xclipOut("text/plain") == "already on the clipboard"; }));
     for (const ClipEvent& clip : clips()) earlier_ << clip.id;
     service_ = std::make_unique<ClipboardService>(container_, defaultClipboardServiceHooks(),
                                                   ClipboardPollIntervals{200, 400});
@@ -97,11 +110,36 @@ class ClipboardCaptureTest : public ::testing::Test {
     for (const ClipEvent& clip : clips()) n += clip.payload == payload;
     return n;
   }
+  // Waits until the service has seen every change the host counted so far
+  // and is idle again.
+  bool caughtUp() {
+    const MethodChannel channel(kClipboardChannel, messenger_);
+    const qint64 count = test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong();
+    return test::waitUntil([&] { return service_->lastChangeCount() >= count; }, 20000) &&
+           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 20000);
+  }
   // Waits until the service has seen the current clipboard and is idle again.
   bool pollSettles() {
     const qint64 seen = service_->lastChangeCount();
     return test::waitUntil([&] { return service_->lastChangeCount() != seen; }, 20000) &&
            test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 20000);
+  }
+
+  // The clip whose payload is `payload`, once the capture stored it.
+  std::optional<ClipEvent> clipWithPayload(const QString& payload, int timeoutMs = 20000) {
+    std::optional<ClipEvent> found;
+    test::waitUntil(
+        [&] {
+          for (const ClipEvent& clip : clips())
+            if (clip.payload == payload) found = clip;
+          return found.has_value();
+        },
+        timeoutMs);
+    return found;
+  }
+  static QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   ChannelMessenger messenger_;
@@ -150,6 +188,43 @@ TEST_F(ClipboardCaptureTest, EveryOneOfAHundredCopiesMadeInQuickSuccessionIsKept
   for (int i = 0; i < 100; ++i) EXPECT_EQ(clipsWithPayload(copyText(i)), 1) << copyText(i).toStdString();
 }
 
+// The host reads each copy when it is made and keeps the snapshots, in
+// order, until the application takes them; while capture is off it only counts.
+TEST_F(ClipboardCaptureTest, TheHostKeepsEachCopyItReadAsItCameUntilTaken) {
+  const MethodChannel channel(kClipboardChannel, messenger_);
+  const auto count = [&] { return test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong(); };
+  const auto take = [&] {
+    return test::awaitFuture(channel.invokeMethod("takeClipboardSnapshots")).toMap().value("snapshots").toList();
+  };
+  // The copy made before capture was on is counted, not read.
+  ASSERT_TRUE(test::waitUntil([&] { return count() >= 1; }));
+  ASSERT_TRUE(test::awaitFuture(channel.invokeMethod("configureClipboardCapture", QVariantMap{{"capture", true}})).toBool());
+  EXPECT_TRUE(take().isEmpty());
+  const QStringList copies = {"first of five", "second of five \u00e9\u05e9", "  third, indented\n",
+                              "https://example.com/a#four", "fifth \u65e5\u672c"};
+  for (const QString& text : copies) {
+    const qint64 before = count();
+    ASSERT_TRUE(xclip("UTF8_STRING", text.toUtf8()));
+    ASSERT_TRUE(test::waitUntil([&] { return count() > before; }));
+  }
+  const QVariantList taken = take();
+  QStringList contents;
+  qint64 last = 0;
+  for (const QVariant& snapshot : taken) {
+    contents << snapshot.toMap().value("content").toString();
+    EXPECT_GT(snapshot.toMap().value("changeCount").toLongLong(), last);
+    last = snapshot.toMap().value("changeCount").toLongLong();
+  }
+  EXPECT_EQ(contents, copies);
+  EXPECT_TRUE(take().isEmpty()) << "taken once";
+
+  test::awaitFuture(channel.invokeMethod("configureClipboardCapture", QVariantMap{{"capture", false}}));
+  const qint64 before = count();
+  ASSERT_TRUE(xclip("UTF8_STRING", "not read"));
+  ASSERT_TRUE(test::waitUntil([&] { return count() > before; }));
+  EXPECT_TRUE(take().isEmpty());
+}
+
 TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
@@ -184,17 +259,22 @@ TEST_F(ClipboardCaptureTest, ObservationOffAndSecretContentCaptureNothing) {
   EXPECT_TRUE(clips().empty());
 }
 
-TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANotice) {
+// While the window is hidden (closed to the tray), a refused copy is told on
+// the desktop, naming the limit and where to change it.
+TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANoticeOnTheDesktop) {
+  auto desktop = std::make_shared<RecordingDesktop>();
+  container_.overrideValue(desktopNotifierProvider, std::shared_ptr<DesktopNotifier>(desktop));
   QWidget window;
   window.resize(480, 320);
-  window.show();
   navigatorKey().attach(&window, &container_);
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
   const QByteArray large = QByteArray("far too long ").repeated(5000);  // 65000 characters
   ASSERT_TRUE(xclip("UTF8_STRING", large));
-  ASSERT_TRUE(test::waitUntil([&] { return currentSnackBar(&window) != nullptr; }, 20000));
-  EXPECT_EQ(currentSnackBar(&window)->message(), "Copy too large to keep (more than 51200 characters)");
+  ASSERT_TRUE(test::waitUntil([&] { return !desktop->bodies.isEmpty(); }, 20000));
+  EXPECT_EQ(desktop->bodies.first(), "A copy of more than " + QLocale().toString(51200) +
+                                         " characters was not kept: it is over the Clipboard Size Limit of 50 KB. "
+                                         "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.");
   ASSERT_TRUE(xclip("UTF8_STRING", "short enough"));
   ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("short enough") == 1; }, 20000));
   EXPECT_EQ(clips().size(), 1u);
@@ -222,6 +302,9 @@ TEST_F(ClipboardCaptureTest, AnImageOverTheFileSizeLimitIsRefusedWithANoticeAndN
   window.resize(480, 320);
   window.show();
   navigatorKey().attach(&window, &container_);
+  QStringList notices;
+  QObject::connect(&userNoticesProvider(container_), &UserNotices::posted, &window,
+                   [&](const UserNotice& notice) { notices << notice.text; });
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
   // 50 MB offered as a PNG (the default limit is 10 MB); only its start is ever read.
@@ -231,8 +314,9 @@ TEST_F(ClipboardCaptureTest, AnImageOverTheFileSizeLimitIsRefusedWithANoticeAndN
                                                big + "'"}),
             0);
   ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t image/png -i < '" + big + "'"}), 0);
-  ASSERT_TRUE(test::waitUntil([&] { return currentSnackBar(&window) != nullptr; }, 20000));
-  EXPECT_EQ(currentSnackBar(&window)->message(), "Copy too large to keep (more than 10.0 MB)");
+  ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, 20000));
+  EXPECT_TRUE(notices.first().startsWith("A copied picture was not kept: it is larger than the File Size Limit of 10 MB."))
+      << notices.first().toStdString();
   const QString folder = AppPaths::appDataDir() + "/korvel-clipboard";
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_TRUE(clips().empty());
@@ -299,19 +383,20 @@ TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
   navigatorKey().attach(&window, &container_);
   QString line, button;
   int rows = 0;
-  QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&] {
-    auto* dialog = dynamic_cast<ImportProgressDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog->property("watched").toBool()) return;
-    dialog->setProperty("watched", true);
-    QObject::connect(dialog, &QDialog::finished, [&, dialog] {
-      line = dialog->progressLine();
-      button = dialog->buttonText();
-      rows = int(dialog->trackedFiles().size());
-    });
-  });
-  // The dialog may open without a focus change: look for it on every poll too.
+  // The monitor opens without taking the focus: look for it among the windows.
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] { Q_EMIT qApp->focusChanged(nullptr, nullptr); });
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<ImportProgressDialog*>(top);
+      if (!dialog || !dialog->isVisible() || dialog->property("watched").toBool()) continue;
+      dialog->setProperty("watched", true);
+      QObject::connect(dialog, &QDialog::finished, [&, dialog] {
+        line = dialog->progressLine();
+        button = dialog->buttonText();
+        rows = int(dialog->trackedFiles().size());
+      });
+    }
+  });
   probe.start(10);
 
   service_->start();
@@ -320,7 +405,7 @@ TEST_F(ClipboardCaptureTest, ThreeCopiedFilesRunThroughTheIngestionMonitor) {
   for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
   ASSERT_TRUE(xclip("text/uri-list", list));
   ASSERT_TRUE(test::waitUntil([&] { return !line.isEmpty(); }, 20000));
-  QObject::disconnect(watch);
+  probe.stop();
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(line, "3 of 3 complete");
   EXPECT_EQ(button, "Done");
@@ -412,6 +497,144 @@ TEST_F(ClipboardCaptureTest, CopyBackGivesPicturesAndFilesAsSuchAndAddsNoClip) {
   EXPECT_EQ(clips().size(), 2u);
   EXPECT_EQ(service_->pendingFileBatches(), 0) << "no import for a copy-back";
   EXPECT_EQ(QDir(folder).entryList({"clipboard-image-*.png"}).size(), pictureFiles) << "no second picture file";
+}
+
+// Everything copied is kept as it was copied: three icons that look alike
+// are three clips, each pasting back as its own picture; indented code and
+// two links that differ in their fragment are stored byte for byte; two
+// files with the same bytes are two clips, and a file copied again after its
+// clip was deleted is back. The application's own copy (COPY PATH) adds no clip.
+TEST_F(ClipboardCaptureTest, WhatWasCopiedIsKeptAsCopiedAndTheApplicationsOwnCopiesAddNothing) {
+  const QString iconFolder = "/usr/share/icons/Adwaita/512x512/places/";
+  const QStringList icons = {iconFolder + "folder.png", iconFolder + "user-home.png",
+                             iconFolder + "folder-documents.png"};
+  for (const QString& icon : icons)
+    if (!QFile::exists(icon)) GTEST_SKIP() << "needs the Adwaita icons (adwaita-icon-theme)";
+  // A library without these copies yet (the suite shares one database).
+  KorvelDatabase& db = dbProvider(container_);
+  test::awaitFuture(db.deleteWhere(db.clipEvents(), QString()));
+  earlier_.clear();
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+
+  for (qsizetype i = 0; i < icons.size(); ++i) {
+    ASSERT_TRUE(xclip("image/png", fileBytes(icons[i])));
+    ASSERT_TRUE(test::waitUntil([&] { return clips().size() == size_t(i + 1); }, 20000)) << icons[i].toStdString();
+  }
+  for (const QString& icon : icons) {
+    const QByteArray bytes = fileBytes(icon);
+    std::optional<ClipEvent> picture;
+    for (const ClipEvent& clip : clips())
+      if (fileBytes(clip.payload) == bytes) picture = clip;
+    ASSERT_TRUE(picture) << icon.toStdString();
+    copyClipBack(picture->id, picture->contentType, picture->payload);
+    EXPECT_EQ(xclipOut("image/png"), bytes) << icon.toStdString() << ": pasted back as its own picture";
+  }
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(clips().size(), 3u);
+
+  const QString code = "    if ready:\n        launch()\n";
+  const QString section3 = "https://docs.example.org/guide/page#section-3";
+  const QString section4 = "https://docs.example.org/guide/page#section-4";
+  for (const QString& text : {code, section3, section4}) {
+    ASSERT_TRUE(xclip("UTF8_STRING", text.toUtf8()));
+    EXPECT_TRUE(clipWithPayload(text)) << text.toStdString() << ": stored byte for byte";
+  }
+
+  QTemporaryDir dir;
+  const QString first = dir.filePath("notes.txt");
+  const QString second = dir.filePath("notes copy.txt");
+  for (const QString& path : {first, second}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the same bytes in two files\n");
+  }
+  for (const QString& path : {first, second}) {
+    ASSERT_TRUE(xclip("text/uri-list", QUrl::fromLocalFile(path).toEncoded() + "\r\n"));
+    EXPECT_TRUE(clipWithPayload(path)) << path.toStdString();
+  }
+  const std::optional<ClipEvent> firstFile = clipWithPayload(first);
+  ASSERT_TRUE(firstFile);
+  EXPECT_NE(firstFile->id, clipWithPayload(second)->id) << "two files with the same bytes are two clips";
+  test::awaitFuture(clipRepositoryProvider(container_).deleteClip(firstFile->id));
+  ASSERT_TRUE(xclip("text/uri-list", QUrl::fromLocalFile(first).toEncoded() + "\r\n"));
+  EXPECT_TRUE(test::waitUntil([&] { return !clipById(firstFile->id)->isArchived; }, 20000))
+      << "a file copied again after its clip was deleted is kept";
+  ASSERT_TRUE(caughtUp());
+  const size_t kept = clips().size();
+  EXPECT_EQ(kept, 8u);
+
+  PermissionErrorNotice notice(container_, firstFile->id, first, QStringLiteral("Permission denied"), {});
+  ActionChipWidget* copyPath = notice.chips().value(0);
+  ASSERT_TRUE(copyPath);
+  ASSERT_EQ(copyPath->label(), "COPY PATH");
+  copyPath->trigger();
+  EXPECT_EQ(xclipOut("UTF8_STRING"), first.toUtf8()) << "the path is on the clipboard for other programs";
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(clips().size(), kept) << "the application's own copy is no new clip";
+}
+
+// Copying files in another program shows the monitor without taking the
+// keyboard focus from that program; while the window is hidden nothing shows.
+TEST_F(ClipboardCaptureTest, CopiedFilesNeverTakeTheFocusFromTheProgramTheUserIsIn) {
+  QTemporaryDir dir;
+  QByteArray list;
+  for (int i = 0; i < 40; ++i) {
+    QFile f(dir.filePath(QStringLiteral("paper-%1.txt").arg(i)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("contents of paper %1\n").arg(i).toUtf8());
+    list += QUrl::fromLocalFile(f.fileName()).toEncoded() + "\r\n";
+  }
+  QWidget window;
+  window.resize(480, 320);
+  window.show();
+  navigatorKey().attach(&window, &container_);
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+
+  QProcess other;
+  other.start(QCoreApplication::applicationFilePath(), {"--hold-focus"});
+  ASSERT_TRUE(other.waitForReadyRead(10000));
+  ASSERT_TRUE(other.readAll().contains("focused"));
+  const auto focusedWindow = [] {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowfocus"});
+    xdotool.waitForFinished(5000);
+    return xdotool.readAllStandardOutput().trimmed();
+  };
+  const QByteArray held = focusedWindow();
+  ASSERT_FALSE(held.isEmpty());
+
+  bool monitorShown = false;
+  bool focusKept = true;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      monitorShown |= top->isVisible() && qobject_cast<QDialog*>(top) && top->windowTitle() == "Ingestion Monitor";
+    focusKept &= QApplication::activeWindow() == nullptr;
+  });
+  watch.start(10);
+  ASSERT_TRUE(xclip("text/uri-list", list));
+  ASSERT_TRUE(test::waitUntil([&] { return clips().size() == 40; }, 60000)) << clips().size();
+  EXPECT_TRUE(monitorShown) << "the window shows, so the progress does";
+  EXPECT_TRUE(focusKept);
+  EXPECT_EQ(focusedWindow(), held) << "the focus stays in the other program";
+  ASSERT_TRUE(test::waitUntil([&] { return service_->pendingFileBatches() == 0; }, 20000));
+
+  // Hidden: the files come in all the same, and nothing shows.
+  window.hide();
+  monitorShown = false;
+  QFile late(dir.filePath("late.txt"));
+  ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+  late.write("copied while the window is hidden\n");
+  late.close();
+  ASSERT_TRUE(xclip("text/uri-list", QUrl::fromLocalFile(late.fileName()).toEncoded() + "\r\n"));
+  ASSERT_TRUE(clipWithPayload(late.fileName()));
+  EXPECT_FALSE(monitorShown);
+  EXPECT_TRUE(focusKept);
+  EXPECT_EQ(focusedWindow(), held);
+  other.closeWriteChannel();
+  other.waitForFinished(5000);
 }
 
 }  // namespace

@@ -71,15 +71,22 @@ void copyClipBack(const QString& clipId, const QString& contentType, const QStri
     clipboard->setMimeData(copyBackMimeData(clipId, contentType, payload), QClipboard::Clipboard);
 }
 
+void copyTextToClipboard(const QString& text, const std::optional<QString>& clipId) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kCopyBackFormat), clipId.value_or(QString()).toUtf8());
+  data->setText(text);
+  clipboard->setMimeData(data, QClipboard::Clipboard);
+}
+
 std::optional<QString> ownCopyBackClipId() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard || !clipboard->ownsClipboard()) return std::nullopt;
   const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
   const QString format = QString::fromLatin1(kCopyBackFormat);
-  if (!data || !data->hasFormat(format)) return std::nullopt;
-  const QString id = QString::fromUtf8(data->data(format));
-  if (id.isEmpty()) return std::nullopt;
-  return id;
+  if (!data || !data->formats().contains(format)) return std::nullopt;
+  return QString::fromUtf8(data->data(format));
 }
 
 }  // namespace korvel

@@ -1,12 +1,15 @@
 #pragma once
 
-// Puts a stored clip back on the system clipboard the way its kind is
-// pasted elsewhere: text as plain text; an image as "image/png" with the
+// Every copy the application makes to the system clipboard goes through
+// here and carries the copy-back mark (`kCopyBackFormat`): the capture
+// recognises it (while this process owns the clipboard) and never takes it
+// for a new copy. A stored clip goes back the way its kind is pasted
+// elsewhere: text as plain text; an image as "image/png" with the
 // "text/uri-list" of its file; files as "text/uri-list" and
-// "x-special/gnome-copied-files" with the path as plain text. Every such
-// write carries the clip's id under `kCopyBackFormat`, so the capture
-// recognises its own copy-back (while this process owns the clipboard) and
-// takes it for a reuse of that clip, never for a new copy.
+// "x-special/gnome-copied-files" with the path as plain text; the mark holds
+// the clip's id, and the capture moves that clip to the top. The other copy
+// actions (a path, a preview's code, a brief, the log) put plain text,
+// marked with the id of the clip it comes from, or with an empty mark.
 
 #include <QString>
 
@@ -26,8 +29,14 @@ QMimeData* copyBackMimeData(const QString& clipId, const QString& contentType, c
 // Sets that data on the clipboard. UI thread.
 void copyClipBack(const QString& clipId, const QString& contentType, const QString& payload);
 
-// The clip whose copy-back the clipboard holds, when this process owns the
-// clipboard and wrote it so; none otherwise. UI thread.
+// Puts `text` on the clipboard as plain text for one of the application's
+// own copy actions, marked with `clipId` (the clip the text belongs to), or
+// with an empty mark when it belongs to none. UI thread.
+void copyTextToClipboard(const QString& text, const std::optional<QString>& clipId = std::nullopt);
+
+// The mark of the clipboard's content when this process owns the clipboard
+// and wrote it with a mark: the clip's id, or the empty text for a copy that
+// belongs to no clip. None when the clipboard holds anything else. UI thread.
 std::optional<QString> ownCopyBackClipId();
 
 }  // namespace korvel

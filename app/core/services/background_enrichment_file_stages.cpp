@@ -118,7 +118,7 @@ UiTask<void> MediaMetadataStage::run(std::shared_ptr<BackgroundEnrichmentContext
     co_return;
   if (!media_) unavailable("Media metadata");
   // The report of a web address asks its server: only public ones, as for links.
-  const QUrl address(clip->payload);
+  const QUrl address(clip->payload.trimmed());
   const QString scheme = address.scheme().toLower();
   if (!policy_.allowNonPublicHosts && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
     QFuture<bool> resolving = hostResolvesToPublicAddresses(address.host());

@@ -80,17 +80,20 @@ UiTask<void> UrlEnrichmentStage::run(std::shared_ptr<BackgroundEnrichmentContext
   const std::optional<UrlMetadataData> stored = co_await awaitFuture(reading, this);
   if (stored && stored->title) co_return;
 
-  // Only public pages are read by themselves; the link stays as it was copied.
-  QFuture<bool> checking = mayFetch(clip->payload).future();
+  // Only public pages are read by themselves. The link stays as it was
+  // copied; its normalised form (a scheme before a bare host, no blanks
+  // around it) is what is fetched.
+  const QString address = UrlEnricherService::normalizeUrl(clip->payload).value_or(clip->payload.trimmed());
+  QFuture<bool> checking = mayFetch(address).future();
   if (!co_await awaitFuture(checking, this)) {
     logger().debug("Link of clip " + clip->id + " is not on a public host; it is not fetched.");
     co_return;
   }
-  QFuture<std::optional<ExtractedMetadata>> fetching = readPage_(clip->payload);
+  QFuture<std::optional<ExtractedMetadata>> fetching = readPage_(address);
   const std::optional<ExtractedMetadata> page = co_await awaitFuture(fetching, this);
   if (!page) co_return;
 
-  const QString iconPage = page->canonicalUrl.value_or(page->resolvedUrl.value_or(clip->payload));
+  const QString iconPage = page->canonicalUrl.value_or(page->resolvedUrl.value_or(address));
   std::optional<QString> favicon;
   QFuture<bool> checkingIcon = mayFetch(iconPage).future();
   if (co_await awaitFuture(checkingIcon, this)) {

@@ -1,9 +1,11 @@
 #include "core/services/clipboard_service.h"
 
+#include <QLocale>
+
 #include "core/platform/channel_providers.h"
+#include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
-#include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/utils/trimmed_length.h"
@@ -28,6 +30,15 @@ QString textValue(const QVariantMap& map, const QString& key) {
   return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
+// The size limits the host reads a snapshot within.
+QVariantMap snapshotArguments(ProviderContainer& container) {
+  const TriageConfig& config = triageConfigProvider(container).state();
+  QVariantMap arguments;
+  if (config.clipboardSizeLimit > 0) arguments.insert(QStringLiteral("maxTextLength"), config.clipboardSizeLimit);
+  if (config.fileSizeLimit > 0) arguments.insert(QStringLiteral("maxImageBytes"), config.fileSizeLimit);
+  return arguments;
+}
+
 }  // namespace
 
 ClipboardService::Hooks& defaultClipboardServiceHooks() {
@@ -45,7 +56,12 @@ ClipboardService::ClipboardService(ProviderContainer& container, Hooks hooks, In
   connect(timer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
-ClipboardService::~ClipboardService() { stop(); }
+ClipboardService::~ClipboardService() {
+  // Gone with its container, whose channel may already be gone: the host is
+  // not told (it stops reading when its own side ends).
+  listening_ = false;
+  stop();
+}
 
 void ClipboardService::start() {
   if (hasTimer_) return;
@@ -58,10 +74,14 @@ void ClipboardService::start() {
         if (call.method == QLatin1String("clipboardChanged")) onHostChange();
       });
       listening_ = true;
+      // The host reads each copy as it comes while observation is on, within the limits in force.
+      clipboardObserveProvider(container_).listen(this, [this](bool) { configureHostCapture(); });
+      triageConfigProvider(container_).listen(this, [this](const TriageConfig&) { configureHostCapture(); });
     } catch (const std::exception& e) {
       logger().warning("Clipboard changes are polled only: " + describe(e));
     }
   }
+  configureHostCapture();
   schedulePoll(0);
 }
 
@@ -71,6 +91,40 @@ void ClipboardService::stop() {
   hasTimer_ = false;
   pollInProgress_ = false;
   changePending_ = false;
+  configureHostCapture();
+}
+
+void ClipboardService::configureHostCapture() {
+  if (!listening_) return;
+  QVariantMap arguments = snapshotArguments(container_);
+  arguments.insert(QStringLiteral("capture"), !stopped_ && clipboardObserveProvider(container_).state());
+  try {
+    QFuture<QVariant> configuring = methodChannel(container_, QString::fromLatin1(kClipboardChannel))
+                                        .invokeMethod(QStringLiteral("configureClipboardCapture"), arguments);
+    // A host that reads only on request answers "not implemented" (or false):
+    // polling reads for it.
+    whenFinished(configuring, this, [this](QFuture<QVariant> done) {
+      hostReadsEachChange_ = !futureError(done) && done.result().toBool();
+    });
+  } catch (const std::exception& e) {
+    logger().warning("Clipboard capture could not be configured: " + describe(e));
+  }
+}
+
+QFuture<QVariantList> ClipboardService::takeHostSnapshots(qint64 after) {
+  QFuture<QVariant> taking = methodChannel(container_, QString::fromLatin1(kClipboardChannel))
+                                 .invokeMethod(QStringLiteral("takeClipboardSnapshots"));
+  return taking
+      .then([after](const QVariant& answer) {
+        // Those of changes already seen (before the baseline, or while observation was off) stay out.
+        QVariantList fresh;
+        for (const QVariant& item : answer.toMap().value(QStringLiteral("snapshots")).toList()) {
+          const std::optional<qint64> count = countOf(item.toMap().value(QStringLiteral("changeCount")));
+          if (item.typeId() == QMetaType::QVariantMap && count && *count > after) fresh << item;
+        }
+        return fresh;
+      })
+      .onFailed([] { return QVariantList(); });
 }
 
 std::optional<int> ClipboardService::scheduledDelayMs() const {
@@ -140,21 +194,31 @@ UiTask<void> ClipboardService::poll() {
         logger().debug("Clipboard change detected but observation is off");
       } else {
         logger().debug("Change detected! Count: " + QString::number(*count));
-        // The host reads no text and no image past the size limits: a huge
-        // copy is refused without ever being held whole or written.
-        const TriageConfig& config = triageConfigProvider(container_).state();
-        QVariantMap arguments;
-        if (config.clipboardSizeLimit > 0) arguments.insert(QStringLiteral("maxTextLength"), config.clipboardSizeLimit);
-        if (config.fileSizeLimit > 0) arguments.insert(QStringLiteral("maxImageBytes"), config.fileSizeLimit);
         MethodChannel channel = methodChannel(container_, QString::fromLatin1(kClipboardChannel));
-        QFuture<QVariant> asked = channel.invokeMethod(QStringLiteral("readClipboardSnapshot"), arguments);
-        const QVariant answer = co_await awaitFuture(asked, this);
-        if (answer.typeId() != QMetaType::QVariantMap) {
-          logger().warning("Received null snapshot from native");
-        } else if (!stopped_) {
-          const QVariantMap snapshot = answer.toMap();
+        // Every change the host read as it happened, in order; what it could
+        // not read (or a host that reads only on request) is read now.
+        QFuture<QVariantList> taking = takeHostSnapshots(previous);
+        QVariantList snapshots = co_await awaitFuture(taking, this);
+        // A host that reads each change left out only what it must not read
+        // (made before capture was on) or could not (gone before its turn).
+        if (snapshots.isEmpty() && !hostReadsEachChange_) {
+          // The host reads no text and no image past the size limits: a huge
+          // copy is refused without ever being held whole or written.
+          QFuture<QVariant> asked =
+              channel.invokeMethod(QStringLiteral("readClipboardSnapshot"), snapshotArguments(container_));
+          const QVariant answer = co_await awaitFuture(asked, this);
+          if (answer.typeId() == QMetaType::QVariantMap) {
+            snapshots << answer;
+          } else {
+            logger().warning("Received null snapshot from native");
+          }
+        }
+        for (const QVariant& item : std::as_const(snapshots)) {
+          if (stopped_) break;
+          const QVariantMap snapshot = item.toMap();
           const QString type = textValue(snapshot, QStringLiteral("contentType"));
-          logger().info("Clipboard change detected: " + QString::number(*count) + " (" +
+          const std::optional<qint64> changeCount = countOf(snapshot.value(QStringLiteral("changeCount")));
+          logger().info("Clipboard change detected: " + QString::number(changeCount.value_or(*count)) + " (" +
                         (type.isEmpty() ? QStringLiteral("unknown") : type) + ")");
           handleSnapshot(snapshot);
         }
@@ -172,26 +236,33 @@ UiTask<void> ClipboardService::poll() {
 
 bool ClipboardService::refuseOversized(const QString& type, const QString& content, bool truncated) {
   const TriageConfig& config = triageConfigProvider(container_).state();
+  const QLocale locale;
   QString notice;
   if (type == QLatin1String("image")) {
     // The host kept nothing of an image over the file size limit.
     if (!truncated) return false;
     logger().warning("Refused clipboard image over the size limit of " + QString::number(config.fileSizeLimit) +
                      " bytes");
-    notice = QStringLiteral("Copy too large to keep (more than %1)").arg(formatArtifactBytes(config.fileSizeLimit));
+    // The limit as the setting shows it: in MB of 1,048,576 bytes.
+    notice = QStringLiteral("A copied picture was not kept: it is larger than the File Size Limit of %1 MB. "
+                            "You can change the limit in Settings \u203a System \u203a File Size Limit.")
+                 .arg(locale.toString(config.fileSizeLimit / 1048576));
   } else {
     const qint64 limit = config.clipboardSizeLimit;
     const qsizetype length = trimmedLength(content);
     if (limit <= 0 || (length <= limit && !truncated)) return false;
     // Kind and length only: the content itself never reaches a log.
     logger().warning("Refused clipboard content over the size limit: " + type + ", " +
-                     (truncated ? QStringLiteral("more than ") : QString()) + QString::number(length) +
+                     (truncated ? "more than " + QString::number(limit) : QString::number(length)) +
                      " characters (limit " + QString::number(limit) + ")");
-    notice = QStringLiteral("Copy too large to keep (more than %1 characters)").arg(limit);
+    // The limit as the setting shows it: in KB of 1,024 characters.
+    notice = QStringLiteral("A copy of %1%2 characters was not kept: it is over the Clipboard Size Limit of %3 KB. "
+                            "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.")
+                 .arg(truncated ? QStringLiteral("more than ") : QString(),
+                      locale.toString(truncated ? qint64(limit) : qint64(length)), locale.toString(limit / 1024));
   }
-  const NavigatorKey::Context context = navigatorKey().currentContext();
-  if (context && context.window->isVisible() && !context.window->isMinimized() && hooks_.showNotice)
-    hooks_.showNotice(context.window, notice);
+  // In the window when it shows, on the desktop when it does not.
+  userNoticesProvider(container_).post(UserNotice{QStringLiteral("clipboard.copyTooLarge"), notice});
   return true;
 }
 
@@ -252,12 +323,16 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
 }
 
 // One import dialog at a time: a batch copied while another is imported
-// waits for it. Without a window the files go through the queue one by one.
+// waits for it. While no window shows, the files go through the queue one by
+// one.
 void ClipboardService::showNextFileBatch() {
   while (!dialogOpen_ && !fileBatches_.empty()) {
     const QList<ImportJob> jobs = fileBatches_.front();
     const NavigatorKey::Context context = navigatorKey().currentContext();
-    if (context && hooks_.showImportDialog) {
+    // Progress shows over the window when the user can see it; a monitor
+    // popping up alone over another program would be in the user's way.
+    const bool windowShows = context && context.window->isVisible() && !context.window->isMinimized();
+    if (windowShows && hooks_.showImportDialog) {
       dialogOpen_ = true;
       QFuture<void> shown = hooks_.showImportDialog(context.window, jobs);
       whenFinished(shown, this, [this](const QFuture<void>&) {

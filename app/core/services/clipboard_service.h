@@ -1,18 +1,22 @@
 #pragma once
 
 // Watches the system clipboard through the host. The host tells the service
-// of every change at once; the service reads the clipboard ~150 ms later
-// (a burst of changes is read once) and polls as a fallback (1 s after a
-// change, 5 s while nothing changes). When the count moved and observation
-// is on, it reads a snapshot and hands its content on without waiting for
-// it: text, links and clipboard images go to the workload queue as
-// interactive ingest tasks (text over the clipboard size limit is refused at
-// once, with a notice while the window shows); copied files go to the import
-// dialog, one batch after another, or one by one through the queue when no
-// window is there. So reading never waits for ingestion, and a copy made
-// while an import runs is still captured. What the clipboard holds at start
-// is never captured. The application's own copy-back of a clip is no new
-// copy: it only moves that clip to the top, as a repeated copy does. Lives on the UI thread; never logs clip content.
+// of every change at once; the service asks ~150 ms later and polls as a
+// fallback (1 s after a change, 5 s while nothing changes). While
+// observation is on, a host that can reads every copy the moment it is made
+// and keeps the snapshots for the service, so each of a burst of quick
+// copies is captured; from any other host the service reads the clipboard
+// as it is when the count moved (a burst is read once). Each snapshot's
+// content is handed on without waiting for it: text, links and clipboard
+// images go to the workload queue as interactive ingest tasks (text over the
+// clipboard size limit is refused at once, with a notice the user gets
+// wherever they are); copied files go to the import dialog, shown without
+// taking the focus, one batch after another, or one by one through the
+// queue while no window shows. So reading never waits for ingestion, and a
+// copy made while an import runs is still captured. What the clipboard holds
+// at start is never captured. The application's own copies carry a mark and
+// are no new copy: a copy-back of a clip only moves that clip to the top, as
+// a repeated copy does. Lives on the UI thread; never logs clip content.
 
 #include <QFuture>
 #include <QList>
@@ -39,11 +43,10 @@ struct ClipboardServiceHooks {
   // Moves a clip that was copied back to the top; the default touches it
   // through `clipRepositoryProvider`.
   std::function<QFuture<void>(const QString& clipId)> reuse;
-  // Shows the import dialog for copied files over `window` and finishes when
-  // it is done; without it files are always queued one by one.
+  // Shows the import dialog for copied files over `window` (without taking
+  // the focus) and finishes when it is done; without it, or while the window
+  // is out of sight, files are queued one by one.
   std::function<QFuture<void>(QWidget* window, const QList<ImportJob>& jobs)> showImportDialog;
-  // Shows a short line over `window` (a snack bar); without it nothing is shown.
-  std::function<void(QWidget* window, const QString& message)> showNotice;
 };
 
 struct ClipboardPollIntervals {
@@ -74,13 +77,19 @@ class ClipboardService : public QObject {
  private:
   void schedulePoll(int delayMs);
   void onHostChange();
+  // Tells the host whether to read each change as it happens, and within which limits.
+  void configureHostCapture();
+  // The snapshots the host read at each change after `after`, oldest first;
+  // empty when it read none (or reads only on request).
+  QFuture<QVariantList> takeHostSnapshots(qint64 after);
   UiTask<void> poll();
   void handleSnapshot(const QVariantMap& snapshot);
   void queueIngest(const QString& content, const QString& label);
   void showNextFileBatch();
   QFuture<std::optional<QString>> ingest(const QString& content);
-  // Refuses text over the clipboard size limit at once: a warning and, while
-  // the window shows, a short notice. True when refused.
+  // Refuses text over the clipboard size limit (a picture over the file size
+  // limit) at once: a warning in the log and a notice that names the limit
+  // and where to change it, in the window or on the desktop. True when refused.
   bool refuseOversized(const QString& type, const QString& content, bool truncated);
 
   ProviderContainer& container_;
@@ -93,6 +102,8 @@ class ClipboardService : public QObject {
   bool changePending_ = false;
   bool listening_ = false;
   bool stopped_ = true;
+  // The host reads every change as it happens (it said so when configured).
+  bool hostReadsEachChange_ = false;
   std::deque<QList<ImportJob>> fileBatches_;
   bool dialogOpen_ = false;
 };

@@ -1,12 +1,12 @@
 #include "core/services/platform_util.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QFileInfo>
 
 #include <stdexcept>
 
+#include "core/platform/clip_copy_back.h"
 #include "core/theme/korvel_snack_bar.h"
 
 namespace korvel::PlatformUtil {
@@ -48,10 +48,9 @@ UrlOpener setUrlOpener(UrlOpener next) {
 }
 
 QFuture<void> shareText(const QString& text, QWidget* context) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard)
+  if (!QGuiApplication::clipboard())
     return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("There is no clipboard to share to")));
-  clipboard->setText(text);
+  copyTextToClipboard(text);
   if (context) showJoyfulSnackBar(context, QString::fromLatin1(kSharedMessage));
   return QtFuture::makeReadyFuture();
 }

@@ -42,7 +42,7 @@ QString getDisplayTitle(const ClipEvent& clip) {
   if (auto masked = maskedClipLabel(clip)) return *masked;
   if (clip.contentType == QLatin1String("url")) {
     static const QRegularExpression scheme(QStringLiteral("https?://"));
-    QString rest = clip.payload;
+    QString rest = clip.payload.trimmed();
     const QRegularExpressionMatch m = scheme.match(rest);
     if (m.hasMatch()) rest.remove(m.capturedStart(), m.capturedLength());
     return rest.section(QLatin1Char('/'), 0, 0);

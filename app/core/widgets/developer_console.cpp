@@ -1,7 +1,6 @@
 #include "core/widgets/developer_console.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -23,6 +22,7 @@
 #include <map>
 
 #include "core/async/future_utils.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/state/navigator_key.h"
 #include "core/state/provider_container.h"
 #include "core/state/settings_state.h"
@@ -221,7 +221,7 @@ void DeveloperConsoleView::setFilter(std::optional<DeveloperLogLevel> filter) {
 bool DeveloperConsoleView::showsEmptyNotice() const { return stack_->currentWidget() == empty_; }
 
 void DeveloperConsoleView::copyAll() const {
-  QApplication::clipboard()->setText(developerLogText(developerProvider(container_).state()));
+  copyTextToClipboard(developerLogText(developerProvider(container_).state()));
 }
 
 void DeveloperConsoleView::clear() { developerProvider(container_).clear(); }

@@ -66,9 +66,11 @@ QSize historyGridCell(int width) {
 
 }  // namespace
 
+// A link is stored as copied, blanks around it included.
 bool isWebAddress(const QString& payload) {
-  if (!payload.startsWith(QLatin1String("http://")) && !payload.startsWith(QLatin1String("https://"))) return false;
-  const QUrl url(payload, QUrl::StrictMode);
+  const QString address = payload.trimmed();
+  if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://"))) return false;
+  const QUrl url(address, QUrl::StrictMode);
   return url.isValid() && url.path().startsWith(QLatin1Char('/'));
 }
 
@@ -584,7 +586,7 @@ QFuture<void> ClipboardHistoryList::runMenuAction(const QString& value, const Cl
   if (value == QLatin1String("copy")) {
     copyClipBack(clip.id, clip.contentType, clip.payload);
   } else if (value == QLatin1String("open")) {
-    if (!QDesktopServices::openUrl(QUrl(clip.payload, QUrl::StrictMode)))
+    if (!QDesktopServices::openUrl(QUrl(clip.payload.trimmed(), QUrl::StrictMode)))
       return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("The browser could not be opened")));
   } else if (value == QLatin1String("share")) {
     if (const auto& share = historyPaneServices().share) return share(clip.payload, this);

@@ -11,7 +11,6 @@
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/state/navigator_key.h"
-#include "core/theme/korvel_snack_bar.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "features/ingestion/domain/services/import_service.h"
@@ -69,11 +68,8 @@ void registerCaptureServices() {
   defaultClipboardServiceHooks().showImportDialog = [](QWidget* window, const QList<ImportJob>& jobs) -> QFuture<void> {
     ProviderContainer* c = navigatorKey().currentContext().container;
     if (!c) return QtFuture::makeReadyFuture();
-    return ImportProgressDialog::show(window, importServiceProvider(*c), jobs, true)
+    return ImportProgressDialog::show(window, importServiceProvider(*c), jobs, true, /*inBackground=*/true)
         .then([](const std::optional<ImportBatchResult>&) {});
-  };
-  defaultClipboardServiceHooks().showNotice = [](QWidget* window, const QString& message) {
-    showJoyfulSnackBar(window, message, true);
   };
   importServiceHooks().pickFiles = []() -> QFuture<QStringList> {
     QWidget* window = navigatorKey().currentContext().window;

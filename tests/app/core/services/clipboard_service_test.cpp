@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QPromise>
 #include <QTest>
 #include <QWidget>
@@ -8,6 +9,7 @@
 
 #include "core/platform/channel_providers.h"
 #include "core/services/clipboard_service.h"
+#include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
 #include "core/utils/logger.h"
@@ -90,6 +92,7 @@ class ClipboardServiceTest : public ::testing::Test {
   QList<QList<ImportJob>> dialogJobs_;
   QStringList printed_;
   ConsoleWriter previousWriter_;
+  QWidget window_;
 };
 
 TEST_F(ClipboardServiceTest, StartContentIsABaselineAndEachLaterChangeIsIngestedOnce) {
@@ -162,6 +165,7 @@ TEST_F(ClipboardServiceTest, ReadingNeverWaitsForIngestionOrForAnImport) {
   };
   service_ = std::make_unique<ClipboardService>(container_, hooks, kFast);
   QWidget window;
+  window.show();
   navigatorKey().attach(&window, &container_);
   service_->start();
   ASSERT_TRUE(settled());
@@ -248,7 +252,7 @@ TEST_F(ClipboardServiceTest, TheApplicationsOwnCopyBackOnlyMovesItsClipToTheTop)
   EXPECT_TRUE(dialogJobs_.isEmpty());
 }
 
-TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {
+TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWhileTheWindowShowsElseOneByOne) {
   makeService(true);
   service_->start();
   ASSERT_TRUE(settled());
@@ -263,6 +267,7 @@ TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {
   EXPECT_TRUE(dialogJobs_.isEmpty());
 
   QWidget window;
+  window.show();
   navigatorKey().attach(&window, &container_);
   copy(files);
   ASSERT_TRUE(test::waitUntil([&] { return dialogJobs_.size() == 1; }));
@@ -271,51 +276,130 @@ TEST_F(ClipboardServiceTest, CopiedFilesGoToTheDialogWithAWindowElseOneByOne) {
   EXPECT_EQ(ingested_.size(), 3);
 }
 
-TEST_F(ClipboardServiceTest, TextOverTheSizeLimitIsRefusedAtOnceWithANoticeWhileTheWindowShows) {
-  QStringList notices;
+// A refused copy is told as a user notice (which reaches the desktop while no
+// window of the application is in front): it names the limit as the setting
+// shows it and where to change it.
+TEST_F(ClipboardServiceTest, TextOverTheSizeLimitIsRefusedAtOnceWithANoticeThatNamesTheLimit) {
+  QList<UserNotice> notices;
+  QObject::connect(&userNoticesProvider(container_), &UserNotices::posted, &window_,
+                   [&](const UserNotice& notice) { notices << notice; });
+  makeService();
+  triageConfigProvider(container_).setClipboardSizeLimit(4096);
+  service_->start();
+  ASSERT_TRUE(settled());
+
+  const QString large = QString("confidential ").repeated(400) + "end";  // 5203 characters
+  QVariantMap cut = text(large.left(4097));
+  cut.insert("contentTruncated", true);
+  const struct {
+    QVariantMap snapshot;
+    bool ingested;
+    QString notice;
+  } cases[] = {
+      {text(large), false,
+       "A copy of " + QLocale().toString(5203) + " characters was not kept: it is over the Clipboard Size Limit "
+       "of 4 KB. You can change the limit in Settings \u203a System \u203a Clipboard Size Limit."},
+      {text(large, "url"), false, {}},
+      {cut, false,
+       "A copy of more than " + QLocale().toString(4096) + " characters was not kept: it is over the Clipboard "
+       "Size Limit of 4 KB. You can change the limit in Settings \u203a System \u203a Clipboard Size Limit."},
+      // Blanks around the text do not count; an image path is no text.
+      {text("   " + QString(4096, 'x') + "\n\n"), true, {}},
+      {{{"contentType", "image"}, {"content", "/img/" + QString(5000, 'p') + ".png"}}, true, {}},
+      {{{"contentType", "image"}, {"content", QVariant()}, {"contentTruncated", true}}, false,
+       "A copied picture was not kept: it is larger than the File Size Limit of 10 MB. "
+       "You can change the limit in Settings \u203a System \u203a File Size Limit."},
+  };
+  for (const auto& c : cases) {
+    const qsizetype before = ingested_.size();
+    const qsizetype noticesBefore = notices.size();
+    printed_.clear();
+    copy(c.snapshot);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ingested_.size() - before, c.ingested ? 1 : 0);
+    EXPECT_EQ(notices.size() - noticesBefore, c.ingested ? 0 : 1);
+    if (c.ingested) continue;
+    EXPECT_EQ(notices.last().level, NoticeLevel::warning);
+    EXPECT_FALSE(notices.last().ongoing);
+    if (!c.notice.isEmpty()) {
+      EXPECT_EQ(notices.last().text, c.notice);
+    }
+    EXPECT_FALSE(printed().contains("confidential")) << "no clip content reaches the log";
+    EXPECT_FALSE(notices.last().text.contains("confidential"));
+  }
+  EXPECT_TRUE(printed().contains("Refused clipboard image over the size limit"));
+}
+
+// While the window is out of sight, copied files are imported without the
+// monitor: nothing pops up over the program the user is in.
+TEST_F(ClipboardServiceTest, CopiedFilesWhileTheWindowIsHiddenGoThroughTheQueue) {
+  makeService(true);
+  navigatorKey().attach(&window_, &container_);
+  window_.hide();
+  service_->start();
+  ASSERT_TRUE(settled());
+  copy({{"contentType", "files"}, {"content", "/a"}, {"filePaths", QVariantList{"/a", "/b"}}});
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }));
+  EXPECT_TRUE(dialogJobs_.isEmpty());
+  window_.show();
+  copy({{"contentType", "files"}, {"content", "/c"}, {"filePaths", QVariantList{"/c"}}});
+  ASSERT_TRUE(test::waitUntil([&] { return dialogJobs_.size() == 1; }));
+  EXPECT_EQ(ingested_.size(), 2);
+}
+
+// A host that reads every copy as it comes hands over all of a burst, in
+// order; those of changes the service already counted stay out, and the host
+// reads only while observation is on, within the limits in force.
+TEST_F(ClipboardServiceTest, EveryCopyTheHostReadAsItCameIsIngestedInOrder) {
+  QList<QVariantMap> configured;
+  QVariantList waiting;
+  messenger_.setHandler(kClipboardChannel, [&](const MethodCall& call, std::shared_ptr<MethodResult> result) {
+    if (call.method == "getClipboardChangeCount") return result->success(count_);
+    if (call.method == "configureClipboardCapture") {
+      configured << call.arguments.toMap();
+      return result->success(true);
+    }
+    if (call.method == "takeClipboardSnapshots") {
+      QVariantList taken;
+      taken.swap(waiting);
+      return result->success(QVariantMap{{"changeCount", count_}, {"snapshots", taken}});
+    }
+    if (call.method == "readClipboardSnapshot") ++snapshotReads_;
+    result->notImplemented();
+  });
+  const auto readAtChange = [&](const QString& content) {
+    QVariantMap snapshot = text(content);
+    snapshot.insert("changeCount", ++count_);
+    waiting << snapshot;
+  };
   ClipboardServiceHooks hooks;
   hooks.ingest = [this](const QString& content) {
     ingested_ << content;
     return QtFuture::makeReadyFuture(std::optional<QString>("clip"));
   };
-  hooks.showNotice = [&](QWidget*, const QString& message) { notices << message; };
-  service_ = std::make_unique<ClipboardService>(container_, hooks, kFast);
-  triageConfigProvider(container_).setClipboardSizeLimit(4096);
-  QWidget window;
-  navigatorKey().attach(&window, &container_);
+  service_ = std::make_unique<ClipboardService>(container_, hooks, ClipboardPollIntervals{30000, 30000, 40});
+  readAtChange("before the start");
   service_->start();
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() == count_; }));
+  ASSERT_FALSE(configured.isEmpty());
+  EXPECT_TRUE(configured.last().value("capture").toBool());
+  EXPECT_EQ(configured.last().value("maxTextLength").toLongLong(), 51200);
+  EXPECT_EQ(configured.last().value("maxImageBytes").toLongLong(), 10485760);
 
-  const QString large = QString("confidential ").repeated(400) + "end";  // 5203 characters
-  const struct {
-    bool windowShows;
-    QVariantMap snapshot;
-    bool ingested;
-  } cases[] = {
-      {true, text(large), false},
-      {false, text(large, "url"), false},
-      // Blanks around the text do not count; an image path is no text.
-      {true, text("   " + QString(4096, 'x') + "\n\n"), true},
-      {true, {{"contentType", "image"}, {"content", "/img/" + QString(5000, 'p') + ".png"}}, true},
-  };
-  int expectedNotices = 0;
-  for (const auto& c : cases) {
-    window.setVisible(c.windowShows);
-    const qsizetype before = ingested_.size();
-    printed_.clear();
-    copy(c.snapshot);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(ingested_.size() - before, c.ingested ? 1 : 0);
-    if (!c.ingested) {
-      EXPECT_TRUE(printed().contains("Refused clipboard content over the size limit: " +
-                                     c.snapshot["contentType"].toString() + ", 5203 characters"))
-          << printed().toStdString();
-      EXPECT_FALSE(printed().contains("confidential")) << "no clip content reaches the log";
-      expectedNotices += c.windowShows ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(notices.size(), expectedNotices);
-  EXPECT_EQ(notices.value(0), "Copy too large to keep (more than 4096 characters)");
+  for (const char* quick : {"first quick copy", "second quick copy", "third quick copy"}) readAtChange(quick);
+  hostReportsChange();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 3; }));
+  EXPECT_EQ(ingested_, (QStringList{"first quick copy", "second quick copy", "third quick copy"}));
+  EXPECT_EQ(snapshotReads_, 0);
+
+  clipboardObserveProvider(container_).setState(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !configured.last().value("capture").toBool(); }));
+  triageConfigProvider(container_).setClipboardSizeLimit(8192);
+  clipboardObserveProvider(container_).setState(true);
+  ASSERT_TRUE(test::waitUntil([&] { return configured.last().value("capture").toBool(); }));
+  EXPECT_EQ(configured.last().value("maxTextLength").toLongLong(), 8192);
+  service_->stop();
+  EXPECT_FALSE(configured.last().value("capture").toBool());
 }
 
 TEST_F(ClipboardServiceTest, FailuresAreLoggedAndPollingGoesOn) {

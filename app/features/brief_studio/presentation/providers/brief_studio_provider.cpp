@@ -1,11 +1,10 @@
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPromise>
 
 #include "core/async/future_utils.h"
 #include "core/async/timer_source.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/services/taxonomy_service.h"
 #include "core/state/undo_state.h"
 #include "core/utils/clock.h"
@@ -323,7 +322,7 @@ void BriefStudioController::setLayoutMode(BriefLayoutMode mode) { setState(state
 void BriefStudioController::toggleMinifyContext(bool value) { setState(state().copyWith({}, value)); }
 
 QFuture<void> BriefStudioController::copyBriefToClipboard(const QString& text) {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text, QClipboard::Clipboard);
+  copyTextToClipboard(text);
   setStatus(kCopiedMessage);
   return QtFuture::makeReadyFuture();
 }

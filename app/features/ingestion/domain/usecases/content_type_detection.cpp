@@ -115,14 +115,12 @@ QString determineContentType(const QString& s) {
   return ContentTypes::text;
 }
 
-QString canonicalizePayload(const QString& s, const QString& type) {
-  if (type == QLatin1String(ContentTypes::url)) return UrlEnricherService::normalizeUrl(s).value_or(s);
+QString canonicalizePayload(const QString& content, const QString& type) {
   if (isFileContentType(type)) {
-    const QString path = toLocalPath(s);
+    const QString path = toLocalPath(content.trimmed());
     if (looksLikeLocalPath(path)) return path;
-    return UrlEnricherService::normalizeUrl(s).value_or(s);
   }
-  return s;
+  return content;
 }
 
 }  // namespace korvel

@@ -1,7 +1,9 @@
 #pragma once
 
-// What kind of content a copied or imported string is, and its canonical
-// form: "text", "url", "filePath", "imagePath" or "videoPath".
+// What kind of content a copied or imported string is ("text", "url",
+// "filePath", "imagePath" or "videoPath") and the payload a clip of it
+// stores: what was copied, byte for byte, except that a local file is named
+// by its path.
 
 #include <QString>
 
@@ -17,8 +19,12 @@ inline constexpr const char* videoPath = "videoPath";
 
 // The type of the trimmed string `s`.
 QString determineContentType(const QString& s);
-// The canonical payload of the trimmed string `s` of type `type`.
-QString canonicalizePayload(const QString& s, const QString& type);
+// The payload stored for `content` (as copied, untrimmed) of type `type`:
+// the content itself for texts, links and web addresses of pictures or
+// videos (a link's normalised form serves its display and lookups, never
+// its storage); the absolute path for a local file, also one named by a
+// "file://" address.
+QString canonicalizePayload(const QString& content, const QString& type);
 
 // A "file://" address as a file path; any other string unchanged (a "~/"
 // path is text as copied, never rewritten).

@@ -23,7 +23,9 @@
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
+#include "features/ingestion/domain/services/picture_pixel_digest.h"
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+#include "features/ingestion/domain/usecases/clip_identity.h"
 #include "features/ingestion/domain/usecases/clip_likeness.h"
 #include "features/ingestion/domain/usecases/content_type_detection.h"
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
@@ -68,14 +70,15 @@ const QString kStoredImagesWhere = QStringLiteral("\"is_archived\" = 0 AND \"con
 const QString kByIdWhere = QStringLiteral("\"id\" = ?");
 
 struct FileDigest {
-  QString sha256;
+  QString sha256;  // of the bytes
   std::optional<QString> perceptualHash;  // images only
+  std::optional<QString> pixelDigest;     // clipboard pictures only
   std::optional<QString> error;
 };
 
 // Hashes a file by streaming it; an image also gets its difference hash from
-// a bounded decode.
-FileDigest digestFile(const QString& path, bool isImage) {
+// a bounded decode, a clipboard picture the digest of its pixels.
+FileDigest digestFile(const QString& path, bool isImage, bool isClipboardPicture) {
   FileDigest digest;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -89,6 +92,7 @@ FileDigest digestFile(const QString& path, bool isImage) {
   }
   digest.sha256 = QString::fromLatin1(hash.result().toHex());
   if (isImage) digest.perceptualHash = PerceptualHashCache::instance().hashOfFile(path);
+  if (isClipboardPicture) digest.pixelDigest = pngPixelDigest(path);
   return digest;
 }
 
@@ -100,6 +104,9 @@ struct IngestContentAnalysis {
   QString type;
   QString payload;
   QString contentHash;
+  // The hash of a file's bytes alone, under which earlier versions stored it.
+  std::optional<QString> bytesHash;
+  bool clipboardPicture = false;
   QString fingerprint;  // texts and links only
   SensitivityResult sensitivity;
   bool haveFileBytes = false;
@@ -112,19 +119,26 @@ struct IngestContentAnalysis {
 
 namespace {
 
-IngestContentAnalysis analyseContent(const QString& trimmed, const QString& type) {
+// `content` as copied, of type `type`.
+IngestContentAnalysis analyseContent(const QString& content, const QString& type) {
   IngestContentAnalysis a;
   a.type = type;
-  a.payload = canonicalizePayload(trimmed, a.type);
+  a.payload = canonicalizePayload(content, a.type);
+  // Texts and links: the exact bytes as copied.
   a.contentHash = generateSha256(a.payload);
   if (a.isTextual()) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
-  // Files are identified by their bytes, read in a stream.
+  // A file is its path and its bytes (read in a stream); a clipboard picture its pixels.
   if (isFileContentType(a.type) && QFileInfo(a.payload).isFile()) {
-    const FileDigest digest = digestFile(a.payload, a.type == QLatin1String(ContentTypes::imagePath));
+    const bool isImage = a.type == QLatin1String(ContentTypes::imagePath);
+    a.clipboardPicture = isImage && isClipboardImagePath(a.payload);
+    const FileDigest digest = digestFile(a.payload, isImage, a.clipboardPicture);
     if (digest.error) {
       a.fileReadError = digest.error;
+      a.clipboardPicture = false;
     } else {
-      a.contentHash = digest.sha256;
+      a.bytesHash = digest.sha256;
+      a.contentHash = a.clipboardPicture ? clipboardPictureContentHash(digest.pixelDigest, digest.sha256)
+                                         : fileContentHash(a.payload, digest.sha256);
       a.haveFileBytes = true;
       a.imageHash = digest.perceptualHash;
     }
@@ -166,8 +180,6 @@ void logOversized(const IngestContentAnalysis& analysis) {
 struct PerceptualMatch {
   QString clipId;
   int distance = 0;
-  // The stored image is a picture the clipboard gave.
-  bool clipboardPicture = false;
 };
 
 void logNearDuplicateKept(const QString& clipId, double similarity) {
@@ -179,20 +191,25 @@ void logNearDuplicateKept(const QString& clipId, double similarity) {
 // (flat colours, smooth gradients) match nothing: such pictures would all
 // look alike.
 std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<QString, QString>>& stored,
-                                                   const QString& hash, bool preferClipboardPicture) {
+                                                   const QString& hash) {
   constexpr int kDistance = IngestClipUseCase::kPerceptualMatchDistance;
   if (!ContentDeduplicator::hasStructure(hash, kDistance)) return std::nullopt;
-  std::optional<PerceptualMatch> first;
   for (const auto& [clipId, path] : stored) {
     const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path);
     if (!other || !ContentDeduplicator::hasStructure(*other, kDistance)) continue;
     const int distance = ContentDeduplicator::hammingDistance(hash, *other);
-    if (distance > kDistance) continue;
-    PerceptualMatch match{clipId, distance, isClipboardImagePath(path)};
-    if (!preferClipboardPicture || match.clipboardPicture) return match;
-    if (!first) first = match;
+    if (distance <= kDistance) return PerceptualMatch{clipId, distance};
   }
-  return first;
+  return std::nullopt;
+}
+
+// A clipboard picture that repeats a stored one was written to a file of its
+// own (one per clipboard change); the stored clip keeps its file, this one
+// would be left over.
+void removeRepeatedPictureFile(const IngestContentAnalysis& analysis, const ClipEvent& kept) {
+  if (!analysis.clipboardPicture || kept.payload == analysis.payload) return;
+  if (!QFile::remove(analysis.payload))
+    logger().warning("Could not remove the file of a repeated clipboard picture of clip " + kept.id);
 }
 
 }  // namespace
@@ -241,14 +258,13 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   if (length <= kAnalysedInPlaceLength) {
     const QString trimmed = content.trimmed();
     if (const std::optional<QString> textType = typeAnalysedInPlace(trimmed)) {
-      analysed = analyseContent(trimmed, *textType);
+      analysed = analyseContent(content, *textType);
       analysed->gatePayload = TriageGate::evaluatePayload(analysed->payload, config);
     }
   }
   if (!analysed) {
     QFuture<IngestContentAnalysis> analysing = QtConcurrent::run([content, config] {
-      const QString trimmed = content.trimmed();
-      IngestContentAnalysis analysis = analyseContent(trimmed, determineContentType(trimmed));
+      IngestContentAnalysis analysis = analyseContent(content, determineContentType(content.trimmed()));
       analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
       return analysis;
     });
@@ -290,33 +306,37 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     likeClipIds = outcome.likeClipIds;
   }
 
-  // Exact duplicate, archived clips included.
-  // The near-duplicate candidates are read right behind the exact-hash
-  // lookup, on the same database thread, so they are ready when the
-  // duplicate checks let the content through (and unused when they do not).
-  std::optional<QFuture<std::optional<QString>>> findingHash;
-  if (!analysis.isTextual()) findingHash = deps_.repository->findClipIdByHash(contentHash);
+  // An exact repeat (clip_identity.h), of a deleted clip too, which comes back.
+  // The near-duplicate candidates are read right behind that lookup, on the
+  // same database thread, so they are ready when the duplicate checks let
+  // the content through (and unused when they do not).
+  std::optional<QFuture<std::optional<ClipEvent>>> findingRepeat;
+  if (!analysis.isTextual()) {
+    const RepeatQuery query{contentHash, analysis.bytesHash, payload, analysis.clipboardPicture};
+    findingRepeat = deps_.db->transaction([query](DatabaseConnection& c) {
+      std::optional<ClipEvent> repeated = findRepeatedClip(c, query);
+      if (repeated) reuseRepeatedClip(c, *repeated);
+      return repeated;
+    });
+  }
   QFuture<std::vector<RecentClipSnapshot>> selecting = candidates_.select(analysis.profile, config);
-  if (findingHash) {
-    QFuture<std::optional<QString>> finding = *findingHash;
-    const std::optional<QString> existing = co_await awaitFuture(finding, this);
-    if (existing) {
-      const QString id = *existing;
-      logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
-      QFuture<void> touching = deps_.repository->touchClip(id);
-      co_await awaitFuture(touching, this);
-      QFuture<std::optional<ClipEvent>> reading = deps_.db->getClipById(id);
-      const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
-      if (clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag))
-        queueEnrichment("Re-Enrichment (" + id + ")", id, payload);
+  if (findingRepeat) {
+    QFuture<std::optional<ClipEvent>> finding = *findingRepeat;
+    const std::optional<ClipEvent> repeated = co_await awaitFuture(finding, this);
+    if (repeated) {
+      const QString id = repeated->id;
+      logger().info("Found exact duplicate clip: " + id + ". Touching timestamp." +
+                    (repeated->isArchived ? QStringLiteral(" It was deleted and is back.") : QString()));
+      removeRepeatedPictureFile(analysis, *repeated);
+      if (repeated->tag && (*repeated->tag == kProcessingTag || *repeated->tag == kErrorTag))
+        queueEnrichment("Re-Enrichment (" + id + ")", id, repeated->payload);
       co_return id;
     }
   }
 
-  // The same picture under other bytes. A picture copied to the clipboard
-  // again (re-encoded by the application it came from) is the stored
-  // clipboard picture; files are never merged by their pixels, the likeness
-  // of two files is kept as a relation.
+  // A picture that looks like a stored one (the same screenshot slightly
+  // changed, the same picture in another file or at another size) is kept
+  // as its own clip, with the likeness as a relation.
   if (type == QLatin1String(ContentTypes::imagePath) && haveFileBytes && imageHash) {
     std::optional<PerceptualMatch> match;
     try {
@@ -325,19 +345,11 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
       std::vector<std::pair<QString, QString>> stored;
       for (const ClipEvent& image : images) stored.emplace_back(image.id, image.payload);
       const QString hash = *imageHash;
-      const bool fromClipboard = isClipboardImagePath(payload);
-      QFuture<std::optional<PerceptualMatch>> matching = QtConcurrent::run(
-          [stored = std::move(stored), hash, fromClipboard] { return findPerceptualMatch(stored, hash, fromClipboard); });
+      QFuture<std::optional<PerceptualMatch>> matching =
+          QtConcurrent::run([stored = std::move(stored), hash] { return findPerceptualMatch(stored, hash); });
       match = co_await awaitFuture(matching, this);
     } catch (const std::exception& e) {
       logger().warning("Perceptual deduplication check failed: " + QString::fromUtf8(e.what()));
-    }
-    if (match && match->clipboardPicture && isClipboardImagePath(payload)) {
-      logger().info("Perceptually identical image detected (distance: " + QString::number(match->distance) +
-                    "). Touching existing clip: " + match->clipId);
-      QFuture<void> touching = deps_.repository->touchClip(match->clipId);
-      co_await awaitFuture(touching, this);
-      co_return match->clipId;
     }
     if (match) {
       logger().info("Image alike to clip " + match->clipId + " (distance: " + QString::number(match->distance) +
@@ -402,7 +414,8 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   using Kind = TextIngestOutcome::Kind;
   const QString& id = outcome.clipId;
   if (outcome.kind == Kind::exactDuplicate) {
-    logger().info("Found exact duplicate clip: " + id + ". Touching timestamp.");
+    logger().info("Found exact duplicate clip: " + id + ". Touching timestamp." +
+                  (outcome.restored ? QStringLiteral(" It was deleted and is back.") : QString()));
     if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(id, analysis.fingerprint);
     if (outcome.needsEnrichment) queueEnrichment("Re-Enrichment (" + id + ")", id, analysis.payload);
     return id;

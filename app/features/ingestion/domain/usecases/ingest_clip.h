@@ -2,14 +2,16 @@
 
 // The single road by which a piece of content becomes a clip: a copied text
 // or link, the path of a copied or imported file, or the path of a
-// pasteboard image. The content is typed, put in canonical form and hashed;
-// an exact repeat (the same hash, or the same clipboard picture in other
-// bytes) touches its clip; everything else passes the triage gate, the
-// safety screen and the router, is stored through the clip repository and
-// handed to the background enrichment. A likeness to a stored clip (near
-// duplicate, same fingerprint, same picture in another file) is kept as a
-// relation of the new clip, never as a drop. Lives on the UI thread; never
-// logs clip content.
+// pasteboard image. The content is typed and hashed; what is stored is what
+// was copied, byte for byte (a local file is named by its path). An exact
+// repeat (clip_identity.h: the same bytes of a text, the same path and bytes
+// of a file, the same pixels of a clipboard picture) moves its clip to the
+// top, and brings it back when it was deleted; everything else passes the
+// triage gate, the safety screen and the router, is stored through the clip
+// repository and handed to the background enrichment. A likeness to a
+// stored clip (near duplicate, same fingerprint, a picture that looks alike)
+// is kept as a relation of the new clip, never as a drop. Lives on the UI
+// thread; never logs clip content.
 
 #include <QFuture>
 #include <QObject>
@@ -53,7 +55,7 @@ struct IngestDependencies {
 class IngestClipUseCase : public QObject {
  public:
   // Two images whose difference hashes differ in at most this many bits
-  // show the same picture.
+  // look alike (a relation, never a repeat).
   static constexpr int kPerceptualMatchDistance = 8;
 
   explicit IngestClipUseCase(IngestDependencies dependencies);

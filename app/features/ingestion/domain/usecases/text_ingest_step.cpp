@@ -4,6 +4,7 @@
 
 #include "core/database/database_connection.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
+#include "features/ingestion/domain/usecases/clip_identity.h"
 #include "features/ingestion/domain/usecases/clip_likeness.h"
 #include "features/ingestion/domain/usecases/recent_clip_candidates.h"
 #include "features/triage/domain/content_kind.h"
@@ -40,13 +41,13 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
   using Kind = TextIngestOutcome::Kind;
   TextIngestOutcome outcome;
 
-  // Exact duplicate, archived clips included.
-  if (const std::optional<QString> existing = clip_rows::findClipIdByHash(c, request.contentHash)) {
-    clip_rows::touchClip(c, *existing);
-    const std::optional<ClipEvent> clip = clip_rows::getClipById(c, *existing);
+  // An exact repeat, of a deleted clip too (which comes back).
+  if (const std::optional<ClipEvent> clip = findRepeatedClip(c, {request.contentHash, std::nullopt, request.payload})) {
+    reuseRepeatedClip(c, *clip);
     outcome.kind = Kind::exactDuplicate;
-    outcome.clipId = *existing;
-    outcome.needsEnrichment = clip && clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag);
+    outcome.clipId = clip->id;
+    outcome.restored = clip->isArchived;
+    outcome.needsEnrichment = clip->tag && (*clip->tag == kProcessingTag || *clip->tag == kErrorTag);
     return outcome;
   }
 

@@ -4,12 +4,12 @@
 // the database thread: the exact duplicate check, the likeness to the clip
 // of the same semantic fingerprint, the recent window's candidates, the
 // triage gate's comparison, the routing, and the touch or the insert that
-// follows. Only an exact repeat touches a clip; a likeness is stored on the
-// new clip as its related clips. One hand-over to the database thread and
-// one back, where the road would otherwise go back and forth between the UI
-// thread and the database for each step. It takes nothing from the UI
-// thread's objects: the caller looks the fingerprint up before and does the
-// logging, the registry and the enrichment after. When the window still has
+// follows. Only a byte-identical repeat touches a clip (clip_identity.h); a
+// likeness is stored on the new clip as its related clips. One hand-over to
+// the database thread and one back, where the road would otherwise go back
+// and forth between the UI thread and the database for each step. It takes
+// nothing from the UI thread's objects: the caller looks the fingerprint up
+// before and does the logging, the registry and the enrichment after. When the window still has
 // texts to tokenise, or the comparison is too large to make on the database
 // thread, the step stops after the duplicate checks (`undecided`) and the
 // caller goes the general way.
@@ -51,7 +51,7 @@ struct TextIngestRequest {
 
 struct TextIngestOutcome {
   enum class Kind {
-    exactDuplicate,  // `clipId` holds the same content: touched
+    exactDuplicate,  // `clipId` holds the same content: moved to the top (and back when deleted)
     oversized,       // over the clipboard size limit: not stored
     stored,          // inserted as `clipId` (or merged into it)
     undecided,       // no exact duplicate; the caller triages the general way
@@ -60,6 +60,8 @@ struct TextIngestOutcome {
   QString clipId;
   // An exact duplicate whose enrichment is pending or failed.
   bool needsEnrichment = false;
+  // An exact duplicate of a deleted clip, which came back.
+  bool restored = false;
   TriageGateResult result;
   RoutingDecision decision;
   // The stored clips the new one resembles (same fingerprint, near duplicate).

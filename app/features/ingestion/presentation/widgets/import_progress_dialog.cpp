@@ -29,12 +29,21 @@ const QString kNoFailureStyle = QStringLiteral("color: #607D8B;");
 QString importStageLabel(ImportProgressStage stage) { return importStageLook(stage).label; }
 
 QFuture<std::optional<ImportBatchResult>> ImportProgressDialog::show(QWidget* context, ImportService& service,
-                                                                     const QList<ImportJob>& jobs, bool autoClose) {
+                                                                     const QList<ImportJob>& jobs, bool autoClose,
+                                                                     bool inBackground) {
   if (jobs.isEmpty()) return QtFuture::makeReadyFuture(std::optional(ImportBatchResult{}));
   auto* dialog = new ImportProgressDialog(service, jobs, autoClose, context);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QFuture<std::optional<ImportBatchResult>> future = dialog->result();
-  dialog->open();
+  if (inBackground) {
+    // A modal window is activated as it maps; this one must leave the focus
+    // where the user has it (and tell the window manager so).
+    dialog->setModal(false);
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog->QDialog::show();
+  } else {
+    dialog->open();
+  }
   return future;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The modal "Ingestion Monitor": runs a batch of import jobs through the
+// The "Ingestion Monitor": runs a batch of import jobs through the
 // import service and shows every file's stage, the overall and per-stage
 // progress and the counts of successes and failures. While the run goes on
 // the dialog cannot be closed; with automatic closing it closes itself at the
@@ -37,9 +37,14 @@ class ImportProgressDialog : public QDialog {
   using TrackedFile = ImportFileListModel::TrackedFile;
 
   // The run's result, or none when the dialog went away another way. No jobs:
-  // an all-zero result at once, without a dialog.
+  // an all-zero result at once, without a dialog. A run the user started
+  // (files dropped on the window) is modal; one that background work started
+  // (`inBackground`: files copied in another program) shows its progress
+  // without taking the keyboard focus from the program the user is in, and
+  // without blocking the window.
   static QFuture<std::optional<ImportBatchResult>> show(QWidget* context, ImportService& service,
-                                                        const QList<ImportJob>& jobs, bool autoClose = false);
+                                                        const QList<ImportJob>& jobs, bool autoClose = false,
+                                                        bool inBackground = false);
 
   using QDialog::show;
 

@@ -45,8 +45,11 @@ TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
       {"https://example.com/a and some more words\nsecond line", "text",
        "https://example.com/a and some more words\nsecond line"},
       {"https://example.com/a\tb", "text", "https://example.com/a\tb"},
-      {"https://Example.com/a", "url", "https://example.com/a"},
-      {"example.com", "url", "https://example.com"},
+      // A link is stored as copied: its normalised form only serves lookups and display.
+      {"https://Example.com/a", "url", "https://Example.com/a"},
+      {"https://example.com/page?b=2&a=1&utm_source=news#section-3", "url",
+       "https://example.com/page?b=2&a=1&utm_source=news#section-3"},
+      {"example.com", "url", "example.com"},
       {"https://cdn.example.com/pic.JPG", "imagePath", "https://cdn.example.com/pic.JPG"},
       // Words that name something in the working folder stay words.
       {"bin", "text", "bin"},
@@ -72,6 +75,27 @@ TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
   };
   for (const auto& c : cases) {
     const QString type = determineContentType(c.content);
+    EXPECT_EQ(type, c.type) << c.content.toStdString();
+    EXPECT_EQ(canonicalizePayload(c.content, type), c.payload) << c.content.toStdString();
+  }
+}
+
+// The type is told from the trimmed content; the payload keeps every blank
+// and line end of a text or a link, and names a file by its bare path.
+TEST_F(ContentTypeDetectionTest, BlanksAroundTheContentStayInTheStoredPayload) {
+  const QString report = files_.filePath("Report.PDF");
+  const struct {
+    QString content;
+    const char* type;
+    QString payload;
+  } cases[] = {
+      {"    if ready:\n        launch()\n", "text", "    if ready:\n        launch()\n"},
+      {"  https://example.com/page#section-4\n", "url", "  https://example.com/page#section-4\n"},
+      {"\t" + report + "\n", "filePath", report},
+      {" file://" + report + " ", "filePath", report},
+  };
+  for (const auto& c : cases) {
+    const QString type = determineContentType(c.content.trimmed());
     EXPECT_EQ(type, c.type) << c.content.toStdString();
     EXPECT_EQ(canonicalizePayload(c.content, type), c.payload) << c.content.toStdString();
   }

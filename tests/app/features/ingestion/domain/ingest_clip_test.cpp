@@ -24,7 +24,9 @@
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
+#include "core/utils/hash_util.h"
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
+#include "features/ingestion/domain/usecases/clip_identity.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
@@ -92,15 +94,16 @@ class IngestClipTest : public ::testing::Test {
   std::unique_ptr<IngestClipUseCase> useCase_;
 };
 
-TEST_F(IngestClipTest, StoresTrimmedTextOnceAndTouchesItWhenItComesAgain) {
+TEST_F(IngestClipTest, StoresTextAsCopiedOnceAndTouchesItWhenTheSameBytesComeAgain) {
   const std::optional<QString> first = ingest("  hi there  ");
   ASSERT_TRUE(first);
   ageClip(*first);
-  EXPECT_EQ(ingest("hi there\n"), first);
+  EXPECT_EQ(ingest("  hi there  "), first);
 
   const auto rows = clips();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].payload, "hi there");
+  EXPECT_EQ(rows[0].payload, "  hi there  ");
+  EXPECT_EQ(rows[0].contentHash, generateSha256("  hi there  "));
   EXPECT_EQ(rows[0].contentType, "text");
   EXPECT_EQ(rows[0].eventType, "created");
   EXPECT_EQ(rows[0].tag, QString("#Processing"));
@@ -112,17 +115,55 @@ TEST_F(IngestClipTest, StoresTrimmedTextOnceAndTouchesItWhenItComesAgain) {
   EXPECT_EQ(activity_->activeCount(), 0);
 }
 
+// What was copied is what is stored: blanks and line ends, a link's
+// fragment, the order of its query, its tracking words and the case of its
+// host all stay, and two copies that differ in them are two clips (their
+// likeness kept as a relation where the fingerprint sees it).
+TEST_F(IngestClipTest, CopiesThatDifferOnlyInBlanksOrInTheirLinksFormAreEachKeptAsCopied) {
+  const struct {
+    const char* what;
+    QString first;
+    QString second;
+  } cases[] = {
+      {"indented code", "    if ready:\n        launch()\n", "if ready:\n        launch()"},
+      {"fragments", "https://docs.example.org/guide/page#section-3", "https://docs.example.org/guide/page#section-4"},
+      {"query order", "https://example.com/search?q=korvel&page=2", "https://example.com/search?page=2&q=korvel"},
+      {"tracking words", "https://example.com/post/7", "https://example.com/post/7?utm_source=feed"},
+      {"host case", "https://Example.COM/Docs", "https://example.com/Docs"},
+      {"a line end after a link", "https://example.com/post/8", "https://example.com/post/8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
+    const std::optional<QString> first = ingest(c.first);
+    const std::optional<QString> second = ingest(c.second);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(clip(*first).payload, c.first);
+    EXPECT_EQ(clip(*second).payload, c.second);
+    EXPECT_EQ(clip(*second).contentHash, generateSha256(c.second));
+    EXPECT_EQ(ingest(c.first), first);
+    EXPECT_EQ(ingest(c.second), second);
+    EXPECT_EQ(clips().size(), 2u);
+  }
+}
+
 TEST_F(IngestClipTest, EmptyContentGivesNothing) {
   EXPECT_EQ(ingest("   \n\t "), std::nullopt);
   EXPECT_TRUE(clips().empty());
 }
 
-TEST_F(IngestClipTest, AFileAddressIsStoredAsItsPathUnderTheHashOfItsBytes) {
+// A file is its path and its bytes: the same bytes under two names are two
+// clips, the same name with other bytes another one, and a deleted clip
+// comes back when its file is copied again.
+TEST_F(IngestClipTest, AFileIsItsPathAndItsBytes) {
   const QString path = dir_.path() + "/a.pdf";
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("%PDF-1.4\n" + QByteArray(200000, 'x'));
-  file.close();
+  const auto write = [](const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write(path, "%PDF-1.4\n" + QByteArray(200000, 'x'));
 
   const std::optional<QString> id = ingest(QUrl::fromLocalFile(path).toString());
   ASSERT_TRUE(id);
@@ -132,13 +173,28 @@ TEST_F(IngestClipTest, AFileAddressIsStoredAsItsPathUnderTheHashOfItsBytes) {
   QProcess sha256sum;
   sha256sum.start("sha256sum", {path});
   ASSERT_TRUE(sha256sum.waitForFinished());
-  EXPECT_EQ(stored.contentHash, QString::fromLatin1(sha256sum.readAllStandardOutput()).section(' ', 0, 0));
+  const QString bytesHash = QString::fromLatin1(sha256sum.readAllStandardOutput()).section(' ', 0, 0);
+  EXPECT_EQ(stored.contentHash, fileContentHash(path, bytesHash));
+  ageClip(*id);
+  EXPECT_EQ(ingest(path), id);
+  EXPECT_GT(clip(*id).timestamp, timeFromSeconds(1'600'000'000));
 
-  // The same bytes under another name are the same clip.
   const QString copy = dir_.path() + "/copy.pdf";
   ASSERT_TRUE(QFile::copy(path, copy));
-  EXPECT_EQ(ingest(copy), id);
-  EXPECT_EQ(clips().size(), 1u);
+  const std::optional<QString> copyId = ingest(copy);
+  ASSERT_TRUE(copyId);
+  EXPECT_NE(copyId, id) << "two paths are two clips";
+  EXPECT_EQ(clip(*copyId).payload, copy);
+
+  awaitFuture(repository_->deleteClip(*copyId));
+  EXPECT_EQ(ingest(copy), copyId);
+  EXPECT_FALSE(clip(*copyId).isArchived) << "a deleted clip is no reason to refuse a later copy";
+
+  write(path, "%PDF-1.4\nedited");
+  const std::optional<QString> edited = ingest(path);
+  ASSERT_TRUE(edited);
+  EXPECT_NE(edited, id);
+  EXPECT_EQ(clips().size(), 3u);
 }
 
 // Soft waves: brightness rises and falls across the picture.
@@ -152,42 +208,114 @@ QImage wavesPicture() {
   return picture;
 }
 
-// A picture copied to the clipboard again in other bytes is the stored
-// clipboard picture; two files are never merged by their pixels, their
-// likeness is kept as a relation.
-TEST_F(IngestClipTest, TheSamePictureIsOneClipOnlyWhenTheClipboardGaveItAgain) {
+// The waves with a small change, like a screenshot of the same window with
+// one entry of a list moved: it looks alike, yet it is another picture.
+QImage wavesPictureChanged() {
+  QImage picture = wavesPicture();
+  for (int y = 30; y < 33; ++y)
+    for (int x = 40; x < 46; ++x) picture.setPixel(x, y, qRgb(20, 20, 20));
+  return picture;
+}
+
+// A clipboard picture repeats a stored one only when its pixels are the
+// same (then the redundant file it came in goes); a picture that merely
+// looks alike, and any other file, is kept as its own clip with the
+// likeness as a relation.
+TEST_F(IngestClipTest, APictureRepeatsAnotherOnlyWhenTheClipboardGaveTheSamePixelsAgain) {
   const QString clipboardFolder = clipboardImageFolder();
   ASSERT_TRUE(QDir().mkpath(clipboardFolder));
   const struct {
     const char* what;
     QString first;
-    const char* firstFormat;
     QString second;
     const char* secondFormat;
+    bool changed;
     bool oneClip;
   } cases[] = {
-      {"two files", dir_.path() + "/logo.png", "PNG", dir_.path() + "/logo.jpg", "JPG", false},
-      {"a clipboard picture and a file", clipboardFolder + "/clipboard-image-7-aaaaaaaaaaaa.png", "PNG",
-       dir_.path() + "/logo.bmp", "BMP", false},
-      {"the clipboard twice", clipboardFolder + "/clipboard-image-8-bbbbbbbbbbbb.png", "PNG",
-       clipboardFolder + "/clipboard-image-9-cccccccccccc.png", "PNG", true},
+      {"the clipboard twice, re-encoded", clipboardFolder + "/clipboard-image-8-bbbbbbbbbbbb.png",
+       clipboardFolder + "/clipboard-image-9-cccccccccccc.png", "PNG", false, true},
+      {"the clipboard twice, a small change", clipboardFolder + "/clipboard-image-10-dddddddddddd.png",
+       clipboardFolder + "/clipboard-image-11-eeeeeeeeeeee.png", "PNG", true, false},
+      {"two files, same pixels", dir_.path() + "/logo.png", dir_.path() + "/logo-again.png", "PNG", false, false},
+      {"two files, other encoding", dir_.path() + "/photo.png", dir_.path() + "/photo.jpg", "JPG", false, false},
+      {"a clipboard picture and a file", clipboardFolder + "/clipboard-image-7-aaaaaaaaaaaa.png",
+       dir_.path() + "/logo.bmp", "BMP", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     awaitFuture(db_->deleteWhere(db_->clipEvents(), QString()));
-    const QImage picture = wavesPicture();
-    ASSERT_TRUE(picture.save(c.first, c.firstFormat, 100));
-    // The second one re-encoded: other bytes, same pixels (or nearly).
-    ASSERT_TRUE(picture.convertToFormat(QImage::Format_ARGB32).save(c.second, c.secondFormat, 95));
-    const std::optional<QString> first = ingest(c.first);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(clip(*first).contentType, "imagePath");
-    const std::optional<QString> second = ingest(c.second);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(*second == *first, c.oneClip);
+    ASSERT_TRUE(wavesPicture().save(c.first, "PNG", 100));
+    // The second one in other bytes: another compression and an alpha channel.
+    const QImage second = c.changed ? wavesPictureChanged() : wavesPicture();
+    ASSERT_TRUE(second.convertToFormat(QImage::Format_ARGB32).save(c.second, c.secondFormat, 95));
+    const std::optional<QString> firstId = ingest(c.first);
+    ASSERT_TRUE(firstId);
+    EXPECT_EQ(clip(*firstId).contentType, "imagePath");
+    ageClip(*firstId);
+    const std::optional<QString> secondId = ingest(c.second);
+    ASSERT_TRUE(secondId);
+    EXPECT_EQ(*secondId == *firstId, c.oneClip);
     EXPECT_EQ(clips().size(), c.oneClip ? 1u : 2u);
-    if (!c.oneClip) EXPECT_EQ(clip(*second).similarClipIds, "[\"" + *first + "\"]");
+    if (c.oneClip) {
+      EXPECT_GT(clip(*firstId).timestamp, timeFromSeconds(1'600'000'000));
+      EXPECT_FALSE(QFile::exists(c.second)) << "the repeat's own file is not left behind";
+      EXPECT_TRUE(QFile::exists(c.first));
+    } else {
+      EXPECT_EQ(clip(*secondId).payload, c.second);
+      EXPECT_EQ(clip(*secondId).similarClipIds, "[\"" + *firstId + "\"]");
+      EXPECT_EQ(clip(*firstId).timestamp, timeFromSeconds(1'600'000'000)) << "a likeness touches nothing";
+    }
   }
+}
+
+// Libraries of earlier versions keep their clips: a file stored under the
+// hash of its bytes is repeated by a copy of the same path (not of another
+// path with the same bytes), a clipboard picture by another clipboard picture
+// of the same bytes, and a text stored trimmed by a copy of exactly that text.
+TEST_F(IngestClipTest, ClipsStoredByEarlierVersionsAreStillRecognised) {
+  const QString clipboardFolder = clipboardImageFolder();
+  ASSERT_TRUE(QDir().mkpath(clipboardFolder));
+  const QString report = dir_.path() + "/report.txt";
+  {
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("quarterly report\n");
+  }
+  const QString oldPicture = clipboardFolder + "/clipboard-image-3-0123456789ab.png";
+  ASSERT_TRUE(wavesPicture().save(oldPicture, "PNG"));
+  const auto bytesHashOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? generateSha256Bytes(file.readAll()) : QString();
+  };
+  const auto storeOld = [&](const QString& id, const QString& type, const QString& payload, const QString& hash) {
+    auto row = ClipEventsCompanion::insert(id, "created", type, payload, hash);
+    row.tag = QString("#Untagged");
+    row.timestamp = timeFromSeconds(1'600'000'000);
+    awaitFuture(db_->insert(row));
+  };
+  storeOld("old-file", "filePath", report, bytesHashOf(report));
+  storeOld("old-picture", "imagePath", oldPicture, bytesHashOf(oldPicture));
+  storeOld("old-text", "text", "hello world", generateSha256("hello world"));
+
+  EXPECT_EQ(ingest(report), "old-file");
+  const QString newPicture = clipboardFolder + "/clipboard-image-4-0123456789ab.png";
+  ASSERT_TRUE(QFile::copy(oldPicture, newPicture));
+  EXPECT_EQ(ingest(newPicture), "old-picture");
+  EXPECT_FALSE(QFile::exists(newPicture));
+  EXPECT_EQ(ingest("hello world"), "old-text");
+  for (const char* id : {"old-file", "old-picture", "old-text"})
+    EXPECT_GT(clip(id).timestamp, timeFromSeconds(1'600'000'000)) << id;
+  EXPECT_EQ(clips().size(), 3u);
+
+  const QString sameBytes = dir_.path() + "/report-copy.txt";
+  ASSERT_TRUE(QFile::copy(report, sameBytes));
+  const std::optional<QString> other = ingest(sameBytes);
+  ASSERT_TRUE(other);
+  EXPECT_NE(*other, "old-file");
+  const std::optional<QString> untrimmed = ingest("hello world\n");
+  ASSERT_TRUE(untrimmed);
+  EXPECT_NE(*untrimmed, "old-text");
+  EXPECT_EQ(clips().size(), 5u);
 }
 
 TEST_F(IngestClipTest, DistinctPicturesWithoutStructureAreEachKept) {
@@ -218,10 +346,8 @@ TEST_F(IngestClipTest, DistinctPicturesWithoutStructureAreEachKept) {
     if (!red) red = id;
   }
   EXPECT_EQ(ids.size(), int(std::size(pictures)));
-  // The exact-bytes check still applies to them.
-  const QString again = dir_.path() + "/red-again.png";
-  ASSERT_TRUE(QFile::copy(dir_.path() + "/red.png", again));
-  EXPECT_EQ(ingest(again), red);
+  // The exact check still applies to them.
+  EXPECT_EQ(ingest(dir_.path() + "/red.png"), red);
   EXPECT_EQ(clips().size(), std::size(pictures));
 }
 
@@ -250,7 +376,7 @@ TEST_F(IngestClipTest, ABareHostNameBecomesALink) {
   ASSERT_TRUE(id);
   const ClipEvent stored = clip(*id);
   EXPECT_EQ(stored.contentType, "url");
-  EXPECT_EQ(stored.payload, "https://example.com");
+  EXPECT_EQ(stored.payload, "example.com") << "as copied";
 }
 
 TEST_F(IngestClipTest, ASecretIsStoredAsSensitiveAndNeverEnriched) {
@@ -301,7 +427,7 @@ TEST_F(IngestClipTest, EveryDistinctCopyIsKeptWithItsLikenessAsARelation) {
     ASSERT_TRUE(incoming);
     ASSERT_NE(*incoming, *stored);
     const ClipEvent kept = clip(*incoming);
-    EXPECT_EQ(kept.payload, c.incoming.trimmed());
+    EXPECT_EQ(kept.payload, c.incoming);
     EXPECT_EQ(kept.tag, QString(c.incomingTag));
     EXPECT_EQ(kept.similarClipIds, "[\"" + *stored + "\"]");
     EXPECT_EQ(clip(*stored).timestamp, timeFromSeconds(1'600'000'000)) << "the earlier clip is not touched";
@@ -368,12 +494,15 @@ TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefused) {
   EXPECT_TRUE(clips().empty());
 }
 
-TEST_F(IngestClipTest, ContentOfAnArchivedClipReturnsItAndLeavesItArchived) {
+TEST_F(IngestClipTest, CopyingTheContentOfADeletedClipAgainBringsItBack) {
   const std::optional<QString> id = ingest("archived notes about the launch");
   ASSERT_TRUE(id);
   awaitFuture(repository_->deleteClip(*id));
+  ageClip(*id);
   EXPECT_EQ(ingest("archived notes about the launch"), id);
-  EXPECT_TRUE(clip(*id).isArchived);
+  EXPECT_FALSE(clip(*id).isArchived);
+  EXPECT_GT(clip(*id).timestamp, timeFromSeconds(1'600'000'000));
+  EXPECT_EQ(clips().size(), 1u);
 }
 
 TEST_F(IngestClipTest, AStaleFingerprintOfAnArchivedClipDoesNotStopTheIngest) {

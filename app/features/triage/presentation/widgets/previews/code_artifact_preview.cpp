@@ -1,9 +1,7 @@
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +16,7 @@
 #include <cmath>
 
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/korvel_snack_bar.h"
@@ -211,7 +210,7 @@ void CodeArtifactPreview::requestHighlight(int generation) {
 }
 
 void CodeArtifactPreview::copyCode() {
-  QGuiApplication::clipboard()->setText(code_);
+  copyTextToClipboard(code_);
   showCompactSnackBar(this, QStringLiteral("Code copied to clipboard"), 240, 8);
 }
 

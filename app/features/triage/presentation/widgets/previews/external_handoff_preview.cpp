@@ -1,10 +1,8 @@
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/platform/clip_copy_back.h"
 #include "core/services/platform_util.h"
 #include "core/utils/clip_utils.h"
 #include "core/utils/preview_registry.h"
@@ -219,7 +218,7 @@ QWidget* ExternalHandoffArtifactPreview::makeBody(QWidget* parent) {
     });
   }
   chips << new ActionChipWidget(QStringLiteral("copy"), QStringLiteral("COPY SOURCE"), QStringLiteral("COPIED"), [source] {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(source);
+    copyTextToClipboard(source);
     return QtFuture::makeReadyFuture();
   });
   column->addWidget(makeActionChipRow(chips, body));

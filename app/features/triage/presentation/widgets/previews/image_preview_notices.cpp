@@ -1,9 +1,7 @@
 #include "features/triage/presentation/widgets/previews/image_preview_notices.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/services/platform_util.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_byte_size.h"
@@ -121,7 +120,7 @@ NetworkImageNotice::NetworkImageNotice(QString source, QString payload, QString 
     return QtFuture::makeReadyFuture();
   });
   copy_ = new ActionChipWidget(QStringLiteral("copy"), QStringLiteral("Copy URL"), std::nullopt, [url] {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(url);
+    copyTextToClipboard(url);
     return QtFuture::makeReadyFuture();
   });
   retry_ = new ActionChipWidget(QStringLiteral("refresh"), QStringLiteral("Retry"), std::nullopt,

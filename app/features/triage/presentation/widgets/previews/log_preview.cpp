@@ -1,9 +1,7 @@
 #include "features/triage/presentation/widgets/previews/log_preview.h"
 
 #include <QAbstractListModel>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -15,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/platform/clip_copy_back.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -202,7 +201,7 @@ QString LogLinesView::selectedText() const {
 
 void LogLinesView::copySelection() const {
   if (!selectionModel()->hasSelection()) return;
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(selectedText());
+  copyTextToClipboard(selectedText());
 }
 
 void LogLinesView::keyPressEvent(QKeyEvent* event) {

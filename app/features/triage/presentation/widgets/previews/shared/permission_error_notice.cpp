@@ -1,11 +1,9 @@
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +14,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/icons/korvel_icons.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/services/permission_manager.h"
 #include "core/utils/ui_task.h"
 #include "core/utils/visible_file_name.h"
@@ -139,9 +138,10 @@ PermissionErrorNotice::PermissionErrorNotice(ProviderContainer& container, QStri
 
   const QString folder = previewFolderOf(path_).value_or(QString());
   const QString pathCopy = path_;
+  const QString clipOfPath = clipId_;
   chips_ << new ActionChipWidget(QStringLiteral("copy"), QStringLiteral("COPY PATH"), QStringLiteral("COPIED"),
-                                 [pathCopy] {
-                                   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(pathCopy);
+                                 [pathCopy, clipOfPath] {
+                                   copyTextToClipboard(pathCopy, clipOfPath);
                                    return QtFuture::makeReadyFuture();
                                  });
   chips_ << new ActionChipWidget(QStringLiteral("folders"), QStringLiteral("OPEN IN FILES"), std::nullopt, [folder] {
