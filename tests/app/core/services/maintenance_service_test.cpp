@@ -261,7 +261,7 @@ class RealProcessesTest : public MaintenanceServiceTest {
     ASSERT_TRUE(programs.isValid());
     const QString sleep = QStandardPaths::findExecutable("sleep");
     ASSERT_FALSE(sleep.isEmpty());
-    for (const QString& name : {"pdfinfo", "korvel"}) {
+    for (const QString& name : {QStringLiteral("pdfinfo"), QStringLiteral("korvel")}) {
       ASSERT_TRUE(QFile::copy(sleep, programs.filePath(name)));
       QFile::setPermissions(programs.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPromise>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,6 +15,7 @@
 #include "core/insights/clipboard_enricher.h"
 #include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
+#include "core/services/user_notices.h"
 #include "core/services/worker_pools.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"
@@ -54,6 +56,7 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
       deps.activity = &pipelineActivityProvider(container);
       deps.queue = &enrichmentQueue();
       deps.enrichment = clipEnrichmentHandoffProvider(container);
+      deps.notices = &userNoticesProvider(container);
       auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
       // A change of the triage settings reaches the gate for the next evaluation.
       config.listen(useCase.get(), [&gate](const TriageConfig& next) { gate.setConfig(next); });
@@ -249,6 +252,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     // The length only: the content itself never reaches a log.
     logger().warning("Refused content over the clipboard size limit: " + QString::number(length) +
                      " characters (limit " + QString::number(config.clipboardSizeLimit) + ")");
+    tellRefusedForSize(length);
     co_return std::nullopt;
   }
 
@@ -385,6 +389,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
     logOversized(analysis);
+    tellRefusedForSize(analysis.payload.size());
     co_return std::nullopt;
   }
 
@@ -424,11 +429,25 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   logger().debug("Routing decision: " + outcome.decision.toString());
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
+    tellRefusedForSize(analysis.payload.size());
     return std::nullopt;
   }
   if (outcome.result.dup) logNearDuplicateKept(*outcome.result.dup, outcome.result.sim);
   afterStore(id, outcome.decision.tag.value_or(kProcessingTag), outcome.decision, analysis);
   return id;
+}
+
+void IngestClipUseCase::tellRefusedForSize(qsizetype length) const {
+  if (!deps_.notices) return;
+  // The limit as the setting shows it: in KB of 1,024 characters. In the
+  // window when it shows, on the desktop when it does not.
+  const QLocale locale;
+  const qint64 limit = deps_.gate->config().clipboardSizeLimit;
+  deps_.notices->post(UserNotice{
+      QStringLiteral("ingest.contentTooLarge"),
+      QStringLiteral("Content of %1 characters was not brought in: it is over the Clipboard Size Limit of %2 KB. "
+                     "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.")
+          .arg(locale.toString(qint64(length)), locale.toString(limit / 1024))});
 }
 
 void IngestClipUseCase::queueEnrichment(const QString& label, const QString& clipId, const QString& payload) {

@@ -34,6 +34,7 @@ class ClipRepository;
 class ContentHashRegistry;
 class KorvelDatabase;
 class PipelineActivityNotifier;
+class UserNotices;
 class WorkloadQueue;
 class ClipEnrichmentHandoff;
 struct ClipEvent;
@@ -50,6 +51,8 @@ struct IngestDependencies {
   WorkloadQueue* queue = nullptr;
   // None until the enrichment pipeline is there: then nothing is queued.
   std::shared_ptr<ClipEnrichmentHandoff> enrichment;
+  // Where a refusal is told to the user; none in tests that do not look.
+  UserNotices* notices = nullptr;
 };
 
 class IngestClipUseCase : public QObject {
@@ -78,6 +81,8 @@ class IngestClipUseCase : public QObject {
   UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark);
   UiTask<void> retriageInternal(QString clipId, QString source, QString type);
   void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
+  // Tells the user that content of `length` characters was not kept.
+  void tellRefusedForSize(qsizetype length) const;
   // The UI thread's part once a text ingest was decided on the database thread.
   std::optional<QString> finishTextIngest(const TextIngestOutcome& outcome, const IngestContentAnalysis& analysis);
   // Logs a new clip and hands it to the registry, the enrichment and the kept profiles.

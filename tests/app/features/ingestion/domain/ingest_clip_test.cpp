@@ -18,7 +18,9 @@
 #include "core/platform/clipboard_images.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
+#include "core/platform/desktop_notifications.h"
 #include "core/services/pipeline_activity.h"
+#include "core/services/user_notices.h"
 #include "core/utils/logger.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
@@ -488,10 +490,26 @@ TEST_F(IngestClipTest, NearDuplicatesAreFoundWhereverTheComparisonRuns) {
   }
 }
 
-TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefused) {
+// Content brought in by import or drop meets the limit here, not in the
+// clipboard service: the refusal is told, never only logged.
+TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefusedAndTheUserIsTold) {
+  struct SilentDesktop : DesktopNotifier {
+    void notify(const QString&, const QString&, const QString&) override {}
+  };
+  ProviderContainer container;
+  container.overrideValue(desktopNotifierProvider, std::shared_ptr<DesktopNotifier>(std::make_shared<SilentDesktop>()));
+  UserNotices& notices = userNoticesProvider(container);
+  QStringList told;
+  QObject::connect(&notices, &UserNotices::posted, [&](const UserNotice& notice) { told << notice.text; });
+  useCase_ = std::make_unique<IngestClipUseCase>(IngestDependencies{repository_.get(), db_.get(), gate_.get(),
+                                                                    registry_.get(), activity_.get(), &queue_,
+                                                                    enrichment_, &notices});
   gate_->setConfig(TriageConfig{}.copyWith(4096));
   EXPECT_EQ(ingest(QString("lorem ipsum dolor sit amet ").repeated(200)), std::nullopt);
   EXPECT_TRUE(clips().empty());
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.front().contains(QStringLiteral("Clipboard Size Limit of 4 KB"))) << told.front().toStdString();
+  useCase_.reset();
 }
 
 TEST_F(IngestClipTest, CopyingTheContentOfADeletedClipAgainBringsItBack) {
