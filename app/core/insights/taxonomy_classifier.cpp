@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/utils/text_words.h"
+
 namespace korvel::analysis {
 namespace {
 
@@ -31,21 +33,8 @@ int singleWordCount(const QString& word, const QStringList& tokens) {
   }));
 }
 
-// The runs of a-z and 0-9 in a term.
-QStringList termParts(const QString& term) {
-  QStringList parts;
-  QString current;
-  for (QChar c : term) {
-    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-      current += c;
-    } else if (!current.isEmpty()) {
-      parts << current;
-      current.clear();
-    }
-  }
-  if (!current.isEmpty()) parts << current;
-  return parts;
-}
+// The words of a term (runs of letters and digits of any script).
+QStringList termParts(const QString& term) { return text::words(term); }
 
 }  // namespace
 

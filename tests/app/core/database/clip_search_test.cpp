@@ -13,10 +13,12 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
       {"OR", R"("OR"*)"},
       {"NEAR(a b) NOT c*", R"("NEAR"* "a"* "b"* "NOT"* "c"*)"},
       {"snake_case 42", R"("snake_case"* "42"*)"},
-      {"café", R"("caf"*)"},
+      {"café", R"("café"*)"},
       {"", ""},
       {" ,.;!? ", ""},
-      {"Москва λόγος", ""},
+      {"Москва λόγος", R"("Москва"* "λόγος"*)"},
+      // words of scripts written without spaces go to the trigram index
+      {"Tokyo 天気", R"("Tokyo"*)"},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
 }
@@ -24,7 +26,7 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
 TEST_F(ClipSearchTest, BlankQueryYieldsOneEmptyListWithoutSql) {
   int statements = 0;
   open({.onStatement = [&statements](const QString&) { ++statements; }});
-  for (const QString& query : {QString("   "), QString("--"), QString("Ελλάδα")}) {
+  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\U0001f363 \u2713")}) {
     auto watch = db->watchSearchClipsFts(query);
     EXPECT_TRUE(waitFor(*watch).empty());
     EXPECT_TRUE(watch->isDone());
@@ -180,6 +182,64 @@ TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
 
   awaitFuture(db->addClipToCollection("outside", work));
   EXPECT_EQ(waitFor(*linkedOnly, 2).size(), 3u);
+}
+
+
+// Words inside text written without spaces come from the trigram index.
+TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
+  addClip("ja", QString::fromUtf16(u"東京都の天気予報"));
+  addClip("zh", QString::fromUtf16(u"我们今天去北京大学参观图书馆"));
+  addClip("th", QString::fromUtf16(u"ภาษาไทยง่ายนิดเดียว"));
+  addClip("mixed", QString::fromUtf16(u"Tokyo 天気 report"));
+  addClip("en", "Tokyo weather report");
+  const std::vector<std::pair<const char16_t*, QStringList>> cases = {
+      {u"天気", {"ja", "mixed"}},
+      {u"予報", {"ja"}},  // two characters at the very end
+      {u"報", {"ja"}},
+      {u"東京都の天気", {"ja"}},
+      {u"北京大学", {"zh"}},
+      {u"ไทย", {"th"}},
+      {u"Tokyo 天気", {"mixed"}},  // the Latin word in the word index, the other in the trigrams
+      {u"report 天気", {"mixed"}},
+      {u"天気 nowhere", {}},
+      {u"気天", {}},
+      {u"大阪", {}},
+  };
+  for (const auto& [query, expected] : cases) {
+    auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    EXPECT_EQ(got, expected) << QString::fromUtf16(query).toStdString();
+    EXPECT_FALSE(watch->state().hasError());
+  }
+
+  auto weather = db->watchSearchClipsFts(QString::fromUtf16(u"予報"));
+  const QString snippet = waitFor(*weather).at(0).snippet.value_or("");
+  EXPECT_TRUE(snippet.contains(QString::fromUtf16(u"[[予"))) << snippet.toStdString();
+  EXPECT_FALSE(snippet.contains(u'\n')) << "the column ends stay out of snippets";
+
+  // The index follows the clips: a new text, a changed one, a deleted one.
+  addClip("osaka", QString::fromUtf16(u"大阪の天気"));
+  auto osaka = db->watchSearchClipsFts(QString::fromUtf16(u"大阪"));
+  EXPECT_EQ(ids(waitFor(*osaka)), QStringList{"osaka"});
+  awaitFuture(db->updateClipArticleText("en", QString::fromUtf16(u"大阪城の写真")));
+  auto castle = db->watchSearchClipsFts(QString::fromUtf16(u"大阪城"));
+  EXPECT_EQ(ids(waitFor(*castle)), QStringList{"en"});
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("ja")}));
+  auto gone = db->watchSearchClipsFts(QString::fromUtf16(u"予報"));
+  EXPECT_TRUE(waitFor(*gone).empty());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'ja'"), 0);
+  // Texts without such characters never reach the trigram index.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'en' AND payload IS NULL"), 1);
+  addClip("latin", "Crème brûlée");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'latin'"), 0);
+
+  // Folder searches use the same index.
+  addClip("kyoto", QString::fromUtf16(u"京都の天気"), "Travel/Japan");
+  auto travel = db->watchClipsInCollectionSearchFts(999, QString::fromUtf16(u"天気"), 50, QString("Travel"));
+  const auto inFolder = waitFor(*travel);
+  EXPECT_EQ(ids(inFolder), QStringList{"kyoto"});
+  EXPECT_FALSE(inFolder.at(0).snippet.value_or("").contains(u'\n'));
 }
 
 }  // namespace

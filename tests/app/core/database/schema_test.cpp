@@ -19,7 +19,7 @@ unsigned modeOf(const QString& path) {
 }
 
 TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(column("PRAGMA journal_mode"), QStringList{"wal"});
   EXPECT_EQ(scalar("PRAGMA synchronous"), 1);  // NORMAL: under WAL a commit does not wait for the disk
   EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
@@ -213,7 +213,7 @@ TEST_F(SchemaTest, ReopeningDropsTriageRowsOfOldCacheFormats) {
 TEST_F(SchemaTest, VersionAboveCurrentRunsNoStepAndIsSetBack) {
   awaitFuture(db->run([](DatabaseConnection& c) { return c.execute("PRAGMA user_version = 30"); }));
   reopen();
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notebooks"), 1);
 }
 

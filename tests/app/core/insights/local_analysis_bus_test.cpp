@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -79,6 +81,37 @@ TEST(AnalysisBusDeliveryTest, ACancelledListenerGetsNothingMore) {
   QMetaObject::invokeMethod(&context, [&] { subscription.cancel(); }, Qt::QueuedConnection);
   ASSERT_TRUE(sentinel.waitFor("c1"));
   EXPECT_EQ(received, 0);
+}
+
+// Keywords come whole from text in every script, never cut at an accent.
+TEST(ProcessClipTest, KeywordsOfTextInEveryScript) {
+  struct Case {
+    const char* id;
+    const char16_t* text;
+    QStringList expected;  // among the keywords
+  };
+  const Case cases[] = {
+      {"fr", u"Crème brûlée au café: la crème, le sucre et le café.", {"crème", "café", "brûlée", "sucre"}},
+      {"he", u"מתכון לחלה: קמח, שמרים ומים. החלה יוצאת רכה", {"מתכון", "לחלה", "קמח", "שמרים"}},
+      {"ja", u"東京都の天気予報です。明日の天気は晴れです。", {"天気", "予報", "東京", "明日"}},
+      {"ru", u"Привет из Москвы! Погода в Москве отличная.", {"привет", "москвы", "погода"}},
+      {"ar", u"مرحبا بالعالم، هذه وصفة الخبز العربي", {"مرحبا", "بالعالم", "وصفة", "الخبز"}},
+      {"zh", u"我们今天去北京大学参观图书馆", {"北京", "大学", "参观", "图书馆"}},
+      {"el", u"Καλημέρα κόσμε, η θάλασσα είναι γαλάζια", {"καλημέρα", "θάλασσα", "γαλάζια"}},
+  };
+  SignalRecorder<AnalyticalEnrichedResponse> answers(AnalyticalEnrichedResponse::localSignalStream());
+  for (const Case& c : cases) {
+    ProcessClipRequest{QString("script-") + c.id, QString::fromUtf16(c.text), QString("clip-script-") + c.id}
+        .sendLocalSignal();
+  }
+  ASSERT_TRUE(answers.waitFor("script-el"));
+  for (const Case& c : cases) {
+    const QString json = answers.forRequest(QString("script-") + c.id).first().keywordsJson;
+    const QJsonArray keywords = QJsonDocument::fromJson(json.toUtf8()).array();
+    QStringList got;
+    for (const QJsonValue& k : keywords) got << k.toString();
+    for (const QString& word : c.expected) EXPECT_TRUE(got.contains(word)) << c.id << ": " << got.join(u'|').toStdString();
+  }
 }
 
 TEST(ProcessClipTest, AnswersKeywordsCategoriesAndSimilarClipsAndStoresTheVector) {
