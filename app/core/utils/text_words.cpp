@@ -74,8 +74,10 @@ void appendDictionaryWords(QStringView run, qsizetype offset, QList<WordSpan>& o
     const QStringView piece = run.mid(from, to - from);
     if (holdsWordCharacter(piece)) out.append({offset + from, piece.size(), hasUnspacedScript(piece)});
   }
-  // The alias must not outlive this call.
-  breaker->setText(icu::UnicodeString());
+  // The breaker keeps a reference to its text: it is left on a string that
+  // outlives it, never on the alias of this call.
+  static const icu::UnicodeString kNoText;
+  breaker->setText(kNoText);
 }
 
 }  // namespace
