@@ -30,7 +30,7 @@ QStringList KeywordFilter::meaningfulSet(const QStringList& keywords, const QStr
 }
 
 bool KeywordFilter::isEmptyBridgeWord(const QString& word) {
-  return analysis::stopWords().contains(word) || StopwordLists::isFunctionWord(word) || metadataWords().contains(word);
+  return analysis::stopWords().contains(word) || StopwordLists::saysNothing(word) || metadataWords().contains(word);
 }
 
 QStringList KeywordFilter::bridgeOverlap(const ThematicAtom& first, const ThematicAtom& second,

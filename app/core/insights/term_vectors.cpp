@@ -96,7 +96,7 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
        text::wordSpans(lower, {.keepApostrophesAndHyphens = true, .keepUnderscores = true})) {
     QString token = analysisToken(QStringView(lower).mid(span.start, span.length), span.unspaced);
     if (token.isEmpty()) continue;
-    if (!stops.contains(token) && !metadata.contains(token) && !StopwordLists::isFunctionWord(token) &&
+    if (!stops.contains(token) && !metadata.contains(token) && !StopwordLists::saysNothing(token) &&
         !filter.exclusions.contains(token) && !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
       out << std::move(token);
     }

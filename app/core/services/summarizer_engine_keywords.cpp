@@ -96,7 +96,7 @@ QStringList KeywordExtractor::extract(int limit, const QStringList& sentences, c
   for (const QString& sentence : sentences) {
     QStringList content;
     for (const QString& token : summarizer::wordPieces(sentence.toLower())) {
-      if (token.size() >= 2 && !stopWords.contains(token) && !StopwordLists::isFunctionWord(token)) content << token;
+      if (token.size() >= 2 && !stopWords.contains(token) && !StopwordLists::saysNothing(token)) content << token;
     }
     total += int(content.size());
     QSet<QString> seen;

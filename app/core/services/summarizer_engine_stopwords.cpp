@@ -26,7 +26,7 @@ const QHash<QString, QSet<QString>>& lists() {
        setOf(u"le la les un une des du de et ou mais donc ni que qui quoi dont où ce cet cette ces mon ma mes ton "
              u"ta tes sa ses notre nos votre vos leur leurs je tu il elle on nous vous ils elles me te se lui eux "
              u"moi toi soi en au aux dans par pour sur sous avec chez entre vers est sont était étaient être avoir "
-             u"ai avons avez ont avait été fait faire moins très tout tous toute toutes aussi comme pas ne non oui "
+             u"ai avons avez ont avait fait faire moins très tout tous toute toutes aussi comme pas ne non oui "
              u"si même bien encore alors puis déjà ici là cela ça celui celle ceux celles quand comment pourquoi "
              u"parce lorsque peut plus")},
       {QStringLiteral("de"),
@@ -97,8 +97,22 @@ const QSet<QString>& StopwordLists::allLanguages() {
   return all;
 }
 
-bool StopwordLists::isFunctionWord(const QString& word) {
-  return allLanguages().contains(word) || isHiraganaWord(word);
+const QSet<QString>& StopwordLists::fillerWords() {
+  static const QSet<QString> words = setOf(
+      u"minute minutes hour hours second seconds day days week weeks month months year years time times percent "
+      u"cent include includes included including specify specifies specified use uses used using usage must add "
+      u"adds added adding top get gets got getting make makes made making set sets see seen way ways thing things "
+      u"lot lots part parts example examples following follow follows followed given give gives number numbers "
+      u"based case cases end ends start starts started type types another certain various etc able want wants need "
+      u"needed needs change changes changed likely one two four five six seven eight nine ten third good best "
+      u"better large small big high low short full whole via per within without around across also rather quite "
+      u"really simply often usually always never sometimes either whether instead note notes please thanks thank "
+      u"available possible able required require requires provide provides provided allow allows allowed ");
+  return words;
+}
+
+bool StopwordLists::saysNothing(const QString& word) {
+  return allLanguages().contains(word) || fillerWords().contains(word) || isHiraganaWord(word);
 }
 
 }  // namespace korvel

@@ -18,11 +18,14 @@ class StopwordLists {
   static const QSet<QString>& forLanguage(const QString& code);
   // Every list above in one set.
   static const QSet<QString>& allLanguages();
-  // A lower-case word that says nothing of a subject in any of those
-  // languages: one of their function words, or a Japanese word written in
-  // hiragana alone (particles, endings and auxiliaries; the words that carry
-  // a subject are written in kanji or katakana).
-  static bool isFunctionWord(const QString& word);
+  // Words that fill any text whatever its subject ("minutes", "including",
+  // "specified", "used", "top"): never a keyword, a theme or a discovery word.
+  static const QSet<QString>& fillerWords();
+  // A lower-case word that says nothing of a subject: a function word of a
+  // language above, a filler word, or a Japanese word written in hiragana
+  // alone (particles, endings and auxiliaries; the words that carry a
+  // subject are written in kanji or katakana).
+  static bool saysNothing(const QString& word);
 };
 
 }  // namespace korvel

@@ -287,7 +287,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
     for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
       const QString word = text.mid(span.start, span.length);
       if (text::codePointCount(word) < (span.unspaced ? 2 : 4)) continue;
-      if (isStopWord(word) || StopwordLists::isFunctionWord(word) || metadataWords().contains(word)) continue;
+      if (isStopWord(word) || StopwordLists::saysNothing(word) || metadataWords().contains(word)) continue;
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));
