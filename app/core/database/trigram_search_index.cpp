@@ -121,13 +121,14 @@ std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList
 }
 
 QString withoutColumnEnds(QString snippet) {
-  static const QString kEnd = QStringLiteral("\n\n");
-  if (snippet.endsWith(kEnd)) {
-    snippet.chop(kEnd.size());
-  } else if (snippet.endsWith(kEnd + QStringLiteral("]]"))) {
-    snippet.replace(snippet.size() - kEnd.size() - 2, kEnd.size() + 2, QStringLiteral("]]"));
-  }
-  return snippet;
+  // The line feeds end the snippet, maybe inside or around the marks of a
+  // hit that took them in: the end's line feeds go, its marks stay.
+  qsizetype tail = snippet.size();
+  while (tail > 0 && (snippet.at(tail - 1) == u'\n' || snippet.at(tail - 1) == u']')) --tail;
+  QString end = snippet.mid(tail);
+  end.remove(u'\n');
+  snippet.truncate(tail);
+  return snippet + end;
 }
 
 namespace schema {

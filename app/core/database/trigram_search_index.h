@@ -42,7 +42,8 @@ QString wordMatchText(const QStringList& words);
 // one or two characters becomes the trigrams of the index that begin with it.
 std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words);
 
-// A snippet of the trigram index without the line feeds that end each column.
+// A snippet of the trigram index without the line feeds that end each column
+// (its marks of hits kept).
 QString withoutColumnEnds(QString snippet);
 
 namespace schema {
