@@ -46,7 +46,8 @@ TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
                 "CREATE INDEX synthesis_send_history_document_idx ON synthesis_send_history (document_id)",
             }));
   EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_tallies_ad", "clip_tallies_ai",
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_events_trigram_ad",
+                         "clip_events_trigram_ai", "clip_events_trigram_au", "clip_tallies_ad", "clip_tallies_ai",
                          "clip_tallies_au"}));
 }
 
