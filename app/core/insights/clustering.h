@@ -32,7 +32,7 @@ inline constexpr double kDefaultClusterSensitivity = 0.25;
 inline constexpr int kMinimumClusterSize = 2;
 inline constexpr double kGraphEdgeThreshold = 0.1;
 // Groups whose summed vectors are at least this alike are one theme.
-inline constexpr double kThemeMergeSimilarity = 0.08;
+inline constexpr double kThemeMergeSimilarity = 0.07;
 // How many leading keywords of two groups are compared for a shared theme.
 inline constexpr qsizetype kThemeLeadingKeywords = 5;
 

@@ -175,7 +175,9 @@ TEST_F(MigrationTest, EarlierTriggersOverAnAlignedIndexAreReplacedWithoutARebuil
   }});
   settle();
   EXPECT_FALSE(writes.join('|').contains("DROP TABLE")) << writes.join('|').toStdString();
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name NOT LIKE '%trigram%' "
+                   "AND sql LIKE '%rowid%'"),
+            3);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"), 40);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 40);
   auto tulips = db->watchSearchClipsFts("tulips", 100);

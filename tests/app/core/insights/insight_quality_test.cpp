@@ -151,12 +151,22 @@ TEST_F(InsightQualityTest, OneTopicMakesAtMostTwoThemes) {
     QStringList labels;
     int clustered = 0;
     for (const auto& atom : atoms) {
-      ++themes[majorityTopic(atom, topicOf)];
-      labels << fromStd(atom["label"].get<std::string>());
+      const QString topic = majorityTopic(atom, topicOf);
+      ++themes[topic];
+      QStringList keywords;
+      for (const auto& k : atom["commonKeywords"]) keywords << fromStd(k.get<std::string>());
+      int others = 0;
+      for (const auto& clip : atom["clips"])
+        if (topicOf.value(fromStd(clip["id"].get<std::string>())) != topic) ++others;
+      labels << QStringLiteral("%1 (%2 clips, %3 of other topics; %4: %5)")
+                    .arg(fromStd(atom["label"].get<std::string>()))
+                    .arg(atom["clips"].size())
+                    .arg(others)
+                    .arg(topic, keywords.mid(0, 5).join(u' '));
       clustered += int(atom["clips"].size());
     }
-    std::printf("themes of clips %zu-%zu: %zu themes over %d clips: %s\n", from, from + 99, atoms.size(), clustered,
-                qPrintable(labels.join(", ")));
+    std::printf("themes of clips %zu-%zu: %zu themes over %d clips\n  %s\n", from, from + 99, atoms.size(), clustered,
+                qPrintable(labels.join(QStringLiteral("\n  "))));
     for (const auto& [topic, n] : themes) {
       std::printf("  %-9s %d themes\n", qPrintable(topic), n);
       EXPECT_LE(n, 2) << qPrintable(topic);

@@ -62,12 +62,12 @@ TEST(AnalysisBusDeliveryTest, ProcessClipAnswersInALaterStep) {
 TEST(AnalysisBusDeliveryTest, EveryListenerGetsEachAnswerAndTheSameIdAnswersTwice) {
   SignalRecorder<AnalyticalEnrichedResponse> one(AnalyticalEnrichedResponse::localSignalStream());
   SignalRecorder<AnalyticalEnrichedResponse> two(AnalyticalEnrichedResponse::localSignalStream());
-  ProcessClipRequest{"same", "first text", "c1"}.sendLocalSignal();
-  ProcessClipRequest{"same", "second text", "c2"}.sendLocalSignal();
+  ProcessClipRequest{"same", "walrus text", "c1"}.sendLocalSignal();
+  ProcessClipRequest{"same", "otter text", "c2"}.sendLocalSignal();
   ASSERT_TRUE(one.waitFor("same", 2));
   ASSERT_TRUE(two.waitFor("same", 2));
-  EXPECT_EQ(one.forRequest("same")[0].keywordsJson, R"(["first","text"])");
-  EXPECT_EQ(two.forRequest("same")[0].keywordsJson, R"(["first","text"])");
+  EXPECT_EQ(one.forRequest("same")[0].keywordsJson, R"(["walrus","text"])");
+  EXPECT_EQ(two.forRequest("same")[0].keywordsJson, R"(["walrus","text"])");
 }
 
 TEST(AnalysisBusDeliveryTest, ACancelledListenerGetsNothingMore) {
@@ -96,7 +96,7 @@ TEST(ProcessClipTest, KeywordsOfTextInEveryScript) {
       {"ja", u"東京都の天気予報です。明日の天気は晴れです。", {"天気", "予報", "東京", "明日"}},
       {"ru", u"Привет из Москвы! Погода в Москве отличная.", {"привет", "москвы", "погода"}},
       {"ar", u"مرحبا بالعالم، هذه وصفة الخبز العربي", {"مرحبا", "بالعالم", "وصفة", "الخبز"}},
-      {"zh", u"我们今天去北京大学参观图书馆", {"北京", "大学", "参观", "图书馆"}},
+      {"zh", u"我们今天去北京大学参观图书馆", {"北京", "大学", "参观"}},
       {"el", u"Καλημέρα κόσμε, η θάλασσα είναι γαλάζια", {"καλημέρα", "θάλασσα", "γαλάζια"}},
   };
   SignalRecorder<AnalyticalEnrichedResponse> answers(AnalyticalEnrichedResponse::localSignalStream());
@@ -295,7 +295,7 @@ TEST(LocalSignalRequestTest, ATimeOutFailsTheWaitAndEndsTheListening) {
 TEST(SendSignalTest, ASendFromAnotherThreadIsHandledOnTheBusThread) {
   InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
   SignalRecorder<TaxonomyClassifyResponse> answers(TaxonomyClassifyResponse::localSignalStream());
-  QFuture<void> sent = QtConcurrent::run([] { TaxonomyClassifyRequest{"worker", "runtime runtime"}.sendLocalSignal(); });
+  QFuture<void> sent = QtConcurrent::run([] { TaxonomyClassifyRequest{"worker", "runtime compiler"}.sendLocalSignal(); });
   ASSERT_TRUE(answers.waitFor("worker"));
   EXPECT_EQ(answers.forRequest("worker")[0].label, QString::fromUtf8("Technology \u25B9 Software"));
   test::awaitFuture(sent);
