@@ -103,9 +103,10 @@ QString humanizeTrace(const QStringList& trace) {
 
 QString capitalizeWord(const QString& text) {
   QString out = text;
-  // The first letter of every word of any script, by the one-to-one title
-  // case mapping, so the text keeps its length ("crème" gives "Crème").
-  for (const text::WordSpan& span : text::wordSpans(text)) {
+  // The first letter of every word of any script ("_" inside a word), by the
+  // one-to-one title case mapping, so the text keeps its length ("élan" gives
+  // "Élan").
+  for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
     const QChar first = out.at(span.start);
     if (!first.isSurrogate()) out[span.start] = first.toTitleCase();
   }

@@ -40,7 +40,8 @@ TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
       {"japanese", {clipWith(QString::fromUtf8("東京都の天気予報。明日の天気"))}, {"天気", "東京", "予報", "明日"}},
       {"stop words and short words", {clipWith("The agents which were FROM the agents with data; they will")},
        {"agents", "data"}},
-      {"punctuation joins what it split", {clipWith("don't e-mail re-use!")}, {"dont", "email", "reuse"}},
+      // ("dont" that "don't" gives is a French function word, and goes)
+      {"punctuation joins what it split", {clipWith("don't e-mail re-use!")}, {"email", "reuse"}},
       {"article text only", {clipWith("payloadword", QString("articleword"))}, {"articleword"}},
       {"every white space splits", {clipWith(QString::fromUtf8("alpha\u00a0bravo\tcharlie\u3000delta"))},
        {"alpha", "bravo", "charlie", "delta"}},
