@@ -88,7 +88,10 @@ int taxonomyMatchCount(const QString& term, const QStringList& tokens) {
 }
 
 TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter) {
-  const QStringList textTokens = tokens(text.toLower(), filter);
+  // A language's own words ("function", "async", "module") tell of code.
+  TokenFilter withSyntax = filter;
+  withSyntax.keepCodeSyntax = true;
+  const QStringList textTokens = tokens(text.toLower(), withSyntax);
   TaxonomyLabel best;
   double bestScore = 0.0;
   for (const auto& [domain, subgroups] : codex) {

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/insights/code_syntax.h"
 #include "core/services/summarizer_engine_stopwords.h"
 #include "core/utils/clip_own_text.h"
 #include "core/utils/text_words.h"
@@ -91,12 +92,14 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
   const QString lower = withoutPathsAndLinks(text).toLower();
   const QSet<QString>& stops = stopWords();
   const QSet<QString>& metadata = metadataWords();
+  const QSet<QString> syntax = filter.keepCodeSyntax ? QSet<QString>() : codeSyntaxOf(text).words;
   QStringList out;
   for (const text::WordSpan& span :
        text::wordSpans(lower, {.keepApostrophesAndHyphens = true, .keepUnderscores = true})) {
     QString token = analysisToken(QStringView(lower).mid(span.start, span.length), span.unspaced);
     if (token.isEmpty()) continue;
     if (!stops.contains(token) && !metadata.contains(token) && !StopwordLists::saysNothing(token) &&
+        !syntax.contains(token) &&
         !filter.exclusions.contains(token) && !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
       out << std::move(token);
     }
@@ -152,7 +155,9 @@ const QStringList& developmentKeywords() {
 }
 
 QStringList classifyText(const QString& text, const TokenFilter& filter) {
-  const QStringList all = tokens(text, filter);
+  TokenFilter withSyntax = filter;
+  withSyntax.keepCodeSyntax = true;
+  const QStringList all = tokens(text, withSyntax);
   const QSet<QString> present(all.begin(), all.end());
   struct Category {
     const char* name;
