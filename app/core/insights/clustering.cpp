@@ -103,8 +103,19 @@ ClusterResult clusterPayload(const ClusterInput& input) {
   const std::optional<QHash<QString, double>> idf = decodeIdfStats(input.idfStatsJson);
 
   QList<TermVector> vectors;
+  // The library's weights lift its rare words (a clip's own option names,
+  // "classid", "helper") far above the words a topic shares ("service"), so
+  // clips of one topic would look most different in what is least theirs.
+  // Themes are found, compared and named by the words as written, so one
+  // topic gives one theme however much of the library it fills; the
+  // library's weights shape the links between clips on the map.
+  QList<TermVector> themeVectors;
   vectors.reserve(clips.size());
-  for (const ClipPayload& clip : clips) vectors << tfidfVector(clip.text, filter, idf);
+  themeVectors.reserve(clips.size());
+  for (const ClipPayload& clip : clips) {
+    vectors << tfidfVector(clip.text, filter, idf);
+    themeVectors << (idf ? tfidfVector(clip.text, filter) : vectors.constLast());
+  }
 
   double threshold = input.sensitivity.value_or(kDefaultClusterSensitivity);
   if (std::isnan(threshold) || !(threshold > 0.0)) threshold = kDefaultClusterSensitivity;
@@ -116,16 +127,16 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     if (assigned[size_t(seed)]) continue;
     QList<qsizetype> members{seed};
     for (qsizetype k = seed + 1; k < clips.size(); ++k) {
-      if (!assigned[size_t(k)] && cosine(vectors.at(seed), vectors.at(k)) >= threshold) members << k;
+      if (!assigned[size_t(k)] && cosine(themeVectors.at(seed), themeVectors.at(k)) >= threshold) members << k;
     }
     if (members.size() < minimumSize) continue;
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
-  mergeThemes(groups, vectors);
+  mergeThemes(groups, themeVectors);
   OrderedJson clusters = OrderedJson::array();
   for (const QList<qsizetype>& members : groups)
-    clusters.push_back(formCluster(clips, vectors, members, qsizetype(clusters.size())));
+    clusters.push_back(formCluster(clips, themeVectors, members, qsizetype(clusters.size())));
   return ClusterResult{dumpJson(clusters), dumpJson(buildGraph(clips, vectors))};
 }
 

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <map>
 
+#include "core/database/term_queries.h"
 #include "core/insights/clustering.h"
 #include "core/insights/taxonomy_classifier.h"
 #include "core/insights/term_vectors.h"
+#include "features/ingestion/domain/services/idf_service.h"
 
 namespace korvel::analysis {
 namespace {
@@ -62,6 +64,23 @@ QString majorityTopic(const OrderedJson& atom, const QHash<QString, QString>& to
     }
   }
   return best;
+}
+
+// The library's keyword frequencies once `texts` are stored, as the app keeps
+// them: each clip's keywords from the analysis, the first kTermsPerClip of
+// them counted once per clip.
+KeywordFrequencies libraryFrequencies(const std::vector<CorpusText>& texts, const TokenFilter& filter) {
+  std::map<QString, qint64> counts;
+  for (const CorpusText& t : texts) {
+    QStringList terms;
+    for (const QString& keyword : topTerms(tfidfVector(t.text, filter))) {
+      const QString term = keyword.trimmed().toLower();
+      if (term.size() >= 2 && !terms.contains(term)) terms << term;
+      if (terms.size() == kTermsPerClip) break;
+    }
+    for (const QString& term : terms) ++counts[term];
+  }
+  return KeywordFrequencies(counts.begin(), counts.end());
 }
 
 class InsightQualityTest : public ::testing::Test {
@@ -132,7 +151,8 @@ TEST_F(InsightQualityTest, SubjectsGivenAreRightAndNeverScienceOrHealthForLicenc
 
 TEST_F(InsightQualityTest, OneTopicMakesAtMostTwoThemes) {
   // The workspace map clusters the 100 newest clips: both halves of the
-  // corpus in turn, as two moments of the day.
+  // corpus in turn, as two moments of the day, each against the library's
+  // word weights at that moment.
   QHash<QString, QString> topicOf;
   for (const CorpusText& t : corpus) topicOf.insert(t.id, t.topic);
   for (size_t from : {size_t{0}, size_t{100}}) {
@@ -144,8 +164,12 @@ TEST_F(InsightQualityTest, OneTopicMakesAtMostTwoThemes) {
       clip["contentType"] = "text";
       clips.push_back(clip);
     }
+    // As the workspace map asks for it: the word weights of the library that
+    // holds every clip copied so far.
     ClusterInput input;
     input.clipsJson = dumpJson(clips);
+    input.idfStatsJson = IdfService::idfStatsJson(
+        libraryFrequencies({corpus.begin(), corpus.begin() + std::ptrdiff_t(from + 100)}, filter));
     const OrderedJson atoms = parseJson(clusterPayload(input).atomsJson);
     std::map<QString, int> themes;
     QStringList labels;
