@@ -34,7 +34,7 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(cons
         [unspaced = terms.unspaced, match, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
           const std::optional<QString> trigrams = trigramMatchText(c, unspaced);
           if (!trigrams) return {};
-          return rankedTrigramSearchPage(c, *trigrams, match, limit);
+          return rankedTrigramSearchPage(c, *trigrams, match, unspaced, limit);
         });
   }
   // One word is answered from the kept lists of frequent words when it is one;
@@ -89,7 +89,7 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSe
         std::vector<ClipSearchResult> results = toResults(c.select(sql, args));
         if (!unspaced.isEmpty()) {
           for (ClipSearchResult& result : results)
-            if (result.snippet) result.snippet = withoutColumnEnds(*result.snippet);
+            if (result.snippet) result.snippet = trigramSnippet(*result.snippet, unspaced);
         }
         return results;
       });

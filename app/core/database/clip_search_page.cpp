@@ -73,7 +73,7 @@ namespace {
 // are dropped after the cut (and a clip that two index rows name comes once),
 // and a page that comes out short asks again for four times as many.
 std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QString& ranked, const SqlArgs& args,
-                                               int limit, QString (*cleanSnippet)(QString)) {
+                                               int limit, const std::function<QString(const QString&)>& cleanSnippet) {
   if (limit == 0) return {};
   const QString sql = QStringLiteral("SELECT c.*, ranked.snippet AS snippet FROM (") + ranked +
                       QStringLiteral(") AS ranked LEFT JOIN clip_events c ON c.id = ranked.index_id "
@@ -114,7 +114,7 @@ std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QStr
 }
 
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
-                                                      const QString& wordMatch, int limit) {
+                                                      const QString& wordMatch, const QStringList& words, int limit) {
   SqlArgs args{trigramMatch};
   QString alsoWords;
   if (!wordMatch.isEmpty()) {
@@ -127,7 +127,7 @@ std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, con
                      KORVEL_SNIPPET_ARGUMENTS ") AS snippet, bm25(clip_search_trigram, " KORVEL_SEARCH_WEIGHTS
                      ") AS score FROM clip_search_trigram WHERE clip_search_trigram MATCH ?") +
           alsoWords + QStringLiteral(" ORDER BY score, rowid LIMIT ?"),
-      args, limit, &withoutColumnEnds);
+      args, limit, [&words](const QString& snippet) { return trigramSnippet(snippet, words); });
 }
 
 std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,

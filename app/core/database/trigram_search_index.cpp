@@ -131,6 +131,46 @@ QString withoutColumnEnds(QString snippet) {
   return snippet + end;
 }
 
+QString trigramSnippet(const QString& snippet, const QStringList& words) {
+  static const QString open = QStringLiteral("[[");
+  static const QString close = QStringLiteral("]]");
+  const QString text = withoutColumnEnds(snippet);
+  QString out;
+  out.reserve(text.size() + 8);
+  qsizetype at = 0;
+  while (at < text.size()) {
+    const qsizetype start = text.indexOf(open, at);
+    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size());
+    if (end < 0) {
+      out += QStringView(text).mid(at);
+      break;
+    }
+    out += QStringView(text).mid(at, start - at);
+    const QStringView hit = QStringView(text).mid(start + open.size(), end - start - open.size());
+    // Every searched word inside the hit is marked, the rest of it shown plain.
+    QString narrowed;
+    bool found = false;
+    for (qsizetype i = 0; i < hit.size();) {
+      qsizetype longest = 0;
+      for (const QString& word : words)
+        if (word.size() > longest && hit.mid(i).startsWith(word, Qt::CaseInsensitive)) longest = word.size();
+      if (longest == 0) {
+        narrowed += hit.at(i++);
+        continue;
+      }
+      narrowed += open;
+      narrowed += hit.mid(i, longest);
+      narrowed += close;
+      i += longest;
+      found = true;
+    }
+    if (found) out += narrowed;
+    else out += QStringView(text).mid(start, end + close.size() - start);
+    at = end + close.size();
+  }
+  return out;
+}
+
 namespace schema {
 
 void createTrigramSearchIndex(DatabaseConnection& c) {

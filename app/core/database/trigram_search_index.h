@@ -46,6 +46,13 @@ std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList
 // (its marks of hits kept).
 QString withoutColumnEnds(QString snippet);
 
+// A snippet of the trigram index as the user reads it: the column ends gone
+// (withoutColumnEnds) and each mark of a hit narrowed to the searched words
+// in it (a word of two characters is found through the trigrams that begin
+// with it, which the index marks whole: "[[天気は]]" becomes "[[天気]]は"). A
+// mark holding none of `words` stays as it is.
+QString trigramSnippet(const QString& snippet, const QStringList& words);
+
 namespace schema {
 
 // The table and its three triggers (kept when they exist).

@@ -1,6 +1,8 @@
 // Full-text clip search: match text, ranking, snippets, archived clips and folder scope.
 #include "database_fixture.h"
 
+#include "core/database/trigram_search_index.h"
+
 namespace korvel::test {
 namespace {
 
@@ -217,6 +219,13 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
   const QString snippet = waitFor(*weather).at(0).snippet.value_or("");
   EXPECT_TRUE(snippet.contains(QString::fromUtf16(u"[[予"))) << snippet.toStdString();
   EXPECT_FALSE(snippet.contains(u'\n')) << "the column ends stay out of snippets";
+  // A word of two characters is found through a longer trigram; the snippet
+  // marks the word itself.
+  auto shortWord = db->watchSearchClipsFts(QString::fromUtf16(u"天気"));
+  for (const ClipSearchResult& result : waitFor(*shortWord)) {
+    const QString marked = result.snippet.value_or("");
+    EXPECT_TRUE(marked.contains(QString::fromUtf16(u"[[天気]]"))) << marked.toStdString();
+  }
 
   // The index follows the clips: a new text, a changed one, a deleted one.
   addClip("osaka", QString::fromUtf16(u"大阪の天気"));
@@ -240,6 +249,28 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
   const auto inFolder = waitFor(*travel);
   EXPECT_EQ(ids(inFolder), QStringList{"kyoto"});
   EXPECT_FALSE(inFolder.at(0).snippet.value_or("").contains(u'\n'));
+}
+
+TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
+  const struct {
+    const char16_t* snippet;
+    QStringList words;
+    const char16_t* shown;
+  } cases[] = {
+      {u"東京都の[[天気予]]報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
+      {u"[[天気は]]晴れ、明日の[[天気も]]", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
+      // Two words in one hit, the longer one first where both begin.
+      {u"[[北京大学]]", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
+      {u"[[東京天気]]", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
+      // A hit without a searched word, and a mark left open, stay as they are.
+      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"[[予報]]と[[天気"},
+      // The line feeds that end each column go.
+      {u"[[天気予]]\n\n", {QString::fromUtf16(u"天気")}, u"[[天気]]予"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), c.words), QString::fromUtf16(c.shown))
+        << QString::fromUtf16(c.snippet).toStdString();
+  }
 }
 
 }  // namespace
