@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/insights/code_syntax.h"
 #include "core/services/summarizer_engine.h"
 #include "core/utils/clip_own_text.h"
 #include "core/utils/text_words.h"
@@ -72,8 +73,10 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
     for (const ClipEvent& clip : atom.clips) {
       const QString text = clipOwnText(clip).trimmed();
       // Each clip a paragraph of its own: its last sentence never runs on
-      // into the next clip's first.
-      if (!text.isEmpty()) texts << text;
+      // into the next clip's first. Code has no sentences to head a summary
+      // ("\"\"\" if extra_args is None: extra_args = []"); its theme is told
+      // by its other clips, or by no summary.
+      if (!text.isEmpty() && analysis::codeSyntaxOf(text).languages.isEmpty()) texts << text;
     }
     for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
     if (texts.isEmpty()) continue;
