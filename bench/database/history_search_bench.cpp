@@ -13,6 +13,7 @@
 //                                 joined to its clip, then ranked and cut
 //
 // Run: build/default/bench/bench_history_search_bench [--benchmark_filter=Search/100000]
+// (KORVEL_SEARCH_BENCH_CLIPS=2000 for a quick run at another size)
 // The libraries are generated once per run in a temporary folder (1M clips
 // take about a minute).
 
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
 
 #include <sqlite3.h>
 
@@ -142,7 +144,15 @@ void BM_Before(benchmark::State& state) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  for (int clips : {100000, 1000000}) {
+  // KORVEL_SEARCH_BENCH_CLIPS="2000,10000" runs other sizes (a quick check
+  // that the benchmark works); the figures are taken at the default sizes.
+  QList<int> sizes{100000, 1000000};
+  if (const QString chosen = qEnvironmentVariable("KORVEL_SEARCH_BENCH_CLIPS"); !chosen.isEmpty()) {
+    sizes.clear();
+    for (const QString& size : chosen.split(u',', Qt::SkipEmptyParts))
+      if (const int clips = size.trimmed().toInt(); clips > 0) sizes << clips;
+  }
+  for (int clips : sizes) {
     for (int term = 0; term < 4; ++term) {
       // The earlier search takes seconds per frequent term at 1M: fewer rounds there.
       const int slow = clips >= 1000000 && term >= 1 ? 5 : 50;

@@ -1,8 +1,11 @@
 #include "core/database/clip_search_page.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "core/database/korvel_database.h"
+#include "core/database/trigram_search_index.h"
 
 // The index columns' weights, in column order (the id counts nothing), and
 // the snippet's form: marks around hits, "..." where cut, at most 15 tokens.
@@ -60,32 +63,71 @@ std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, const QStr
 
 }  // namespace
 
-std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
+namespace {
+
+// The page from `ranked`, a statement over one index that gives, best first,
+// its rows' rowid (index_rowid), clip id (index_id), snippet and score, cut
+// at the last argument. The inner query ranks the index alone and keeps a few
+// rows more than the page (the engine computes snippets only for rows that
+// make the cut); only those rows meet their clips. Archived or missing clips
+// are dropped after the cut (and a clip that two index rows name comes once),
+// and a page that comes out short asks again for four times as many.
+std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QString& ranked, const SqlArgs& args,
+                                               int limit, const std::function<QString(const QString&)>& cleanSnippet) {
   if (limit == 0) return {};
-  // The inner query ranks the index alone and keeps a few rows more than the
-  // page (the engine computes snippets only for rows that make the cut); only
-  // those rows meet their clips. Archived or missing clips are dropped after
-  // the cut, and a page that comes out short asks again for four times as many.
-  const QString sql = QStringLiteral(
-      "SELECT c.*, ranked.snippet AS snippet FROM ("
-      "SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search, " KORVEL_SNIPPET_ARGUMENTS ") AS snippet, "
-      "bm25(clip_search, " KORVEL_SEARCH_WEIGHTS ") AS score "
-      "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?) AS ranked "
-      "LEFT JOIN clip_events c ON c.id = ranked.index_id ORDER BY ranked.score, ranked.index_rowid");
+  const QString sql = QStringLiteral("SELECT c.*, ranked.snippet AS snippet FROM (") + ranked +
+                      QStringLiteral(") AS ranked LEFT JOIN clip_events c ON c.id = ranked.index_id "
+                                     "ORDER BY ranked.score, ranked.index_rowid");
   qint64 window = limit < 0 ? -1 : qint64{limit} + limit / 8 + 4;
   for (;;) {
-    const std::vector<SqlRow> ranked = c.select(sql, {match, window});
+    SqlArgs windowArgs = args;
+    windowArgs.emplace_back(window);
+    const std::vector<SqlRow> rows = c.select(sql, windowArgs);
     std::vector<ClipSearchResult> page;
-    for (const SqlRow& row : ranked) {
+    QSet<QString> seen;
+    for (const SqlRow& row : rows) {
       const SqlValue& archived = row.value(QStringLiteral("is_archived"));
       if (isNull(archived) || readInteger(archived) != 0) continue;
+      ClipEvent clip = ClipEventsTable::instance().map(row);
+      if (seen.contains(clip.id)) continue;
+      seen.insert(clip.id);
       const SqlValue& snippet = row.value(QStringLiteral("snippet"));
-      page.push_back({ClipEventsTable::instance().map(row), isNull(snippet) ? std::nullopt : std::optional(readText(snippet))});
+      std::optional<QString> text;
+      if (!isNull(snippet)) text = cleanSnippet ? cleanSnippet(readText(snippet)) : readText(snippet);
+      page.push_back({std::move(clip), std::move(text)});
       if (limit > 0 && static_cast<qint64>(page.size()) == limit) return page;
     }
-    if (window < 0 || static_cast<qint64>(ranked.size()) < window) return page;
+    if (window < 0 || static_cast<qint64>(rows.size()) < window) return page;
     window *= 4;
   }
+}
+
+}  // namespace
+
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
+  return pageOfRankedRows(
+      c,
+      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search, " KORVEL_SNIPPET_ARGUMENTS
+                     ") AS snippet, bm25(clip_search, " KORVEL_SEARCH_WEIGHTS ") AS score "
+                     "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?"),
+      {match}, limit, nullptr);
+}
+
+std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
+                                                      const QString& wordMatch, const QStringList& words, int limit) {
+  SqlArgs args{trigramMatch};
+  QString alsoWords;
+  if (!wordMatch.isEmpty()) {
+    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?)");
+    args.push_back(wordMatch);
+  }
+  return pageOfRankedRows(
+      c,
+      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search_trigram, "
+                     KORVEL_SNIPPET_ARGUMENTS ") AS snippet, bm25(clip_search_trigram, " KORVEL_SEARCH_WEIGHTS
+                     ") AS score FROM clip_search_trigram WHERE clip_search_trigram MATCH ?") +
+          alsoWords + QStringLiteral(" ORDER BY score, rowid LIMIT ?"),
+      args, limit, [&words](const QString& snippet) { return trigramSnippet(snippet, words); });
 }
 
 std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,

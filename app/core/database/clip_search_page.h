@@ -23,6 +23,13 @@ struct ClipSearchResult;
 // row order. A negative `limit` means every match.
 std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit);
 
+// The same for words of scripts written without spaces: the clips that match
+// `trigramMatch` in the trigram index and, unless it is empty, `wordMatch` in
+// the word index, ranked by bm25 of the trigram index with the same weights;
+// snippets mark the searched `words` (trigramSnippet).
+std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
+                                                      const QString& wordMatch, const QStringList& words, int limit);
+
 // What a ranking walk gives next: an index rowid, the end of the matches, or
 // that it cannot tell which row comes next (the caller ranks afresh).
 enum class RankStep { row, end, unknown };

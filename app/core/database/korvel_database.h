@@ -55,7 +55,7 @@ using WatchPtr = std::unique_ptr<QueryWatch<T>>;
 
 class KorvelDatabase {
  public:
-  static constexpr int schemaVersion = 22;
+  static constexpr int schemaVersion = 23;
   static constexpr const char* fileName = "korvel_event_log.sqlite";
   static constexpr const char* masterNotebookId = "master_corpus";
 
@@ -147,8 +147,10 @@ class KorvelDatabase {
 
   // ---- full-text clip search ----
 
-  // The match text for `query`: each ASCII word as a quoted prefix term; empty
-  // when the query holds no word.
+  // The word index's match text for `query`: each word of a spaced script (a
+  // run of letters and digits) as a quoted prefix term; empty when the query
+  // holds none. Words of scripts written without spaces are searched in the
+  // trigram index (trigram_search_index.h).
   static QString buildMatchText(const QString& query);
   WatchPtr<std::vector<ClipSearchResult>> watchSearchClipsFts(const QString& query, int limit = 50);
   WatchPtr<std::vector<ClipSearchResult>> watchClipsInCollectionSearchFts(qint64 folderId, const QString& query,

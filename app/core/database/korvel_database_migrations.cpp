@@ -4,6 +4,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/trigram_search_index.h"
 #include "core/utils/json.h"
 
 namespace korvel::schema {
@@ -138,6 +139,12 @@ void upgrade(DatabaseConnection& c, int from, const std::function<void(int)>& af
     if (!tableExists(c, documents.aliasedName())) return;
     for (const char* column : {"content_updated_at", "metadata_updated_at", "last_opened_at"})
       addColumnIfMissing(c, documents, column);
+  });
+  // Words inside text written without spaces (Chinese, Japanese, Thai) get
+  // the trigram index beside the word index, filled from the stored clips.
+  step(23, [&] {
+    createTrigramSearchIndex(c);
+    fillTrigramSearchIndex(c);
   });
   // Files of earlier versions never had the indexes of a new database; the
   // history list and the brief queries need them just the same.

@@ -7,6 +7,7 @@
 #include "core/database/korvel_database.h"
 #include "core/database/live_clip_count.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/trigram_search_index.h"
 
 namespace korvel {
 
@@ -155,13 +156,17 @@ void bringFullTextIndexUpToDate(DatabaseConnection& c) {
   c.forEachRow(QStringLiteral("SELECT korvel_total_rows(clip_search) FROM clip_search LIMIT 1"), {},
                [&](sqlite3_stmt* row) { indexRows = sqlite3_column_int64(row, 0); });
   const qint64 outOfPlace = (clips - inPlace) + (indexRows - inPlace);
+  // The trigram index's rows carry the same rowids: they are copied afresh.
+  const bool trigramIndex = tableExists(c, QStringLiteral("clip_search_trigram"));
   if (outOfPlace * 8 > clips) {
     rebuildFtsTable(c);
     backfillClipSearch(c);
+    if (trigramIndex) fillTrigramSearchIndex(c);
     return;
   }
   createFtsTable(c);  // keeps the table, replaces the triggers
   if (outOfPlace == 0) return;
+  if (trigramIndex) fillTrigramSearchIndex(c);
   for (const SqlRow& row : c.select(QStringLiteral(
            "SELECT s.rowid FROM clip_search s WHERE NOT EXISTS "
            "(SELECT 1 FROM clip_events c WHERE c.rowid = s.rowid AND c.id = s.id)")))
@@ -193,6 +198,7 @@ void onCreate(DatabaseConnection& c) {
   for (const QString& index : KorvelDatabase::allIndexes()) c.execute(index);
   c.execute(QStringLiteral("DROP TABLE IF EXISTS clip_search"));
   createFtsTable(c);
+  createTrigramSearchIndex(c);
   seedDefaultNotebook(c);
 }
 

@@ -42,7 +42,7 @@ std::optional<QString> optionalText(const SqlValue& value) {
   return std::nullopt;
 }
 
-QString text(const SqlValue& value) { return optionalText(value).value_or(QString()); }
+QString textOrEmpty(const SqlValue& value) { return optionalText(value).value_or(QString()); }
 
 qint64 integer(const SqlValue& value) {
   if (const auto* number = std::get_if<qint64>(&value)) return *number;
@@ -161,7 +161,7 @@ QFuture<std::vector<PendingParseRow>> SupervisorStore::pendingRows() {
     if (!db) return out;
     for (const SqlRow& row : db->select(QStringLiteral(
              "SELECT file_id, path, format, started_at FROM pending_parse ORDER BY started_at, file_id")))
-      out.push_back({text(row.at(0)), text(row.at(1)), text(row.at(2)), integer(row.at(3))});
+      out.push_back({textOrEmpty(row.at(0)), textOrEmpty(row.at(1)), textOrEmpty(row.at(2)), integer(row.at(3))});
     return out;
   });
 }
@@ -172,7 +172,8 @@ QFuture<std::vector<QuarantinedFileRow>> SupervisorStore::quarantineRows() {
     if (!db) return out;
     for (const SqlRow& row : db->select(QStringLiteral("SELECT file_id, path, format, reason, quarantined_at "
                                                        "FROM quarantined_files ORDER BY quarantined_at, file_id")))
-      out.push_back({text(row.at(0)), text(row.at(1)), optionalText(row.at(2)), text(row.at(3)), integer(row.at(4))});
+      out.push_back({textOrEmpty(row.at(0)), textOrEmpty(row.at(1)), optionalText(row.at(2)), textOrEmpty(row.at(3)),
+                     integer(row.at(4))});
     return out;
   });
 }
@@ -185,8 +186,8 @@ QFuture<std::vector<SupervisorErrorRow>> SupervisorStore::errorLogRows(int limit
          db->select(QStringLiteral("SELECT created_at, source, file_id, mime, message, stack FROM error_logs "
                                    "ORDER BY created_at DESC, id DESC LIMIT ?"),
                     {qint64(limit)}))
-      out.push_back({integer(row.at(0)), text(row.at(1)), optionalText(row.at(2)), optionalText(row.at(3)), text(row.at(4)),
-                     optionalText(row.at(5))});
+      out.push_back({integer(row.at(0)), textOrEmpty(row.at(1)), optionalText(row.at(2)), optionalText(row.at(3)),
+                     textOrEmpty(row.at(4)), optionalText(row.at(5))});
     return out;
   });
 }

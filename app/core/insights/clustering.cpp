@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <QSet>
+
 namespace korvel::analysis {
 namespace {
 
@@ -15,15 +17,71 @@ QString graphId(const QList<ClipPayload>& clips, qsizetype position) {
   return id.isEmpty() ? QStringLiteral("clip_%1").arg(position) : id;
 }
 
-OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,
-                        const QList<qsizetype>& members, qsizetype clustersBefore) {
+TermVector mergedVector(const QList<TermVector>& vectors, const QList<qsizetype>& members) {
   TermVector merged;
-  double weightSum = 0.0;
-  OrderedJson memberClips = OrderedJson::array();
   for (qsizetype m : members) {
     const TermVector& vector = vectors.at(m);
     for (qsizetype t = 0; t < vector.size(); ++t) merged.add(vector.terms().at(t), vector.weights().at(t));
-    weightSum += vector.sumOfWeights();
+  }
+  return merged;
+}
+
+// A keyword as themes are compared: an English plural as its singular, so
+// "sections" and "section" name one theme.
+QString singularOf(const QString& keyword) {
+  if (keyword.size() > 4 && keyword.endsWith(QLatin1String("ies"))) return keyword.chopped(3) + u'y';
+  if (keyword.size() > 3 && keyword.endsWith(u's') && !keyword.endsWith(QLatin1String("ss"))) return keyword.chopped(1);
+  return keyword;
+}
+
+QSet<QString> singularsOf(const QStringList& keywords, qsizetype count) {
+  QSet<QString> out;
+  for (qsizetype i = 0; i < keywords.size() && i < count; ++i) out.insert(singularOf(keywords.at(i)));
+  return out;
+}
+
+// Two groups are one theme when their words say the same: alike as wholes,
+// the same first keyword, or most of their leading keywords shared.
+bool sameTheme(const TermVector& a, const TermVector& b) {
+  if (cosine(a, b) >= kThemeMergeSimilarity) return true;
+  const QStringList topA = topTerms(a);
+  const QStringList topB = topTerms(b);
+  if (topA.isEmpty() || topB.isEmpty()) return false;
+  if (singularOf(topA.first()) == singularOf(topB.first())) return true;
+  const QSet<QString> leadA = singularsOf(topA, kThemeLeadingKeywords);
+  const QSet<QString> leadB = singularsOf(topB, kThemeLeadingKeywords);
+  const qsizetype shared = QSet<QString>(leadA).intersect(leadB).size();
+  return shared * 2 >= std::min(leadA.size(), leadB.size()) + 1 && shared >= 2;
+}
+
+// Groups of one topic found from different seeds become one: each pair that
+// is one theme merges (members in input order), until no pair is left.
+void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vectors) {
+  QList<TermVector> merged;
+  for (const QList<qsizetype>& group : groups) merged << mergedVector(vectors, group);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (qsizetype i = 0; i < groups.size() && !changed; ++i) {
+      for (qsizetype j = i + 1; j < groups.size() && !changed; ++j) {
+        if (!sameTheme(merged.at(i), merged.at(j))) continue;
+        groups[i] += groups.at(j);
+        std::sort(groups[i].begin(), groups[i].end());
+        groups.removeAt(j);
+        merged.removeAt(j);
+        merged[i] = mergedVector(vectors, groups.at(i));
+        changed = true;
+      }
+    }
+  }
+}
+
+OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,
+                        const QList<qsizetype>& members, qsizetype clustersBefore) {
+  const TermVector merged = mergedVector(vectors, members);
+  double weightSum = 0.0;
+  OrderedJson memberClips = OrderedJson::array();
+  for (qsizetype m : members) {
+    weightSum += vectors.at(m).sumOfWeights();
     memberClips.push_back(clips.at(m).raw);
   }
   const QStringList common = topTerms(merged);
@@ -45,25 +103,40 @@ ClusterResult clusterPayload(const ClusterInput& input) {
   const std::optional<QHash<QString, double>> idf = decodeIdfStats(input.idfStatsJson);
 
   QList<TermVector> vectors;
+  // The library's weights lift its rare words (a clip's own option names,
+  // "classid", "helper") far above the words a topic shares ("service"), so
+  // clips of one topic would look most different in what is least theirs.
+  // Themes are found, compared and named by the words as written, so one
+  // topic gives one theme however much of the library it fills; the
+  // library's weights shape the links between clips on the map.
+  QList<TermVector> themeVectors;
   vectors.reserve(clips.size());
-  for (const ClipPayload& clip : clips) vectors << tfidfVector(clip.text, filter, idf);
+  themeVectors.reserve(clips.size());
+  for (const ClipPayload& clip : clips) {
+    vectors << tfidfVector(clip.text, filter, idf);
+    themeVectors << (idf ? tfidfVector(clip.text, filter) : vectors.constLast());
+  }
 
   double threshold = input.sensitivity.value_or(kDefaultClusterSensitivity);
   if (std::isnan(threshold) || !(threshold > 0.0)) threshold = kDefaultClusterSensitivity;
   const int minimumSize = std::max(input.minClusterSize.value_or(kMinimumClusterSize), kMinimumClusterSize);
 
-  OrderedJson clusters = OrderedJson::array();
+  QList<QList<qsizetype>> groups;
   std::vector<bool> assigned(size_t(clips.size()), false);
   for (qsizetype seed = 0; seed < clips.size(); ++seed) {
     if (assigned[size_t(seed)]) continue;
     QList<qsizetype> members{seed};
     for (qsizetype k = seed + 1; k < clips.size(); ++k) {
-      if (!assigned[size_t(k)] && cosine(vectors.at(seed), vectors.at(k)) >= threshold) members << k;
+      if (!assigned[size_t(k)] && cosine(themeVectors.at(seed), themeVectors.at(k)) >= threshold) members << k;
     }
     if (members.size() < minimumSize) continue;
     for (qsizetype m : members) assigned[size_t(m)] = true;
-    clusters.push_back(formCluster(clips, vectors, members, qsizetype(clusters.size())));
+    groups << members;
   }
+  mergeThemes(groups, themeVectors);
+  OrderedJson clusters = OrderedJson::array();
+  for (const QList<qsizetype>& members : groups)
+    clusters.push_back(formCluster(clips, themeVectors, members, qsizetype(clusters.size())));
   return ClusterResult{dumpJson(clusters), dumpJson(buildGraph(clips, vectors))};
 }
 

@@ -31,9 +31,16 @@ struct ClusterResult {
 inline constexpr double kDefaultClusterSensitivity = 0.25;
 inline constexpr int kMinimumClusterSize = 2;
 inline constexpr double kGraphEdgeThreshold = 0.1;
+// Groups whose summed vectors are at least this alike are one theme.
+inline constexpr double kThemeMergeSimilarity = 0.07;
+// How many leading keywords of two groups are compared for a shared theme.
+inline constexpr qsizetype kThemeLeadingKeywords = 5;
 
-// Greedy clustering against each seed, then the graph. Malformed clips JSON
-// throws `std::invalid_argument`.
+// Greedy clustering against each seed, then groups of one theme merged (their
+// words alike, or the same leading keywords), then the graph. Themes are found
+// and named from the clips' words as written; the library's word weights
+// (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON throws
+// `std::invalid_argument`.
 ClusterResult clusterPayload(const ClusterInput& input);
 
 // The graph: a node per clip, an edge per pair with cosine above 0.1, and the

@@ -5,6 +5,7 @@
 #include "core/insights/term_vectors.h"
 #include "core/services/summarizer_engine_stopwords.h"
 #include "core/utils/clip_own_text.h"
+#include "core/utils/text_words.h"
 
 namespace korvel {
 
@@ -20,15 +21,16 @@ QStringList KeywordFilter::meaningfulSet(const QStringList& keywords, const QStr
   QStringList set;
   for (const QString& keyword : keywords) {
     const std::optional<QString> normalized = normalize(keyword);
-    if (!normalized || normalized->size() < minLength || excluded.contains(*normalized)) continue;
+    if (!normalized || excluded.contains(*normalized)) continue;
+    // Two characters make a word in Chinese, Japanese and Thai.
+    if (text::codePointCount(*normalized) < (text::hasUnspacedScript(*normalized) ? 2 : minLength)) continue;
     if (!set.contains(*normalized)) set << *normalized;
   }
   return set;
 }
 
 bool KeywordFilter::isEmptyBridgeWord(const QString& word) {
-  return analysis::stopWords().contains(word) || StopwordLists::forLanguage(QStringLiteral("en")).contains(word) ||
-         metadataWords().contains(word);
+  return analysis::stopWords().contains(word) || StopwordLists::saysNothing(word) || metadataWords().contains(word);
 }
 
 QStringList KeywordFilter::bridgeOverlap(const ThematicAtom& first, const ThematicAtom& second,

@@ -21,8 +21,8 @@ class KeywordFilter {
 
   // Trimmed and lower-cased; none when fewer than 2 characters remain.
   static std::optional<QString> normalize(const QString& keyword);
-  // The normalised keywords of at least `minLength` characters that are not
-  // among the (lower-cased) exclusions.
+  // The normalised keywords of at least `minLength` characters (2 in Chinese,
+  // Japanese and Thai) that are not among the (lower-cased) exclusions.
   static QStringList meaningfulSet(const QStringList& keywords, const QStringList& exclusions = {}, int minLength = 2);
   // A word that says nothing about a subject: a stop word or a word of the
   // file metadata (normalised input).

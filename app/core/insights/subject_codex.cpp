@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "core/insights/taxonomy_classifier.h"
+#include "core/utils/text_words.h"
+
 namespace korvel {
 namespace {
 
@@ -48,11 +51,14 @@ SubjectCodex SubjectCodex::fromJson(const OrderedJson& object) {
 }
 
 std::optional<SubjectClass> SubjectCodex::classify(const QString& text) const {
-  const QString lower = text.toLower();
+  // Terms match whole words of the text (with their plurals and simple
+  // inflections), never a piece of a longer word: "general" is no "gene".
+  const QStringList words =
+      text::words(text.toLower(), {.keepApostrophesAndHyphens = true, .keepUnderscores = true});
   for (const auto& [domain, subgroups] : data_) {
     for (const auto& [subgroup, terms] : subgroups) {
       for (const QString& term : terms) {
-        if (lower.contains(term)) return SubjectClass{domain, subgroup};
+        if (analysis::taxonomyMatchCount(term, words) > 0) return SubjectClass{domain, subgroup};
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/utils/text_words.h"
+
 namespace korvel::analysis {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr double kConfidencePerPoint = 12.0;
 constexpr double kConfidenceBase = 45.0;
 constexpr double kMinConfidence = 50.0;
 constexpr double kMaxConfidence = 99.0;
-constexpr qsizetype kPrefixMatchLength = 4;
+constexpr qsizetype kInflectedLength = 4;
 
 bool isCompound(const QString& term) { return term.contains(u' ') || term.contains(u'-'); }
 
@@ -24,28 +26,29 @@ double termWeight(const QString& term) {
   return 0.6;
 }
 
-int singleWordCount(const QString& word, const QStringList& tokens) {
-  const bool prefix = word.size() >= kPrefixMatchLength;
-  return int(std::count_if(tokens.begin(), tokens.end(), [&](const QString& token) {
-    return prefix ? token.startsWith(word) : token == word;
-  }));
+// The token is the word itself or the word with a plural or a simple
+// inflection ("genes", "authors", "coded", "studies"), never a longer word
+// that begins with it: "gene" is no sign of "general", nor "data" of
+// "database". Words of fewer than four letters match only themselves.
+bool isFormOf(const QString& token, const QString& word) {
+  if (token == word) return true;
+  if (word.size() < kInflectedLength) return false;
+  if (token.startsWith(word)) {
+    const QStringView rest = QStringView(token).mid(word.size());
+    return rest == u"s" || rest == u"es" || rest == u"ed" || rest == u"ing" || (word.endsWith(u'e') && rest == u"d");
+  }
+  const QString stem = word.chopped(1);
+  if (word.endsWith(u'y')) return token == stem + QStringLiteral("ies") || token == stem + QStringLiteral("ied");
+  if (word.endsWith(u'e')) return token == stem + QStringLiteral("ing");
+  return false;
 }
 
-// The runs of a-z and 0-9 in a term.
-QStringList termParts(const QString& term) {
-  QStringList parts;
-  QString current;
-  for (QChar c : term) {
-    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-      current += c;
-    } else if (!current.isEmpty()) {
-      parts << current;
-      current.clear();
-    }
-  }
-  if (!current.isEmpty()) parts << current;
-  return parts;
+int singleWordCount(const QString& word, const QStringList& tokens) {
+  return int(std::count_if(tokens.begin(), tokens.end(), [&](const QString& token) { return isFormOf(token, word); }));
 }
+
+// The words of a term (runs of letters and digits of any script).
+QStringList termParts(const QString& term) { return text::words(term); }
 
 }  // namespace
 
@@ -85,19 +88,30 @@ int taxonomyMatchCount(const QString& term, const QStringList& tokens) {
 }
 
 TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter) {
-  const QStringList textTokens = tokens(text.toLower(), filter);
+  // A language's own words ("function", "async", "module") tell of code.
+  TokenFilter withSyntax = filter;
+  withSyntax.keepCodeSyntax = true;
+  const QStringList textTokens = tokens(text.toLower(), withSyntax);
   TaxonomyLabel best;
   double bestScore = 0.0;
   for (const auto& [domain, subgroups] : codex) {
     for (const auto& [subgroup, terms] : subgroups) {
       double score = 0.0;
+      int distinct = 0;
+      bool compound = false;
       for (const QString& raw : terms) {
         const QString term = raw.toLower().trimmed();
         if (term.isEmpty()) continue;
         const int count = taxonomyMatchCount(term, textTokens);
         if (count < 1) continue;
         score += count * termWeight(term);
+        ++distinct;
+        compound = compound || isCompound(term);
       }
+      // A clear subject: two of its terms, or one of several words. One word
+      // however often ("author" in a licence, "running" in a thread's
+      // documentation) leaves the text untagged rather than tagged wrong.
+      if (distinct < 2 && !compound) continue;
       if (score > bestScore) {
         bestScore = score;
         best.label = domain + QStringLiteral(" \u25B9 ") + subgroup;

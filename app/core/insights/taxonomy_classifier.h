@@ -31,12 +31,14 @@ struct TaxonomyLabel {
 TaxonomyCodex parseTaxonomyCodex(const QString& codexJson);
 
 // How often `term` (lower-cased, trimmed) occurs among `tokens`: words of 4 or
-// more characters also count tokens that begin with them; a term with a blank
-// or hyphen counts whole tokens plus runs of its parts as consecutive tokens.
+// more characters also count their plural and simple inflections ("genes",
+// never "general"); a term with a blank or hyphen counts whole tokens plus
+// runs of its parts as consecutive tokens.
 int taxonomyMatchCount(const QString& term, const QStringList& tokens);
 
 // The best subgroup of the codex for the text ("domain ▹ subgroup"), with its
-// confidence, or "Uncategorized" with 0 below the threshold.
+// confidence, or "Uncategorized" with 0 below the threshold. Only subgroups
+// with two of their terms in the text, or one term of several words, count.
 TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter);
 
 }  // namespace korvel::analysis

@@ -5,22 +5,45 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/insights/code_syntax.h"
+#include "core/services/summarizer_engine_stopwords.h"
 #include "core/utils/clip_own_text.h"
+#include "core/utils/text_words.h"
 #include "features/triage/domain/safety_filters.h"
 
 namespace korvel::analysis {
 namespace {
 
 constexpr qsizetype kTopTermCount = 8;
+// Shortest tokens, in characters: a word of a spaced script; a word of
+// Chinese, Japanese or Thai, where two characters make most words.
 constexpr qsizetype kMinTokenLength = 3;
+constexpr qsizetype kMinUnspacedTokenLength = 2;
 
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
 
-bool isTokenChar(QChar c) {
-  return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'\'' || c == u'-';
+// The token a word gives, or an empty string. A token begins with a letter
+// (leading digits and joiners are dropped: "2024" is none, "3d-model" gives
+// "d-model"); an elided article or pronoun of one or two letters before an
+// apostrophe goes ("l'été" gives "été", "qu'il" gives "il"), while "don't"
+// stays whole, and an English possessive goes ("café's" gives "café").
+// Apostrophes and hyphens never end a token.
+QString analysisToken(QStringView word, bool unspaced) {
+  qsizetype from = 0;
+  while (from < word.size() && !word.at(from).isLetter() && !word.at(from).isHighSurrogate()) ++from;
+  for (qsizetype i = from + 1; i < word.size() && i <= from + 2; ++i) {
+    if (!isApostrophe(word.at(i))) continue;
+    from = i + 1;
+    break;
+  }
+  qsizetype to = word.size();
+  // An English possessive goes: "café's" is "café".
+  if (to - from > 2 && word.at(to - 1) == u's' && isApostrophe(word.at(to - 2))) to -= 2;
+  while (to > from && (isApostrophe(word.at(to - 1)) || word.at(to - 1) == u'-')) --to;
+  const QStringView token = word.mid(from, to - from);
+  if (text::codePointCount(token) < (unspaced ? kMinUnspacedTokenLength : kMinTokenLength)) return {};
+  return token.toString();
 }
-
-bool isTrimmedChar(QChar c) { return c == u'\'' || c == u'-'; }
 
 }  // namespace
 
@@ -69,32 +92,17 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
   const QString lower = withoutPathsAndLinks(text).toLower();
   const QSet<QString>& stops = stopWords();
   const QSet<QString>& metadata = metadataWords();
+  const QSet<QString> syntax = filter.keepCodeSyntax ? QSet<QString>() : codeSyntaxOf(text).words;
   QStringList out;
-  const qsizetype n = lower.size();
-  qsizetype i = 0;
-  while (i < n) {
-    if (!isAsciiLetter(lower.at(i))) {
-      ++i;
-      continue;
+  for (const text::WordSpan& span :
+       text::wordSpans(lower, {.keepApostrophesAndHyphens = true, .keepUnderscores = true})) {
+    QString token = analysisToken(QStringView(lower).mid(span.start, span.length), span.unspaced);
+    if (token.isEmpty()) continue;
+    if (!stops.contains(token) && !metadata.contains(token) && !StopwordLists::saysNothing(token) &&
+        !syntax.contains(token) &&
+        !filter.exclusions.contains(token) && !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
+      out << std::move(token);
     }
-    // The longest run from a letter; a shorter run here cannot match from
-    // any later position inside it either.
-    qsizetype end = i + 1;
-    while (end < n && isTokenChar(lower.at(end))) ++end;
-    if (end - i >= kMinTokenLength) {
-      qsizetype from = i;
-      qsizetype to = end;
-      while (from < to && isTrimmedChar(lower.at(from))) ++from;
-      while (to > from && isTrimmedChar(lower.at(to - 1))) --to;
-      if (to - from >= kMinTokenLength) {
-        QString token = lower.mid(from, to - from);
-        if (!stops.contains(token) && !metadata.contains(token) && !filter.exclusions.contains(token) &&
-            !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
-          out << std::move(token);
-        }
-      }
-    }
-    i = end;
   }
   return out;
 }
@@ -147,7 +155,9 @@ const QStringList& developmentKeywords() {
 }
 
 QStringList classifyText(const QString& text, const TokenFilter& filter) {
-  const QStringList all = tokens(text, filter);
+  TokenFilter withSyntax = filter;
+  withSyntax.keepCodeSyntax = true;
+  const QStringList all = tokens(text, withSyntax);
   const QSet<QString> present(all.begin(), all.end());
   struct Category {
     const char* name;

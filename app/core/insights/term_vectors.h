@@ -39,18 +39,23 @@ class TermVector {
 // The words that never become tokens.
 const QSet<QString>& stopWords();
 
-// What a text is tokenised with: words to leave out (lower case) and whether
-// adult-content words are left out as well.
+// What a text is tokenised with: words to leave out (lower case), whether
+// adult-content words are left out as well, and whether a code clip's syntax
+// words (code_syntax.h) stay: they say what a text is (code) but not what it
+// is about, so only the category guesses keep them.
 struct TokenFilter {
   QSet<QString> exclusions;
   bool nsfwFilterEnabled = true;
+  bool keepCodeSyntax = false;
 };
 
-// The tokens of `text` in text order, with repetitions: the text is
-// lower-cased, cut into runs that begin with an ASCII letter and go on with
-// ASCII letters, digits, "_", "'" and "-", stripped of leading and trailing
-// "'" and "-"; runs shorter than 3, stop words, excluded and (with the flag)
-// adult-content words are dropped.
+// The tokens of `text` in text order, with repetitions: the lower-cased
+// text's words in every script (text_words.h), apostrophes, hyphens and
+// underscores kept inside them, each beginning with a letter and without an
+// elided article ("l'été" gives "été"); words of fewer than 3 characters (2 in
+// Chinese, Japanese and Thai), stop words and function words of every listed
+// language, excluded and (with the flag) adult-content words are dropped, and
+// so are the syntax words of code unless the filter keeps them.
 QStringList tokens(const QString& text, const TokenFilter& filter);
 
 // Term weight = (count / largest count) x idf; idf is the term's value in

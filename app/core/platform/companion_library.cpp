@@ -23,14 +23,14 @@ QHash<QString, bool>& companionResults() {
   return results;
 }
 
+}  // namespace
+
 QString applicationLibraryFolder() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&loadCompanionLibrary), &info) && info.dli_fname)
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
   return QString();
 }
-
-}  // namespace
 
 bool loadCompanionLibrary(const QString& name, const std::function<void()>& beforeLoad) {
   std::lock_guard lock(companionMutex());

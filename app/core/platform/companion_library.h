@@ -22,6 +22,11 @@ namespace korvel {
 // cannot be loaded is logged once and gives false.
 bool loadCompanionLibrary(const QString& name, const std::function<void()>& beforeLoad = {});
 
+// The folder of libApp.so (the build's bin/, or the installed program's
+// folder), where the companions and the files the build puts beside the
+// library live; empty when it cannot be told.
+QString applicationLibraryFolder();
+
 // Whether the companion `name` has been loaded by this process (tests).
 bool isCompanionLibraryLoaded(const QString& name);
 

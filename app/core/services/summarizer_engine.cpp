@@ -214,7 +214,7 @@ SummaryResult SummarizerEngine::coreSummarize(const QString& text, SummarizerTas
   result.summary = result.sentences.join(u' ');
   if (withKeywords) {
     result.keywords =
-        KeywordExtractor::extract(kKeywordLimit, sentences, StopwordLists::forLanguage(QStringLiteral("en")));
+        KeywordExtractor::extract(kKeywordLimit, sentences, StopwordLists::allLanguages());
   }
   return result;
 }

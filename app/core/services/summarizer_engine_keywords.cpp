@@ -7,16 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/services/summarizer_engine_stopwords.h"
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/clip_own_text.h"
+#include "core/utils/text_words.h"
 
 namespace korvel {
 namespace {
 
-using summarizer::isAsciiDigit;
-
-bool isLowerAsciiLetter(QChar c) { return c >= u'a' && c <= u'z'; }
+// Letters of any script, with their marks (a surrogate pair stands for a
+// letter beyond the first plane, such as a rare ideograph).
+bool isLetterLike(QChar c) { return c.isLetter() || c.isMark() || c.isSurrogate(); }
 
 bool isJoiner(QChar c) {
   return c == u'\\' || c == u'/' || c == u'|' || c == u',' || c == u':' || c == u';' || c == u'_' || c == u'-';
@@ -25,10 +27,10 @@ bool isJoiner(QChar c) {
 // Letters joined to letters by a run of "\/|,:;_-".
 bool hasJoinedLetters(const QString& text) {
   for (qsizetype i = 1; i < text.size(); ++i) {
-    if (!isJoiner(text.at(i)) || !isLowerAsciiLetter(text.at(i - 1))) continue;
+    if (!isJoiner(text.at(i)) || !isLetterLike(text.at(i - 1))) continue;
     qsizetype end = i;
     while (end < text.size() && isJoiner(text.at(end))) ++end;
-    if (end < text.size() && isLowerAsciiLetter(text.at(end))) return true;
+    if (end < text.size() && isLetterLike(text.at(end))) return true;
     i = end;
   }
   return false;
@@ -61,14 +63,15 @@ class OrderedCounts {
 std::optional<QString> KeywordExtractor::sanitizeKeyword(const QString& candidate) {
   static const QSet<QString> blacklist{"null", "undefined", "no name", "http", "https", "www"};
   const QString keyword = summarizer::collapsedText(candidate.toLower());
-  if (keyword.size() < 3) return std::nullopt;
+  // Three characters at least; two in Chinese, Japanese and Thai.
+  if (text::codePointCount(keyword) < (text::hasUnspacedScript(keyword) ? 2 : 3)) return std::nullopt;
   if (blacklist.contains(keyword) || metadataWords().contains(keyword)) return std::nullopt;
   if (keyword.startsWith(QLatin1StringView("http")) || keyword.startsWith(QLatin1StringView("www"))) return std::nullopt;
-  if (std::any_of(keyword.begin(), keyword.end(), isAsciiDigit)) return std::nullopt;
+  if (std::any_of(keyword.begin(), keyword.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
   if (keyword.contains(u'?') || keyword.contains(u'_')) return std::nullopt;
   if (hasJoinedLetters(keyword)) return std::nullopt;
   for (const QChar c : keyword) {
-    if (!isLowerAsciiLetter(c) && !isUnicodeSpace(c.unicode()) && c != u'-') return std::nullopt;
+    if (!isLetterLike(c) && !isUnicodeSpace(c.unicode()) && c != u'-') return std::nullopt;
   }
   if (keyword.contains(QLatin1StringView("--"))) return std::nullopt;
   return keyword;
@@ -93,7 +96,7 @@ QStringList KeywordExtractor::extract(int limit, const QStringList& sentences, c
   for (const QString& sentence : sentences) {
     QStringList content;
     for (const QString& token : summarizer::wordPieces(sentence.toLower())) {
-      if (token.size() >= 2 && !stopWords.contains(token)) content << token;
+      if (token.size() >= 2 && !stopWords.contains(token) && !StopwordLists::saysNothing(token)) content << token;
     }
     total += int(content.size());
     QSet<QString> seen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/utils/app_regex.h"
+#include "core/utils/text_words.h"
 
 namespace korvel::summarizer {
 
@@ -34,20 +35,7 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-QStringList wordPieces(const QString& lowerText) {
-  QStringList pieces;
-  qsizetype start = -1;
-  for (qsizetype i = 0; i <= lowerText.size(); ++i) {
-    const bool word = i < lowerText.size() &&
-                      (isAsciiLetter(lowerText.at(i)) || isAsciiDigit(lowerText.at(i)) || lowerText.at(i) == u'_');
-    if (word && start < 0) start = i;
-    if (!word && start >= 0) {
-      pieces << lowerText.mid(start, i - start);
-      start = -1;
-    }
-  }
-  return pieces;
-}
+QStringList wordPieces(const QString& lowerText) { return text::words(lowerText, {.keepUnderscores = true}); }
 
 std::vector<int> WordIds::idSet(const QStringList& words) {
   std::vector<int> set;

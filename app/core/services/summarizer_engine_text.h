@@ -1,8 +1,8 @@
 #pragma once
 
 // Text helpers shared by the summarizer's parts: white space is what `\s`
-// matches (the shared Unicode class), word pieces are runs of ASCII letters,
-// digits and "_" (what "\W+" splits on). Pure functions.
+// matches (the shared Unicode class), word pieces are the words of every
+// script with "_" kept inside them (text_words.h). Pure functions.
 
 #include <QHash>
 #include <QString>
@@ -18,8 +18,8 @@ QString trimmedText(const QString& text);
 // Every run of white space as one blank, then trimmed.
 QString collapsedText(const QString& text);
 
-// The non-empty pieces of `lowerText` split on runs of characters other than
-// ASCII letters, digits and "_".
+// The words of `lowerText` in every script, "_" kept inside them; Chinese,
+// Japanese and Thai are cut into dictionary words.
 QStringList wordPieces(const QString& lowerText);
 
 bool isAsciiDigit(QChar c);

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -29,6 +31,33 @@ QString fileKey(const QString& fileName) {
   return (cut < 0 ? fileName : fileName.left(cut)).toLower();
 }
 
+// Installed faces for the scripts the bundled fonts lack, in the order they
+// are tried: the CJK face of the user's language (Japanese when it is none of
+// the CJK ones), colour emoji, then Hebrew, Arabic, Thai and Devanagari.
+// Without them Chinese, Japanese or an emoji show as empty boxes.
+QStringList scriptFallbackFamilies() {
+  static const QStringList families = [] {
+    const QLocale locale = QLocale::system();
+    QString cjk = QStringLiteral("Noto Sans CJK JP");
+    if (locale.language() == QLocale::Korean) {
+      cjk = QStringLiteral("Noto Sans CJK KR");
+    } else if (locale.language() == QLocale::Chinese) {
+      const bool traditional = locale.script() == QLocale::TraditionalChineseScript ||
+                               locale.territory() == QLocale::Taiwan || locale.territory() == QLocale::HongKong ||
+                               locale.territory() == QLocale::Macao;
+      cjk = traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC");
+    }
+    QStringList out;
+    for (const QString& family : {cjk, QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Hebrew"),
+                                  QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Thai"),
+                                  QStringLiteral("Noto Sans Devanagari")}) {
+      if (QFontDatabase::hasFamily(family)) out << family;
+    }
+    return out;
+  }();
+  return families;
+}
+
 struct Registry {
   QMutex mutex;
   bool listed = false;
@@ -36,6 +65,15 @@ struct Registry {
   QSet<QString> registered;                 // family keys
   QList<int> ids;                           // what QFontDatabase gave us
   QStringList families;                     // in registration order
+  QSet<QString> withFallbacks;              // families given the script fallbacks
+
+  // Text in other scripts falls back to the installed faces for them, also
+  // in a family of the system that a theme names.
+  void addFallbacks(const QString& family) {
+    if (withFallbacks.contains(family)) return;
+    withFallbacks.insert(family);
+    QFont::insertSubstitutions(family, scriptFallbackFamilies());
+  }
 
   // Lists the font folder once; false without a GUI application.
   bool list() {
@@ -65,8 +103,11 @@ struct Registry {
       }
       any = true;
       ids << id;
-      for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-        if (!families.contains(family)) families << family;
+      for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+        if (families.contains(family)) continue;
+        families << family;
+        addFallbacks(family);
+      }
     }
     return any;
   }
@@ -92,6 +133,7 @@ bool ensureBundledFamily(const QString& family) {
   Registry& r = registry();
   QMutexLocker lock(&r.mutex);
   if (!r.list()) return false;
+  r.addFallbacks(family);
   return r.registerKey(familyKey(family));
 }
 
@@ -99,7 +141,10 @@ void ensureBundledFamilies(const QStringList& families) {
   Registry& r = registry();
   QMutexLocker lock(&r.mutex);
   if (!r.list()) return;
-  for (const QString& family : families) r.registerKey(familyKey(family));
+  for (const QString& family : families) {
+    r.addFallbacks(family);
+    r.registerKey(familyKey(family));
+  }
 }
 
 QStringList ensureBundledFonts() {

@@ -144,20 +144,28 @@ void ClampedText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
   painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
+  // A text in a right-to-left script (Hebrew, Arabic) reads from the right
+  // edge, whatever the direction of the window around it.
+  const Qt::LayoutDirection direction = text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  painter.setLayoutDirection(direction);
   const int step = fontMetrics().lineSpacing();
   int y = 0;
   for (const ShownLine& line : layoutLines(std::max(1, width()))) {
     const QList<QTextLayout::FormatRange> marks = marksIn(marks_, line.start, int(line.text.size()));
     if (marks.isEmpty()) {
-      painter.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line.text);
+      painter.drawText(QRect(0, y, width(), step), Qt::AlignLeading | Qt::AlignVCenter, line.text);
     } else {
       QTextLayout layout(line.text, font());
+      QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+      option.setTextDirection(direction);
+      layout.setTextOption(option);
       layout.setFormats(marks);
       layout.beginLayout();
       QTextLine row = layout.createLine();
       row.setLineWidth(width());
       layout.endLayout();
-      layout.draw(&painter, QPointF(0, y + (step - row.height()) / 2.0));
+      const qreal x = direction == Qt::RightToLeft ? std::max<qreal>(0, width() - row.naturalTextWidth()) : 0;
+      layout.draw(&painter, QPointF(x, y + (step - row.height()) / 2.0));
     }
     y += step;
   }

@@ -11,9 +11,9 @@ class HousekeepingRoutine : public OnboardRoutine {
  public:
   static constexpr double kQuietScore = 0.3;
   static constexpr int kStubMinWords = 2;
-  static constexpr int kStubMaxWords = 25;
+  static constexpr int kStubMaxWords = 10;
   static constexpr int kStubMaxSentences = 2;
-  static constexpr qsizetype kStubMaxLength = 150;
+  static constexpr qsizetype kStubMaxLength = 60;
   static constexpr qsizetype kShownWhole = 50;
   static constexpr qsizetype kShownCut = 47;
 

@@ -1,9 +1,13 @@
 #include "core/insights/routines/summarizer_routine.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
+#include "core/insights/code_syntax.h"
 #include "core/services/summarizer_engine.h"
 #include "core/utils/clip_own_text.h"
+#include "core/utils/text_words.h"
 
 namespace korvel {
 namespace {
@@ -17,6 +21,27 @@ QString bridgePrefix(const ThematicAtom& atom, const std::vector<ThematicBridge>
   return QStringLiteral("Synthesizing connection between \"") + atom.label + QStringLiteral("\" and \"") + other +
          QStringLiteral("\" via ") + bridge->sharedKeywords.mid(0, 2).join(QStringLiteral(", ")) +
          QStringLiteral(". ");
+}
+
+// A sentence a person wrote, fit to head a summary: four words or more, mostly
+// letters, and neither a manual page's header line ("IP-ROUTE(8) Linux
+// IP-ROUTE(8)."), nor JSON, nor a documentation tool's header ("Help on
+// module json:").
+bool isProseSentence(const QString& sentence) {
+  static const QRegularExpression manualHeader(QStringLiteral("\\b[A-Z][A-Z0-9_.:-]*\\(\\d[a-z]*\\)"));
+  const QString text = sentence.trimmed();
+  if (text.startsWith(u'{') || text.startsWith(u'[') || text.startsWith(QLatin1String("Help on "))) return false;
+  if (manualHeader.match(text).hasMatch()) return false;
+  qsizetype letters = 0;
+  qsizetype others = 0;
+  for (const QChar c : text) {
+    if (c.isLetter()) {
+      ++letters;
+    } else if (!c.isSpace()) {
+      ++others;
+    }
+  }
+  return letters >= 3 * others && text::words(text).size() >= 4;
 }
 
 }  // namespace
@@ -48,19 +73,27 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
     for (const ClipEvent& clip : atom.clips) {
       const QString text = clipOwnText(clip).trimmed();
       // Each clip a paragraph of its own: its last sentence never runs on
-      // into the next clip's first.
-      if (!text.isEmpty()) texts << text;
+      // into the next clip's first. Code has no sentences to head a summary
+      // ("\"\"\" if extra_args is None: extra_args = []"); its theme is told
+      // by its other clips, or by no summary.
+      if (!text.isEmpty() && analysis::codeSyntaxOf(text).languages.isEmpty()) texts << text;
     }
     for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
     if (texts.isEmpty()) continue;
     const SummaryResult result =
         summarizer.summarize(texts.join(QStringLiteral("\n\n")), SummarizerTaskType::headline, kCompressionRatio);
-    QString headline = result.topSentence.trimmed();
-    if (headline.isEmpty()) headline = result.summary.trimmed();
+    // The best sentence that reads as prose heads the summary; clips of
+    // headers, data or code alone give none.
+    QString headline;
+    for (const QString& sentence : QStringList{result.topSentence} + result.sentences) {
+      if (!isProseSentence(sentence)) continue;
+      headline = sentence.trimmed();
+      break;
+    }
     if (headline.isEmpty()) continue;
     QStringList keyPoints;
     for (const QString& sentence : result.sentences)
-      if (keyPoints.size() < kMaxKeyPoints && !sentence.trimmed().isEmpty()) keyPoints << sentence.trimmed();
+      if (keyPoints.size() < kMaxKeyPoints && isProseSentence(sentence)) keyPoints << sentence.trimmed();
     const QStringList keywords = (result.keywords.isEmpty() ? atom.commonKeywords : result.keywords).mid(0, kMaxKeywords);
 
     Nudge nudge = makeNudge(context, atom, {QStringLiteral("Synthesized Insight")});

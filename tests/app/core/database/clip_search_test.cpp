@@ -1,6 +1,8 @@
 // Full-text clip search: match text, ranking, snippets, archived clips and folder scope.
 #include "database_fixture.h"
 
+#include "core/database/trigram_search_index.h"
+
 namespace korvel::test {
 namespace {
 
@@ -13,10 +15,12 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
       {"OR", R"("OR"*)"},
       {"NEAR(a b) NOT c*", R"("NEAR"* "a"* "b"* "NOT"* "c"*)"},
       {"snake_case 42", R"("snake_case"* "42"*)"},
-      {"café", R"("caf"*)"},
+      {"café", R"("café"*)"},
       {"", ""},
       {" ,.;!? ", ""},
-      {"Москва λόγος", ""},
+      {"Москва λόγος", R"("Москва"* "λόγος"*)"},
+      // words of scripts written without spaces go to the trigram index
+      {"Tokyo 天気", R"("Tokyo"*)"},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
 }
@@ -24,7 +28,7 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
 TEST_F(ClipSearchTest, BlankQueryYieldsOneEmptyListWithoutSql) {
   int statements = 0;
   open({.onStatement = [&statements](const QString&) { ++statements; }});
-  for (const QString& query : {QString("   "), QString("--"), QString("Ελλάδα")}) {
+  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\U0001f363 \u2713")}) {
     auto watch = db->watchSearchClipsFts(query);
     EXPECT_TRUE(waitFor(*watch).empty());
     EXPECT_TRUE(watch->isDone());
@@ -180,6 +184,93 @@ TEST_F(ClipSearchTest, FolderSearchUsesMembershipAndListsEachClipOnce) {
 
   awaitFuture(db->addClipToCollection("outside", work));
   EXPECT_EQ(waitFor(*linkedOnly, 2).size(), 3u);
+}
+
+
+// Words inside text written without spaces come from the trigram index.
+TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
+  addClip("ja", QString::fromUtf16(u"東京都の天気予報"));
+  addClip("zh", QString::fromUtf16(u"我们今天去北京大学参观图书馆"));
+  addClip("th", QString::fromUtf16(u"ภาษาไทยง่ายนิดเดียว"));
+  addClip("mixed", QString::fromUtf16(u"Tokyo 天気 report"));
+  addClip("en", "Tokyo weather report");
+  const std::vector<std::pair<const char16_t*, QStringList>> cases = {
+      {u"天気", {"ja", "mixed"}},
+      {u"予報", {"ja"}},  // two characters at the very end
+      {u"報", {"ja"}},
+      {u"東京都の天気", {"ja"}},
+      {u"北京大学", {"zh"}},
+      {u"ไทย", {"th"}},
+      {u"Tokyo 天気", {"mixed"}},  // the Latin word in the word index, the other in the trigrams
+      {u"report 天気", {"mixed"}},
+      {u"天気 nowhere", {}},
+      {u"気天", {}},
+      {u"大阪", {}},
+  };
+  for (const auto& [query, expected] : cases) {
+    auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    EXPECT_EQ(got, expected) << QString::fromUtf16(query).toStdString();
+    EXPECT_FALSE(watch->state().hasError());
+  }
+
+  auto weather = db->watchSearchClipsFts(QString::fromUtf16(u"予報"));
+  const QString snippet = waitFor(*weather).at(0).snippet.value_or("");
+  EXPECT_TRUE(snippet.contains(QString::fromUtf16(u"[[予"))) << snippet.toStdString();
+  EXPECT_FALSE(snippet.contains(u'\n')) << "the column ends stay out of snippets";
+  // A word of two characters is found through a longer trigram; the snippet
+  // marks the word itself.
+  auto shortWord = db->watchSearchClipsFts(QString::fromUtf16(u"天気"));
+  for (const ClipSearchResult& result : waitFor(*shortWord)) {
+    const QString marked = result.snippet.value_or("");
+    EXPECT_TRUE(marked.contains(QString::fromUtf16(u"[[天気]]"))) << marked.toStdString();
+  }
+
+  // The index follows the clips: a new text, a changed one, a deleted one.
+  addClip("osaka", QString::fromUtf16(u"大阪の天気"));
+  auto osaka = db->watchSearchClipsFts(QString::fromUtf16(u"大阪"));
+  EXPECT_EQ(ids(waitFor(*osaka)), QStringList{"osaka"});
+  awaitFuture(db->updateClipArticleText("en", QString::fromUtf16(u"大阪城の写真")));
+  auto castle = db->watchSearchClipsFts(QString::fromUtf16(u"大阪城"));
+  EXPECT_EQ(ids(waitFor(*castle)), QStringList{"en"});
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("ja")}));
+  auto gone = db->watchSearchClipsFts(QString::fromUtf16(u"予報"));
+  EXPECT_TRUE(waitFor(*gone).empty());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'ja'"), 0);
+  // Texts without such characters never reach the trigram index.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'en' AND payload IS NULL"), 1);
+  addClip("latin", "Crème brûlée");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram WHERE id = 'latin'"), 0);
+
+  // Folder searches use the same index.
+  addClip("kyoto", QString::fromUtf16(u"京都の天気"), "Travel/Japan");
+  auto travel = db->watchClipsInCollectionSearchFts(999, QString::fromUtf16(u"天気"), 50, QString("Travel"));
+  const auto inFolder = waitFor(*travel);
+  EXPECT_EQ(ids(inFolder), QStringList{"kyoto"});
+  EXPECT_FALSE(inFolder.at(0).snippet.value_or("").contains(u'\n'));
+}
+
+TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
+  const struct {
+    const char16_t* snippet;
+    QStringList words;
+    const char16_t* shown;
+  } cases[] = {
+      {u"東京都の[[天気予]]報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
+      {u"[[天気は]]晴れ、明日の[[天気も]]", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
+      // Two words in one hit, the longer one first where both begin.
+      {u"[[北京大学]]", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
+      {u"[[東京天気]]", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
+      // A hit without a searched word, and a mark left open, stay as they are.
+      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"[[予報]]と[[天気"},
+      // The line feeds that end each column go.
+      {u"[[天気予]]\n\n", {QString::fromUtf16(u"天気")}, u"[[天気]]予"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), c.words), QString::fromUtf16(c.shown))
+        << QString::fromUtf16(c.snippet).toStdString();
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class MigrationTest : public DatabaseTest, public ::testing::WithParamInterface<
 TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
   const int version = GetParam();
   openFixture(version);
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
 
   for (const TableInfo* table : KorvelDatabase::allTables()) {
     QStringList expected;
@@ -103,15 +103,18 @@ INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4,
 TEST_F(MigrationTest, CurrentVersionFileGetsTheCurrentTriggersOnce) {
   int statements = 0;
   openFixture(22, {.onStatement = [&statements](const QString& sql) {
-    if (sql.startsWith("INSERT INTO clip_search")) ++statements;
+    if (sql.startsWith("INSERT INTO clip_search (")) ++statements;
   }});
   settle();
   EXPECT_EQ(statements, 1);  // the refill
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_tallies_ad", "clip_tallies_ai",
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_events_trigram_ad",
+                         "clip_events_trigram_ai", "clip_events_trigram_au", "clip_tallies_ad", "clip_tallies_ai",
                          "clip_tallies_au"}));
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'clip_events_%' "
+                   "AND name NOT LIKE '%trigram%' AND sql LIKE '%rowid%'"),
+            3);
 
   statements = 0;
   open({.onStatement = [&statements](const QString& sql) {
@@ -124,6 +127,29 @@ TEST_F(MigrationTest, CurrentVersionFileGetsTheCurrentTriggersOnce) {
 // The earlier triggers on a file whose index rows mostly sit at their clips'
 // rowids already: the triggers are replaced and only the rows out of place
 // are written again, the rest of the index stays as it is.
+// A stored library gets the trigram index filled from its clips in one step.
+TEST_F(MigrationTest, StoredClipsInUnspacedScriptsBecomeFindable) {
+  db.reset();
+  QFile::remove(path());
+  ASSERT_TRUE(QFile::copy(QString(KORVEL_FIXTURES_DIR) + "/database/korvel_v22.sqlite", path()));
+  QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &raw), SQLITE_OK);
+  const char* insert =
+      "INSERT INTO clip_events (id, timestamp, event_type, content_type, payload, content_hash) VALUES "
+      "('ja', 1700000000, 'created', 'text', '東京都の天気予報', 'h-ja'), "
+      "('fr', 1700000001, 'created', 'text', 'Crème brûlée', 'h-fr')";
+  EXPECT_EQ(sqlite3_exec(raw, insert, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+
+  open();
+  EXPECT_EQ(column("SELECT id FROM clip_search_trigram"), QStringList{"ja"});
+  auto weather = db->watchSearchClipsFts(QString::fromUtf16(u"天気"));
+  EXPECT_EQ(ids(waitFor(*weather)), QStringList{"ja"});
+  auto dessert = db->watchSearchClipsFts("creme");
+  EXPECT_EQ(ids(waitFor(*dessert)), QStringList{"fr"});
+}
+
 TEST_F(MigrationTest, EarlierTriggersOverAnAlignedIndexAreReplacedWithoutARebuild) {
   open();
   for (int i = 0; i < 40; ++i) addClip(QString("clip-%1").arg(i), QString("note number %1 about tulips").arg(i));
@@ -149,7 +175,9 @@ TEST_F(MigrationTest, EarlierTriggersOverAnAlignedIndexAreReplacedWithoutARebuil
   }});
   settle();
   EXPECT_FALSE(writes.join('|').contains("DROP TABLE")) << writes.join('|').toStdString();
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%rowid%'"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name NOT LIKE '%trigram%' "
+                   "AND sql LIKE '%rowid%'"),
+            3);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"), 40);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 40);
   auto tulips = db->watchSearchClipsFts("tulips", 100);
@@ -166,7 +194,7 @@ TEST_F(InterruptedMigrationTest, FailureMidwayLeavesTheFileAsItWasAndTheNextOpen
   db.reset();
 
   open();
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(awaitFuture(db->getKeywordFrequencies()), (KeywordFrequencies{{"compost", 3}, {"tulip", 1}}));
   EXPECT_EQ(awaitFuture(db->getClipById("clip-1")).value().payload, "https://example.org/garden");
 }

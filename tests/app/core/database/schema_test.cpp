@@ -19,7 +19,7 @@ unsigned modeOf(const QString& path) {
 }
 
 TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(column("PRAGMA journal_mode"), QStringList{"wal"});
   EXPECT_EQ(scalar("PRAGMA synchronous"), 1);  // NORMAL: under WAL a commit does not wait for the disk
   EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
@@ -46,7 +46,8 @@ TEST_F(SchemaTest, NewFileHasVersionWalAndTheTablesAndIndexesInSchemaOrder) {
                 "CREATE INDEX synthesis_send_history_document_idx ON synthesis_send_history (document_id)",
             }));
   EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_tallies_ad", "clip_tallies_ai",
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_events_trigram_ad",
+                         "clip_events_trigram_ai", "clip_events_trigram_au", "clip_tallies_ad", "clip_tallies_ai",
                          "clip_tallies_au"}));
 }
 
@@ -213,7 +214,7 @@ TEST_F(SchemaTest, ReopeningDropsTriageRowsOfOldCacheFormats) {
 TEST_F(SchemaTest, VersionAboveCurrentRunsNoStepAndIsSetBack) {
   awaitFuture(db->run([](DatabaseConnection& c) { return c.execute("PRAGMA user_version = 30"); }));
   reopen();
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notebooks"), 1);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -60,12 +62,12 @@ TEST(AnalysisBusDeliveryTest, ProcessClipAnswersInALaterStep) {
 TEST(AnalysisBusDeliveryTest, EveryListenerGetsEachAnswerAndTheSameIdAnswersTwice) {
   SignalRecorder<AnalyticalEnrichedResponse> one(AnalyticalEnrichedResponse::localSignalStream());
   SignalRecorder<AnalyticalEnrichedResponse> two(AnalyticalEnrichedResponse::localSignalStream());
-  ProcessClipRequest{"same", "first text", "c1"}.sendLocalSignal();
-  ProcessClipRequest{"same", "second text", "c2"}.sendLocalSignal();
+  ProcessClipRequest{"same", "walrus text", "c1"}.sendLocalSignal();
+  ProcessClipRequest{"same", "otter text", "c2"}.sendLocalSignal();
   ASSERT_TRUE(one.waitFor("same", 2));
   ASSERT_TRUE(two.waitFor("same", 2));
-  EXPECT_EQ(one.forRequest("same")[0].keywordsJson, R"(["first","text"])");
-  EXPECT_EQ(two.forRequest("same")[0].keywordsJson, R"(["first","text"])");
+  EXPECT_EQ(one.forRequest("same")[0].keywordsJson, R"(["walrus","text"])");
+  EXPECT_EQ(two.forRequest("same")[0].keywordsJson, R"(["walrus","text"])");
 }
 
 TEST(AnalysisBusDeliveryTest, ACancelledListenerGetsNothingMore) {
@@ -79,6 +81,37 @@ TEST(AnalysisBusDeliveryTest, ACancelledListenerGetsNothingMore) {
   QMetaObject::invokeMethod(&context, [&] { subscription.cancel(); }, Qt::QueuedConnection);
   ASSERT_TRUE(sentinel.waitFor("c1"));
   EXPECT_EQ(received, 0);
+}
+
+// Keywords come whole from text in every script, never cut at an accent.
+TEST(ProcessClipTest, KeywordsOfTextInEveryScript) {
+  struct Case {
+    const char* id;
+    const char16_t* text;
+    QStringList expected;  // among the keywords
+  };
+  const Case cases[] = {
+      {"fr", u"Crème brûlée au café: la crème, le sucre et le café.", {"crème", "café", "brûlée", "sucre"}},
+      {"he", u"מתכון לחלה: קמח, שמרים ומים. החלה יוצאת רכה", {"מתכון", "לחלה", "קמח", "שמרים"}},
+      {"ja", u"東京都の天気予報です。明日の天気は晴れです。", {"天気", "予報", "東京", "明日"}},
+      {"ru", u"Привет из Москвы! Погода в Москве отличная.", {"привет", "москвы", "погода"}},
+      {"ar", u"مرحبا بالعالم، هذه وصفة الخبز العربي", {"مرحبا", "بالعالم", "وصفة", "الخبز"}},
+      {"zh", u"我们今天去北京大学参观图书馆", {"北京", "大学", "参观"}},
+      {"el", u"Καλημέρα κόσμε, η θάλασσα είναι γαλάζια", {"καλημέρα", "θάλασσα", "γαλάζια"}},
+  };
+  SignalRecorder<AnalyticalEnrichedResponse> answers(AnalyticalEnrichedResponse::localSignalStream());
+  for (const Case& c : cases) {
+    ProcessClipRequest{QString("script-") + c.id, QString::fromUtf16(c.text), QString("clip-script-") + c.id}
+        .sendLocalSignal();
+  }
+  ASSERT_TRUE(answers.waitFor("script-el"));
+  for (const Case& c : cases) {
+    const QString json = answers.forRequest(QString("script-") + c.id).first().keywordsJson;
+    const QJsonArray keywords = QJsonDocument::fromJson(json.toUtf8()).array();
+    QStringList got;
+    for (const QJsonValue& k : keywords) got << k.toString();
+    for (const QString& word : c.expected) EXPECT_TRUE(got.contains(word)) << c.id << ": " << got.join(u'|').toStdString();
+  }
 }
 
 TEST(ProcessClipTest, AnswersKeywordsCategoriesAndSimilarClipsAndStoresTheVector) {
@@ -262,7 +295,7 @@ TEST(LocalSignalRequestTest, ATimeOutFailsTheWaitAndEndsTheListening) {
 TEST(SendSignalTest, ASendFromAnotherThreadIsHandledOnTheBusThread) {
   InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
   SignalRecorder<TaxonomyClassifyResponse> answers(TaxonomyClassifyResponse::localSignalStream());
-  QFuture<void> sent = QtConcurrent::run([] { TaxonomyClassifyRequest{"worker", "runtime runtime"}.sendLocalSignal(); });
+  QFuture<void> sent = QtConcurrent::run([] { TaxonomyClassifyRequest{"worker", "runtime compiler"}.sendLocalSignal(); });
   ASSERT_TRUE(answers.waitFor("worker"));
   EXPECT_EQ(answers.forRequest("worker")[0].label, QString::fromUtf8("Technology \u25B9 Software"));
   test::awaitFuture(sent);

@@ -29,12 +29,14 @@ TEST(SubjectCodexTest, RefusesMembersOfTheWrongType) {
   for (const char* json : bad) EXPECT_THROW(codexOf(json), std::invalid_argument) << json;
 }
 
-TEST(SubjectCodexTest, ClassifiesByTheFirstTermFoundInTheLowerCasedText) {
+TEST(SubjectCodexTest, ClassifiesByTheFirstTermFoundAmongTheWordsOfTheLowerCasedText) {
   const SubjectCodex codex = codexOf(
       R"({"Tech": {"ML": ["learning", "Neural"], "Data": ["data"]}, "Science": {"Physics": ["quantum", "data"]}})");
   EXPECT_EQ(codex.classify("Deep Learning notes"), (SubjectClass{"Tech", "ML"}));
   EXPECT_FALSE(codex.classify("Neural nets").has_value());  // a stored capital never matches
-  EXPECT_EQ(codex.classify("quantum databases"), (SubjectClass{"Tech", "Data"}));
+  EXPECT_EQ(codex.classify("quantum data"), (SubjectClass{"Tech", "Data"}));
+  // whole words only: "databases" holds "data" but is not that word
+  EXPECT_EQ(codex.classify("quantum databases"), (SubjectClass{"Science", "Physics"}));
   EXPECT_EQ(codex.classifyAll({"quantum", "learning", "more learning", "nothing"}),
             (QStringList{"Science::Physics", "Tech::ML"}));
 }

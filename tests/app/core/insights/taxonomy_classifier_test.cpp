@@ -7,19 +7,24 @@ namespace {
 
 TokenFilter noFilter() { return TokenFilter{{}, false}; }
 
-TEST(TaxonomyMatchCountTest, CountsWordsPrefixesAndConsecutiveParts) {
+TEST(TaxonomyMatchCountTest, CountsWordsTheirInflectionsAndConsecutiveParts) {
   const QStringList tokens{"data", "database", "dataset", "art", "artist", "machine", "learning", "machine",
-                           "learning", "two-factor", "state-of-the-art"};
+                           "learning", "two-factor", "state-of-the-art", "genes", "general", "authorship",
+                           "authors", "studies", "coding", "coded"};
   struct Case {
     const char* term;
     int expected;
   };
   const Case cases[] = {
-      {"data", 3},              // four letters: tokens that begin with it count
+      {"data", 1},              // never a longer word that begins with it
+      {"gene", 1},              // its plural, not "general"
+      {"author", 1},            // "authors", not "authorship"
+      {"study", 1},             // "studies"
+      {"code", 2},              // "coding", "coded"
       {"art", 1},               // shorter: only the equal token
       {"machine learning", 2},  // both occurrences of the pair
       {"two-factor", 1},        // a whole hyphenated token; its parts never follow each other
-      {"-data-", 3},            // one part: its count plus the whole tokens (none here)
+      {"-data-", 1},            // one part: its count plus the whole tokens (none here)
       {"state-of-the-art", 1},  // parts that are stop words only match the whole token
       {"- -", 0},               // no parts
       {"missing pair", 0},
@@ -30,7 +35,7 @@ TEST(TaxonomyMatchCountTest, CountsWordsPrefixesAndConsecutiveParts) {
 
 TEST(ClassifyWithCodexTest, ScoresByTermLengthWithAThreshold) {
   const TaxonomyCodex codex = parseTaxonomyCodex(QStringLiteral(R"({
-    "Technology": {"Data Science": ["machine learning"], "Short": ["api"], "Four": ["rust"]},
+    "Technology": {"Data Science": ["machine learning"], "Short": ["api", "cli"], "Four": ["rust", "tokio"]},
     "Science": {"Physics": ["relativity", "quantum", "photon"]}
   })"));
   struct Case {
@@ -40,9 +45,11 @@ TEST(ClassifyWithCodexTest, ScoresByTermLengthWithAThreshold) {
   };
   const Case cases[] = {
       {"Notes on machine learning", "Technology \u25B9 Data Science", 73.8},  // 2.4
-      {"the api and the api", "Technology \u25B9 Short", 59.4},              // 2 x 0.6
+      {"the api and the cli", "Technology \u25B9 Short", 59.4},              // 2 x 0.6
       {"one api", "Uncategorized", 0.0},                                     // 0.6 is below 1.2
-      {"rust", "Technology \u25B9 Four", 59.4},                              // 1.2
+      {"rust tokio", "Technology \u25B9 Four", 76.2},                         // 1.2 + 1.4
+      // one word alone, however often, is no clear subject
+      {"rust rust rust rust", "Uncategorized", 0.0},
       {"relativity quantum photon photon", "Science \u25B9 Physics", 99.0},   // 2 + 1.4 + 2 x 1.4, clamped
       {"nothing here", "Uncategorized", 0.0},
   };
@@ -54,9 +61,9 @@ TEST(ClassifyWithCodexTest, ScoresByTermLengthWithAThreshold) {
 }
 
 TEST(ClassifyWithCodexTest, EqualScoresKeepTheFirstSubgroup) {
-  const TaxonomyCodex codex =
-      parseTaxonomyCodex(QStringLiteral(R"({"A": {"first": ["bread"]}, "B": {"second": ["bread"]}})"));
-  EXPECT_EQ(classifyWithCodex("Bread", codex, noFilter()).label, QString::fromUtf8("A \u25B9 first"));
+  const TaxonomyCodex codex = parseTaxonomyCodex(
+      QStringLiteral(R"({"A": {"first": ["bread", "oven"]}, "B": {"second": ["bread", "oven"]}})"));
+  EXPECT_EQ(classifyWithCodex("Bread in the oven", codex, noFilter()).label, QString::fromUtf8("A \u25B9 first"));
 }
 
 TEST(ParseTaxonomyCodexTest, ReadsThePlainFormOnly) {

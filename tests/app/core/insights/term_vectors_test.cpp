@@ -9,22 +9,49 @@ namespace {
 
 TokenFilter noFilter() { return TokenFilter{{}, false}; }
 
-TEST(TokensTest, CutsLowerCasedTextIntoAsciiWordRuns) {
+TEST(TokensTest, CutsLowerCasedTextIntoWordRuns) {
   struct Case {
     const char* text;
     QStringList expected;
   };
   const Case cases[] = {
-      {"Don't -x-1- re-use the Café's API--", {"don't", "x-1", "re-use", "caf", "api"}},
+      {"Don't -x-1- re-use the Café's API--", {"don't", "x-1", "re-use", "café", "api"}},
       {"--word-- 'quoted'", {"word", "quoted"}},
       {"ab ab-- go-", {}},                             // two letters, also with hyphens after
-      {"naïve résumé", {"sum"}},                       // cut at each accented letter
+      {"naïve résumé", {"naïve", "résumé"}},           // accented letters stay in the word
+      {"L'été à Montréal, qu'il dit", {"été", "montréal", "dit"}},  // elided articles go
       {"123abc 9lives _tokio", {"abc", "lives", "tokio"}},  // a token begins with a letter
       {"the and with THIS www HTTPS", {}},             // stop words, any case
       {"Data DATA data", {"data", "data", "data"}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(tokens(QString::fromUtf8(c.text), noFilter()), c.expected) << c.text;
+}
+
+TEST(TokensTest, WordsOfEveryScript) {
+  struct Case {
+    const char16_t* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {u"Москва — столица России", {"москва", "столица", "россии"}},
+      {u"Καλημέρα κόσμε", {"καλημέρα", "κόσμε"}},
+      {u"שלום עולם ומלואו", {"שלום", "עולם", "ומלואו"}},
+      {u"مرحبا بالعالم", {"مرحبا", "بالعالم"}},
+      {u"नमस्ते दुनिया", {"नमस्ते", "दुनिया"}},
+      // dictionary words; one-character words and words in hiragana alone say nothing
+      {u"東京都の天気予報", {"東京", "天気", "予報"}},
+      {u"これはペンです", {"ペン"}},
+      {u"我们今天去北京大学", {"今天", "北京", "大学"}},
+      // function words of other languages go like the English ones
+      {u"Le chat et les souris dans la maison", {"chat", "souris", "maison"}},
+      {u"Der Hund und die Katze", {"hund", "katze"}},
+      {u"кот и собака это друзья", {"кот", "собака", "друзья"}},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(tokens(text, noFilter()), c.expected) << text.toStdString();
+  }
 }
 
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {

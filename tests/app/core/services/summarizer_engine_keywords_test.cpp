@@ -59,7 +59,10 @@ TEST(KeywordExtractorTest, SanitiserLetsOnlyPlainWordsAndPhrasesThrough) {
       {"v2", std::nullopt},
       {"snake_case", std::nullopt},
       {"why?", std::nullopt},
-      {"caf\u00E9", std::nullopt},
+      {"caf\u00E9", QString("caf\u00E9")},  // letters of every script
+      {"\u5929\u6C17", QString("\u5929\u6C17")},  // two characters make a Japanese word
+      {"\u0662\u0660", std::nullopt},  // digits of any script
+      {"caf\u00E9/bar", std::nullopt},
       {"a--b", std::nullopt},
       {"-- x", std::nullopt},
       {"data/science", std::nullopt},

@@ -178,6 +178,33 @@ TEST_F(ClipsStateTest, PagesByFiftyAndTypingResetsThePage) {
   EXPECT_EQ(limit.state(), 100) << "the same text keeps the page size";
 }
 
+// The history search finds text of every script by any of its words, with
+// and without accents, also a word inside Japanese or Chinese written without
+// spaces.
+TEST_F(ClipsStateTest, SearchFindsTextInEveryScript) {
+  addClips({{"fr", QString::fromUtf16(u"Crème brûlée au caramel")},
+            {"he", QString::fromUtf16(u"שלום לכולם, מה נשמע"), std::nullopt, 10},
+            {"ja", QString::fromUtf16(u"東京都の天気予報は晴れです"), std::nullopt, 20},
+            {"ru", QString::fromUtf16(u"Привет из Москвы"), std::nullopt, 30},
+            {"ar", QString::fromUtf16(u"مرحبا بالعالم العربي"), std::nullopt, 40},
+            {"el", QString::fromUtf16(u"Καλημέρα κόσμε"), std::nullopt, 50},
+            {"zh", QString::fromUtf16(u"我们今天去北京大学参观"), std::nullopt, 60},
+            {"th", QString::fromUtf16(u"ภาษาไทยง่ายนิดเดียว"), std::nullopt, 70},
+            {"en", QStringLiteral("plain garden notes"), std::nullopt, 80}});
+  const std::vector<std::pair<const char16_t*, QStringList>> cases = {
+      {u"crème", {"fr"}},   {u"creme", {"fr"}},     {u"CRÈME", {"fr"}},   {u"brulee", {"fr"}},
+      {u"שלום", {"he"}},    {u"天気", {"ja"}},       {u"晴れ", {"ja"}},     {u"東京都", {"ja"}},
+      {u"Привет", {"ru"}},  {u"москвы", {"ru"}},    {u"بالعالم", {"ar"}}, {u"Καλημέρα", {"el"}},
+      {u"北京", {"zh"}},     {u"ไทย", {"th"}},        {u"garden", {"en"}},  {u"天気 garden", {}},
+  };
+  auto& query = searchQueryProvider(*container);
+  for (const auto& [text, expected] : cases) {
+    query.set(QString::fromUtf16(text));
+    const auto shown = listWhen([&](const auto& v) { return ids(v) == expected; });
+    EXPECT_EQ(ids(shown), expected) << QString::fromUtf16(text).toStdString();
+  }
+}
+
 TEST_F(ClipsStateTest, OldestFirstReordersOnlyTheNewestPage) {
   addNumberedClips(300);
   historySortOptionProvider(*container).setState(HistorySortOption::oldest);

@@ -82,6 +82,7 @@ void TriageResultNotifier::build() {
   ++build_;
   latest_.reset();
   routineRunInFlight_ = false;
+  newerResultWaits_ = false;
   temporalPassInFlight_ = false;
   scheduleTick();
 
@@ -136,11 +137,26 @@ void TriageResultNotifier::scheduleTick() {
 void TriageResultNotifier::deliver(const TriageResult& result) {
   latest_ = result;
   if (!routineRunInFlight_) {
-    routineRunInFlight_ = true;
-    // The run starts after the result has reached every listener.
-    QTimer::singleShot(0, this, [this, build = build_, result] { runRoutines(build, result); });
+    startRoutineRun();
+  } else {
+    // Nudges follow every clustering: the newest result gets its own run
+    // once the one in hand ends.
+    newerResultWaits_ = true;
   }
   setState(AsyncValue<TriageResult>::data(result));
+}
+
+void TriageResultNotifier::startRoutineRun() {
+  routineRunInFlight_ = true;
+  newerResultWaits_ = false;
+  // The run starts after the result has reached every listener.
+  QTimer::singleShot(0, this, [this, build = build_, result = *latest_] { runRoutines(build, result); });
+}
+
+void TriageResultNotifier::routineRunEnded(quint64 build) {
+  if (build != build_) return;
+  routineRunInFlight_ = false;
+  if (newerResultWaits_ && latest_) startRoutineRun();
 }
 
 void TriageResultNotifier::runRoutines(quint64 build, const TriageResult& result) {
@@ -149,7 +165,7 @@ void TriageResultNotifier::runRoutines(quint64 build, const TriageResult& result
   try {
     nudges = reviewStateServicesProvider(container_).processTriageResult(container_, result);
   } catch (...) {
-    routineRunInFlight_ = false;
+    routineRunEnded(build);
     return;
   }
   addNudgesThen(build, nudges, &TriageResultNotifier::routineRunInFlight_);
@@ -173,24 +189,30 @@ void TriageResultNotifier::runTemporalPass() {
 // of this build is cleared in every case. A later build has its own marks.
 void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges,
                                          bool TriageResultNotifier::*inFlight) {
-  whenFinished(nudges, this, [this, build, inFlight](QFuture<std::vector<Nudge>> done) {
+  const auto ended = [this, build, inFlight] {
+    if (build != build_) return;
+    if (inFlight == &TriageResultNotifier::routineRunInFlight_) {
+      routineRunEnded(build);
+    } else {
+      this->*inFlight = false;
+    }
+  };
+  whenFinished(nudges, this, [this, build, ended](QFuture<std::vector<Nudge>> done) {
     if (build != build_) return;
     std::vector<Nudge> made;
     if (!futureError(done)) made = done.result();
     if (made.empty()) {
-      this->*inFlight = false;
+      ended();
       return;
     }
     QFuture<void> added;
     try {
       added = nudgeProvider(container_).addNudges(std::move(made));
     } catch (...) {
-      this->*inFlight = false;
+      ended();
       return;
     }
-    whenFinished(added, this, [this, build, inFlight](QFuture<void>) {
-      if (build == build_) this->*inFlight = false;
-    });
+    whenFinished(added, this, [ended](QFuture<void>) { ended(); });
   });
 }
 

@@ -99,6 +99,8 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   void scheduleTick();
   void deliver(const TriageResult& result);
   void runRoutines(quint64 build, const TriageResult& result);
+  void startRoutineRun();
+  void routineRunEnded(quint64 build);
   void addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges, bool TriageResultNotifier::*inFlight);
   void watchLibrary();
   void libraryChanged(const LibraryStamp& stamp);
@@ -111,6 +113,7 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   quint64 build_ = 0;
   std::optional<TriageResult> latest_;
   bool routineRunInFlight_ = false;
+  bool newerResultWaits_ = false;  // a result came while a routine run was in hand
   bool temporalPassInFlight_ = false;
   std::shared_ptr<TimerHandle> timer_;
   std::unique_ptr<QFutureWatcher<TriageResult>> stream_;

@@ -2,6 +2,7 @@
 
 #include "core/services/summarizer_engine_stopwords.h"
 #include "core/utils/clip_own_text.h"
+#include "core/utils/text_words.h"
 
 #include <QHash>
 #include <QPromise>
@@ -269,10 +270,27 @@ UiTask<void> DiscoveryNotifier::analyse() {
 QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEvent>& clips) {
   QHash<QString, qsizetype> positions;  // word → its entry in `counts`
   std::vector<std::pair<QString, int>> counts;
-  QString word;
-  word.reserve(64);
-  const auto countWord = [&] {
-    if (word.size() >= 4 && !isStopWord(word) && !metadataWords().contains(word)) {
+  for (const ClipEvent& clip : clips) {
+    // Lower-cased first (a few non-ASCII letters, such as the Kelvin sign,
+    // become ASCII ones), then every character but letters, digits, marks,
+    // "_" and white space is deleted ("don't" gives "dont", "e-mail" "email"),
+    // and the rest is cut into the words of every script; four characters at
+    // least, two in Chinese, Japanese and Thai.
+    QString text = withoutPathsAndLinks(clipOwnText(clip)).toLower();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i);
+      if (isUnicodeSpace(c.unicode())) {
+        text[kept++] = u' ';
+      } else if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_') {
+        text[kept++] = c;
+      }
+    }
+    text.truncate(kept);
+    for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
+      const QString word = text.mid(span.start, span.length);
+      if (text::codePointCount(word) < (span.unspaced ? 2 : 4)) continue;
+      if (isStopWord(word) || StopwordLists::saysNothing(word) || metadataWords().contains(word)) continue;
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));
@@ -281,34 +299,6 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
         ++counts[size_t(*it)].second;
       }
     }
-    word.truncate(0);
-  };
-  for (const ClipEvent& clip : clips) {
-    // Lower-cased first (a few non-ASCII letters, such as the Kelvin sign,
-    // become ASCII ones), then every character but ASCII word characters and
-    // white space is deleted, and the rest is split at white space. Only one
-    // letter lower-cases to more than one character (U+0130, to "i" and a
-    // combining dot that is deleted), so lowering character by character
-    // gives the same words.
-    const QString text = withoutPathsAndLinks(clipOwnText(clip));
-    for (const QChar c : text) {
-      char16_t u = c.unicode();
-      if (u >= 'A' && u <= 'Z') {
-        u = char16_t(u + ('a' - 'A'));
-      } else if (u >= 0x80) {
-        if (isUnicodeSpace(u)) {
-          countWord();
-          continue;
-        }
-        u = c.isSurrogate() ? u : QChar::toLower(u);
-      }
-      if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_') {
-        word.append(QChar(u));
-      } else if (isUnicodeSpace(u)) {
-        countWord();
-      }
-    }
-    countWord();
   }
   std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   QStringList keywords;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/theme/korvel_colors.h"
-#include "core/utils/app_regex.h"
+#include "core/utils/text_words.h"
 
 namespace korvel::nudge_card {
 
@@ -102,12 +102,13 @@ QString humanizeTrace(const QStringList& trace) {
 }
 
 QString capitalizeWord(const QString& text) {
-  static const QRegularExpression word = appRegex(QStringLiteral("\\w+"));
   QString out = text;
-  for (auto it = word.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch match = it.next();
-    const QString first = out.mid(match.capturedStart(), 1).toUpper();
-    out.replace(match.capturedStart(), 1, first);  // ASCII: one unit stays one unit
+  // The first letter of every word of any script ("_" inside a word), by the
+  // one-to-one title case mapping, so the text keeps its length ("élan" gives
+  // "Élan").
+  for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
+    const QChar first = out.at(span.start);
+    if (!first.isSurrogate()) out[span.start] = first.toTitleCase();
   }
   return out.replace(QStringLiteral("  "), QStringLiteral(" "));
 }

@@ -30,12 +30,16 @@ TEST_F(SingleAtomRoutineTest, StubsAreShortTextClips) {
       {"word", false},
       {"one. two. three.", false},
       {"", false},
-      {"a b c d e f g h i j k l m n o p q r s t u v w x y", true},     // 25 words
-      {"a b c d e f g h i j k l m n o p q r s t u v w x y z", false},  // 26 words
+      {"a b c d e f g h i j", true},     // 10 words
+      {"a b c d e f g h i j k", false},  // 11 words
       {"...", false},
+      // a paragraph of 150 characters is no very small stub
+      {"Reinvesting dividends buys more shares. Over decades the shares pay dividends of their own, and the "
+       "compounding does most of the work.",
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(HousekeepingRoutine::isStub(c.payload), c.stub) << c.payload;
-  EXPECT_FALSE(HousekeepingRoutine::isStub(QString(151, QChar('a')).insert(75, ' ')));
+  EXPECT_FALSE(HousekeepingRoutine::isStub(QString(61, QChar('a')).insert(30, ' ')));
 }
 
 TEST_F(SingleAtomRoutineTest, HousekeepingCleansQuietAndDuplicateAtomsAndOffersStubs) {

@@ -99,6 +99,31 @@ TEST_F(SummarizerRoutineTest, FilesAreSummarisedByTheirText) {
   EXPECT_EQ(body.sourceClipIds, (QStringList{"r", "u"}));
 }
 
+// Code has no sentences to head a summary: a theme of code alone gets none,
+// and one with prose beside it is headed by the prose.
+TEST_F(SummarizerRoutineTest, CodeNeverHeadsASummary) {
+  const QString python =
+      "def parse(args, extra_args=None):\n"
+      "    if extra_args is None:\n"
+      "        extra_args = []\n"
+      "    for name in args:\n"
+      "        extra_args.append(name.strip())\n"
+      "    return extra_args\n";
+  const QString javascript =
+      "export function total(items) {\n"
+      "  let sum = 0;\n"
+      "  for (const item of items) sum += item.price;\n"
+      "  return sum;\n"
+      "}\n";
+  EXPECT_TRUE(run({atomOf("Code", {python, javascript})}).nudges.empty());
+
+  const RoutineOutput mixed = run({atomOf(
+      "Parsing", {python, "The parser keeps every extra argument the user gives, in the order they were typed."})});
+  ASSERT_EQ(mixed.nudges.size(), 1u);
+  EXPECT_TRUE(mixed.nudges[0].summaryBody->headline.startsWith("The parser keeps"))
+      << mixed.nudges[0].summaryBody->headline.toStdString();
+}
+
 TEST_F(SummarizerRoutineTest, TheBridgeInsightNamesTheFirstTwoDistinctKeywords) {
   const ThematicAtom a = test::makeAtom("a"), b = test::makeAtom("b"), c = test::makeAtom("c");
   EXPECT_EQ(SummarizerRoutine::bridgeInsight({{a, b, {"alpha", "beta"}}, {b, c, {"beta", "gamma"}}}),

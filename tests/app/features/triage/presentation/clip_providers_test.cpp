@@ -101,7 +101,7 @@ class ReviewStateTest : public NudgeListTest {
   std::vector<Pass> temporalPasses;
 };
 
-TEST_F(ReviewStateTest, ABurstOfResultsIsShownWholeAndRunsTheEngineOnce) {
+TEST_F(ReviewStateTest, ABurstOfResultsIsShownWholeAndTheEngineFollowsTheNewest) {
   EXPECT_TRUE(triage().state().isLoading());
   const TriageResult cached = resultOf({"Rust"});
   const TriageResult fresh = resultOf({"Rust", "Go"});
@@ -113,18 +113,24 @@ TEST_F(ReviewStateTest, ABurstOfResultsIsShownWholeAndRunsTheEngineOnce) {
   EXPECT_EQ(runs[0].result, cached);
   EXPECT_TRUE(triage().routineRunInFlight());
 
-  // The run's nudges join the list; the next result starts the next run.
+  // The run's nudges join the list; the result that came meanwhile gets a
+  // run of its own at once, so the nudges follow the newest clustering.
   runs[0].finish({nudge("pulse_Rust", "Rust")});
-  ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }));
+  EXPECT_EQ(runs[1].result, fresh);
   EXPECT_EQ(ids(), QStringList{"pulse_Rust"});
+  runs[1].finish({});
+  ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
+  QTest::qWait(20);
+  EXPECT_EQ(runs.size(), 2u) << "no run without a newer result";
   const TriageResult later = resultOf({"Zig"});
   deliver(later);
-  ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }));
-  EXPECT_EQ(runs[1].result, later);
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 3; }));
+  EXPECT_EQ(runs[2].result, later);
 
   // A failed run is dropped and clears its mark.
-  runs[1].promise->setException(std::make_exception_ptr(std::runtime_error("engine down")));
-  runs[1].promise->finish();
+  runs[2].promise->setException(std::make_exception_ptr(std::runtime_error("engine down")));
+  runs[2].promise->finish();
   ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
   EXPECT_EQ(shown(), later);
 }

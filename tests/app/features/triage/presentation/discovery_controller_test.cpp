@@ -27,17 +27,21 @@ QString rankedWords(int count) {
   return words.join(' ');
 }
 
-TEST(DiscoveryKeywords, AsciiWordsOfFourOrMoreByCountFromArticleTextElsePayload) {
+TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
   struct Case {
     const char* name;
     std::vector<ClipEvent> clips;
     QStringList keywords;
   };
   const std::vector<Case> cases{
-      {"accents are deleted", {clipWith(QString::fromUtf8("Café Übersicht"))}, {"bersicht"}},
+      {"accented words stay whole", {clipWith(QString::fromUtf8("Café Übersicht"))}, {"café", "übersicht"}},
+      {"every script", {clipWith(QString::fromUtf8("Привет из Москвы! Москва — столица"))}, {"привет", "москвы", "москва", "столица"}},
+      // dictionary words of two characters and more, hiragana alone and "。" left out
+      {"japanese", {clipWith(QString::fromUtf8("東京都の天気予報。明日の天気"))}, {"天気", "東京", "予報", "明日"}},
       {"stop words and short words", {clipWith("The agents which were FROM the agents with data; they will")},
        {"agents", "data"}},
-      {"punctuation joins what it split", {clipWith("don't e-mail re-use!")}, {"dont", "email", "reuse"}},
+      // ("dont" that "don't" gives is a French function word, and goes)
+      {"punctuation joins what it split", {clipWith("don't e-mail re-use!")}, {"email", "reuse"}},
       {"article text only", {clipWith("payloadword", QString("articleword"))}, {"articleword"}},
       {"every white space splits", {clipWith(QString::fromUtf8("alpha\u00a0bravo\tcharlie\u3000delta"))},
        {"alpha", "bravo", "charlie", "delta"}},

@@ -70,7 +70,7 @@ TEST(NudgeCardTextTest, RoutinesReadInPlainWords) {
             "Built from: removed overlap -> tidied the set -> connected related themes -> "
             "combined repeated ideas into a summary");
   EXPECT_EQ(nudge_card::humanizeTraceStep("velocity  spike_check for rust-lang"), "Velocity Spike_check For Rust-Lang");
-  EXPECT_EQ(nudge_card::humanizeTraceStep("élan vital"), "éLan Vital");  // words are ASCII runs
+  EXPECT_EQ(nudge_card::humanizeTraceStep("élan vital"), "Élan Vital");  // words of every script
 }
 
 TEST(NudgeCardTextTest, ExplanationsAndDiscoverySeeds) {

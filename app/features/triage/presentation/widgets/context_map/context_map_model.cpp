@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/utils/ordered_map.h"
+#include "core/utils/text_words.h"
 #include "features/triage/domain/safety_filters.h"
 
 namespace korvel {
@@ -12,7 +13,6 @@ namespace korvel {
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLower(QChar c) { return c >= u'a' && c <= u'z'; }
 
 quint64 mix(quint64 seed, quint64 value) {
   // boost-style combine over 64 bits, with a final avalanche of the value.
@@ -51,15 +51,9 @@ KeywordSanitizer::KeywordSanitizer(const HalvexDnaSettings& settings)
 
 bool KeywordSanitizer::isExcluded(const QString& keyword) const {
   if (lexicon_.contains(keyword)) return true;
-  // Pieces between runs of anything outside a-z and 0-9.
-  qsizetype start = -1;
-  for (qsizetype i = 0; i <= keyword.size(); ++i) {
-    const bool inside = i < keyword.size() && (isAsciiLower(keyword[i]) || isAsciiDigit(keyword[i]));
-    if (inside && start < 0) start = i;
-    if (!inside && start >= 0) {
-      if (i - start >= 2 && lexicon_.contains(keyword.mid(start, i - start))) return true;
-      start = -1;
-    }
+  // Its words (runs of letters and digits of any script) of two characters or more.
+  for (const QString& piece : text::words(keyword)) {
+    if (piece.size() >= 2 && lexicon_.contains(piece)) return true;
   }
   return false;
 }
@@ -76,7 +70,7 @@ std::optional<QString> KeywordSanitizer::sanitize(const QString& raw) const {
     bool letter = false;
     for (const QChar c : k) {
       if (isAsciiDigit(c)) ++digits;
-      if (isAsciiLower(c)) letter = true;
+      if (c.isLetter()) letter = true;
     }
     if (digits > 0 && letter && digits > 0.3 * k.size()) return std::nullopt;
   }

@@ -41,6 +41,9 @@ TEST(ContextMapModel, SanitisingDropsNoiseAndKeepsRealWords) {
       {"abcdefghij klmnopqrst", "abcdefghij klmnopqrst"},
       {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},  // 20
       {"porn", std::nullopt},             // the standard adult-content words
+      {"Crème Brûlée", "crème brûlée"},  // whole, in every script
+      {QString::fromUtf8("天気"), QString::fromUtf8("天気")},
+      {QString::fromUtf8("Москва"), QString::fromUtf8("москва")},
   };
   for (const Case& c : cases) EXPECT_EQ(sanitizer.sanitize(c.raw), c.expected) << c.raw.toStdString();
 }

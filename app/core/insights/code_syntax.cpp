@@ -1,0 +1,262 @@
+#include "core/insights/code_syntax.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/platform/companion_library.h"
+#include "core/utils/logger.h"
+
+namespace korvel::analysis {
+
+namespace {
+
+// A text is code when at least this share of its lines, and two at least,
+// are built like code.
+constexpr double kMinCodeLineShare = 0.3;
+constexpr int kMinCodeLines = 2;
+// The best language must account for this many distinct words of the code.
+constexpr int kMinLanguageWords = 2;
+// A second language is taken when its score is at least this share of the
+// best one's (Python code reads as Python and Ruby alike).
+constexpr double kRunnerUpShare = 0.7;
+constexpr int kMaxLanguages = 2;
+// A word in the lists of at least this share of the languages (and of three
+// at least) is syntax in any code: "return", "while", "int", "select".
+constexpr double kCommonLanguageShare = 0.1;
+constexpr qsizetype kMinCommonLanguages = 3;
+// A line holding this many plain words in a row is prose, whatever else is on it.
+constexpr int kProseRun = 6;
+
+// The text with block comments ("/* */") and triple-quoted strings (Python's
+// docstrings) replaced by a blank: their words are prose, not syntax. An
+// opening without its closing stays as it is.
+QString withoutBlocks(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    QStringView closing;
+    if (text.mid(i).startsWith(u"/*")) closing = u"*/";
+    else if (text.mid(i).startsWith(u"\"\"\"")) closing = u"\"\"\"";
+    else if (text.mid(i).startsWith(u"'''")) closing = u"'''";
+    if (closing.isEmpty()) {
+      out += text.at(i++);
+      continue;
+    }
+    const qsizetype end = text.indexOf(closing, i + closing.size());
+    if (end < 0) {
+      // Never closed: a shell glob ("/var/log/*.gz") or a cut-off sample.
+      out += text.at(i++);
+      continue;
+    }
+    out += u' ';
+    i = end + closing.size();
+  }
+  return out;
+}
+
+// A line without its string literals (closed on the line) and its trailing
+// comment ("#" not starting a directive, "//", "-- ").
+QString codeOfLine(QStringView line) {
+  QString out;
+  out.reserve(line.size());
+  const qsizetype n = line.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = line.at(i);
+    const bool atWordStart = i == 0 || line.at(i - 1).isSpace();
+    if (atWordStart) {
+      const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
+      if ((c == u'#' && !next.isLetter()) || (c == u'/' && next == u'/') ||
+          (c == u'-' && next == u'-' && (i + 2 >= n || line.at(i + 2).isSpace())))
+        break;
+    }
+    if (c == u'"' || c == u'\'' || c == u'`') {
+      qsizetype j = i + 1;
+      while (j < n && line.at(j) != c) j += line.at(j) == u'\\' ? 2 : 1;
+      if (j < n) {
+        out += u' ';
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool isPlainWord(QStringView item) {
+  qsizetype end = item.size();
+  if (end > 1 && QStringView(u",.;:").contains(item.back())) --end;
+  if (end == 0) return false;
+  for (qsizetype i = 0; i < end; ++i)
+    if (!item.at(i).isLetter()) return false;
+  return true;
+}
+
+bool isProse(QStringView line) {
+  int run = 0;
+  for (QStringView item : line.split(u' ', Qt::SkipEmptyParts)) {
+    run = isPlainWord(item) ? run + 1 : 0;
+    if (run >= kProseRun) return true;
+  }
+  return false;
+}
+
+// Statements and declarations: ";", braces, an assignment, a call, a line
+// ending in ")" or ":" (Python's blocks), or one that opens with a word most
+// languages use as syntax ("return", "set", "if"). A manual page's section
+// mark ("IP-ROUTE(8)") is no call.
+bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
+  static const QRegularExpression sectionMark(QStringLiteral("\\(\\d\\w*\\)"));
+  QString line = code;
+  line.replace(sectionMark, QStringLiteral(" "));
+  line = line.simplified();
+  if (line.isEmpty() || isProse(line)) return false;
+  for (const QChar c : line)
+    if (c == u';' || c == u'{' || c == u'}' || c == u'=') return true;
+  for (qsizetype i = 1; i < line.size(); ++i)
+    if (line.at(i) == u'(' && (line.at(i - 1).isLetterOrNumber() || line.at(i - 1) == u'_')) return true;
+  if (line.endsWith(u')') || line.endsWith(u':')) return true;
+  const qsizetype firstEnd = line.indexOf(u' ');
+  const QString first = line.left(firstEnd < 0 ? line.size() : firstEnd);
+  // Lower case as written: "Set" or "If" opening a line is more likely prose.
+  return first == first.toLower() && lexicon.isCommonSyntax(first);
+}
+
+// The words of code: a letter or "_" and then letters, digits and "_", lower case.
+void addCodeWords(QStringView code, QSet<QString>& words) {
+  qsizetype i = 0;
+  const qsizetype n = code.size();
+  while (i < n) {
+    const QChar c = code.at(i);
+    if (!c.isLetter() && c != u'_') {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < n && (code.at(i).isLetterOrNumber() || code.at(i) == u'_')) ++i;
+    words.insert(code.mid(start, i - start).toString().toLower());
+  }
+}
+
+QString shippedLexiconPath() {
+  return applicationLibraryFolder() + QStringLiteral("/highlight/code_syntax_words.json");
+}
+
+}  // namespace
+
+// Ranks the lexicon's languages for a set of code words.
+struct CodeSyntaxRanking {
+  static QList<int> best(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words) {
+    QList<int> hits(lexicon.languages_.size(), 0);
+    for (const QString& word : words) {
+      const auto it = lexicon.languagesOfWord_.constFind(word);
+      if (it == lexicon.languagesOfWord_.cend()) continue;
+      for (int language : *it) ++hits[language];
+    }
+    // Words found, squared, over the root of the language's word count: a
+    // long list must explain more of the code than a short one.
+    QList<std::pair<double, int>> scored;
+    for (int l = 0; l < hits.size(); ++l) {
+      if (hits.at(l) == 0) continue;
+      const double found = hits.at(l);
+      scored.append({found * found / std::sqrt(double(lexicon.languages_.at(l).wordCount)), l});
+    }
+    std::sort(scored.begin(), scored.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return lexicon.languages_.at(a.second).name < lexicon.languages_.at(b.second).name;
+    });
+    QList<int> out;
+    if (scored.isEmpty() || hits.at(scored.first().second) < kMinLanguageWords) return out;
+    for (const auto& [score, language] : scored) {
+      if (out.size() == kMaxLanguages || score < kRunnerUpShare * scored.first().first) break;
+      out << language;
+    }
+    return out;
+  }
+  static const QString& name(const CodeSyntaxLexicon& lexicon, int language) {
+    return lexicon.languages_.at(language).name;
+  }
+};
+
+CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QByteArray& json) {
+  CodeSyntaxLexicon lexicon;
+  const QJsonDocument document = QJsonDocument::fromJson(json);
+  const QJsonObject languages = document.object().value(QStringLiteral("languages")).toObject();
+  for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
+    if (!it.value().isString()) continue;
+    const QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) continue;
+    const int index = int(lexicon.languages_.size());
+    const QSet<QString> distinct(words.begin(), words.end());
+    lexicon.languages_.append(Language{it.key(), distinct.size()});
+    for (const QString& word : distinct) lexicon.languagesOfWord_[word].append(index);
+  }
+  const qsizetype commonAt = std::max<qsizetype>(kMinCommonLanguages, qsizetype(std::ceil(
+      kCommonLanguageShare * double(lexicon.languages_.size()))));
+  for (auto it = lexicon.languagesOfWord_.cbegin(); it != lexicon.languagesOfWord_.cend(); ++it)
+    if (it->size() >= commonAt) lexicon.commonWords_.insert(it.key());
+  return lexicon;
+}
+
+const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
+  static const CodeSyntaxLexicon lexicon = [] {
+    QFile file(shippedLexiconPath());
+    CodeSyntaxLexicon read;
+    if (file.open(QIODevice::ReadOnly)) read = fromJson(file.readAll());
+    if (read.isEmpty())
+      logger().warning(QStringLiteral("The code highlighter's syntax words are missing (") + file.fileName() +
+                       QStringLiteral("): keywords of code clips may include language keywords."));
+    return read;
+  }();
+  return lexicon;
+}
+
+bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const { return commonWords_.contains(word); }
+
+bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) const {
+  const auto it = languagesOfWord_.constFind(word);
+  if (it == languagesOfWord_.cend()) return false;
+  return std::any_of(it->begin(), it->end(), [&](int l) { return languages_.at(l).name == language; });
+}
+
+CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
+  if (lexicon.isEmpty() || text.isEmpty()) return {};
+  const QString source = withoutBlocks(text.left(kCodeSyntaxSampleLength));
+  int lines = 0;
+  int codeLines = 0;
+  QSet<QString> words;
+  for (QStringView line : QStringView(source).split(u'\n')) {
+    if (line.trimmed().isEmpty()) continue;
+    ++lines;
+    const QString code = codeOfLine(line);
+    // Lines of code that show no mark of it ("return total", "fi") still hold
+    // its syntax; prose between them (a docstring's lines) does not.
+    if (isCodeLine(code, lexicon)) ++codeLines;
+    else if (isProse(code)) continue;
+    addCodeWords(code, words);
+  }
+  if (codeLines < kMinCodeLines || codeLines < kMinCodeLineShare * lines) return {};
+  const QList<int> best = CodeSyntaxRanking::best(lexicon, words);
+  if (best.isEmpty()) return {};
+  CodeSyntax syntax;
+  for (int language : best) syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+  for (const QString& word : words) {
+    if (lexicon.isCommonSyntax(word)) {
+      syntax.words.insert(word);
+      continue;
+    }
+    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
+                    [&](const QString& language) { return lexicon.hasWord(language, word); }))
+      syntax.words.insert(word);
+  }
+  return syntax;
+}
+
+}  // namespace korvel::analysis

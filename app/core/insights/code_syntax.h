@@ -1,0 +1,77 @@
+#pragma once
+
+// The syntax of code in a clip: which languages the code highlighter knows
+// the code reads as, and which of their words (keywords, literals, types,
+// built-in names) it uses as syntax. Such words say how a clip is written,
+// not what it is about, so they never become its keywords, theme words or
+// discovery words; identifiers and the words of comments do.
+//
+// The words of each language come from the highlighter's own grammars: the
+// build reads them out of highlight.js (assets/highlight/code_syntax_words.js)
+// into highlight/code_syntax_words.json beside the application library.
+//
+// A text reads as code when enough of its lines are built like code (after
+// comments and string literals are taken out: statements ending in ";", ")" or
+// ":", braces, assignments, calls, a line opening with a common syntax word)
+// and the words of its lines that are not prose include words of some
+// language. Languages are ranked by how many of their words the code uses, a
+// language with a long list (SQL, Mathematica) needing more of them than one
+// with a short list, and the best one or two are taken; telling languages
+// apart from a few lines is guesswork, so the words that a tenth of all
+// languages use ("return", "while", "select") are syntax whatever the guess.
+// Prose with a parenthesis or a semicolon here and there does not read as code.
+// Pure functions, safe on any thread.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace korvel::analysis {
+
+class CodeSyntaxLexicon {
+ public:
+  // From the JSON the build writes: {"languages": {"<name>": "<word> <word> ..."}}.
+  // Malformed JSON, or JSON of another shape, gives an empty lexicon.
+  static CodeSyntaxLexicon fromJson(const QByteArray& json);
+  // The lexicon beside the application library, read on first use. Without
+  // the file (a build without node) it is empty, which is logged once, and no
+  // text reads as code.
+  static const CodeSyntaxLexicon& shipped();
+
+  bool isEmpty() const { return languages_.isEmpty(); }
+  qsizetype languageCount() const { return languages_.size(); }
+  // Whether `word` (lower case) is one of the language's words; false for a
+  // language the lexicon lacks.
+  bool hasWord(const QString& language, const QString& word) const;
+  // Whether `word` (lower case) is in the lists of so many of the languages
+  // (a tenth of them) that it is syntax whichever language the code is in.
+  bool isCommonSyntax(const QString& word) const;
+
+ private:
+  friend struct CodeSyntaxRanking;
+  struct Language {
+    QString name;
+    qsizetype wordCount = 0;
+  };
+  QList<Language> languages_;
+  QHash<QString, QList<int>> languagesOfWord_;  // word -> indexes into languages_
+  QSet<QString> commonWords_;
+};
+
+struct CodeSyntax {
+  // The languages the text reads as, best first; empty when it is no code.
+  QStringList languages;
+  // Their words that the text uses on its code lines, lower case.
+  QSet<QString> words;
+};
+
+// Only the first this many UTF-16 units of a text are read for its syntax.
+inline constexpr qsizetype kCodeSyntaxSampleLength = 32 * 1024;
+
+CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon = CodeSyntaxLexicon::shipped());
+
+}  // namespace korvel::analysis

@@ -1,0 +1,171 @@
+#include "core/insights/code_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/insights/term_vectors.h"
+
+namespace korvel::analysis {
+namespace {
+
+QString joined(const QStringList& lines) { return lines.join(u'\n'); }
+
+const QString kPython = joined({
+    "def read_config(path, defaults=None):",
+    "    \"\"\"Return the settings of the file at path, with defaults for the rest.\"\"\"",
+    "    settings = dict(defaults or {})",
+    "    # blank lines and comments are skipped",
+    "    with open(path) as stream:",
+    "        for line in stream:",
+    "            if not line.strip() or line.startswith('#'):",
+    "                continue",
+    "            key, _, value = line.partition('=')",
+    "            settings[key.strip()] = value.strip()",
+    "    return settings",
+});
+
+const QString kC = joined({
+    "#include <stdio.h>",
+    "",
+    "/* Counts the lines of a stream. */",
+    "static unsigned long count_lines(FILE *stream) {",
+    "  unsigned long lines = 0;",
+    "  int c;",
+    "  while ((c = fgetc(stream)) != EOF)",
+    "    if (c == '\\n') ++lines;",
+    "  return lines;",
+    "}",
+});
+
+const QString kJavaScript = joined({
+    "export async function loadInvoices(customer) {",
+    "  const response = await fetch(`/api/invoices?customer=${customer.id}`);",
+    "  if (!response.ok) throw new Error('invoices unavailable');",
+    "  const invoices = await response.json();",
+    "  return invoices.filter((invoice) => invoice.total > 0);",
+    "}",
+});
+
+const QString kShell = joined({
+    "#!/bin/sh",
+    "set -e",
+    "for archive in /var/backups/*.tar.gz; do",
+    "  if [ -s \"$archive\" ]; then",
+    "    echo \"checking $archive\"",
+    "    tar -tzf \"$archive\" > /dev/null || exit 1",
+    "  fi",
+    "done",
+});
+
+const QString kSql = joined({
+    "SELECT customer.name, SUM(invoice.total) AS owed",
+    "FROM invoice JOIN customer ON customer.id = invoice.customer_id",
+    "WHERE invoice.paid = 0 AND invoice.due < DATE('now')",
+    "GROUP BY customer.name",
+    "ORDER BY owed DESC;",
+});
+
+class CodeSyntaxShippedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(CodeSyntaxLexicon::shipped().isEmpty()) << "the build writes the lexicon"; }
+};
+
+TEST_F(CodeSyntaxShippedTest, CodeReadsAsItsLanguageAndItsSyntaxWordsAreTold) {
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList oneOfLanguages;  // one of the (at most two) languages found is one of these; empty: any
+    QStringList syntax;          // words that must be syntax
+    QStringList notSyntax;       // identifiers and comment words
+  };
+  const Case cases[] = {
+      {"python", kPython, {"python"}, {"def", "return", "not", "with", "for", "continue"},
+       {"read_config", "settings", "defaults", "stream", "blank", "comments"}},
+      {"c", kC, {"cpp", "arduino", "objectivec"}, {"static", "unsigned", "long", "int", "while", "return"},
+       {"count_lines", "lines", "counts"}},
+      {"javascript", kJavaScript, {"javascript", "typescript"}, {"export", "async", "function", "const", "await"},
+       {"loadinvoices", "invoices", "customer", "unavailable"}},
+      {"shell", kShell, {"bash", "shell"}, {"for", "do", "then", "fi", "done", "echo"}, {"archive", "checking"}},
+      // Five lines of a query read as several query languages alike; its words are what matter.
+      {"sql", kSql, {}, {"select", "from", "join", "where", "group", "order"},
+       {"customer", "invoice", "owed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.text);
+    ASSERT_FALSE(syntax.languages.isEmpty());
+    EXPECT_TRUE(c.oneOfLanguages.isEmpty() ||
+                std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
+                            [&](const QString& language) { return c.oneOfLanguages.contains(language); }))
+        << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.syntax) EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word);
+    for (const QString& word : c.notSyntax) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
+TEST_F(CodeSyntaxShippedTest, ProseIsNoCodeEvenWithParenthesesSemicolonsAndKeywordLikeWords) {
+  const QString texts[] = {
+      // A licence clause: parentheses, a semicolon, "for", "or", "if".
+      "(a) under intellectual property rights (other than patent or trademark)\n"
+      " Licensable by such Contributor to use, reproduce, make available,\n"
+      " modify, display, perform, distribute, and otherwise exploit its\n"
+      " Contributions, either on an unmodified basis, with Modifications, or\n"
+      " as part of a Larger Work;",
+      // A manual page's head: section marks are no calls.
+      "SYSTEMD-HOSTNAMED.SERVICE(8)          systemd-hostnamed.service          SYSTEMD-HOSTNAMED.SERVICE(8)\n\n"
+      "NAME\n       systemd-hostnamed.service, systemd-hostnamed - Daemon to control system\n"
+      "       hostname from programs\n\nSYNOPSIS\n       systemd-hostnamed.service\n",
+      // A recipe whose lines end in colons and hold an "=".
+      "Ingredients:\nFor the dough: 500 g flour, 10 g salt, 7 g yeast.\nMix, knead for ten minutes and let it rise; "
+      "then return the bowl to a warm place.\nTip: 1 cup = 240 ml.",
+      "Return the form by Friday, or else the claim lapses.",
+  };
+  for (const QString& text : texts) {
+    const CodeSyntax syntax = codeSyntaxOf(text);
+    EXPECT_TRUE(syntax.languages.isEmpty()) << qPrintable(text.left(40)) << " read as "
+                                            << qPrintable(syntax.languages.join(' '));
+    EXPECT_TRUE(syntax.words.isEmpty());
+  }
+}
+
+TEST_F(CodeSyntaxShippedTest, KeywordsOfCodeAreItsIdentifiersAndCommentWordsNeverItsSyntax) {
+  const TokenFilter filter;
+  const QStringList keywords = topTerms(tfidfVector(kPython, filter));
+  ASSERT_FALSE(keywords.isEmpty());
+  for (const char* syntax : {"def", "return", "not", "with", "for", "continue", "none", "or"})
+    EXPECT_FALSE(keywords.contains(QString::fromLatin1(syntax))) << syntax << " in " << qPrintable(keywords.join(' '));
+  EXPECT_TRUE(keywords.contains("settings")) << qPrintable(keywords.join(' '));
+  // The same word in prose is a word like any other.
+  EXPECT_TRUE(tokens("Returns: the return policy of the shop. Return within thirty days.", filter).contains("return"));
+  // The category guess still sees the code's own words.
+  TokenFilter keeping;
+  keeping.keepCodeSyntax = true;
+  EXPECT_TRUE(tokens(kPython, keeping).contains("return"));
+}
+
+TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) {
+  // "sql" holds every word of the code and many more; "tiny" only its keywords.
+  QStringList broad{"def", "return", "if", "for", "in", "total", "items", "price"};
+  for (int i = 0; i < 400; ++i) broad << QStringLiteral("filler%1").arg(i);
+  const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(
+      QStringLiteral("{\"languages\": {\"tiny\": \"def return if for in\", \"sql\": \"%1\"}}")
+          .arg(broad.join(u' '))
+          .toUtf8());
+  const QString code = joined({"def total(items):", "    sum = 0", "    for price in items:",
+                               "        if price: sum += price", "    return sum"});
+  const CodeSyntax syntax = codeSyntaxOf(code, lexicon);
+  ASSERT_EQ(syntax.languages, QStringList{"tiny"});
+  EXPECT_EQ(syntax.words, (QSet<QString>{"def", "return", "if", "for", "in"}));
+}
+
+TEST(CodeSyntaxLexiconTest, MalformedOrMissingListsGiveNoSyntax) {
+  for (const char* json : {"", "not json", "[]", "{\"languages\": []}", "{\"languages\": {\"x\": 3}}"}) {
+    const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(json);
+    EXPECT_TRUE(lexicon.isEmpty()) << json;
+    EXPECT_TRUE(codeSyntaxOf(kPython, lexicon).languages.isEmpty()) << json;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::analysis
