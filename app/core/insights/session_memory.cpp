@@ -63,7 +63,7 @@ QString bridgeKey(const ThematicBridge& bridge) {
   return labels.join(QStringLiteral("<->"));
 }
 
-qint64 nowMs() { return clockNowDateTime().toMSecsSinceEpoch(); }
+qint64 sessionNowMs() { return clockNowDateTime().toMSecsSinceEpoch(); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void SessionMemory::loadPersistedState() {
   try {
     const qint64 expiresAt = readStored<qint64>(store, kExpiresAtKey, &PreferenceStore::getInt).value_or(0);
     if (expiresAt == 0) return;
-    if (nowMs() >= expiresAt) {
+    if (sessionNowMs() >= expiresAt) {
       clearPersistedState();
       return;
     }
@@ -131,7 +131,7 @@ void SessionMemory::persist() {
   // Saves are not awaited: a failure leaves the state in memory as it is.
   QStringList intents;
   for (SessionIntent intent : s.intentHistory) intents << sessionIntentName(intent);
-  (void)store.setInt(kExpiresAtKey, nowMs() + kLifetimeMs);
+  (void)store.setInt(kExpiresAtKey, sessionNowMs() + kLifetimeMs);
   (void)store.setInt(kStartedAtKey, s.sessionStartedAt.toMSecsSinceEpoch());
   (void)store.setString(kFatigueKey, dumpJson(fatigueJson(s.nudgeFatigue)));
   (void)store.setStringList(kExploredKey, sortedByCodeUnits(s.exploredAtomKeys));
