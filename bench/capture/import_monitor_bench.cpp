@@ -1,8 +1,10 @@
-// A copied list of files through the Ingestion Monitor, as the clipboard
-// service runs it: every file through the real ingest into a real database
+// A copied or picked list of files through the Ingestion Monitor, as the
+// clipboard service and "Import Content" run it: every file through the real
+// ingest into a real database, with its bookmark and the batch's record,
 // while the monitor shows each one. Reports files per second, the longest
 // time the UI thread could not answer (a 1 ms timer measures the gaps) and
-// how many files reached the database. The argument is the number of files.
+// how many files reached the database. The argument is the number of files
+// (2,002: a folder selected whole in the file dialog).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
 #include "core/services/pipeline_activity.h"
+#include "core/services/security_bookmarks.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
@@ -69,6 +72,8 @@ void BM_CopiedFilesThroughTheMonitor(benchmark::State& state) {
       return useCase.execute(content, std::move(bookmark));
     };
     deps.addToFolder = [](const QString&, qint64) { return QtFuture::makeReadyFuture(); };
+    deps.createBookmark = [](const QString& path) { return LocalBookmarkService().createBookmark(path); };
+    deps.journalFolder = data.path() + "/imports";
     ImportService service(deps);
     await(db.select<ClipEventsTable>());  // the database is open before the clock starts
 
@@ -100,7 +105,12 @@ void BM_CopiedFilesThroughTheMonitor(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CopiedFilesThroughTheMonitor)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CopiedFilesThroughTheMonitor)
+    ->Arg(1000)
+    ->Arg(2002)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace korvel

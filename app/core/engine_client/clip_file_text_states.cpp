@@ -134,7 +134,7 @@ QFuture<void> ClipFileTextStates::tryAgain(const QString& clipId) {
 
 QString ClipFileTextStates::rowText(ClipFileState state) {
   return state == ClipFileState::unreadable ? QStringLiteral("Korvel could not read this file")
-                                            : QStringLiteral("Waiting for the file engine to read its text");
+                                            : QStringLiteral("Waiting for the file engine");
 }
 
 QString ClipFileTextStates::detailText(ClipFileState state) {

@@ -93,7 +93,8 @@ GravelockEngineClient::GravelockEngineClient(EngineClientOptions options, QObjec
       healthyLongEnough_(new QTimer(this)) {
   supportDir_ = options_.supportDir.isEmpty() ? AppPaths::appDataDir() : options_.supportDir;
   store_ = std::make_unique<SupervisorStore>(QDir(supportDir_).filePath(QString::fromLatin1(kSupervisorStoreFileName)));
-  clipStates_ = std::make_unique<ClipFileTextStates>(*store_);
+  // A child, so that it moves to the UI thread with the client.
+  clipStates_ = new ClipFileTextStates(*store_, this);
   healthyLongEnough_->setSingleShot(true);
   connect(healthyLongEnough_, &QTimer::timeout, this, [this] {
     if (process_ && !starting_ && !restartRetry_->isActive()) restartRetryDelay_ = options_.restartRetryFirst;
@@ -164,6 +165,8 @@ GravelockEngineClient::~GravelockEngineClient() {
   for (EngineProcess* process : retired_) process->terminate(0ms);
   if (process_) process_->terminate(0ms);
   deleteSocketFile();
+  // Before the store it reads from.
+  delete clipStates_;
 }
 
 qint64 GravelockEngineClient::enginePid() const { return process_ ? process_->pid() : 0; }

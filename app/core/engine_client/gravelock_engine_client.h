@@ -222,7 +222,7 @@ class GravelockEngineClient : public QObject {
   EngineClientOptions options_;
   QString supportDir_;
   std::unique_ptr<SupervisorStore> store_;
-  std::unique_ptr<ClipFileTextStates> clipStates_;
+  ClipFileTextStates* clipStates_ = nullptr;
   EngineRequestGate gate_;
   EngineProcess* process_ = nullptr;
   QSet<EngineProcess*> retired_;
