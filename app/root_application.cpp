@@ -437,6 +437,7 @@ void KorvelApp::bootAfterFirstFrame() {
         logger().warning("Gravelock engine will start lazily after launch.", describeError(error));
     });
   }
+  if (s.resumeInterruptedWork) s.resumeInterruptedWork(container_);
   if (s.startClipboard) s.startClipboard(container_);
   if (s.initTray) fireAndForget(s.initTray(container_), "Tray start");
   // The database object already exists: start-up's tag repair made it.

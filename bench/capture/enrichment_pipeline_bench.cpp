@@ -139,7 +139,7 @@ void BM_EnrichOneClip(benchmark::State& state) {
   BackgroundEnrichmentPipeline pipeline(
       db, makeEnrichmentStages({db, std::make_shared<DispatcherFileTextSource>(dispatcher), favicons,
                                 makeMediaReportSource(), taxonomyServiceProvider(container), enricher,
-                                LinkFetchPolicy{true}}));
+                                LinkFetchPolicy{true}, nullptr}));
 
   const QString fixtures = QStringLiteral(KORVEL_SOURCE_DIR "/tests/fixtures");
   int n = 0;
@@ -207,7 +207,7 @@ void BM_BurstOfCopies(benchmark::State& state) {
     ProviderContainer container;
     BackgroundEnrichmentPipeline pipeline(
         db, makeEnrichmentStages({db, nullptr, favicons, makeMediaReportSource(), taxonomyServiceProvider(container),
-                                  enricher, {}}));
+                                  enricher, {}, nullptr}));
     std::unique_ptr<IngestClipUseCase> useCase;
     BackgroundEnrichmentRun::Dependencies runDeps;
     runDeps.database = &db;

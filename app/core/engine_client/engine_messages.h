@@ -38,6 +38,8 @@ struct GravelockExtractResult {
   std::optional<QString> text;
   std::optional<QString> error;
   std::optional<QString> structuralMetadata;
+  // The file is quarantined: it was not sent, the engine cannot read it.
+  bool quarantined = false;
 
   bool hasText() const { return text && !text->trimmed().isEmpty(); }
 };

@@ -13,7 +13,9 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include "core/async/future_utils.h"
 #include "core/engine_client/brain_token.h"
+#include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/engine_locations.h"
 #include "core/engine_client/engine_process.h"
 #include "core/engine_client/engine_transport.h"
@@ -31,9 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kHeartbeatMissesBeforeRestart = 2;
-constexpr auto kHealthWait = 6000ms;
 constexpr auto kHealthPause = 120ms;
-constexpr auto kRestartPause = 20ms;
 constexpr auto kStartPoll = 40ms;
 // A replaced engine gets this long to end after SIGTERM before SIGKILL.
 constexpr auto kTerminationGrace = 1500ms;
@@ -89,9 +89,16 @@ GravelockEngineClient::GravelockEngineClient(EngineClientOptions options, QObjec
       eventRetry_(new QTimer(this)),
       eventRetryDelay_(kEventRetryFirst),
       restartRetry_(new QTimer(this)),
-      restartRetryDelay_(options_.restartRetryFirst) {
+      restartRetryDelay_(options_.restartRetryFirst),
+      healthyLongEnough_(new QTimer(this)) {
   supportDir_ = options_.supportDir.isEmpty() ? AppPaths::appDataDir() : options_.supportDir;
   store_ = std::make_unique<SupervisorStore>(QDir(supportDir_).filePath(QString::fromLatin1(kSupervisorStoreFileName)));
+  // A child, so that it moves to the UI thread with the client.
+  clipStates_ = new ClipFileTextStates(*store_, this);
+  healthyLongEnough_->setSingleShot(true);
+  connect(healthyLongEnough_, &QTimer::timeout, this, [this] {
+    if (process_ && !starting_ && !restartRetry_->isActive()) restartRetryDelay_ = options_.restartRetryFirst;
+  });
   heartbeat_->setInterval(options_.heartbeatInterval);
   connect(heartbeat_, &QTimer::timeout, this, [this] { heartbeatTick(); });
   eventRetry_->setSingleShot(true);
@@ -101,10 +108,24 @@ GravelockEngineClient::GravelockEngineClient(EngineClientOptions options, QObjec
   restartRetry_->setSingleShot(true);
   restartRetry_->setTimerType(Qt::PreciseTimer);
   connect(restartRetry_, &QTimer::timeout, this, [this] {
-    // A call may have started the engine meanwhile; a failure schedules the
-    // next try itself.
-    if (disposed_ || startRecord_ || starting_ || state_ != EngineState::unavailable) return;
-    ensureRunningInternal().onFailed(this, [] {});
+    // A failure of this start schedules the next one itself.
+    QList<std::shared_ptr<QPromise<void>>> waiters;
+    waiters.swap(restartWaiters_);
+    if (disposed_) {
+      for (const auto& waiter : waiters) {
+        waiter->setException(std::make_exception_ptr(StateError(QStringLiteral("The engine client has been disposed."))));
+        waiter->finish();
+      }
+      return;
+    }
+    QFuture<void> started = ensureRunningInternal();
+    whenFinished(started, this, [waiters](QFuture<void> done) {
+      const std::exception_ptr error = futureError(done);
+      for (const auto& waiter : waiters) {
+        if (error) waiter->setException(error);
+        waiter->finish();
+      }
+    });
   });
 }
 
@@ -126,8 +147,15 @@ QString GravelockEngineClient::unavailableMessage() const {
 
 void GravelockEngineClient::scheduleRestartRetry() {
   if (disposed_) return;
+  healthyLongEnough_->stop();
+  logger().warning(QStringLiteral("korvel-hub-engine is started again in %1 ms.").arg(restartRetryDelay_.count()));
   restartRetry_->start(restartRetryDelay_);
   restartRetryDelay_ = std::min(restartRetryDelay_ * 2, options_.restartRetryMax);
+  emitState(EngineState::unavailable);
+}
+
+EngineUnavailableError GravelockEngineClient::unavailableError() const {
+  return EngineUnavailableError(unavailableMessage());
 }
 
 GravelockEngineClient::~GravelockEngineClient() {
@@ -137,6 +165,8 @@ GravelockEngineClient::~GravelockEngineClient() {
   for (EngineProcess* process : retired_) process->terminate(0ms);
   if (process_) process_->terminate(0ms);
   deleteSocketFile();
+  // Before the store it reads from.
+  delete clipStates_;
 }
 
 qint64 GravelockEngineClient::enginePid() const { return process_ ? process_->pid() : 0; }
@@ -169,12 +199,23 @@ QFuture<void> GravelockEngineClient::ensureRunningInternal() {
   }
   if (startRecord_) return relayFuture(startRecord_->future(), this);
   if (starting_) return waitWhileStarting().future();
+  // The engine went down not long ago: it is not asked to start before its
+  // pause is over, however many calls want it.
+  if (restartRetry_->isActive()) return failedFuture<void>(std::make_exception_ptr(unavailableError()));
   auto record = std::make_shared<QPromise<void>>();
   record->start();
   startRecord_ = record;
   QFuture<void> result = relayFuture(record->future(), this);
   runStart(record);
   return result;
+}
+
+QFuture<void> GravelockEngineClient::ensureRunningAfterPause() {
+  if (disposed_ || !restartRetry_->isActive() || startRecord_ || starting_) return ensureRunningInternal();
+  auto waiter = std::make_shared<QPromise<void>>();
+  waiter->start();
+  restartWaiters_.append(waiter);
+  return relayFuture(waiter->future(), this);
 }
 
 UiTask<void> GravelockEngineClient::waitWhileStarting() {
@@ -194,6 +235,7 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     QFuture<void> opening = store_->open();
     co_await awaitFuture(opening, this);
     throwIfDisposed();
+    fireAndForget(clipStates_->load(), QStringLiteral("Reading the clips that wait for the engine"));
     const QString executable = options_.resolveExecutable ? options_.resolveExecutable()
                                                           : resolveEngineExecutable(currentExecutableSearch());
     if (!AppPaths::ensurePrivateDir(supportDir_)) throw StateError("Cannot create the folder " + supportDir_);
@@ -207,6 +249,13 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     QFuture<void> healthy = waitForHealth(launched).future();
     co_await awaitFuture(healthy, this);
     throwIfDisposed();
+    // An exit seen while starting is left to the start: an engine that
+    // answered its health and ended at once did not start.
+    if (launched->hasExited() || process_ != launched) {
+      QString message = QStringLiteral("korvel-hub-engine exited right after it became healthy.");
+      if (launched->hasFinished()) message += QStringLiteral(" Exit code: %1").arg(launched->exitCode());
+      throw EngineProcessError(message.toStdString());
+    }
     startHeartbeat();
     connectEvents();
   } catch (...) {
@@ -215,7 +264,10 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
 
   if (!failure) {
     restartRetry_->stop();
-    restartRetryDelay_ = options_.restartRetryFirst;
+    // The pause goes back to its first length only once this engine has
+    // stayed healthy for a while: an engine that starts and soon crashes,
+    // again and again, is started less and less often.
+    healthyLongEnough_->start(options_.restartRetryResetAfter);
     emitState(EngineState::ready);
     record->finish();
     starting_ = false;
@@ -231,7 +283,6 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
   // Nothing else may ask for the engine for a long while: it is tried again
   // by itself, less often after each failure.
   scheduleRestartRetry();
-  emitState(EngineState::unavailable);
   store_->logLocalError(std::nullopt, std::nullopt, describeException(failure));
   record->setException(failure);
   record->finish();
@@ -268,7 +319,7 @@ UiTask<void> GravelockEngineClient::waitForHealth(EngineProcess* process) {
   QElapsedTimer clock;
   clock.start();
   std::optional<QString> lastError;
-  while (clock.elapsed() < kHealthWait.count()) {
+  while (clock.elapsed() < options_.healthWait.count()) {
     if (process_ != process || process->hasExited()) {
       QString message = QStringLiteral("korvel-hub-engine exited before it became healthy.");
       if (process->hasFinished()) message += QStringLiteral(" Exit code: %1").arg(process->exitCode());
@@ -285,7 +336,8 @@ UiTask<void> GravelockEngineClient::waitForHealth(EngineProcess* process) {
     QFuture<void> pause = delayFuture(kHealthPause, this);
     co_await awaitFuture(pause, this);
   }
-  throw StateError(QStringLiteral("korvel-hub-engine did not become healthy within 6 s: ") +
+  throw StateError(QStringLiteral("korvel-hub-engine did not become healthy within %1 s: ")
+                       .arg(double(options_.healthWait.count()) / 1000.0) +
                    lastError.value_or(QStringLiteral("null")));
 }
 
@@ -391,48 +443,46 @@ void GravelockEngineClient::onProcessExit(EngineProcess* process, int code) {
   // A replaced engine's end concerns nobody; an engine that ends while it is
   // being started fails that start.
   if (process != process_ || starting_ || handlingExit_) return;
-  runExitHandling(process, code);
+  exitHandling_ = runExitHandling(process, code).future();
 }
 
 UiTask<void> GravelockEngineClient::runExitHandling(EngineProcess* process, int code) {
   handlingExit_ = true;
+  failedGeneration_ = std::max(failedGeneration_, generation_);
   stopHeartbeat();
   closeEvents();
+  healthyLongEnough_->stop();
   process_ = nullptr;
   process->deleteLater();
   startRecord_.reset();
   deleteSocketFile();
   if (!disposed_) {
-    QFuture<void> quarantined = store_->quarantinePending(exitReason(code));
+    QFuture<void> judged = store_->blamePending(exitReason(code));
     try {
-      co_await awaitFuture(quarantined, this);
+      co_await awaitFuture(judged, this);
     } catch (const std::exception& e) {
-      logger().error(QStringLiteral("Could not quarantine the files in flight"), QString::fromUtf8(e.what()));
+      logger().error(QStringLiteral("Could not record the files in flight"), QString::fromUtf8(e.what()));
     }
   }
-  QFuture<void> pause = delayFuture(kRestartPause, this);
-  co_await awaitFuture(pause, this);
   if (disposed_ || code == 0) {
     emitState(EngineState::stopped);
   } else {
-    emitState(EngineState::restarting);
-    QFuture<void> started = ensureRunningInternal();
-    try {
-      co_await awaitFuture(started, this);
-    } catch (const std::exception& e) {
-      reportUnhandledError(QString::fromLatin1(kPlatformErrorLabel),
-                           QStringLiteral("Engine restart failed: ") + QString::fromUtf8(e.what()));
-    }
+    logger().warning(QStringLiteral("korvel-hub-engine exited with code %1.").arg(code));
+    scheduleRestartRetry();
   }
   handlingExit_ = false;
 }
 
 QFuture<void> GravelockEngineClient::handleEngineCrashOrFailure(std::exception_ptr error, quint64 generation) {
   if (disposed_) return QtFuture::makeReadyFuture();
-  // The engine that failed was replaced already: join its successor.
-  if (generation != generation_) return ensureRunningInternal();
   // Calls that fail together share one recovery.
   if (crashRecovery_ && crashGeneration_ == generation) return relayFuture(crashRecovery_->future(), this);
+  // That engine's failure was handled already (or it was replaced): its
+  // files were judged then, and its restart is due or done.
+  if (generation != generation_ || generation <= failedGeneration_) {
+    if (handlingExit_ && exitHandling_) return relayFuture(*exitHandling_, this);
+    return QtFuture::makeReadyFuture();
+  }
   auto recovery = std::make_shared<QPromise<void>>();
   recovery->start();
   crashGeneration_ = generation;
@@ -460,24 +510,27 @@ UiTask<void> GravelockEngineClient::runCrashHandling(std::exception_ptr error, q
       co_await awaitFuture(pause, this);
     }
     if (exited()) {
-      // The engine died: its exit handling quarantines the files in flight
-      // with the exit code and starts a new one, which this joins.
+      // The engine died: its exit handling judges the files in flight with
+      // the exit code and makes the restart due; this waits for it.
       co_await awaitFuture(gone, this);
-      if (disposed_) co_return;
-      QFuture<void> started = ensureRunningInternal();
-      co_await awaitFuture(started, this);
+      while (handlingExit_ || (process_ && process_ == failed)) {
+        QFuture<void> pause = delayFuture(10ms, this);
+        co_await awaitFuture(pause, this);
+      }
       co_return;
     }
   }
+  if (disposed_ || generation <= failedGeneration_) co_return;
+  failedGeneration_ = generation;
 
   const QString text = describeException(error);
   try {
     QFuture<void> logged = store_->logLocalError(std::nullopt, std::nullopt, text);
     co_await awaitFuture(logged, this);
-    QFuture<void> quarantined = store_->quarantinePending(text);
-    co_await awaitFuture(quarantined, this);
+    QFuture<void> judged = store_->blamePending(text);
+    co_await awaitFuture(judged, this);
   } catch (const std::exception& e) {
-    logger().error(QStringLiteral("Could not quarantine the files in flight"), QString::fromUtf8(e.what()));
+    logger().error(QStringLiteral("Could not record the files in flight"), QString::fromUtf8(e.what()));
   }
   emitState(EngineState::restarting);
   if (process_ && generation == generation_) {
@@ -489,11 +542,8 @@ UiTask<void> GravelockEngineClient::runCrashHandling(std::exception_ptr error, q
   stopHeartbeat();
   closeEvents();
   deleteSocketFile();
-  QFuture<void> pause = delayFuture(kRestartPause, this);
-  co_await awaitFuture(pause, this);
   if (disposed_) co_return;
-  QFuture<void> started = ensureRunningInternal();
-  co_await awaitFuture(started, this);
+  scheduleRestartRetry();
 }
 
 void GravelockEngineClient::retireProcess(EngineProcess* process) {
@@ -523,6 +573,14 @@ UiTask<void> GravelockEngineClient::disposeInternal() {
   stopHeartbeat();
   eventRetry_->stop();
   restartRetry_->stop();
+  healthyLongEnough_->stop();
+  for (const auto& waiter : std::as_const(restartWaiters_)) {
+    waiter->setException(std::make_exception_ptr(StateError(QStringLiteral("The engine client has been disposed."))));
+    waiter->finish();
+  }
+  restartWaiters_.clear();
+  // Requests waiting for their turn are let in; they find the client disposed.
+  gate_.openAll();
   if (eventSocket_) {
     EngineEventSocket* socket = eventSocket_;
     eventSocket_ = nullptr;

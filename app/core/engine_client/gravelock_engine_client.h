@@ -15,10 +15,12 @@
 //
 // Failures of a call fall into three kinds: a whole answer from the engine
 // (any status) is a result of that call; a transport failure, a time-out or
-// the engine's exit is a crash, which quarantines the files in flight and
-// restarts the engine; a start that fails is passed to the caller.
+// the engine's exit is a crash, which puts the files in flight under
+// suspicion and restarts the engine; a start that fails is passed to the
+// caller.
 
 #include <QByteArray>
+#include <QList>
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
@@ -34,6 +36,7 @@
 #include <optional>
 
 #include "core/engine_client/engine_messages.h"
+#include "core/engine_client/engine_request_gate.h"
 #include "core/utils/json.h"
 #include "core/utils/ui_task.h"
 
@@ -41,6 +44,7 @@ class QTimer;
 
 namespace korvel {
 
+class ClipFileTextStates;
 class EngineEventSocket;
 class EngineProcess;
 class KorvelDatabase;
@@ -56,11 +60,15 @@ struct EngineClientOptions {
   // Finds the engine program; empty: the standard search (KORVEL_HUB_ENGINE,
   // beside the application, a development build).
   std::function<QString()> resolveExecutable;
-  // After a failed start the engine is started again by itself, first after
+  // After any failure the engine is started again by itself, first after
   // `restartRetryFirst`, each further failure doubling the pause up to
-  // `restartRetryMax`; a start that succeeds resets it.
+  // `restartRetryMax`; an engine that has run healthy for
+  // `restartRetryResetAfter` brings the pause back to the first.
   std::chrono::milliseconds restartRetryFirst{std::chrono::seconds(1)};
   std::chrono::milliseconds restartRetryMax{std::chrono::minutes(1)};
+  std::chrono::milliseconds restartRetryResetAfter{std::chrono::minutes(1)};
+  // How long a new engine has to answer its health route.
+  std::chrono::milliseconds healthWait{std::chrono::seconds(6)};
   // The health check of a running engine.
   std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(2)};
 };
@@ -85,11 +93,19 @@ class EngineAnswerError : public std::runtime_error {
   int status_;
 };
 
-// The engine is down after a failed start: the text says so and when it is
-// tried again, for the places whose content the engine was to provide.
+// The engine is not running (a start failed, or it went down and waits for
+// its next start): the text says so, for the places whose content the
+// engine was to provide. What it owed them comes once the engine runs.
 class EngineUnavailableError : public std::runtime_error {
  public:
   explicit EngineUnavailableError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The engine cannot read this file: it went down with the file twice, and
+// the file is kept away from it until the user asks to try again.
+class EngineUnreadableFileError : public std::runtime_error {
+ public:
+  explicit EngineUnreadableFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 class GravelockEngineClient : public QObject {
@@ -119,18 +135,24 @@ class GravelockEngineClient : public QObject {
   QString executablePath() const { return executable_; }
   QString supportDir() const { return supportDir_; }
   bool isEventStreamOpen() const { return eventsOpen_; }
-  // While the engine is down after a failed start: how long until the next
-  // try; none otherwise.
+  // While the engine is down waiting for its next start: how long until
+  // then; none otherwise.
   std::optional<std::chrono::milliseconds> restartRetryIn() const;
+  // The pause the next failure will wait before the engine is started again.
+  std::chrono::milliseconds restartPause() const { return restartRetryDelay_; }
   // What a user reads where the engine's work is missing because it is not
   // running: its state and when it is tried again.
   QString unavailableMessage() const;
   SupervisorStore& supervisorStore() { return *store_; }
+  // The clips whose file text waits for the engine or that it could not read.
+  ClipFileTextStates& clipFileTextStates() { return *clipStates_; }
 
   // ---- calls ----
-  // Text of one file. Engine failures become part of the result; fails only
-  // when the file cannot be read for its id, the engine cannot be started,
-  // or the restart after a crash fails.
+  // Text of one file. An answer of the engine, error or not, is the result;
+  // a quarantined file is answered at once (`quarantined`). Fails with
+  // `EngineUnavailableError` when the engine is not running (a start failed,
+  // or it went down, this file perhaps in flight: it is read again later,
+  // alone) and when the file cannot be read for its id.
   QFuture<GravelockExtractResult> extract(const QString& format, const QString& path);
   // None after any failure but a failed restart.
   QFuture<std::optional<NotebookAnalysisResult>> analyzeNotebook(const QString& content, const QString& notebookId);
@@ -153,6 +175,9 @@ class GravelockEngineClient : public QObject {
  private:
   // ---- supervision (gravelock_engine_client.cpp) ----
   QFuture<void> ensureRunningInternal();
+  // Like `ensureRunningInternal`, but while a restart is due it waits for
+  // that start instead of failing.
+  QFuture<void> ensureRunningAfterPause();
   UiTask<void> runStart(std::shared_ptr<QPromise<void>> record);
   UiTask<void> waitWhileStarting();
   UiTask<void> waitForHealth(EngineProcess* process);
@@ -165,11 +190,13 @@ class GravelockEngineClient : public QObject {
   void handleEngineEvent(const QString& text);
   void onProcessExit(EngineProcess* process, int code);
   UiTask<void> runExitHandling(EngineProcess* process, int code);
-  // Crash handling for a failure of the engine of `generation`.
+  // Crash handling for a failure of the engine of `generation`: finishes
+  // once the files in flight are judged and the restart is due.
   QFuture<void> handleEngineCrashOrFailure(std::exception_ptr error, quint64 generation);
   UiTask<void> runCrashHandling(std::exception_ptr error, quint64 generation);
   void retireProcess(EngineProcess* process);
   void scheduleRestartRetry();
+  EngineUnavailableError unavailableError() const;
   void deleteSocketFile();
   void emitState(EngineState state);
   void throwIfDisposed() const;
@@ -195,12 +222,18 @@ class GravelockEngineClient : public QObject {
   EngineClientOptions options_;
   QString supportDir_;
   std::unique_ptr<SupervisorStore> store_;
+  ClipFileTextStates* clipStates_ = nullptr;
+  EngineRequestGate gate_;
   EngineProcess* process_ = nullptr;
   QSet<EngineProcess*> retired_;
   // Counts launches; a crash is handled only for the engine it happened to.
   quint64 generation_ = 0;
   quint64 crashGeneration_ = 0;
+  // The last engine whose failure was handled; later failures of it change nothing.
+  quint64 failedGeneration_ = 0;
   std::shared_ptr<QPromise<void>> crashRecovery_;
+  // The exit handling under way, which crash handling joins.
+  std::optional<QFuture<void>> exitHandling_;
   QTimer* heartbeat_;
   bool heartbeatBusy_ = false;
   int heartbeatMisses_ = 0;
@@ -210,6 +243,10 @@ class GravelockEngineClient : public QObject {
   std::chrono::milliseconds eventRetryDelay_;
   QTimer* restartRetry_;
   std::chrono::milliseconds restartRetryDelay_;
+  // Runs while an engine is healthy; when it fires the pause is reset.
+  QTimer* healthyLongEnough_;
+  // Callers waiting for the restart that is due.
+  QList<std::shared_ptr<QPromise<void>>> restartWaiters_;
   bool starting_ = false;
   bool handlingExit_ = false;
   bool disposed_ = false;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/engine_data_files.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/engine_client/supervisor_store.h"
@@ -58,9 +59,17 @@ UiTask<void> GravelockEngineClient::wipeInternal(WipeChoices choices, KorvelData
     QFuture<void> cleared = database->deleteAllClips();
     co_await awaitFuture(cleared, this);
   }
+  if (choices.clips) {
+    QFuture<void> cleared = store_->clearClipFileStates();
+    co_await awaitFuture(cleared, this);
+  }
   if (choices.quarantine) {
     QFuture<void> cleared = store_->clearAll();
     co_await awaitFuture(cleared, this);
+  }
+  if (choices.clips || choices.quarantine) {
+    QFuture<void> reread = clipStates_->reload();
+    co_await awaitFuture(reread, this);
   }
   QFuture<void> deleted = QtConcurrent::run(&deleteChosenFiles, supportDir_, choices);
   co_await awaitFuture(deleted, this);

@@ -76,6 +76,7 @@ GravelockExtractResult quarantinedResult() {
   GravelockExtractResult result;
   result.context = FileContext::unreadable(QString::fromLatin1(kQuarantinedWarning));
   result.error = QStringLiteral("Unreadable / Corrupted");
+  result.quarantined = true;
   return result;
 }
 
@@ -146,48 +147,73 @@ UiTask<GravelockExtractResult> GravelockEngineClient::extractInternal(QString fo
   const QString fileId = co_await awaitFuture(hashing, this);
   QFuture<void> opening = store_->open();
   co_await awaitFuture(opening, this);
-  QFuture<bool> checking = store_->isQuarantined(fileId);
-  if (co_await awaitFuture(checking, this)) co_return quarantinedResult();
+  QFuture<FileStanding> judging = store_->standing(fileId);
+  const FileStanding standing = co_await awaitFuture(judging, this);
+  if (standing == FileStanding::quarantined) co_return quarantinedResult();
+  // A file that was in flight when the engine went down goes alone, so that
+  // if it brings the engine down again, it is the one to blame.
+  const bool alone = standing == FileStanding::suspect;
 
   QFuture<void> started = ensureRunningInternal();
-  co_await awaitFuture(started, this);
+  try {
+    co_await awaitFuture(started, this);
+  } catch (const EngineUnavailableError&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (disposed_) throw;
+    throw EngineUnavailableError(QString::fromUtf8(e.what()));
+  }
+  QFuture<void> admitted = gate_.enter(alone);
+  co_await awaitFuture(admitted, this);
+  // The engine may have gone down while this file waited for its turn.
+  if (disposed_ || !process_ || starting_) {
+    gate_.leave(alone);
+    throwIfDisposed();
+    throw unavailableError();
+  }
   QFuture<void> marking = store_->markPending(fileId, normalized, format);
-  co_await awaitFuture(marking, this);
+  try {
+    co_await awaitFuture(marking, this);
+  } catch (...) {
+    gate_.leave(alone);
+    throw;
+  }
 
-  OrderedJson body = OrderedJson::object();
-  body["requestId"] = QStringLiteral("%1:%2:%3").arg(nowMicros()).arg(fileId, format);
-  body["fileId"] = fileId;
-  body["path"] = normalized;
-  body["format"] = format;
-  // The application never lets the engine look an extension up on the web.
-  body["allowWebCrawl"] = false;
-  const quint64 generation = generation_;
-  QFuture<EngineHttpResponse> answer = sendJson("POST", "/v1/extract", body);
   std::exception_ptr failure;
   EngineHttpResponse response;
+  const quint64 generation = generation_;
   try {
+    OrderedJson body = OrderedJson::object();
+    body["requestId"] = QStringLiteral("%1:%2:%3").arg(nowMicros()).arg(fileId, format);
+    body["fileId"] = fileId;
+    body["path"] = normalized;
+    body["format"] = format;
+    // The application never lets the engine look an extension up on the web.
+    body["allowWebCrawl"] = false;
+    QFuture<EngineHttpResponse> answer = sendJson("POST", "/v1/extract", body);
     response = co_await awaitFuture(answer, this);
   } catch (...) {
     failure = std::current_exception();
   }
+  gate_.leave(alone);
 
   if (failure) {
     // No whole answer: the engine crashed, hung or went away. The files in
-    // flight are quarantined and the engine restarted; a failed restart is
-    // passed on.
+    // flight are judged (suspects, or quarantined when this one went alone)
+    // and a restart is due.
     QFuture<void> recovery = handleEngineCrashOrFailure(failure, generation);
     co_await awaitFuture(recovery, this);
-    GravelockExtractResult result;
-    result.context = FileContext::unreadable();
-    result.error = describeException(failure);
-    co_return result;
+    QFuture<FileStanding> rejudging = store_->standing(fileId);
+    if (co_await awaitFuture(rejudging, this) == FileStanding::quarantined) co_return quarantinedResult();
+    throw EngineUnavailableError(QStringLiteral("The file engine stopped while it read this file (") +
+                                 describeException(failure) + QStringLiteral("); it is read again once it runs."));
   }
 
   // A whole answer, whatever its status, is the file's result: the engine
   // read the request and survived it.
   GravelockExtractResult result = readExtractAnswer(response);
-  QFuture<void> clearing = store_->clearPending(fileId);
-  co_await awaitFuture(clearing, this);
+  QFuture<void> settling = store_->settle(fileId);
+  co_await awaitFuture(settling, this);
   if (result.error) {
     QFuture<void> logged = store_->logLocalError(fileId, result.context.mime, *result.error);
     co_await awaitFuture(logged, this);
@@ -205,14 +231,18 @@ QFuture<std::optional<NotebookAnalysisResult>> GravelockEngineClient::analyzeNot
 
 UiTask<std::optional<NotebookAnalysisResult>> GravelockEngineClient::analyzeNotebookInternal(QString content,
                                                                                             QString notebookId) {
-  quint64 generation = generation_;
+  try {
+    QFuture<void> started = ensureRunningInternal();
+    co_await awaitFuture(started, this);
+  } catch (...) {
+    // A start that failed has its restart due already.
+    co_return std::nullopt;
+  }
+  const quint64 generation = generation_;
   std::exception_ptr failure;
   bool answered = false;
   OrderedJson json;
   try {
-    QFuture<void> started = ensureRunningInternal();
-    co_await awaitFuture(started, this);
-    generation = generation_;
     OrderedJson body = OrderedJson::object();
     body["notebookId"] = notebookId;
     body["content"] = content;
@@ -296,7 +326,8 @@ UiTask<void> GravelockEngineClient::haltInternal() {
     quint64 generation = generation_;
     std::exception_ptr failure;
     try {
-      QFuture<void> started = ensureRunningInternal();
+      // Erasing waits out a restart pause rather than fail for it.
+      QFuture<void> started = ensureRunningAfterPause();
       co_await awaitFuture(started, this);
       generation = generation_;
       QFuture<EngineHttpResponse> answer = sendJson("POST", "/api/system/halt", OrderedJson::object());
@@ -334,6 +365,8 @@ UiTask<void> GravelockEngineClient::rebootInternal() {
   // A fresh engine starts running, not halted.
   QFuture<void> recovery = handleEngineCrashOrFailure(failure, generation);
   co_await awaitFuture(recovery, this);
+  QFuture<void> started = ensureRunningAfterPause();
+  co_await awaitFuture(started, this);
 }
 
 }  // namespace korvel

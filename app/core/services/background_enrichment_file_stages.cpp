@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/clip_file_text_states.h"
+#include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/background_enrichment_stages.h"
 #include "core/services/public_address.h"
 #include "core/utils/file_artifact_intelligence.h"
@@ -49,8 +51,9 @@ void offerText(BackgroundEnrichmentContext& context, const ClipEvent& clip, cons
 
 // ---- File Extraction ----
 
-FileExtractionStage::FileExtractionStage(KorvelDatabase& database, std::shared_ptr<FileTextSource> files)
-    : database_(database), files_(std::move(files)) {}
+FileExtractionStage::FileExtractionStage(KorvelDatabase& database, std::shared_ptr<FileTextSource> files,
+                                         ClipFileTextStates* fileStates)
+    : database_(database), files_(std::move(files)), fileStates_(fileStates) {}
 
 bool FileExtractionStage::isFilePath(const QString& text) {
   if (text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("./")) ||
@@ -86,7 +89,22 @@ UiTask<void> FileExtractionStage::run(std::shared_ptr<BackgroundEnrichmentContex
   if (!isImage) {
     QFuture<std::optional<QString>> extracting =
         files_->extract(raw, clip ? clip->securityScopedBookmark : std::nullopt, subtype);
-    text = co_await awaitFuture(extracting, this);
+    // What the engine owes stays recorded on the clip (a clip id that names
+    // no clip has nothing to show it on): a wait is taken up again once the
+    // engine runs, an unreadable file when the user asks.
+    const bool record = fileStates_ && clip;
+    try {
+      text = co_await awaitFuture(extracting, this);
+    } catch (const EngineUnavailableError&) {
+      if (!record) throw;
+      fileStates_->markWaiting(clip->id, raw);
+      co_return;
+    } catch (const EngineUnreadableFileError&) {
+      if (!record) throw;
+      fileStates_->markUnreadable(clip->id, raw);
+      co_return;
+    }
+    if (record) fileStates_->clear(clip->id);
     if (text) text = text->trimmed();
   }
   if ((!text || text->isEmpty()) && (isImage || isPdfDocument(raw, subtype))) {

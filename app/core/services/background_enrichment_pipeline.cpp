@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/clip_file_text_states.h"
+#include "core/engine_client/gravelock_engine_client.h"
 #include "core/insights/clipboard_enricher.h"
 #include "core/services/background_enrichment_stages.h"
 #include "core/services/enrichment_sources.h"
@@ -39,7 +41,7 @@ std::shared_ptr<MediaReportSource> makeMediaReportSource() { return std::make_sh
 
 std::vector<std::unique_ptr<BackgroundEnrichmentStage>> makeEnrichmentStages(const EnrichmentServices& s) {
   std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
-  stages.push_back(std::make_unique<FileExtractionStage>(s.database, s.files));
+  stages.push_back(std::make_unique<FileExtractionStage>(s.database, s.files, s.fileStates));
   stages.push_back(std::make_unique<UrlEnrichmentStage>(s.database, s.favicons, s.policy));
   stages.push_back(std::make_unique<MediaMetadataStage>(s.database, s.media, s.policy));
   stages.push_back(std::make_unique<FileArtifactMetadataStage>(s.database));
@@ -59,7 +61,8 @@ const Provider<BackgroundEnrichmentPipeline> backgroundEnrichmentPipelineProvide
                                   makeMediaReportSource(),
                                   taxonomyServiceProvider(c),
                                   analyticalEnricherProvider(c),
-                                  linkFetchPolicyProvider(c)};
+                                  linkFetchPolicyProvider(c),
+                                  &GravelockEngineClient::instance().clipFileTextStates()};
       auto stages = makeEnrichmentStages(services);
       return std::make_unique<BackgroundEnrichmentPipeline>(db, std::move(stages));
     }};

@@ -5,6 +5,7 @@
 // Metadata, Local Summarization, Auto Tagging and Metadata Enrichment.
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,15 +20,20 @@
 namespace korvel {
 
 class AnalyticalEnricher;
+class ClipFileTextStates;
 class FaviconService;
 class TaxonomyServiceSource;
 class UrlEnricherService;
 struct ExtractedMetadata;
 struct TaxonomySuggestion;
 
+// A file whose text the engine owes (it is not running, or it could not read
+// the file) is recorded in `fileStates` for its clip, which a later run
+// clears; without `fileStates` the stage fails instead.
 class FileExtractionStage : public BackgroundEnrichmentStage {
  public:
-  FileExtractionStage(KorvelDatabase& database, std::shared_ptr<FileTextSource> files);
+  FileExtractionStage(KorvelDatabase& database, std::shared_ptr<FileTextSource> files,
+                      ClipFileTextStates* fileStates = nullptr);
   QString name() const override { return QStringLiteral("File Extraction"); }
   QFuture<void> process(std::shared_ptr<BackgroundEnrichmentContext> context) override;
 
@@ -40,6 +46,7 @@ class FileExtractionStage : public BackgroundEnrichmentStage {
   UiTask<void> run(std::shared_ptr<BackgroundEnrichmentContext> context);
   KorvelDatabase& database_;
   std::shared_ptr<FileTextSource> files_;
+  QPointer<ClipFileTextStates> fileStates_;
 };
 
 class UrlEnrichmentStage : public BackgroundEnrichmentStage {
@@ -151,6 +158,8 @@ struct EnrichmentServices {
   TaxonomyServiceSource& taxonomy;
   AnalyticalEnricher& enricher;
   LinkFetchPolicy policy;
+  // Where File Extraction records the files the engine owes; none: it fails for them.
+  ClipFileTextStates* fileStates;
 };
 
 // The seven stages in their order.

@@ -73,6 +73,10 @@ struct ShellServices {
   std::function<void()> reclaimSingleInstance;
 
   // ---- boot after the first frame, and the quit ----
+  // Takes up what an earlier run left unfinished (enrichment runs, files
+  // waiting for the engine) and reports an import it cut short; before the
+  // clipboard starts, so that only the earlier run's clips are taken up.
+  std::function<void(ProviderContainer&)> resumeInterruptedWork;
   std::function<void(ProviderContainer&)> startClipboard;
   std::function<void(ProviderContainer&)> stopClipboard;
   std::function<QFuture<void>(ProviderContainer&)> initTray;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "core/engine_client/clip_file_text_states.h"
+#include "core/engine_client/gravelock_engine_client.h"
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/readable_colors.h"
@@ -21,6 +23,10 @@ namespace korvel {
 namespace {
 
 QString subtitleOf(const ClipSearchResult& result) {
+  // A file whose text the engine owes says so in place of its tag.
+  if (const std::optional<ClipFileState> state =
+          GravelockEngineClient::instance().clipFileTextStates().stateOf(result.clip.id))
+    return ClipFileTextStates::rowText(*state);
   if (result.clip.tag) return *result.clip.tag;
   return result.clip.payload.trimmed();
 }
@@ -31,7 +37,12 @@ HistoryItemDelegate::HistoryItemDelegate(ProviderContainer& container, QWidget* 
     : QStyledItemDelegate(parent),
       icons_(new ClipIconPainter(container, [viewport = QPointer<QWidget>(viewport)] {
         if (viewport) viewport->update();
-      }, this)) {}
+      }, this)) {
+  connect(&GravelockEngineClient::instance().clipFileTextStates(), &ClipFileTextStates::changed, this,
+          [viewport = QPointer<QWidget>(viewport)] {
+            if (viewport) viewport->update();
+          });
+}
 
 QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (look_.layout == HistoryLayoutMode::grid && !index.data(HistoryListModel::BusyRowRole).toBool()) {

@@ -1,9 +1,8 @@
 #include "features/ingestion/presentation/capture_services.h"
 
-#include <QFileDialog>
-
 #include <stdexcept>
 
+#include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
 #include "core/services/clipboard_service.h"
 #include "core/services/enrichment_sources.h"
@@ -13,8 +12,13 @@
 #include "core/state/navigator_key.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
+#include "features/ingestion/domain/services/import_journal.h"
 #include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/domain/usecases/engine_waiting_files.h"
+#include "features/ingestion/domain/usecases/pending_enrichment_resumption.h"
+#include "features/ingestion/presentation/widgets/import_files_picker.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
+#include "features/ingestion/presentation/widgets/interrupted_import_dialog.h"
 #include "features/ingestion/presentation/widgets/multi_file_drop_dialog.h"
 #include "features/ingestion/presentation/widgets/url_import_flow.h"
 
@@ -23,6 +27,11 @@ namespace korvel {
 void registerCaptureServices() {
   ShellServices& s = shellServices();
   s.startClipboard = [](ProviderContainer& c) { clipboardServiceProvider(c).start(); };
+  s.resumeInterruptedWork = [](ProviderContainer& c) {
+    fireAndForget(resumePendingEnrichment(c), QStringLiteral("Resuming enrichment"));
+    engineWaitingFilesProvider(c).start();
+    reportInterruptedImports(c, ImportJournal::defaultFolder());
+  };
   s.stopClipboard = [](ProviderContainer& c) {
     if (c.contains(clipboardServiceProvider)) clipboardServiceProvider(c).stop();
   };
@@ -71,9 +80,12 @@ void registerCaptureServices() {
     return ImportProgressDialog::show(window, importServiceProvider(*c), jobs, true, /*inBackground=*/true)
         .then([](const std::optional<ImportBatchResult>&) {});
   };
-  importServiceHooks().pickFiles = []() -> QFuture<QStringList> {
+  importServiceHooks().pickFiles = [] { return pickImportFiles(navigatorKey().currentContext().window); };
+  // Picked files are followed in the Ingestion Monitor, as dropped and copied ones are.
+  importServiceHooks().importWithProgress = [](ProviderContainer& c, const QList<ImportJob>& jobs) -> QFuture<void> {
     QWidget* window = navigatorKey().currentContext().window;
-    return QtFuture::makeReadyFuture(QFileDialog::getOpenFileNames(window));
+    return ImportProgressDialog::show(window, importServiceProvider(c), jobs)
+        .then([](const std::optional<ImportBatchResult>&) {});
   };
 }
 

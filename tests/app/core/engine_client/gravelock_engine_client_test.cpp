@@ -129,46 +129,65 @@ TEST_F(GravelockEngineClientTest, CallsFromWorkerThreadsGoThroughTheOneClient) {
 
 // Under any load: every wait below is on an event (the pending mark, the
 // call's answer, the next start), bounded only by a far guard.
-TEST_F(GravelockEngineClientTest, AKilledEngineQuarantinesTheFileInFlightAndIsRestarted) {
+TEST_F(GravelockEngineClientTest, AFileInFlightWhenTheEngineDiesIsReadAgainAloneAndQuarantinedOnlyWhenItKillsItAgain) {
   constexpr int kGuardMs = 120000;
   // The heartbeat would replace the frozen engine on its own before the kill
   // on a busy machine; this case is about the kill alone.
   EngineClientOptions options;
   options.heartbeatInterval = std::chrono::hours(1);
+  options.restartRetryFirst = std::chrono::milliseconds(50);
   restartClient(options);
-  const QString victim = writeFile("victim.txt", "The engine dies while it reads this\n");
-  const QString later = writeFile("later.txt", "Read after the restart\n");
+  const QString innocent = writeFile("innocent.txt", "The engine dies while it reads this\n");
+  const QString culprit = writeFile("culprit.txt", "The engine dies every time it reads this\n");
   awaitFuture(client().ensureRunning(), kGuardMs);
-  const qint64 pid = client().enginePid();
-  ASSERT_GT(pid, 0);
 
   // Frozen, the engine takes the request and never answers; then it is killed.
-  test::signalProcess(pid, SIGSTOP);
-  QFuture<GravelockExtractResult> inFlight = client().extract("txt", victim);
-  ASSERT_TRUE(waitUntil([&] { return pending().size() == 1; }, kGuardMs));
-  test::signalProcess(pid, SIGKILL);
+  const auto killWhileReading = [&](const QString& path) {
+    const qint64 pid = client().enginePid();
+    EXPECT_GT(pid, 0);
+    test::signalProcess(pid, SIGSTOP);
+    QFuture<GravelockExtractResult> inFlight = client().extract("txt", path);
+    EXPECT_TRUE(waitUntil([&] { return pending().size() == 1; }, kGuardMs));
+    test::signalProcess(pid, SIGKILL);
+    return inFlight;
+  };
+  const auto waitForNewEngine = [&] {
+    EXPECT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, kGuardMs));
+  };
 
-  const GravelockExtractResult result = awaitFuture(inFlight, kGuardMs);
-  EXPECT_EQ(result.context.typeName, "Unreadable / Corrupted");
-  EXPECT_TRUE(result.error.has_value());
+  // The first time, the file is not blamed: the caller learns the engine is
+  // down, and the file is read again later, alone.
+  EXPECT_THROW(awaitFuture(killWhileReading(innocent), kGuardMs), EngineUnavailableError);
+  auto suspects = awaitFuture(store().suspectRows());
+  ASSERT_EQ(suspects.size(), 1u);
+  EXPECT_EQ(suspects[0].path, innocent);
+  EXPECT_TRUE(suspects[0].reason.endsWith("Exit code: -9")) << suspects[0].reason.toStdString();
+  EXPECT_TRUE(quarantined().empty());
+  EXPECT_TRUE(pending().empty());
+  waitForNewEngine();
+  const GravelockExtractResult again = awaitFuture(client().extract("txt", innocent), kGuardMs);
+  EXPECT_TRUE(again.hasText()) << again.error.value_or("no error").toStdString();
+  EXPECT_TRUE(awaitFuture(store().suspectRows()).empty());
+
+  // A file that brings the engine down again, alone, is quarantined: its
+  // caller gets the quarantine's answer, and so does every later call, at once.
+  EXPECT_THROW(awaitFuture(killWhileReading(culprit), kGuardMs), EngineUnavailableError);
+  waitForNewEngine();
+  const GravelockExtractResult blamed = awaitFuture(killWhileReading(culprit), kGuardMs);
+  EXPECT_TRUE(blamed.quarantined);
+  EXPECT_EQ(blamed.error, QString("Unreadable / Corrupted"));
   const auto rows = quarantined();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].path, victim);
+  EXPECT_EQ(rows[0].path, culprit);
   EXPECT_TRUE(rows[0].reason.endsWith("Exit code: -9")) << rows[0].reason.toStdString();
-  EXPECT_TRUE(pending().empty());
-
-  // The restart is under way or done: its outcome is the next start's.
-  awaitFuture(client().ensureRunning(), kGuardMs);
-  EXPECT_EQ(client().state(), EngineState::ready);
-  EXPECT_NE(client().enginePid(), pid);
-  EXPECT_EQ(engineChildren().size(), 1);
-  EXPECT_TRUE(awaitFuture(client().extract("txt", later), kGuardMs).hasText());
-
-  // The quarantined file is answered at once and never sent again.
-  const GravelockExtractResult again = awaitFuture(client().extract("txt", victim), kGuardMs);
-  EXPECT_EQ(again.error, QString("Unreadable / Corrupted"));
-  EXPECT_EQ(again.context.warningNudge,
+  waitForNewEngine();
+  const qint64 pid = client().enginePid();
+  const GravelockExtractResult refused = awaitFuture(client().extract("txt", culprit), kGuardMs);
+  EXPECT_TRUE(refused.quarantined);
+  EXPECT_EQ(refused.context.warningNudge,
             QString("This file previously terminated the parser and has been quarantined to prevent a repeat crash."));
+  EXPECT_EQ(client().enginePid(), pid);
+  EXPECT_EQ(engineChildren().size(), 1);
 }
 
 TEST_F(GravelockEngineClientTest, AHungEngineIsReplacedAfterTwoMissedHeartbeats) {
@@ -197,23 +216,21 @@ TEST_F(GravelockEngineClientTest, OneSlowHeartbeatIsNotACrash) {
   EXPECT_EQ(client().state(), EngineState::ready);
 }
 
-TEST_F(GravelockEngineClientTest, AFileLeftPendingByACrashedRunIsQuarantinedAndNotSent) {
-  const QString file = writeFile("crashy.pdf", "%PDF-1.4 not really");
+// The application ended with the file in flight: nothing says the file was
+// at fault, so it is simply read when it is next asked for.
+TEST_F(GravelockEngineClientTest, AFileLeftPendingByAnEndedAppIsReadAgain) {
+  const QString file = writeFile("left.txt", "Left in flight when the app was killed\n");
   {
     SupervisorStore earlier(supportFile(kSupervisorStoreFileName));
     awaitFuture(earlier.open());
-    awaitFuture(earlier.markPending(fileIdFor(file), file, "pdf"));
+    awaitFuture(earlier.markPending(fileIdFor(file), file, "txt"));
   }
-  const GravelockExtractResult result = awaitFuture(client().extract("pdf", "file://" + file));
-  EXPECT_EQ(result.error, QString("Unreadable / Corrupted"));
-  EXPECT_EQ(result.context.typeName, "Unreadable / Corrupted");
-  EXPECT_EQ(result.context.mime, "application/octet-stream");
-  EXPECT_FALSE(result.text.has_value());
-  // Answered without starting the engine.
-  EXPECT_EQ(client().enginePid(), 0);
-  const auto rows = quarantined();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].reason, "App restarted while this file was pending parse.");
+  const GravelockExtractResult result = awaitFuture(client().extract("txt", "file://" + file));
+  EXPECT_TRUE(result.hasText()) << result.error.value_or("no error").toStdString();
+  EXPECT_FALSE(result.quarantined);
+  EXPECT_TRUE(quarantined().empty());
+  EXPECT_TRUE(awaitFuture(store().suspectRows()).empty());
+  EXPECT_TRUE(pending().empty());
 }
 
 TEST_F(GravelockEngineClientTest, WithoutAnEngineProgramTheStartFailsAndIsTriedAgain) {
@@ -236,10 +253,12 @@ TEST_F(GravelockEngineClientTest, WithoutAnEngineProgramTheStartFailsAndIsTriedA
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message, kEngineNotFoundMessage);
   EXPECT_EQ(errors[0].fileId, std::nullopt);
-  // The file's call passes the start error on.
+  // Until the next start is due, calls fail at once without searching: a
+  // file's text waits for the engine.
   const QString text = writeFile("any.txt", "text");
-  EXPECT_THROW(awaitFuture(client().extract("txt", text)), StateError);
-  EXPECT_EQ(searches, 2);
+  EXPECT_THROW(awaitFuture(client().extract("txt", text)), EngineUnavailableError);
+  EXPECT_THROW(awaitFuture(client().ensureRunning()), EngineUnavailableError);
+  EXPECT_EQ(searches, 1);
 }
 
 // A failed start is tried again by itself, each pause twice the last, until

@@ -12,6 +12,9 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/clip_file_text_states.h"
+#include "core/engine_client/gravelock_engine_client.h"
+#include "core/engine_client/supervisor_store.h"
 #include "core/insights/clipboard_enricher.h"
 #include "core/insights/local_signals.h"
 #include "core/services/background_enrichment_stages.h"
@@ -36,6 +39,7 @@ struct FakeFiles : FileTextSource {
       return QtFuture::makeExceptionalFuture<std::optional<QString>>(
           std::make_exception_ptr(std::runtime_error("Worker timed out")));
     }
+    if (failure) return QtFuture::makeExceptionalFuture<std::optional<QString>>(failure);
     return QtFuture::makeReadyFuture(text);
   }
   QFuture<std::optional<QString>> recognize(const QString& path) override {
@@ -45,6 +49,7 @@ struct FakeFiles : FileTextSource {
   std::optional<QString> text;
   std::optional<QString> recognition;
   bool failExtraction = false;
+  std::exception_ptr failure;
   QStringList extracted;
   QStringList recognized;
 };
@@ -100,12 +105,14 @@ class PipelineTest : public ::testing::Test {
   void TearDown() override {
     pipeline_.reset();
     enricher_.reset();
+    fileStatesOwned_.reset();
+    supervisorStore_.reset();
     db_->close();
   }
 
   void build(LinkFetchPolicy policy) {
     pipeline_ = std::make_unique<BackgroundEnrichmentPipeline>(
-        *db_, makeEnrichmentStages({*db_, files_, *favicons_, media_, *taxonomy_, *enricher_, policy}));
+        *db_, makeEnrichmentStages({*db_, files_, *favicons_, media_, *taxonomy_, *enricher_, policy, fileStates_}));
   }
 
   QString addClip(const QString& id, const QString& type, const QString& payload,
@@ -136,6 +143,10 @@ class PipelineTest : public ::testing::Test {
   std::shared_ptr<FakeFiles> files_ = std::make_shared<FakeFiles>();
   std::shared_ptr<FakeMedia> media_ = std::make_shared<FakeMedia>();
   std::shared_ptr<FakeTaxonomy> taxonomy_ = std::make_shared<FakeTaxonomy>();
+  std::unique_ptr<SupervisorStore> supervisorStore_ =
+      std::make_unique<SupervisorStore>(dir_.filePath("support/korvel_gravelock_supervisor.sqlite"));
+  std::unique_ptr<ClipFileTextStates> fileStatesOwned_ = std::make_unique<ClipFileTextStates>(*supervisorStore_);
+  ClipFileTextStates* fileStates_ = fileStatesOwned_.get();
   std::unique_ptr<BackgroundEnrichmentPipeline> pipeline_;
   QStringList busTexts_;
 };
@@ -272,6 +283,48 @@ TEST_F(PipelineTest, AFailedExtractionFailsOnlyItsStage) {
   addClip("doc2", "filePath", doc);
   EXPECT_EQ(run("doc2", doc).stageFailures(),
             QStringList{"File Extraction: File text extraction is not available in this build."});
+}
+
+// The engine owes a file's text while it is down or when it cannot read the
+// file: the clip says so until a later run reads it.
+TEST_F(PipelineTest, AFileTextTheEngineOwesIsRecordedOnItsClipUntilItIsRead) {
+  const QString doc = writeFile("minutes.docx");
+  addClip("doc", "filePath", doc);
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    std::optional<ClipFileState> state;
+  };
+  const Case cases[] = {
+      {"engine down", std::make_exception_ptr(EngineUnavailableError("The file engine is not running.")),
+       ClipFileState::waiting},
+      {"quarantined", std::make_exception_ptr(EngineUnreadableFileError("quarantined")), ClipFileState::unreadable},
+      {"read", nullptr, std::nullopt},
+  };
+  files_->text = QString("Minutes of the harbour board");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_->failure = c.failure;
+    const BackgroundEnrichmentContext context = run("doc", doc);
+    // Owing the text is no failure of the stage; the later stages still run.
+    EXPECT_TRUE(context.stageFailures().isEmpty());
+    EXPECT_EQ(fileStates_->stateOf("doc"), c.state);
+    EXPECT_EQ(clip("doc").tag, QString("#Document"));
+  }
+  EXPECT_EQ(clip("doc").articleText, QString("Minutes of the harbour board"));
+
+  // The wait is kept on disk: a new reading of the store finds it.
+  files_->failure = std::make_exception_ptr(EngineUnavailableError("down"));
+  run("doc", doc);
+  ClipFileTextStates reread(*supervisorStore_);
+  awaitFuture(reread.load());
+  EXPECT_EQ(reread.waitingClips(), QStringList{"doc"});
+  EXPECT_EQ(reread.pathOf("doc"), doc);
+
+  // Without a place to record it, the stage fails as for any other error.
+  fileStates_ = nullptr;
+  build({});
+  EXPECT_EQ(run("doc", doc).stageFailures(), QStringList{"File Extraction: down"});
 }
 
 TEST_F(PipelineTest, ArticlesFromAHundredAndEightyCharactersOnAreSummarised) {

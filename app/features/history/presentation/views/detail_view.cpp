@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/clip_file_text_states.h"
+#include "core/engine_client/gravelock_engine_client.h"
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/widgets/discard_widget.h"
@@ -25,9 +27,11 @@
 #include "core/widgets/busy_spinner.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
+#include "features/ingestion/domain/usecases/content_type_detection.h"
 #include "features/triage/presentation/widgets/analytical_details_section.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/clip_header_section.h"
+#include "features/triage/presentation/widgets/file_text_state_section.h"
 #include "features/triage/presentation/widgets/quick_summary_section.h"
 #include "features/triage/presentation/widgets/url_preview_section.h"
 
@@ -153,6 +157,8 @@ void ClipDetailPane::showRow(const ClipEvent& clip) {
   column->addLayout(top);
 
   column->addWidget(new ClipHeaderSection(container_, clip, content));
+  if (isFileContentType(clip.contentType))
+    column->addWidget(new FileTextStateSection(GravelockEngineClient::instance().clipFileTextStates(), clip, content));
   if (clip.contentType == QLatin1String("url")) column->addWidget(new UrlPreviewSection(container_, clip.id, content));
   column->addWidget(new QuickSummarySection(container_, clip, content));
   column->addWidget(new ArtifactPreviewSection(container_, clip, content));

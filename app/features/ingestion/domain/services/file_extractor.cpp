@@ -90,7 +90,7 @@ FileExtractorDispatcher& FileExtractorDispatcher::instance() {
 
 bool FileExtractorDispatcher::usesHeavyPool(const QString& normalizedPath, const QString& subtype) {
   if (subtype != QLatin1String("file_doc") && subtype != QLatin1String("file_email") &&
-      subtype != QLatin1String("file_ebook"))
+      subtype != QLatin1String("file_ebook") && subtype != QLatin1String("file_spreadsheet"))
     return false;
   return endsWithAny(normalizedPath.toLower(), {".pdf", ".doc", ".docx", ".ppt", ".pptx", ".xls", ".xlsx", ".msg",
                                                 ".mobi", ".azw", ".azw3", ".epub"});
@@ -110,6 +110,8 @@ std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, co
   if (subtype == QLatin1String("file_code")) return extractCode(normalized, engine);
   if (subtype == QLatin1String("file_data")) return readDataStreaming(normalized);
   if (subtype == QLatin1String("file_doc")) return extractDocument(bridge, normalized);
+  // Workbooks the engine reads (.xlsx, .xls) give their cells' text; others none.
+  if (subtype == QLatin1String("file_spreadsheet")) return extractDocument(bridge, normalized);
   if (subtype == QLatin1String("file_archive")) return bridge.extractZip(normalized);
   if (subtype == QLatin1String("file_email")) {
     if (normalized.toLower().endsWith(QLatin1String(".msg"))) return bridge.extractMsg(normalized);

@@ -4,7 +4,7 @@
 // `FileExtractorDispatcher` opens the clip's bookmark scope, picks the reader
 // of the file's routing subtype and runs it on an extraction pool: heavy
 // documents one at a time (30 s each), everything else four at a time (12 s
-// each). Documents, e-books, archives and Outlook messages go to the engine;
+// each). Documents, workbooks, e-books, archives and Outlook messages go to the engine;
 // code and audio ask the engine first; text and data files are read here.
 // When nothing comes out, `extractTextWithRecognition` lets text recognition
 // read images and PDFs instead.

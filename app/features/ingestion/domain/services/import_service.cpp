@@ -18,6 +18,7 @@
 #include "core/services/security_bookmarks.h"
 #include "core/errors/error_hooks.h"
 #include "core/utils/logger.h"
+#include "features/ingestion/domain/services/import_journal.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
@@ -90,6 +91,10 @@ ImportService::Dependencies defaultImportDependencies(ProviderContainer& contain
   // A password manager's secret is no more imported than it is captured.
   deps.clipboardText = [] { return clipboardPlainText(); };
   deps.pickFiles = importServiceHooks().pickFiles;
+  if (const auto& withProgress = importServiceHooks().importWithProgress) {
+    deps.importWithProgress = [c, withProgress](const QList<ImportJob>& jobs) { return withProgress(*c, jobs); };
+  }
+  deps.journalFolder = ImportJournal::defaultFolder();
   return deps;
 }
 
@@ -109,8 +114,16 @@ UiTask<void> ImportService::pickAndImportInternal(std::optional<qint64> folderId
     QFuture<QStringList> picking = deps_.pickFiles();
     const QStringList paths = co_await awaitFuture(picking, this);
     if (paths.isEmpty()) co_return;
-    QFuture<ImportBatchResult> importing = importFiles(paths, folderId);
-    co_await awaitFuture(importing, this);
+    if (deps_.importWithProgress) {
+      QList<ImportJob> jobs;
+      jobs.reserve(paths.size());
+      for (const QString& path : paths) jobs << ImportJob{path, folderId};
+      QFuture<void> importing = deps_.importWithProgress(jobs);
+      co_await awaitFuture(importing, this);
+    } else {
+      QFuture<ImportBatchResult> importing = importFiles(paths, folderId);
+      co_await awaitFuture(importing, this);
+    }
   } catch (...) {
     const QString error = describeException(std::current_exception());
     logger().error("Failed to pick and import files: " + error, error);
@@ -141,12 +154,36 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
 
   const int count = int(valid.size());
   logger().info("Importing " + QString::number(count) + " files");
+  // Kept until the batch is over; what an ended application leaves of it is
+  // reported at the next start.
+  ImportJournal journal(deps_.journalFolder);
+  if (!deps_.journalFolder.isEmpty()) journal.begin(valid);
   auto report = [&onProgress](int index, ImportProgressStage stage, const QString& message,
                               std::optional<QString> clipId = std::nullopt,
                               std::optional<QString> error = std::nullopt) {
     if (onProgress) onProgress(ImportProgressEvent{index, stage, message, std::move(clipId), std::move(error)});
   };
   for (int i = 1; i <= count; ++i) report(i, ImportProgressStage::queued, QStringLiteral("Queued"));
+  // The bookmarks look at the disk (a slow or network folder can take its
+  // time per file): made for the whole batch in one pass off the UI thread.
+  std::vector<std::optional<QString>> bookmarks(static_cast<size_t>(count));
+  if (deps_.createBookmark) {
+    QFuture<std::vector<std::optional<QString>>> marking =
+        QtConcurrent::run([create = deps_.createBookmark, valid] {
+          std::vector<std::optional<QString>> made;
+          made.reserve(size_t(valid.size()));
+          for (const ImportJob& job : valid) {
+            try {
+              made.emplace_back(create(job.path));
+            } catch (const std::exception& e) {
+              logger().warning("Failed to create secure bookmark for " + job.path + ": " + QString::fromUtf8(e.what()));
+              made.emplace_back(std::nullopt);
+            }
+          }
+          return made;
+        });
+    bookmarks = co_await awaitFuture(marking, this);
+  }
 
   for (int i = 0; i < count; ++i) {
     const ImportJob job = valid[i];
@@ -168,6 +205,7 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
         const bool asSites = co_await awaitFuture(discovery, this);
         if (asSites) {
           ++result.imported;
+          journal.markDone(i);
           report(index, ImportProgressStage::completed, QStringLiteral("Imported discovery results"));
           continue;
         }
@@ -175,13 +213,7 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
       // The path names the user's own file, not clip content.
       logger().info("Importing file: " + job.path);
       report(index, ImportProgressStage::ingesting, QStringLiteral("Ingesting"));
-      std::optional<QString> bookmark;
-      try {
-        bookmark = deps_.createBookmark ? std::optional(deps_.createBookmark(job.path)) : std::nullopt;
-      } catch (const std::exception& e) {
-        logger().warning("Failed to create secure bookmark for " + job.path + ": " + QString::fromUtf8(e.what()));
-      }
-      QFuture<std::optional<QString>> ingesting = deps_.ingest(job.path, bookmark);
+      QFuture<std::optional<QString>> ingesting = deps_.ingest(job.path, bookmarks[size_t(i)]);
       const std::optional<QString> clipId = co_await awaitFuture(ingesting, this);
       if (clipId && job.collectionId) {
         report(index, ImportProgressStage::assigning, QStringLiteral("Assigning to folder"), clipId);
@@ -190,14 +222,18 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
         logger().info("Added clip " + *clipId + " to collection " + QString::number(*job.collectionId));
       }
       ++result.imported;
+      journal.markDone(i);
       report(index, ImportProgressStage::completed, QStringLiteral("Completed"), clipId);
     } catch (...) {
       const QString error = describeException(std::current_exception());
       logger().error("Import failed for " + job.path + ": " + error, error);
       ++result.failed;
+      // A file that failed was tried: it is reported in this run, not left over.
+      journal.markDone(i);
       report(index, ImportProgressStage::failed, QStringLiteral("Failed"), std::nullopt, error);
     }
   }
+  journal.finish();
   result.total = count;
   result.durationMs = clock.elapsed();
   co_return result;

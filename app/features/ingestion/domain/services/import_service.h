@@ -64,6 +64,12 @@ class ImportService : public QObject {
     std::function<std::optional<QString>()> clipboardText;
     // The files the user picked; empty when the picker was cancelled.
     std::function<QFuture<QStringList>()> pickFiles;
+    // Runs a batch of picked files where the user can follow it (the
+    // Ingestion Monitor); empty: the batch runs unseen.
+    std::function<QFuture<void>(const QList<ImportJob>& jobs)> importWithProgress;
+    // Where each batch keeps its record while it runs (`ImportJournal`), so
+    // that one cut short is reported at the next start; empty: no record.
+    QString journalFolder;
   };
 
   explicit ImportService(Dependencies dependencies);
@@ -99,6 +105,7 @@ struct ImportServiceHooks {
   std::function<QFuture<QString>(ProviderContainer&, const DiscoveredSite& site, std::optional<qint64> folderId)>
       ingestDiscoveredSite;
   std::function<QFuture<QStringList>()> pickFiles;
+  std::function<QFuture<void>(ProviderContainer&, const QList<ImportJob>& jobs)> importWithProgress;
 };
 ImportServiceHooks& importServiceHooks();
 

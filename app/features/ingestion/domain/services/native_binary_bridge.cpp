@@ -37,12 +37,18 @@ std::optional<QString> NativeBinaryBridge::extractViaEngine(const QString& path,
   if (!engineBridgeFormats().contains(word)) return std::nullopt;
   try {
     const GravelockExtractResult answer = engine_(word, normalized).result();
+    if (answer.quarantined) throw EngineUnreadableFileError(answer.context.warningNudge.value_or(QStringLiteral("Unreadable / Corrupted")));
     if (!answer.hasText()) return std::nullopt;
     QStringList notes;
     for (const std::optional<QString>& note : {answer.structuralMetadata, answer.context.warningNudge, answer.context.webContext})
       if (!isBlankBridgeNote(note)) notes << *note;
     const QString prefix = notes.isEmpty() ? QString() : notes.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
     return prefix + *answer.text;
+  } catch (const EngineUnavailableError&) {
+    // The file waits for the engine: its text is owed, not missing.
+    throw;
+  } catch (const EngineUnreadableFileError&) {
+    throw;
   } catch (const std::exception& e) {
     logger().debug(QStringLiteral("FileExtractor: Gravelock engine extraction failed: ") + QString::fromUtf8(e.what()));
     return std::nullopt;

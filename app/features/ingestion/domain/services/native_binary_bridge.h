@@ -44,7 +44,9 @@ class NativeBinaryBridge {
   std::optional<QString> extractEbook(const QString& path);
 
   // The text when the engine gave one that is not blank, else none; a format
-  // outside `engineBridgeFormats` is never sent.
+  // outside `engineBridgeFormats` is never sent. Throws
+  // `EngineUnavailableError` while the engine is not running and
+  // `EngineUnreadableFileError` for a quarantined file: both leave the text owed.
   std::optional<QString> extractViaEngine(const QString& path, const QString& format);
 
  private:

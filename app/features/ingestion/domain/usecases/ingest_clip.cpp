@@ -69,7 +69,8 @@ const QString kProcessingTag = QStringLiteral("#Processing");
 const QString kErrorTag = QStringLiteral("#Error");
 const QString kUntaggedTag = QStringLiteral("#Untagged");
 const QString kImagePathType = QString::fromLatin1(ContentTypes::imagePath);
-const QString kStoredImagesWhere = QStringLiteral("\"is_archived\" = 0 AND \"content_type\" = ?");
+const QString kStoredImagePathsSql =
+    QStringLiteral("SELECT \"id\", \"payload\" FROM \"clip_events\" WHERE \"is_archived\" = 0 AND \"content_type\" = ?");
 const QString kByIdWhere = QStringLiteral("\"id\" = ?");
 
 struct FileDigest {
@@ -344,10 +345,16 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   if (type == QLatin1String(ContentTypes::imagePath) && haveFileBytes && imageHash) {
     std::optional<PerceptualMatch> match;
     try {
-      QFuture<std::vector<ClipEvent>> selecting = deps_.db->select<ClipEventsTable>(kStoredImagesWhere, {kImagePathType});
-      const std::vector<ClipEvent> images = co_await awaitFuture(selecting, this);
+      // Only the two columns the comparison needs: this runs for every
+      // image of an import, against every image stored before it.
+      QFuture<std::vector<SqlRow>> selecting = deps_.db->run([](DatabaseConnection& c) {
+        return c.select(kStoredImagePathsSql, {kImagePathType});
+      });
+      const std::vector<SqlRow> images = co_await awaitFuture(selecting, this);
       std::vector<std::pair<QString, QString>> stored;
-      for (const ClipEvent& image : images) stored.emplace_back(image.id, image.payload);
+      stored.reserve(images.size());
+      for (const SqlRow& image : images)
+        stored.emplace_back(std::get<QString>(image.at(0)), std::get<QString>(image.at(1)));
       const QString hash = *imageHash;
       QFuture<std::optional<PerceptualMatch>> matching =
           QtConcurrent::run([stored = std::move(stored), hash] { return findPerceptualMatch(stored, hash); });

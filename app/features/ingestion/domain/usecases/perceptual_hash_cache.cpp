@@ -1,6 +1,8 @@
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include "features/ingestion/domain/services/content_fingerprint_service.h"
 
@@ -12,10 +14,12 @@ PerceptualHashCache& PerceptualHashCache::instance() {
 }
 
 std::optional<QString> PerceptualHashCache::hashOfFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile()) return std::nullopt;
-  const qint64 size = info.size();
-  const QDateTime modified = info.lastModified();
+  // One stat and no time conversions: an image ingest checks every stored
+  // image, so this runs once per stored image per new one.
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const qint64 size = qint64(st.st_size);
+  const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   {
     QMutexLocker lock(&mutex_);
     auto it = entries_.constFind(path);

@@ -4,7 +4,6 @@
 // size and modification time stay the same, so an image ingest does not
 // decode every stored image again. Thread-safe.
 
-#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -24,7 +23,8 @@ class PerceptualHashCache {
  private:
   struct Entry {
     qint64 size = 0;
-    QDateTime modified;
+    // Nanoseconds since the epoch.
+    qint64 modified = 0;
     std::optional<QString> hash;
   };
   QMutex mutex_;

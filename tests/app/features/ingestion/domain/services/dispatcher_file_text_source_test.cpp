@@ -45,7 +45,7 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
   ProviderContainer container;  // for the taxonomy service, which this build lacks
   BackgroundEnrichmentPipeline pipeline(
       db, makeEnrichmentStages({db, std::make_shared<DispatcherFileTextSource>(dispatcher), favicons,
-                                makeMediaReportSource(), taxonomyServiceProvider(container), enricher, {}}));
+                                makeMediaReportSource(), taxonomyServiceProvider(container), enricher, {}, nullptr}));
 
   const QString docx = dir.filePath("Quarterly notes.docx");
   ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/documents/document.docx"), docx));

@@ -89,7 +89,8 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
       {"mail.msg", "file_email", "msg", true},
       {"song.wav", "file_media", "wav", true},
       {"clip.mp4", "file_media", "", false},
-      {"sheet.xlsx", "file_spreadsheet", "", false},
+      {"sheet.xlsx", "file_spreadsheet", "xlsx", true},
+      {"sheet.ods", "file_spreadsheet", "", false},
       {"readme.md", "file_markdown", "", true},
       {"data.json", "file_json", "", true},
       {"talk.srt", "file_subtitle", "", true},
@@ -165,6 +166,7 @@ TEST(FileExtractorDispatcher, HeavyDocumentsGoToTheHeavyPool) {
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Report.PDF", "file_doc"));
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/mail.msg", "file_email"));
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/book.azw3", "file_ebook"));
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Budget.xlsx", "file_spreadsheet"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/mail.eml", "file_email"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/notes.rtf", "file_doc"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/bundle.zip", "file_archive"));

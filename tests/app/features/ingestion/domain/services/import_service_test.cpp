@@ -162,6 +162,27 @@ TEST_F(ImportServiceTest, ClipboardTextAndUrlsGoIntoTheFolderAndIngestFailuresRe
   EXPECT_THROW(failing.waitForFinished(), std::runtime_error);
 }
 
+// Picked files go where the user can follow them, as one batch with the
+// folder; a cancelled picker starts nothing.
+TEST_F(ImportServiceTest, PickedFilesRunAsOneBatchTheUserCanFollow) {
+  ImportService::Dependencies d = deps();
+  QStringList picked;
+  d.pickFiles = [&picked] { return QtFuture::makeReadyFuture(picked); };
+  QList<QList<ImportJob>> batches;
+  d.importWithProgress = [&batches](const QList<ImportJob>& jobs) {
+    batches << jobs;
+    return QtFuture::makeReadyFuture();
+  };
+  ImportService service(d);
+  awaitFuture(service.pickAndImport(5));
+  EXPECT_TRUE(batches.isEmpty());
+  picked = {"/docs/a.pdf", "/docs/b.epub"};
+  awaitFuture(service.pickAndImport(5));
+  ASSERT_EQ(batches.size(), 1);
+  EXPECT_EQ(batches[0], (QList<ImportJob>{{"/docs/a.pdf", 5}, {"/docs/b.epub", 5}}));
+  EXPECT_TRUE(calls_.isEmpty()) << "the batch is the monitor's to run";
+}
+
 TEST_F(ImportServiceTest, StoredUrlImportModeFallsBackToAsk) {
   const struct {
     std::optional<qint64> stored;
