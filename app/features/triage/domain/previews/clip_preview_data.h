@@ -20,6 +20,8 @@
 
 namespace korvel {
 
+struct ClipEvent;
+
 // Loading, then the clip's state, none when there is no such clip, or the error of the load.
 class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewState>> {
  public:
@@ -32,6 +34,8 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   void detach() { container_ = nullptr; }
 
  private:
+  // A text or code file: its own text, or why it could not be read.
+  void loadFileText(const ClipEvent& clip, quint64 generation);
   // Loads again once the engine runs, after a load that failed for its absence.
   void reloadWhenEngineRuns();
 

@@ -1,5 +1,7 @@
 #include "features/triage/domain/previews/preview_line_stream.h"
 
+#include <QStringDecoder>
+
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
@@ -28,6 +30,77 @@ bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const Pr
   }
   if (!reader.finish(sink)) throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
   return !reader.stopped();
+}
+
+namespace {
+
+// Reads the file from its start through a decoder that is not UTF-8 (after a
+// byte order mark of `skip` bytes). Returns false when the sink or `cancel` stopped it.
+bool readDecodedLines(const QString& path, PreviewTextEncoding encoding, qint64 skip, const PreviewLineSink& sink,
+                      const PreviewParseCancel* cancel, qint64 pieceSize, qsizetype maxLineLength) {
+  PreviewFile file(path);
+  StrictUtf8LineReader lines;
+  lines.setMaxLineLength(maxLineLength);
+  std::optional<QStringDecoder> utf16;
+  if (encoding == PreviewTextEncoding::utf16le || encoding == PreviewTextEncoding::utf16be)
+    utf16.emplace(encoding == PreviewTextEncoding::utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                  QStringConverter::Flag::ConvertInitialBom);
+  if (skip > 0) file.read(skip);
+  for (;;) {
+    if (cancel && cancel->isCancelled()) return false;
+    file.skipHole();
+    const QByteArray piece = file.read(pieceSize);
+    if (piece.isEmpty()) break;
+    const QString text = utf16 ? utf16->decode(piece) : decodeWindows1252(piece);
+    if (!lines.feedText(text, sink)) return false;
+  }
+  lines.finish(sink);
+  return !lines.stopped();
+}
+
+}  // namespace
+
+PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink& sink,
+                                      const std::function<void()>& restart, const PreviewParseCancel* cancel,
+                                      qint64 pieceSize, qsizetype maxLineLength) {
+  PreviewFile file(path);
+  StrictUtf8LineReader reader;
+  reader.setMaxLineLength(maxLineLength);
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool first = true;
+  bool binary = false;
+  bool delivered = false;
+  const PreviewLineSink counting = [&](QStringView line) {
+    delivered = true;
+    return sink(line);
+  };
+  for (;;) {
+    if (cancel && cancel->isCancelled()) return {false, encoding};
+    file.skipHole();
+    QByteArray piece = file.read(pieceSize);
+    if (piece.isEmpty()) break;
+    if (first) {
+      first = false;
+      // Zero bytes mean binary data, which no text decoding makes readable.
+      binary = piece.contains('\0');
+      if (const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(piece)) {
+        encoding = mark->encoding;
+        if (encoding != PreviewTextEncoding::utf8WithBom)
+          return {readDecodedLines(path, encoding, mark->length, sink, cancel, pieceSize, maxLineLength), encoding};
+        piece.remove(0, mark->length);
+      }
+    }
+    if (!reader.feed(piece, counting)) {
+      if (!reader.failed()) return {false, encoding};  // the sink had enough
+      break;
+    }
+  }
+  if (!reader.failed() && reader.finish(counting)) return {!reader.stopped(), encoding};
+  if (binary) throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
+  // Not UTF-8 after all: the whole file again, as Windows-1252.
+  if (delivered && restart) restart();
+  encoding = PreviewTextEncoding::windows1252;
+  return {readDecodedLines(path, encoding, 0, sink, cancel, pieceSize, maxLineLength), encoding};
 }
 
 }  // namespace korvel

@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
 namespace korvel {
 
 class PreviewParseCancel;
@@ -32,6 +34,23 @@ using PreviewLineSink = std::function<bool(QStringView line)>;
 // when its bytes are not well-formed UTF-8 (found before the sink stopped).
 bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const PreviewParseCancel* cancel = nullptr,
                       qint64 pieceSize = 1 << 20, qsizetype maxLineLength = 0);
+
+struct PreviewTextLines {
+  bool whole = false;  // as readPreviewLines returns
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+};
+
+// Like readPreviewLines for text whose format does not fix its encoding:
+// decoded by the byte order mark, else as UTF-8 while every byte is
+// well-formed, else as Windows-1252 (preview_text_decoding.h). When a
+// malformed byte turns up after lines were handed over, `restart` is called
+// and the lines come again from the first, decoded as Windows-1252. Throws
+// PreviewTextError only for binary data (zero bytes in its first piece)
+// that is not UTF-8.
+PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink& sink,
+                                      const std::function<void()>& restart,
+                                      const PreviewParseCancel* cancel = nullptr, qint64 pieceSize = 1 << 20,
+                                      qsizetype maxLineLength = 0);
 
 // The message of malformed UTF-8 found at byte `offset`.
 QString malformedUtf8Message(qint64 offset);

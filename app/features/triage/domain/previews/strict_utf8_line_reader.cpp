@@ -129,6 +129,11 @@ bool StrictUtf8LineReader::finish(const LineSink& sink, bool cutShort) {
   return true;
 }
 
+bool StrictUtf8LineReader::feedText(QStringView text, const LineSink& sink) {
+  if (failed_ || stopped_) return false;
+  return emitText(text, sink);
+}
+
 bool StrictUtf8LineReader::emitText(QStringView text, const LineSink& sink) {
   qsizetype start = 0;
   const qsizetype size = text.size();

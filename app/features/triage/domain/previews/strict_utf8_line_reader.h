@@ -43,6 +43,10 @@ class StrictUtf8LineReader {
   // Returns false when the input was malformed.
   bool finish(const LineSink& sink, bool cutShort = false);
 
+  // Text another decoder made (UTF-16, Windows-1252), split into lines the
+  // same way. Not to be mixed with `feed` on one reader.
+  bool feedText(QStringView text, const LineSink& sink);
+
   // Keeps at most `characters` of each line (0: all); the rest of a longer
   // line is decoded and checked but not kept, so one endless line costs no
   // more memory than the cap.

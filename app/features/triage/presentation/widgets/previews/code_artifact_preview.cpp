@@ -211,6 +211,7 @@ void CodeArtifactPreview::requestHighlight(int generation) {
 }
 
 void CodeArtifactPreview::copyCode() {
+  if (copyAction_) return copyAction_();
   QGuiApplication::clipboard()->setText(code_);
   showCompactSnackBar(this, QStringLiteral("Code copied to clipboard"), 240, 8);
 }

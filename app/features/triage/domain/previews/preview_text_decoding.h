@@ -1,0 +1,45 @@
+#pragma once
+
+// How the previews turn a text file's bytes into text when the format does
+// not fix the encoding: by the byte order mark when there is one, as UTF-8
+// when every byte is well-formed UTF-8, and as Windows-1252 otherwise (the
+// encoding of most Western text that is not UTF-8; it decodes any byte, so a
+// file never fails to show). Line ends are kept as they are, so the text is
+// the file's own, character for character. The panes name the encoding used.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, windows1252 };
+
+// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252".
+QString previewEncodingName(PreviewTextEncoding encoding);
+
+struct PreviewByteOrderMark {
+  PreviewTextEncoding encoding;
+  int length;  // bytes of the mark itself
+};
+
+// The byte order mark `start` opens with (UTF-8, UTF-16 LE or BE), or none.
+std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
+
+// Windows-1252 text. The five bytes the code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value.
+QString decodeWindows1252(QByteArrayView bytes);
+
+struct DecodedPreviewText {
+  QString text;  // without the byte order mark
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool operator==(const DecodedPreviewText&) const = default;
+};
+
+// `bytes` as text, by mark, then UTF-8, then Windows-1252. `cutShort` says
+// the bytes are the start of a longer file: a character cut by their end is
+// dropped instead of making the bytes malformed.
+DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort = false);
+
+}  // namespace korvel
