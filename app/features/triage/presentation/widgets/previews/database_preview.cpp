@@ -89,6 +89,14 @@ QWidget* DatabaseArtifactPreview::makeBody(QWidget* parent) {
   auto* body = new QWidget(parent);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  if (!result_->unreadable.isEmpty()) {
+    // A damaged file may still show most of its tables; the ones it could not give are named.
+    auto* notice = new ArtifactNotice(QStringLiteral("warning"),
+                                      database_preview::unreadableTablesText(result_->unreadable), body);
+    notice->setObjectName(QStringLiteral("databaseUnreadableTables"));
+    column->addWidget(notice);
+  }
   column->addWidget(new DatabaseTableCards(result_->tables, &expanded_, body));
   return body;
 }
