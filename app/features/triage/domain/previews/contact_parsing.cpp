@@ -151,11 +151,42 @@ qsizetype readBlocks(QStringView text, const QString& name, qsizetype room, QLis
   });
 }
 
-// Components split at ";", empty ones dropped.
+// A text value with its escapes read: "\n" (or "\N") is a line break, and
+// "\,", "\;" and "\\" stand for the character after the backslash.
+QString unescapedText(QStringView value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c != u'\\' || i + 1 == value.size()) {
+      out += c;
+      continue;
+    }
+    const QChar next = value[++i];
+    out += next == u'n' || next == u'N' ? QChar(u'\n') : next;
+  }
+  return out;
+}
+
+// A structured value's components: split at each ";" that no backslash
+// escapes, each unescaped; empty ones dropped.
 QStringList components(const QString& value) {
   QStringList parts;
-  for (const QString& part : value.split(QLatin1Char(';')))
+  qsizetype start = 0;
+  const auto take = [&](qsizetype end) {
+    const QString part = unescapedText(QStringView(value).mid(start, end - start));
     if (!part.trimmed().isEmpty()) parts << part;
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] == u'\\') {
+      ++i;
+      continue;
+    }
+    if (value[i] != u';') continue;
+    take(i);
+    start = i + 1;
+  }
+  take(value.size());
   return parts;
 }
 
@@ -164,7 +195,7 @@ ContactEntry vcardEntry(QStringView body) {
   entry.icon = QStringLiteral("user");
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("FN")) {
-      entry.setField(QStringLiteral("Name"), p.value);
+      entry.setField(QStringLiteral("Name"), unescapedText(p.value));
     } else if (p.name == QLatin1String("N")) {
       const QStringList parts = components(p.value);
       if (!entry.field(QStringLiteral("Name")) && !parts.isEmpty())
@@ -174,16 +205,16 @@ ContactEntry vcardEntry(QStringView body) {
     } else if (p.name == QLatin1String("TEL")) {
       entry.setField(QStringLiteral("Phone"), p.value);
     } else if (p.name == QLatin1String("ORG")) {
-      entry.setField(QStringLiteral("Organization"), QString(p.value).replace(QLatin1Char(';'), QLatin1String(", ")));
+      entry.setField(QStringLiteral("Organization"), components(p.value).join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("TITLE")) {
-      entry.setField(QStringLiteral("Title"), p.value);
+      entry.setField(QStringLiteral("Title"), unescapedText(p.value));
     } else if (p.name == QLatin1String("URL")) {
       entry.setField(QStringLiteral("URL"), p.value);
     } else if (p.name == QLatin1String("ADR")) {
       const QStringList parts = components(p.value);
       if (!parts.isEmpty()) entry.setField(QStringLiteral("Address"), parts.join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("NOTE")) {
-      entry.setField(QStringLiteral("Note"), p.value);
+      entry.setField(QStringLiteral("Note"), unescapedText(p.value));
     } else if (p.name == QLatin1String("BDAY")) {
       entry.setField(QStringLiteral("Birthday"), p.value);
     }
@@ -197,15 +228,15 @@ ContactEntry eventEntry(QStringView body) {
   entry.icon = QStringLiteral("event");
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
-      entry.setField(QStringLiteral("Summary"), p.value);
+      entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DTSTART")) {
       entry.setField(QStringLiteral("Start"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("DTEND")) {
       entry.setField(QStringLiteral("End"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("LOCATION")) {
-      entry.setField(QStringLiteral("Location"), p.value);
+      entry.setField(QStringLiteral("Location"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DESCRIPTION")) {
-      entry.setField(QStringLiteral("Description"), cutDescription(p.value));
+      entry.setField(QStringLiteral("Description"), cutDescription(unescapedText(p.value)));
     } else if (p.name == QLatin1String("ORGANIZER")) {
       const bool mail = p.value.startsWith(QLatin1String("mailto:"), CI);
       entry.setField(QStringLiteral("Organizer"), mail ? p.value.mid(7) : p.value);
@@ -224,7 +255,7 @@ ContactEntry todoEntry(QStringView body) {
   entry.icon = QLatin1String(kTodoIcon);
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
-      entry.setField(QStringLiteral("Summary"), p.value);
+      entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DUE")) {
       entry.setField(QStringLiteral("Due"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("STATUS")) {
