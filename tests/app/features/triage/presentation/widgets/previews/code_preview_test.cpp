@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -85,6 +88,18 @@ TEST_F(CodePanelTest, ANewTextWhileAHighlightIsPendingDropsTheStaleResult) {
   const int generation = p->highlightGeneration();
   p->setCode("<b>second</b>", "html", false);
   EXPECT_EQ(p->highlightGeneration(), generation);
+}
+
+TEST_F(CodePanelTest, CodeShowsTheCharactersTypedWithoutLigatures) {
+  // The code face joins these into arrows and signs when shaping is on.
+  const QString code = "a -> b != c => d <= e === f >>= g";
+  const auto p = panel(code, "txt");
+  p->codeView()->document()->documentLayout()->documentSize();  // laid out
+  const QList<QGlyphRun> runs = p->codeView()->document()->firstBlock().layout()->glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  QList<quint32> shown;
+  for (const QGlyphRun& run : runs) shown += run.glyphIndexes();
+  EXPECT_EQ(shown, runs.first().rawFont().glyphIndexesForString(code)) << "one glyph per character, as typed";
 }
 
 TEST_F(CodePanelTest, CopyPutsTheWholeCodeOnTheClipboardAndSaysSo) {
