@@ -373,8 +373,7 @@ TEST_F(FilePreviews, CopyCodeCopiesTheWholeFile) {
 // A text file past the cap shows its start and says how much of it that is.
 TEST_F(FilePreviews, ALongTextFileShowsItsStartAndSaysSo) {
   QByteArray text;
-  while (text.size() < 5 * 1024 * 1024 / 2) text += "The tide rose along the north pier, and the logger kept on.
-";
+  while (text.size() < 5 * 1024 * 1024 / 2) text += "The tide rose along the north pier, and the logger kept on.\n";
   const ClipEvent clip = storeFile(writeFile("tide-log.txt", text), "long");
   const auto section = openSection(clip);
   FileTextCaption* caption = nullptr;
@@ -384,6 +383,23 @@ TEST_F(FilePreviews, ALongTextFileShowsItsStartAndSaysSo) {
   auto* pane = section->findChild<TextArtifactPreview*>();
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(pane->text().size(), 2 * 1024 * 1024);
+}
+
+// Certificate details: a long value that fits its line (a serial number)
+// takes one line, with no blank lines reserved under it.
+TEST_F(FilePreviews, CertificateDetailsLeaveNoBlankLines) {
+  const auto section = openSection(storeFixture("preview_kinds/station.der", "der"));
+  QList<QLabel*> values;
+  ASSERT_TRUE(test::waitUntil([&] {
+    values = section->findChildren<QLabel*>(QStringLiteral("previewMetaValue"));
+    return values.size() >= 8;
+  }));
+  QTest::qWait(50);  // laid out at the width the card gives
+  for (QLabel* value : values) {
+    SCOPED_TRACE(value->text().toStdString());
+    const int needed = value->wordWrap() ? value->heightForWidth(value->width()) : value->sizeHint().height();
+    EXPECT_LE(value->parentWidget()->height(), needed + 2);
+  }
 }
 
 // A bold or italic font file is drawn in its own face, though its family's
