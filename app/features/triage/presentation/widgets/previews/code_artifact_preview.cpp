@@ -203,7 +203,10 @@ void CodeArtifactPreview::requestHighlight(int generation) {
       this, pending_,
       [this, generation](const HighlightedCode& result) {
         if (generation != generation_) return;
-        applyHighlight(view_->document(), result);  // an unknown language stays plain
+        // An unknown language, or a run stopped at its time limit (a long
+        // line can take the tokeniser that long), leaves the code as it is:
+        // plain text in the plain look, never the highlighted look without colours.
+        if (!applyHighlight(view_->document(), result)) return;
         highlightReady_ = true;
         applyLook();
       },
