@@ -83,6 +83,7 @@ class RtfTextReader {
       if (static_cast<unsigned char>(c) >= 0x80) {
         bytes_ += c;  // a byte of the code page written raw
       } else {
+        flushBytes();
         text(QString(QLatin1Char(c)));
       }
     }
