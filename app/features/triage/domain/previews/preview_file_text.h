@@ -14,7 +14,7 @@ namespace korvel {
 struct ClipEvent;
 
 // Bytes of a text or code file the preview shows at most.
-inline constexpr qint64 kFileTextShownBytes = 2LL * 1024 * 1024;
+inline constexpr qint64 kFileTextShownBytes = 1LL * 1024 * 1024;
 // Bytes a copy of a file's whole text reads at most.
 inline constexpr qint64 kFileTextCopyBytes = 256LL * 1024 * 1024;
 
@@ -40,7 +40,7 @@ bool previewsFileText(const ClipEvent& clip);
 // PreviewFileError (with the system's words) when it cannot be read.
 PreviewFileTextRead readPreviewFileText(const QString& path, qint64 limit = kFileTextShownBytes);
 
-// "Showing the first 2 MB of 5.3 MB".
+// "Showing the first 1 MB of 5.3 MB".
 QString fileTextCutNote(const PreviewFileText& file);
 
 }  // namespace korvel

@@ -2,7 +2,7 @@
 
 // The line under a text or code file's preview: the encoding its text was
 // read in and, for a file longer than the preview shows, how much of it is
-// shown ("Showing the first 2 MB of 5.3 MB") in the amber of cut content.
+// shown ("Showing the first 1 MB of 5.3 MB") in the amber of cut content.
 
 #include <QWidget>
 

@@ -378,11 +378,11 @@ TEST_F(FilePreviews, ALongTextFileShowsItsStartAndSaysSo) {
   const auto section = openSection(clip);
   FileTextCaption* caption = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (caption = section->findChild<FileTextCaption*>()) != nullptr; }, 10000));
-  EXPECT_EQ(caption->cutText(), "Showing the first 2 MB of 2.5 MB");
+  EXPECT_EQ(caption->cutText(), "Showing the first 1 MB of 2.5 MB");
   EXPECT_EQ(caption->encodingText(), "Encoding: UTF-8");
   auto* pane = section->findChild<TextArtifactPreview*>();
   ASSERT_NE(pane, nullptr);
-  EXPECT_EQ(pane->text().size(), 2 * 1024 * 1024);
+  EXPECT_EQ(pane->text().size(), kFileTextShownBytes);
 }
 
 // Certificate details: a long value that fits its line (a serial number)
