@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include "core/utils/windows_1252.h"
+
 namespace korvel {
 
 enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, windows1252 };
@@ -26,10 +28,6 @@ struct PreviewByteOrderMark {
 
 // The byte order mark `start` opens with (UTF-8, UTF-16 LE or BE), or none.
 std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
-
-// Windows-1252 text. The five bytes the code page leaves undefined (0x81,
-// 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value.
-QString decodeWindows1252(QByteArrayView bytes);
 
 struct DecodedPreviewText {
   QString text;  // without the byte order mark

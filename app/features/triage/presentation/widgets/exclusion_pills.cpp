@@ -11,7 +11,7 @@
 namespace korvel {
 
 namespace {
-constexpr int kPillHeight = 28;
+constexpr int kExclusionPillHeight = 28;
 constexpr int kMark = 12;
 
 void paintFocus(QPainter& p, const QWidget* w, const QRectF& shape) {
@@ -31,7 +31,7 @@ ExclusionPill::ExclusionPill(const QString& word, QWidget* parent) : QAbstractBu
 }
 
 QSize ExclusionPill::sizeHint() const {
-  return {fontMetrics().horizontalAdvance(text()) + 12 + 6 + kMark + 10, kPillHeight};
+  return {fontMetrics().horizontalAdvance(text()) + 12 + 6 + kMark + 10, kExclusionPillHeight};
 }
 
 void ExclusionPill::enterEvent(QEnterEvent* event) {
@@ -73,7 +73,7 @@ MorePill::MorePill(const QString& label, QWidget* parent) : QAbstractButton(pare
 QSize MorePill::sizeHint() const {
   QFont bold = font();
   bold.setWeight(QFont::DemiBold);
-  return {QFontMetrics(bold).horizontalAdvance(text()) + 24, kPillHeight};
+  return {QFontMetrics(bold).horizontalAdvance(text()) + 24, kExclusionPillHeight};
 }
 
 void MorePill::paintEvent(QPaintEvent*) {
