@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
 namespace korvel {
 
 class PreviewParseCancel;
@@ -37,6 +39,7 @@ struct DatabaseResult {
   QList<DatabaseTable> tables;
   QList<UnreadableTable> unreadable;  // SQLite files only, in name order
   std::optional<QString> error;
+  std::optional<PreviewTextEncoding> encoding;  // SQL dumps only: of the file's text
 
   static DatabaseResult failure(QString message) {
     DatabaseResult result;
@@ -70,7 +73,8 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
 // CONSTRAINT clauses add none); the rows of each INSERT count for the table
 // it names (every row of a VALUES list), as do the data lines of a COPY
 // into it. Rows for a table the dump never creates (sqlite_sequence) count
-// nowhere. A table with neither columns nor rows is left out.
+// nowhere. A table with neither columns nor rows is left out. The text is
+// decoded by mark, UTF-8 or Windows-1252 (readPreviewTextLines).
 DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // The whole load for a local path: "File not found.", the reader chosen by

@@ -1,7 +1,5 @@
 #include "features/triage/domain/previews/preview_line_stream.h"
 
-#include <QStringDecoder>
-
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
@@ -41,17 +39,14 @@ bool readDecodedLines(const QString& path, PreviewTextEncoding encoding, qint64 
   PreviewFile file(path);
   StrictUtf8LineReader lines;
   lines.setMaxLineLength(maxLineLength);
-  std::optional<QStringDecoder> utf16;
-  if (encoding == PreviewTextEncoding::utf16le || encoding == PreviewTextEncoding::utf16be)
-    utf16.emplace(encoding == PreviewTextEncoding::utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                  QStringConverter::Flag::ConvertInitialBom);
+  PreviewTextPieceDecoder decoder(encoding);
   if (skip > 0) file.read(skip);
   for (;;) {
     if (cancel && cancel->isCancelled()) return false;
     file.skipHole();
     const QByteArray piece = file.read(pieceSize);
     if (piece.isEmpty()) break;
-    const QString text = utf16 ? utf16->decode(piece) : decodeWindows1252(piece);
+    const QString text = decoder.decode(piece);
     if (!lines.feedText(text, sink)) return false;
   }
   lines.finish(sink);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The line reading of the previews that read text files line by line (tables,
-// logs, SQL dumps): the file is read in pieces, decoded as strict UTF-8 and
-// split at "\n", "\r\n" or a lone "\r", so a file of any size costs one
+// logs, subtitles, SQL dumps): the file is read in pieces, decoded (strict
+// UTF-8, or by readPreviewTextLines's rules) and split at "\n", "\r\n" or a lone "\r", so a file of any size costs one
 // piece of memory plus the line at hand. Blocking: call from a worker thread.
 
 #include <QString>

@@ -76,4 +76,29 @@ DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
   return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
 }
 
+PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes) {
+  const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes);
+  if (!mark && isWellFormedUtf8(bytes)) return {bytes, PreviewTextEncoding::utf8};
+  if (mark && mark->encoding == PreviewTextEncoding::utf8WithBom && isWellFormedUtf8(QByteArrayView(bytes).sliced(3)))
+    return {bytes.sliced(3), mark->encoding};
+  const DecodedPreviewText decoded = decodePreviewText(bytes);
+  return {decoded.text.toUtf8(), decoded.encoding};
+}
+
+PreviewTextPieceDecoder::PreviewTextPieceDecoder(PreviewTextEncoding encoding) : encoding_(encoding) {
+  // Marks are skipped before the first piece: one that follows is text.
+  constexpr auto keepMarks = QStringConverter::Flag::ConvertInitialBom;
+  switch (encoding) {
+    case PreviewTextEncoding::utf8:
+    case PreviewTextEncoding::utf8WithBom: decoder_.emplace(QStringConverter::Utf8, keepMarks); break;
+    case PreviewTextEncoding::utf16le: decoder_.emplace(QStringConverter::Utf16LE, keepMarks); break;
+    case PreviewTextEncoding::utf16be: decoder_.emplace(QStringConverter::Utf16BE, keepMarks); break;
+    case PreviewTextEncoding::windows1252: break;
+  }
+}
+
+QString PreviewTextPieceDecoder::decode(QByteArrayView piece) {
+  return decoder_ ? decoder_->decode(piece) : decodeWindows1252(piece);
+}
+
 }  // namespace korvel

@@ -7,8 +7,10 @@
 // file never fails to show). Line ends are kept as they are, so the text is
 // the file's own, character for character. The panes name the encoding used.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -39,5 +41,28 @@ struct DecodedPreviewText {
 // the bytes are the start of a longer file: a character cut by their end is
 // dropped instead of making the bytes malformed.
 DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort = false);
+
+struct PreviewUtf8Text {
+  QByteArray bytes;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+};
+
+// `bytes` as UTF-8, for readers that only take UTF-8 (JSON): decoded as
+// decodePreviewText does and encoded again, except that well-formed UTF-8
+// comes back as it is (shared, not copied) and a UTF-8 mark is dropped.
+PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes);
+
+// Decodes a text that arrives in pieces, in an encoding found beforehand
+// (from its mark, or by decodePreviewText's rules on all of it): a piece
+// may end inside a character. Byte order marks are the caller's to skip.
+class PreviewTextPieceDecoder {
+ public:
+  explicit PreviewTextPieceDecoder(PreviewTextEncoding encoding);
+  QString decode(QByteArrayView piece);
+
+ private:
+  PreviewTextEncoding encoding_;
+  std::optional<QStringDecoder> decoder_;  // none for Windows-1252, which needs no state
+};
 
 }  // namespace korvel

@@ -68,9 +68,13 @@ QString toText(QByteArrayView bytes) {
 }  // namespace
 
 std::optional<QString> decodeStrictUtf8(QByteArrayView bytes) {
-  qsizetype valid = 0;
-  if (scanUtf8(bytes, valid) != Scan::complete) return std::nullopt;
+  if (!isWellFormedUtf8(bytes)) return std::nullopt;
   return toText(bytes);
+}
+
+bool isWellFormedUtf8(QByteArrayView bytes) {
+  qsizetype valid = 0;
+  return scanUtf8(bytes, valid) == Scan::complete;
 }
 
 QStringList splitTextLines(QStringView text) {

@@ -22,6 +22,9 @@ namespace korvel {
 // The whole of `bytes` as text, or none when they are not well-formed UTF-8.
 std::optional<QString> decodeStrictUtf8(QByteArrayView bytes);
 
+// Whether `bytes` are well-formed UTF-8, whole characters only.
+bool isWellFormedUtf8(QByteArrayView bytes);
+
 // The lines of a text, without their line ends.
 QStringList splitTextLines(QStringView text);
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "features/triage/presentation/widgets/previews/database_table_cards.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -98,7 +99,8 @@ QWidget* DatabaseArtifactPreview::makeBody(QWidget* parent) {
     column->addWidget(notice);
   }
   column->addWidget(new DatabaseTableCards(result_->tables, &expanded_, body));
-  return body;
+  // A dump is a text file: its encoding is named as for the other text panes.
+  return result_->encoding ? withEncodingCaption(body, *result_->encoding, parent) : body;
 }
 
 }  // namespace korvel

@@ -51,4 +51,8 @@ QWidget* withFileTextCaption(QWidget* pane, const PreviewFileText& file, QWidget
   return box;
 }
 
+QWidget* withEncodingCaption(QWidget* pane, PreviewTextEncoding encoding, QWidget* parent) {
+  return withFileTextCaption(pane, PreviewFileText{encoding, 0, 0}, parent);
+}
+
 }  // namespace korvel

@@ -1,8 +1,9 @@
 #pragma once
 
-// The line under a text or code file's preview: the encoding its text was
-// read in and, for a file longer than the preview shows, how much of it is
-// shown ("Showing the first 1 MB of 5.3 MB") in the amber of cut content.
+// The line under the preview of a text file (plain text, code, Markdown,
+// JSON, logs, subtitles, contacts, ...): the encoding its text was read in
+// and, for a file longer than the preview shows, how much of it is shown
+// ("Showing the first 1 MB of 5.3 MB") in the amber of cut content.
 
 #include <QWidget>
 
@@ -32,5 +33,8 @@ class FileTextCaption : public ThemeFollowingWidget<QWidget> {
 
 // `pane` with the caption of `file` under it, as one widget.
 QWidget* withFileTextCaption(QWidget* pane, const PreviewFileText& file, QWidget* parent);
+
+// `pane` with the encoding of the text file it shows (read whole) under it.
+QWidget* withEncodingCaption(QWidget* pane, PreviewTextEncoding encoding, QWidget* parent);
 
 }  // namespace korvel

@@ -66,7 +66,10 @@ TEST(VCardReader, CapsAtOneHundredCards) {
 TEST(VCardReader, Failures) {
   EXPECT_EQ(parseVCard("just text").error, "No valid vCard entries found.");
   EXPECT_EQ(parseVCard("BEGIN:VCARD\nFN:x\n").error, "No valid vCard entries found.");  // no end
-  EXPECT_EQ(parseVCard(vcard("FN:Bad \xff\r\n")).error, "Failed to parse VCF: invalid UTF-8 at byte 33");
+  // Bytes that are not UTF-8 are Windows-1252, not a failure.
+  const ContactResult latin1 = parseVCard(vcard("FN:Ren\xe9\r\n"));
+  ASSERT_FALSE(latin1.error);
+  EXPECT_EQ(latin1.entries.value(0).title, QStringLiteral("Ren\u00e9"));
 }
 
 QByteArray event(const QByteArray& body) { return "BEGIN:VEVENT\n" + body + "END:VEVENT\n"; }

@@ -226,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"books", 2, 2, {"id", "title"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SqlDumpFailures, NoTablesAndUnreadableText) {
+TEST(SqlDumpFailures, NoTablesAndBinaryData) {
   test::ScratchFiles files;
   EXPECT_EQ(loadDatabase(files.write("views.sql", "CREATE VIEW v AS SELECT 1;\nINSERT INTO v VALUES (1);\n")).error,
             "No tables found in SQL dump.");
   EXPECT_EQ(loadDatabase(files.write("empty.sql", "")).error, "No tables found in SQL dump.");
-  const DatabaseResult latin1 = loadDatabase(files.write("latin1.sql", "CREATE TABLE t (caf\xe9);\n"));
-  ASSERT_TRUE(latin1.error);
-  EXPECT_EQ(*latin1.error, "Failed to parse SQL dump: Invalid UTF-8 data at byte 19.");
+  const DatabaseResult binary = loadDatabase(files.write("binary.sql", QByteArray("CREATE TABLE t (\0\xe9);\n", 23)));
+  ASSERT_TRUE(binary.error);
+  EXPECT_EQ(*binary.error, "Failed to parse SQL dump: Invalid UTF-8 data at byte 17.");
 }
 
 }  // namespace
