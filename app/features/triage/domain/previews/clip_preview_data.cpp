@@ -97,17 +97,35 @@ void ClipPreviewData::loadFileText(const ClipEvent& clip, quint64 generation) {
       state.fileError = describeException(error);
       return setValue(AsyncValue<std::optional<ClipPreviewState>>::data(state));
     }
-    // Classifying up to the cap happens off the UI thread.
-    QFuture<ClipPreviewState> building =
-        QtConcurrent::run([read = done.result(), payload = clip.payload, type = clip.contentType]() mutable {
-          return buildClipPreviewState(std::move(read.text), payload, type, read.info);
-        });
-    whenFinished(building, this, [this, generation](QFuture<ClipPreviewState> built) {
-      if (generation != generation_) return;
-      if (std::exception_ptr error = futureError(built))
-        return setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
-      setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
-    });
+    showFileText(clip, done.result(), generation);
+  });
+}
+
+void ClipPreviewData::showFileText(const ClipEvent& clip, PreviewFileTextRead read, quint64 generation) {
+  // Classifying up to the cap happens off the UI thread.
+  QFuture<ClipPreviewState> building =
+      QtConcurrent::run([read = std::move(read), payload = clip.payload, type = clip.contentType]() mutable {
+        return buildClipPreviewState(std::move(read.text), payload, type, read.info);
+      });
+  whenFinished(building, this, [this, generation](QFuture<ClipPreviewState> built) {
+    if (generation != generation_) return;
+    if (std::exception_ptr error = futureError(built))
+      return setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
+    setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
+  });
+}
+
+void ClipPreviewData::showPickedFile(const ClipEvent& clip, QByteArray bytes) {
+  if (!container_ || !previewsFileText(clip)) return;
+  const quint64 generation = ++generation_;
+  QFuture<PreviewFileTextRead> decoding = QtConcurrent::run([bytes = std::move(bytes)] {
+    PreviewFileTextRead read = previewFileTextOf(bytes);
+    read.info.picked = true;
+    return read;
+  });
+  whenFinished(decoding, this, [this, generation, clip](QFuture<PreviewFileTextRead> done) {
+    if (generation != generation_) return;
+    showFileText(clip, done.result(), generation);
   });
 }
 
@@ -140,6 +158,10 @@ std::shared_ptr<ClipPreviewData> ClipPreviewDataFamily::watch(const QString& cli
 
 void ClipPreviewDataFamily::invalidate(const QString& clipId) {
   if (auto member = members_.value(clipId).lock()) member->reload();
+}
+
+void ClipPreviewDataFamily::showPickedFile(const ClipEvent& clip, QByteArray bytes) {
+  if (auto member = members_.value(clip.id).lock()) member->showPickedFile(clip, std::move(bytes));
 }
 
 bool ClipPreviewDataFamily::isHeld(const QString& clipId) const { return !members_.value(clipId).expired(); }

@@ -53,6 +53,12 @@ PreviewFileTextRead readPreviewFileText(const QString& path, qint64 limit) {
   return {std::move(decoded.text), PreviewFileText{decoded.encoding, size, qint64(bytes.size())}};
 }
 
+PreviewFileTextRead previewFileTextOf(QByteArrayView bytes, qint64 limit) {
+  const QByteArrayView shown = bytes.first(qMin(qint64(bytes.size()), limit));
+  DecodedPreviewText decoded = decodePreviewText(shown, shown.size() < bytes.size());
+  return {std::move(decoded.text), PreviewFileText{decoded.encoding, qint64(bytes.size()), qint64(shown.size())}};
+}
+
 QString fileTextCutNote(const PreviewFileText& file) {
   return QStringLiteral("Showing the first %1 of %2").arg(roundSize(file.shownBytes), formatPreviewByteSize(file.fileSize));
 }

@@ -22,6 +22,8 @@ struct PreviewFileText {
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
   qint64 fileSize = 0;
   qint64 shownBytes = 0;  // the bytes the shown text was decoded from
+  // Read from a file the user picked in its place, not from the clip's path.
+  bool picked = false;
 
   bool isCut() const { return shownBytes < fileSize; }
   bool operator==(const PreviewFileText&) const = default;
@@ -39,6 +41,9 @@ bool previewsFileText(const ClipEvent& clip);
 // The first `limit` bytes of the file at `path` as text. Throws
 // PreviewFileError (with the system's words) when it cannot be read.
 PreviewFileTextRead readPreviewFileText(const QString& path, qint64 limit = kFileTextShownBytes);
+
+// The same for a file's bytes already read (`bytes` is the whole file).
+PreviewFileTextRead previewFileTextOf(QByteArrayView bytes, qint64 limit = kFileTextShownBytes);
 
 // "Showing the first 1 MB of 5.3 MB".
 QString fileTextCutNote(const PreviewFileText& file);

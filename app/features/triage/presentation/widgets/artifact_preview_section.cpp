@@ -233,8 +233,13 @@ QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
       [self, path, error](QWidget* parent) -> QWidget* {
         if (!self) return nullptr;
         return new PermissionErrorNotice(self->container_, self->clip_.id, path, error,
-                                         [self](std::optional<QByteArray>) {
-                                           if (self) clipPreviewDataProvider(self->container_).invalidate(self->clip_.id);
+                                         [self](std::optional<QByteArray> picked) {
+                                           if (!self) return;
+                                           // A picked file is shown from its bytes, like the other panes;
+                                           // a granted folder lets the clip's own path be read again.
+                                           ClipPreviewDataFamily& data = clipPreviewDataProvider(self->container_);
+                                           if (picked) data.showPickedFile(self->clip_, std::move(*picked));
+                                           else data.invalidate(self->clip_.id);
                                          },
                                          parent);
       });

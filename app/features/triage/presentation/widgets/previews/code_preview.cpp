@@ -246,7 +246,9 @@ void ExecutedCodePreview::setShowsRenderedPane(bool show) {
 }
 
 void ExecutedCodePreview::setFileText(const ClipEvent& clip, const PreviewFileText& file) {
-  fileClip_ = clip;
+  // A file picked in place of the clip's is copied as shown: the clip's path
+  // cannot be read again.
+  if (!file.picked) fileClip_ = clip;
   fileText_ = file;
 }
 

@@ -237,10 +237,11 @@ TEST_P(PreviewKindsOnRealFiles, TheRegistryPicksThePaneAndItShowsTheFile) {
   const bool shown = test::waitUntil([&] { return showsText(section, QString::fromUtf8(c.shows)); }, 15000);
   EXPECT_TRUE(shown) << c.name << " does not show \"" << c.shows << "\"; it shows:\n"
                      << shownTexts(section).join(" | ").left(3000).toStdString();
-  if (c.alsoShows)
+  if (c.alsoShows) {
     EXPECT_TRUE(test::waitUntil([&] { return showsText(section, QString::fromUtf8(c.alsoShows)); }, 5000))
         << c.name << " does not show \"" << c.alsoShows << "\"; it shows:\n"
         << shownTexts(section).join(" | ").left(3000).toStdString();
+  }
 
   if (!shots.isEmpty()) {
     QTest::qWait(500);  // frames settle, media shows its first frame
@@ -368,6 +369,56 @@ TEST_F(FilePreviews, CopyCodeCopiesTheWholeFile) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   EXPECT_EQ(data->text().toUtf8(), bytes) << "byte for byte";
   EXPECT_EQ(data->data(QString::fromLatin1(kCopyBackFormat)), QByteArray("py"));
+}
+
+// A text or code file that moved: "GRANT FILE ACCESS" on the file picked
+// in its place shows that file, decoded like any other, and Copy Code
+// copies what it shows (the clip's own path is still gone).
+TEST_F(FilePreviews, GrantingAccessToAFilePickedElsewhereShowsThatFile) {
+  const RecoveryPickers saved = recoveryPickers();
+  QString picked;
+  recoveryPickers().pickFile = [&](QWidget*, const QString&) -> std::optional<QString> { return picked; };
+  const struct {
+    const char* fixture;
+    const char* shows;
+    const char* encoding;
+  } cases[] = {{"file_previews/cafe-notes.txt", "Caf\u00e9", "Encoding: Windows-1252"},
+               {"file_previews/tide_model.py", "Tide model: harmonic constituents", "Encoding: UTF-8"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ClipEvent clip = storeFixture(c.fixture, QStringLiteral("moved-%1").arg(n++));
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("moved")));
+    picked = writeFile("moved/" + QFileInfo(source.fileName()).fileName(), bytes);
+    ASSERT_TRUE(QFile::remove(clip.payload));
+    const auto section = openSection(clip);
+    PermissionErrorNotice* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (notice = section->findChild<PermissionErrorNotice*>()) != nullptr; }));
+    ASSERT_EQ(notice->chips().size(), 4);
+    notice->chips()[2]->trigger();  // GRANT FILE ACCESS
+    // The pane comes in a new frame, which is opened as the user would.
+    FileTextCaption* caption = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+          return (caption = section->findChild<FileTextCaption*>()) != nullptr;
+        },
+        10000))
+        << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+    EXPECT_EQ(caption->encodingText(), c.encoding);
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(section.get(), QString::fromUtf8(c.shows)); }, 5000))
+        << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+    if (auto* panel = section->findChild<CodeArtifactPreview*>()) {
+      QGuiApplication::clipboard()->clear();
+      QTest::mouseClick(panel->copyAction(), Qt::LeftButton);
+      ASSERT_TRUE(test::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+      EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8(), bytes) << "the picked file's text, whole";
+    }
+  }
+  recoveryPickers() = saved;
 }
 
 // A text file past the cap shows its start and says how much of it that is.
