@@ -56,17 +56,13 @@ TEST_F(AudioPaneTest, AThreeMinuteTrackShowsItsLengthSeeksToTheMiddleAndPlaysOnl
   EXPECT_TRUE(player.isNull());
 }
 
-TEST_F(AudioPaneTest, AMissingFileStaysAtItsStartWithASliderThatDoesNothing) {
+TEST_F(AudioPaneTest, AMissingFileIsNamedMissingWithTheRecoveryNotice) {
   QTemporaryDir dir;
   const auto p = pane(mediaClip("filePath", dir.filePath("gone.mp3")));
-  QTest::qWait(500);
+  ASSERT_TRUE(test::waitUntil([&] { return p->recoveryNotice() != nullptr; }));
+  EXPECT_EQ(p->recoveryNotice()->title(), "FILE NOT FOUND");
   EXPECT_EQ(p->timeText(), "00:00 / 00:00");
-  EXPECT_EQ(p->slider()->maximum(), 1);
-  p->slider()->setValue(1);
-  QTest::qWait(200);
   EXPECT_EQ(p->position().count(), 0);
-  EXPECT_EQ(p->timeText(), "00:00 / 00:00");
-  EXPECT_EQ(p->recoveryNotice(), nullptr) << "a missing file shows no notice";
 }
 
 TEST_F(AudioPaneTest, AFileTheSystemRefusesShowsTheRecoveryNotice) {

@@ -181,6 +181,14 @@ TEST_F(VideoPaneTest, ARefusedLocalFileShowsTheRecoveryNoticeAndARetryStartsAfre
   EXPECT_EQ(p->state(), State::initialising);
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
   EXPECT_NE(qobject_cast<PermissionErrorNotice*>(p->failureView()), nullptr);
+
+  // A local file that is gone is named missing, with the same recovery.
+  QTemporaryDir dir;
+  const auto gone = pane(mediaClip("filePath", dir.filePath("gone.mp4")));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*gone); }));
+  auto* missing = qobject_cast<PermissionErrorNotice*>(gone->failureView());
+  ASSERT_NE(missing, nullptr) << noticeText(*gone).toStdString();
+  EXPECT_EQ(missing->title(), "FILE NOT FOUND");
 }
 
 TEST_F(VideoPaneTest, OtherFailuresShowTheOneLineNoticeNeverTheRecoveryNotice) {
@@ -200,7 +208,6 @@ TEST_F(VideoPaneTest, OtherFailuresShowTheOneLineNoticeNeverTheRecoveryNotice) {
     ClipEvent clip;
   } cases[] = {
       {"a web source that answers 404", mediaClip("url", server.url("/clip.mp4").toString())},
-      {"a missing local file", mediaClip("filePath", dir.filePath("gone.mp4"))},
       {"bytes no demuxer reads", mediaClip("filePath", dir.filePath("noise.mp4"))},
   };
   for (const auto& c : cases) {

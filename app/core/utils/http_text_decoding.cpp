@@ -3,25 +3,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "core/utils/windows_1252.h"
+
 namespace korvel {
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80–0x9F; web pages labelled
-// "iso-8859-1" or "us-ascii" mean it.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString decodeWindows1252(const QByteArray& bytes) {
-  QString text(bytes.size(), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
-  }
-  return text;
-}
 
 QByteArray charsetFromMeta(const QByteArray& body) {
   static const QRegularExpression meta(

@@ -7,11 +7,13 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/permission_manager.h"
+#include "core/utils/background_run.h"
 #include "core/utils/clip_utils.h"
 #include "core/utils/engine_display_words.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
+#include "features/triage/domain/previews/preview_byte_size.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
 
@@ -96,6 +98,42 @@ UiTask<std::optional<QString>> ArtifactPreviewController::previewTextTask(ClipEv
   }
   if (failed) co_return trimmedNonEmpty(clip.generatedSummary);
   co_return text;
+}
+
+QFuture<PreviewFileTextRead> ArtifactPreviewController::fileTextForClip(const ClipEvent& clip) {
+  return fileTextTask(clip, kFileTextShownBytes).future();
+}
+
+QFuture<QString> ArtifactPreviewController::wholeFileTextForClip(const ClipEvent& clip) {
+  return wholeFileTextTask(clip).future();
+}
+
+UiTask<QString> ArtifactPreviewController::wholeFileTextTask(ClipEvent clip) {
+  QFuture<PreviewFileTextRead> reading = fileTextTask(std::move(clip), kFileTextCopyBytes).future();
+  PreviewFileTextRead read = co_await awaitFuture(reading, this);
+  if (read.info.isCut())
+    throw PreviewFileError(QStringLiteral("The file is larger than %1, more than a copy takes.")
+                               .arg(formatPreviewByteSize(kFileTextCopyBytes))
+                               .toStdString());
+  co_return std::move(read.text);
+}
+
+UiTask<PreviewFileTextRead> ArtifactPreviewController::fileTextTask(ClipEvent clip, qint64 limit) {
+  const QString path = clip_utils::normalizedLocalPath(clip.payload.trimmed());
+  QPointer<PermissionManager> permissions = &permissionManagerProvider(container_);
+  QFuture<std::optional<BookmarkedEntity>> starting = permissions->startAccessing(path, clip.securityScopedBookmark);
+  const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, this);
+  std::exception_ptr failure;
+  PreviewFileTextRead read;
+  try {
+    QFuture<PreviewFileTextRead> reading = runInBackground([path, limit] { return readPreviewFileText(path, limit); });
+    read = co_await awaitFuture(reading, this);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (permissions) permissions->stopAccessing(access);
+  if (failure) std::rethrow_exception(failure);
+  co_return read;
 }
 
 UiTask<std::optional<QString>> ArtifactPreviewController::readFileTask(QString path, std::optional<QString> bookmark) {

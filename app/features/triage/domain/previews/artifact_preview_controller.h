@@ -21,6 +21,7 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/ui_task.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 namespace korvel {
 
@@ -46,6 +47,13 @@ class ArtifactPreviewController : public QObject {
   // The clip's preview text, or none. Never fails for file, decoding, access
   // or engine trouble: those fall back to the clip's generated summary.
   QFuture<std::optional<QString>> previewTextForClip(const ClipEvent& clip);
+
+  // The own text of a file clip that `previewsFileText` takes: read on a
+  // worker under the clip's bookmark, its start when it is long. Fails with
+  // the read's error (the system's words) when the file cannot be read.
+  QFuture<PreviewFileTextRead> fileTextForClip(const ClipEvent& clip);
+  // The same file's whole text, for a copy; fails for a file past kFileTextCopyBytes.
+  QFuture<QString> wholeFileTextForClip(const ClipEvent& clip);
 
   // Reads up to the first 262144 bytes of `path` as strict UTF-8, line by
   // line (line ends become line feeds, each line ends with one), stopping
@@ -75,6 +83,8 @@ class ArtifactPreviewController : public QObject {
   UiTask<std::optional<QString>> previewTextTask(ClipEvent clip);
   UiTask<std::optional<QString>> readFileTask(QString path, std::optional<QString> bookmark);
   UiTask<std::optional<QString>> extractTask(QString path);
+  UiTask<PreviewFileTextRead> fileTextTask(ClipEvent clip, qint64 limit);
+  UiTask<QString> wholeFileTextTask(ClipEvent clip);
 
   ProviderContainer& container_;
   Extractor extract_;

@@ -17,9 +17,10 @@ const Provider<ClipPreviewDataFamily> clipPreviewDataProvider{
     "clipPreviewDataProvider", [](ProviderContainer& c) { return std::make_unique<ClipPreviewDataFamily>(c); }};
 
 ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QString& payload,
-                                       const QString& contentType) {
+                                       const QString& contentType, std::optional<PreviewFileText> fileText) {
   ClipPreviewState state;
-  if (text && text->size() > kPreviewTextLimit) {
+  state.fileText = fileText;
+  if (!fileText && text && text->size() > kPreviewTextLimit) {
     text->truncate(kPreviewTextLimit);
     *text += kPreviewTruncationMarker;
     state.isTruncated = true;
@@ -66,6 +67,7 @@ void ClipPreviewData::reload() {
     if (std::exception_ptr error = futureError(done)) return failWith(error);
     const std::optional<ClipEvent> clip = done.result();
     if (!clip) return setValue(AsyncValue<std::optional<ClipPreviewState>>::data(std::nullopt));
+    if (previewsFileText(*clip)) return loadFileText(*clip, generation);
     QFuture<std::optional<QString>> texting =
         artifactPreviewControllerProvider(*container_).previewTextForClip(*clip);
     whenFinished(texting, this, [this, generation, failWith, clip](QFuture<std::optional<QString>> text) {
@@ -82,6 +84,48 @@ void ClipPreviewData::reload() {
         setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
       });
     });
+  });
+}
+
+void ClipPreviewData::loadFileText(const ClipEvent& clip, quint64 generation) {
+  QFuture<PreviewFileTextRead> reading = artifactPreviewControllerProvider(*container_).fileTextForClip(clip);
+  whenFinished(reading, this, [this, generation, clip](QFuture<PreviewFileTextRead> done) {
+    if (generation != generation_) return;
+    if (std::exception_ptr error = futureError(done)) {
+      // The file is gone or refused: the section says so and offers recovery.
+      ClipPreviewState state;
+      state.fileError = describeException(error);
+      return setValue(AsyncValue<std::optional<ClipPreviewState>>::data(state));
+    }
+    showFileText(clip, done.result(), generation);
+  });
+}
+
+void ClipPreviewData::showFileText(const ClipEvent& clip, PreviewFileTextRead read, quint64 generation) {
+  // Classifying up to the cap happens off the UI thread.
+  QFuture<ClipPreviewState> building =
+      QtConcurrent::run([read = std::move(read), payload = clip.payload, type = clip.contentType]() mutable {
+        return buildClipPreviewState(std::move(read.text), payload, type, read.info);
+      });
+  whenFinished(building, this, [this, generation](QFuture<ClipPreviewState> built) {
+    if (generation != generation_) return;
+    if (std::exception_ptr error = futureError(built))
+      return setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
+    setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
+  });
+}
+
+void ClipPreviewData::showPickedFile(const ClipEvent& clip, QByteArray bytes) {
+  if (!container_ || !previewsFileText(clip)) return;
+  const quint64 generation = ++generation_;
+  QFuture<PreviewFileTextRead> decoding = QtConcurrent::run([bytes = std::move(bytes)] {
+    PreviewFileTextRead read = previewFileTextOf(bytes);
+    read.info.picked = true;
+    return read;
+  });
+  whenFinished(decoding, this, [this, generation, clip](QFuture<PreviewFileTextRead> done) {
+    if (generation != generation_) return;
+    showFileText(clip, done.result(), generation);
   });
 }
 
@@ -114,6 +158,10 @@ std::shared_ptr<ClipPreviewData> ClipPreviewDataFamily::watch(const QString& cli
 
 void ClipPreviewDataFamily::invalidate(const QString& clipId) {
   if (auto member = members_.value(clipId).lock()) member->reload();
+}
+
+void ClipPreviewDataFamily::showPickedFile(const ClipEvent& clip, QByteArray bytes) {
+  if (auto member = members_.value(clip.id).lock()) member->showPickedFile(clip, std::move(bytes));
 }
 
 bool ClipPreviewDataFamily::isHeld(const QString& clipId) const { return !members_.value(clipId).expired(); }

@@ -8,6 +8,7 @@
 // its last data on screen until the new data arrives.
 
 #include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,8 @@
 
 namespace korvel {
 
+struct ClipEvent;
+
 // Loading, then the clip's state, none when there is no such clip, or the error of the load.
 class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewState>> {
  public:
@@ -30,8 +33,15 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   void reload();
   // The container is going away: no further loads.
   void detach() { container_ = nullptr; }
+  // A text or code file clip shows `bytes`, the file the user picked in
+  // place of one that could not be read, until the next load.
+  void showPickedFile(const ClipEvent& clip, QByteArray bytes);
 
  private:
+  // A text or code file: its own text, or why it could not be read.
+  void loadFileText(const ClipEvent& clip, quint64 generation);
+  // Classifies a file's text off the UI thread and shows it.
+  void showFileText(const ClipEvent& clip, PreviewFileTextRead read, quint64 generation);
   // Loads again once the engine runs, after a load that failed for its absence.
   void reloadWhenEngineRuns();
 
@@ -50,6 +60,8 @@ class ClipPreviewDataFamily : public QObject {
   std::shared_ptr<ClipPreviewData> watch(const QString& clipId);
   // Loads the clip's member again when someone holds it.
   void invalidate(const QString& clipId);
+  // The held member of `clip` shows the picked file's bytes (showPickedFile).
+  void showPickedFile(const ClipEvent& clip, QByteArray bytes);
   // True while some view holds the clip's member.
   bool isHeld(const QString& clipId) const;
 

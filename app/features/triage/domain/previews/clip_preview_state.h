@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "features/triage/domain/previews/preview_file_text.h"
+
 namespace korvel {
 
 // Characters kept before the truncation marker.
@@ -25,13 +27,19 @@ struct ClipPreviewState {
   bool isCode = false;        // a code file, or text that looks like code
   bool isRenderable = false;  // markdown, HTML or SVG
   bool isTruncated = false;   // cut at the limit, marker appended
+  // A text or code file's own text: how it was decoded and how much of it is shown.
+  std::optional<PreviewFileText> fileText;
+  // Why such a file could not be read (the system's words).
+  std::optional<QString> fileError;
 
   bool operator==(const ClipPreviewState&) const = default;
 };
 
 // The state of `text` found for a clip with `payload` and `contentType`:
-// cut at the limit, classified as code and as renderable.
+// cut at the limit, classified as code and as renderable. A file's own text
+// (`fileText`) is already bounded by its read and is kept whole.
 ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QString& payload,
-                                       const QString& contentType);
+                                       const QString& contentType,
+                                       std::optional<PreviewFileText> fileText = std::nullopt);
 
 }  // namespace korvel

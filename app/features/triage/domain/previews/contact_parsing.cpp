@@ -10,8 +10,7 @@
 #include "core/utils/app_regex.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
-#include "features/triage/domain/previews/strict_utf8_line_reader.h"
-#include "features/triage/domain/previews/utf8_error_text.h"
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel::contact {
 namespace {
@@ -22,14 +21,12 @@ constexpr char kTodoIcon[] = "check_circle";
 constexpr auto CI = Qt::CaseInsensitive;
 constexpr int kDescriptionLimit = 200;
 
-// The decoded text, or a failure that names the first malformed byte.
-std::optional<QString> decoded(QByteArrayView bytes, ContactFileType type, ContactResult& failure) {
-  if (std::optional<QString> text = decodeStrictUtf8(bytes)) return text;
-  static const char* const prefixes[] = {"Failed to parse VCF: ", "Failed to parse ICS: ", "Failed to parse GPX: ",
-                                         "Failed to parse KML: "};
-  failure = ContactResult::failure(
-      type, QString::fromLatin1(prefixes[int(type)]) + utf8ErrorText(bytes).value_or(QStringLiteral("invalid UTF-8")));
-  return std::nullopt;
+// The file's text, decoded by mark, UTF-8 or Windows-1252; the encoding
+// goes into `result`, which the pane names.
+QString decoded(QByteArrayView bytes, ContactResult& result) {
+  DecodedPreviewText text = decodePreviewText(bytes);
+  result.encoding = text.encoding;
+  return std::move(text.text);
 }
 
 // At most `limit` characters, then an ellipsis; a surrogate pair is never cut.
@@ -151,11 +148,42 @@ qsizetype readBlocks(QStringView text, const QString& name, qsizetype room, QLis
   });
 }
 
-// Components split at ";", empty ones dropped.
+// A text value with its escapes read: "\n" (or "\N") is a line break, and
+// "\,", "\;" and "\\" stand for the character after the backslash.
+QString unescapedText(QStringView value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c != u'\\' || i + 1 == value.size()) {
+      out += c;
+      continue;
+    }
+    const QChar next = value[++i];
+    out += next == u'n' || next == u'N' ? QChar(u'\n') : next;
+  }
+  return out;
+}
+
+// A structured value's components: split at each ";" that no backslash
+// escapes, each unescaped; empty ones dropped.
 QStringList components(const QString& value) {
   QStringList parts;
-  for (const QString& part : value.split(QLatin1Char(';')))
+  qsizetype start = 0;
+  const auto take = [&](qsizetype end) {
+    const QString part = unescapedText(QStringView(value).mid(start, end - start));
     if (!part.trimmed().isEmpty()) parts << part;
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] == u'\\') {
+      ++i;
+      continue;
+    }
+    if (value[i] != u';') continue;
+    take(i);
+    start = i + 1;
+  }
+  take(value.size());
   return parts;
 }
 
@@ -164,7 +192,7 @@ ContactEntry vcardEntry(QStringView body) {
   entry.icon = QStringLiteral("user");
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("FN")) {
-      entry.setField(QStringLiteral("Name"), p.value);
+      entry.setField(QStringLiteral("Name"), unescapedText(p.value));
     } else if (p.name == QLatin1String("N")) {
       const QStringList parts = components(p.value);
       if (!entry.field(QStringLiteral("Name")) && !parts.isEmpty())
@@ -174,16 +202,16 @@ ContactEntry vcardEntry(QStringView body) {
     } else if (p.name == QLatin1String("TEL")) {
       entry.setField(QStringLiteral("Phone"), p.value);
     } else if (p.name == QLatin1String("ORG")) {
-      entry.setField(QStringLiteral("Organization"), QString(p.value).replace(QLatin1Char(';'), QLatin1String(", ")));
+      entry.setField(QStringLiteral("Organization"), components(p.value).join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("TITLE")) {
-      entry.setField(QStringLiteral("Title"), p.value);
+      entry.setField(QStringLiteral("Title"), unescapedText(p.value));
     } else if (p.name == QLatin1String("URL")) {
       entry.setField(QStringLiteral("URL"), p.value);
     } else if (p.name == QLatin1String("ADR")) {
       const QStringList parts = components(p.value);
       if (!parts.isEmpty()) entry.setField(QStringLiteral("Address"), parts.join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("NOTE")) {
-      entry.setField(QStringLiteral("Note"), p.value);
+      entry.setField(QStringLiteral("Note"), unescapedText(p.value));
     } else if (p.name == QLatin1String("BDAY")) {
       entry.setField(QStringLiteral("Birthday"), p.value);
     }
@@ -197,15 +225,15 @@ ContactEntry eventEntry(QStringView body) {
   entry.icon = QStringLiteral("event");
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
-      entry.setField(QStringLiteral("Summary"), p.value);
+      entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DTSTART")) {
       entry.setField(QStringLiteral("Start"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("DTEND")) {
       entry.setField(QStringLiteral("End"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("LOCATION")) {
-      entry.setField(QStringLiteral("Location"), p.value);
+      entry.setField(QStringLiteral("Location"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DESCRIPTION")) {
-      entry.setField(QStringLiteral("Description"), cutDescription(p.value));
+      entry.setField(QStringLiteral("Description"), cutDescription(unescapedText(p.value)));
     } else if (p.name == QLatin1String("ORGANIZER")) {
       const bool mail = p.value.startsWith(QLatin1String("mailto:"), CI);
       entry.setField(QStringLiteral("Organizer"), mail ? p.value.mid(7) : p.value);
@@ -224,7 +252,7 @@ ContactEntry todoEntry(QStringView body) {
   entry.icon = QLatin1String(kTodoIcon);
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
-      entry.setField(QStringLiteral("Summary"), p.value);
+      entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DUE")) {
       entry.setField(QStringLiteral("Due"), formatICalDate(p.value));
     } else if (p.name == QLatin1String("STATUS")) {
@@ -404,11 +432,11 @@ QString formatRRule(QStringView rule) {
 }
 
 ContactResult parseVCard(QByteArrayView bytes) {
-  ContactResult result{ContactFileType::vcard, {}, false, std::nullopt};
-  const std::optional<QString> text = decoded(bytes, result.type, result);
-  if (!text) return result;
+  ContactResult result;
+  result.type = ContactFileType::vcard;
+  const QString text = decoded(bytes, result);
   QList<QStringView> bodies;
-  const qsizetype count = readBlocks(*text, QStringLiteral("VCARD"), kMaxEntries, bodies);
+  const qsizetype count = readBlocks(text, QStringLiteral("VCARD"), kMaxEntries, bodies);
   if (count == 0) return ContactResult::failure(result.type, QStringLiteral("No valid vCard entries found."));
   for (QStringView body : bodies) result.entries << vcardEntry(body);
   result.truncated = count > kMaxEntries;
@@ -416,13 +444,13 @@ ContactResult parseVCard(QByteArrayView bytes) {
 }
 
 ContactResult parseICalendar(QByteArrayView bytes) {
-  ContactResult result{ContactFileType::icalendar, {}, false, std::nullopt};
-  const std::optional<QString> text = decoded(bytes, result.type, result);
-  if (!text) return result;
+  ContactResult result;
+  result.type = ContactFileType::icalendar;
+  const QString text = decoded(bytes, result);
   QList<QStringView> events;
   QList<QStringView> todos;
-  const qsizetype eventCount = readBlocks(*text, QStringLiteral("VEVENT"), kMaxEntries, events);
-  const qsizetype todoCount = readBlocks(*text, QStringLiteral("VTODO"), kMaxEntries - events.size(), todos);
+  const qsizetype eventCount = readBlocks(text, QStringLiteral("VEVENT"), kMaxEntries, events);
+  const qsizetype todoCount = readBlocks(text, QStringLiteral("VTODO"), kMaxEntries - events.size(), todos);
   if (eventCount + todoCount == 0) return ContactResult::failure(result.type, QStringLiteral("No events or todos found."));
   for (QStringView body : events) result.entries << eventEntry(body);
   for (QStringView body : todos) result.entries << todoEntry(body);
@@ -431,36 +459,36 @@ ContactResult parseICalendar(QByteArrayView bytes) {
 }
 
 ContactResult parseGpx(QByteArrayView bytes) {
-  ContactResult result{ContactFileType::gpx, {}, false, std::nullopt};
-  const std::optional<QString> text = decoded(bytes, result.type, result);
-  if (!text) return result;
+  ContactResult result;
+  result.type = ContactFileType::gpx;
+  const QString text = decoded(bytes, result);
   // Each "<wpt" whose head matches, up to the next "</wpt>".
   qsizetype count = 0;
   qsizetype from = 0;
   while (true) {
-    const qsizetype start = text->indexOf(QLatin1String("<wpt"), from, CI);
+    const qsizetype start = text.indexOf(QLatin1String("<wpt"), from, CI);
     if (start < 0) break;
     // The head is matched within its tag only, so a tag left open costs one pass.
     const qsizetype afterName = start + 4;
-    const qsizetype tagEnd = text->indexOf(QLatin1Char('>'), afterName);
+    const qsizetype tagEnd = text.indexOf(QLatin1Char('>'), afterName);
     if (tagEnd < 0) break;
     const QRegularExpressionMatch head =
-        waypointHead().match(QStringView(*text).mid(afterName, tagEnd + 1 - afterName), 0,
+        waypointHead().match(QStringView(text).mid(afterName, tagEnd + 1 - afterName), 0,
                              QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     if (!head.hasMatch()) {
       from = tagEnd + 1;
       continue;
     }
-    const qsizetype end = text->indexOf(QLatin1String("</wpt>"), tagEnd + 1, CI);
+    const qsizetype end = text.indexOf(QLatin1String("</wpt>"), tagEnd + 1, CI);
     if (end < 0) break;
     ++count;
     if (result.entries.size() < kMaxEntries)
-      result.entries << waypointEntry(head, QStringView(*text).mid(tagEnd + 1, end - tagEnd - 1), count);
+      result.entries << waypointEntry(head, QStringView(text).mid(tagEnd + 1, end - tagEnd - 1), count);
     from = end + 6;
   }
   result.truncated = count > kMaxEntries;
-  const qsizetype routes = text->count(QLatin1String("<rte>"), CI);
-  const qsizetype tracks = text->count(QLatin1String("<trk>"), CI);
+  const qsizetype routes = text.count(QLatin1String("<rte>"), CI);
+  const qsizetype tracks = text.count(QLatin1String("<trk>"), CI);
   if (routes > 0) result.entries.prepend(summaryEntry(routes, QStringLiteral("Route"), QStringLiteral("alt_route")));
   if (tracks > 0) result.entries.prepend(summaryEntry(tracks, QStringLiteral("Track"), QStringLiteral("route")));
   if (result.entries.isEmpty())
@@ -469,13 +497,13 @@ ContactResult parseGpx(QByteArrayView bytes) {
 }
 
 ContactResult parseKml(QByteArrayView bytes) {
-  ContactResult result{ContactFileType::kml, {}, false, std::nullopt};
-  const std::optional<QString> text = decoded(bytes, result.type, result);
-  if (!text) return result;
+  ContactResult result;
+  result.type = ContactFileType::kml;
+  const QString text = decoded(bytes, result);
   const auto isTagEnd = [](QStringView rest) {
     return !rest.isEmpty() && (rest[0] == u'>' || rest[0] == u'/' || isUnicodeSpace(rest[0].unicode()));
   };
-  const qsizetype count = forEachElement(*text, u"<Placemark", u"</Placemark>", isTagEnd,
+  const qsizetype count = forEachElement(text, u"<Placemark", u"</Placemark>", isTagEnd,
                                          [&](QStringView whole, QStringView, qsizetype number) {
                                            if (result.entries.size() < kMaxEntries)
                                              result.entries << placemarkEntry(whole, number);

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
 namespace korvel::contact {
 
 inline constexpr int kMaxEntries = 100;
@@ -45,17 +47,24 @@ struct ContactResult {
   QList<ContactEntry> entries;
   bool truncated = false;  // the file held more blocks than were read
   std::optional<QString> error;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;  // of the file's text
   bool operator==(const ContactResult&) const = default;
 
-  static ContactResult failure(ContactFileType type, QString message) { return {type, {}, false, std::move(message)}; }
+  static ContactResult failure(ContactFileType type, QString message) {
+    ContactResult result;
+    result.type = type;
+    result.error = std::move(message);
+    return result;
+  }
 };
 
 // The count the pane's tag and status bar show: "3 contacts"; a calendar
 // names its events and to-dos apart ("1 event, 2 to-dos").
 QString entryCountText(const ContactResult& result);
 
-// Each reader takes the file's bytes, decodes them as strict UTF-8 and never
-// throws: a failure is a result that carries its message.
+// Each reader takes the file's bytes, decodes them by mark, UTF-8 or
+// Windows-1252 (preview_text_decoding.h) and never throws: a failure is a
+// result that carries its message.
 ContactResult parseVCard(QByteArrayView bytes);
 ContactResult parseICalendar(QByteArrayView bytes);
 ContactResult parseGpx(QByteArrayView bytes);

@@ -181,7 +181,7 @@ DataTableResult parseCsv(const QString& path, QChar delimiter, const PreviewPars
   QStringList kept;
   qint64 count = 0;
   bool truncated = false;
-  const bool whole = readPreviewLines(
+  const PreviewTextLines read = readPreviewTextLines(
       path,
       [&](QStringView line) {
         ++count;
@@ -192,8 +192,13 @@ DataTableResult parseCsv(const QString& path, QChar delimiter, const PreviewPars
         }
         return true;
       },
+      [&] {
+        kept.clear();
+        count = 0;
+        truncated = false;
+      },
       cancel);
-  if (!whole) return DataTableResult::failure(kCancelled);
+  if (!read.whole) return DataTableResult::failure(kCancelled);
   if (kept.isEmpty()) return DataTableResult::failure(kEmpty);
 
   DataTableResult result;
@@ -203,18 +208,19 @@ DataTableResult parseCsv(const QString& path, QChar delimiter, const PreviewPars
   result.totalRows = count - 1;
   result.isTruncated = truncated;
   result.formatLabel = delimiter == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(delimiter);
+  result.encoding = read.encoding;
   return result;
 }
 
 DataTableResult parseCsvAuto(const QString& path, const PreviewParseCancel* cancel) {
   std::optional<QString> first;
-  readPreviewLines(
+  readPreviewTextLines(
       path,
       [&](QStringView line) {
         first = line.toString();
         return false;
       },
-      cancel, 64 * 1024);
+      [&] { first.reset(); }, cancel, 64 * 1024);
   if (cancelled(cancel)) return DataTableResult::failure(kCancelled);
   if (!first) return DataTableResult::failure(kEmpty);
   return parseCsv(path, guessDelimiter(*first), cancel);

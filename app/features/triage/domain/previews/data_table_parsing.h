@@ -6,7 +6,9 @@
 // count. The delimited and JSON Lines readers stream the file, so a file of
 // any size is counted in flat memory. Outcomes that carry no data are results
 // with a message; a file that cannot be read, or malformed UTF-8 in a
-// line-read file, throws (the loader turns it into "Failed to parse data: ").
+// JSON Lines file, throws (the loader turns it into "Failed to parse data: ").
+// Delimited text is decoded by its byte order mark, as UTF-8, or else as
+// Windows-1252, and says which.
 // Blocking: call from a worker thread.
 
 #include <QChar>
@@ -18,6 +20,7 @@
 #include <optional>
 
 #include "core/utils/json.h"
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 
@@ -34,6 +37,7 @@ struct DataTableResult {
   std::optional<qint64> totalRows;
   bool isTruncated = false;
   std::optional<QString> formatLabel;  // ",", "|", ";", "TAB", "JSONL", "GeoJSON"
+  std::optional<PreviewTextEncoding> encoding;  // how delimited text was decoded
   std::optional<QString> error;
 
   static DataTableResult failure(QString message) {

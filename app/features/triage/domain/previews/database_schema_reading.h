@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
 namespace korvel {
 
 class PreviewParseCancel;
@@ -26,9 +28,18 @@ struct DatabaseTable {
   bool operator==(const DatabaseTable&) const = default;
 };
 
+// A table the file lists but whose statements failed, with SQLite's reason.
+struct UnreadableTable {
+  QString name;
+  QString reason;
+  bool operator==(const UnreadableTable&) const = default;
+};
+
 struct DatabaseResult {
   QList<DatabaseTable> tables;
+  QList<UnreadableTable> unreadable;  // SQLite files only, in name order
   std::optional<QString> error;
+  std::optional<PreviewTextEncoding> encoding;  // SQL dumps only: of the file's text
 
   static DatabaseResult failure(QString message) {
     DatabaseResult result;
@@ -38,6 +49,9 @@ struct DatabaseResult {
   bool operator==(const DatabaseResult&) const = default;
 };
 
+// "Could not read 2 tables: a (reason), b (reason)."
+QString unreadableTablesText(const QList<UnreadableTable>& tables);
+
 // A row count as the table cards write it: 999, 1.2K, 2.5M. A count that
 // rounds to a thousand thousands is written in millions (999999 is 1.0M).
 QString formatNumber(qint64 count);
@@ -46,8 +60,10 @@ QString formatNumber(qint64 count);
 // without SQLite's own "sqlite_" tables. The file is opened read-only as an
 // immutable URI (no lock, journal or WAL file is made beside it), defensive,
 // with an untrusted schema and no extensions; table names enter statements
-// only as quoted identifiers. A table whose statements fail is left out.
-// `cancel` interrupts a running statement.
+// only as quoted identifiers. A table whose statements fail (a damaged
+// page, a virtual table without its module) is named in `unreadable`, and
+// with no table readable the error names them too. `cancel` interrupts a
+// running statement.
 DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // The tables a SQL dump creates, in the order it creates them, read
@@ -57,7 +73,8 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
 // CONSTRAINT clauses add none); the rows of each INSERT count for the table
 // it names (every row of a VALUES list), as do the data lines of a COPY
 // into it. Rows for a table the dump never creates (sqlite_sequence) count
-// nowhere. A table with neither columns nor rows is left out.
+// nowhere. A table with neither columns nor rows is left out. The text is
+// decoded by mark, UTF-8 or Windows-1252 (readPreviewTextLines).
 DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // The whole load for a local path: "File not found.", the reader chosen by

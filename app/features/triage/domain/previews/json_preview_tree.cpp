@@ -1,8 +1,7 @@
 #include "features/triage/domain/previews/json_preview_tree.h"
 
 #include "features/triage/domain/previews/bounded_json.h"
-#include "features/triage/domain/previews/strict_utf8_line_reader.h"
-#include "features/triage/domain/previews/utf8_error_text.h"
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 namespace {
@@ -63,10 +62,12 @@ JsonPreviewResult buildJsonTree(std::shared_ptr<const OrderedJson> document) {
 JsonPreviewResult parseJsonPreview(const QByteArray& bytes) {
   if (bytes.isEmpty()) return JsonPreviewResult::failure(QStringLiteral("File is empty."));
   const QString prefix = QStringLiteral("Failed to parse JSON: ");
-  if (const std::optional<QString> bad = utf8ErrorText(bytes)) return JsonPreviewResult::failure(prefix + *bad);
-  BoundedJson decoded = decodeBoundedJson(bytes);
+  const PreviewUtf8Text text = previewTextAsUtf8(bytes);
+  BoundedJson decoded = decodeBoundedJson(text.bytes);
   if (const QString* message = std::get_if<QString>(&decoded)) return JsonPreviewResult::failure(prefix + *message);
-  return buildJsonTree(std::get<std::shared_ptr<const OrderedJson>>(std::move(decoded)));
+  JsonPreviewResult result = buildJsonTree(std::get<std::shared_ptr<const OrderedJson>>(std::move(decoded)));
+  result.encoding = text.encoding;
+  return result;
 }
 
 QString jsonValuePreview(const JsonPreviewNode& node) {

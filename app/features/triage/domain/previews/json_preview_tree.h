@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/utils/json.h"
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 
@@ -35,6 +36,7 @@ struct JsonPreviewResult {
   std::shared_ptr<const OrderedJson> document;
   std::vector<JsonPreviewNode> nodes;  // the root first; empty for an error
   std::optional<QString> error;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;  // of the file's text
 
   static JsonPreviewResult failure(QString message);
   const JsonPreviewNode* root() const { return nodes.empty() ? nullptr : &nodes.front(); }
@@ -45,7 +47,8 @@ JsonPreviewResult buildJsonTree(std::shared_ptr<const OrderedJson> document);
 
 // The whole of a JSON file's bytes as the pane shows them: "File is empty."
 // for no bytes, "Failed to parse JSON: " and the reason for text that is not
-// UTF-8 or not JSON (nesting too deep included), else the tree.
+// JSON (nesting too deep included), else the tree. Text that is not UTF-8
+// is decoded as every previewed text file is (preview_text_decoding.h).
 JsonPreviewResult parseJsonPreview(const QByteArray& bytes);
 
 // One line for a scalar: null, "text" with line feeds and tabs as \n and \t,

@@ -47,26 +47,26 @@ QString logLevelLabel(LogLevel level) {
   return QString();
 }
 
-QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* cancel) {
-  QList<LogEntry> entries;
+LogEntries readLogEntries(const QString& path, const PreviewParseCancel* cancel) {
+  LogEntries read;
+  QList<LogEntry>& entries = read.entries;
+  const auto keep = [&](QStringView line) {
+    if (entries.size() >= kMaxLines) return false;
+    // Zero bytes are what a sparse or preallocated log holds where nothing
+    // was written: they are no text, and a line of nothing else is none.
+    if (line.contains(QChar(0))) {
+      QString text = line.toString();
+      text.remove(QChar(0));
+      if (!text.isEmpty()) entries << parseLogLine(text);
+      return true;
+    }
+    entries << parseLogLine(line);
+    return true;
+  };
   // Small pieces: reading ends soon after the 500th line.
-  readPreviewLines(
-      path,
-      [&](QStringView line) {
-        if (entries.size() >= kMaxLines) return false;
-        // Zero bytes are what a sparse or preallocated log holds where nothing
-        // was written: they are no text, and a line of nothing else is none.
-        if (line.contains(QChar(0))) {
-          QString text = line.toString();
-          text.remove(QChar(0));
-          if (!text.isEmpty()) entries << parseLogLine(text);
-          return true;
-        }
-        entries << parseLogLine(line);
-        return true;
-      },
-      cancel, 64 * 1024, kMaxLineLength);
-  return entries;
+  read.encoding =
+      readPreviewTextLines(path, keep, [&] { entries.clear(); }, cancel, 64 * 1024, kMaxLineLength).encoding;
+  return read;
 }
 
 LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel) {
@@ -76,7 +76,9 @@ LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel) {
     return load;
   }
   try {
-    load.entries = readLogEntries(path, cancel);
+    LogEntries read = readLogEntries(path, cancel);
+    load.entries = std::move(read.entries);
+    load.encoding = read.encoding;
   } catch (const std::exception& error) {
     load.error = QStringLiteral("Failed to load log: ") + QString::fromUtf8(error.what());
   }

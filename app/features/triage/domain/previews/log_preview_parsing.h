@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
 namespace korvel {
 
 class PreviewParseCancel;
@@ -38,16 +40,23 @@ LogEntry parseLogLine(QStringView line);
 // The label of a level ("WARN"), empty for `unknown`.
 QString logLevelLabel(LogLevel level);
 
+struct LogEntries {
+  QList<LogEntry> entries;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+};
+
 // The first 500 lines of the file at `path`, holes of a sparse file and
-// zero bytes left out, each line cut at kMaxLineLength. Throws PreviewFileError when it
-// cannot be read and PreviewTextError for malformed UTF-8 before the cut.
-QList<LogEntry> readLogEntries(const QString& path, const PreviewParseCancel* cancel = nullptr);
+// zero bytes left out, each line cut at kMaxLineLength, decoded by mark,
+// UTF-8 or Windows-1252 (readPreviewTextLines). Throws PreviewFileError when
+// it cannot be read and PreviewTextError for binary data that is not UTF-8.
+LogEntries readLogEntries(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // A load's outcome: the entries, or a message ("File not found.", "Failed to
 // load log: " and the reason). No error and no entry is the empty notice's case.
 struct LogLoad {
   QList<LogEntry> entries;
   std::optional<QString> error;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
 };
 
 LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel = nullptr);

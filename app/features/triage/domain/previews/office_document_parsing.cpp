@@ -3,12 +3,10 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
-#include "core/utils/app_regex.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
-#include "features/triage/domain/previews/preview_line_stream.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
-#include "features/triage/domain/previews/strict_utf8_line_reader.h"
+#include "features/triage/domain/previews/rtf_text_reader.h"
 #include "features/triage/domain/previews/xml_element_text_stream.h"
 #include "features/triage/domain/previews/zip_entry_reader.h"
 
@@ -94,11 +92,12 @@ std::optional<QString> metadataValue(const ZipEntryReader& zip, const QString& p
 // descendants when given), or none when the part is missing or broken.
 // `trimmed` keeps each paragraph trimmed, else as it stands.
 bool readBody(const ZipEntryReader& zip, const QString& part, const QString& paragraph, const QString& run,
-              bool trimmed, PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info) {
+              bool trimmed, PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info,
+              const QStringList& alsoParagraphs = {}) {
   const std::optional<ZipEntryInfo> entry = zip.find(part);
   if (!entry) return false;
   BodyText body;
-  XmlElementTextStream paragraphs({paragraph, run, kMaxBodyCharacters + 1, trimmed},
+  XmlElementTextStream paragraphs({paragraph, run, kMaxBodyCharacters + 1, trimmed, alsoParagraphs},
                                   [&](StreamedElementText text) {
                                     if (text.isBlank()) return;
                                     const QStringView kept = trimmed ? QStringView(text.text).trimmed()
@@ -117,56 +116,6 @@ bool readBody(const ZipEntryReader& zip, const QString& part, const QString& par
   }
   body.fill(info);
   return true;
-}
-
-// Leaves out the groups whose text is never document text: the font table,
-// the colour table and "{\*\…}" destinations (nested groups and escaped
-// braces included). A group left open runs to the end.
-QString withoutHiddenGroups(const QString& rtf) {
-  const auto opensHidden = [&rtf](qsizetype brace) {
-    const QStringView rest = QStringView(rtf).mid(brace + 1);
-    if (rest.startsWith(u"\\*")) return true;
-    for (const QStringView word : {QStringView(u"\\fonttbl"), QStringView(u"\\colortbl")}) {
-      if (!rest.startsWith(word)) continue;
-      // The whole control word: no further letter.
-      const qsizetype after = word.size();
-      if (after >= rest.size() || !(rest[after] >= u'a' && rest[after] <= u'z')) return true;
-    }
-    return false;
-  };
-  QString out;
-  out.reserve(rtf.size());
-  qsizetype i = 0;
-  const qsizetype size = rtf.size();
-  while (i < size) {
-    const QChar c = rtf[i];
-    if (c == u'\\' && i + 1 < size) {
-      out += c;
-      out += rtf[i + 1];
-      i += 2;
-      continue;
-    }
-    if (c == u'{' && opensHidden(i)) {
-      int depth = 0;
-      while (i < size) {
-        const QChar g = rtf[i];
-        if (g == u'\\') {
-          i += 2;
-          continue;
-        }
-        if (g == u'{') ++depth;
-        if (g == u'}' && --depth == 0) {
-          ++i;
-          break;
-        }
-        ++i;
-      }
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
 }
 
 void keepForDisplay(DocumentInfo& info) {
@@ -194,37 +143,16 @@ DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel,
   info.typeLabel = QStringLiteral("OpenDocument Text");
   info.author =
       metadataValue(zip, QStringLiteral("meta.xml"), 2, QLatin1String("initial-creator"), budget, cancel);
-  readBody(zip, QStringLiteral("content.xml"), QStringLiteral("text:p"), QString(), true, budget, cancel, info);
+  // Headings are paragraphs of their own kind in OpenDocument; they stand in the body in document order.
+  readBody(zip, QStringLiteral("content.xml"), QStringLiteral("text:p"), QString(), true, budget, cancel, info,
+           {QStringLiteral("text:h")});
   return info;
 }
 
-QString rtfBodyText(const QString& rtf) {
-  static const QRegularExpression controlWord = appRegex(QStringLiteral(R"(\\[a-z]+\d*\s?)"));
-  static const QRegularExpression braces = appRegex(QStringLiteral(R"([{}])"));
-  static const QRegularExpression escapedByte = appRegex(QStringLiteral(R"(\\'[0-9a-fA-F]{2})"));
-  static const QRegularExpression controlSymbol = appRegex(QStringLiteral(R"(\\[~*-])"));
-  static const QRegularExpression space = appRegex(QStringLiteral(R"(\s+)"));
-  QString text = withoutHiddenGroups(rtf);
-  text.replace(controlWord, QStringLiteral(" "));
-  text.replace(braces, QString());
-  text.replace(escapedByte, QStringLiteral("?"));
-  text.replace(controlSymbol, QStringLiteral(" "));
-  text.replace(space, QStringLiteral(" "));
-  return text.trimmed();
-}
-
 DocumentInfo parseRtf(const QByteArray& bytes) {
-  const std::optional<QString> rtf = decodeStrictUtf8(bytes);
-  if (!rtf) {
-    StrictUtf8LineReader reader;
-    const auto ignore = [](QStringView) { return true; };
-    reader.feed(bytes, ignore);
-    reader.finish(ignore);
-    throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
-  }
   DocumentInfo info;
   info.typeLabel = QStringLiteral("Rich Text Format");
-  info.bodyText = rtfBodyText(*rtf);
+  info.bodyText = rtfBodyText(bytes);
   info.wordCount = countWords(*info.bodyText);
   keepForDisplay(info);
   return info;

@@ -32,19 +32,15 @@ struct DocumentInfo {
   bool operator==(const DocumentInfo&) const = default;
 };
 
-// Throw for a file that is not a ZIP archive, a cap passed, or (RTF) bytes
-// that are not UTF-8. A metadata or body part that is missing or broken
-// leaves no author or no body.
+// Throw for a file that is not a ZIP archive or a cap passed. A metadata or
+// body part that is missing or broken leaves no author or no body. RTF text
+// comes from rtf_text_reader.h, paragraphs joined by a blank line.
 DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                        PackageInflateBudget budget = documentInflateBudget());
 DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                       PackageInflateBudget budget = documentInflateBudget());
 DocumentInfo parseRtf(const QByteArray& bytes);
 
-// The text of an RTF document: the font table, the colour table and "\*"
-// destinations left out, then control words, braces and escapes replaced and
-// white space collapsed.
-QString rtfBodyText(const QString& rtf);
 
 struct DocumentLoad {
   std::optional<DocumentInfo> info;

@@ -21,7 +21,7 @@ const QString kSlideSuffix = QStringLiteral(".xml");
 class SlideTexts {
  public:
   explicit SlideTexts(const QString& element)
-      : stream_({element, QString(), kMaxSlideTextCharacters, true}, [this](StreamedElementText text) {
+      : stream_({element, QString(), kMaxSlideTextCharacters, true, {}}, [this](StreamedElementText text) {
           const QString trimmed = text.text.trimmed();
           if (!trimmed.isEmpty() && texts_.size() <= kMaxSlideLines) texts_ << trimmed;
         }) {}

@@ -30,4 +30,72 @@ bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const Pr
   return !reader.stopped();
 }
 
+namespace {
+
+// Reads the file from its start through a decoder that is not UTF-8 (after a
+// byte order mark of `skip` bytes). Returns false when the sink or `cancel` stopped it.
+bool readDecodedLines(const QString& path, PreviewTextEncoding encoding, qint64 skip, const PreviewLineSink& sink,
+                      const PreviewParseCancel* cancel, qint64 pieceSize, qsizetype maxLineLength) {
+  PreviewFile file(path);
+  StrictUtf8LineReader lines;
+  lines.setMaxLineLength(maxLineLength);
+  PreviewTextPieceDecoder decoder(encoding);
+  if (skip > 0) file.read(skip);
+  for (;;) {
+    if (cancel && cancel->isCancelled()) return false;
+    file.skipHole();
+    const QByteArray piece = file.read(pieceSize);
+    if (piece.isEmpty()) break;
+    const QString text = decoder.decode(piece);
+    if (!lines.feedText(text, sink)) return false;
+  }
+  lines.finish(sink);
+  return !lines.stopped();
+}
+
+}  // namespace
+
+PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink& sink,
+                                      const std::function<void()>& restart, const PreviewParseCancel* cancel,
+                                      qint64 pieceSize, qsizetype maxLineLength) {
+  PreviewFile file(path);
+  StrictUtf8LineReader reader;
+  reader.setMaxLineLength(maxLineLength);
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool first = true;
+  bool binary = false;
+  bool delivered = false;
+  const PreviewLineSink counting = [&](QStringView line) {
+    delivered = true;
+    return sink(line);
+  };
+  for (;;) {
+    if (cancel && cancel->isCancelled()) return {false, encoding};
+    file.skipHole();
+    QByteArray piece = file.read(pieceSize);
+    if (piece.isEmpty()) break;
+    if (first) {
+      first = false;
+      // Zero bytes mean binary data, which no text decoding makes readable.
+      binary = piece.contains('\0');
+      if (const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(piece)) {
+        encoding = mark->encoding;
+        if (encoding != PreviewTextEncoding::utf8WithBom)
+          return {readDecodedLines(path, encoding, mark->length, sink, cancel, pieceSize, maxLineLength), encoding};
+        piece.remove(0, mark->length);
+      }
+    }
+    if (!reader.feed(piece, counting)) {
+      if (!reader.failed()) return {false, encoding};  // the sink had enough
+      break;
+    }
+  }
+  if (!reader.failed() && reader.finish(counting)) return {!reader.stopped(), encoding};
+  if (binary) throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
+  // Not UTF-8 after all: the whole file again, as Windows-1252.
+  if (delivered && restart) restart();
+  encoding = PreviewTextEncoding::windows1252;
+  return {readDecodedLines(path, encoding, 0, sink, cancel, pieceSize, maxLineLength), encoding};
+}
+
 }  // namespace korvel

@@ -1,8 +1,8 @@
 #pragma once
 
 // The line reading of the previews that read text files line by line (tables,
-// logs, SQL dumps): the file is read in pieces, decoded as strict UTF-8 and
-// split at "\n", "\r\n" or a lone "\r", so a file of any size costs one
+// logs, subtitles, SQL dumps): the file is read in pieces, decoded (strict
+// UTF-8, or by readPreviewTextLines's rules) and split at "\n", "\r\n" or a lone "\r", so a file of any size costs one
 // piece of memory plus the line at hand. Blocking: call from a worker thread.
 
 #include <QString>
@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 
@@ -32,6 +34,23 @@ using PreviewLineSink = std::function<bool(QStringView line)>;
 // when its bytes are not well-formed UTF-8 (found before the sink stopped).
 bool readPreviewLines(const QString& path, const PreviewLineSink& sink, const PreviewParseCancel* cancel = nullptr,
                       qint64 pieceSize = 1 << 20, qsizetype maxLineLength = 0);
+
+struct PreviewTextLines {
+  bool whole = false;  // as readPreviewLines returns
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+};
+
+// Like readPreviewLines for text whose format does not fix its encoding:
+// decoded by the byte order mark, else as UTF-8 while every byte is
+// well-formed, else as Windows-1252 (preview_text_decoding.h). When a
+// malformed byte turns up after lines were handed over, `restart` is called
+// and the lines come again from the first, decoded as Windows-1252. Throws
+// PreviewTextError only for binary data (zero bytes in its first piece)
+// that is not UTF-8.
+PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink& sink,
+                                      const std::function<void()>& restart,
+                                      const PreviewParseCancel* cancel = nullptr, qint64 pieceSize = 1 << 20,
+                                      qsizetype maxLineLength = 0);
 
 // The message of malformed UTF-8 found at byte `offset`.
 QString malformedUtf8Message(qint64 offset);

@@ -332,17 +332,19 @@ DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cance
   try {
     DumpScan scan;
     // Lines split at "\n" and "\r" alike; each is trimmed before it is looked at.
-    const bool whole = readPreviewLines(
+    const PreviewTextLines read = readPreviewTextLines(
         path,
         [&](QStringView line) {
           scan.line(line);
           return true;
         },
-        cancel);
+        [&] { scan = DumpScan(); }, cancel);
+    const bool whole = read.whole;
     if (!whole) return DatabaseResult::failure(QStringLiteral("Cancelled."));
     scan.finish();  // a statement cut off by the end of the file
     DatabaseResult result;
     result.tables = scan.tables();
+    result.encoding = read.encoding;
     if (result.tables.isEmpty()) return DatabaseResult::failure(QStringLiteral("No tables found in SQL dump."));
     return result;
   } catch (const std::exception& error) {

@@ -98,6 +98,14 @@ bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCa
 
 }  // namespace
 
+QString unreadableTablesText(const QList<UnreadableTable>& tables) {
+  QStringList named;
+  for (const UnreadableTable& table : tables) named << QStringLiteral("%1 (%2)").arg(table.name, table.reason);
+  return QStringLiteral("Could not read %1 %2: %3.")
+      .arg(tables.size())
+      .arg(tables.size() == 1 ? QStringLiteral("table") : QStringLiteral("tables"), named.join(QLatin1String(", ")));
+}
+
 DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel) {
   try {
     UserDatabase db(path, cancel);
@@ -113,12 +121,18 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
         const QStringList counts = db.column(QStringLiteral("SELECT COUNT(*) AS cnt FROM %1").arg(table), "cnt");
         const qint64 rows = counts.isEmpty() ? 0 : counts.first().toLongLong();
         result.tables << DatabaseTable{name, rows, qint64(columns.size()), columns};
-      } catch (const SqliteFailure&) {
-        // A table SQLite cannot read (a virtual table without its module) is left out.
+      } catch (const SqliteFailure& error) {
+        // A table SQLite cannot read (a damaged page, a virtual table without its module) is named, not dropped.
+        if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+        result.unreadable << UnreadableTable{name, QString::fromUtf8(error.what())};
       }
     }
     if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
-    if (result.tables.isEmpty()) return DatabaseResult::failure(QStringLiteral("No readable tables found in database."));
+    if (result.tables.isEmpty()) {
+      QString message = QStringLiteral("No readable tables found in database.");
+      if (!result.unreadable.isEmpty()) message += QLatin1Char(' ') + unreadableTablesText(result.unreadable);
+      return DatabaseResult::failure(message);
+    }
     return result;
   } catch (const SqliteFailure& error) {
     if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);

@@ -68,9 +68,13 @@ QString toText(QByteArrayView bytes) {
 }  // namespace
 
 std::optional<QString> decodeStrictUtf8(QByteArrayView bytes) {
-  qsizetype valid = 0;
-  if (scanUtf8(bytes, valid) != Scan::complete) return std::nullopt;
+  if (!isWellFormedUtf8(bytes)) return std::nullopt;
   return toText(bytes);
+}
+
+bool isWellFormedUtf8(QByteArrayView bytes) {
+  qsizetype valid = 0;
+  return scanUtf8(bytes, valid) == Scan::complete;
 }
 
 QStringList splitTextLines(QStringView text) {
@@ -127,6 +131,11 @@ bool StrictUtf8LineReader::finish(const LineSink& sink, bool cutShort) {
     deliver(last, sink);
   }
   return true;
+}
+
+bool StrictUtf8LineReader::feedText(QStringView text, const LineSink& sink) {
+  if (failed_ || stopped_) return false;
+  return emitText(text, sink);
 }
 
 bool StrictUtf8LineReader::emitText(QStringView text, const LineSink& sink) {

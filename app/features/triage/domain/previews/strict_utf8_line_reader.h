@@ -22,6 +22,9 @@ namespace korvel {
 // The whole of `bytes` as text, or none when they are not well-formed UTF-8.
 std::optional<QString> decodeStrictUtf8(QByteArrayView bytes);
 
+// Whether `bytes` are well-formed UTF-8, whole characters only.
+bool isWellFormedUtf8(QByteArrayView bytes);
+
 // The lines of a text, without their line ends.
 QStringList splitTextLines(QStringView text);
 
@@ -42,6 +45,10 @@ class StrictUtf8LineReader {
   // input was cut before its true end (a read limit): then it is dropped.
   // Returns false when the input was malformed.
   bool finish(const LineSink& sink, bool cutShort = false);
+
+  // Text another decoder made (UTF-16, Windows-1252), split into lines the
+  // same way. Not to be mixed with `feed` on one reader.
+  bool feedText(QStringView text, const LineSink& sink);
 
   // Keeps at most `characters` of each line (0: all); the rest of a longer
   // line is decoded and checked but not kept, so one endless line costs no

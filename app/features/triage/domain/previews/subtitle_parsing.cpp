@@ -15,7 +15,10 @@ const QString kArrow = QStringLiteral("-->");
 
 SubtitleResult collected(QList<SubtitleEntry> entries, const char* format) {
   if (entries.isEmpty()) return SubtitleResult::failure(QStringLiteral("No subtitles found in file."));
-  return {std::move(entries), QString::fromLatin1(format), std::nullopt};
+  SubtitleResult result;
+  result.entries = std::move(entries);
+  result.format = QString::fromLatin1(format);
+  return result;
 }
 
 // Splits a timing line at its one arrow; none when it holds no arrow or more than one.
@@ -252,10 +255,14 @@ SubtitleResult loadSubtitles(const QString& path, const PreviewParseCancel* canc
   try {
     if (previewFileSize(path) == 0) return SubtitleResult::failure(QStringLiteral("File is empty."));
     const QString extension = previewFileExtension(path);
-    const std::unique_ptr<SubtitleParser> parser = parserFor(extension);
+    std::unique_ptr<SubtitleParser> parser = parserFor(extension);
     if (!parser) return SubtitleResult::failure(QStringLiteral("Unknown subtitle format: ") + extension);
-    readPreviewLines(path, [&parser](QStringView line) { return parser->line(line); }, cancel, 256 * 1024);
-    return parser->finish();
+    const PreviewTextLines read = readPreviewTextLines(
+        path, [&parser](QStringView line) { return parser->line(line); },
+        [&parser, &extension] { parser = parserFor(extension); }, cancel, 256 * 1024);
+    SubtitleResult result = parser->finish();
+    result.encoding = read.encoding;
+    return result;
   } catch (const std::exception& error) {
     return SubtitleResult::failure(QStringLiteral("Failed to parse subtitles: ") + QString::fromUtf8(error.what()));
   }

@@ -2,8 +2,8 @@
 
 // The subtitle preview's readers: SubRip (srt), WebVTT (vtt) and Advanced
 // SubStation Alpha (ass, ssa), each giving at most 500 cues with their times
-// as written and their text. The file is read line by line (strict UTF-8,
-// any line end) and reading stops at the 500th cue, so a file of any size
+// as written and their text. The file is read line by line (decoded by
+// mark, UTF-8 or Windows-1252, any line end) and reading stops at the 500th cue, so a file of any size
 // costs only its beginning. Blocking: call from a worker thread.
 
 #include <QList>
@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <optional>
+
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 
@@ -33,9 +35,14 @@ struct SubtitleResult {
   QList<SubtitleEntry> entries;
   QString format;  // "SRT", "VTT" or "ASS/SSA"; empty with an error
   std::optional<QString> error;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;  // of a file's text
   bool operator==(const SubtitleResult&) const = default;
 
-  static SubtitleResult failure(QString message) { return {{}, {}, std::move(message)}; }
+  static SubtitleResult failure(QString message) {
+    SubtitleResult result;
+    result.error = std::move(message);
+    return result;
+  }
 };
 
 enum class CueMarkup { subRip, webVtt, substationAlpha };

@@ -9,6 +9,7 @@
 // of their start tags; one nested in another counts for both.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <deque>
@@ -44,6 +45,8 @@ class XmlElementTextStream {
     // Keeps nothing of the white space that opens a text, for texts that are
     // trimmed anyway, so a long run of blanks cannot use up the limit.
     bool skipLeadingSpace = false;
+    // Further qualified names collected alike ("text:h" headings beside "text:p").
+    QStringList otherElementNames;
   };
   using Sink = std::function<void(StreamedElementText text)>;
 

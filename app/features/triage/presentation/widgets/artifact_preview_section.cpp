@@ -14,8 +14,10 @@
 #include "features/triage/presentation/widgets/previews/external_handoff_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
 
@@ -35,6 +37,8 @@ struct ArtifactPreviewSection::BuildKey {
   QString payload;
   std::optional<QString> paneText;
   bool isTruncated = false;
+  std::optional<PreviewFileText> fileText;
+  std::optional<QString> fileError;
   bool operator==(const BuildKey&) const = default;
 };
 
@@ -156,8 +160,9 @@ void ArtifactPreviewSection::refresh() {
                                                  dispatch.givesPreviewText && !plainTextFrame
                                                      ? preview.previewText
                                                      : std::nullopt,
-                                                 preview.isTruncated});
+                                                 preview.isTruncated, preview.fileText, preview.fileError});
   currentText_ = preview.previewText;
+  currentFileText_ = preview.fileText;
   if (key_ && *key_ == *key && showing_ == Showing::preview) {
     // Same preview; a plain-text frame that is open takes the new text as it is.
     if (content_)
@@ -177,6 +182,10 @@ void ArtifactPreviewSection::refresh() {
   }
   key_ = std::move(key);
   dispatch_ = dispatch;
+  if (preview.fileError) {
+    showContent(buildFileFailure(*preview.fileError), Showing::preview);
+    return;
+  }
   showContent(buildPreview(dispatch, preview.previewText, preview.isTruncated), Showing::preview);
   if (std::exchange(openWhenBuilt_, false) && content_) {
     if (auto* shell = qobject_cast<ArtifactShell*>(content_.data())) shell->setOpen(true);
@@ -207,10 +216,35 @@ void ArtifactPreviewSection::showContent(QWidget* content, Showing showing) {
 QWidget* ArtifactPreviewSection::buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text,
                                            bool isTruncated, QWidget* parent) {
   const PreviewPaneRequest request{container_, clip_, target_, dispatch,
-                                   dispatch.givesPreviewText ? text : std::nullopt, isTruncated};
+                                   dispatch.givesPreviewText ? text : std::nullopt, isTruncated,
+                                   dispatch.givesPreviewText ? currentFileText_ : std::nullopt};
   if (const PreviewPaneFactory* factory = previewPaneFactory(dispatch.pane)) return (*factory)(request, parent);
   // An empty slot: the hand-off card, with the text the pane would have shown.
   return new ExternalHandoffArtifactPreview(clip_, target_.spec, target_.extensionKey, request.previewText, parent);
+}
+
+// A text or code file that could not be read: the same notice and recovery
+// as the panes that read their own files; a retry loads the clip's data again.
+QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
+  const QString path = resolveAccessiblePath(clip_.payload).value_or(clip_.payload);
+  QPointer<ArtifactPreviewSection> self = this;
+  auto* shell = new ArtifactShell(
+      QStringLiteral("CONTENT PREVIEW"), QStringLiteral("The file could not be read."), nullptr, {},
+      [self, path, error](QWidget* parent) -> QWidget* {
+        if (!self) return nullptr;
+        return new PermissionErrorNotice(self->container_, self->clip_.id, path, error,
+                                         [self](std::optional<QByteArray> picked) {
+                                           if (!self) return;
+                                           // A picked file is shown from its bytes, like the other panes;
+                                           // a granted folder lets the clip's own path be read again.
+                                           ClipPreviewDataFamily& data = clipPreviewDataProvider(self->container_);
+                                           if (picked) data.showPickedFile(self->clip_, std::move(*picked));
+                                           else data.invalidate(self->clip_.id);
+                                         },
+                                         parent);
+      });
+  shell->setObjectName(QStringLiteral("fileReadFailure"));
+  return shell;
 }
 
 QWidget* ArtifactPreviewSection::buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text,

@@ -19,6 +19,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "features/triage/domain/previews/preview_dispatch.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 class QVBoxLayout;
 
@@ -58,6 +59,7 @@ class ArtifactPreviewSection : public QWidget {
   QWidget* buildMasked();
   void showContent(QWidget* content, Showing showing);
   QWidget* buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated);
+  QWidget* buildFileFailure(const QString& error);
   QWidget* buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated,
                      QWidget* parent);
 
@@ -70,6 +72,7 @@ class ArtifactPreviewSection : public QWidget {
   std::optional<PreviewDispatch> dispatch_;
   std::unique_ptr<BuildKey> key_;
   std::optional<QString> currentText_;
+  std::optional<PreviewFileText> currentFileText_;
   QVBoxLayout* layout_;
   QPointer<QWidget> content_;
   bool revealed_ = false;

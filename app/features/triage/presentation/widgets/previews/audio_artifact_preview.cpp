@@ -128,8 +128,9 @@ void AudioArtifactPreview::load() {
   if (media_.localPath.isEmpty()) return;  // nothing to open: the player stays at its start
   access_->open(media_.localPath, clip_.securityScopedBookmark, [this](const QString& error) {
     if (error.isEmpty()) return player_->setSource(media_.url);
-    // Other failures leave the player at its start, without a message.
-    if (classifyPreviewError(error) == PreviewErrorKind::restricted) showRecovery(error);
+    // A file that is gone or refused gets the recovery notice; other failures
+    // leave the player at its start, without a message.
+    if (classifyPreviewError(error) != PreviewErrorKind::other) showRecovery(error);
   });
 }
 

@@ -119,6 +119,8 @@ CodeArtifactPreview::CodeArtifactPreview(CodeHighlighter& highlighter, QString c
   view_->setAcceptRichText(false);
   view_->setLineWrapMode(QTextEdit::NoWrap);
   view_->setFrameShape(QFrame::NoFrame);
+  // The corner between the two bars shows the panel, not the window behind it.
+  view_->setStyleSheet(QStringLiteral("QAbstractScrollArea::corner { background: transparent; border: none; }"));
   view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   view_->document()->setDocumentMargin(kCodePadding);
   view_->document()->setDefaultFont(codeFont());
@@ -202,7 +204,10 @@ void CodeArtifactPreview::requestHighlight(int generation) {
       this, pending_,
       [this, generation](const HighlightedCode& result) {
         if (generation != generation_) return;
-        applyHighlight(view_->document(), result);  // an unknown language stays plain
+        // An unknown language, or a run stopped at its time limit (a long
+        // line can take the tokeniser that long), leaves the code as it is:
+        // plain text in the plain look, never the highlighted look without colours.
+        if (!applyHighlight(view_->document(), result)) return;
         highlightReady_ = true;
         applyLook();
       },
@@ -210,6 +215,7 @@ void CodeArtifactPreview::requestHighlight(int generation) {
 }
 
 void CodeArtifactPreview::copyCode() {
+  if (copyAction_) return copyAction_();
   copyTextToClipboard(code_);
   showCompactSnackBar(this, QStringLiteral("Code copied to clipboard"), 240, 8);
 }
@@ -246,6 +252,18 @@ void CodeArtifactPreview::applyLook() {
   palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
   view_->setPalette(palette);
   view_->viewport()->setAutoFillBackground(false);
+  // Code is not wrapped, so its lines need a horizontal bar even where the
+  // window hides them; it takes the shape and colour of the vertical one.
+  const QColor accent = this->palette().color(QPalette::Highlight);
+  view_->horizontalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; border: none; }\n"
+                     "QScrollBar::handle:horizontal { background: rgba(%1,%2,%3,110); border-radius: 3px;"
+                     " min-width: 24px; }\n"
+                     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }\n"
+                     "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }\n")
+          .arg(accent.red())
+          .arg(accent.green())
+          .arg(accent.blue()));
   update();
 }
 

@@ -70,8 +70,10 @@ class CodeArtifactPreview : public QWidget {
   QTextEdit* codeView() const { return view_; }
   // The truncation notice while shown, else null.
   ArtifactNotice* truncationNotice() const;
-  // Puts the whole code on the clipboard and says so.
+  // Puts the whole code on the clipboard and says so; with a copy action
+  // set (a file's own text), runs that instead.
   void copyCode();
+  void setCopyAction(std::function<void()> action) { copyAction_ = std::move(action); }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -101,6 +103,7 @@ class CodeArtifactPreview : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QTextEdit* view_ = nullptr;
   ArtifactNotice* notice_ = nullptr;
+  std::function<void()> copyAction_;
 };
 
 // The colours of the code panel: the palette's deep background and surface,

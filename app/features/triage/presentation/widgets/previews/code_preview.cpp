@@ -10,7 +10,10 @@
 
 #include "core/icons/korvel_icons.h"
 #include "features/triage/domain/previews/code_highlighter.h"
+#include "core/async/future_utils.h"
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
+#include "features/triage/presentation/widgets/previews/shared/file_text_copy.h"
 #include "features/triage/presentation/widgets/previews/shared/code_render_surface.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
@@ -23,8 +26,10 @@ namespace {
 
 [[maybe_unused]] const bool registeredCodePreview =
     registerPreviewPane(PreviewPaneId::executedCode, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new ExecutedCodePreview(r.container, r.previewText.value_or(QString()), r.dispatch.language,
-                                     r.isTruncated, parent);
+      auto* pane = new ExecutedCodePreview(r.container, r.previewText.value_or(QString()), r.dispatch.language,
+                                           r.isTruncated, parent);
+      if (r.fileText) pane->setFileText(r.clip, *r.fileText);
+      return pane;
     });
 
 MarkdownStyle codePaneMarkdownStyle(const PreviewLook& look) {
@@ -201,6 +206,7 @@ class ExecutedCodePreview::Body : public QWidget {
 ExecutedCodePreview::ExecutedCodePreview(ProviderContainer& container, QString code, QString language,
                                          bool isTruncated, QWidget* parent)
     : QWidget(parent),
+      container_(container),
       highlighter_(codeHighlighterProvider(container)),
       code_(std::move(code)),
       language_(std::move(language)),
@@ -239,6 +245,13 @@ void ExecutedCodePreview::setShowsRenderedPane(bool show) {
   if (body_) body_->place();
 }
 
+void ExecutedCodePreview::setFileText(const ClipEvent& clip, const PreviewFileText& file) {
+  // A file picked in place of the clip's is copied as shown: the clip's path
+  // cannot be read again.
+  if (!file.picked) fileClip_ = clip;
+  fileText_ = file;
+}
+
 QWidget* ExecutedCodePreview::makeBody(QWidget* parent) {
   auto* body = new Body(this, parent);
   body_ = body;
@@ -247,15 +260,23 @@ QWidget* ExecutedCodePreview::makeBody(QWidget* parent) {
     if (panel) panel->setParent(body);
   body->setFixedHeight(CodeArtifactPreview::kMaxHeight);
   body->place();
-  return body;
+  if (!fileText_) return body;
+  return withFileTextCaption(body, *fileText_, parent);
 }
 
 void ExecutedCodePreview::ensurePanels() {
   QWidget* host = body_ ? static_cast<QWidget*>(body_.data()) : this;
-  if (!source_)
+  if (!source_) {
     source_ = new CodeArtifactPreview(highlighter_, code_,
                                       mode_ == ArtifactCodeType::markdown ? QStringLiteral("markdown") : language_,
                                       isTruncated_, host);
+    // A file's copy is the whole file, read again from it, not the part shown.
+    if (fileClip_)
+      source_->setCopyAction([this] {
+        fireAndForget(copyFileTextBack(container_, *fileClip_, this, QStringLiteral("Code copied to clipboard")),
+                      QStringLiteral("copy a file's text"));
+      });
+  }
   // The rendered pane (and its web view) is made the first time it is shown.
   if (!rendered_ && showPreview_) {
     auto* frame = new RenderedPaneFrame(host);

@@ -15,7 +15,9 @@
 
 #include <optional>
 
+#include "core/database/korvel_tables.g.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 class QTextEdit;
 
@@ -55,6 +57,11 @@ class ExecutedCodePreview : public QWidget {
                       QWidget* parent = nullptr);
   ~ExecutedCodePreview() override;
 
+  // The code is `clip`'s file's own text: the body says its encoding (and
+  // how much of it is shown), and "Copy Code" copies the whole file. Before
+  // the frame first opens.
+  void setFileText(const ClipEvent& clip, const PreviewFileText& file);
+
   ArtifactShell* shell() const { return shell_; }
   ArtifactCodeType mode() const { return mode_; }
   RenderedPaneToggle* toggle() const { return toggle_; }
@@ -79,6 +86,7 @@ class ExecutedCodePreview : public QWidget {
   QWidget* makeRenderedForm();
   void showRenderError(const QString& description);
 
+  ProviderContainer& container_;
   CodeHighlighter& highlighter_;
   QString code_;
   QString language_;
@@ -94,6 +102,8 @@ class ExecutedCodePreview : public QWidget {
   QPointer<CodeRenderSurface> webView_;
   QPointer<MarkdownView> markdownView_;
   QPointer<QTextEdit> rawView_;
+  std::optional<ClipEvent> fileClip_;
+  std::optional<PreviewFileText> fileText_;
 };
 
 }  // namespace korvel

@@ -206,6 +206,11 @@ QWidget* ContactArtifactPreview::makeStatusBar(QWidget* parent) const {
   if (result_->truncated)
     row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), previewTruncatedColor));
   row->addStretch(1);
+  auto* encoding = new QLabel(QStringLiteral("Encoding: ") + previewEncodingName(result_->encoding), bar);
+  encoding->setObjectName(QStringLiteral("contactEncoding"));
+  encoding->setFont(font);
+  row->addWidget(encoding);
+  row->addSpacing(8);
   auto* label = new QLabel(contact::typeLabel(result_->type), bar);
   label->setObjectName(QStringLiteral("contactTypeText"));
   label->setFont(font);

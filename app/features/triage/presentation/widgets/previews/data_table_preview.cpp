@@ -158,6 +158,13 @@ QWidget* DataTableArtifactPreview::makeStatusBar(QWidget* parent) {
   if (result_->isTruncated)
     row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), previewTruncatedColor));
   row->addStretch(1);
+  if (result_->encoding) {
+    auto* encoding = new QLabel(QStringLiteral("Encoding: ") + previewEncodingName(*result_->encoding), bar);
+    encoding->setObjectName(QStringLiteral("dataTableEncoding"));
+    encoding->setFont(font);
+    row->addWidget(encoding);
+    row->addSpacing(8);
+  }
   auto* columns = new QLabel(QStringLiteral("%1 columns").arg(result_->headers.size()), bar);
   columns->setObjectName(QStringLiteral("dataTableColumnText"));
   columns->setFont(font);

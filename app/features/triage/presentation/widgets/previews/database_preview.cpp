@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "features/triage/presentation/widgets/previews/database_table_cards.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -89,8 +90,17 @@ QWidget* DatabaseArtifactPreview::makeBody(QWidget* parent) {
   auto* body = new QWidget(parent);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  if (!result_->unreadable.isEmpty()) {
+    // A damaged file may still show most of its tables; the ones it could not give are named.
+    auto* notice = new ArtifactNotice(QStringLiteral("warning"),
+                                      database_preview::unreadableTablesText(result_->unreadable), body);
+    notice->setObjectName(QStringLiteral("databaseUnreadableTables"));
+    column->addWidget(notice);
+  }
   column->addWidget(new DatabaseTableCards(result_->tables, &expanded_, body));
-  return body;
+  // A dump is a text file: its encoding is named as for the other text panes.
+  return result_->encoding ? withEncodingCaption(body, *result_->encoding, parent) : body;
 }
 
 }  // namespace korvel

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QRawFont>
 #include <QTimer>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -183,6 +184,18 @@ const QList<int> FontArtifactPreview::kRampSizes = {12, 16, 20, 24, 32, 48, 64};
 
 PreviewFontRegistration::~PreviewFontRegistration() { QFontDatabase::removeApplicationFont(id_); }
 
+QFont PreviewFontRegistration::font(int pixelSize) const {
+  QFont font;
+  font.setFamilies({family_});
+  font.setWeight(face_.weight);
+  font.setStyle(face_.style);
+  // The style name picks the face among the family's faces, the system's
+  // installed ones included, by what the file calls itself.
+  if (!face_.styleName.isEmpty()) font.setStyleName(face_.styleName);
+  font.setPixelSize(qMax(1, pixelSize));
+  return font;
+}
+
 std::shared_ptr<const PreviewFontRegistration> registerPreviewFont(const QString& familyName, const QByteArray& bytes) {
   // One registration per family name while some pane holds it: a second
   // preview of the same path draws with the family the first one registered.
@@ -195,8 +208,17 @@ std::shared_ptr<const PreviewFontRegistration> registerPreviewFont(const QString
     QFontDatabase::removeApplicationFont(id);
     throw std::runtime_error("The font names no family.");
   }
+  // The file's own face, read from the file itself (its OS/2 weight, its
+  // slant and its subfamily name).
+  const QRawFont raw(bytes, 16);
+  PreviewFontRegistration::Face face;
+  if (raw.isValid()) {
+    face.weight = QFont::Weight(raw.weight());
+    face.style = raw.style();
+    face.styleName = raw.styleName();
+  }
   std::shared_ptr<const PreviewFontRegistration> made(
-      new PreviewFontRegistration(id, families.first()), [familyName](const PreviewFontRegistration* font) {
+      new PreviewFontRegistration(id, families.first(), face), [familyName](const PreviewFontRegistration* font) {
         const auto it = registered.constFind(familyName);
         if (it != registered.constEnd() && it->expired()) registered.erase(it);
         delete font;
@@ -294,6 +316,7 @@ QStringList FontArtifactPreview::rampLabels() const {
 }
 
 QFont FontArtifactPreview::sampleFont(double size) const {
+  if (registration_) return registration_->font(qRound(size));
   QFont font;
   font.setFamilies({renderedFamily_});
   font.setPixelSize(qMax(1, qRound(size)));

@@ -29,7 +29,15 @@ class ArtifactShell;
 // glyphs drawn from it).
 class PreviewFontRegistration {
  public:
-  PreviewFontRegistration(int id, QString family) : id_(id), family_(std::move(family)) {}
+  // The face the file holds: its weight, slant and style name as the file states them.
+  struct Face {
+    QFont::Weight weight = QFont::Normal;
+    QFont::Style style = QFont::StyleNormal;
+    QString styleName;
+  };
+
+  PreviewFontRegistration(int id, QString family, Face face)
+      : id_(id), family_(std::move(family)), face_(std::move(face)) {}
   ~PreviewFontRegistration();
   PreviewFontRegistration(const PreviewFontRegistration&) = delete;
   PreviewFontRegistration& operator=(const PreviewFontRegistration&) = delete;
@@ -37,10 +45,15 @@ class PreviewFontRegistration {
   int id() const { return id_; }
   // The family Qt reports for the font.
   const QString& family() const { return family_; }
+  const Face& face() const { return face_; }
+  // A font of the file's own face at `pixelSize`: a bold or italic file is
+  // drawn bold or italic, never in its family's upright regular face.
+  QFont font(int pixelSize) const;
 
  private:
   int id_;
   QString family_;
+  Face face_;
 };
 
 // The registration of the font under `familyName` ("_korvel_font_…"),
@@ -64,6 +77,8 @@ class FontArtifactPreview : public QWidget {
   const QString& renderedFamily() const { return renderedFamily_; }
   // The font's registration while the pane shows it (tests).
   const std::shared_ptr<const PreviewFontRegistration>& registration() const { return registration_; }
+  // The font the specimen is set in at `size` pixels.
+  QFont specimenFont(double size) const { return sampleFont(size); }
   QString badgeText() const;
   // While the frame is open: the file line's name and size, and the ramp's size labels.
   QString fileLineName() const;

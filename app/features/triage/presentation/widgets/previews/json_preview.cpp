@@ -11,6 +11,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_fonts.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -269,7 +270,7 @@ QWidget* JsonArtifactPreview::makeBody(QWidget* parent) {
   if (result_->error) return new ArtifactNotice(QStringLiteral("bolt"), *result_->error, parent);
   auto* tree = new JsonTreeView(result_, &expanded_, parent);
   tree_ = tree;
-  return tree;
+  return withEncodingCaption(tree, result_->encoding, parent);
 }
 
 }  // namespace korvel

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/platform/clip_copy_back.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -300,7 +301,7 @@ QWidget* LogArtifactPreview::makeBody(QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new LogLinesView(load_.entries, body));
-  return body;
+  return withEncodingCaption(body, load_.encoding, parent);
 }
 
 }  // namespace korvel

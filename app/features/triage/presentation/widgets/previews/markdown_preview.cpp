@@ -5,8 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/triage/domain/previews/preview_file_reading.h"
-#include "features/triage/domain/previews/strict_utf8_line_reader.h"
-#include "features/triage/domain/previews/utf8_error_text.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -27,6 +26,7 @@ namespace {
 struct MarkdownFile {
   std::optional<QString> content;
   std::optional<QString> error;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
 };
 
 MarkdownFile readMarkdownFile(const QString& path) {
@@ -35,9 +35,8 @@ MarkdownFile readMarkdownFile(const QString& path) {
   try {
     const QByteArray bytes = readPreviewFileBytes(path);
     if (bytes.isEmpty()) return {std::nullopt, QStringLiteral("File is empty.")};
-    std::optional<QString> text = decodeStrictUtf8(bytes);
-    if (!text) return {std::nullopt, prefix + utf8ErrorText(bytes).value_or(QStringLiteral("invalid UTF-8"))};
-    return {std::move(text), std::nullopt};
+    DecodedPreviewText decoded = decodePreviewText(bytes);
+    return {std::move(decoded.text), std::nullopt, decoded.encoding};
   } catch (const std::exception& error) {
     return {std::nullopt, prefix + QString::fromUtf8(error.what())};
   }
@@ -85,12 +84,14 @@ void MarkdownArtifactPreview::load(const QString& payload) {
   const QString path = previewPanePath(payload).value_or(QString());
   loadOnWorker(
       this, [path] { return readMarkdownFile(path); },
-      [this](const MarkdownFile& file) { finish(file.content, file.error); },
+      [this](const MarkdownFile& file) { finish(file.content, file.error, file.encoding); },
       [this](const QString& error) { finish(std::nullopt, QStringLiteral("Failed to load markdown: ") + error); });
 }
 
-void MarkdownArtifactPreview::finish(std::optional<QString> content, std::optional<QString> error) {
+void MarkdownArtifactPreview::finish(std::optional<QString> content, std::optional<QString> error,
+                                     PreviewTextEncoding encoding) {
   loading_ = false;
+  encoding_ = encoding;
   content_ = std::move(content);
   error_ = std::move(error);
   shell_->setSubtitle(content_ ? std::optional<QString>(kSubtitle) : std::nullopt);
@@ -103,7 +104,7 @@ QWidget* MarkdownArtifactPreview::makeBody(QWidget* parent) {
   auto* view = new MarkdownView(MarkdownView::Sizing::fitUpToCap, kMaxHeight, parent);
   view_ = view;
   view->showMarkdown(*content_, markdownPaneStyle(previewLook(parent)));
-  return view;
+  return withEncodingCaption(view, encoding_, parent);
 }
 
 void MarkdownArtifactPreview::changeEvent(QEvent* event) {

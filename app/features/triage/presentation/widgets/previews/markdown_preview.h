@@ -1,6 +1,7 @@
 #pragma once
 
-// The Markdown preview: the clip's file read whole (off the UI thread) and
+// The Markdown preview: the clip's file read whole (off the UI thread),
+// decoded as every previewed text file is (preview_text_decoding.h) and
 // rendered as formatted, selectable text with the pane's own type styles.
 // Links show as links and do nothing; images are not loaded. A theme switch
 // renders the same text again in the new colours; the file is read once.
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "core/database/korvel_tables.g.h"
+#include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 
@@ -36,6 +38,7 @@ class MarkdownArtifactPreview : public QWidget {
   bool isLoading() const { return loading_; }
   const std::optional<QString>& content() const { return content_; }
   const std::optional<QString>& error() const { return error_; }
+  PreviewTextEncoding encoding() const { return encoding_; }
   // The rendered view while the frame is open, else null.
   MarkdownView* view() const { return view_; }
 
@@ -44,13 +47,15 @@ class MarkdownArtifactPreview : public QWidget {
 
  private:
   void load(const QString& payload);
-  void finish(std::optional<QString> content, std::optional<QString> error);
+  void finish(std::optional<QString> content, std::optional<QString> error,
+              PreviewTextEncoding encoding = PreviewTextEncoding::utf8);
   QWidget* makeBody(QWidget* parent);
 
   bool loading_ = true;
   bool dark_ = false;
   std::optional<QString> content_;
   std::optional<QString> error_;
+  PreviewTextEncoding encoding_ = PreviewTextEncoding::utf8;
   ArtifactShell* shell_ = nullptr;
   QPointer<MarkdownView> view_;
 };

@@ -29,6 +29,7 @@ QFont spaceMono(double pixelSize, int weight = 400) {
   QFont font;
   font.setFamilies({QStringLiteral("Space Mono"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::Monospace);
+  font.setStyleStrategy(QFont::PreferNoShaping);  // no ligatures in code
   font.setPixelSize(qMax(1, qRound(pixelSize)));
   font.setWeight(QFont::Weight(weight));
   return font;

@@ -26,11 +26,6 @@ const QString kUnavailable =
       return new PdfArtifactPreview(r.container, r.clip, parent);
     });
 
-bool isRestricted(const QString& error) {
-  return error.contains(QLatin1String("Operation not permitted")) ||
-         error.contains(QLatin1String("Permission denied"));
-}
-
 }  // namespace
 
 PdfArtifactPreview::PdfArtifactPreview(ProviderContainer& container, const ClipEvent& clip, QWidget* parent)
@@ -138,7 +133,8 @@ void PdfArtifactPreview::showFailure(const QString& error) {
   viewer_ = nullptr;
   document_ = nullptr;
   const bool network = clip_utils::isNetworkSource(clip_.payload);
-  if (isRestricted(error) && !network) {
+  // A local file that is gone or refused gets the recovery notice every pane that reads a file shows.
+  if (!network && classifyPreviewError(error) != PreviewErrorKind::other) {
     const QString path = resolveAccessiblePath(clip_.payload).value_or(clip_.payload);
     view_->showPage(new PermissionErrorNotice(container_, clip_.id, path, error,
                                               [this](std::optional<QByteArray> bytes) { handleRefresh(std::move(bytes)); }),

@@ -5,11 +5,38 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 
 namespace korvel {
+namespace {
+
+// A value that may wrap and asks for the height its text needs at the width
+// it was given, not at the narrow width a wrapping label guesses before it
+// is laid out: a long value that fits on one line leaves no blank lines
+// under it. A change of width asks the layout again.
+class PreviewMetaValueLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return fitted(QLabel::sizeHint()); }
+  QSize minimumSizeHint() const override { return fitted(QLabel::minimumSizeHint()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (wordWrap() && event->oldSize().width() != event->size().width()) updateGeometry();
+  }
+
+ private:
+  QSize fitted(QSize hint) const {
+    if (wordWrap() && testAttribute(Qt::WA_Resized) && width() > 0) hint.setHeight(heightForWidth(width()));
+    return hint;
+  }
+};
+
+}  // namespace
 
 PreviewCard::PreviewCard(QWidget* parent, const QString& heading) : QWidget(parent) {
   setObjectName(QStringLiteral("previewCard"));
@@ -75,7 +102,7 @@ QWidget* makePreviewMetaRow(const QString& label, const QString& value, int labe
   name->setObjectName(QStringLiteral("previewMetaLabel"));
   name->setFont(previewFont(QStringLiteral("Inter"), 12, 500));
   name->setFixedWidth(labelWidth);
-  auto* text = new QLabel(value, row);
+  auto* text = new PreviewMetaValueLabel(value, row);
   text->setObjectName(QStringLiteral("previewMetaValue"));
   text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

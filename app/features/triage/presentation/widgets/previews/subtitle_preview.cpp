@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/theme/korvel_fonts.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/lazy_card_list.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -177,7 +178,7 @@ void SubtitleArtifactPreview::apply(SubtitleResult result) {
 
 LazyCardList* SubtitleArtifactPreview::cueList() const {
   QWidget* body = shell_->body();
-  return body ? qobject_cast<LazyCardList*>(body) : nullptr;
+  return body ? body->findChild<LazyCardList*>() : nullptr;
 }
 
 QWidget* SubtitleArtifactPreview::makeBody(QWidget* parent) {
@@ -187,7 +188,7 @@ QWidget* SubtitleArtifactPreview::makeBody(QWidget* parent) {
                                 {12, QMargins(12, 8, 12, 8), kMaxListHeight, false}, parent);
   list->setObjectName(QStringLiteral("cueCards"));
   list->setAccessibleName(QStringLiteral("Subtitle cues"));
-  return list;
+  return withEncodingCaption(list, result_.encoding, parent);
 }
 
 }  // namespace korvel

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/icons/korvel_icons.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/open_without_launching.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
@@ -33,7 +34,10 @@ constexpr int kPadding = 16;
 
 [[maybe_unused]] const bool registeredTextArtifactPreview =
     registerPreviewPane(PreviewPaneId::text, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new TextArtifactPreview(r.previewText.value_or(QString()), r.clip, parent);
+      auto* pane = new TextArtifactPreview(r.previewText.value_or(QString()), r.clip, parent);
+      // A file's own text says how it was read, under the box.
+      if (r.fileText) return withFileTextCaption(pane, *r.fileText, parent);
+      return pane;
     });
 
 // Line ends as the text box shows them.

@@ -159,7 +159,8 @@ void VideoArtifactPreview::startPlayer() {
 
 void VideoArtifactPreview::showFailure(const QString& error) {
   disposeController();
-  if (!media_.network && classifyPreviewError(error) == PreviewErrorKind::restricted) {
+  // A local file that is gone or refused: the recovery notice the other panes show.
+  if (!media_.network && classifyPreviewError(error) != PreviewErrorKind::other) {
     failure_ = new PermissionErrorNotice(container_, clip_.id, media_.localPath, error,
                                         [this](std::optional<QByteArray> bytes) { handleRefresh(std::move(bytes)); },
                                         this);

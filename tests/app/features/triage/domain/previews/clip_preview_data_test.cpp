@@ -56,6 +56,44 @@ TEST_F(ClipPreviewDataTest, InvalidationLoadsAgainAndKeepsTheLastDataMeanwhile) 
   family().invalidate("nobody holds this");  // nothing happens
 }
 
+TEST_F(ClipPreviewDataTest, TextAndCodeFilesShowTheFileItselfNotTheStoredExtract) {
+  // A source file past the old 100 000-character cut, with the engine's extract stored beside it.
+  QByteArray source = "import math\r\n";
+  while (source.size() < 200 * 1024) source += "def f(x):\r\n    return math.cos(x)  # caf\xc3\xa9\r\n";
+  ClipEventsCompanion row = ClipEventsCompanion::insert("py", "created", "filePath", writeFile("tool.py", source), "h-py");
+  row.articleText = QStringLiteral("Python source: Contains 0 Classes, 1 Functions");
+  test::awaitFuture(db().insert(row));
+  engineAnswer.text = "must not be asked";
+
+  std::shared_ptr<ClipPreviewData> code = family().watch("py");
+  ASSERT_TRUE(eventually([&] { return loaded(*code); }));
+  const ClipPreviewState state = **code->state().value();
+  ASSERT_TRUE(state.previewText);
+  EXPECT_EQ(state.previewText->toUtf8(), source) << "the whole file, line ends and all, no summary line";
+  EXPECT_FALSE(state.isTruncated);
+  EXPECT_TRUE(state.isCode);
+  EXPECT_EQ(state.fileText, (PreviewFileText{PreviewTextEncoding::utf8, source.size(), source.size()}));
+  EXPECT_TRUE(extractCalls.isEmpty());
+
+  // Latin-1 text is decoded, not replaced by what the engine stored.
+  row = ClipEventsCompanion::insert("txt", "created", "filePath", writeFile("notes.txt", "Caf\xe9 cr\xe8me\n"), "h-t");
+  row.articleText = QStringLiteral("File: notes.txt\nSize: 13 bytes");
+  test::awaitFuture(db().insert(row));
+  std::shared_ptr<ClipPreviewData> text = family().watch("txt");
+  ASSERT_TRUE(eventually([&] { return loaded(*text); }));
+  EXPECT_EQ((*text->state().value())->previewText, QString::fromUtf8("Café crème\n"));
+  EXPECT_EQ((*text->state().value())->fileText->encoding, PreviewTextEncoding::windows1252);
+
+  // A deleted file says why, in the system's words.
+  addFileClip("gone", dir.filePath("gone.js"));
+  std::shared_ptr<ClipPreviewData> gone = family().watch("gone");
+  ASSERT_TRUE(eventually([&] { return loaded(*gone); }));
+  const ClipPreviewState missing = **gone->state().value();
+  EXPECT_EQ(missing.previewText, std::nullopt);
+  ASSERT_TRUE(missing.fileError);
+  EXPECT_TRUE(missing.fileError->contains("No such file or directory")) << missing.fileError->toStdString();
+}
+
 TEST_F(ClipPreviewDataTest, AClipThatDoesNotExistGivesNone) {
   std::shared_ptr<ClipPreviewData> data = family().watch("missing");
   ASSERT_TRUE(eventually([&] { return loaded(*data); }));

@@ -1,5 +1,5 @@
-// The contact and calendar readers: vCard properties with folding, groups and
-// the name rules, iCalendar events before to-dos under one cap, the date and
+// The contact and calendar readers: vCard properties with folding, groups,
+// escapes and the name rules, iCalendar events before to-dos under one cap, the date and
 // recurrence phrases, GPX waypoints with their track and route summaries,
 // KML placemarks, and the messages of the load.
 #include "features/triage/domain/previews/contact_parsing.h"
@@ -34,8 +34,12 @@ TEST(VCardReader, NamesAndFields) {
        {{"Phone", "+1 555 0100"}}},
       {"folded note", "NOTE:first part\r\n  and the rest\r\n\tof it\r\n", "Unknown Contact",
        {{"Note", "first part and the restof it"}}},
-      {"last value wins, escapes kept", "TEL:1\r\nTEL:2\r\nNOTE:a\\, b\r\nEMAIL:  \r\n:x\r\nno colon\r\n",
-       "Unknown Contact", {{"Phone", "2"}, {"Note", "a\\, b"}}},
+      {"last value wins", "TEL:1\r\nTEL:2\r\nEMAIL:  \r\n:x\r\nno colon\r\n", "Unknown Contact", {{"Phone", "2"}}},
+      {"escapes are read", "FN:Doe\\, Jane\r\nTITLE:Lead\\; surveys\r\nNOTE:one\\ntwo\\Nthree \\\\ end\\\r\n",
+       "Doe, Jane", {{"Name", "Doe, Jane"}, {"Title", "Lead; surveys"}, {"Note", "one\ntwo\nthree \\ end\\"}}},
+      {"escaped separators stay inside a component",
+       "N:O\\;Brien;Pat;;;\r\nORG:Smith\\, Jones;R&D\r\nADR:;;Quay 4\\, Shed 2;Bergen;;;\r\n", "O;Brien Pat",
+       {{"Name", "O;Brien Pat"}, {"Organization", "Smith, Jones, R&D"}, {"Address", "Quay 4, Shed 2, Bergen"}}},
       {"only BEGIN and END", "", "Unknown Contact", {}},
   };
   for (const Case& c : cases) {
@@ -62,7 +66,10 @@ TEST(VCardReader, CapsAtOneHundredCards) {
 TEST(VCardReader, Failures) {
   EXPECT_EQ(parseVCard("just text").error, "No valid vCard entries found.");
   EXPECT_EQ(parseVCard("BEGIN:VCARD\nFN:x\n").error, "No valid vCard entries found.");  // no end
-  EXPECT_EQ(parseVCard(vcard("FN:Bad \xff\r\n")).error, "Failed to parse VCF: invalid UTF-8 at byte 33");
+  // Bytes that are not UTF-8 are Windows-1252, not a failure.
+  const ContactResult latin1 = parseVCard(vcard("FN:Ren\xe9\r\n"));
+  ASSERT_FALSE(latin1.error);
+  EXPECT_EQ(latin1.entries.value(0).title, QStringLiteral("Ren\u00e9"));
 }
 
 QByteArray event(const QByteArray& body) { return "BEGIN:VEVENT\n" + body + "END:VEVENT\n"; }
@@ -119,6 +126,12 @@ TEST(ICalendarReader, EventFields) {
                               {"Recurrence", "weekly, 10 times"},
                               {"Description", QString(200, QLatin1Char('x')) + QChar(0x2026)},
                               {"Status", "CONFIRMED"}}));
+  const ContactResult escaped = parseICalendar(
+      event("SUMMARY:Tides\\, currents\\; buoys\nLOCATION:Shed 2\\, Quay 4\nDESCRIPTION:Agenda:\\n1. Readings\n"));
+  EXPECT_EQ(escaped.entries[0].title, "Tides, currents; buoys");
+  EXPECT_EQ(escaped.entries[0].fields, (Fields{{"Summary", "Tides, currents; buoys"},
+                                               {"Location", "Shed 2, Quay 4"},
+                                               {"Description", "Agenda:\n1. Readings"}}));
   EXPECT_EQ(parseICalendar(todo("DUE;VALUE=DATE:20240402\nPRIORITY:1\n")).entries[0].fields,
             (Fields{{"Due", "2024-04-02"}, {"Priority", "1"}}));
   EXPECT_EQ(parseICalendar("BEGIN:VCALENDAR\nEND:VCALENDAR\n").error, "No events or todos found.");

@@ -114,16 +114,30 @@ TEST_F(DataTableParsing, FailuresBecomeMessages) {
   EXPECT_EQ(load("empty.psv", "").error, "File is empty.");
   EXPECT_EQ(loadDataTable(files.path("missing.csv")).error, "File not found.");
 
-  // Binary data fails the strict decoding, also past the kept rows.
+  // Binary data is no text in any encoding.
   const DataTableResult bson = load("data.bson", QByteArray::fromHex("1600000002686900060000007768697465000000"
                                                                        "ff00"));
   ASSERT_TRUE(bson.error);
   EXPECT_TRUE(bson.error->startsWith("Failed to parse data: Invalid UTF-8")) << bson.error->toStdString();
-  const DataTableResult late = load("late.csv", numberedLines(300) + "caf\xe9\n");
-  ASSERT_TRUE(late.error);
-  EXPECT_TRUE(late.error->startsWith("Failed to parse data: ")) << late.error->toStdString();
-  EXPECT_TRUE(late.headers.isEmpty());
-  EXPECT_FALSE(late.totalRows);
+}
+
+TEST_F(DataTableParsing, TextThatIsNotUtf8IsReadAsWindows1252AndSaysSo) {
+  const DataTableResult latin = load("prices.csv", "ville,r\xe9gion\nParis,\xcele-de-France\n");
+  EXPECT_EQ(latin.error, std::nullopt);
+  EXPECT_EQ(latin.headers, QStringList({"ville", QString::fromUtf8("région")}));
+  EXPECT_EQ(latin.rows, QList<QStringList>{QStringList({"Paris", QString::fromUtf8("Île-de-France")})});
+  EXPECT_EQ(latin.encoding, PreviewTextEncoding::windows1252);
+  EXPECT_EQ(load("plain.csv", "a,b\n1,2\n").encoding, PreviewTextEncoding::utf8);
+  EXPECT_EQ(load("bom.csv", "\xef\xbb\xbf" "a,b\n").headers, QStringList({"a", "b"})) << "the mark is no text";
+
+  // A byte that is not UTF-8 past the first piece read (1 MiB), after lines
+  // were counted: every line again, the count not doubled.
+  const DataTableResult late = load("late.csv", numberedLines(120000) + "caf\xe9\n");
+  EXPECT_EQ(late.error, std::nullopt);
+  EXPECT_EQ(late.encoding, PreviewTextEncoding::windows1252);
+  EXPECT_EQ(late.totalRows, 120000);
+  EXPECT_EQ(late.rows.size(), 200);
+  EXPECT_EQ(late.headers, QStringList({"line 1"}));
 }
 
 TEST_F(DataTableParsing, ACancelledReadGivesNoTable) {

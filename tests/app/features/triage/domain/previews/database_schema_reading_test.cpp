@@ -84,14 +84,15 @@ TEST_F(DatabaseReading, NamesWithBlanksAndQuotesAreQuotedIdentifiers) {
                                   {"x\"; DROP TABLE t; --", 0, 1, {"a"}}}));
 }
 
-TEST_F(DatabaseReading, UnreadableTablesAreLeftOut) {
+TEST_F(DatabaseReading, UnreadableTablesAreNamed) {
   // A virtual table whose module this SQLite does not have, written into the schema directly.
   const QString path = files.path("vtab.sqlite");
   makeDatabase(path,
                "PRAGMA writable_schema = ON;"
                "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
                "VALUES ('table', 'far', 'far', 0, 'CREATE VIRTUAL TABLE far USING nosuchmodule(a)');");
-  EXPECT_EQ(loadDatabase(path).error, "No readable tables found in database.");
+  EXPECT_EQ(loadDatabase(path).error,
+            "No readable tables found in database. Could not read 1 table: far (no such module: nosuchmodule).");
 
   const QString mixed = files.path("mixed.sqlite");
   makeDatabase(mixed,
@@ -99,7 +100,9 @@ TEST_F(DatabaseReading, UnreadableTablesAreLeftOut) {
                "PRAGMA writable_schema = ON;"
                "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
                "VALUES ('table', 'far', 'far', 0, 'CREATE VIRTUAL TABLE far USING nosuchmodule(a)');");
-  EXPECT_EQ(tableNames(loadDatabase(mixed)), QStringList{"kept"});
+  const DatabaseResult mixedResult = loadDatabase(mixed);
+  EXPECT_EQ(tableNames(mixedResult), QStringList{"kept"});
+  EXPECT_EQ(mixedResult.unreadable, (QList<UnreadableTable>{{"far", "no such module: nosuchmodule"}}));
 
   const QString empty = files.path("empty.db");
   makeDatabase(empty, "CREATE VIEW only AS SELECT 1;");
@@ -223,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"books", 2, 2, {"id", "title"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SqlDumpFailures, NoTablesAndUnreadableText) {
+TEST(SqlDumpFailures, NoTablesAndBinaryData) {
   test::ScratchFiles files;
   EXPECT_EQ(loadDatabase(files.write("views.sql", "CREATE VIEW v AS SELECT 1;\nINSERT INTO v VALUES (1);\n")).error,
             "No tables found in SQL dump.");
   EXPECT_EQ(loadDatabase(files.write("empty.sql", "")).error, "No tables found in SQL dump.");
-  const DatabaseResult latin1 = loadDatabase(files.write("latin1.sql", "CREATE TABLE t (caf\xe9);\n"));
-  ASSERT_TRUE(latin1.error);
-  EXPECT_EQ(*latin1.error, "Failed to parse SQL dump: Invalid UTF-8 data at byte 19.");
+  const DatabaseResult binary = loadDatabase(files.write("binary.sql", QByteArray("CREATE TABLE t (\0\xe9);\n", 23)));
+  ASSERT_TRUE(binary.error);
+  EXPECT_EQ(*binary.error, "Failed to parse SQL dump: Invalid UTF-8 data at byte 17.");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(JsonPreviewTree, ContainersKeepTwentyChildrenInDocumentOrderAndTheirFullSiz
 
 TEST(JsonPreviewTree, FailuresCarryTheirMessages) {
   EXPECT_EQ(tree("").error, "File is empty.");
-  const std::vector<QByteArray> broken = {"   \n", "{\"a\": }", "[1, 2", QByteArray("[\"\xff\"]")};
+  const std::vector<QByteArray> broken = {"   \n", "{\"a\": }", "[1, 2", QByteArray("[\"\0\"]", 5)};
   for (const QByteArray& text : broken) {
     const JsonPreviewResult r = tree(text);
     ASSERT_TRUE(r.error) << text.toStdString();
@@ -75,7 +75,11 @@ TEST(JsonPreviewTree, FailuresCarryTheirMessages) {
     EXPECT_FALSE(r.error->contains("[json.exception")) << r.error->toStdString();
     EXPECT_EQ(r.root(), nullptr);
   }
-  EXPECT_TRUE(tree(QByteArray("[\"\xff\"]")).error->contains("UTF-8"));
+  // Text that is not UTF-8 is Windows-1252, not an error.
+  const JsonPreviewResult latin1 = tree(QByteArray("[\"\xff\"]"));
+  ASSERT_FALSE(latin1.error);
+  EXPECT_EQ(jsonValuePreview(latin1.nodes[size_t(latin1.root()->firstChild)]), QStringLiteral("\"\u00ff\""));
+  EXPECT_EQ(latin1.encoding, PreviewTextEncoding::windows1252);
 }
 
 TEST(JsonPreviewTree, VeryDeepNestingIsAParseErrorNotACrash) {

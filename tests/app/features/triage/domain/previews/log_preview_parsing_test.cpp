@@ -99,9 +99,10 @@ TEST(LogLoad, FailuresAndTheEmptyFile) {
   const LogLoad empty = loadLog(files.write("empty.err", ""));
   EXPECT_FALSE(empty.error);
   EXPECT_TRUE(empty.entries.isEmpty());
-  const LogLoad latin1 = loadLog(files.write("latin1.log", "ok\nR\xe9sum\xe9 failed\n"));
-  EXPECT_EQ(latin1.error, "Failed to load log: Invalid UTF-8 data at byte 4.");
-  EXPECT_TRUE(latin1.entries.isEmpty());
+  // Binary data is no text in any encoding.
+  const LogLoad binary = loadLog(files.write("binary.log", QByteArray("ok\n\0\xff\xfe\n", 7)));
+  EXPECT_EQ(binary.error, "Failed to load log: Invalid UTF-8 data at byte 4.");
+  EXPECT_TRUE(binary.entries.isEmpty());
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(DocxAuthor, TheCreatorOfTheCoreProperties) {
 
 TEST(OdtDocument, ParagraphsTrimmedAndTheInitialCreator) {
   const QByteArray text =
-      "<text:h text:outline-level=\"1\">Heading is not read</text:h>"
+      "<text:h text:outline-level=\"1\">  A heading </text:h>"
       "<text:p>  First   paragraph </text:p><text:p/><text:p>   </text:p>"
       "<text:list><text:list-item><text:p>In a list</text:p></text:list-item></text:list>"
       "<table:table><table:table-row><table:table-cell><text:p>In a cell</text:p></table:table-cell>"
@@ -153,48 +153,47 @@ TEST(OdtDocument, ParagraphsTrimmedAndTheInitialCreator) {
   const DocumentInfo info = parseOdt(odt(text, "<meta:initial-creator> Grace </meta:initial-creator>"
                                                "<dc:creator>Someone else</dc:creator>"));
   EXPECT_EQ(info.typeLabel, "OpenDocument Text");
-  EXPECT_EQ(info.bodyText, "First   paragraph\n\nIn a list\n\nIn a cell\n\nWith a span");
-  EXPECT_EQ(info.wordCount, 11);
+  EXPECT_EQ(info.bodyText, "A heading\n\nFirst   paragraph\n\nIn a list\n\nIn a cell\n\nWith a span")
+      << "headings stand in the body, in document order";
+  EXPECT_EQ(info.wordCount, 13);
   EXPECT_EQ(info.author, "Grace");
 
   // A plain creator is not an author here.
   EXPECT_EQ(parseOdt(odt("<text:p>x</text:p>", "<dc:creator>Plain</dc:creator>")).author, std::nullopt);
 }
 
-TEST(RtfDocument, ThePassesOverTheText) {
+TEST(RtfDocument, TextAsAWordProcessorReadsIt) {
   const struct {
     const char* name;
     QByteArray rtf;
-    QString body;
+    const char* body;  // UTF-8
     qint64 words;
   } cases[] = {
       {"control words and braces", R"({\rtf1\ansi Hello \b World\b0})", "Hello World", 2},
-      {"an escaped byte inside a word", R"({\rtf1 caf\'e9s open})", "caf?s open", 2},
-      {"a negative parameter leaves its digits", R"({\rtf1\pard\fi-360 Item})", "-360 Item", 2},
-      {"control symbols", R"({\rtf1 a\~b\-c})", "a b c", 3},
-      {"the font table, colour table and hidden destinations are left out",
-       R"({\rtf1\ansi{\fonttbl{\f0\fswiss Helvetica;}{\f1 Times New Roman;}}{\colortbl;\red255\green0\blue0;})"
-       R"({\*\generator Writer 1.0;}{\info{\*\company Acme}}\f0 Body {\*\bkmkstart x}text})",
+      {"escaped bytes are characters of the code page", R"({\rtf1\ansi caf\'e9 \'a9 2024 \'93quoted\'94})",
+       "café © 2024 \u201Cquoted\u201D", 4},
+      {"\\u characters replace their fallback", R"({\rtf1 caf\u233\'e9s \uc2\u8364 xy-})", "cafés \u20AC-", 2},
+      {"a negative parameter is part of its control word", R"({\rtf1\pard\fi-360 Item\par})", "Item", 1},
+      {"control symbols", R"({\rtf1 a\~b\-c \{d\}})", "a\u00A0bc {d}", 3},
+      {"paragraphs are kept apart", "{\\rtf1 One\\par\r\n\\par Two \\line three\\par}", "One\n\nTwo three", 3},
+      {"tables, style sheet, information and hidden destinations leave no text",
+       R"({\rtf1\ansi{\fonttbl{\f0\fswiss Helvetica;}}{\colortbl;\red255\green0\blue0;})"
+       R"({\stylesheet{\s0 Normal;}{\s1 Heading 1;}}{\info{\title T}{\author A}})"
+       R"({\*\generator Writer 1.0;}\f0 Body {\*\bkmkstart x}text{\pict\pngblip 89504e47}})",
        "Body text", 2},
       {"escaped braces do not end a hidden group", R"({\rtf1{\*\comment a \} b \{ c}Shown})", "Shown", 1},
       {"a table named like the font table is not one", R"({\rtf1{\fonttblx kept}})", "kept", 1},
+      {"binary data is skipped by its length", R"({\rtf1 a{\bin4 {}\}b})", "ab", 1},
+      {"raw bytes of the code page", "{\\rtf1\\ansi caf\xe9}", "café", 1},
+      {"another code page", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет", 1},
       {"an empty document", R"({\rtf1})", "", 0},
   };
   for (const auto& c : cases) {
     const DocumentInfo info = parseRtf(c.rtf);
     EXPECT_EQ(info.typeLabel, "Rich Text Format");
-    EXPECT_EQ(info.bodyText, c.body) << c.name;
+    EXPECT_EQ(info.bodyText, QString::fromUtf8(c.body)) << c.name;
     EXPECT_EQ(info.wordCount, c.words) << c.name;
     EXPECT_EQ(info.author, std::nullopt);
-  }
-}
-
-TEST(RtfDocument, MalformedUtf8FailsWithItsPlace) {
-  try {
-    parseRtf("{\\rtf1 caf\xe9}");
-    FAIL() << "malformed UTF-8 was accepted";
-  } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "Invalid UTF-8 data at byte 10.");
   }
 }
 
@@ -262,8 +261,8 @@ TEST(DocumentLoad, Failures) {
   EXPECT_EQ(loadDocument(files.path("missing.docx")), (DocumentLoad{std::nullopt, "File not found."}));
   EXPECT_EQ(loadDocument(files.write("plain.docx", "not a zip")).error,
             "Failed to load document: Could not read the archive: Not a zip archive");
-  EXPECT_EQ(loadDocument(files.write("latin1.rtf", "{\\rtf1 \xe9}")).error,
-            "Failed to load document: Invalid UTF-8 data at byte 7.");
+  EXPECT_EQ(loadDocument(files.write("latin1.rtf", "{\\rtf1 \xe9}")).info->bodyText, QString::fromUtf8("é"))
+      << "RTF is read in its code page, not as UTF-8";
   ASSERT_TRUE(QDir(files.folder()).mkdir("folder.odt"));
   const DocumentLoad folder = loadDocument(files.path("folder.odt"));
   ASSERT_TRUE(folder.error);

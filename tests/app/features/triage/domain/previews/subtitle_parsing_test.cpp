@@ -134,7 +134,8 @@ TEST(SubtitleLoad, Messages) {
       {files.write("empty.srt", ""), "File is empty."},
       {files.write("movie.sub", "{0}{25}Hello"), "Unknown subtitle format: sub"},
       {files.write("movie.subs", "x"), "Unknown subtitle format: subs"},
-      {files.write("latin1.srt", "1\n00:00 --> 00:01\ncaf\xe9\n"), "Failed to parse subtitles: Invalid UTF-8 data at byte 21."},
+      {files.write("binary.srt", QByteArray("1\n00:00 --> 00:01\n\0\xe9\n", 22)),
+       "Failed to parse subtitles: Invalid UTF-8 data at byte 19."},
       {files.write("none.ass", "[Events]\n"), "No subtitles found in file."},
   };
   for (const auto& c : cases) {

@@ -37,6 +37,8 @@ QTextCharFormat charFormatOf(const MarkdownTextStyle& style, const QColor& text)
   format.setFontWeight(style.weight);
   format.setFontItalic(style.italic);
   format.setForeground(style.color.value_or(text));
+  // Code in a monospaced face shows the characters typed, never ligatures.
+  if (style.family.contains(QLatin1String("Mono"))) format.setFontStyleStrategy(QFont::PreferNoShaping);
   return format;
 }
 

@@ -45,6 +45,9 @@ QFont previewMonoFont(double pixelSize, int weight) {
   QFont font;
   font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Space Mono"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::Monospace);
+  // Code shows the characters that were typed: no "->" or "!=" drawn as one
+  // arrow or sign. Scripts that need shaping to be legible still get it.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   font.setPixelSize(qMax(1, qRound(pixelSize)));
   font.setWeight(QFont::Weight(weight));
   return font;

@@ -24,6 +24,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "features/triage/domain/previews/preview_dispatch.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 class QWidget;
 
@@ -39,6 +40,8 @@ struct PreviewPaneRequest {
   const PreviewDispatch& dispatch;  // the rule's choice: video id, language, ...
   std::optional<QString> previewText;  // set only for panes that take the text
   bool isTruncated = false;
+  // Set when the text is a file's own: its encoding and how much is shown.
+  std::optional<PreviewFileText> fileText;
 };
 
 using PreviewPaneFactory = std::function<QWidget*(const PreviewPaneRequest& request, QWidget* parent)>;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -85,6 +87,37 @@ TEST_F(CodePanelTest, ANewTextWhileAHighlightIsPendingDropsTheStaleResult) {
   const int generation = p->highlightGeneration();
   p->setCode("<b>second</b>", "html", false);
   EXPECT_EQ(p->highlightGeneration(), generation);
+}
+
+TEST_F(CodePanelTest, CodeShowsTheCharactersTypedWithoutLigatures) {
+  // The code face joins these into arrows and signs when shaping is on.
+  const QString code = "a -> b != c => d <= e === f >>= g";
+  const auto p = panel(code, "txt");
+  QTextLayout layout(code, p->codeView()->document()->defaultFont());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  QList<quint32> shown;
+  for (const QGlyphRun& run : runs) shown += run.glyphIndexes();
+  EXPECT_EQ(shown, runs.first().rawFont().glyphIndexesForString(code)) << "one glyph per character, as typed";
+}
+
+TEST_F(CodePanelTest, ALongLineTheTokeniserCannotFinishStaysInThePlainLook) {
+  // One minified line of 190 000 characters, given a tokeniser whose run is stopped at once.
+  QString code = "// minified\n";
+  for (int i = 0; i < 4000; ++i) code += QString("var a%1=\"s%1\";function f%1(){return a%1+1}").arg(i);
+  CodeHighlighter slow(QString(), std::chrono::milliseconds(1));
+  CodeArtifactPreview p(slow, code, "javascript", false);
+  p.resize(600, 400);
+  p.show();
+  ASSERT_TRUE(test::waitUntil([&] { return slow.interruptedCount() == 1; }, 20000));
+  QTest::qWait(100);
+  EXPECT_FALSE(p.isHighlightReady());
+  EXPECT_FALSE(hasTokenFormats(p.codeView()));
+  EXPECT_EQ(p.codeView()->palette().color(QPalette::Text), QColor(255, 255, 255, 204))
+      << "not the highlighted look without its colours";
 }
 
 TEST_F(CodePanelTest, CopyPutsTheWholeCodeOnTheClipboardAndSaysSo) {
@@ -266,3 +299,4 @@ TEST_F(ExecutedCodeTest, ARenderErrorReplacesThePageWithItsDescription) {
 
 }  // namespace
 }  // namespace korvel
+

@@ -9,10 +9,13 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 #include "app/features/triage/presentation/widgets/previews/preview_section_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
@@ -22,11 +25,16 @@
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"
 #include "features/triage/presentation/widgets/previews/database_preview.h"
 #include "features/triage/presentation/widgets/previews/database_table_cards.h"
+#include "features/triage/presentation/widgets/previews/contact_preview.h"
+#include "features/triage/presentation/widgets/previews/json_preview.h"
 #include "features/triage/presentation/widgets/previews/log_preview.h"
+#include "features/triage/presentation/widgets/previews/markdown_preview.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
 #include "features/triage/presentation/widgets/previews/spreadsheet_preview.h"
+#include "features/triage/presentation/widgets/previews/subtitle_preview.h"
 #include "features/triage/presentation/widgets/previews/table_grid_view.h"
 
 namespace korvel {
@@ -242,10 +250,43 @@ TEST_F(DataPanes, LogNotices) {
   const auto empty = opened<LogArtifactPreview>(fileClip(files.write("empty.log", "")));
   EXPECT_EQ(noticeText(empty->shell()), "No log entries found.");
   EXPECT_EQ(noticeIcon(empty->shell()), "magnifying_glass");
-  const auto latin1 = opened<LogArtifactPreview>(fileClip(files.write("latin1.log", "caf\xe9 opened\n")));
-  EXPECT_EQ(noticeText(latin1->shell()), "Failed to load log: Invalid UTF-8 data at byte 3.");
-  EXPECT_EQ(noticeIcon(latin1->shell()), "bolt");
+  const auto binary = opened<LogArtifactPreview>(fileClip(files.write("binary.log", QByteArray("caf\0\xe9\n", 6))));
+  EXPECT_EQ(noticeText(binary->shell()), "Failed to load log: Invalid UTF-8 data at byte 4.");
+  EXPECT_EQ(noticeIcon(binary->shell()), "bolt");
   EXPECT_EQ(noticeText(opened<LogArtifactPreview>(fileClip(files.path("gone.log")))->shell()), "File not found.");
+}
+
+QStringList labelTexts(const QWidget& root) {
+  QStringList texts;
+  for (const QLabel* label : root.findChildren<QLabel*>()) texts << label->text();
+  return texts;
+}
+
+// Every pane that reads a text file itself shows a Windows-1252 file as
+// text and says so under or beside it.
+TEST_F(DataPanes, TextPanesNameTheEncodingTheyRead) {
+  const auto shown = [](auto pane) {
+    EXPECT_EQ(noticeText(pane->shell()), "");
+    return labelTexts(*pane);
+  };
+  const struct {
+    QString name;
+    QByteArray bytes;
+    std::function<QStringList(const ClipEvent&)> open;
+  } cases[] = {
+      {"notes.md", "# Caf\xe9\n", [&](const ClipEvent& c) { return shown(opened<MarkdownArtifactPreview>(c)); }},
+      {"menu.json", "{\"caf\xe9\": 1}", [&](const ClipEvent& c) { return shown(opened<JsonArtifactPreview>(c)); }},
+      {"app.log", "INFO caf\xe9\n", [&](const ClipEvent& c) { return shown(opened<LogArtifactPreview>(c)); }},
+      {"film.srt", "1\n00:00:01,000 --> 00:00:02,000\ncaf\xe9\n",
+       [&](const ClipEvent& c) { return shown(opened<SubtitleArtifactPreview>(c)); }},
+      {"people.vcf", "BEGIN:VCARD\r\nFN:Ren\xe9\r\nEND:VCARD\r\n",
+       [&](const ClipEvent& c) { return shown(opened<ContactArtifactPreview>(c)); }},
+      {"shop.sql", "CREATE TABLE caf\xe9 (id);\n", [&](const ClipEvent& c) { return shown(opened<DatabaseArtifactPreview>(c)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_TRUE(c.open(fileClip(files.write(c.name, c.bytes))).contains("Encoding: Windows-1252"));
+  }
 }
 
 class DataPaneSection : public test::PreviewSectionFixture {};

@@ -191,7 +191,10 @@ TEST_F(MarkdownPaneTest, RendersWithThePaneStylesAndLinksThatDoNothing) {
 TEST_F(MarkdownPaneTest, EmptyMissingAndMalformedFilesGiveTheirMessages) {
   EXPECT_EQ(noticeText(*pane(write("empty.md", ""))), "File is empty.");
   EXPECT_EQ(noticeText(*pane(dir.filePath("gone.md"))), "File not found.");
-  EXPECT_TRUE(noticeText(*pane(write("bad.md", "ok \xc3\x28"))).startsWith("Failed to load markdown: invalid UTF-8"));
+  // Bytes that are not UTF-8 are read as Windows-1252.
+  const auto latin1 = pane(write("latin1.md", "ok \xc3\x28"));
+  EXPECT_EQ(latin1->content(), QStringLiteral("ok \u00c3("));
+  EXPECT_EQ(latin1->encoding(), PreviewTextEncoding::windows1252);
   const auto blank = pane(write("blank.md", "\n\n\n"));
   EXPECT_EQ(noticeText(*blank), "");
   EXPECT_TRUE(blank->content().has_value());

@@ -10,6 +10,7 @@
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/platform_util.h"
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
@@ -71,8 +72,11 @@ TEST_F(PdfPaneTest, ShowsEveryPageOfALocalFileGivenAsAFileUrl) {
   EXPECT_EQ(p->document(), loaded);
   p->setClip(clipOf("filePath", dir.filePath("missing.pdf")));
   ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
-  EXPECT_EQ(failureText(*p),
-            "PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
+  // A file that is gone is named missing, with the recovery actions.
+  auto* notice = p->findChild<PermissionErrorNotice*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->kind(), PreviewErrorKind::missing);
+  EXPECT_EQ(notice->path(), dir.filePath("missing.pdf"));
 }
 
 // A file that is there but cut short is called damaged, not missing.

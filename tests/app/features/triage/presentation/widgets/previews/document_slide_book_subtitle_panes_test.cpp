@@ -72,7 +72,7 @@ TEST_F(DocumentPanes, AuthorLinesAndBodiesByKind) {
     bool body;
   } cases[] = {
       {"no-author.docx", fixture("no-author.docx"), "Word Document", "3 words", "", true},
-      {"notes.odt", fixture("notes.odt"), "OpenDocument Text", "11 words", "By Grace Hopper", true},
+      {"notes.odt", fixture("notes.odt"), "OpenDocument Text", "12 words", "By Grace Hopper", true},
       {"memo.rtf", fixture("memo.rtf"), "Rich Text Format", "17 words", "", true},
       {"macro.docm", fixture("report.docx"), "Document", "0 words", "", false},
       {"foreign.docx",
@@ -94,7 +94,7 @@ TEST_F(DocumentPanes, AuthorLinesAndBodiesByKind) {
   }
   const auto memo = opened<OfficeDocumentArtifactPreview>(fileClip(files.write("memo.rtf", fixture("memo.rtf"))));
   const QString text = memo->bodyView()->toPlainText();
-  EXPECT_TRUE(text.contains("caf?")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("the café opens"))) << text.toStdString();
   EXPECT_FALSE(text.contains("Helvetica")) << "the font table is not body text";
   EXPECT_FALSE(text.contains("Writer")) << "nor the generator";
 }

@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QRawFont>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -26,6 +29,12 @@
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
+#include "core/platform/clip_copy_back.h"
+#include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
+#include "features/triage/presentation/widgets/previews/font_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
+#include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/json_preview.h"
 #include "features/triage/presentation/widgets/previews/lazy_card_list.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
@@ -43,6 +52,7 @@ struct KindCase {
   const char* pane;     // the pane's class
   const char* shows;    // a piece of what it shows
   const char* contentType = "filePath";
+  const char* alsoShows = nullptr;  // a further piece, when the case needs one
 };
 
 // clang-format off
@@ -95,6 +105,27 @@ const KindCase kCases[] = {
     {"model-gltf", "geo_previews/cube.gltf", "Model3dArtifactPreview", "Korvel fixtures"},
     {"model-glb", "geo_previews/cube.glb", "Model3dArtifactPreview", "Binary glTF"},
     {"model-obj", "geo_previews/cube.obj", "Model3dArtifactPreview", "OBJ"},
+    // Files that must show themselves (tests/fixtures/make_file_previews.sh).
+    {"text-windows1252", "file_previews/cafe-notes.txt", "TextArtifactPreview", "Café au lait on the quay",
+     "filePath", "Encoding: Windows-1252"},
+    {"text-utf16", "file_previews/memo-utf16.txt", "TextArtifactPreview", "Grüße, שלום, 日本語", "filePath",
+     "Encoding: UTF-16 LE"},
+    {"table-windows1252", "file_previews/prices.csv", "DataTableArtifactPreview", "Île-de-France", "filePath",
+     "Encoding: Windows-1252"},
+    {"code-python-200k", "file_previews/tide_model.py", "ExecutedCodePreview", "print(sum(READINGS) / len(READINGS))",
+     "filePath", "Encoding: UTF-8"},
+    {"font-bold", "file_previews/Inter-Bold.otf", "FontArtifactPreview", "Inter-Bold.otf"},
+    {"font-bold-italic", "file_previews/JetBrainsMono-BoldItalic.ttf", "FontArtifactPreview", "JetBrainsMono-BoldItalic.ttf"},
+    {"database-damaged", "file_previews/damaged.sqlite", "DatabaseArtifactPreview", "stations", "filePath",
+     "Could not read 1 table: readings (database disk image is malformed)."},
+    {"office-odt-headings", "file_previews/survey-report.odt", "OfficeDocumentArtifactPreview", "Méthodes et résultats",
+     "filePath", "Measured at the café pier by Zoë Müller."},
+    {"office-rtf-accents", "file_previews/survey-report.rtf", "OfficeDocumentArtifactPreview",
+     "© 2024 Harbour Survey Trust", "filePath", "Measured at the café pier by Zoë Müller."},
+    {"contact-escapes", "file_previews/crew.vcf", "ContactArtifactPreview", "Harbour Survey, Ltd., Tides; Currents",
+     "filePath", "Quay 4, Shed 2, Göteborg, 411 04, Sweden"},
+    {"calendar-escapes", "file_previews/tide-talks.ics", "ContactArtifactPreview", "Tides, currents; and buoys",
+     "filePath", "Shed 2, Quay 4"},
 };
 // clang-format on
 
@@ -206,6 +237,11 @@ TEST_P(PreviewKindsOnRealFiles, TheRegistryPicksThePaneAndItShowsTheFile) {
   const bool shown = test::waitUntil([&] { return showsText(section, QString::fromUtf8(c.shows)); }, 15000);
   EXPECT_TRUE(shown) << c.name << " does not show \"" << c.shows << "\"; it shows:\n"
                      << shownTexts(section).join(" | ").left(3000).toStdString();
+  if (c.alsoShows) {
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(section, QString::fromUtf8(c.alsoShows)); }, 5000))
+        << c.name << " does not show \"" << c.alsoShows << "\"; it shows:\n"
+        << shownTexts(section).join(" | ").left(3000).toStdString();
+  }
 
   if (!shots.isEmpty()) {
     QTest::qWait(500);  // frames settle, media shows its first frame
@@ -252,6 +288,193 @@ TEST_F(PreviewFixtureDeleted, EveryKindSaysTheFileIsGone) {
       return false;
     };
     EXPECT_TRUE(test::waitUntil(saysGone, 10000)) << shownTexts(&section).join(" | ").left(2000).toStdString();
+  }
+}
+
+// Panes that show the file's own pages, frames or text: a deleted file is
+// named missing, with the recovery actions (copy the path, show the folder,
+// grant access again) the picture and sound panes offer.
+TEST_F(PreviewFixtureDeleted, APdfVideoOrTextFileThatIsGoneOffersRecovery) {
+  const struct {
+    const char* fixture;
+    const char* contentType;
+  } cases[] = {{"preview_kinds/harbour-report.pdf", "filePath"},
+               {"media/loop-3s.mp4", "videoPath"},
+               {"file_previews/tide_model.py", "filePath"},
+               {"file_previews/cafe-notes.txt", "filePath"},
+               {"audio/tone.mp3", "filePath"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString path = writeFile(QFileInfo(source.fileName()).fileName(), source.readAll());
+    const QString id = QStringLiteral("deleted-%1").arg(n++);
+    test::awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", c.contentType, path, "h-" + id)));
+    const ClipEvent clip = *test::awaitFuture(db().getClipById(id));
+    ASSERT_TRUE(QFile::remove(path));
+    ArtifactPreviewSection section(*container, clip);
+    section.resize(720, 800);
+    section.show();
+    ASSERT_TRUE(test::waitUntil([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }));
+    for (ArtifactShell* shell : section.findChildren<ArtifactShell*>()) shell->setOpen(true);
+    PermissionErrorNotice* notice = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (notice = section.findChild<PermissionErrorNotice*>()) != nullptr; }, 10000))
+        << shownTexts(&section).join(" | ").left(2000).toStdString();
+    if (!notice) continue;
+    EXPECT_EQ(notice->kind(), PreviewErrorKind::missing);
+    EXPECT_EQ(notice->title(), "FILE NOT FOUND");
+    EXPECT_EQ(notice->path(), path);
+    EXPECT_EQ(notice->chips().size(), 4);
+  }
+}
+
+class FilePreviews : public test::PreviewFixture {
+ protected:
+  ClipEvent storeFixture(const QString& fixture, const QString& id, const QString& contentType = "filePath") {
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + fixture);
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << fixture.toStdString();
+    return storeFile(writeFile(QFileInfo(source.fileName()).fileName(), source.readAll()), id, contentType);
+  }
+  ClipEvent storeFile(const QString& path, const QString& id, const QString& contentType = "filePath") {
+    test::awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", contentType, path, "h-" + id)));
+    return *test::awaitFuture(db().getClipById(id));
+  }
+  // The section of `clip`, shown with its frames open once its pane is there.
+  std::unique_ptr<ArtifactPreviewSection> openSection(const ClipEvent& clip) {
+    auto section = std::make_unique<ArtifactPreviewSection>(*container, clip);
+    section->resize(900, 900);
+    section->show();
+    EXPECT_TRUE(test::waitUntil([&] { return section->showing() == ArtifactPreviewSection::Showing::preview; }));
+    for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+    return section;
+  }
+};
+
+// "Copy Code" of a code file copies the file's bytes, all of them, as the
+// clip's copy-back (so the capture does not store it again).
+TEST_F(FilePreviews, CopyCodeCopiesTheWholeFile) {
+  const QString fixture = QStringLiteral(KORVEL_FIXTURES_DIR "/file_previews/tide_model.py");
+  QFile source(fixture);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray bytes = source.readAll();
+  ASSERT_GT(bytes.size(), 200 * 1000);
+  const ClipEvent clip = storeFixture("file_previews/tide_model.py", "py");
+  const auto section = openSection(clip);
+  CodeArtifactPreview* panel = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (panel = section->findChild<CodeArtifactPreview*>()) != nullptr; }));
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(panel->copyAction(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  EXPECT_EQ(data->text().toUtf8(), bytes) << "byte for byte";
+  EXPECT_EQ(data->data(QString::fromLatin1(kCopyBackFormat)), QByteArray("py"));
+}
+
+// A text or code file that moved: "GRANT FILE ACCESS" on the file picked
+// in its place shows that file, decoded like any other, and Copy Code
+// copies what it shows (the clip's own path is still gone).
+TEST_F(FilePreviews, GrantingAccessToAFilePickedElsewhereShowsThatFile) {
+  const RecoveryPickers saved = recoveryPickers();
+  QString picked;
+  recoveryPickers().pickFile = [&](QWidget*, const QString&) -> std::optional<QString> { return picked; };
+  const struct {
+    const char* fixture;
+    const char* shows;
+    const char* encoding;
+  } cases[] = {{"file_previews/cafe-notes.txt", "Caf\u00e9", "Encoding: Windows-1252"},
+               {"file_previews/tide_model.py", "Tide model: harmonic constituents", "Encoding: UTF-8"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ClipEvent clip = storeFixture(c.fixture, QStringLiteral("moved-%1").arg(n++));
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("moved")));
+    picked = writeFile("moved/" + QFileInfo(source.fileName()).fileName(), bytes);
+    ASSERT_TRUE(QFile::remove(clip.payload));
+    const auto section = openSection(clip);
+    PermissionErrorNotice* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (notice = section->findChild<PermissionErrorNotice*>()) != nullptr; }));
+    ASSERT_EQ(notice->chips().size(), 4);
+    notice->chips()[2]->trigger();  // GRANT FILE ACCESS
+    // The pane comes in a new frame, which is opened as the user would.
+    FileTextCaption* caption = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+          return (caption = section->findChild<FileTextCaption*>()) != nullptr;
+        },
+        10000))
+        << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+    EXPECT_EQ(caption->encodingText(), c.encoding);
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(section.get(), QString::fromUtf8(c.shows)); }, 5000))
+        << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+    if (auto* panel = section->findChild<CodeArtifactPreview*>()) {
+      QGuiApplication::clipboard()->clear();
+      QTest::mouseClick(panel->copyAction(), Qt::LeftButton);
+      ASSERT_TRUE(test::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+      EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8(), bytes) << "the picked file's text, whole";
+    }
+  }
+  recoveryPickers() = saved;
+}
+
+// A text file past the cap shows its start and says how much of it that is.
+TEST_F(FilePreviews, ALongTextFileShowsItsStartAndSaysSo) {
+  QByteArray text;
+  while (text.size() < 5 * 1024 * 1024 / 2) text += "The tide rose along the north pier, and the logger kept on.\n";
+  const ClipEvent clip = storeFile(writeFile("tide-log.txt", text), "long");
+  const auto section = openSection(clip);
+  FileTextCaption* caption = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (caption = section->findChild<FileTextCaption*>()) != nullptr; }, 10000));
+  EXPECT_EQ(caption->cutText(), "Showing the first 1 MB of 2.5 MB");
+  EXPECT_EQ(caption->encodingText(), "Encoding: UTF-8");
+  auto* pane = section->findChild<TextArtifactPreview*>();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->text().size(), kFileTextShownBytes);
+}
+
+// Certificate details: a long value that fits its line (a serial number)
+// takes one line, with no blank lines reserved under it.
+TEST_F(FilePreviews, CertificateDetailsLeaveNoBlankLines) {
+  const auto section = openSection(storeFixture("preview_kinds/station.der", "der"));
+  QList<QLabel*> values;
+  ASSERT_TRUE(test::waitUntil([&] {
+    values = section->findChildren<QLabel*>(QStringLiteral("previewMetaValue"));
+    return values.size() >= 8;
+  }));
+  QTest::qWait(50);  // laid out at the width the card gives
+  for (QLabel* value : values) {
+    SCOPED_TRACE(value->text().toStdString());
+    const int needed = value->wordWrap() ? value->heightForWidth(value->width()) : value->sizeHint().height();
+    EXPECT_LE(value->parentWidget()->height(), needed + 2);
+  }
+}
+
+// A bold or italic font file is drawn in its own face, though its family's
+// upright regular face is installed too.
+TEST_F(FilePreviews, EachFontFileIsDrawnInItsOwnFace) {
+  for (const char* name : {"Inter-Bold.otf", "Inter-Italic.otf", "JetBrainsMono-BoldItalic.ttf"}) {
+    SCOPED_TRACE(name);
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/file_previews/") + name);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QRawFont file(source.readAll(), 28);
+    ASSERT_TRUE(file.isValid());
+    const ClipEvent clip = storeFixture(QStringLiteral("file_previews/") + name, name);
+    const auto section = openSection(clip);
+    FontArtifactPreview* pane = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      pane = section->findChild<FontArtifactPreview*>();
+      return pane && !pane->isLoading();
+    }));
+    ASSERT_FALSE(pane->errorMessage()) << pane->errorMessage()->toStdString();
+    const QRawFont drawn = QRawFont::fromFont(pane->specimenFont(28));
+    EXPECT_EQ(drawn.familyName(), file.familyName());
+    EXPECT_EQ(drawn.weight(), file.weight());
+    EXPECT_EQ(drawn.style(), file.style());
+    EXPECT_EQ(drawn.styleName(), file.styleName());
   }
 }
 

@@ -1,0 +1,104 @@
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
+#include <QStringDecoder>
+
+#include "features/triage/domain/previews/strict_utf8_line_reader.h"
+
+namespace korvel {
+namespace {
+
+// How many bytes a UTF-8 sequence with this lead byte has; 0 for a byte that leads none.
+int utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// `bytes` without a last character that their end cut short.
+QByteArrayView withoutCutCharacter(QByteArrayView bytes) {
+  const qsizetype size = bytes.size();
+  for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const int length = utf8SequenceLength(byte);
+    return length > back ? bytes.first(size - back) : bytes;
+  }
+  return bytes;
+}
+
+QString decodeUtf16(QByteArrayView bytes, bool littleEndian, bool cutShort) {
+  if (cutShort && bytes.size() % 2 == 1) bytes.chop(1);
+  QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  // A pair cut by the end of a longer file is not shown.
+  if (cutShort && !text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+QString previewEncodingName(PreviewTextEncoding encoding) {
+  switch (encoding) {
+    case PreviewTextEncoding::utf8: return QStringLiteral("UTF-8");
+    case PreviewTextEncoding::utf8WithBom: return QStringLiteral("UTF-8 with BOM");
+    case PreviewTextEncoding::utf16le: return QStringLiteral("UTF-16 LE");
+    case PreviewTextEncoding::utf16be: return QStringLiteral("UTF-16 BE");
+    case PreviewTextEncoding::windows1252: return QStringLiteral("Windows-1252");
+  }
+  return {};
+}
+
+std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start) {
+  if (start.startsWith("\xEF\xBB\xBF")) return PreviewByteOrderMark{PreviewTextEncoding::utf8WithBom, 3};
+  if (start.startsWith("\xFF\xFE")) return PreviewByteOrderMark{PreviewTextEncoding::utf16le, 2};
+  if (start.startsWith("\xFE\xFF")) return PreviewByteOrderMark{PreviewTextEncoding::utf16be, 2};
+  return std::nullopt;
+}
+
+DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
+  if (const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes)) {
+    const QByteArrayView rest = bytes.sliced(mark->length);
+    switch (mark->encoding) {
+      case PreviewTextEncoding::utf16le: return {decodeUtf16(rest, true, cutShort), mark->encoding};
+      case PreviewTextEncoding::utf16be: return {decodeUtf16(rest, false, cutShort), mark->encoding};
+      default: break;
+    }
+    // Marked as UTF-8 but not well-formed: the mark was wrong, the bytes decide.
+    if (std::optional<QString> text = decodeStrictUtf8(cutShort ? withoutCutCharacter(rest) : rest))
+      return {*text, mark->encoding};
+    return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
+  }
+  if (std::optional<QString> text = decodeStrictUtf8(cutShort ? withoutCutCharacter(bytes) : bytes))
+    return {*text, PreviewTextEncoding::utf8};
+  return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
+}
+
+PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes) {
+  const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes);
+  if (!mark && isWellFormedUtf8(bytes)) return {bytes, PreviewTextEncoding::utf8};
+  if (mark && mark->encoding == PreviewTextEncoding::utf8WithBom && isWellFormedUtf8(QByteArrayView(bytes).sliced(3)))
+    return {bytes.sliced(3), mark->encoding};
+  const DecodedPreviewText decoded = decodePreviewText(bytes);
+  return {decoded.text.toUtf8(), decoded.encoding};
+}
+
+PreviewTextPieceDecoder::PreviewTextPieceDecoder(PreviewTextEncoding encoding) : encoding_(encoding) {
+  // Marks are skipped before the first piece: one that follows is text.
+  constexpr auto keepMarks = QStringConverter::Flag::ConvertInitialBom;
+  switch (encoding) {
+    case PreviewTextEncoding::utf8:
+    case PreviewTextEncoding::utf8WithBom: decoder_.emplace(QStringConverter::Utf8, keepMarks); break;
+    case PreviewTextEncoding::utf16le: decoder_.emplace(QStringConverter::Utf16LE, keepMarks); break;
+    case PreviewTextEncoding::utf16be: decoder_.emplace(QStringConverter::Utf16BE, keepMarks); break;
+    case PreviewTextEncoding::windows1252: break;
+  }
+}
+
+QString PreviewTextPieceDecoder::decode(QByteArrayView piece) {
+  return decoder_ ? decoder_->decode(piece) : decodeWindows1252(piece);
+}
+
+}  // namespace korvel

@@ -1,0 +1,68 @@
+#pragma once
+
+// How the previews turn a text file's bytes into text when the format does
+// not fix the encoding: by the byte order mark when there is one, as UTF-8
+// when every byte is well-formed UTF-8, and as Windows-1252 otherwise (the
+// encoding of most Western text that is not UTF-8; it decodes any byte, so a
+// file never fails to show). Line ends are kept as they are, so the text is
+// the file's own, character for character. The panes name the encoding used.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+#include <optional>
+
+#include "core/utils/windows_1252.h"
+
+namespace korvel {
+
+enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, windows1252 };
+
+// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252".
+QString previewEncodingName(PreviewTextEncoding encoding);
+
+struct PreviewByteOrderMark {
+  PreviewTextEncoding encoding;
+  int length;  // bytes of the mark itself
+};
+
+// The byte order mark `start` opens with (UTF-8, UTF-16 LE or BE), or none.
+std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
+
+struct DecodedPreviewText {
+  QString text;  // without the byte order mark
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool operator==(const DecodedPreviewText&) const = default;
+};
+
+// `bytes` as text, by mark, then UTF-8, then Windows-1252. `cutShort` says
+// the bytes are the start of a longer file: a character cut by their end is
+// dropped instead of making the bytes malformed.
+DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort = false);
+
+struct PreviewUtf8Text {
+  QByteArray bytes;
+  PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+};
+
+// `bytes` as UTF-8, for readers that only take UTF-8 (JSON): decoded as
+// decodePreviewText does and encoded again, except that well-formed UTF-8
+// comes back as it is (shared, not copied) and a UTF-8 mark is dropped.
+PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes);
+
+// Decodes a text that arrives in pieces, in an encoding found beforehand
+// (from its mark, or by decodePreviewText's rules on all of it): a piece
+// may end inside a character. Byte order marks are the caller's to skip.
+class PreviewTextPieceDecoder {
+ public:
+  explicit PreviewTextPieceDecoder(PreviewTextEncoding encoding);
+  QString decode(QByteArrayView piece);
+
+ private:
+  PreviewTextEncoding encoding_;
+  std::optional<QStringDecoder> decoder_;  // none for Windows-1252, which needs no state
+};
+
+}  // namespace korvel

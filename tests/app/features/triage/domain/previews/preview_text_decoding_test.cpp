@@ -1,0 +1,68 @@
+// How text files are decoded for their previews: by byte order mark, as
+// UTF-8 when well-formed, else as Windows-1252; line ends kept; a character
+// cut by a read limit dropped. And the text of a file as its pane shows it.
+#include "features/triage/domain/previews/preview_text_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include "features/triage/domain/previews/preview_file_reading.h"
+#include "features/triage/domain/previews/preview_file_text.h"
+#include "scratch_files.h"
+
+namespace korvel {
+namespace {
+
+TEST(PreviewTextDecoding, MarkThenUtf8ThenWindows1252) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool cutShort;
+    const char* text;  // UTF-8
+    PreviewTextEncoding encoding;
+  } cases[] = {
+      {"UTF-8 keeps its line ends", "caf\xc3\xa9\r\nline\rend\n", false, "café\r\nline\rend\n", PreviewTextEncoding::utf8},
+      {"UTF-8 mark", "\xef\xbb\xbfmarked", false, "marked", PreviewTextEncoding::utf8WithBom},
+      {"UTF-16 LE mark", QByteArray("\xff\xfeG\0r\0\xfc\0\xdf\0", 10), false, "Grüß", PreviewTextEncoding::utf16le},
+      {"UTF-16 BE mark", QByteArray("\xfe\xff\0G\0\xe9", 6), false, "Gé", PreviewTextEncoding::utf16be},
+      {"Latin-1 text", "caf\xe9 na\xefve", false, "café naïve", PreviewTextEncoding::windows1252},
+      {"Windows-1252's own signs", "\x80 \x93q\x94 \x85 \x99", false, "€ “q” … ™", PreviewTextEncoding::windows1252},
+      {"undefined bytes stay controls", "a\x81" "b", false, "a\xc2\x81" "b", PreviewTextEncoding::windows1252},
+      {"a wrong UTF-8 mark", "\xef\xbb\xbf" "caf\xe9", false, "ï»¿café", PreviewTextEncoding::windows1252},
+      {"a character cut at the file's end is malformed", "a\xe2\x82", false, "a\xc3\xa2\xe2\x80\x9a",
+       PreviewTextEncoding::windows1252},
+      {"a character cut by the read limit is dropped", "a\xe2\x82", true, "a", PreviewTextEncoding::utf8},
+      {"a UTF-16 unit cut by the read limit is dropped", QByteArray("\xff\xfe" "A\0B", 5), true, "A",
+       PreviewTextEncoding::utf16le},
+      {"empty", "", false, "", PreviewTextEncoding::utf8},
+  };
+  for (const auto& c : cases) {
+    const DecodedPreviewText decoded = decodePreviewText(c.bytes, c.cutShort);
+    EXPECT_EQ(decoded.text, QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
+  }
+  EXPECT_EQ(previewEncodingName(PreviewTextEncoding::windows1252), "Windows-1252");
+}
+
+TEST(PreviewFileTextReading, TheWholeFileUpToTheCapThenItsStart) {
+  test::ScratchFiles files;
+  QByteArray source;
+  while (source.size() < 200 * 1024) source += "def tide(h):\r\n    return h * 2  # \xe2\x86\x92 metres\r\n";
+  const PreviewFileTextRead whole = readPreviewFileText(files.write("tide.py", source));
+  EXPECT_EQ(whole.text.toUtf8(), source) << "byte for byte, line ends and all";
+  EXPECT_EQ(whole.info, (PreviewFileText{PreviewTextEncoding::utf8, source.size(), source.size()}));
+  EXPECT_FALSE(whole.info.isCut());
+
+  // Past the cap: the start, cut at a whole character, and how much that is.
+  QByteArray euros;
+  for (int i = 0; i < 1000; ++i) euros += "\xe2\x82\xac";
+  const PreviewFileTextRead cut = readPreviewFileText(files.write("euros.txt", euros), 1000);
+  EXPECT_EQ(cut.text, QString(333, QChar(0x20AC)));
+  EXPECT_TRUE(cut.info.isCut());
+  EXPECT_EQ(cut.info.fileSize, 3000);
+
+  EXPECT_EQ(fileTextCutNote({PreviewTextEncoding::utf8, 5557453, 2 * 1024 * 1024}), "Showing the first 2 MB of 5.3 MB");
+  EXPECT_THROW(readPreviewFileText(files.path("gone.txt")), PreviewFileError);
+}
+
+}  // namespace
+}  // namespace korvel
