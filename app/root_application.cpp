@@ -26,6 +26,7 @@
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
+#include "core/services/user_notices.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
 #include "core/state/app_state.h"
@@ -169,7 +170,23 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 // ---- the root application ----
 
 void KorvelApp::noticeDamagedPreferences() {
-  const std::optional<QString> aside = preferenceFileSetAside(PreferenceStore::shared());
+  const PreferenceStore& store = PreferenceStore::shared();
+  if (const std::optional<QString> reason = preferenceFileUnreadable(store)) {
+    // Ongoing: for as long as this copy runs, no setting reaches the file.
+    const QString path = QDir::toNativeSeparators(store.filePath());
+    UserNotice notice;
+    notice.key = QStringLiteral("preferences-unreadable");
+    notice.level = NoticeLevel::warning;
+    notice.ongoing = true;
+    notice.text = QStringLiteral("Korvel cannot read its settings file %1 (%2). It is running with the default "
+                                 "settings and leaves that file as it is; changes you make now last until Korvel "
+                                 "quits. To get your settings back, make the file readable and writable for your "
+                                 "user (for example: chmod 600 \"%1\") and restart Korvel.")
+                      .arg(path, *reason);
+    userNoticesProvider(container_).post(std::move(notice));
+    return;
+  }
+  const std::optional<QString> aside = preferenceFileSetAside(store);
   if (!aside || !window_) return;
   // Said in the window, not only on standard output: the user is about to
   // meet the welcome screens again and every setting at its default.

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <vector>
 
@@ -94,6 +97,52 @@ TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndStartsEmpty) {
   store.setInt("a", 1).waitForFinished();
   EXPECT_EQ(PreferenceStore(path()).getInt("a"), 1);
   EXPECT_EQ(preferenceFileSetAside(PreferenceStore(path())), std::nullopt) << "a sound file is not set aside";
+}
+
+TEST_F(PreferenceStoreTest, AnUnreadableFileIsLeftAsItIsAndTheStoreRunsInMemory) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QString& path)> make;  // false: not possible here
+  };
+  const std::vector<Case> cases{
+      {"no read permission",
+       [](const QString& path) {
+         // Root reads any file whatever its mode.
+         if (::geteuid() == 0) return false;
+         QFile f(path);
+         f.open(QIODevice::WriteOnly);
+         f.write(R"({"korvel_theme_variant": 3})");
+         f.close();
+         return ::chmod(QFile::encodeName(path).constData(), 0200) == 0;
+       }},
+      {"a folder in its place", [](const QString& path) { return QDir().mkpath(path + "/inside"); }},
+      {"a link to itself", [](const QString& path) { return QFile::link(path, path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(QFileInfo(path()).absolutePath()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    if (!c.make(path())) continue;
+    const QFileInfo before(path());
+    {
+      PreferenceStore store(path());
+      ASSERT_TRUE(preferenceFileUnreadable(store).has_value());
+      EXPECT_FALSE(preferenceFileUnreadable(store)->isEmpty()) << "the reason is told";
+      EXPECT_EQ(preferenceFileSetAside(store), std::nullopt) << "nothing is moved";
+      EXPECT_EQ(store.getInt("korvel_theme_variant"), std::nullopt) << "defaults meanwhile";
+      store.setInt("korvel_theme_variant", 1).waitForFinished();
+      EXPECT_EQ(store.getInt("korvel_theme_variant"), 1) << "a change holds until the quit";
+      store.flush().waitForFinished();
+    }
+    const QFileInfo after(path());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(QFile::exists(path() + ".corrupt"));
+    EXPECT_EQ(preferenceFileUnreadable(PreferenceStore(env.root() + "/elsewhere.json")), std::nullopt)
+        << "an absent file is no trouble";
+  }
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {
