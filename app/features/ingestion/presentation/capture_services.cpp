@@ -15,6 +15,7 @@
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "features/ingestion/presentation/widgets/multi_file_drop_dialog.h"
 #include "features/ingestion/presentation/widgets/url_import_flow.h"
@@ -23,7 +24,11 @@ namespace korvel {
 
 void registerCaptureServices() {
   ShellServices& s = shellServices();
-  s.startClipboard = [](ProviderContainer& c) { clipboardServiceProvider(c).start(); };
+  s.startClipboard = [](ProviderContainer& c) {
+    // Copies an earlier run could not save go in first: they were made first.
+    ingestClipUseCaseProvider(c).waitingWrites().resumeKept();
+    clipboardServiceProvider(c).start();
+  };
   s.stopClipboard = [](ProviderContainer& c) {
     if (c.contains(clipboardServiceProvider)) clipboardServiceProvider(c).stop();
   };
