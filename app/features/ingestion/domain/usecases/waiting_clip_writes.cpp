@@ -109,7 +109,8 @@ QFuture<std::optional<QString>> WaitingClipWrites::hold(WaitingCopy copy, Storag
 }
 
 void WaitingClipWrites::retryNow() {
-  retryTimer_.stop();
+  // An extra try: the timer keeps its own pace, so copies arriving one after
+  // another on a full disk do not stretch its pauses.
   writeNext();
 }
 
@@ -186,6 +187,12 @@ void WaitingClipWrites::writeNext() {
   });
 }
 
+std::optional<int> WaitingClipWrites::scheduledRetryMs() const {
+  return retryTimer_.isActive() ? std::optional(retryTimer_.interval()) : std::nullopt;
+}
+
+// The next timed try: 2 s after the first failure, then each pause twice
+// the last, up to a minute.
 void WaitingClipWrites::scheduleRetry() {
   if (copies_.empty() || retryTimer_.isActive()) return;
   retryTimer_.start(nextRetry_);

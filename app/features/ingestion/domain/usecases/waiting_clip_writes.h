@@ -74,8 +74,10 @@ class WaitingClipWrites : public QObject {
   // all for another reason.
   QFuture<std::optional<QString>> hold(WaitingCopy copy, StorageFailure why = StorageFailure::none);
 
-  // Tries the waiting copies now.
+  // Tries the waiting copies now, besides the timed tries.
   void retryNow();
+  // The pause before the next timed try, while one is scheduled.
+  std::optional<int> scheduledRetryMs() const;
 
   // Takes up the copies an earlier run kept, and writes them.
   void resumeKept();

@@ -533,6 +533,28 @@ TEST_F(WaitingCopiesTest, AWaitingImportFinishesWithItsClipOnceTheTimerGetsItIn)
   EXPECT_EQ(clip(*id).payload, text(1));
 }
 
+// The timed tries wait twice as long each time, up to the longest pause; a
+// copy that arrives meanwhile is an extra try that leaves that pace alone.
+TEST_F(WaitingCopiesTest, TimedTriesBackOffToTheLongestPauseAndNewCopiesDoNotStretchThem) {
+  useCase_.reset();
+  IngestDependencies deps{repository_.get(), db_.get(), gate_.get(), registry_.get(), activity_.get(), &queue_,
+                          enrichment_};
+  deps.waiting.firstRetry = std::chrono::milliseconds(40);
+  deps.waiting.longestRetry = std::chrono::milliseconds(160);
+  useCase_ = std::make_unique<IngestClipUseCase>(std::move(deps));
+  WaitingClipWrites& waiting = useCase_->waitingWrites();
+  setDiskFull(true);
+  copy(text(1));
+  EXPECT_EQ(waiting.scheduledRetryMs(), 40);
+  copy(text(2));
+  copy(text(3));
+  ASSERT_TRUE(test::waitUntil([&] { return activity_->activeCount() == 0; }));
+  EXPECT_EQ(waiting.scheduledRetryMs(), 40) << "the copies' own tries left the pause as it was";
+  for (int expected : {80, 160, 160})
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.scheduledRetryMs() == expected; }, 5000)) << expected;
+  EXPECT_EQ(waiting.count(), 3);
+}
+
 // Copies still waiting at a quit are taken up by the next start, first, with
 // the time they were made.
 TEST_F(WaitingCopiesTest, WaitingCopiesOutliveAQuitAndKeepTheirTime) {
