@@ -29,6 +29,7 @@
 #include "core/services/user_notices.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
+#include "core/services/pipeline_activity.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
@@ -47,6 +48,8 @@ namespace korvel {
 namespace {
 
 constexpr int kResizeMargin = 6;
+// How long the copying must pause before what it left behind is released.
+constexpr int kReleaseAfterCopiesMs = 20000;
 
 ProviderContainer* navigatorContainer() { return navigatorKey().currentContext().container; }
 
@@ -486,6 +489,12 @@ void KorvelApp::bootAfterFirstFrame() {
   }
   // What start-up read and parsed is not needed once the window has settled.
   scheduleMemoryRelease(3000);
+  // A run of copies leaves behind what its ingests, enrichment and the map's
+  // new layouts allocated and freed, and the pages the queries read: it goes
+  // back to the system once the copying has paused for a while.
+  pipelineActivityProvider(container_).listen(this, [this](bool busy) {
+    if (!busy) scheduleMemoryRelease(kReleaseAfterCopiesMs);
+  });
   rate_.reset();
   QPointer<KorvelApp> self(this);
   logger().setDeveloperLogSink([self](const QString& message, LogLevel level, const std::optional<QString>& error,
