@@ -154,6 +154,7 @@ std::unique_ptr<DatabaseConnection> recoverLibrary(
 
 QString describeRecovery(const LibraryRecovery& recovery) {
   const SalvageOutcome& s = recovery.salvage;
+  const qint64 expected = s.clipsExpected.value_or(0);
   QStringList sentences;
   sentences << QStringLiteral("Korvel found its library damaged (%1) and started a fresh one, where it goes on "
                               "saving your copies.")
@@ -161,6 +162,11 @@ QString describeRecovery(const LibraryRecovery& recovery) {
                                                     : recovery.findings.join(QStringLiteral("; ")));
   if (recovery.nothingReadable) {
     sentences << QStringLiteral("Nothing could be read from the damaged file.");
+  } else if (s.clipsSaved == 0 && (s.tablesLost.contains(QStringLiteral("clip_events")) || expected > 0)) {
+    // Not "carried over 0 of your 30 clips", nor a list naming the clips apart.
+    sentences << (expected == 1   ? QStringLiteral("Your 1 clip could not be read.")
+                  : expected > 1 ? QStringLiteral("None of your %1 could be read.").arg(clipCountWords(expected))
+                                 : QStringLiteral("None of your clips could be read."));
   } else if (s.clipsExpected && *s.clipsExpected > s.clipsSaved) {
     const qint64 lost = *s.clipsExpected - s.clipsSaved;
     sentences << QStringLiteral("It carried over %1 of your %2; %3 could not be read.")
@@ -176,10 +182,11 @@ QString describeRecovery(const LibraryRecovery& recovery) {
   if (!recovery.nothingReadable) {
     QStringList lostKinds;
     for (const QString& table : s.tablesLost)
-      if (!lostKinds.contains(tableContentsWords(table))) lostKinds << tableContentsWords(table);
+      if (table != QLatin1String("clip_events") && !lostKinds.contains(tableContentsWords(table)))
+        lostKinds << tableContentsWords(table);
     if (!lostKinds.isEmpty()) {
       sentences << QStringLiteral("These could not be read at all: %1.").arg(lostKinds.join(QStringLiteral(", ")));
-    } else if (s.anythingLost() && !(s.clipsExpected && *s.clipsExpected > s.clipsSaved)) {
+    } else if (s.anythingLost() && s.clipsSaved > 0 && !(s.clipsExpected && *s.clipsExpected > s.clipsSaved)) {
       sentences << QStringLiteral("Some clips, folders or briefs in the damaged parts of the file could not be read.");
     }
   }

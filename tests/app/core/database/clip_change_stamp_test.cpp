@@ -60,7 +60,9 @@ TEST_F(ClipChangeStampTest, MovesWithEveryChangeOfTheWindowsColumnsAndOnlyThen) 
       return std::pair{before, c.attached<ClipChangeStamp>().read()};
     }));
     EXPECT_EQ(after != before, step.moves);
-    if (step.moves) EXPECT_TRUE(after.followsBy(before, 1));
+    if (step.moves) {
+      EXPECT_TRUE(after.followsBy(before, 1));
+    }
   }
 }
 

@@ -206,7 +206,9 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsSetAsideAndWhatCanBeReadGoesOnInAFr
     // The damaged file lies beside the fresh one, byte for byte as it was.
     EXPECT_TRUE(recovery.damagedFile.contains(".damaged-")) << recovery.damagedFile.toStdString();
     EXPECT_EQ(digest(recovery.damagedFile), damagedFile);
-    if (hadLog) EXPECT_EQ(digest(recovery.damagedFile + "-wal"), damagedLog);
+    if (hadLog) {
+      EXPECT_EQ(digest(recovery.damagedFile + "-wal"), damagedLog);
+    }
     EXPECT_FALSE(QDir(dir.path()).exists(".korvel-salvage")) << "the working copies are gone";
 
     EXPECT_GE(int(clips.size()), c.fewestSaved);
@@ -267,6 +269,11 @@ TEST_F(LibraryRecoveryTest, DamageMetWhileInUseReplacesTheLibraryAtOnce) {
   // Replaced before the failing statement's answer came back.
   ASSERT_EQ(recoveries_.size(), 1u);
   EXPECT_TRUE(QFile::exists(recoveries_.front().damagedFile));
+  // Not one clip was readable: said once, as a count of the user's clips.
+  const QString text = describeRecovery(recoveries_.front());
+  EXPECT_TRUE(text.contains(QStringLiteral("None of your %1 clips could be read.").arg(kClips))) << text.toStdString();
+  for (const char* odd : {"0 of your", "at all: clips", "carried over 0"})
+    EXPECT_FALSE(text.contains(odd)) << text.toStdString();
   addClip("after", "made after the damage");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_events WHERE id = 'after'"), 1);
 }
