@@ -54,7 +54,7 @@ struct IngestDependencies {
   UserNotices* notices = nullptr;
   // How copies wait when the library cannot take them (the kept file, the
   // folder the notice names).
-  WaitingClipWritesOptions waiting;
+  WaitingClipWritesOptions waiting{};
 };
 
 // What the future of an ingest waits for when the library cannot take the copy.
