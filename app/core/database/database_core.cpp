@@ -127,7 +127,7 @@ void DatabaseCore::open() {
     if (pageFinding) {
       logger().error("The library check found damage: " + *pageFinding);
       closeLeavingTheFileAsItIs(connection);
-      check.findings << QStringLiteral("some of its pages are damaged");
+      check.findings << QStringLiteral("some of its pages cannot be read");
     }
   }
   if (check.damaged()) {
@@ -204,8 +204,8 @@ void DatabaseCore::recoverIfDamaged() {
     checkpointer_.reset();
     closeLeavingTheFileAsItIs(connection_);
     LibraryFileCheck check = checkLibraryFiles(path);
-    if (!check.findings.contains(QStringLiteral("some of its pages are damaged")))
-      check.findings << QStringLiteral("some of its pages are damaged");
+    if (!check.findings.contains(QStringLiteral("some of its pages cannot be read")))
+      check.findings << QStringLiteral("some of its pages cannot be read");
     useConnection(recover(path, check), path);
   } catch (const std::exception& e) {
     logger().error("The damaged library could not be replaced: " + QString::fromUtf8(e.what()));

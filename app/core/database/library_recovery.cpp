@@ -158,7 +158,7 @@ QString describeRecovery(const LibraryRecovery& recovery) {
   QStringList sentences;
   sentences << QStringLiteral("Korvel found its library damaged (%1) and started a fresh one, where it goes on "
                               "saving your copies.")
-                   .arg(recovery.findings.isEmpty() ? QStringLiteral("some of its pages could not be read")
+                   .arg(recovery.findings.isEmpty() ? QStringLiteral("some of its pages cannot be read")
                                                     : recovery.findings.join(QStringLiteral("; ")));
   if (recovery.nothingReadable) {
     sentences << QStringLiteral("Nothing could be read from the damaged file.");
@@ -172,10 +172,15 @@ QString describeRecovery(const LibraryRecovery& recovery) {
     sentences << QStringLiteral("It carried over %1 of your %2; %3 could not be read.")
                      .arg(QLocale().toString(s.clipsSaved), clipCountWords(*s.clipsExpected),
                           lost == 1 ? QStringLiteral("1") : QLocale().toString(lost));
+  } else if (s.clipsSaved == 0) {
+    sentences << QStringLiteral("No clips were carried over.");
   } else if (!s.anythingLost()) {
     sentences << (s.clipsSaved == 1 ? QStringLiteral("It carried over your 1 clip; nothing was lost.")
                                     : QStringLiteral("It carried over all %1; nothing was lost.")
                                           .arg(clipCountWords(s.clipsSaved)));
+  } else if (s.clipsExpected && expected == s.clipsSaved) {
+    // Every clip came over, but something else did not (said below).
+    sentences << QStringLiteral("It carried over all %1.").arg(clipCountWords(s.clipsSaved));
   } else {
     sentences << QStringLiteral("It carried over %1.").arg(clipCountWords(s.clipsSaved));
   }
@@ -187,7 +192,11 @@ QString describeRecovery(const LibraryRecovery& recovery) {
     if (!lostKinds.isEmpty()) {
       sentences << QStringLiteral("These could not be read at all: %1.").arg(lostKinds.join(QStringLiteral(", ")));
     } else if (s.anythingLost() && s.clipsSaved > 0 && !(s.clipsExpected && *s.clipsExpected > s.clipsSaved)) {
-      sentences << QStringLiteral("Some clips, folders or briefs in the damaged parts of the file could not be read.");
+      const bool everyClip = s.clipsExpected && expected == s.clipsSaved;
+      sentences << (everyClip ? QStringLiteral("Some folders, briefs or other details in the damaged parts of the file "
+                                               "could not be read.")
+                              : QStringLiteral("Some clips, folders or briefs in the damaged parts of the file could "
+                                               "not be read."));
     }
   }
   if (s.interrupted)

@@ -278,5 +278,50 @@ TEST_F(LibraryRecoveryTest, DamageMetWhileInUseReplacesTheLibraryAtOnce) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_events WHERE id = 'after'"), 1);
 }
 
+// The report's clip sentence follows what the salvage found, and never says a
+// thing the next sentence takes back.
+TEST(LibraryRecoveryReport, SaysWhatWasSavedWithoutContradictingItself) {
+  struct Case {
+    const char* name;
+    SalvageOutcome salvage;
+    const char* says;
+    std::vector<const char*> never;
+  };
+  auto outcome = [](qint64 saved, std::optional<qint64> expected, QStringList lost = {}, qint64 unreadable = 0) {
+    SalvageOutcome s;
+    s.clipsSaved = saved;
+    s.clipsExpected = expected;
+    s.tablesLost = std::move(lost);
+    s.unreadableParts = unreadable;
+    return s;
+  };
+  const std::vector<Case> cases{
+      {"whole", outcome(30, 30), "It carried over all 30 clips; nothing was lost.", {"could not"}},
+      {"some clips lost", outcome(20, 30, {}, 2), "It carried over 20 of your 30 clips; 10 could not be read.",
+       {"Some clips"}},
+      {"the clips' table lost", outcome(0, 30, {"clip_events"}), "None of your 30 clips could be read.",
+       {"0 of your", "at all: clips", "carried over"}},
+      {"the only clip lost", outcome(0, 1), "Your 1 clip could not be read.", {"None of your 1"}},
+      {"clips lost, their count unknown", outcome(0, std::nullopt, {"clip_events"}),
+       "None of your clips could be read.", {"at all: clips"}},
+      {"every clip, but not the briefs", outcome(60, 60, {"synthesis_documents"}),
+       "It carried over all 60 clips. These could not be read at all: briefs.", {"Some clips"}},
+      {"every clip, a damaged place elsewhere", outcome(60, 60, {}, 1),
+       "Some folders, briefs or other details", {"Some clips", "nothing was lost"}},
+      {"an empty library", outcome(0, 0, {}, 1), "No clips were carried over.", {"all 0", "None of your 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryRecovery recovery;
+    recovery.findings = {QStringLiteral("some of its pages cannot be read")};
+    recovery.damagedFile = QStringLiteral("/data/korvel_event_log.damaged-20260101-120000.sqlite");
+    recovery.salvage = c.salvage;
+    const QString text = describeRecovery(recovery);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+    for (const char* wrong : c.never) EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("kept, untouched, as %1.").arg(recovery.damagedFile)));
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test
