@@ -245,7 +245,7 @@ const SpecIndex& nameIndex() {
 QString slashes(QString text) { return text.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
 // Percent-decodes UTF-8 escapes; a malformed escape stays as it is written.
-QString percentDecodedPath(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+QString registryPercentDecoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
 
 const SuffixEntry* compoundSuffixOf(const QString& lowered) {
   for (const auto& entry : kCompoundSuffixes) {
@@ -293,15 +293,15 @@ QString normalizedPreviewPath(const QString& input) {
     QString rest = trimmed;
     const qsizetype at = rest.indexOf(QLatin1String("file://"));
     if (at >= 0) rest.remove(at, 7);
-    return slashes(percentDecodedPath(rest));
+    return slashes(registryPercentDecoded(rest));
   }
 
   const QString path = uri.path(QUrl::FullyEncoded);
-  if (!path.isEmpty()) return slashes(percentDecodedPath(path));
+  if (!path.isEmpty()) return slashes(registryPercentDecoded(path));
   // A web address made of a scheme and a host names a site, not a file: its
   // path part is empty, so its host's last label never reads as an extension.
   if (!uri.scheme().isEmpty() || !uri.authority().isEmpty()) return QString();
-  return slashes(percentDecodedPath(trimmed));
+  return slashes(registryPercentDecoded(trimmed));
 }
 
 const FilePreviewSpec* previewSpecForPath(const QString& input) {
