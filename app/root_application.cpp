@@ -26,8 +26,10 @@
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
+#include "core/services/user_notices.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
+#include "core/services/pipeline_activity.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
@@ -46,6 +48,8 @@ namespace korvel {
 namespace {
 
 constexpr int kResizeMargin = 6;
+// How long the copying must pause before what it left behind is released.
+constexpr int kReleaseAfterCopiesMs = 20000;
 
 ProviderContainer* navigatorContainer() { return navigatorKey().currentContext().container; }
 
@@ -169,7 +173,23 @@ DeveloperLogLevel developerLevelFor(std::optional<LogLevel> level) {
 // ---- the root application ----
 
 void KorvelApp::noticeDamagedPreferences() {
-  const std::optional<QString> aside = preferenceFileSetAside(PreferenceStore::shared());
+  const PreferenceStore& store = PreferenceStore::shared();
+  if (const std::optional<QString> reason = preferenceFileUnreadable(store)) {
+    // Ongoing: for as long as this copy runs, no setting reaches the file.
+    const QString path = QDir::toNativeSeparators(store.filePath());
+    UserNotice notice;
+    notice.key = QStringLiteral("preferences-unreadable");
+    notice.level = NoticeLevel::warning;
+    notice.ongoing = true;
+    notice.text = QStringLiteral("Korvel cannot read its settings file %1 (%2). It is running with the default "
+                                 "settings and leaves that file as it is; changes you make now last until Korvel "
+                                 "quits. To get your settings back, make the file readable and writable for your "
+                                 "user (for example: chmod 600 \"%1\") and restart Korvel.")
+                      .arg(path, *reason);
+    userNoticesProvider(container_).post(std::move(notice));
+    return;
+  }
+  const std::optional<QString> aside = preferenceFileSetAside(store);
   if (!aside || !window_) return;
   // Said in the window, not only on standard output: the user is about to
   // meet the welcome screens again and every setting at its default.
@@ -470,6 +490,12 @@ void KorvelApp::bootAfterFirstFrame() {
   }
   // What start-up read and parsed is not needed once the window has settled.
   scheduleMemoryRelease(3000);
+  // A run of copies leaves behind what its ingests, enrichment and the map's
+  // new layouts allocated and freed, and the pages the queries read: it goes
+  // back to the system once the copying has paused for a while.
+  pipelineActivityProvider(container_).listen(this, [this](bool busy) {
+    if (!busy) scheduleMemoryRelease(kReleaseAfterCopiesMs);
+  });
   rate_.reset();
   QPointer<KorvelApp> self(this);
   logger().setDeveloperLogSink([self](const QString& message, LogLevel level, const std::optional<QString>& error,

@@ -34,7 +34,11 @@ std::optional<MultiWindowStart> parseMultiWindowStart(const QStringList& argumen
 bool hasTestingMode(const QStringList& arguments) { return arguments.contains(QStringLiteral("--testing-mode")); }
 
 void applyStartValues(ProviderContainer& container, const PreferenceStore& store) {
-  container.overrideValue(initialOnboardingStateProvider, !store.getBool(kOnboardingCompletedKey).value_or(false));
+  // A settings file that is there but cannot be read belongs to someone who
+  // has used Korvel before: no welcome screens for them.
+  const bool knownUser = preferenceFileUnreadable(store).has_value();
+  container.overrideValue(initialOnboardingStateProvider,
+                          !store.getBool(kOnboardingCompletedKey).value_or(knownUser));
   applySettingsStartValues(container, readSettingsStartValues(store));
   container.overrideValue(initialNavSidebarVisibleProvider, false);
   container.overrideValue(initialSidebarVisibleProvider, true);
@@ -43,9 +47,9 @@ void applyStartValues(ProviderContainer& container, const PreferenceStore& store
 QFuture<void> enableLaunchAtLoginOnFirstRun(ProviderContainer& container, PreferenceStore& store,
                                             std::function<void(const QString&)> report) {
   if (!store.getBool(kFirstRunBootKey).value_or(true)) return QtFuture::makeReadyFuture();
-  // A damaged file set aside is not a first run: whatever the user chose for
-  // starting at login stays as it is.
-  if (preferenceFileSetAside(store)) {
+  // A damaged file set aside, or one that cannot be read, is not a first run:
+  // whatever the user chose for starting at login stays as it is.
+  if (preferenceFileSetAside(store) || preferenceFileUnreadable(store)) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     store.setBool(kFirstRunBootKey, false).then([promise] { promise->finish(); }).onFailed([promise] {

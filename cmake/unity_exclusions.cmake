@@ -2,6 +2,11 @@
 # each because it cannot share a translation unit with its neighbours.
 set(KORVEL_UNITY_EXCLUSIONS
   app/core/widgets/history_search_area.cpp
+  app/core/help_content/help_catalog_content.cpp
+  app/core/widgets/global_toolbar.cpp
+  app/features/ingestion/domain/services/native_binary_bridge.cpp
+  app/features/ingestion/domain/usecases/background_enrichment_run.cpp
+  app/features/triage/presentation/widgets/exclusion_pills.cpp
   app/features/triage/presentation/widgets/nudge_card.cpp
   app/features/triage/presentation/widgets/previews/database_table_cards.cpp
   app/features/triage/presentation/widgets/previews/office_document_preview.cpp

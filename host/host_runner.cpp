@@ -6,8 +6,11 @@
 
 #include "autostart_entry.h"
 #include "clipboard_channel.h"
+#include "data_folder_claim.h"
 #include "core/engine_client/engine_client_services.h"
 #include "core/insights/insight_services.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/data_folder_lock.h"
 #include "core/platform/method_channel.h"
 #include "core/services/korvel_application.h"
 #include "core/services/shell_services.h"
@@ -42,6 +45,10 @@ int runHost(int argc, char** argv) {
   // copy and leaves.
   SingleInstance instance(SingleInstance::defaultFolder());
   if (!instance.claim()) return 0;
+  // One owner per library, also for a copy started with another runtime
+  // folder. Held until the process ends: a relaunched copy waits for it.
+  DataFolderLock dataFolder(AppPaths::appDataDir());
+  if (!claimDataFolder(dataFolder)) return 1;
   QObject::connect(&instance, &SingleInstance::activationRequested, &app, &activateMainWindow);
   shellServices().releaseSingleInstance = [&instance] { instance.release(); };
   shellServices().reclaimSingleInstance = [&instance] { instance.reclaim(); };

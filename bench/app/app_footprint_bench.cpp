@@ -51,6 +51,7 @@
 
 #include "../support/clip_library.h"
 #include "../support/event_loop.h"
+#include "../support/private_home.h"
 #include "core/insights/insight_services.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
@@ -87,38 +88,9 @@ double cpuSeconds(const QString& statPath) {
 using bench::runEventsFor;
 using bench::runEventsUntil;
 
-// Points the application's folders at a private place with `clips` clips.
-void prepareHome(QTemporaryDir& home, int clips) {
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-    const QString dir = home.path() + "/" + name;
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  QDir().mkpath(home.path() + "/XDG_DATA_HOME/Korvel");
-  QDir().mkpath(home.path() + "/XDG_CONFIG_HOME/Korvel");
-  if (clips > 0)
-    QFile::copy(bench::clipLibrary(clips), home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite");
-  QFile prefs(home.path() + "/XDG_CONFIG_HOME/Korvel/preferences.json");
-  prefs.open(QIODevice::WriteOnly);
-  prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");
-}
-
-QProcessEnvironment environmentFor(const QTemporaryDir& home) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-    env.insert(name, home.path() + "/" + name);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.remove("DBUS_SESSION_BUS_ADDRESS");  // no tray or portal of another session
-  return env;
-}
-
-// Kilobytes of a field of /proc/<pid>/smaps_rollup.
-qint64 rollupKb(const QByteArray& rollup, const QByteArray& field) {
-  qint64 total = 0;
-  for (const QByteArray& line : rollup.split('\n'))
-    if (line.startsWith(field + ':')) total += line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-  return total;
-}
+using bench::environmentFor;
+using bench::prepareHome;
+using bench::rollupKb;
 
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 

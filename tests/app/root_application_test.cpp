@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
+#include "core/services/user_notices.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
@@ -331,6 +333,30 @@ TEST_F(RootApplicationTest, ADamagedSettingsFileIsToldInTheWindowWithWhereTheOld
   PreferenceStore::resetShared();
   QFile::remove(path + ".corrupt");
   QFile::remove(path);
+}
+
+TEST_F(RootApplicationTest, AnUnreadableSettingsFileIsToldWithItsPlaceAndKeptAsItIs) {
+  PreferenceStore::resetShared();
+  const QString path = AppPaths::configDir() + "/preferences.json";
+  // A folder in the file's place cannot be read, also by root.
+  ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+
+  app_->start();
+  std::optional<UserNotice> notice;
+  ASSERT_TRUE(test::waitUntil([&] {
+    notice = userNoticesProvider(container_).ongoingNotice("preferences-unreadable");
+    return notice.has_value();
+  }));
+  EXPECT_TRUE(notice->text.contains(path)) << notice->text.toStdString();
+  EXPECT_TRUE(notice->text.contains("restart Korvel")) << notice->text.toStdString();
+  EXPECT_EQ(app_->window()->findChild<QMessageBox*>("damagedPreferencesNotice"), nullptr);
+  PreferenceStore::shared().setInt("korvel_theme_variant", 2).waitForFinished();
+
+  app_.reset();
+  PreferenceStore::resetShared();
+  EXPECT_TRUE(QFileInfo(path).isDir()) << "nothing was written in its place";
+  EXPECT_TRUE(QDir(path).exists("inside"));
+  QDir(path).removeRecursively();
 }
 
 TEST_F(RootApplicationTest, EveryKeyTheHelpNamesIsTheKeyTheMenusBind) {

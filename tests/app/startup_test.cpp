@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
@@ -147,20 +150,41 @@ TEST_F(FirstRunTest, AFailureIsReportedAndTheFlagIsStillCleared) {
   EXPECT_EQ(reloaded.getBool("korvel_first_run_boot"), false);
 }
 
-TEST_F(FirstRunTest, ADamagedFileSetAsideIsNotAFirstRunAndLeavesLaunchAtLoginAlone) {
-  const QString path = dir_.path() + "/damaged/preferences.json";
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-  QFile damaged(path);
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("{\"korvel_first_run_boot\": fal");
-  damaged.close();
-  PreferenceStore store(path);
-  ASSERT_TRUE(preferenceFileSetAside(store));
-  QFuture<void> f = enableLaunchAtLoginOnFirstRun(container_, store, [this](const QString& m) { reports_ << m; });
-  ASSERT_TRUE(test::waitUntil([&] { return f.isFinished(); }));
-  EXPECT_TRUE(calls_.isEmpty()) << "the user switched it off before: it stays off";
-  EXPECT_FALSE(enabled_);
-  EXPECT_EQ(store.getBool("korvel_first_run_boot"), false);
+TEST_F(FirstRunTest, ADamagedOrUnreadableFileIsNotAFirstRunAndLeavesLaunchAtLoginAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+  };
+  const std::vector<Case> cases{
+      {"damaged",
+       [](const QString& path) {
+         QFile damaged(path);
+         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+         damaged.write("{\"korvel_first_run_boot\": fal");
+       }},
+      // Root reads any file whatever its mode: a folder in the file's place is
+      // unreadable for every user.
+      {"unreadable", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls_.clear();
+    const QString path = dir_.path() + "/" + c.name + "/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    c.make(path);
+    PreferenceStore store(path);
+    ASSERT_TRUE(preferenceFileSetAside(store) || preferenceFileUnreadable(store));
+    QFuture<void> f = enableLaunchAtLoginOnFirstRun(container_, store, [this](const QString& m) { reports_ << m; });
+    ASSERT_TRUE(test::waitUntil([&] { return f.isFinished(); }));
+    EXPECT_TRUE(calls_.isEmpty()) << "the user switched it off before: it stays off";
+    EXPECT_FALSE(enabled_);
+    EXPECT_EQ(store.getBool("korvel_first_run_boot"), false);
+
+    // The welcome screens are for new users only.
+    ProviderContainer started;
+    applyStartValues(started, store);
+    EXPECT_EQ(isOnboardingProvider(started).state(), std::string(c.name) == "damaged");
+  }
 }
 
 TEST_F(FirstRunTest, WithoutAHostChannelTheFlagIsStillCleared) {

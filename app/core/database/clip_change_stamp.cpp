@@ -50,7 +50,18 @@ ClipStamp ClipChangeStamp::read() {
     stamp.schemaVersion = installedSchema_;
   }
   stamp.dataVersion = integerOf(connection_.selectValue(QStringLiteral("PRAGMA main.data_version")));
-  stamp.changes = integerOf(connection_.selectValue(QStringLiteral("SELECT n FROM temp.korvel_clip_changes")));
+  try {
+    stamp.changes = integerOf(connection_.selectValue(QStringLiteral("SELECT n FROM temp.korvel_clip_changes")));
+  } catch (const SqliteException&) {
+    // Installed inside a transaction that was rolled back (a write that
+    // failed on a full disk): the table and its triggers went with it. They
+    // are made again, and no stamp taken before matches the ones after.
+    install();
+    serial_ = nextSerial();
+    stamp.connection = serial_;
+    stamp.schemaVersion = installedSchema_;
+    stamp.changes = integerOf(connection_.selectValue(QStringLiteral("SELECT n FROM temp.korvel_clip_changes")));
+  }
   return stamp;
 }
 

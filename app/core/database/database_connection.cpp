@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "core/database/storage_failure.h"
+
 namespace korvel {
 namespace {
 
@@ -52,8 +54,13 @@ void DatabaseConnection::clearStatementCache() {
 }
 
 void DatabaseConnection::fail(int code) {
-  throw SqliteException(sqlite3_extended_errcode(db_), std::string(sqlite3_errmsg(db_)) + " (code " +
-                                                           std::to_string(code) + ")");
+  const int extended = sqlite3_extended_errcode(db_);
+  // Trouble with the file itself is told in words; SQLite's own text and
+  // code stay for the statement mistakes only a developer meets.
+  const StorageFailure failure = storageFailureOf(extended);
+  if (failure == StorageFailure::damaged) damageSeen_ = true;
+  if (failure != StorageFailure::none) throw SqliteException(extended, storageFailureWords(failure).toStdString());
+  throw SqliteException(extended, std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(code) + ")");
 }
 
 sqlite3_stmt* DatabaseConnection::prepare(const QString& sql) {
@@ -124,6 +131,10 @@ void DatabaseConnection::executeScript(const QString& sql) {
   if (rc != SQLITE_OK) {
     const std::string message = error ? error : "statement failed";
     sqlite3_free(error);
+    const StorageFailure failure = storageFailureOf(sqlite3_extended_errcode(db_));
+    if (failure == StorageFailure::damaged) damageSeen_ = true;
+    if (failure != StorageFailure::none)
+      throw SqliteException(sqlite3_extended_errcode(db_), storageFailureWords(failure).toStdString());
     throw SqliteException(rc, message);
   }
 }

@@ -157,6 +157,10 @@ class DatabaseConnection {
   void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
   bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
+  // True once a statement found the file damaged (SQLite's corrupt or
+  // not-a-database result); the owner checks the file then.
+  bool damageSeen() const { return damageSeen_; }
+
  private:
   sqlite3_stmt* prepare(const QString& sql);
   void bind(sqlite3_stmt* stmt, const SqlArgs& args);
@@ -174,6 +178,7 @@ class DatabaseConnection {
   QSet<QString> pending_;
   int depth_ = 0;
   const std::atomic<bool>* cancel_ = nullptr;
+  bool damageSeen_ = false;
   std::vector<std::pair<const std::type_info*, std::unique_ptr<void, void (*)(void*)>>> attachments_;
 };
 

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 
+#include "core/database/library_check.h"
+#include "core/database/library_recovery.h"
+#include "core/database/storage_failure.h"
 #include "core/database/wal_checkpointer.h"
 #include "core/platform/app_paths.h"
+#include "core/utils/logger.h"
 
 namespace korvel::detail {
 namespace {
@@ -34,9 +38,17 @@ void setSqliteTempDirectory(const QString& dir) {
 void createPrivateFile(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot create the database file " + path.toStdString());
+  if (fd < 0) throw SqliteException(SQLITE_CANTOPEN, storageFailureWords(StorageFailure::unwritable).toStdString());
   ::fchmod(fd, 0600);
   ::close(fd);
+}
+
+// Closes a connection to a damaged library without copying its log back into
+// the file: what lies on disk is set aside as it is.
+void closeLeavingTheFileAsItIs(std::unique_ptr<DatabaseConnection>& connection) {
+  if (!connection) return;
+  sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  connection.reset();
 }
 
 }  // namespace
@@ -67,11 +79,21 @@ DatabaseConnection& DatabaseCore::connection() {
       open();
     } catch (...) {
       connection_.reset();
-      openError_ = std::current_exception();
+      // A full disk or a file that cannot be written now may be writable in a
+      // moment: the next statement tries to open again. Any other failure
+      // (an upgrade step that fails) stays for the life of this object.
+      const StorageFailure failure = storageFailureOf(std::current_exception());
+      if (failure != StorageFailure::full && failure != StorageFailure::unwritable)
+        openError_ = std::current_exception();
       throw;
     }
   }
   return *connection_;
+}
+
+QString DatabaseCore::filePath() const {
+  if (!options_.path.isEmpty()) return options_.path;
+  return AppPaths::appDataDir() + '/' + QStringLiteral("korvel_event_log.sqlite");
 }
 
 void DatabaseCore::open() {
@@ -90,26 +112,109 @@ void DatabaseCore::open() {
   if (temp.isEmpty() || !QDir(temp).exists()) throw std::runtime_error("the temporary folder is not available");
   setSqliteTempDirectory(temp);
 
+  // The bytes first (header, size, log), then the pages, before anything is
+  // written into the file.
+  LibraryFileCheck check = checkLibraryFiles(path);
+  std::unique_ptr<DatabaseConnection> connection;
+  if (!check.damaged()) {
+    std::optional<QString> pageFinding;
+    try {
+      connection = openConnection(path, true, &pageFinding);
+    } catch (const SqliteException& e) {
+      if (storageFailureOf(e.code()) != StorageFailure::damaged) throw;
+      pageFinding = QString::fromUtf8(e.what());
+    }
+    if (pageFinding) {
+      logger().error("The library check found damage: " + *pageFinding);
+      closeLeavingTheFileAsItIs(connection);
+      check.findings << QStringLiteral("some of its pages cannot be read");
+    }
+  }
+  if (check.damaged()) {
+    try {
+      connection = recover(path, check);
+    } catch (const SqliteException&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The damaged file could not be moved aside (a read-only folder): the
+      // library cannot be written until it can; the next statement tries again.
+      logger().error("The damaged library could not be set aside: " + QString::fromUtf8(e.what()));
+      throw SqliteException(SQLITE_CANTOPEN, storageFailureWords(StorageFailure::unwritable).toStdString());
+    }
+  }
+  useConnection(std::move(connection), path);
+}
+
+std::unique_ptr<DatabaseConnection> DatabaseCore::openConnection(const QString& path, bool checkPages,
+                                                                 std::optional<QString>* pageFinding) {
   if (!QFileInfo::exists(path)) createPrivateFile(path);
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
+    const int code = handle ? sqlite3_extended_errcode(handle) : rc;
     const std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
-    throw SqliteException(rc, "cannot open the database: " + message);
+    const StorageFailure failure = storageFailureOf(code);
+    throw SqliteException(code, failure != StorageFailure::none ? storageFailureWords(failure).toStdString()
+                                                                : "cannot open the database: " + message);
   }
   // Another program holding the file briefly (a backup, a database browser) makes us wait, not fail.
   sqlite3_busy_timeout(handle, 5000);
   auto connection = std::make_unique<DatabaseConnection>(handle, options_.onStatement);
-  runOpeningSequence(*connection, options_);
+  if (checkPages) {
+    *pageFinding = checkOpenLibrary(*connection);
+    if (*pageFinding) return connection;
+  }
+  try {
+    runOpeningSequence(*connection, options_);
+  } catch (...) {
+    if (connection->damageSeen()) closeLeavingTheFileAsItIs(connection);
+    throw;
+  }
+  return connection;
+}
+
+std::unique_ptr<DatabaseConnection> DatabaseCore::recover(const QString& path, const LibraryFileCheck& check) {
+  LibraryRecovery report;
+  std::unique_ptr<DatabaseConnection> fresh =
+      recoverLibrary(path, check, [this, &path] { return openConnection(path, false, nullptr); }, report);
+  if (options_.onRecovered) options_.onRecovered(report);
+  return fresh;
+}
+
+void DatabaseCore::useConnection(std::unique_ptr<DatabaseConnection> connection, const QString& path) {
   const SqlValue journal = connection->selectValue(QStringLiteral("PRAGMA journal_mode"));
   if (!isNull(journal) && readText(journal).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
     checkpointer_ = std::make_unique<WalCheckpointer>(path);
-    checkpointer_->attach(handle);
+    checkpointer_->attach(connection->handle());
   }
   connection->setUpdateListener([this](const QSet<QString>& tables) { tablesUpdated(tables); });
   connection_ = std::move(connection);
+}
+
+void DatabaseCore::recoverIfDamaged() {
+  if (!connection_ || !connection_->damageSeen()) return;
+  const QString path = filePath();
+  try {
+    // The file is let go of before it is moved: the checkpoint connection
+    // first (so that the writer, closing last, is the one told to leave the
+    // log where it is), then the writer.
+    sqlite3_wal_hook(connection_->handle(), nullptr, nullptr);
+    checkpointer_.reset();
+    closeLeavingTheFileAsItIs(connection_);
+    LibraryFileCheck check = checkLibraryFiles(path);
+    if (!check.findings.contains(QStringLiteral("some of its pages cannot be read")))
+      check.findings << QStringLiteral("some of its pages cannot be read");
+    useConnection(recover(path, check), path);
+  } catch (const std::exception& e) {
+    logger().error("The damaged library could not be replaced: " + QString::fromUtf8(e.what()));
+    connection_.reset();
+    return;
+  }
+  // Every watched query shows the fresh library.
+  for (const auto& entry : watches_)
+    if (!entry->cancelled) schedule(entry);
 }
 
 void DatabaseCore::addWatch(std::shared_ptr<WatchEntry> entry) {
@@ -122,8 +227,11 @@ void DatabaseCore::addWatch(std::shared_ptr<WatchEntry> entry) {
     try {
       DatabaseConnection& c = connection();
       watches_.push_back(entry);
-      CancelScope scope(c, entry->cancelled);
-      entry->run(c);
+      {
+        CancelScope scope(c, entry->cancelled);
+        entry->run(c);
+      }
+      recoverIfDamaged();
     } catch (const std::exception& e) {
       entry->fail(QString::fromUtf8(e.what()));
     }
@@ -148,8 +256,11 @@ void DatabaseCore::schedule(const std::shared_ptr<WatchEntry>& entry) {
   thread_->run([this, entry] {
     entry->scheduled = false;
     if (entry->cancelled || !connection_) return;
-    CancelScope scope(*connection_, entry->cancelled);
-    entry->run(*connection_);
+    {
+      CancelScope scope(*connection_, entry->cancelled);
+      entry->run(*connection_);
+    }
+    recoverIfDamaged();
   });
 }
 

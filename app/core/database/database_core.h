@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/async/serial_executor.h"
@@ -22,6 +23,8 @@
 namespace korvel {
 
 class WalCheckpointer;
+struct LibraryFileCheck;
+struct LibraryRecovery;
 
 struct DatabaseOptions {
   // The database file; empty means `korvel_event_log.sqlite` in the app data folder.
@@ -30,6 +33,9 @@ struct DatabaseOptions {
   std::function<void(int step)> afterUpgradeStep{};
   // Test hook: called on the database thread with every statement before it runs.
   std::function<void(const QString& sql)> onStatement{};
+  // Called on the database thread after the library was found damaged (at
+  // open or by a statement), set aside, and a fresh one took its place.
+  std::function<void(const LibraryRecovery& recovery)> onRecovered{};
 };
 
 namespace detail {
@@ -62,7 +68,15 @@ class DatabaseCore {
       return QtFuture::makeExceptionalFuture<R>(
           std::make_exception_ptr(std::logic_error("the database is closed")));
     }
-    return executor_->run([this, task = std::move(task)]() mutable -> R { return task(connection()); });
+    return executor_->run([this, task = std::move(task)]() mutable -> R {
+      // Whatever the task did, damage its statements met is dealt with
+      // before the next task runs.
+      struct AfterTask {
+        DatabaseCore* core;
+        ~AfterTask() { core->recoverIfDamaged(); }
+      } after{this};
+      return task(connection());
+    });
   }
 
   void addWatch(std::shared_ptr<WatchEntry> entry);
@@ -72,9 +86,21 @@ class DatabaseCore {
   void close();
   bool isClosed() const { return closed_; }
 
+  // The library file (the default one unless the options name another).
+  QString filePath() const;
+
  private:
   DatabaseConnection& connection();  // database thread: opens on first use
   void open();
+  // A connection to `path` with its schema created or brought up to date.
+  std::unique_ptr<DatabaseConnection> openConnection(const QString& path, bool checkPages,
+                                                     std::optional<QString>* pageFinding);
+  // Sets the damaged library aside and opens a fresh one with what could be read.
+  std::unique_ptr<DatabaseConnection> recover(const QString& path, const LibraryFileCheck& check);
+  void useConnection(std::unique_ptr<DatabaseConnection> connection, const QString& path);
+  // After a task or a watch: a statement that met damage has the library
+  // checked and, since it is damaged, replaced.
+  void recoverIfDamaged();
   void tablesUpdated(const QSet<QString>& tables);
   void schedule(const std::shared_ptr<WatchEntry>& entry);
 

@@ -69,6 +69,9 @@ class KorvelDatabase {
   // opened again: later calls fail.
   void close();
 
+  // The library file.
+  QString path() const { return core_->filePath(); }
+
   // ---- table accessors ----
   const ClipEventsTable& clipEvents() const { return ClipEventsTable::instance(); }
   const ClipSearchTable& clipSearch() const { return ClipSearchTable::instance(); }
@@ -233,9 +236,12 @@ class KorvelDatabase {
   std::shared_ptr<detail::DatabaseCore> core_;
 };
 
+// The application's database: the default file, whose recovery from damage
+// is told to the user through the container's notices.
+std::unique_ptr<KorvelDatabase> makeApplicationDatabase(ProviderContainer& container);
+
 // The application's one database; closed when the container is disposed.
-inline const Provider<KorvelDatabase> dbProvider{
-    "dbProvider", [](ProviderContainer&) { return std::make_unique<KorvelDatabase>(); }};
+inline const Provider<KorvelDatabase> dbProvider{"dbProvider", &makeApplicationDatabase};
 
 // ---- implementation ----
 

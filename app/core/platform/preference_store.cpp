@@ -31,12 +31,34 @@ void rememberSetAside(const PreferenceStore* store, const QString& aside) {
   setAsideFiles().insert(store, aside);
 }
 
+// The stores whose file exists but could not be read, with the reason. Such a
+// store keeps its values in memory only: writing would replace the user's
+// settings with the defaults it started from.
+QHash<const PreferenceStore*, QString>& unreadableFiles() {
+  static QHash<const PreferenceStore*, QString> files;
+  return files;
+}
+void rememberUnreadable(const PreferenceStore* store, const QString& reason) {
+  QMutexLocker lock(&setAsideMutex);
+  unreadableFiles().insert(store, reason);
+}
+bool isUnreadable(const PreferenceStore* store) {
+  QMutexLocker lock(&setAsideMutex);
+  return unreadableFiles().contains(store);
+}
+
 }  // namespace
 
 std::optional<QString> preferenceFileSetAside(const PreferenceStore& store) {
   QMutexLocker lock(&setAsideMutex);
   const auto it = setAsideFiles().constFind(&store);
   return it == setAsideFiles().constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+std::optional<QString> preferenceFileUnreadable(const PreferenceStore& store) {
+  QMutexLocker lock(&setAsideMutex);
+  const auto it = unreadableFiles().constFind(&store);
+  return it == unreadableFiles().constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 namespace {
@@ -62,6 +84,7 @@ PreferenceStore::~PreferenceStore() {
   writer_.reset();
   QMutexLocker lock(&setAsideMutex);
   setAsideFiles().remove(this);
+  unreadableFiles().remove(this);
 }
 
 PreferenceStore& PreferenceStore::shared() {
@@ -77,13 +100,23 @@ void PreferenceStore::resetShared() {
 }
 
 void PreferenceStore::load() {
+  const QFileInfo info(path_);
+  if (!info.exists() && !info.isSymLink()) return;
+  // A file that is there but cannot be read is left exactly as it is: the
+  // store runs on defaults in memory and never writes over it.
   QFile file(path_);
-  if (!file.exists()) return;
-  if (!file.open(QIODevice::ReadOnly)) {
-    logger().warning("Preferences could not be read: " + path_, file.errorString());
+  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    const QString reason = info.isDir() ? QStringLiteral("a folder is in its place") : file.errorString();
+    rememberUnreadable(this, reason);
+    logger().warning("Preferences could not be read and will not be written: " + path_, reason);
     return;
   }
   const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    rememberUnreadable(this, file.errorString());
+    logger().warning("Preferences could not be read and will not be written: " + path_, file.errorString());
+    return;
+  }
   file.close();
   auto parsed = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -203,6 +236,7 @@ QFuture<void> PreferenceStore::store(const QString& key, nlohmann::ordered_json 
 }
 
 QFuture<void> PreferenceStore::persist(quint64 generation) {
+  if (isUnreadable(this)) return QtFuture::makeReadyFuture();
   return writer_->run([this, generation] {
     std::string text;
     quint64 dumped = 0;

@@ -23,8 +23,9 @@ class SerialExecutor;
 
 class PreferenceStore {
  public:
-  // Loads `filePath` if it exists (an unreadable or corrupt file counts as empty
-  // and is kept aside as `<file>.corrupt`).
+  // Loads `filePath` if it exists. A corrupt file counts as empty and is kept
+  // aside as `<file>.corrupt`; a file that cannot be read counts as empty and
+  // is left untouched: the store then never writes it (preference_set_aside.h).
   explicit PreferenceStore(QString filePath);
   // Waits for pending writes.
   ~PreferenceStore();

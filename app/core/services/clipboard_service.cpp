@@ -152,7 +152,8 @@ void ClipboardService::onHostChange() {
 
 QFuture<std::optional<QString>> ClipboardService::ingest(const QString& content) {
   if (hooks_.ingest) return hooks_.ingest(content);
-  return ingestClipUseCaseProvider(container_).execute(content);
+  // A copy the library cannot take now waits in the use case: reading goes on.
+  return ingestClipUseCaseProvider(container_).execute(content, std::nullopt, WhenHeld::finishAtOnce);
 }
 
 UiTask<void> ClipboardService::poll() {

@@ -17,6 +17,7 @@
 #include "features/ingestion/domain/usecases/engine_waiting_files.h"
 #include "features/ingestion/domain/usecases/pending_enrichment_resumption.h"
 #include "features/ingestion/presentation/widgets/import_files_picker.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 #include "features/ingestion/presentation/widgets/interrupted_import_dialog.h"
 #include "features/ingestion/presentation/widgets/multi_file_drop_dialog.h"
@@ -26,7 +27,11 @@ namespace korvel {
 
 void registerCaptureServices() {
   ShellServices& s = shellServices();
-  s.startClipboard = [](ProviderContainer& c) { clipboardServiceProvider(c).start(); };
+  s.startClipboard = [](ProviderContainer& c) {
+    // Copies an earlier run could not save go in first: they were made first.
+    ingestClipUseCaseProvider(c).waitingWrites().resumeKept();
+    clipboardServiceProvider(c).start();
+  };
   s.resumeInterruptedWork = [](ProviderContainer& c) {
     fireAndForget(resumePendingEnrichment(c), QStringLiteral("Resuming enrichment"));
     engineWaitingFilesProvider(c).start();

@@ -60,7 +60,9 @@ TEST_F(ClipChangeStampTest, MovesWithEveryChangeOfTheWindowsColumnsAndOnlyThen) 
       return std::pair{before, c.attached<ClipChangeStamp>().read()};
     }));
     EXPECT_EQ(after != before, step.moves);
-    if (step.moves) EXPECT_TRUE(after.followsBy(before, 1));
+    if (step.moves) {
+      EXPECT_TRUE(after.followsBy(before, 1));
+    }
   }
 }
 
@@ -89,6 +91,24 @@ TEST_F(ClipChangeStampTest, MovesWithAnotherConnectionsCommitAndASchemaChange) {
   }));
   EXPECT_NE(third, second);
   EXPECT_FALSE(third.followsBy(second, 1));
+}
+
+// The counting first made inside a write that fails (a full disk) is rolled
+// back with it: the next read makes it again and goes on counting.
+TEST_F(ClipChangeStampTest, CountingMadeInsideAFailedWriteIsMadeAgain) {
+  const auto [before, after] = awaitFuture(db->run([](DatabaseConnection& c) {
+    try {
+      c.transaction([&c] {
+        c.attached<ClipChangeStamp>().read();
+        throw std::runtime_error("the write failed");
+      });
+    } catch (const std::runtime_error&) {
+    }
+    const ClipStamp first = c.attached<ClipChangeStamp>().read();
+    c.insert(ClipEventsCompanion::insert("a", "created", "text", "after the failed write", "hash-a"));
+    return std::pair{first, c.attached<ClipChangeStamp>().read()};
+  }));
+  EXPECT_TRUE(after.followsBy(before, 1));
 }
 
 }  // namespace

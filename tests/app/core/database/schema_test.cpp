@@ -1,9 +1,13 @@
 // The file a first open creates, what every open repeats, and how opening fails.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 
+#include <vector>
+
+#include "core/database/library_recovery.h"
 #include "database_fixture.h"
 
 namespace korvel::test {
@@ -218,21 +222,42 @@ TEST_F(SchemaTest, VersionAboveCurrentRunsNoStepAndIsSetBack) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notebooks"), 1);
 }
 
-TEST_F(SchemaTest, OpenFailureFailsEveryLaterStatementAndLeavesTheFileRetryable) {
-  // A file that is not a database: the open fails and keeps failing on this object.
+// A file that is no database at all is damage like any other: it is set
+// aside as it is and a fresh library takes its place.
+TEST_F(SchemaTest, AFileThatIsNoDatabaseIsSetAsideAndAFreshLibraryTakesItsPlace) {
   db.reset();
   {
     QFile garbage(path());
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, 'x'));
   }
-  open();
-  const std::string first = failureOf(db->getClipById("a"));
-  EXPECT_FALSE(first.empty());
-  EXPECT_EQ(failureOf(db->getClipById("b")), first);
+  std::vector<QString> reports;
+  DatabaseOptions options;
+  options.onRecovered = [&reports](const LibraryRecovery& recovery) { reports.push_back(describeRecovery(recovery)); };
+  open(std::move(options));
+  EXPECT_EQ(failureOf(db->getClipById("a")), "");
   auto watch = db->watchAllClipsCount();
-  ASSERT_TRUE(waitUntil([&] { return watch->emissions() > 0; }));
-  EXPECT_TRUE(watch->state().hasError());
+  EXPECT_EQ(waitFor(*watch), 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].contains("Nothing could be read from the damaged file.")) << reports[0].toStdString();
+  const QStringList aside = QDir(dir.path()).entryList({"*.damaged-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(dir.filePath(aside[0]));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray(4096, 'x'));
+}
+
+// An open that fails because the file cannot be opened now (a folder in its
+// place, a disk not there yet) is tried again by the next statement.
+TEST_F(SchemaTest, AnOpenThatFailsForTheFileIsTriedAgainByTheNextStatement) {
+  db.reset();
+  QFile::remove(path());
+  ASSERT_TRUE(QDir().mkpath(path()));
+  open();
+  EXPECT_EQ(failureOf(db->getClipById("a")), "The library file cannot be written.");
+  ASSERT_TRUE(QDir(path()).removeRecursively());
+  EXPECT_EQ(failureOf(db->getClipById("a")), "");
+  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
 }
 
 TEST_F(SchemaTest, ClosedDatabaseRefusesWork) {

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <vector>
 
@@ -22,6 +27,37 @@ mode_t modeOf(const QString& path) {
   ::stat(QFile::encodeName(path).constData(), &st);
   return st.st_mode & 0777;
 }
+
+// Root reads any file whatever its mode. While this lives, the calling thread
+// gives that right up (capabilities are per thread), so a file without read
+// permission is as unreadable to it as to any other user. `active` says
+// whether that worked; a process that is not root has nothing to give up.
+class WithoutAccessOverride {
+ public:
+  WithoutAccessOverride() {
+    if (::geteuid() != 0) {
+      active_ = true;
+      return;
+    }
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutAccessOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutAccessOverride(const WithoutAccessOverride&) = delete;
+  WithoutAccessOverride& operator=(const WithoutAccessOverride&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+  bool active_ = false;
+};
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
@@ -94,6 +130,53 @@ TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndStartsEmpty) {
   store.setInt("a", 1).waitForFinished();
   EXPECT_EQ(PreferenceStore(path()).getInt("a"), 1);
   EXPECT_EQ(preferenceFileSetAside(PreferenceStore(path())), std::nullopt) << "a sound file is not set aside";
+}
+
+TEST_F(PreferenceStoreTest, AnUnreadableFileIsLeftAsItIsAndTheStoreRunsInMemory) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QString& path)> make;  // false: not possible here
+  };
+  const std::vector<Case> cases{
+      {"no read permission",
+       [](const QString& path) {
+         QFile f(path);
+         f.open(QIODevice::WriteOnly);
+         f.write(R"({"korvel_theme_variant": 3})");
+         f.close();
+         return ::chmod(QFile::encodeName(path).constData(), 0200) == 0;
+       }},
+      {"a folder in its place", [](const QString& path) { return QDir().mkpath(path + "/inside"); }},
+      {"a link to itself", [](const QString& path) { return QFile::link(path, path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(QFileInfo(path()).absolutePath()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    if (!c.make(path())) continue;
+    const QFileInfo before(path());
+    {
+      const WithoutAccessOverride asAUser;
+      ASSERT_TRUE(asAUser.active()) << "this thread could not give up root's access to every file";
+      ASSERT_FALSE(QFile(path()).open(QIODevice::ReadOnly)) << "the file is unreadable to this thread";
+      PreferenceStore store(path());
+      ASSERT_TRUE(preferenceFileUnreadable(store).has_value());
+      EXPECT_FALSE(preferenceFileUnreadable(store)->isEmpty()) << "the reason is told";
+      EXPECT_EQ(preferenceFileSetAside(store), std::nullopt) << "nothing is moved";
+      EXPECT_EQ(store.getInt("korvel_theme_variant"), std::nullopt) << "defaults meanwhile";
+      store.setInt("korvel_theme_variant", 1).waitForFinished();
+      EXPECT_EQ(store.getInt("korvel_theme_variant"), 1) << "a change holds until the quit";
+      store.flush().waitForFinished();
+    }
+    const QFileInfo after(path());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(QFile::exists(path() + ".corrupt"));
+    EXPECT_EQ(preferenceFileUnreadable(PreferenceStore(env.root() + "/elsewhere.json")), std::nullopt)
+        << "an absent file is no trouble";
+  }
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteFailsItsFutureButKeepsTheValueInMemory) {

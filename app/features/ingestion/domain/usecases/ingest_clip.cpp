@@ -13,6 +13,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/insights/clipboard_enricher.h"
+#include "core/platform/app_paths.h"
 #include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
 #include "core/services/user_notices.h"
@@ -57,6 +58,8 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
       deps.queue = &enrichmentQueue();
       deps.enrichment = clipEnrichmentHandoffProvider(container);
       deps.notices = &userNoticesProvider(container);
+      deps.waiting.libraryFolder = QFileInfo(deps.db->path()).absolutePath();
+      deps.waiting.keptPath = AppPaths::tempDir() + QStringLiteral("/waiting-copies.json");
       auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
       // A change of the triage settings reaches the gate for the next evaluation.
       config.listen(useCase.get(), [&gate](const TriageConfig& next) { gate.setConfig(next); });
@@ -166,12 +169,15 @@ std::optional<QString> typeAnalysedInPlace(const QString& trimmed) {
   return type;
 }
 
-// A new clip's row; its tag is set once the routing has spoken.
+// A new clip's row; its tag is set once the routing has spoken. A copy that
+// waited for the library keeps the time it was made.
 ClipEventsCompanion newClipRow(const QString& type, const QString& payload, const QString& contentHash,
-                               const std::optional<QString>& securityScopedBookmark) {
+                               const std::optional<QString>& securityScopedBookmark,
+                               const std::optional<QDateTime>& capturedAt) {
   const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   ClipEventsCompanion row = ClipEventsCompanion::insert(newId, QStringLiteral("created"), type, payload, contentHash);
   row.securityScopedBookmark = Value<QString>(securityScopedBookmark);
+  if (capturedAt) row.timestamp = *capturedAt;
   return row;
 }
 
@@ -219,21 +225,60 @@ void removeRepeatedPictureFile(const IngestContentAnalysis& analysis, const Clip
 }  // namespace
 
 IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies)
-    : deps_(std::move(dependencies)), candidates_(*deps_.db) {}
+    : deps_(std::move(dependencies)), candidates_(*deps_.db) {
+  auto writeWaiting = [this](const WaitingCopy& copy) {
+    deps_.activity->startTask();
+    QFuture<std::optional<QString>> writing = executeInternal(copy.content, copy.bookmark, copy.capturedAt).future();
+    whenFinished(writing, this, [this](const QFuture<std::optional<QString>>&) { deps_.activity->endTask(); });
+    return writing;
+  };
+  waiting_ = std::make_unique<WaitingClipWrites>(writeWaiting, deps_.notices, deps_.waiting);
+}
 
 QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& content,
-                                                           std::optional<QString> securityScopedBookmark) {
+                                                           std::optional<QString> securityScopedBookmark,
+                                                           WhenHeld whenHeld) {
+  auto finishHeld = [whenHeld](QFuture<std::optional<QString>> held) {
+    return whenHeld == WhenHeld::finishAtOnce ? QtFuture::makeReadyFuture(std::optional<QString>()) : held;
+  };
+  if (waiting_->holding()) {
+    // Behind the copies that wait, so that the library takes them in order;
+    // and a new copy is a good moment to see whether it takes them now.
+    QFuture<std::optional<QString>> held =
+        waiting_->hold(WaitingCopy{content, std::move(securityScopedBookmark), currentTime()});
+    waiting_->retryNow();
+    return finishHeld(held);
+  }
+  const QDateTime capturedAt = currentTime();
   deps_.activity->startTask();
-  QFuture<std::optional<QString>> running = executeInternal(content, std::move(securityScopedBookmark)).future();
+  QFuture<std::optional<QString>> running = executeInternal(content, securityScopedBookmark, std::nullopt).future();
   auto promise = std::make_shared<QPromise<std::optional<QString>>>();
   promise->start();
-  whenFinished(running, this, [this, promise](QFuture<std::optional<QString>> finished) {
+  whenFinished(running, this, [this, promise, content, securityScopedBookmark, capturedAt, finishHeld](
+                                  QFuture<std::optional<QString>> finished) {
     deps_.activity->endTask();
     if (std::exception_ptr error = futureError(finished)) {
-      promise->setException(error);
-    } else {
-      promise->addResult(finished.result());
+      const StorageFailure why = storageFailureOf(error);
+      if (why == StorageFailure::none) {
+        promise->setException(error);
+        promise->finish();
+        return;
+      }
+      // The library cannot take it now: it waits, and nothing is lost.
+      logger().warning("A copy waits in memory for the library: " + storageFailureWords(why));
+      QFuture<std::optional<QString>> held =
+          finishHeld(waiting_->hold(WaitingCopy{content, securityScopedBookmark, capturedAt}, why));
+      whenFinished(held, this, [promise](QFuture<std::optional<QString>> written) {
+        if (std::exception_ptr failed = futureError(written)) {
+          promise->setException(failed);
+        } else {
+          promise->addResult(written.result());
+        }
+        promise->finish();
+      });
+      return;
     }
+    promise->addResult(finished.result());
     promise->finish();
   });
   return promise->future();
@@ -243,7 +288,8 @@ QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& conten
 // variable: temporaries inside a co_await expression are miscompiled by the
 // project's compiler.
 UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString content,
-                                                                  std::optional<QString> securityScopedBookmark) {
+                                                                  std::optional<QString> securityScopedBookmark,
+                                                                  std::optional<QDateTime> capturedAt) {
   const TriageConfig config = deps_.gate->config();
   // The length first: content over the size limit is refused before any
   // work is spent on it.
@@ -301,7 +347,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     request.sensitivity = analysis.sensitivity;
     request.gatePayload = analysis.gatePayload;
     request.config = deps_.gate->config();
-    request.newClip = newClipRow(type, payload, contentHash, securityScopedBookmark);
+    request.newClip = newClipRow(type, payload, contentHash, securityScopedBookmark, capturedAt);
     request.window = candidates_.keptWindow();
     QFuture<TextIngestOutcome> stepping =
         deps_.db->run([request = std::move(request)](DatabaseConnection& c) { return runTextIngestStep(c, request); });
@@ -401,7 +447,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
 
   const QString tag = decision.tag.value_or(kProcessingTag);
-  ClipEventsCompanion companion = newClipRow(type, payload, contentHash, securityScopedBookmark);
+  ClipEventsCompanion companion = newClipRow(type, payload, contentHash, securityScopedBookmark, capturedAt);
   companion.tag = tag;
   if (const std::optional<QString> likeness = likenessJson(likeClipIds)) companion.similarClipIds = *likeness;
   QFuture<QString> saving = deps_.repository->saveClipEvent(companion);

@@ -25,6 +25,7 @@
 #include "core/state/settings_state.h"
 #include "core/utils/ui_task.h"
 #include "features/ingestion/domain/usecases/recent_clip_candidates.h"
+#include "features/ingestion/domain/usecases/waiting_clip_writes.h"
 #include "features/triage/domain/routing_policy.h"
 #include "features/triage/domain/triage_gate.h"
 
@@ -51,8 +52,20 @@ struct IngestDependencies {
   WorkloadQueue* queue = nullptr;
   // None until the enrichment pipeline is there: then nothing is queued.
   std::shared_ptr<ClipEnrichmentHandoff> enrichment;
-  // Where a refusal is told to the user; none in tests that do not look.
+  // Where the user hears of copies refused for their size or waiting for
+  // the library; none: nowhere.
   UserNotices* notices = nullptr;
+  // How copies wait when the library cannot take them (the kept file, the
+  // folder the notice names).
+  WaitingClipWritesOptions waiting{};
+};
+
+// What the future of an ingest waits for when the library cannot take the copy.
+enum class WhenHeld {
+  // The clip's id, once the copy is written (importers that file it in a folder).
+  finishWhenWritten,
+  // Nothing: the copy is safely waiting, and the caller goes on (the clipboard).
+  finishAtOnce,
 };
 
 class IngestClipUseCase : public QObject {
@@ -65,9 +78,15 @@ class IngestClipUseCase : public QObject {
 
   // The id of the clip that now holds `content` (new or existing), or none
   // for empty content and for content refused for its size. Marks the
-  // application busy while it runs; failures reach the caller.
+  // application busy while it runs; failures reach the caller. A copy the
+  // library cannot take (a full disk, a file that cannot be written or is
+  // being replaced) waits in `waitingWrites()` and is written later, in the
+  // order of copying; so does every copy that arrives while others wait.
   QFuture<std::optional<QString>> execute(const QString& content,
-                                          std::optional<QString> securityScopedBookmark = std::nullopt);
+                                          std::optional<QString> securityScopedBookmark = std::nullopt,
+                                          WhenHeld whenHeld = WhenHeld::finishWhenWritten);
+
+  WaitingClipWrites& waitingWrites() { return *waiting_; }
 
   // Triages again a clip that enrichment left as unknown content: it is
   // re-typed and re-tagged, and a clip it nearly duplicates becomes one of
@@ -78,7 +97,9 @@ class IngestClipUseCase : public QObject {
   const RecentClipProfiles& recentProfiles() const { return candidates_.profiles(); }
 
  private:
-  UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark);
+  // `capturedAt`: the time a copy that waited was made (the clip keeps it).
+  UiTask<std::optional<QString>> executeInternal(QString content, std::optional<QString> securityScopedBookmark,
+                                                 std::optional<QDateTime> capturedAt);
   UiTask<void> retriageInternal(QString clipId, QString source, QString type);
   void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
   // Tells the user that content of `length` characters was not kept.
@@ -92,6 +113,7 @@ class IngestClipUseCase : public QObject {
   IngestDependencies deps_;
   SmartIngestionRouter router_;
   RecentClipCandidates candidates_;
+  std::unique_ptr<WaitingClipWrites> waiting_;
 };
 
 // The one triage gate of the application, over the triage pool.

@@ -80,8 +80,9 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
   row.tag = outcome.decision.tag.value_or(kProcessingTag);
   if (const std::optional<QString> likeness = likenessJson(outcome.likeClipIds)) row.similarClipIds = *likeness;
   // The time is set here rather than left to the column's default, so the
-  // kept window knows where the new clip stands without reading it back.
-  const QDateTime now = currentTime();
+  // kept window knows where the new clip stands without reading it back. A
+  // copy that waited for the library comes with the time it was made.
+  const QDateTime now = row.timestamp.value().value_or(currentTime());
   row.timestamp = now;
   outcome.kind = Kind::stored;
   outcome.clipId = clip_rows::saveClipEvent(c, row);

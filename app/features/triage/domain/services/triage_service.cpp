@@ -37,7 +37,6 @@ const QString kSendableWhere = QStringLiteral("\"tag\" IS NULL OR \"tag\" NOT IN
 const QString kNewestTail = QStringLiteral("ORDER BY \"timestamp\" DESC LIMIT ?");
 const QString kNewerWhere = QStringLiteral("\"timestamp\" > ?");
 const QString kCacheTail = QStringLiteral("ORDER BY \"last_updated\" DESC, \"id\" DESC LIMIT 1");
-const QString kStaleWhere = QStringLiteral("\"last_updated\" < ?");
 
 // The cached atoms, or what kept them from being read.
 struct CachedAtoms {
@@ -330,13 +329,23 @@ UiTask<void> TriageService::save(TriageResult result, std::optional<QDateTime> l
     row.latestClipId = hasClip ? Value<QString>(result.atoms.front().clips.front().id) : Value<QString>(std::nullopt);
     row.lastClipTimestamp = Value<QDateTime>(lastClipTimestamp);
     row.schemaVersion = kCacheSchemaVersion;
-    QFuture<qint64> inserting = database_.insert(row);
-    co_await awaitFuture(inserting, this);
-    const QDateTime cutoff = now.addSecs(-kCacheRetention.count());
-    QFuture<int> deleting = database_.deleteWhere(database_.triageCache(), kStaleWhere, {toSql(cutoff)});
-    const int removed = co_await awaitFuture(deleting, this);
-    if (removed > 0) logger().debug("Cleaned up " + QString::number(removed) + " stale triage cache entries.");
-    logger().info("Triage results cached successfully.");
+    // Only the newest map is ever read back: it takes the place of the maps
+    // before it, so the cache holds one map however often the library
+    // changes. A map too large to keep (very long clips) leaves no cache at
+    // all rather than an older map that would be served in its place.
+    const qint64 bytes = qint64(atomsJson.size() + result.graphJson.size()) * qint64(sizeof(QChar));
+    const bool keep = bytes <= kMaxCacheBytes;
+    QFuture<int> replacing = database_.transaction([row, keep](DatabaseConnection& c) {
+      const qint64 id = keep ? c.insert(row) : 0;
+      return c.deleteWhere(TriageCacheTable::instance(), QStringLiteral("\"id\" <> ?"), {id});
+    });
+    const int removed = co_await awaitFuture(replacing, this);
+    if (removed > 0) logger().debug("Replaced " + QString::number(removed) + " older triage cache entries.");
+    if (keep) {
+      logger().info("Triage results cached successfully.");
+    } else {
+      logger().info("Triage results not cached: " + QString::number(bytes) + " bytes is more than the cache holds.");
+    }
   } catch (...) {
     logger().error("Error saving cache: " + describeError(std::current_exception()));
   }

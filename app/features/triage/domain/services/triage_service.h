@@ -3,8 +3,9 @@
 // The workspace map: the clusters of related clips that the review screen
 // shows and the insight routines turn into nudges. The 100 newest clips go,
 // with the keyword IDF of the library, to the analysis bus for clustering.
-// The last result is cached in `triage_cache` and served while it is fresh:
-// fewer than 10 clips newer than it and younger than 4 hours. Sensitive and
+// The last result is cached in `triage_cache` (one row: each map replaces the
+// one before) and served while it is fresh: fewer than 10 clips newer than it
+// and younger than 4 hours. Sensitive and
 // binary clips are never sent. Lives on the UI thread; nothing here fails
 // towards its caller: a failure is a result with an error text.
 
@@ -53,7 +54,9 @@ class TriageService : public QObject {
   static constexpr int kRecentClipLimit = 100;
   static constexpr int kFreshClipLimit = 10;
   static constexpr std::chrono::hours kFreshAge{4};
-  static constexpr std::chrono::seconds kCacheRetention{604800};  // 7 days
+  // The most the cached map may take (its JSON as held in memory); a larger
+  // map is not cached.
+  static constexpr qint64 kMaxCacheBytes = qint64(4) << 20;
   static constexpr qint64 kCacheSchemaVersion = 1;
 
   using Options = TriageServiceOptions;

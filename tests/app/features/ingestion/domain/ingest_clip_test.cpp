@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -15,6 +18,8 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
+#include "core/platform/desktop_notifications.h"
+#include "core/services/user_notices.h"
 #include "core/platform/clipboard_images.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
@@ -562,6 +567,171 @@ TEST_F(IngestClipTest, RetriageRetypesUnknownContentAndKeepsANearDuplicateWithIt
   EXPECT_EQ(clip("unknown-2").tag, QString("#Untagged"));
   EXPECT_EQ(clip("unknown-2").similarClipIds, "[\"" + *original + "\"]");
   EXPECT_FALSE(clip(*original).isArchived);
+}
+
+// ---- copies the library cannot take ----
+
+struct RecordedDesktop : DesktopNotifier {
+  void notify(const QString&, const QString&, const QString& body) override { bodies << body; }
+  QStringList bodies;
+};
+
+// A library that takes no more pages, as on a full disk (SQLite's own limit
+// on the file's size gives the same failure as the disk would).
+class WaitingCopiesTest : public IngestClipTest {
+ protected:
+  void SetUp() override {
+    IngestClipTest::SetUp();
+    container_.overrideValue(desktopNotifierProvider, std::shared_ptr<DesktopNotifier>(desktop_));
+    QObject::connect(&userNoticesProvider(container_), &UserNotices::posted, &context_,
+                     [this](const UserNotice& notice) { posted_ << notice; });
+    remake();
+  }
+  // A new use case over the same library, as after a restart.
+  void remake(std::chrono::milliseconds firstRetry = std::chrono::hours(1)) {
+    useCase_.reset();
+    IngestDependencies deps{repository_.get(), db_.get(), gate_.get(), registry_.get(), activity_.get(), &queue_,
+                            enrichment_};
+    deps.notices = &userNoticesProvider(container_);
+    deps.waiting.firstRetry = firstRetry;
+    deps.waiting.keptPath = keptPath();
+    deps.waiting.libraryFolder = dir_.path();
+    useCase_ = std::make_unique<IngestClipUseCase>(std::move(deps));
+  }
+  QString keptPath() const { return dir_.path() + "/runtime/waiting-copies.json"; }
+  void setDiskFull(bool full) {
+    awaitFuture(db_->run([full](DatabaseConnection& c) {
+      const qint64 pages = readInteger(c.selectValue("PRAGMA page_count"));
+      c.selectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(full ? pages : 1073741823));
+      return 0;
+    }));
+  }
+  // A copy as the clipboard hands it on: it finishes at once, stored or waiting.
+  void copy(const QString& text) {
+    EXPECT_EQ(awaitFuture(useCase_->execute(text, std::nullopt, WhenHeld::finishAtOnce)), std::nullopt);
+  }
+  static QString text(int i) {
+    // Long enough to need pages of its own.
+    return QStringLiteral("copy %1 of the quarterly harbour report ").arg(i) + QString(5000, QChar('a' + i));
+  }
+  std::optional<UserNotice> waitingNotice() {
+    return userNoticesProvider(container_).ongoingNotice(WaitingClipWrites::noticeKey);
+  }
+  QStringList storedInOrder() {
+    QStringList payloads;
+    for (const ClipEvent& c : awaitFuture(db_->select<ClipEventsTable>({}, {}, "ORDER BY rowid"))) payloads << c.payload;
+    return payloads;
+  }
+  int keptCount() {
+    QFile file(keptPath());
+    return file.open(QIODevice::ReadOnly) ? int(QJsonDocument::fromJson(file.readAll()).array().size()) : 0;
+  }
+
+  ProviderContainer container_;
+  std::shared_ptr<RecordedDesktop> desktop_ = std::make_shared<RecordedDesktop>();
+  QObject context_;
+  QList<UserNotice> posted_;
+};
+
+TEST_F(WaitingCopiesTest, CopiesThatCannotBeWrittenWaitInOrderAndAreWrittenWhenSpaceReturns) {
+  ingest("a first clip, written before the disk filled up");
+  setDiskFull(true);
+  QStringList copied;
+  for (int i = 0; i < 8; ++i) {
+    copied << text(i);
+    copy(copied.back());
+  }
+  EXPECT_EQ(storedInOrder().size(), 1) << "nothing got in";
+  EXPECT_EQ(useCase_->waitingWrites().count(), 8);
+  ASSERT_TRUE(test::waitUntil([&] { return waitingNotice() && waitingNotice()->text.contains("8 copies"); }));
+  const UserNotice notice = *waitingNotice();
+  EXPECT_EQ(notice.level, NoticeLevel::error);
+  EXPECT_TRUE(notice.text.contains("disk that holds your library is full")) << notice.text.toStdString();
+  EXPECT_TRUE(notice.text.contains(dir_.path())) << "names the folder to make room in";
+  EXPECT_FALSE(notice.text.contains("lost")) << "they are kept across a quit";
+  ASSERT_TRUE(test::waitUntil([&] { return keptCount() == 8; }));
+
+  // Still full: trying again keeps them, in order.
+  notice.action();
+  ASSERT_TRUE(test::waitUntil([&] { return activity_->activeCount() == 0; }));
+  EXPECT_EQ(useCase_->waitingWrites().count(), 8);
+
+  setDiskFull(false);
+  ASSERT_EQ(notice.actionLabel, "Try Again");
+  notice.action();
+  ASSERT_TRUE(test::waitUntil([&] { return !useCase_->waitingWrites().holding(); }, 20000));
+  EXPECT_EQ(storedInOrder().mid(1), copied) << "every copy, in the order it was made";
+  EXPECT_FALSE(waitingNotice()) << "the banner is gone";
+  EXPECT_EQ(posted_.last().text, "Korvel saved the 8 copies that were waiting.");
+  ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(keptPath()); }));
+}
+
+// An import waits for its clip's id (to file it in a folder); the timer
+// tries again by itself.
+TEST_F(WaitingCopiesTest, AWaitingImportFinishesWithItsClipOnceTheTimerGetsItIn) {
+  remake(std::chrono::milliseconds(50));
+  setDiskFull(true);
+  QFuture<std::optional<QString>> importing = useCase_->execute(text(1));
+  ASSERT_TRUE(test::waitUntil([&] { return useCase_->waitingWrites().holding(); }));
+  EXPECT_FALSE(importing.isFinished());
+  setDiskFull(false);
+  const std::optional<QString> id = awaitFuture(importing);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(clip(*id).payload, text(1));
+}
+
+// The timed tries wait twice as long each time, up to the longest pause; a
+// copy that arrives meanwhile is an extra try that leaves that pace alone.
+TEST_F(WaitingCopiesTest, TimedTriesBackOffToTheLongestPauseAndNewCopiesDoNotStretchThem) {
+  useCase_.reset();
+  IngestDependencies deps{repository_.get(), db_.get(), gate_.get(), registry_.get(), activity_.get(), &queue_,
+                          enrichment_};
+  deps.waiting.firstRetry = std::chrono::milliseconds(40);
+  deps.waiting.longestRetry = std::chrono::milliseconds(160);
+  useCase_ = std::make_unique<IngestClipUseCase>(std::move(deps));
+  WaitingClipWrites& waiting = useCase_->waitingWrites();
+  setDiskFull(true);
+  copy(text(1));
+  EXPECT_EQ(waiting.scheduledRetryMs(), 40);
+  copy(text(2));
+  copy(text(3));
+  ASSERT_TRUE(test::waitUntil([&] { return activity_->activeCount() == 0; }));
+  EXPECT_EQ(waiting.scheduledRetryMs(), 40) << "the copies' own tries left the pause as it was";
+  for (int expected : {80, 160, 160})
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.scheduledRetryMs() == expected; }, 5000)) << expected;
+  EXPECT_EQ(waiting.count(), 3);
+}
+
+// Copies still waiting at a quit are taken up by the next start, first, with
+// the time they were made.
+TEST_F(WaitingCopiesTest, WaitingCopiesOutliveAQuitAndKeepTheirTime) {
+  setDiskFull(true);
+  copy(text(1));
+  copy(text(2));
+  ASSERT_TRUE(test::waitUntil([&] { return keptCount() == 2; }));
+  useCase_.reset();
+  setDiskFull(false);
+
+  // A copy kept by an older run, made long ago.
+  QFile kept(keptPath());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  QJsonArray list = QJsonDocument::fromJson(kept.readAll()).array();
+  kept.close();
+  QJsonObject first = list[0].toObject();
+  first.insert("capturedAt", double(timeFromSeconds(1'600'000'000).toMSecsSinceEpoch()));
+  list[0] = first;
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  kept.write(QJsonDocument(list).toJson());
+  kept.close();
+
+  remake();
+  useCase_->waitingWrites().resumeKept();
+  ASSERT_TRUE(test::waitUntil([&] { return !useCase_->waitingWrites().holding(); }, 20000));
+  const auto rows = awaitFuture(db_->select<ClipEventsTable>({}, {}, "ORDER BY rowid"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].payload, text(1));
+  EXPECT_EQ(rows[0].timestamp, timeFromSeconds(1'600'000'000));
+  EXPECT_EQ(rows[1].payload, text(2));
 }
 
 }  // namespace

@@ -240,17 +240,31 @@ TEST_F(TriageServiceTest, TheAnswerIsDecodedCachedAndServedNextTime) {
   EXPECT_EQ(requests_.size(), 1u);
 }
 
-TEST_F(TriageServiceTest, SavingRemovesRowsOlderThanAWeek) {
+// However often the library changes, the cache holds one map: the newest,
+// the only one ever read back. One too large to keep leaves none, so no older
+// map is served in its place.
+TEST_F(TriageServiceTest, TheCacheHoldsOnlyTheNewestMapAndNoneTooLargeToKeep) {
   addCache(kNow.addDays(-8), std::nullopt);
-  addCache(kNow.addDays(-6), std::nullopt);
+  addCache(kNow.addSecs(-60), std::nullopt);
   test::LogCapture log;
   awaitFuture(service_->saveTriage(TriageResult{}, std::nullopt));
-  const auto rows = cacheRows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].latestClipId, std::nullopt);
-  EXPECT_EQ(rows[1].atomsJson, "[]");
-  EXPECT_TRUE(log.contains(LogLevel::debug, "Cleaned up 1 stale triage cache entries."));
+  auto rows = cacheRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].latestClipId, std::nullopt);
+  EXPECT_EQ(rows[0].atomsJson, "[]");
+  EXPECT_TRUE(log.contains(LogLevel::debug, "Replaced 2 older triage cache entries."));
   EXPECT_TRUE(log.contains(LogLevel::info, "Triage results cached successfully."));
+
+  for (int i = 0; i < 20; ++i) awaitFuture(service_->saveTriage(TriageResult{}, std::nullopt));
+  EXPECT_EQ(cacheRows().size(), 1u);
+
+  ClipEvent huge;
+  huge.id = "huge";
+  huge.payload = QString(TriageService::kMaxCacheBytes / 2, QChar('x'));
+  awaitFuture(service_->saveTriage(TriageResult{{ThematicAtom{"BIG", {huge}, {}, 1.0}}, {}, std::nullopt},
+                                   std::nullopt));
+  EXPECT_TRUE(cacheRows().empty());
+  EXPECT_EQ(awaitFuture(service_->getCachedTriage()), std::nullopt);
 }
 
 TEST_F(TriageServiceTest, AnUnreadableCacheCountsAsNone) {

@@ -1,0 +1,184 @@
+// Memory over a long run of copies: the program `korvel` in a private home on
+// the X display, on its history view, copying through the real clipboard
+// (this process owns the X selection, the program's clipboard service reads
+// it and runs the whole ingest). Each copy waits until the program has stored
+// it, so the run goes as fast as the program takes copies and no faster.
+//
+// Prints resident memory (Rss, and the Anonymous part the process allocated
+// itself, from /proc/<pid>/smaps_rollup)
+//   - after start (once the window shows and start-up has settled),
+//   - after the copies,
+//   - after the idle time with nothing copied,
+// the clips stored, the library file's size and the review cache's size (the
+// bytes of `triage_cache`). Target: after the idle time, resident memory
+// within 30 MiB of the start figure; the review cache one map, not a share of
+// the library that grows with the copies.
+//
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_copy_soak_bench
+//
+// KORVEL_SOAK_COPIES (5000), KORVEL_SOAK_IDLE_SECONDS (300) and
+// KORVEL_SOAK_SETTLE_SECONDS (10) shorten or lengthen the run;
+// KORVEL_BENCH_PROGRAM points at another build's `korvel`.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+#include "../support/event_loop.h"
+#include "../support/private_home.h"
+
+using namespace korvel;
+
+namespace {
+
+int setting(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value >= 0 ? value : fallback;
+}
+
+// A copy as people make them: sentences of everyday words, now and then a
+// link or a long passage; never the same twice.
+QString copyText(int i, std::mt19937& random) {
+  static const QStringList words = QStringLiteral(
+      "harbour tide ledger invoice meeting garden planner budget lantern river quarterly draft summary "
+      "recipe tomato basil journey ticket station platform engine review notes chapter figure table "
+      "diagram network server backup archive photo album winter summer coastal mountain trail weather "
+      "forecast market pricing supplier contract clause signature deadline project milestone")
+                                       .split(' ');
+  if (i % 10 == 7) return QStringLiteral("https://example.org/soak/%1/%2").arg(i).arg(words[random() % words.size()]);
+  const int length = i % 25 == 3 ? 600 : 8 + int(random() % 40);
+  QStringList sentence{QStringLiteral("Copy %1:").arg(i)};
+  for (int w = 0; w < length; ++w) sentence << words[random() % words.size()];
+  return sentence.join(' ') + '.';
+}
+
+struct Library {
+  sqlite3* db = nullptr;
+  explicit Library(const QString& path) {
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+  }
+  ~Library() { sqlite3_close_v2(db); }
+  qint64 value(const char* sql) const {
+    sqlite3_stmt* stmt = nullptr;
+    qint64 result = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      result = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return result;
+  }
+  qint64 clips() const { return value("SELECT count(*) FROM clip_events"); }
+  qint64 reviewCacheBytes() const {
+    return value("SELECT coalesce(sum(length(CAST(atoms_json AS BLOB)) + "
+                 "length(CAST(coalesce(graph_json, '') AS BLOB))), 0) FROM triage_cache");
+  }
+};
+
+struct Footprint {
+  double rssMib = 0;
+  double anonymousMib = 0;
+};
+
+Footprint footprintOf(qint64 pid) {
+  const QByteArray rollup = bench::smapsRollup(pid);
+  return {bench::rollupKb(rollup, "Rss") / 1024.0, bench::rollupKb(rollup, "Anonymous") / 1024.0};
+}
+
+void BM_CopySoak(benchmark::State& state) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display");
+    return;
+  }
+  const int copies = setting("KORVEL_SOAK_COPIES", 5000);
+  const int idleSeconds = setting("KORVEL_SOAK_IDLE_SECONDS", 300);
+  const int settleSeconds = setting("KORVEL_SOAK_SETTLE_SECONDS", 10);
+  for (auto _ : state) {
+    QTemporaryDir home;
+    bench::prepareHome(home, 0);
+    QProcess korvel;
+    korvel.setProcessEnvironment(bench::environmentFor(home));
+    korvel.setProgram(qEnvironmentVariable("KORVEL_BENCH_PROGRAM", QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel")));
+    korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    korvel.start();
+    if (!korvel.waitForStarted(10000)) {
+      state.SkipWithError("korvel did not start");
+      return;
+    }
+    const qint64 pid = korvel.processId();
+    const QString libraryPath = home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite";
+    bench::runEventsUntil([&] { return QFileInfo::exists(libraryPath); }, 30000);
+    bench::runEventsFor(settleSeconds * 1000);
+    const Footprint atStart = footprintOf(pid);
+    std::printf("after start:        rss %.1f MiB, anonymous %.1f MiB\n", atStart.rssMib, atStart.anonymousMib);
+    std::fflush(stdout);
+
+    Library library(libraryPath);
+    std::mt19937 random(42);
+    QElapsedTimer clock;
+    clock.start();
+    int missed = 0;
+    for (int i = 0; i < copies; ++i) {
+      const qint64 before = library.clips();
+      QGuiApplication::clipboard()->setText(copyText(i, random));
+      // Stored, or given up on after a while (a copy the program let go).
+      if (!bench::runEventsUntil([&] { return library.clips() > before; }, 5000)) ++missed;
+      if ((i + 1) % 500 == 0) {
+        const Footprint now = footprintOf(pid);
+        std::printf("  %5d copies:      rss %.1f MiB, anonymous %.1f MiB, review cache %lld bytes (%.0f s)\n", i + 1,
+                    now.rssMib, now.anonymousMib, static_cast<long long>(library.reviewCacheBytes()),
+                    clock.elapsed() / 1000.0);
+        std::fflush(stdout);
+      }
+    }
+    const Footprint afterCopies = footprintOf(pid);
+    std::printf("after %d copies: rss %.1f MiB, anonymous %.1f MiB (%d not stored within 5 s)\n", copies,
+                afterCopies.rssMib, afterCopies.anonymousMib, missed);
+    std::fflush(stdout);
+
+    bench::runEventsFor(idleSeconds * 1000);
+    const Footprint afterIdle = footprintOf(pid);
+    const qint64 cacheBytes = library.reviewCacheBytes();
+    const qint64 libraryBytes = QFileInfo(libraryPath).size() + QFileInfo(libraryPath + "-wal").size();
+    std::printf("after %d s idle:    rss %.1f MiB, anonymous %.1f MiB\n", idleSeconds, afterIdle.rssMib,
+                afterIdle.anonymousMib);
+    std::printf("clips %lld, library %.1f MiB, review cache %lld bytes (%.1f %% of the library)\n",
+                static_cast<long long>(library.clips()), libraryBytes / 1048576.0,
+                static_cast<long long>(cacheBytes), libraryBytes ? 100.0 * double(cacheBytes) / double(libraryBytes) : 0);
+    std::fflush(stdout);
+
+    state.counters["rss_start_mib"] = atStart.rssMib;
+    state.counters["rss_copies_mib"] = afterCopies.rssMib;
+    state.counters["rss_idle_mib"] = afterIdle.rssMib;
+    state.counters["rss_growth_mib"] = afterIdle.rssMib - atStart.rssMib;
+    state.counters["review_cache_bytes"] = double(cacheBytes);
+    state.counters["missed"] = missed;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!korvel.waitForFinished(15000)) korvel.kill();
+    korvel.waitForFinished(5000);
+  }
+}
+
+BENCHMARK(BM_CopySoak)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
