@@ -73,7 +73,8 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
     for (QAction* item : menu->menu()->actions())
       if (!item->isSeparator()) items << item->text() + "|" + item->shortcut().toString();
   }
-  EXPECT_EQ(menus, (QStringList{"Korvel", "File", "Edit", "Go", "View"}));
+  // Each with a letter for Alt.
+  EXPECT_EQ(menus, (QStringList{"&Korvel", "&File", "&Edit", "&Go", "&View"}));
   // Korvel's own icon for the window and the task switcher.
   const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(48, 48)) && sizes.contains(QSize(256, 256)));
@@ -81,7 +82,7 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
   EXPECT_EQ(items, (QStringList{"About Korvel|", "Settings…|Ctrl+,", "Quit Korvel|Ctrl+Q", "Import Content...|Ctrl+I",
                                 "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
                                 "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",
-                                "Toggle Sidebar|Ctrl+S"}));
+                                "Go to Review|Ctrl+R", "Toggle Sidebar|Ctrl+S"}));
 }
 
 TEST_F(RootApplicationTest, TheWindowFollowsTheThemeModeAndVariant) {

@@ -409,6 +409,7 @@ void GlobalToolbar::toggleHelpMenu() {
       {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+2"), select(ViewType::discovery)},
       {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+3"), select(ViewType::folders)},
       {Kind::item, QStringLiteral("Brief Studio"), {}, QStringLiteral("Ctrl+4"), select(ViewType::briefStudio)},
+      {Kind::item, QStringLiteral("Review"), {}, QStringLiteral("Ctrl+R"), select(ViewType::triage)},
       {Kind::item, QStringLiteral("Toggle Sidebar"), {}, QStringLiteral("Ctrl+S"),
        [c] { fireAndForget(isSidebarVisibleProvider(*c).toggle(), "Toggle the list pane"); }},
       {Kind::item, QStringLiteral("Settings"), {}, QStringLiteral("Ctrl+,"), select(ViewType::settings)},
