@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTest>
 #include <QPromise>
 #include <QThread>
 
@@ -83,6 +85,18 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
                                 "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
                                 "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",
                                 "Go to Review|Ctrl+R", "Toggle Sidebar|Ctrl+S"}));
+}
+
+// The menu bar from the keyboard: F10 opens its first menu.
+TEST_F(RootApplicationTest, F10OpensTheMenuBar) {
+  app_->start();
+  auto* f10 = app_->window()->findChild<QShortcut*>("openMenuBarShortcut");
+  ASSERT_NE(f10, nullptr);
+  EXPECT_EQ(f10->key(), QKeySequence(Qt::Key_F10));
+  Q_EMIT f10->activated();
+  QMenuBar* bar = app_->window()->menuBar();
+  ASSERT_TRUE(test::waitUntil([&] { return bar->activeAction() == bar->actions().first(); }));
+  QTest::keyClick(bar->actions().first()->menu(), Qt::Key_Escape);
 }
 
 TEST_F(RootApplicationTest, TheWindowFollowsTheThemeModeAndVariant) {
