@@ -4,12 +4,11 @@
 // icon and button label they show is measured against what lies behind it
 // on the picture (see support/rendered_contrast.h). Text must reach 4.5:1,
 // icons 3:1, and the keyboard's focus ring 3:1 against the window round the
-// control it marks. The folder headers' icons and the ring must; of the
-// whole views, what does not yet read is listed for review.
+// control it marks. What falls short fails the test and is listed, one line
+// each, in <build>/screenshots/contrast/*.txt; with KORVEL_CONTRAST_PICTURES
+// set, the pictures measured are saved beside the lists.
 
 #include <gtest/gtest.h>
-
-#include <iostream>
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +57,14 @@ const KorvelThemeData& themeOf(const ThemeCase& c) {
 }
 
 std::string nameOf(const ThemeCase& c) { return themeOf(c).spec.name.toStdString(); }
+
+// Where the pictures measured go when KORVEL_CONTRAST_PICTURES is set, to be
+// looked at beside the list of what does not read.
+QString picturesFolder() {
+  const QString path = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/contrast/";
+  QDir().mkpath(path);
+  return path;
+}
 
 class RenderedContrastTest : public test::HistoryFixture {
  protected:
@@ -131,8 +138,7 @@ TEST_F(RenderedContrastTest, TheFolderHeadersIconsReadInEveryTheme) {
 }
 
 // Every view of the window with clips, a folder and the rail open, measured
-// whole: the parts that do not yet read are listed for review in
-// <build>/screenshots/contrast/window.txt (and printed), one line each.
+// whole: every text, icon and control reads.
 TEST_F(RenderedContrastTest, EveryViewOfTheWindowIsMeasuredInEveryTheme) {
   addClips({{"c1", "Lisbon tram 28 runs through Alfama to Campo de Ourique", QString("travel"), 60},
             {"c2", "Book the Lisbon tram tour early; tram 28 gets crowded near Alfama", std::nullopt, 120},
@@ -161,7 +167,11 @@ TEST_F(RenderedContrastTest, EveryViewOfTheWindowIsMeasuredInEveryTheme) {
       for (QWidget* w : root->findChildren<QWidget*>("historyContextMap")) skip << w;
       const QList<test::ContrastProbe> probes = test::readableParts(root.get(), skip);
       measured += int(probes.size());
-      for (const QString& line : test::contrastFailures(root->grab().toImage(), probes))
+      const QImage picture = root->grab().toImage();
+      if (qEnvironmentVariableIsSet("KORVEL_CONTRAST_PICTURES"))
+        picture.save(picturesFolder() + QString::fromStdString(nameOf(theme)).section(' ', 0, 0) +
+                     (theme.dark ? "-dark-" : "-light-") + viewTypeName(view) + ".png");
+      for (const QString& line : test::contrastFailures(picture, probes))
         report << QString::fromStdString(nameOf(theme)) + ", " + viewTypeName(view) + ": " + line;
     }
   }
@@ -171,12 +181,12 @@ TEST_F(RenderedContrastTest, EveryViewOfTheWindowIsMeasuredInEveryTheme) {
   QFile file(folderPath + "/window.txt");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(report.join('\n').toUtf8());
-  std::cout << report.size() << " of " << measured << " measured parts read below their contrast (see "
-            << file.fileName().toStdString() << ")\n";
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " of " << measured << " measured parts read below their contrast:"
+                                << "\n  " << report.join("\n  ").toStdString();
 }
 
 // The first-run pages, which stand before the window's own chrome exists, and
-// the help center: measured, what does not yet read listed like the window's.
+// the help center: every text, icon and control reads, like the window's.
 TEST_F(RenderedContrastTest, TheOnboardingPagesAndTheHelpCenterAreMeasuredInEveryTheme) {
   QStringList report;
   root->resize(1100, 760);
@@ -208,7 +218,8 @@ TEST_F(RenderedContrastTest, TheOnboardingPagesAndTheHelpCenterAreMeasuredInEver
   QFile file(folderPath + "/onboarding-and-help.txt");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(report.join('\n').toUtf8());
-  std::cout << report.size() << " parts read below their contrast (see " << file.fileName().toStdString() << ")\n";
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " parts read below their contrast:\n  "
+                                << report.join("\n  ").toStdString();
 }
 
 // The keyboard's ring round a control: measured where it is drawn, against
@@ -224,7 +235,7 @@ TEST_F(RenderedContrastTest, TheFocusRingStandsOutInEveryTheme) {
   for (const ThemeCase& theme : allThemes()) {
     applyTheme(theme);
     QTest::qWait(900);
-    for (QWidget* target : QList<QWidget*>{page->button(), page->folderButton()}) {
+    for (QWidget* target : QList<QWidget*>{page->button(), page->folderButton(), page->clipboardSwitch()}) {
       // The keyboard is in use (an arrow key pressed): the ring shows.
       QTest::keyClick(root.get(), Qt::Key_Down);
       target->setFocus(Qt::TabFocusReason);
@@ -245,11 +256,16 @@ TEST_F(RenderedContrastTest, TheFocusRingStandsOutInEveryTheme) {
       for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (!counts.contains(background) || it.value() > counts.value(background)) background = it.key();
       double best = 1.0;
+      QColor ringInk;
       for (int y = 0; y < with.height(); ++y)
         for (int x = 0; x < with.width(); ++x)
-          if (!control.contains(x, y) && with.pixel(x, y) != without.pixel(x, y))
-            best = std::max(best, colorContrast(with.pixelColor(x, y), QColor::fromRgb(background)));
-      EXPECT_GE(best, kIconContrast) << nameOf(theme) << ", the ring round " << target->metaObject()->className();
+          if (!control.contains(x, y) && with.pixel(x, y) != without.pixel(x, y)) {
+            const double ratio = colorContrast(with.pixelColor(x, y), QColor::fromRgb(background));
+            if (ratio > best) best = ratio, ringInk = with.pixelColor(x, y);
+          }
+      EXPECT_GE(best, kIconContrast) << nameOf(theme) << ", the ring round " << target->metaObject()->className()
+                                     << ": " << ringInk.name().toStdString() << " on "
+                                     << QColor::fromRgb(background).name().toStdString();
     }
   }
 }

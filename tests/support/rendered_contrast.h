@@ -96,8 +96,15 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
     if (!w->isVisible() || !w->isEnabled() || w->isWindow() || skipped(w)) continue;
     const QRect area = shownRectIn(w, root);
     if (area.width() < 4 || area.height() < 4) continue;
-    const QString name = QString::fromLatin1(w->metaObject()->className()) +
-                         (w->objectName().isEmpty() ? QString() : "#" + w->objectName());
+    QString name = QString::fromLatin1(w->metaObject()->className()) +
+                   (w->objectName().isEmpty() ? QString() : "#" + w->objectName());
+    if (const auto* icon = qobject_cast<const KorvelIconView*>(w)) name += " [" + icon->key() + "]";
+    // The nearest named widget round it says where it is.
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+      if (!p->objectName().isEmpty()) {
+        name += " in " + p->objectName();
+        break;
+      }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
       if (!label->text().trimmed().isEmpty())
         probes << ContrastProbe{name + " \"" + label->text().left(40) + "\"", area, kTextContrast};

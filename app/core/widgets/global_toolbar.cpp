@@ -108,7 +108,8 @@ void ToolbarIconButton::setTone(Tone tone) {
 void ToolbarIconButton::tint() {
   const QColor ink = palette().color(QPalette::WindowText);
   QColor color = withOpacity(ink, 0.76);
-  if (tone_ == Tone::dimmed) color = withOpacity(ink, 0.45);
+  // Dimmed, not faint: the secondary text colour still reads as an icon.
+  if (tone_ == Tone::dimmed) color = korvelColors(this).textSecondary;
   if (tone_ == Tone::accent) color = accentInk(this);
   setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon_, 18, color, 2.0))));
 }
