@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -322,7 +323,7 @@ void KorvelApp::buildMenuBar() {
     };
   };
 
-  QMenu* app = bar->addMenu(QStringLiteral("Korvel"));
+  QMenu* app = bar->addMenu(QStringLiteral("&Korvel"));
   add(app, QStringLiteral("About Korvel"), {}, [this] {
     QMessageBox::about(window_, QStringLiteral("About Korvel"),
                        QStringLiteral("Korvel %1\nYour private, local clipboard library.")
@@ -334,16 +335,16 @@ void KorvelApp::buildMenuBar() {
   add(app, QStringLiteral("Quit Korvel"), QKeySequence(Qt::CTRL | Qt::Key_Q),
       [this] { appShutdownControllerProvider(container_).requestQuit(); });
 
-  QMenu* file = bar->addMenu(QStringLiteral("File"));
+  QMenu* file = bar->addMenu(QStringLiteral("&File"));
   add(file, QStringLiteral("Import Content..."), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { showImportMenu(); });
 
-  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
   add(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
       withContainer([](ProviderContainer& c) { undoProvider(c).undo(); }));
   add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
       withContainer([](ProviderContainer& c) { undoProvider(c).redo(); }));
 
-  QMenu* go = bar->addMenu(QStringLiteral("Go"));
+  QMenu* go = bar->addMenu(QStringLiteral("&Go"));
   add(go, QStringLiteral("Command Palette..."), QKeySequence(Qt::CTRL | Qt::Key_K), [] {
     const auto context = navigatorKey().currentContext();
     if (context && shellServices().showCommandPalette) shellServices().showCommandPalette(context.window);
@@ -356,16 +357,25 @@ void KorvelApp::buildMenuBar() {
   } views[] = {{"Go to History", Qt::Key_1, ViewType::clipboard},
                {"Go to Discovery", Qt::Key_2, ViewType::discovery},
                {"Go to Folders", Qt::Key_3, ViewType::folders},
-               {"Go to Brief Studio", Qt::Key_4, ViewType::briefStudio}};
+               {"Go to Brief Studio", Qt::Key_4, ViewType::briefStudio},
+               {"Go to Review", Qt::Key_R, ViewType::triage}};
   for (const auto& v : views) {
     const ViewType view = v.view;
     add(go, QString::fromUtf8(v.text), QKeySequence(Qt::CTRL | v.key),
         withContainer([view](ProviderContainer& c) { selectedViewProvider(c).select(view); }));
   }
 
-  QMenu* viewMenu = bar->addMenu(QStringLiteral("View"));
+  QMenu* viewMenu = bar->addMenu(QStringLiteral("&View"));
   add(viewMenu, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::Key_S),
       withContainer([](ProviderContainer& c) { isSidebarVisibleProvider(c).toggle(); }));
+
+  // F10 opens the first menu, as in other desktop programs; the arrow keys
+  // go on from there and Escape leaves. Alt with a menu's letter opens that menu.
+  auto* openMenus = new QShortcut(QKeySequence(Qt::Key_F10), window_);
+  openMenus->setObjectName(QStringLiteral("openMenuBarShortcut"));
+  connect(openMenus, &QShortcut::activated, bar, [bar] {
+    if (!bar->actions().isEmpty() && bar->isVisible()) bar->setActiveAction(bar->actions().first());
+  });
 }
 
 void KorvelApp::showSettings() {

@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTest>
 #include <QPromise>
 #include <QThread>
 
@@ -75,7 +77,8 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
     for (QAction* item : menu->menu()->actions())
       if (!item->isSeparator()) items << item->text() + "|" + item->shortcut().toString();
   }
-  EXPECT_EQ(menus, (QStringList{"Korvel", "File", "Edit", "Go", "View"}));
+  // Each with a letter for Alt.
+  EXPECT_EQ(menus, (QStringList{"&Korvel", "&File", "&Edit", "&Go", "&View"}));
   // Korvel's own icon for the window and the task switcher.
   const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(48, 48)) && sizes.contains(QSize(256, 256)));
@@ -83,7 +86,19 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
   EXPECT_EQ(items, (QStringList{"About Korvel|", "Settings…|Ctrl+,", "Quit Korvel|Ctrl+Q", "Import Content...|Ctrl+I",
                                 "Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "Command Palette...|Ctrl+K", "Go to History|Ctrl+1",
                                 "Go to Discovery|Ctrl+2", "Go to Folders|Ctrl+3", "Go to Brief Studio|Ctrl+4",
-                                "Toggle Sidebar|Ctrl+S"}));
+                                "Go to Review|Ctrl+R", "Toggle Sidebar|Ctrl+S"}));
+}
+
+// The menu bar from the keyboard: F10 opens its first menu.
+TEST_F(RootApplicationTest, F10OpensTheMenuBar) {
+  app_->start();
+  auto* f10 = app_->window()->findChild<QShortcut*>("openMenuBarShortcut");
+  ASSERT_NE(f10, nullptr);
+  EXPECT_EQ(f10->key(), QKeySequence(Qt::Key_F10));
+  Q_EMIT f10->activated();
+  QMenuBar* bar = app_->window()->menuBar();
+  ASSERT_TRUE(test::waitUntil([&] { return bar->activeAction() == bar->actions().first(); }));
+  QTest::keyClick(bar->actions().first()->menu(), Qt::Key_Escape);
 }
 
 TEST_F(RootApplicationTest, TheWindowFollowsTheThemeModeAndVariant) {

@@ -81,6 +81,7 @@ QList<HelpCommand> commands() {
       {"Search Discovery", {"⌘", "2"}, "Jump to web and context discovery.", "retrieval"},
       {"Folder Library", {"⌘", "3"}, "Open collections and folder organization.", "organizing"},
       {"Brief Studio", {"⌘", "4"}, "Open your briefs and their sections.", "synthesis"},
+      {"Review", {"⌘", "R"}, "Open the themes and insights Korvel found in your library.", "suggestions"},
       {"Toggle Sidebar", {"⌘", "S"}, "Show or hide the list/sidebar area.", "shortcuts"},
       {"Open Settings", {"⌘", ","}, "Adjust capture, import, appearance, and system behavior.", "settings"},
       {"Import Content", {"⌘", "I"}, "Open the import flow from the app menu.", "importing"},

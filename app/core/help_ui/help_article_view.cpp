@@ -15,6 +15,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 
@@ -113,10 +114,16 @@ QColor HelpBlockView::kindColor() const {
 
 void HelpBlockView::applyColors() {
   if (HelpBlockType(type_) == HelpBlockType::text) return;
+  // The kind's colour as text and icon: a shade of it that reads on the
+  // block's own tint (a bright red is too pale on a warm light window).
   const QColor color = kindColor();
-  if (icon_) icon_->setColor(color);
-  if (label_) label_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+  const QColor window = palette().color(QPalette::Window);
+  const QColor ink = readableOnAll(color, {window, lerpColor(window, color, tintOpacity())});
+  if (icon_) icon_->setColor(ink);
+  if (label_) label_->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
 }
+
+double HelpBlockView::tintOpacity() const { return shellIsDark(this) ? 0.12 : 0.08; }
 
 void HelpBlockView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
@@ -129,7 +136,7 @@ void HelpBlockView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor color = kindColor();
   p.setPen(QPen(withOpacity(color, 0.24), 1));
-  p.setBrush(withOpacity(color, shellIsDark(this) ? 0.12 : 0.08));
+  p.setBrush(withOpacity(color, tintOpacity()));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 

@@ -35,6 +35,8 @@ class HelpBlockView : public QWidget {
 
  private:
   QColor kindColor() const;
+  // How strongly the block is tinted with its kind's colour.
+  double tintOpacity() const;
   void applyColors();
   int type_;
   QLabel* label_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -200,15 +201,38 @@ const QHash<QString, Entry>& table() {
   return entries;
 }
 
-// Parsed drawings, kept for the life of the process.
-std::shared_ptr<QSvgRenderer> rendererFor(const QString& resource) {
+// The drawings' lines are 1.8 units of a 24-unit square: 0.9 pixels in a
+// 12-pixel icon, which antialiasing spreads over two pixels at half their
+// colour, so a small icon read fainter than the colour it was given. Below a
+// pixel and a tenth, lines are drawn that thick instead.
+constexpr double kDrawnStroke = 1.8;
+constexpr double kDrawingUnits = 24;
+constexpr double kThinnestLinePixels = 1.1;
+
+double strokeFor(double devicePixels) {
+  return std::max(kDrawnStroke, kThinnestLinePixels * kDrawingUnits / std::max(1.0, devicePixels));
+}
+
+// Parsed drawings, one per line weight, kept for the life of the process.
+std::shared_ptr<QSvgRenderer> rendererFor(const QString& resource, double stroke) {
   static QMutex mutex;
   static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+  // Weights in hundredths: a handful per drawing at the sizes views use.
+  const int weight = int(std::lround(stroke * 100));
+  const QString key = resource + QLatin1Char('@') + QString::number(weight);
   QMutexLocker lock(&mutex);
-  auto it = cache.find(resource);
+  auto it = cache.find(key);
   if (it != cache.end()) return *it;
-  auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/") + resource);
-  cache.insert(resource, renderer);
+  auto renderer = std::make_shared<QSvgRenderer>();
+  QFile file(QStringLiteral(":/") + resource);
+  if (file.open(QIODevice::ReadOnly)) {
+    QByteArray drawing = file.readAll();
+    if (weight != int(std::lround(kDrawnStroke * 100)))
+      drawing.replace(QByteArrayLiteral("stroke-width=\"1.8\""),
+                      "stroke-width=\"" + QByteArray::number(weight / 100.0, 'f', 2) + '"');
+    renderer->load(drawing);
+  }
+  cache.insert(key, renderer);
   return renderer;
 }
 
@@ -219,7 +243,7 @@ QImage tinted(const QString& resource, double size, const QColor& color, qreal d
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   image.setDevicePixelRatio(dpr);
-  const std::shared_ptr<QSvgRenderer> renderer = rendererFor(resource);
+  const std::shared_ptr<QSvgRenderer> renderer = rendererFor(resource, strokeFor(size * dpr));
   if (!renderer->isValid()) return image;
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -23,10 +23,10 @@ const KorvelThemeSpec kDesertDark{"Desert (Warm Horizon Dark)", Brightness::dark
                                   0xFF332211, 0xFF4A321C, 0xFFD45020, 0xFFCB900D, 0xFF8C5A35, 0xFFFFE9C7, 0xFFD4B98A,
                                   0xFF1A0A02, 0xFF1A0A02, 0xFFFFFFFF, "Playfair Display", "Lora", 10};
 const KorvelThemeSpec kCyberLight{"Cyber (Neon Streets Light)", Brightness::light,
-                                  0xFFFAFAFA, 0xFFFFFFFF, 0xFFFF00FF, 0xFF00FFFF, 0xFF111111, 0xFF111111, 0xFF666666,
+                                  0xFFFAFAFA, 0xFFFFFFFF, 0xFFFF00FF, 0xFF00FFFF, 0xFF111111, 0xFF111111, 0xFF4D4D4D,
                                   0xFF000000, 0xFF000000, 0xFFFFFFFF, "Space Mono", "Rajdhani", 6};
 const KorvelThemeSpec kCyberDark{"Cyber (Neon Streets Dark)", Brightness::dark,
-                                 0xFF000000, 0xFF111111, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF888888,
+                                 0xFF000000, 0xFF111111, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFA6A6A6,
                                  0xFF000000, 0xFF000000, 0xFF000000, "Space Mono", "Rajdhani", 6};
 const KorvelThemeSpec kBioglowLight{"Bioglow (Deep Ocean Light)", Brightness::light,
                                     0xFFE8FFF3, 0xFFD2F8E4, 0xFF00FF41, 0xFF008F11, 0xFF2060A6, 0xFF001007, 0xFF006D31,
@@ -169,9 +169,9 @@ KorvelColors KorvelTheme::colorsFor(const KorvelThemeSpec& s) {
   c.selectionAccent = primary;
   c.selectionFill = withOpacity(primary, light ? 0.20 : 0.08);
   c.textPrimary = rgba(s.text);
-  // Secondary text reads at 4.5:1 on the background and the panels (the
-  // warm light theme's muted brown is a shade too pale for it).
-  c.textSecondary = readableOnAll(rgba(s.mutedText), {rgba(s.background), rgba(s.surface)});
+  // Secondary text reads on the background and the panels with the margin
+  // small type needs (the warm light theme's muted brown is too pale for it).
+  c.textSecondary = readableOnAll(rgba(s.mutedText), {rgba(s.background), rgba(s.surface)}, kSmallTextContrast);
   c.hoverFill = withOpacity(primary, 0.10);
   return c;
 }
@@ -261,11 +261,17 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton[korvelButton=\"filled\"]:disabled { background: %4; color: %5; }\n")
                .arg(css(P), css(scheme.onPrimary), css(lerpColor(P, scheme.onPrimary, 0.08)),
                     css(withOpacity(S, 0.12)), css(withOpacity(S, 0.38)));
+  // A text button's label is a word or two of small type with nothing round
+  // it: the accent keeps the margin thin strokes need, also under the hover tint.
+  const QColor textButton = readableOnAll(themeAccentText(*this),
+                                          {colors.background, colors.panel, scheme.surface,
+                                           scheme.surfaceContainerHigh, lerpColor(colors.background, P, 0.10)},
+                                          kSmallTextContrast);
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"text\"] { background: transparent; color: %1; }\n"
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"
                "QPushButton[korvelButton=\"text\"]:disabled { background: transparent; color: %3; }\n")
-               .arg(css(themeAccentText(*this)), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
+               .arg(css(textButton), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
                "QPushButton[korvelButton=\"outlined\"]:hover { background: %3; }\n"

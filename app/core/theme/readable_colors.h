@@ -14,6 +14,10 @@ namespace korvel {
 // What text and small icons must reach against what is behind them.
 inline constexpr double kTextContrast = 4.5;
 inline constexpr double kIconContrast = 3.0;
+// Secondary text is mostly small type, whose thin strokes render lighter than
+// their colour: its colour keeps this much contrast so that the strokes still
+// reach the text's 4.5:1 on screen.
+inline constexpr double kSmallTextContrast = 5.5;
 
 // `color` moved in lightness until it reads at `ratio` against every one of
 // `backgrounds` (all light or all dark); a colour that already reads stays.

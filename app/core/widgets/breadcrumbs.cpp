@@ -165,6 +165,14 @@ void ToolbarBreadcrumbs::resizeEvent(QResizeEvent* event) {
   placeSegments();
 }
 
+void ToolbarBreadcrumbs::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The chevrons are drawn in the secondary text colour of the theme showing.
+  if (event->type() != QEvent::PaletteChange) return;
+  const QColor chevron = korvelColors(this).textSecondary;
+  for (KorvelIconView* view : chevrons_) view->setColor(chevron);
+}
+
 void ToolbarBreadcrumbs::placeSegments() {
   const int n = static_cast<int>(segments_.size());
   if (n == 0) return;

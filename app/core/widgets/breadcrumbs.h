@@ -18,6 +18,8 @@
 
 namespace korvel {
 
+class KorvelIconView;
+
 struct BreadcrumbDisplayItem {
   QString label;
   std::optional<int> historyIndex;  // none for the current view
@@ -76,13 +78,14 @@ class ToolbarBreadcrumbs : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   static constexpr int kChevronWidth = 12;
   static constexpr int kChevronGap = 2;
   void placeSegments();
   QList<BreadcrumbSegment*> segments_;
-  QList<QWidget*> chevrons_;
+  QList<KorvelIconView*> chevrons_;
 };
 
 }  // namespace korvel

@@ -41,7 +41,8 @@ DiscoveryHistoryPanel::DiscoveryHistoryPanel(ProviderContainer& container, QWidg
   QFont small = empty_->font();
   small.setPointSizeF(12 * 0.75);
   empty_->setFont(small);
-  empty_->setStyleSheet(QStringLiteral("color: rgba(128,128,128,160);"));
+  // Secondary text: the theme's muted colour, which reads on every panel.
+  empty_->setForegroundRole(QPalette::PlaceholderText);
 
   content_ = new QWidget(this);
   auto* box = new QVBoxLayout(content_);

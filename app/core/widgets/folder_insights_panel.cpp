@@ -15,6 +15,7 @@
 #include "core/state/folder_state.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
@@ -100,7 +101,15 @@ class ShareBar : public QWidget {
 class Builder {
  public:
   Builder(QWidget* parent, const KorvelColors& colors, bool dark, QColor folderColor)
-      : parent_(parent), colors_(colors), dark_(dark), folder_(std::move(folderColor)) {}
+      : parent_(parent), colors_(colors), dark_(dark), folder_(std::move(folderColor)) {
+    // The folder's own colour (a bright cyan, say) as text and icons: a shade
+    // of it that reads on the panel, the window and the folder's tints.
+    const QColor panel = colors_.panel;
+    const QColor tile = lerpColor(panel, folder_, 0.15);
+    const QColor box = lerpColor(panel, colors_.textPrimary, dark_ ? 0.05 : 0.03);
+    const QColor badge = lerpColor(lerpColor(panel, folder_, dark_ ? 0.08 : 0.05), folder_, 0.15);
+    folderInk_ = readableOnAll(folder_, {panel, colors_.background, tile, box, badge});
+  }
 
   QWidget* headerCard(const Collection& folder, qint64 clips, qint64 searches) const {
     QFrame* card = roundedBox(QStringLiteral("folderHeaderCard"), colors_.panel, colors_.hairline.color, colors_.radius,
@@ -115,7 +124,7 @@ class Builder {
     tile->setFixedSize(40, 40);
     auto* tileBox = new QVBoxLayout(tile);
     tileBox->setContentsMargins(0, 0, 0, 0);
-    tileBox->addWidget(KorvelIcons::icon(QStringLiteral("folder"), 20, folder_, tile), 0, Qt::AlignCenter);
+    tileBox->addWidget(KorvelIcons::icon(QStringLiteral("folder"), 20, folderInk_, tile), 0, Qt::AlignCenter);
     top->addWidget(tile, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -132,7 +141,7 @@ class Builder {
 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(10);
-    figures->addWidget(figure(QStringLiteral("clipCount"), clips, folder_,
+    figures->addWidget(figure(QStringLiteral("clipCount"), clips, folderInk_,
                               clips == 1 ? QStringLiteral("Clipping") : QStringLiteral("Clippings"), card),
                        1);
     figures->addWidget(figure(QStringLiteral("searchCount"), searches, withOpacity(colors_.textPrimary, 0.8),
@@ -194,7 +203,7 @@ class Builder {
     QFont italic = pixelFont(parent_->font(), 12, QFont::Normal);
     italic.setItalic(true);
     QLabel* label =
-        inkLabel(QStringLiteral("No keywords extracted yet."), italic, withOpacity(colors_.textPrimary, 0.5), parent_);
+        inkLabel(QStringLiteral("No keywords extracted yet."), italic, colors_.textSecondary, parent_);
     label->setObjectName(QStringLiteral("noKeywords"));
     return label;
   }
@@ -211,7 +220,7 @@ class Builder {
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(0, 2, 0, 2);
       line->setSpacing(8);
-      line->addWidget(KorvelIcons::icon(QStringLiteral("square_grid_2x2"), 14, withOpacity(folder_, 0.7), row));
+      line->addWidget(KorvelIcons::icon(QStringLiteral("square_grid_2x2"), 14, folderInk_, row));
       ElidedLabel* name = elidedLabel(apps[i].first, pixelFont(row->font(), 13, QFont::Normal), colors_.textPrimary, row);
       name->setObjectName(QStringLiteral("sourceAppName"));
       line->addWidget(name, 1);
@@ -225,16 +234,21 @@ class Builder {
   }
 
  private:
-  QWidget* figure(const QString& name, qint64 value, const QColor& color, const QString& caption, QWidget* parent) const {
-    QFrame* box = roundedBox(name + QStringLiteral("Box"), withOpacity(colors_.textPrimary, dark_ ? 0.05 : 0.03),
-                             Qt::transparent, 10, parent);
+  QWidget* figure(const QString& name, qint64 value, const QColor& color, const QString& captionText,
+                  QWidget* parent) const {
+    const double tint = dark_ ? 0.05 : 0.03;
+    const QColor fill = withOpacity(colors_.textPrimary, tint);
+    QFrame* box = roundedBox(name + QStringLiteral("Box"), fill, Qt::transparent, 10, parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
     QLabel* number = inkLabel(QString::number(value), pixelFont(box->font(), 26, QFont::Black), color, box);
     number->setObjectName(name);
     column->addWidget(number);
-    QLabel* words = inkLabel(caption, pixelFont(box->font(), 11, QFont::Medium), colors_.textSecondary, box);
+    // The box's faint tint darkens (or lightens) the panel behind the caption.
+    const QColor caption = readableOnAll(colors_.textSecondary, {lerpColor(colors_.panel, colors_.textPrimary, tint)});
+    // Small type a weight heavier than body text, so its thin strokes keep their colour.
+    QLabel* words = inkLabel(captionText, pixelFont(box->font(), 11, QFont::DemiBold), caption, box);
     words->setObjectName(name + QStringLiteral("Caption"));
     column->addWidget(words);
     return box;
@@ -250,7 +264,7 @@ class Builder {
                                colors_.textPrimary, chip);
     label->setObjectName(QStringLiteral("keywordLabel"));
     line->addWidget(label);
-    QLabel* badge = inkLabel(QString::number(count), pixelFont(chip->font(), 9 * 4 / 3, QFont::Bold), folder_, chip);
+    QLabel* badge = inkLabel(QString::number(count), pixelFont(chip->font(), 9 * 4 / 3, QFont::Bold), folderInk_, chip);
     badge->setObjectName(QStringLiteral("keywordCount"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 0px 5px; }")
@@ -263,6 +277,7 @@ class Builder {
   const KorvelColors& colors_;
   bool dark_;
   QColor folder_;
+  QColor folderInk_;
 };
 
 }  // namespace

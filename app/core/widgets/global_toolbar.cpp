@@ -108,7 +108,8 @@ void ToolbarIconButton::setTone(Tone tone) {
 void ToolbarIconButton::tint() {
   const QColor ink = palette().color(QPalette::WindowText);
   QColor color = withOpacity(ink, 0.76);
-  if (tone_ == Tone::dimmed) color = withOpacity(ink, 0.45);
+  // Dimmed, not faint: the secondary text colour still reads as an icon.
+  if (tone_ == Tone::dimmed) color = korvelColors(this).textSecondary;
   if (tone_ == Tone::accent) color = accentInk(this);
   setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(icon_, 18, color, 2.0))));
 }
@@ -409,6 +410,7 @@ void GlobalToolbar::toggleHelpMenu() {
       {Kind::item, QStringLiteral("Web Discovery"), {}, QStringLiteral("Ctrl+2"), select(ViewType::discovery)},
       {Kind::item, QStringLiteral("Folder Library"), {}, QStringLiteral("Ctrl+3"), select(ViewType::folders)},
       {Kind::item, QStringLiteral("Brief Studio"), {}, QStringLiteral("Ctrl+4"), select(ViewType::briefStudio)},
+      {Kind::item, QStringLiteral("Review"), {}, QStringLiteral("Ctrl+R"), select(ViewType::triage)},
       {Kind::item, QStringLiteral("Toggle Sidebar"), {}, QStringLiteral("Ctrl+S"),
        [c] { fireAndForget(isSidebarVisibleProvider(*c).toggle(), "Toggle the list pane"); }},
       {Kind::item, QStringLiteral("Settings"), {}, QStringLiteral("Ctrl+,"), select(ViewType::settings)},

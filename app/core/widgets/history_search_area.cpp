@@ -16,6 +16,7 @@
 #include "core/theme/font_scale.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/flow_layout.h"
 
 namespace korvel {
@@ -179,7 +180,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
     auto* button = new QToolButton(toggle);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(12, 12));
+    button->setIconSize(QSize(14, 14));
     button->setFixedSize(24, 22);
     connect(button, &QToolButton::clicked, this,
             [this, mode] { historyLayoutProvider(container_).setLayout(mode); });
@@ -222,8 +223,13 @@ void SidebarSearchArea::refreshLook() {
                                        " QToolButton { padding: 0; min-width: 0; min-height: 0; border: none;"
                                        " background: transparent; }")
                             .arg(faint.name(QColor::HexArgb)));
-  searchAction_->setIcon(tinted("search", 14, withOpacity(ink, 0.5)));
-  clearAction_->setIcon(tinted("clear_circle", 14, withOpacity(ink, 0.5)));
+  // The field's icons in the secondary text colour: quieter than the text, still readable.
+  const KorvelColors colors = korvelColors(this);
+  const QColor fieldTone(faint.red(), faint.green(), faint.blue());
+  const QColor muted = readableOnAll(colors.textSecondary, {lerpColor(colors.background, fieldTone, faint.alphaF()),
+                                                            lerpColor(colors.panel, fieldTone, faint.alphaF())});
+  searchAction_->setIcon(tinted("search", 14, muted));
+  clearAction_->setIcon(tinted("clear_circle", 14, muted));
   sort_->setIcon(tinted("chevron_down", 10, ink));
   sort_->setIconSize(QSize(10, 10));
   // Pills and chips carry the accent: make them again.
@@ -339,15 +345,20 @@ void SidebarSearchArea::rebuild() {
   sort_->setText(historySortLabel(effectiveSortOption(historySortOptionProvider(container_).state(), hasQuery)));
 
   const KorvelColors colors = korvelColors(this);
-  const QColor primary = palette().color(QPalette::Link);  // the accent that reads here
-  const QColor inactive = withOpacity(palette().color(QPalette::WindowText), 0.39);
+  const QColor primary = accentInk(this);  // the accent that reads here
+  // The chosen arrangement's icon stands on the accent's tint; the other one
+  // is quieter, in the secondary text colour.
+  const QColor chosen = readableOnAll(primary, {lerpColor(colors.panel, primary, 0.1),
+                                                lerpColor(colors.background, primary, 0.1)},
+                                      kIconContrast);
+  const QColor inactive = colors.textSecondary;
   const HistoryLayoutMode layout = historyLayoutProvider(container_).state();
   for (auto [button, mode, key] : {std::tuple{listToggle_, HistoryLayoutMode::list, "list"},
                                    std::tuple{gridToggle_, HistoryLayoutMode::grid, "square_grid_2x2"}}) {
     const bool active = layout == mode;
-    button->setIcon(tinted(key, 12, active ? primary : inactive));
+    button->setIcon(tinted(key, 14, active ? chosen : inactive));
     button->setProperty("active", active);
-    // Compact: no padding, so the 12-pixel icon sits in its 24 x 22 button.
+    // Compact: no padding, so the 14-pixel icon sits in its 24 x 22 button.
     button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; min-width: 24px; max-width: 24px; min-height: 22px;"
                                          " max-height: 22px; border-radius: 6px; background: %1; }")
                               .arg(active ? withOpacity(primary, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent")));

@@ -72,11 +72,6 @@ void KorvelSwitch::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(lerpColor(off, on, position_));
   p.drawRoundedRect(track, 11, 11);
-  if (hasFocus()) {
-    p.setPen(QPen(withOpacity(on, 0.6), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 13, 13);
-  }
   const double d = 16;
   const double x = track.left() + 3 + (track.width() - d - 6) * position_;
   p.setPen(Qt::NoPen);

@@ -17,6 +17,7 @@
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/create_folder_dialog.h"
 #include "core/widgets/navigation_tile.h"
 #include "core/widgets/window_runner.h"
@@ -341,11 +342,10 @@ NavigationSidebar::NavigationSidebar(ProviderContainer& container, QWidget* pare
   add->setAccessibleName(QStringLiteral("New Folder"));
   add->setAutoRaise(true);
   add->setIconSize(QSize(14, 14));
-  add->setIcon(QIcon(QPixmap::fromImage(
-      KorvelIcons::render(QStringLiteral("add"), 14, withOpacity(palette().color(QPalette::WindowText), 0.7), 2.0))));
   add->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; min-width: 0; min-height: 0; }"));
   connect(add, &QToolButton::clicked, this, [this] { showCreateFolderDialog(); });
   newFolder_ = add;
+  paintNewFolderIcon();
   headerRow->addWidget(add);
   box->addWidget(header_);
 
@@ -387,6 +387,22 @@ void NavigationSidebar::refreshViewTiles() {
 }
 
 CreateFolderDialog* NavigationSidebar::showCreateFolderDialog() { return korvel::showCreateFolderDialog(container_, this); }
+
+// In the theme's text colour, made again when the theme changes (an icon
+// made once kept the light theme's ink on the dark rail).
+void NavigationSidebar::paintNewFolderIcon() {
+  const QColor ink = readableOnAll(withOpacity(palette().color(QPalette::WindowText), 0.7),
+                                   {korvelColors(this).panel, korvelColors(this).background}, kIconContrast);
+  if (ink == newFolderInk_) return;
+  newFolderInk_ = ink;
+  static_cast<QToolButton*>(newFolder_)
+      ->setIcon(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("add"), 14, ink, 2.0))));
+}
+
+void NavigationSidebar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && newFolder_) paintNewFolderIcon();
+}
 
 void NavigationSidebar::paintEvent(QPaintEvent*) {
   QPainter p(this);

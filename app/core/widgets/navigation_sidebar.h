@@ -76,9 +76,11 @@ class NavigationSidebar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refreshViewTiles();
+  void paintNewFolderIcon();
 
   ProviderContainer& container_;
   QVBoxLayout* viewsBox_ = nullptr;
@@ -86,6 +88,7 @@ class NavigationSidebar : public QWidget {
   QWidget* header_ = nullptr;
   QWidget* chevron_ = nullptr;
   QWidget* newFolder_ = nullptr;
+  QColor newFolderInk_;
   FoldersList* folders_ = nullptr;
 };
 

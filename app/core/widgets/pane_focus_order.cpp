@@ -1,5 +1,6 @@
 #include "core/widgets/pane_focus_order.h"
 
+#include <QAbstractScrollArea>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -18,25 +19,26 @@ bool hasRoom(const QWidget* pane) {
   return pane->isVisible() && pane->width() > 0 && pane->height() > 0 && !pane->visibleRegion().isEmpty();
 }
 
-}  // namespace
+struct Placed {
+  QWidget* widget;
+  QRect rect;
+  bool group;
+};
 
-QList<QWidget*> paneFocusOrder(QWidget* pane) {
-  if (!pane || !hasRoom(pane)) return {};
-  struct Placed {
-    QWidget* widget;
-    QRect rect;
-  };
-  std::vector<Placed> placed;
-  for (QWidget* w : pane->findChildren<QWidget*>()) {
-    if (!takesTab(w) || !w->isVisibleTo(pane) || w->isWindow()) continue;
-    placed.push_back({w, QRect(w->mapTo(pane, QPoint(0, 0)), w->size())});
-  }
-  if (takesTab(pane)) placed.push_back({pane, pane->rect()});
+// The group `w` belongs to below `root`: its nearest ancestor under `root`
+// that keeps its controls together, or `root` itself.
+QWidget* groupOf(QWidget* w, QWidget* root) {
+  for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+    if (isFocusGroup(p)) return p;
+  return root;
+}
+
+// Reading order of `placed`: lines from the top, left to right on a line. A
+// control whose top lies within half a height (the smaller of the two) of
+// the line's first control belongs to that line, so a tall control (a
+// scroll area, a column of controls) keeps a line to itself.
+void sortByReading(std::vector<Placed>& placed) {
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
-  // Lines: a control whose top lies within half a height (the smaller of the
-  // two) of the line's first control belongs to that line. A tall control
-  // (a scroll area holding others) thus keeps a line to itself.
-  QList<QWidget*> order;
   size_t start = 0;
   while (start < placed.size()) {
     const QRect first = placed[start].rect;
@@ -46,9 +48,45 @@ QList<QWidget*> paneFocusOrder(QWidget* pane) {
       ++end;
     std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start), placed.begin() + static_cast<std::ptrdiff_t>(end),
                      [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
-    for (size_t i = start; i < end; ++i) order.append(placed[i].widget);
     start = end;
   }
+}
+
+// The controls of `root` (a pane or a group inside it) in reading order; a
+// group inside it stands as one block at its place and brings its own
+// controls there, in their reading order.
+void appendReadingOrder(QWidget* root, QWidget* pane, QList<QWidget*>& order) {
+  std::vector<Placed> placed;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(pane) || w->isWindow() || groupOf(w, root) != root) continue;
+    const bool group = isFocusGroup(w);
+    if (!group && !takesTab(w)) continue;
+    placed.push_back({w, QRect(w->mapTo(root, QPoint(0, 0)), w->size()), group});
+  }
+  sortByReading(placed);
+  for (const Placed& p : placed) {
+    if (!p.group) {
+      order.append(p.widget);
+      continue;
+    }
+    if (takesTab(p.widget)) order.append(p.widget);
+    appendReadingOrder(p.widget, pane, order);
+  }
+}
+
+}  // namespace
+
+bool isFocusGroup(const QWidget* widget) {
+  return widget->property(kFocusGroupProperty).toBool() || qobject_cast<const QAbstractScrollArea*>(widget);
+}
+
+void markFocusGroup(QWidget* widget) { widget->setProperty(kFocusGroupProperty, true); }
+
+QList<QWidget*> paneFocusOrder(QWidget* pane) {
+  if (!pane || !hasRoom(pane)) return {};
+  QList<QWidget*> order;
+  if (takesTab(pane)) order.append(pane);
+  appendReadingOrder(pane, pane, order);
   return order;
 }
 

@@ -11,6 +11,14 @@
 
 namespace korvel {
 
+// A group keeps its controls together: Tab goes through all of them, in
+// their own reading order, before it goes on to what lies beside the group
+// (a column of controls beside a page, a scroll area's content however far it
+// is scrolled). Every scroll area is one; other widgets are marked.
+inline constexpr const char* kFocusGroupProperty = "korvelFocusGroup";
+bool isFocusGroup(const QWidget* widget);
+void markFocusGroup(QWidget* widget);
+
 // The controls of `pane` that Tab may reach (taking focus by Tab, enabled and
 // shown), in reading order. Nothing when the pane is hidden or has no room.
 QList<QWidget*> paneFocusOrder(QWidget* pane);

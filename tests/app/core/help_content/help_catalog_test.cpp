@@ -50,7 +50,7 @@ TEST(HelpCatalogTest, CountsLookupsAndTheAcademy) {
   EXPECT_EQ(catalog().sections.size(), 12);
   EXPECT_EQ(catalog().topics.size(), 30u);
   EXPECT_EQ(catalog().chapters.size(), 6);
-  EXPECT_EQ(catalog().commands.size(), 11);
+  EXPECT_EQ(catalog().commands.size(), 12);
 
   const QList<const HelpTopic*> academy = catalog().academyTopics();
   ASSERT_EQ(academy.size(), 22);

@@ -60,12 +60,15 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(d.glowShadows[0].color, withOpacity(QColor::fromRgba(ds.primary), 0.32));
     EXPECT_EQ(l.hoverFill, withOpacity(QColor::fromRgba(ls.primary), 0.10));
     EXPECT_EQ(l.radius, ls.radius);
-    // The muted text stays as the palette has it wherever it already reads.
+    // The muted text stays as the palette has it wherever it already reads
+    // with small type's margin; elsewhere it is moved until it does.
     const QColor muted = QColor::fromRgba(ls.mutedText);
-    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kTextContrast &&
-        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kTextContrast) {
+    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kSmallTextContrast &&
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kSmallTextContrast) {
       EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
     }
+    for (QRgb behind : {ls.background, ls.surface})
+      EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), kSmallTextContrast) << ls.name.toStdString();
   }
 }
 

@@ -220,7 +220,7 @@ TEST_F(GlobalToolbarTest, TheHelpMenuListsHelpAndTheShortcutsAndRelaunchesWelcom
   for (ToolbarMenuRow* row : menu->rows()) rows << row->text() + (row->badge().isEmpty() ? "" : " " + row->badge());
   EXPECT_EQ(rows, (QStringList{"Detailed Help Center", "Relaunch Welcome", "Global Search Ctrl+K", "View History Ctrl+1",
                                "Web Discovery Ctrl+2", "Folder Library Ctrl+3", "Brief Studio Ctrl+4",
-                               "Toggle Sidebar Ctrl+S",
+                               "Review Ctrl+R", "Toggle Sidebar Ctrl+S",
                                "Settings Ctrl+,"}));
   // The help center opens on the help of the view the user is in.
   ASSERT_TRUE(menu->rows().first()->isEnabled());

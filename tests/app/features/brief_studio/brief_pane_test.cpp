@@ -252,6 +252,32 @@ TEST_F(BriefPaneTest, FieldsTakeStoredChangesButLeaveTheUsersOwnEchoAlone) {
   EXPECT_EQ(pane().cards().first(), card);
 }
 
+// Tab is how a keyboard user leaves a field: in a section's text it moves on
+// and types nothing (the brief used to collect one tab character per press).
+TEST_F(BriefPaneTest, TabLeavesTheSectionTextAndTypesNothing) {
+  const QString id = openBriefWith({{BriefSectionType::context, "Background notes"}, {BriefSectionType::task, "Do it"}});
+  waitForComposer(2);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  QTextEdit* content = cardAt(0)->contentField();
+  content->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(content->hasFocus());
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_FALSE(content->hasFocus()) << "Tab moved on";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(content->hasFocus()) << "Shift+Tab came back";
+  // A user who reaches the page's end and comes round again never types into the brief.
+  for (int i = 0; i < 20; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(content->toPlainText(), "Background notes");
+  EXPECT_EQ(cardAt(1)->contentField()->toPlainText(), "Do it");
+  // Pasted text keeps its tabs as they were.
+  content->setFocus(Qt::TabFocusReason);
+  content->insertPlainText(QStringLiteral("\tcol"));
+  ASSERT_TRUE(waitUntil([&] { return stored(id)[0].content.contains(QStringLiteral("\tcol")); }));
+  EXPECT_FALSE(stored(id)[1].content.contains(QLatin1Char('\t')));
+}
+
 class BriefReviewTest : public BriefPaneTest {
  protected:
   void SetUp() override {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -130,6 +132,33 @@ TEST_F(OnboardingFlowTest, FivePagesThatOnlyMoveForward) {
   ASSERT_TRUE(test::waitUntil([&] { return s.currentPageIndex() == 4 && !s.isTurningPage(); }));
   // Nothing is stored before "Complete Setup".
   EXPECT_FALSE(preferenceFile().contains("korvel_onboarding_completed"));
+}
+
+// Without a pointer: the flow starts on its button, Return (or Enter) presses
+// the button in use on every page, and the clipboard switch keeps its own key
+// (Space) so Return never flips it by accident.
+TEST_F(OnboardingFlowTest, ReturnPressesTheButtonInUseOnEveryPage) {
+  OnboardingScreen& s = screen();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), s.page(0)->button()) << "the first page starts on its button";
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Return}) {
+    const int from = s.currentPageIndex();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    ASSERT_TRUE(test::waitUntil([&] { return s.currentPageIndex() == from + 1 && !s.isTurningPage(); })) << from;
+  }
+  pressEnter(s.domainField());
+  ASSERT_TRUE(test::waitUntil([&] { return s.currentPageIndex() == 4 && !s.isTurningPage(); }));
+  auto* permissions = static_cast<PermissionsPage*>(s.page(4));
+  KorvelSwitch* monitoring = permissions->clipboardSwitch();
+  const bool was = monitoring->isChecked();
+  monitoring->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(monitoring, Qt::Key_Return);
+  EXPECT_EQ(monitoring->isChecked(), was);
+  EXPECT_FALSE(preferenceFile().contains("korvel_onboarding_completed"));
+  permissions->button()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(permissions->button(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return preferenceFile().value("korvel_onboarding_completed").toBool(); }));
 }
 
 TEST_F(OnboardingFlowTest, CompleteSetupStoresTheProfileBothKeysAndEndsTheFlow) {

@@ -7,7 +7,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <limits>
+
 #include "core/state/app_state.h"
+#include "core/widgets/pane_focus_order.h"
 #include "features/settings/presentation/views/settings_screen.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/settings_building_blocks.h"
@@ -117,6 +120,77 @@ TEST_F(SettingsScreenTest, AClickedEntryStaysLitUntil180MsAfterItsScroll) {
   const int active = s.activeSectionIndex();
   EXPECT_GE(active, SettingsSectionIndex::maintenance);
   EXPECT_LE(s.sections()[active]->mapTo(s.window(), QPoint()).y(), kSpyCandidateLimit);
+}
+
+// The settings view in the smallest window the application allows (900 x 600,
+// rail open, so the content pane is 660 x 548), light and dark: every text
+// and control of every section lies whole inside the page's visible width,
+// and every section can be scrolled to. Nothing is cut on the right.
+TEST_F(SettingsScreenTest, EverySectionFitsTheSmallestWindow) {
+  for (const bool dark : {false, true}) {
+    SettingsScreen* s = showInWindow(new SettingsScreen(*container), {660, 548}, dark);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s->navigation()->isCompact()) << "the navigator keeps its icons only";
+    QScrollArea* scroll = s->scrollArea();
+    QWidget* viewport = scroll->viewport();
+    EXPECT_LE(scroll->widget()->width(), viewport->width()) << "the page is as wide as what shows of it";
+    for (int i = 0; i < s->sections().size(); ++i) {
+      QWidget* section = s->sections()[i];
+      scroll->ensureWidgetVisible(section, 0, 0);
+      QCoreApplication::processEvents();
+      for (QWidget* w : section->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(section) || w->width() <= 0) continue;
+        const bool reads = qobject_cast<QLabel*>(w) || (w->focusPolicy() & Qt::TabFocus);
+        if (!reads) continue;
+        const int left = w->mapTo(viewport, QPoint(0, 0)).x();
+        EXPECT_GE(left, 0) << settingsSections()[i].title.toStdString() << " " << w->metaObject()->className() << " "
+                           << w->objectName().toStdString();
+        EXPECT_LE(left + w->width(), viewport->width())
+            << (dark ? "dark " : "light ") << settingsSections()[i].title.toStdString() << " "
+            << w->metaObject()->className() << " " << w->objectName().toStdString() << " " << w->accessibleName().toStdString();
+      }
+    }
+    // The rows that would be cut put their control under their title instead.
+    bool anyStacked = false;
+    for (auto* row : s->findChildren<SettingsRow*>()) anyStacked = anyStacked || row->isStacked();
+    EXPECT_TRUE(anyStacked);
+    // A wider window gives the navigator its titles back and the rows their one line.
+    window->resize(1160, 800);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s->navigation()->isCompact());
+    for (auto* row : s->findChildren<SettingsRow*>()) EXPECT_FALSE(row->isStacked()) << row->title().toStdString();
+  }
+}
+
+// Tab goes down the whole navigator first and then through the page in
+// reading order: it never jumps back and forth between the two.
+TEST_F(SettingsScreenTest, TabGoesThroughTheNavigatorThenThePage) {
+  SettingsScreen& s = screen();
+  const QList<QWidget*> order = paneFocusOrder(&s);
+  QList<QWidget*> items;
+  for (auto* item : s.navigation()->items()) items << item;
+  const qsizetype first = order.indexOf(items.first());
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(order.mid(first, items.size()), items) << "the entries one after another, in their order";
+  QWidget* page = s.scrollArea()->widget();
+  qsizetype firstOnPage = -1, lastOnPage = -1;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (!page->isAncestorOf(order[i])) continue;
+    if (firstOnPage < 0) firstOnPage = i;
+    lastOnPage = i;
+  }
+  ASSERT_GE(firstOnPage, 0);
+  EXPECT_GT(firstOnPage, first + items.size() - 1) << "the page comes after the navigator";
+  for (qsizetype i = firstOnPage; i <= lastOnPage; ++i)
+    EXPECT_TRUE(page->isAncestorOf(order[i])) << "nothing outside the page between its controls: "
+                                              << order[i]->metaObject()->className();
+  // The page's controls in reading order, down the page.
+  int lastTop = std::numeric_limits<int>::min();
+  for (qsizetype i = firstOnPage; i <= lastOnPage; ++i) {
+    const int top = order[i]->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_GE(top + order[i]->height(), lastTop) << order[i]->objectName().toStdString();
+    lastTop = std::max(lastTop, top);
+  }
 }
 
 TEST_F(SettingsScreenTest, CloseGoesBackOrToTheClipboardView) {

@@ -127,6 +127,10 @@ void BriefTypeBadge::paintEvent(QPaintEvent*) {
 
 GrowingTextEdit::GrowingTextEdit(int minLines, QWidget* parent) : QTextEdit(parent), minLines_(minLines) {
   setAcceptRichText(false);
+  // Tab moves on to the next control, as in every other field of the page: a
+  // brief is prose, and a tab typed by the key that leaves a field is a
+  // character the user never meant to write. Pasted tabs stay as they are.
+  setTabChangesFocus(true);
   setLineWrapMode(QTextEdit::WidgetWidth);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

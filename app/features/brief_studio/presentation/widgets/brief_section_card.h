@@ -57,7 +57,7 @@ class BriefTypeBadge : public QWidget {
 };
 
 // A multi-line field at least `minLines` high that grows with its text
-// instead of scrolling.
+// instead of scrolling. Tab and Shift+Tab leave it.
 class GrowingTextEdit : public QTextEdit {
   Q_OBJECT
  public:

@@ -16,6 +16,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/history_search_area.h"
+#include "core/widgets/pane_focus_order.h"
 #include "core/widgets/toolbar_menu.h"
 #include "features/brief_studio/presentation/widgets/library_asset_card.h"
 
@@ -210,10 +211,12 @@ LibrarySection::LibrarySection(Notifier<bool>& expansion, SortMenuButton* sort,
   count_->setObjectName(QStringLiteral("itemCount"));
   count_->setAlignment(Qt::AlignCenter);
   count_->setFont(smallerFont(font(), 2));
+  // The pointer opens the section anywhere on its header; the keyboard
+  // reaches the chevron, which opens and closes it with Space or Return.
   chevron_ = new StudioIconButton(QStringLiteral("chevron_down"), 24, 18, QString(), header_);
   chevron_->setObjectName(QStringLiteral("sectionChevron"));
   chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  chevron_->setFocusPolicy(Qt::NoFocus);
+  connect(chevron_, &QAbstractButton::clicked, this, [this] { toggle(); });
   sort->setParent(header_);
   row->addWidget(title_, 1);
   row->addWidget(sort);
@@ -305,6 +308,9 @@ void LibrarySection::apply() {
   count_->setVisible(items.has_value());
   if (items) count_->setText(QString::number(items->size()));
   chevron_->setIconKey(expanded_ ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"));
+  const QString action = (expanded_ ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + config_.title;
+  chevron_->setToolTip(action);
+  chevron_->setAccessibleName(action);
 
   const bool showCards = expanded_ && items && !items->empty();
   note_->setVisible(!expanded_ || (items && items->empty()));
@@ -390,6 +396,8 @@ void LibrarySection::restyle() {
 LibraryPane::LibraryPane(LibraryPaneCallbacks callbacks, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("libraryPane"));
+  // Beside the brief pane, Tab goes through the whole library first.
+  markFocusGroup(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 0);
   column->setSpacing(12);

@@ -1,5 +1,6 @@
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -49,6 +50,14 @@ void StudioIconButton::enterEvent(QEnterEvent* event) {
 void StudioIconButton::leaveEvent(QEvent* event) {
   update();
   QAbstractButton::leaveEvent(event);
+}
+
+void StudioIconButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if (isEnabled()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void StudioIconButton::paintEvent(QPaintEvent*) {

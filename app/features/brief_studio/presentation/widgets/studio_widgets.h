@@ -36,6 +36,8 @@ class StudioIconButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Return and Enter press it, like Space.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString iconKey_;

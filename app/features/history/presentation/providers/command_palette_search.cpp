@@ -25,6 +25,7 @@ std::vector<ActionEntry> commandPaletteActions(ProviderContainer& container) {
       {QStringLiteral("Go to Discovery"), QStringLiteral("discovery"), menuKeyText(Qt::Key_2), go(ViewType::discovery)},
       {QStringLiteral("Go to Folders"), QStringLiteral("folders"), menuKeyText(Qt::Key_3), go(ViewType::folders)},
       {QStringLiteral("Go to Brief Studio"), QStringLiteral("code"), menuKeyText(Qt::Key_4), go(ViewType::briefStudio)},
+      {QStringLiteral("Go to Review"), QStringLiteral("insights"), menuKeyText(Qt::Key_R), go(ViewType::triage)},
       {QStringLiteral("Open Settings"), QStringLiteral("settings"), std::nullopt, go(ViewType::settings)},
       {QStringLiteral("Clear All History"), QStringLiteral("trash"), std::nullopt, [c] { confirmAndClearAllHistory(*c); }},
   };

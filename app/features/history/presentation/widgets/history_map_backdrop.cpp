@@ -19,6 +19,8 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/shell_look.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/providers/analysis_status.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 
@@ -57,9 +59,10 @@ HalvexFallbackState::HalvexFallbackState(QWidget* parent) : QWidget(parent) {
   setFixedWidth(320);
 }
 
-void HalvexFallbackState::setState(bool loading, const QString& errorText) {
+void HalvexFallbackState::setState(bool loading, const QString& errorText, const QString& status) {
   loading_ = loading;
   error_ = errorText;
+  status_ = status;
   const KorvelColors colors = korvelColors(this);
   spinner_->setVisible(loading);
   spinner_->setRunning(loading);
@@ -68,10 +71,11 @@ void HalvexFallbackState::setState(bool loading, const QString& errorText) {
   icon_->setColor(accentInk(this));
   QPalette palette = text_->palette();
   if (loading) {
-    text_->setText(QStringLiteral("Generating Workspace Map…"));
+    text_->setText(status.isEmpty() ? QStringLiteral("Generating Workspace Map…") : status);
     palette.setColor(QPalette::WindowText, colors.textSecondary);
   } else if (errorText.isEmpty()) {
-    text_->setText(QStringLiteral("Workspace Map will appear as historical insights finish loading."));
+    text_->setText(status.isEmpty() ? QStringLiteral("Workspace Map will appear as historical insights finish loading.")
+                                    : status);
     palette.setColor(QPalette::WindowText, colors.textSecondary);
   } else {
     text_->setText(QStringLiteral("Triage failed: ") + errorText);
@@ -83,7 +87,7 @@ void HalvexFallbackState::setState(bool loading, const QString& errorText) {
 
 void HalvexFallbackState::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) setState(loading_, error_);
+  if (event->type() == QEvent::PaletteChange) setState(loading_, error_, status_);
 }
 
 QString HalvexFallbackState::text() const { return text_->text(); }
@@ -181,11 +185,17 @@ void HistoryHalvexBackdrop::rebuild() {
     // A result without atoms: its own error text, if any.
     const AsyncValue<TriageResult>::Error* failure = state.error();
     // A clustering under way (the user's "Analyze Now" or a refresh) shows as loading too.
-    const bool loading = (!result && !failure) || triageClusteringProvider(container_).state();
+    const bool clustering = triageClusteringProvider(container_).state();
+    const bool loading = (!result && !failure) || clustering;
     QString error;
     if (failure) error = failure->message;
     else if (result && result->error) error = *result->error;
-    fallback_->setState(loading, error);
+    // With a map worked out before: what this look is doing, or what it found.
+    QString status;
+    if (result && clustering) status = analysisRunningText();
+    else if (result && !result->error)
+      status = analysisOutcomeText(summarizeAnalysis(*result), halvexDnaSettingsProvider(container_).state().minClusterSize);
+    fallback_->setState(loading, error, status);
   }
   applyOpacity();
   placeChildren();

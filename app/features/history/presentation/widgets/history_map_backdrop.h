@@ -28,7 +28,9 @@ class HalvexFallbackState : public QWidget {
   Q_OBJECT
  public:
   explicit HalvexFallbackState(QWidget* parent = nullptr);
-  void setState(bool loading, const QString& errorText);
+  // `status` replaces the card's own words for loading and for an empty map:
+  // what the look for themes is doing, or what it found.
+  void setState(bool loading, const QString& errorText, const QString& status = {});
   QString text() const;
   // "Analyze Now", shown while nothing loads.
   QAbstractButton* analyzeButton() const { return analyze_; }
@@ -40,6 +42,7 @@ class HalvexFallbackState : public QWidget {
  private:
   bool loading_ = true;
   QString error_;
+  QString status_;
   BusySpinner* spinner_;
   KorvelIconView* icon_;
   QLabel* text_;

@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/views/onboarding_screen.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/ui_task.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/window_controls.h"
 #include "core/widgets/window_runner.h"
 #include "features/onboarding/domain/master_notebook_setup.h"
@@ -31,7 +33,7 @@ QLineEdit* notebookField(const QString& text, const QString& hint, QWidget* pare
   field->setMinimumHeight(40);
   field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(128,128,128,120); border-radius: 10px;"
                                       " padding: 6px 12px; background: transparent; }"
-                                      " QLineEdit:focus { border: 2px solid palette(highlight); padding: 5px 11px; }"));
+                                      " QLineEdit:focus { border: 2px solid palette(link); padding: 5px 11px; }"));
   return field;
 }
 
@@ -106,6 +108,29 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
   controls_ = new WindowControls(this);
   buildPage(0)->show();
   placePages(0);
+  // The pages draw no focus ring of their own: one ring in the readable
+  // accent goes round whatever the keyboard reaches, as in the main window.
+  ring_ = new FocusRing(this);
+}
+
+void OnboardingScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
+  // The first page starts on its button, like every page after it, so
+  // Return moves on without a pointer.
+  if (OnboardingPage* first = pages_[0]) first->button()->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingScreen::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+  if (enter && !event->isAutoRepeat() && button && !button->isCheckable() && button->isEnabled() &&
+      isAncestorOf(button)) {
+    button->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 OnboardingPage* OnboardingScreen::buildPage(int index) {
@@ -170,6 +195,7 @@ void OnboardingScreen::resizeEvent(QResizeEvent* event) {
   controls_->setGeometry(0, 0, kWindowControlsWidth, kBandHeight);
   band_->raise();
   controls_->raise();
+  if (ring_) ring_->raise();
   placePages(turn_ ? turn_->currentValue().toDouble() : 0);
 }
 

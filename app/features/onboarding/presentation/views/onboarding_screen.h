@@ -53,6 +53,10 @@ class OnboardingScreen : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // Return and Enter press the button that has the focus (a plain button
+  // reacts to Space only); they reach here when the focused control leaves them.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   OnboardingPage* buildPage(int index);
@@ -64,10 +68,12 @@ class OnboardingScreen : public QWidget {
   QWidget* stage_;
   QWidget* band_;
   QWidget* controls_;
+  QWidget* ring_ = nullptr;
   QLineEdit* domain_;
   QLineEdit* watchwords_;
   QLineEdit* noise_;
   QPointer<QVariantAnimation> turn_;
+  bool focusedOnce_ = false;
 };
 
 }  // namespace korvel

@@ -72,11 +72,6 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, 12, 12);
   // The theme's on-primary colour reads on every accent (white vanishes on the light cyan ones).
   const QColor ink = palette().color(QPalette::HighlightedText);
-  if (hasFocus()) {
-    p.setPen(QPen(withOpacity(ink, 0.7), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 9, 9);
-  }
   p.setPen(isEnabled() ? ink : withOpacity(palette().color(QPalette::WindowText), 0.4));
   p.drawText(box, Qt::AlignCenter, text());
 }

@@ -69,11 +69,6 @@ class FolderAccessButton : public QAbstractButton {
     p.setPen(QPen(withOpacity(tone, 0.45), 1));
     p.setBrush(granted_ ? withOpacity(kGreen, 0.14) : (underMouse() ? withOpacity(kOrange, 0.12) : withOpacity(ink, 0.04)));
     p.drawRoundedRect(box, 10, 10);
-    if (hasFocus()) {
-      p.setPen(QPen(withOpacity(tone, 0.8), 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
-    }
     QFont f = font();
     f.setPixelSize(14);
     f.setBold(true);

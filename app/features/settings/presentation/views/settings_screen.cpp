@@ -15,6 +15,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/close_view_button.h"
+#include "core/widgets/pane_focus_order.h"
 #include "core/widgets/shell_look.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/settings_backdrop.h"
@@ -26,6 +27,8 @@ namespace korvel {
 namespace {
 
 constexpr int kPageMaxWidth = 980;
+// Below this width of the screen the navigator shows icons only.
+constexpr int kCompactNavigatorBelow = 760;
 
 class AccentBar : public QWidget {
  public:
@@ -90,6 +93,8 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
   row->setSpacing(0);
 
   rail_ = new SettingsSectionNavigation(settingsSections(), activeSection_, [this](int i) { scrollToSection(i); }, this);
+  // Tab goes down the whole navigator, then through the page.
+  markFocusGroup(rail_);
   row->addWidget(rail_);
 
   scroll_ = new QScrollArea(this);
@@ -146,6 +151,9 @@ void SettingsScreen::paintEvent(QPaintEvent*) {
 
 void SettingsScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // In a narrow window (the smallest the window allows, with the rail open)
+  // the navigator keeps its icons only, so the page's controls keep their room.
+  rail_->setCompact(width() < kCompactNavigatorBelow);
   close_->move(width() - 20 - 26, 12 - 4);
   close_->raise();
 }

@@ -16,6 +16,11 @@ namespace korvel {
 
 namespace {
 
+constexpr int kSettingsRowSpacing = 20;
+constexpr int kSettingsRowStackedSpacing = 10;
+// What a title keeps beside its control at least: its own width up to this.
+constexpr int kSettingsRowTitleRoom = 200;
+
 // The rounded square behind a section's icon, tinted with the accent.
 class IconTile : public QWidget {
  public:
@@ -106,7 +111,7 @@ SettingsRow::SettingsRow(const QString& title, std::optional<QString> descriptio
   auto* row = new QHBoxLayout(this);
   const int pad = onTap_ ? 12 : 0;
   row->setContentsMargins(pad, pad, pad, pad);
-  row->setSpacing(20);
+  row->setSpacing(kSettingsRowSpacing);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   title_ = settingsLabel(title, 15, QFont::Bold, QPalette::WindowText, this);
@@ -127,6 +132,38 @@ SettingsRow::SettingsRow(const QString& title, std::optional<QString> descriptio
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
   }
+}
+
+int SettingsRow::sideBySideWidth() const {
+  const QMargins m = layout()->contentsMargins();
+  const int title = std::min(kSettingsRowTitleRoom, title_->fontMetrics().horizontalAdvance(title_->text()));
+  return m.left() + m.right() + title + kSettingsRowSpacing + trailing_->sizeHint().width();
+}
+
+QSize SettingsRow::minimumSizeHint() const {
+  const QSize laidOut = QWidget::minimumSizeHint();
+  if (!trailing_) return laidOut;
+  const QMargins m = layout()->contentsMargins();
+  const int title = std::min(kSettingsRowTitleRoom, title_->fontMetrics().horizontalAdvance(title_->text()));
+  return {m.left() + m.right() + std::max(title, trailing_->minimumSizeHint().expandedTo(trailing_->minimumSize()).width()),
+          laidOut.height()};
+}
+
+void SettingsRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeTrailing();
+}
+
+void SettingsRow::placeTrailing() {
+  if (!trailing_) return;
+  const bool stack = width() < sideBySideWidth();
+  if (stack == stacked_) return;
+  stacked_ = stack;
+  auto* box = static_cast<QBoxLayout*>(layout());
+  box->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  box->setSpacing(stack ? kSettingsRowStackedSpacing : kSettingsRowSpacing);
+  box->setAlignment(trailing_, stack ? Qt::AlignTop | Qt::AlignLeft : Qt::AlignTop | Qt::AlignRight);
+  updateGeometry();
 }
 
 void SettingsRow::setDescription(std::optional<QString> description) {

@@ -55,8 +55,16 @@ class SettingsRow : public QWidget {
   QWidget* trailing() const { return trailing_; }
   bool isTappable() const { return static_cast<bool>(onTap_); }
   void tap();
+  // True while the trailing control stands under the title: the row is too
+  // narrow for both side by side (a small window), so it reflows rather than
+  // pushing the control out of sight.
+  bool isStacked() const { return stacked_; }
+  // As narrow as the title's room or the control, whichever is wider: the
+  // row reflows below its side-by-side width.
+  QSize minimumSizeHint() const override;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -69,6 +77,10 @@ class SettingsRow : public QWidget {
   QWidget* trailing_;
   std::function<void()> onTap_;
   bool hovered_ = false;
+  bool stacked_ = false;
+
+  int sideBySideWidth() const;
+  void placeTrailing();
 };
 
 // A small caption inside a section, shown in upper case.

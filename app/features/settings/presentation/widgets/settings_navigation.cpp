@@ -57,6 +57,14 @@ void SettingsNavigationItem::setActive(bool active) {
   animate();
 }
 
+void SettingsNavigationItem::setCompact(bool compact) {
+  if (compact_ == compact) return;
+  compact_ = compact;
+  setToolTip(compact ? text() : QString());
+  updateGeometry();
+  update();
+}
+
 void SettingsNavigationItem::enterEvent(QEnterEvent* event) {
   hovered_ = true;
   animate();
@@ -91,11 +99,12 @@ void SettingsNavigationItem::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(2, (height() - bar_) / 2, 3, bar_), 1.5, 1.5);
 
   const QColor labelColor = lerpColor(withOpacity(ink, 0.62), onAccent, fill_);
-  const QRectF tile(box.left() + 6, box.center().y() - 16, 32, 32);
+  const QRectF tile(compact_ ? box.center().x() - 16 : box.left() + 6, box.center().y() - 16, 32, 32);
   p.setBrush(withOpacity(fill_ > 0.5 ? onAccent : colors.accent, 0.14));
   p.drawRoundedRect(tile, 9, 9);
   p.drawImage(QRectF(tile.center().x() - 8, tile.center().y() - 8, 16, 16),
               KorvelIcons::render(iconKey_, 16, lerpColor(withOpacity(ink, 0.7), onAccent, fill_), devicePixelRatioF()));
+  if (compact_) return;
   QFont f = font();
   f.setPixelSize(13);
   f.setWeight(active_ ? QFont::Bold : QFont::Medium);
@@ -130,6 +139,7 @@ SettingsSectionNavigation::SettingsSectionNavigation(const QList<SettingsSection
   caption->setFont(f);
   caption->setContentsMargins(14, 0, 0, 10);
   caption->setObjectName(QStringLiteral("navigatorCaption"));
+  caption_ = caption;
   column->addWidget(caption);
   for (int i = 0; i < sections.size(); ++i) {
     auto* item = new SettingsNavigationItem(sections[i].title, sections[i].icon, list);
@@ -146,6 +156,14 @@ SettingsSectionNavigation::SettingsSectionNavigation(const QList<SettingsSection
 void SettingsSectionNavigation::setActiveIndex(int index) {
   active_ = index;
   for (int i = 0; i < items_.size(); ++i) items_[i]->setActive(i == index);
+}
+
+void SettingsSectionNavigation::setCompact(bool compact) {
+  if (compact_ == compact) return;
+  compact_ = compact;
+  setFixedWidth(compact ? kCompactWidth : kWidth);
+  caption_->setVisible(!compact);
+  for (SettingsNavigationItem* item : items_) item->setCompact(compact);
 }
 
 void SettingsSectionNavigation::paintEvent(QPaintEvent*) {

@@ -20,6 +20,7 @@
 #include "core/state/folder_state.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/add_content_sheet.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/column_grid_layout.h"
@@ -49,7 +50,11 @@ class FolderTile : public QWidget {
     p.setPen(QPen(withOpacity(color_, 0.25), 1));
     p.setBrush(withOpacity(color_, 0.1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.drawImage(QRectF(12, 12, 24, 24), KorvelIcons::render(QStringLiteral("folders"), 24, color_, devicePixelRatioF()));
+    // The folder's own colour, or a shade of it that reads on its tile (a
+    // bright cyan folder vanishes on a pale window otherwise).
+    const QColor window = palette().color(QPalette::Window);
+    const QColor ink = readableOnAll(color_, {window, lerpColor(window, color_, 0.1)}, kIconContrast);
+    p.drawImage(QRectF(12, 12, 24, 24), KorvelIcons::render(QStringLiteral("folders"), 24, ink, devicePixelRatioF()));
   }
 
  private:
@@ -203,7 +208,7 @@ void FolderDetailsView::refreshHeader() {
   title_->setText(name);
   const QColor tone = accent();
   static_cast<FolderTile*>(tile_)->setColor(tone);
-  add_->setIcon(shellIcon(QStringLiteral("add"), tone));
+  add_->setIcon(shellIcon(QStringLiteral("add"), readableOnAll(tone, {palette().color(QPalette::Window)}, kIconContrast)));
   const std::optional<ViewType> previous = previousViewProvider(container_).state();
   back_->setVisible(previous.has_value());
   if (previous) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,9 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/pulsing_dot.h"
+#include "core/widgets/snack_bar.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/providers/analysis_status.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/hub_sections.h"
@@ -109,6 +113,7 @@ TriageScreen::TriageScreen(ProviderContainer& container, QWidget* parent) : QWid
            &triageResultProvider(container_), &selectedTriageClipProvider(container_), &nudgeProvider(container_),
            &selectedInsightInboxItemProvider(container_)})
     connect(n, &NotifierBase::changed, this, again);
+  triageClusteringProvider(container_).listen(this, [this](bool running) { reportAnalysisWhenDone(running); });
   refresh();
 }
 
@@ -258,14 +263,69 @@ QWidget* TriageScreen::buildIdleState() {
   actions->addWidget(help);
   actions->addItem(sideSpace());
   column->addLayout(actions);
+
+  // What the look for themes is doing, or what the last one found and why no
+  // theme formed.
+  QLabel* analysis = textLabel(QString(), QStringLiteral("analysisStatus"), face);
+  analysis->setAlignment(Qt::AlignCenter);
+  analysis->setWordWrap(true);
+  colour(analysis, legibleOn(look.muted, window, 4.5));
+  column->addWidget(analysis);
+  const auto showStatus = [this, analysis] {
+    analysis->setText(analysisStatusLine());
+    analysis->setVisible(!analysis->text().isEmpty());
+  };
+  showStatus();
+  triageClusteringProvider(container_).listen(analysis, [showStatus](bool) { showStatus(); });
+  triageResultProvider(container_).listen(analysis, [showStatus](const auto&) { showStatus(); });
   column->addStretch(1);
   return face;
 }
 
+QString TriageScreen::analysisStatusLine() const {
+  if (triageClusteringProvider(container_).state()) return analysisRunningText();
+  const std::optional<TriageResult> result = triageResultProvider(container_).state().value();
+  if (!result || result->error) return {};
+  return analysisOutcomeText(summarizeAnalysis(*result), halvexDnaSettingsProvider(container_).state().minClusterSize);
+}
+
+void TriageScreen::reportAnalysisWhenDone(bool running) {
+  if (running || !analysisAsked_) return;
+  // A refresh asked for meanwhile starts as soon as this one ends: tell the
+  // outcome once nothing runs any more.
+  QTimer::singleShot(0, this, [this] {
+    if (triageClusteringProvider(container_).state() || !analysisAsked_) return;
+    analysisAsked_ = false;
+    reportAnalysisOutcome();
+  });
+}
+
+void TriageScreen::reportAnalysisOutcome() {
+  SnackBarHost* snacks = SnackBarHost::of(this);
+  const std::optional<TriageResult> result = triageResultProvider(container_).state().value();
+  if (!snacks || !result) return;
+  if (result->error) {
+    snacks->showMessage(QStringLiteral("The analysis did not finish: ") + *result->error);
+    return;
+  }
+  const AnalysisSummary summary = summarizeAnalysis(*result);
+  if (summary.themes > 0) {
+    snacks->showMessage(QStringLiteral("Found %1 theme%2 in %3 clips")
+                            .arg(summary.themes)
+                            .arg(summary.themes == 1 ? "" : "s")
+                            .arg(summary.clipsLookedAt));
+    return;
+  }
+  snacks->showMessage(analysisOutcomeText(summary, halvexDnaSettingsProvider(container_).state().minClusterSize));
+}
+
 // Clusters the workspace now; while a clustering runs it says so and waits.
 QWidget* TriageScreen::analyzeNowButton(QWidget* parent) {
-  auto* button = new PrimaryActionButton(QStringLiteral("refresh"), QStringLiteral("Analyze Now"),
-                                         [this] { triageResultProvider(container_).refreshNow(); }, parent);
+  auto* button = new PrimaryActionButton(QStringLiteral("refresh"), QStringLiteral("Analyze Now"), [this] {
+    // The outcome is told when this run (or the one it waits behind) ends.
+    analysisAsked_ = true;
+    triageResultProvider(container_).refreshNow();
+  }, parent);
   button->setObjectName(QStringLiteral("analyzeNow"));
   button->setToolTip(QStringLiteral("Look for themes in your library now"));
   const auto show = [button](bool running) {

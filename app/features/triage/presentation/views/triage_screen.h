@@ -6,7 +6,8 @@
 // delay with "Retry Analysis", the idle face of an empty workspace, the
 // insight hub, a theme with its clips, a nudge with its clips, or the full
 // detail of one clip. It keeps no state of its own: leaving the view and
-// coming back shows the same face.
+// coming back shows the same face. "Analyze Now" says what it is doing and,
+// when no theme forms, why.
 
 #include <QWidget>
 
@@ -36,11 +37,17 @@ class TriageScreen : public QWidget {
   QWidget* buildAtomDetailView(const ThematicAtom& atom);
   QWidget* buildNudgeDetailView(const Nudge& nudge);
   QWidget* analyzeNowButton(QWidget* parent);
+  // The idle face's line about the look for themes (empty: nothing to say).
+  QString analysisStatusLine() const;
+  // After "Analyze Now", the outcome in a message once the clustering ends.
+  void reportAnalysisWhenDone(bool running);
+  void reportAnalysisOutcome();
 
   ProviderContainer& container_;
   QVBoxLayout* box_;
   TriageFace face_;
   QWidget* view_ = nullptr;
+  bool analysisAsked_ = false;
 };
 
 }  // namespace korvel

@@ -18,6 +18,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvel_switch.h"
 #include "core/widgets/sliding_segmented_control.h"
+#include "core/widgets/wheel_scrolls_page.h"
 #include "features/triage/presentation/widgets/exclusion_lexicon_manager.h"
 #include "features/triage/presentation/widgets/exclusion_pills.h"
 #include "core/utils/count_text.h"
@@ -98,6 +99,7 @@ QSlider* slider(const SettingsSliderScale& scale, QWidget* parent) {
   s->setPageStep(1);
   s->setTickPosition(QSlider::NoTicks);
   s->setCursor(Qt::PointingHandCursor);
+  wheelScrollsPageUnlessFocused(s);
   return s;
 }
 

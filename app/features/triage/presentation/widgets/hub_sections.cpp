@@ -19,6 +19,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/breathing_animation.h"
 #include "core/widgets/flow_layout.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -42,13 +43,13 @@ QFont pixelFont(const QFont& base, double pixels, int weight, double letterSpaci
   return f;
 }
 
-// The accent as text on the window around `widget`.
+// The accent as text on the window around `widget` and on the panels.
 QColor accentInk(const QWidget* widget, const DetailLook& look) {
-  return legibleOn(look.colors.accent, widget->palette().color(QPalette::Window), 4.5);
+  return readableOnAll(look.colors.accent, {widget->palette().color(QPalette::Window), look.colors.panel});
 }
 
 QColor mutedInk(const QWidget* widget, const DetailLook& look) {
-  return legibleOn(look.muted, widget->palette().color(QPalette::Window), 4.5);
+  return readableOnAll(look.muted, {widget->palette().color(QPalette::Window), look.colors.panel});
 }
 
 void setColor(QLabel* label, const QColor& color) {
@@ -118,8 +119,13 @@ void HubSectionHeader::applyLook() {
   const QColor ink = accentInk(this, look);
   icon_->setColor(ink);
   setColor(title_, look.text);
+  // The count, a small figure, stands on the accent's tint over the window or a panel.
+  const QColor tint = withOpacity(look.colors.accent, 0.14);
+  const QColor count =
+      readableOnAll(ink, {composite(tint, palette().color(QPalette::Window)), composite(tint, look.colors.panel)},
+                    kSmallTextContrast);
   badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 7px;")
-                            .arg(cssColor(ink), cssColor(withOpacity(look.colors.accent, 0.14))));
+                            .arg(cssColor(count), cssColor(tint)));
   if (subtitle_) setColor(subtitle_, mutedInk(this, look));
 }
 

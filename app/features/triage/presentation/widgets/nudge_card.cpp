@@ -360,7 +360,11 @@ void NudgeCard::applyLook() {
   const DetailLook look = DetailLook::of(this);
   const QColor kind = accent();
   const QColor fill = cardFill(look, 0);
-  const QColor kindText = legibleOn(kind, fill, 4.5);
+  // Text reads on the card at rest and hovered, and in the explanation's box.
+  const QColor hovered = cardFill(look, 1);
+  const QColor boxed = composite(withOpacity(look.text, look.dark ? 0.05 : 0.035), hovered);
+  const QColor kindText = readableOnAll(kind, {fill, hovered, boxed});
+  const QColor mutedText = readableOnAll(look.muted, {fill, hovered, boxed});
   const qreal ratio = devicePixelRatioF();
   iconBadge_->setStyleSheet(
       QStringLiteral("background: %1; border-radius: 18px;").arg(cssColor(withOpacity(kind, 0.16))));
@@ -371,20 +375,23 @@ void NudgeCard::applyLook() {
   icon.setDevicePixelRatio(ratio);
   iconBadge_->setPixmap(icon);
   atomLabel_->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(cssColor(look.text)));
-  intent_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.muted)));
+  intent_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText)));
   for (QLabel* label : findChildren<QLabel*>()) {
     const QString name = label->objectName();
     if (name == QLatin1String("routineBadge") || name == QLatin1String("atomPill") ||
         name == QLatin1String("triggerPill")) {
       const bool lit = label->property("highlighted").toBool();
       const QColor tone = lit ? kind : look.muted;
+      const QColor tint = withOpacity(tone, lit ? 0.14 : 0.08);
+      // The pill's own tint lies between its text and the card.
+      const QColor text =
+          readableOnAll(tone, {composite(tint, fill), composite(tint, hovered), composite(tint, boxed)});
       label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
                                           " border-radius: 9px; padding: 2px 8px; }")
-                               .arg(cssColor(lit ? kindText : tone), cssColor(withOpacity(tone, lit ? 0.14 : 0.08)),
-                                    cssColor(withOpacity(tone, lit ? 0.45 : 0.25))));
+                               .arg(cssColor(text), cssColor(tint), cssColor(withOpacity(tone, lit ? 0.45 : 0.25))));
     } else if (name == QLatin1String("bridgeLabel") || name == QLatin1String("traceText") ||
                name == QLatin1String("feedbackQuestion") || name == QLatin1String("summaryKeyPoint")) {
-      label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.muted)));
+      label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText)));
     } else if (name == QLatin1String("whyText")) {
       label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(look.text, 0.85))));
     } else if (name == QLatin1String("summaryAtom")) {
@@ -403,9 +410,11 @@ void NudgeCard::applyLook() {
                                          "QPushButton:hover { background: %3; }")
                               .arg(cssColor(filled), cssColor(textColorOn(filled)), cssColor(filled.lighter(108))));
   }
-  dismissButton_->setIcon(shellIcon(QStringLiteral("delete"), withOpacity(look.text, 0.55)));
-  const QColor up = feedback_ == NudgeFeedbackType::thumbsUp ? look.colors.accentTertiary : withOpacity(look.text, 0.5);
-  const QColor down = feedback_ == NudgeFeedbackType::thumbsDown ? QColor(0xFFE53935u) : withOpacity(look.text, 0.5);
+  // Icons not chosen yet take the muted text colour, which still reads as an icon.
+  dismissButton_->setIcon(shellIcon(QStringLiteral("delete"), mutedText));
+  const auto chosen = [&](const QColor& color) { return readableOnAll(color, {fill, hovered}, kIconContrast); };
+  const QColor up = feedback_ == NudgeFeedbackType::thumbsUp ? chosen(look.colors.accentTertiary) : mutedText;
+  const QColor down = feedback_ == NudgeFeedbackType::thumbsDown ? chosen(QColor(0xFFE53935u)) : mutedText;
   thumbsUp_->setIcon(shellIcon(QStringLiteral("check_circle"), up));
   thumbsUp_->setProperty("tone", up);
   thumbsDown_->setIcon(shellIcon(QStringLiteral("delete"), down));

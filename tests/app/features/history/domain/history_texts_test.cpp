@@ -106,10 +106,13 @@ TEST(PaletteSnippet, HitsBoldAndUnclosedMarkersPlain) {
 TEST(PaletteActions, MatchingKeepsTableOrderAndIgnoresCase) {
   ProviderContainer container;
   const std::vector<ActionEntry> actions = commandPaletteActions(container);
-  ASSERT_EQ(actions.size(), 6u);
+  ASSERT_EQ(actions.size(), 7u);
   EXPECT_EQ(actions[0].shortcut, "Ctrl+1");
   EXPECT_EQ(actions[3].shortcut, "Ctrl+4");
-  EXPECT_EQ(actions[4].shortcut, std::nullopt);
+  // Review is reached from the palette too, with the key the Go menu binds.
+  EXPECT_EQ(actions[4].label, "Go to Review");
+  EXPECT_EQ(actions[4].shortcut, "Ctrl+R");
+  EXPECT_EQ(actions[5].shortcut, std::nullopt);
   QStringList labels;
   for (const ActionEntry& a : matchingPaletteActions(actions, "HiStOrY")) labels << a.label;
   EXPECT_EQ(labels, (QStringList{"Go to History", "Clear All History"}));

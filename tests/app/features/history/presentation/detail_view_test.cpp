@@ -116,18 +116,23 @@ TEST_F(DetailViewTest, BackdropShowsTheMapOrItsStatusCard) {
   ASSERT_TRUE(backdrop->fallback());
   EXPECT_EQ(backdrop->fallback()->text(), "Generating Workspace Map…");
   triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{}));
-  EXPECT_EQ(backdrop->fallback()->text(), "Workspace Map will appear as historical insights finish loading.");
-  // "Analyze Now" clusters the workspace; the card says so until the answer.
+  EXPECT_EQ(backdrop->fallback()->text(), "No clips to look at yet. Copy a few notes, links or files, and Korvel will "
+                                          "look for themes among them.");
+  // "Analyze Now" clusters the workspace; the card says what it is doing
+  // until the answer, and then why no theme formed.
   QAbstractButton* analyze = backdrop->fallback()->analyzeButton();
   ASSERT_TRUE(analyze->isVisibleTo(backdrop));
   QTest::mouseClick(analyze, Qt::LeftButton);
   ASSERT_EQ(regenerations.size(), 1u);
-  EXPECT_EQ(backdrop->fallback()->text(), "Generating Workspace Map…");
+  EXPECT_EQ(backdrop->fallback()->text(), "Looking for themes in your newest clips…");
   EXPECT_FALSE(analyze->isVisibleTo(backdrop));
-  regenerations[0]->addResult(TriageResult{});
+  regenerations[0]->addResult(
+      TriageResult{{}, R"({"nodes":[{"clipId":"a"},{"clipId":"b"},{"clipId":"c"}],"edges":[]})", std::nullopt});
   regenerations[0]->finish();
   ASSERT_TRUE(waitUntil([&] { return analyze->isVisibleTo(backdrop); }));
-  EXPECT_EQ(backdrop->fallback()->text(), "Workspace Map will appear as historical insights finish loading.");
+  EXPECT_TRUE(backdrop->fallback()->text().startsWith("Looked at 3 clips: no theme yet. A theme forms when at least "
+                                                      "2 clips share key words"))
+      << backdrop->fallback()->text().toStdString();
   triageResultProvider(*container).setState(
       AsyncValue<TriageResult>::failure(std::make_exception_ptr(std::runtime_error("x")), "engine stopped"));
   EXPECT_EQ(backdrop->fallback()->text(), "Triage failed: engine stopped");

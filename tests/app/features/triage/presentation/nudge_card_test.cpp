@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -368,8 +370,16 @@ TEST_F(NudgeCardTest, TheCardTakesTheThemeItIsShownInAndFollowsSwitches) {
     const DetailLook look = DetailLook::of(card);
     ASSERT_EQ(look.dark, dark);
     EXPECT_TRUE(card->findChild<QLabel*>("atomLabel")->styleSheet().contains(cssColor(look.text))) << dark;
-    EXPECT_TRUE(card->findChild<QLabel*>("intentText")->styleSheet().contains(cssColor(look.muted))) << dark;
-    EXPECT_TRUE(card->findChild<QLabel*>("traceText")->styleSheet().contains(cssColor(look.muted))) << dark;
+    // The muted lines share the theme's muted colour, in a shade that reads
+    // on the card: dark text on a light card, light text on a dark one.
+    const QString intent = card->findChild<QLabel*>("intentText")->styleSheet();
+    EXPECT_EQ(card->findChild<QLabel*>("traceText")->styleSheet(), intent) << dark;
+    const QRegularExpressionMatch rgb =
+        QRegularExpression(QStringLiteral("rgba\\((\\d+), (\\d+), (\\d+)")).match(intent);
+    ASSERT_TRUE(rgb.hasMatch()) << intent.toStdString();
+    const QColor muted(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt());
+    EXPECT_GE(colorContrast(muted, card->palette().color(QPalette::Window)), kTextContrast) << dark;
+    EXPECT_EQ(relativeLuminance(muted) > relativeLuminance(look.colors.panel), dark);
     EXPECT_TRUE(card->findChild<QLabel*>("routineIcon")->styleSheet().contains(cssColor(withOpacity(card->accent(), 0.16))))
         << dark;
   };

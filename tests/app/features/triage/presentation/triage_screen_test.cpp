@@ -13,6 +13,8 @@
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/pulsing_dot.h"
+#include "core/widgets/snack_bar.h"
+#include "features/triage/presentation/providers/analysis_status.h"
 #include "features/triage/presentation/providers/insight_telemetry_provider.h"
 #include "features/triage/presentation/providers/reprocess_controller.h"
 #include "features/triage/presentation/views/triage_screen.h"
@@ -140,15 +142,72 @@ TEST_F(TriageScreenTest, TheIdleFaceShowsItsWholeTextAndAnalyzesOnRequest) {
   EXPECT_LE(text->height(), 4 * text->fontMetrics().lineSpacing());
   EXPECT_GE(text->height(), text->heightForWidth(text->width()));
 
+  auto* snacks = new SnackBarHost(&window);
   auto* analyze = find<QAbstractButton>("analyzeNow");
-  ASSERT_TRUE(analyze);
+  auto* status = find<QLabel>("analysisStatus");
+  ASSERT_TRUE(analyze && status);
   ASSERT_TRUE(waitUntil([&] { return analyze->isEnabled(); }));
+  EXPECT_TRUE(status->text().startsWith("No clips to look at yet.")) << status->text().toStdString();
+
+  // While it runs the face says what it is doing; when no theme forms, how
+  // many clips it read and why, on the face and in a message.
   QTest::mouseClick(analyze, Qt::LeftButton);
   ASSERT_EQ(regenerations.size(), 1u);
   EXPECT_FALSE(analyze->isEnabled());
-  regenerations[0]->addResult(resultWith({makeAtom("Rust", 2)}));
+  EXPECT_EQ(status->text(), "Looking for themes in your newest clips…");
+  TriageResult none = resultWith({});
+  none.graphJson = R"({"nodes":[{"clipId":"a"},{"clipId":"b"},{"clipId":"c"},{"clipId":"d"}],"edges":[]})";
+  regenerations[0]->addResult(none);
   regenerations[0]->finish();
+  ASSERT_TRUE(waitUntil([&] { return analyze->isEnabled(); }));
+  EXPECT_EQ(screen()->face().kind, Kind::idle);
+  EXPECT_TRUE(status->text().startsWith("Looked at 4 clips: no theme yet. A theme forms when at least 2 clips share "
+                                        "key words"))
+      << status->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return snacks->currentText() == status->text(); })) << snacks->currentText().toStdString();
+
+  // A run that finds themes turns the face into the hub and says how many.
+  QTest::mouseClick(analyze, Qt::LeftButton);
+  ASSERT_EQ(regenerations.size(), 2u);
+  TriageResult found = resultWith({makeAtom("Rust", 2)});
+  found.graphJson = none.graphJson;
+  regenerations[1]->addResult(found);
+  regenerations[1]->finish();
   EXPECT_TRUE(waitUntil([&] { return screen()->face().kind == Kind::hub; }));
+  EXPECT_TRUE(waitUntil([&] { return snacks->currentText() == "Found 1 theme in 4 clips"; }))
+      << snacks->currentText().toStdString();
+}
+
+TEST(AnalysisStatusTest, SaysHowManyClipsWereReadAndWhyNoThemeFormed) {
+  const auto graphOf = [](int nodes) {
+    QString list;
+    for (int i = 0; i < nodes; ++i) list += QStringLiteral("%1{\"clipId\":\"c%2\"}").arg(i ? "," : "").arg(i);
+    return QStringLiteral("{\"nodes\":[%1],\"edges\":[]}").arg(list);
+  };
+  const struct {
+    const char* what;
+    QString graph;
+    int themes;
+    int minCluster;
+    QString starts;
+  } cases[] = {
+      {"nothing read", QString(), 0, 2, "No clips to look at yet."},
+      {"a graph that cannot be read counts nothing", "{nodes", 0, 2, "No clips to look at yet."},
+      {"one clip", graphOf(1), 0, 2, "Looked at 1 clip: no theme yet. A theme forms when at least 2 clips"},
+      {"sixty clips, themes of three", graphOf(60), 0, 3, "Looked at 60 clips: no theme yet. A theme forms when at least 3"},
+      {"themes found: nothing to explain", graphOf(60), 2, 2, QString()},
+  };
+  for (const auto& c : cases) {
+    TriageResult result;
+    result.graphJson = c.graph;
+    for (int i = 0; i < c.themes; ++i) result.atoms.push_back(makeAtom(QStringLiteral("T%1").arg(i), 2));
+    const QString text = analysisOutcomeText(summarizeAnalysis(result), c.minCluster);
+    if (c.starts.isEmpty()) {
+      EXPECT_TRUE(text.isEmpty()) << c.what;
+    } else {
+      EXPECT_TRUE(text.startsWith(c.starts)) << c.what << ": " << text.toStdString();
+    }
+  }
 }
 
 TEST_F(TriageScreenTest, TheScreenIsAHelpAnchorAndOpensTheReviewHelp) {

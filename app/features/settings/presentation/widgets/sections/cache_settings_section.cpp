@@ -13,6 +13,7 @@
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/utils/future_watch.h"
+#include "core/widgets/wheel_scrolls_page.h"
 #include "features/settings/presentation/widgets/sections/nuclear_wipe_panel.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/stepper_control.h"
@@ -75,6 +76,7 @@ CacheSettingsSection::CacheSettingsSection(ProviderContainer& container, const S
   slider_->setSingleStep(1);
   slider_->setPageStep(1);
   slider_->setValue(sliderPosition(config.similarityThreshold));
+  wheelScrollsPageUnlessFocused(slider_);
   // Every change counts, also while dragging.
   connect(slider_, &QSlider::valueChanged, this, [&triage](int position) {
     fireAndForget(triage.setSimilarityThreshold(kThresholdMin + position / 100.0), "Similarity Threshold");

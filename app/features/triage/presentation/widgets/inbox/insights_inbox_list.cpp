@@ -88,7 +88,10 @@ InsightInboxTile::InsightInboxTile(InsightInboxEntry entry, bool selected, std::
   trailing_ = new QLabel(entry_.trailing, this);
   trailing_->setObjectName(QStringLiteral("tileTrailing"));
   trailing_->setTextFormat(Qt::PlainText);
-  trailing_->setFont(smallerFont(font(), 2));
+  // A small figure: drawn a weight heavier, so its thin strokes keep their colour.
+  QFont figureFont = smallerFont(font(), 2);
+  figureFont.setWeight(QFont::DemiBold);
+  trailing_->setFont(figureFont);
   row->addWidget(trailing_, 0, Qt::AlignTop);
 
   fade_.setDuration(kFadeMs);

@@ -12,6 +12,8 @@
 #include "core/async/timer_source.h"
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -84,7 +86,14 @@ void InsightTabButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const DetailLook look = DetailLook::of(this);
   const QColor window = palette().color(QPalette::Window);
-  const QColor accentInk = legibleOn(look.colors.accent, window, 4.5);
+  const QColor panel = look.colors.panel;
+  // The label and its count read on the window or a panel, under the chosen
+  // tab's tint, and in the count's own pill.
+  const QColor tab = withOpacity(look.colors.accent, 0.12);
+  const QColor chosen[] = {composite(tab, window), composite(tab, panel)};
+  const QColor pillTint = withOpacity(look.colors.accent, 0.14);
+  const QColor accentInk = readableOnAll(
+      look.colors.accent, {chosen[0], chosen[1], composite(pillTint, chosen[0]), composite(pillTint, chosen[1])});
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   if (shown_ > 0) {
     p.setPen(QPen(withOpacity(look.colors.accent, 0.45 * shown_), 1));
@@ -96,8 +105,10 @@ void InsightTabButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
   }
-  const QColor plain = withOpacity(look.colors.textPrimary.isValid() ? look.colors.textPrimary : look.text, 0.62);
-  const QColor ink = lerpColor(legibleOn(plain, window, 4.5), accentInk, shown_);
+  const QColor muted = look.muted;
+  const QColor plain = readableOnAll(muted, {window, panel, composite(withOpacity(muted, 0.14), window),
+                                             composite(withOpacity(muted, 0.14), panel)});
+  const QColor ink = lerpColor(plain, accentInk, shown_);
   const QFontMetrics m(font());
   const QString number = QString::number(count_);
   const double pillWidth = m.horizontalAdvance(number) + 14;
@@ -235,9 +246,14 @@ void InsightsInboxSearchArea::refreshLook() {
                                        " QToolButton { padding: 0; min-width: 0; min-height: 0; border: none;"
                                        " background: transparent; }")
                             .arg(faint.name(QColor::HexArgb)));
-  searchAction_->setIcon(tinted(QStringLiteral("search"), 14, withOpacity(ink, 0.5)));
-  clearAction_->setIcon(tinted(QStringLiteral("clear_circle"), 14, withOpacity(ink, 0.5)));
-  const QColor muted = legibleOn(withOpacity(ink, 0.6), palette().color(QPalette::Window), 4.5);
+  // The field's icons and the stream's name in the secondary text colour, on
+  // the field's tint and on the window or panel.
+  const QColor window = palette().color(QPalette::Window);
+  const QColor panel = korvelColors(this).panel;
+  const QColor muted = readableOnAll(korvelColors(this).textSecondary,
+                                     {window, panel, composite(faint, window), composite(faint, panel)});
+  searchAction_->setIcon(tinted(QStringLiteral("search"), 14, muted));
+  clearAction_->setIcon(tinted(QStringLiteral("clear_circle"), 14, muted));
   stream_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(muted)));
   count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(ink, 0.8))));
 }

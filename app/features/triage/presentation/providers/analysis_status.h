@@ -1,0 +1,29 @@
+#pragma once
+
+// What the review and the workspace map say about the look for themes: that
+// one is under way, and, when it found none, how many clips it read and what
+// would make themes appear. A result carries the graph of every clip it read,
+// so the figure is exact also for a map served from the cache.
+
+#include <QString>
+
+#include "core/state/triage_result_state.h"
+
+namespace korvel {
+
+struct AnalysisSummary {
+  int clipsLookedAt = 0;
+  int themes = 0;
+};
+
+AnalysisSummary summarizeAnalysis(const TriageResult& result);
+
+// Shown while a clustering runs.
+QString analysisRunningText();
+
+// What the last clustering found, in words; empty when it formed themes (the
+// themes speak for themselves) or failed (its error is shown instead).
+// `minClusterSize` is the map settings' smallest theme.
+QString analysisOutcomeText(const AnalysisSummary& summary, int minClusterSize);
+
+}  // namespace korvel
