@@ -113,7 +113,9 @@ QFuture<std::vector<Nudge>> RoutineEngine::processTriageResult(const TriageResul
         if (!self) return readyNudges();
         return self->runPipeline(base).future();
       },
-      QStringLiteral("RoutineEngine Pipeline"));
+      // Nudges follow each clustering, also while the user works in another
+      // window: one short pass per clustering, never held for the focus.
+      QStringLiteral("RoutineEngine Pipeline"), WorkloadPriority::interactive);
 }
 
 UiTask<std::vector<Nudge>> RoutineEngine::runPipeline(RoutineContext base) {
@@ -262,7 +264,7 @@ QFuture<std::vector<Nudge>> RoutineEngine::processTemporalAwareness(const Triage
         if (!self) return readyNudges();
         return self->runTemporal(temporal, base).future();
       },
-      QStringLiteral("Temporal Awareness Routine"));
+      QStringLiteral("Temporal Awareness Routine"), WorkloadPriority::interactive);
 }
 
 UiTask<std::vector<Nudge>> RoutineEngine::runTemporal(OnboardRoutine* temporal, RoutineContext context) {

@@ -97,6 +97,25 @@ TEST_F(RoutineEngineTest, TheChainStopsAfterSevenRoutines) {
   EXPECT_TRUE(log.contains(LogLevel::debug, "WorkloadQueue: Adding task \"RoutineEngine Pipeline\". Pending: 1"));
 }
 
+// The window away (the queue quiet) holds routine work, but not the nudges of
+// a clustering: they are there when the user comes back, not computed then.
+TEST_F(RoutineEngineTest, NudgesFollowAClusteringWhileTheWindowIsAway) {
+  planWith({QStringLiteral("r1")});
+  nudging(QStringLiteral("r1"), {QStringLiteral("atom1")}, 0.9);
+  fake("temporal", [](const RoutineContext& c, const FakeRoutine& self) {
+    RoutineOutput out;
+    Nudge nudge = self.nudgeFor(c, QStringLiteral("recent"));
+    nudge.kind = NudgeKind::temporal;
+    out.nudges.push_back(nudge);
+    return out;
+  });
+  queue.setQuietMode(true);
+  EXPECT_EQ(ids(run()), QStringList{"r1_atom1"});
+  EXPECT_EQ(ids(test::awaitFuture(engine->processTemporalAwareness(resultOf({scored("a", 0.9)})))),
+            QStringList{"temporal_recent"});
+  EXPECT_EQ(queue.pendingCount(), 0);
+}
+
 TEST_F(RoutineEngineTest, AFailingRoutineLeavesTheEarlierNudgesAndEndsWithARecoveryNudge) {
   nudging("r1", {"alpha"}, 0.4);
   fake("r2", [](const RoutineContext&, const FakeRoutine&) -> RoutineOutput { throw std::runtime_error("boom"); });

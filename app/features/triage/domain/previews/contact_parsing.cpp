@@ -11,6 +11,7 @@
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_text_decoding.h"
+#include "features/triage/domain/previews/strict_utf8_line_reader.h"
 
 namespace korvel::contact {
 namespace {
