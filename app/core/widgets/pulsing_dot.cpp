@@ -5,12 +5,15 @@
 
 #include <cmath>
 
+#include "core/widgets/breathing_animation.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/ticker_switch.h"
 
 namespace korvel {
 
 constexpr int kHalfPulseMs = 1500;
+// Steps each way: about 13 repaints a second.
+constexpr int kSteps = 20;
 
 PulsingDot::PulsingDot(double size, const QString& label, QWidget* parent) : QWidget(parent), size_(size) {
   setToolTip(label);
@@ -23,7 +26,10 @@ PulsingDot::PulsingDot(double size, const QString& label, QWidget* parent) : QWi
   animation_.setDuration(2 * kHalfPulseMs);
   animation_.setLoopCount(-1);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& ms) {
-    value_ = valueAt(ms.toInt());
+    // Repainted only when the look reaches its next step.
+    const double stepped = BreathingAnimation::onStep(valueAt(ms.toInt()), kSteps);
+    if (stepped == value_) return;
+    value_ = stepped;
     update();
   });
   animation_.start();

@@ -11,11 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/async/future_utils.h"
@@ -455,8 +457,12 @@ void NudgeCard::startAnimations() {
   scaleAnimation_.setEndValue(kScaleTo);
   scaleAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    scale_ = v.toDouble();
-    update();
+    // The card's edges move by a few pixels in all: it repaints when they
+    // have moved by a pixel, and only along the edges.
+    const double scale = steppedScale(v.toDouble());
+    if (scale == scale_) return;
+    scale_ = scale;
+    update(pulseBand());
   });
   if (nudge_card::pulses(nudge_)) {
     // Back and forth for as long as the card shows.
@@ -474,6 +480,24 @@ void NudgeCard::startAnimations() {
     hover_ = v.toDouble();
     update();
   });
+}
+
+double NudgeCard::steppedScale(double scale) const {
+  const double reach = (kScaleTo - 1.0) * std::max(width(), height()) / 2;
+  const int steps = std::max(1, int(std::ceil(reach)));
+  const double t = std::clamp((scale - 1.0) / (kScaleTo - 1.0), 0.0, 1.0);
+  return 1.0 + (kScaleTo - 1.0) * std::round(t * steps) / steps;
+}
+
+QRegion NudgeCard::pulseBand() const {
+  // Inside the card's rounded corners and glows, its fill stays the same
+  // whatever its scale.
+  constexpr int kEdge = 32;
+  const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));
+  const QSizeF rest = outer.size() / kScaleTo;
+  const QRectF card(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest);
+  const QRect inner = card.toAlignedRect().adjusted(kEdge, kEdge, -kEdge, -kEdge);
+  return inner.isValid() ? QRegion(rect()).subtracted(QRegion(inner)) : QRegion(rect());
 }
 
 void NudgeCard::setHovered(bool hovered) {

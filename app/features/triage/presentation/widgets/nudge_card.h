@@ -72,6 +72,10 @@ class NudgeCard : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // `scale` on the nearest step at which the card's edges have moved by a whole pixel.
+  double steppedScale(double scale) const;
+  // What a change of scale repaints: the card's edges and what lies around them.
+  QRegion pulseBand() const;
   QWidget* buildHeader();
   QWidget* buildBody();
   QWidget* buildExplanation();
