@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
       shown = QStringLiteral("%1 nudge cards").arg(window->findChildren<NudgeCard*>().size());
     // Focused: the help window when it shows, else the main window.
     if (QWidget* help = helpWindow(window)) {
-      help->activateWindow();
-      runEventsUntil([&] { return help->isActiveWindow(); }, 3000);
+      InProcessApp::activate(help);
     } else {
       run.activateApp();
     }

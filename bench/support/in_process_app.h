@@ -88,9 +88,14 @@ struct InProcessApp {
     container.dispose();
     PreferenceStore::resetShared();
   }
-  void activateApp() {
-    app->window()->activateWindow();
-    runEventsUntil([&] { return app->window()->isActiveWindow(); }, 3000);
+  void activateApp() { activate(app->window()); }
+  // Gives `window` the focus: as asked of the window manager, else (with no
+  // window manager to ask, as under a bare X server) straight from the X server.
+  static bool activate(QWidget* window) {
+    window->activateWindow();
+    if (runEventsUntil([&] { return window->isActiveWindow(); }, 1000)) return true;
+    QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(window->winId())});
+    return runEventsUntil([&] { return window->isActiveWindow(); }, 3000);
   }
   // Closes the window that took the focus away.
   void closeOther() {

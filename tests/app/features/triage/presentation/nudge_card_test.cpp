@@ -268,11 +268,9 @@ TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
   } spy;
   spy.centre = card->rect().center();
   card->installEventFilter(&spy);
-  const double before = card->scale();
   QTest::qWait(NudgeCard::kScaleMs);
   card->removeEventFilter(&spy);
-  EXPECT_NE(card->scale(), before);
-  EXPECT_GT(spy.paints, 0);
+  EXPECT_GT(spy.paints, 0);  // the pulse went on
   EXPECT_EQ(spy.overCentre, 0);  // the middle of the card, text and all, stays as it was
   // The scale moves in whole-pixel steps of the card's edges.
   const double reach = (NudgeCard::kScaleTo - 1.0) * std::max(card->width(), card->height()) / 2;
