@@ -6,12 +6,14 @@
 //
 // The value moves in `steps` equal steps each way: the listener hears a new
 // value only when it reaches the next step, so a pulse repaints as often as
-// its look changes, not on every tick of the animation clock.
+// its look changes. Its clock is an `AmbientClock` that ticks about twice a
+// step, not at the animation frame rate.
 
 #include <QObject>
-#include <QVariantAnimation>
 
 #include <functional>
+
+#include "core/widgets/ambient_clock.h"
 
 namespace korvel {
 
@@ -21,7 +23,7 @@ class BreathingAnimation : public QObject {
   BreathingAnimation(int halfPeriodMs, int steps, std::function<void(double)> onValue, QObject* parent = nullptr);
 
   double value() const { return value_; }
-  bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
+  bool isRunning() const { return clock_->isRunning(); }
   // The value `elapsedMs` after the start.
   static double valueAt(qint64 elapsedMs, int halfPeriodMs);
   // `value` on the nearest of `steps` steps between 0 and 1.
@@ -32,7 +34,7 @@ class BreathingAnimation : public QObject {
   int steps_;
   double value_ = 0;
   std::function<void(double)> onValue_;
-  QVariantAnimation animation_;
+  AmbientClock* clock_;
 };
 
 }  // namespace korvel

@@ -424,13 +424,13 @@ void NudgeCard::changeEvent(QEvent* event) {
 void NudgeCard::showEvent(QShowEvent* event) {
   applyLook();
   // The pulse goes on from where it stood when the card was hidden.
-  if (scaleAnimation_.state() == QAbstractAnimation::Paused) scaleAnimation_.resume();
+  scaleClock_->release();
   QWidget::showEvent(event);
 }
 
 void NudgeCard::hideEvent(QHideEvent* event) {
   // A card out of sight (another view, a closed pane) costs no frames.
-  if (scaleAnimation_.state() == QAbstractAnimation::Running) scaleAnimation_.pause();
+  scaleClock_->hold();
   QWidget::hideEvent(event);
 }
 
@@ -452,28 +452,25 @@ void NudgeCard::startAnimations() {
   connect(&entryAnimation_, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
   entryAnimation_.start();
 
-  scaleAnimation_.setDuration(kScaleMs);
-  scaleAnimation_.setStartValue(1.0);
-  scaleAnimation_.setEndValue(kScaleTo);
-  scaleAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
-  connect(&scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    // The card's edges move by a few pixels in all: it repaints when they
-    // have moved by a pixel, and only along the edges.
-    const double scale = steppedScale(v.toDouble());
-    if (scale == scale_) return;
-    scale_ = scale;
-    update(pulseBand());
-  });
-  if (nudge_card::pulses(nudge_)) {
-    // Back and forth for as long as the card shows.
-    connect(&scaleAnimation_, &QVariantAnimation::finished, this, [this] {
-      scaleAnimation_.setDirection(scaleAnimation_.direction() == QAbstractAnimation::Forward
-                                       ? QAbstractAnimation::Backward
-                                       : QAbstractAnimation::Forward);
-      scaleAnimation_.start();
-    });
-  }
-  scaleAnimation_.start();
+  // The card's edges move by a few pixels in all: it repaints when they
+  // have moved by a pixel, and only along the edges, on a clock that ticks
+  // 20 times a second rather than at the animation frame rate.
+  const bool pulses = nudge_card::pulses(nudge_);
+  scaleClock_ = new AmbientClock(
+      kScaleTickMs,
+      [this, pulses](qint64 ms) {
+        // Back and forth for as long as the card shows, else once.
+        const qint64 inPeriod = pulses ? ms % (2 * kScaleMs) : std::min<qint64>(ms, kScaleMs);
+        const double linear = double(inPeriod <= kScaleMs ? inPeriod : 2 * kScaleMs - inPeriod) / kScaleMs;
+        static const QEasingCurve ease(QEasingCurve::InOutCubic);
+        const double scale = steppedScale(1.0 + (kScaleTo - 1.0) * ease.valueForProgress(linear));
+        if (!pulses && ms >= kScaleMs) scaleClock_->stop();
+        if (scale == scale_) return;
+        scale_ = scale;
+        update(pulseBand());
+      },
+      this);
+  scaleClock_->start();
 
   hoverAnimation_.setDuration(kHoverMs);
   connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
