@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,41 +127,30 @@ MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
   setFixedSize(32, 32);
   setFocusPolicy(Qt::TabFocus);
   // A scale and a fade, 1200 ms each way, for as long as monitoring is on.
-  pulse_.setStartValue(0.0);
-  pulse_.setEndValue(1.0);
-  pulse_.setDuration(1200);
-  pulse_.setEasingCurve(QEasingCurve::InOutSine);
-  connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    // The eye changes by well under a shade per animation tick: it is
-    // repainted when its look has moved by one of kPulseSteps steps.
-    const double phase = std::round(v.toDouble() * kPulseSteps) / kPulseSteps;
-    if (phase == phase_) return;
-    phase_ = phase;
-    update();
-  });
-  connect(&pulse_, &QVariantAnimation::finished, this, [this] {
-    if (!on_) return;
-    pulse_.setDirection(pulse_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                         : QAbstractAnimation::Forward);
-    pulse_.start();
-    if (!TickerSwitch::instance().enabled()) pulse_.pause();
-  });
-  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool running) {
-    if (running && pulse_.state() == QAbstractAnimation::Paused) pulse_.resume();
-    if (!running && pulse_.state() == QAbstractAnimation::Running) pulse_.pause();
-  });
+  // The eye changes by well under a shade per animation frame: it is
+  // repainted when its look has moved by one of kPulseSteps steps, on a clock
+  // that ticks about twice a step.
+  pulse_ = new AmbientClock(
+      kPulseMs / (2 * kPulseSteps),
+      [this](qint64 ms) {
+        static const QEasingCurve ease(QEasingCurve::InOutSine);
+        const qint64 inPeriod = ms % (2 * kPulseMs);
+        const double linear = double(inPeriod <= kPulseMs ? inPeriod : 2 * kPulseMs - inPeriod) / kPulseMs;
+        const double phase = std::round(ease.valueForProgress(linear) * kPulseSteps) / kPulseSteps;
+        if (phase == phase_) return;
+        phase_ = phase;
+        update();
+      },
+      this);
 }
 
 void MonitorButton::setMonitoring(bool on) {
   on_ = on;
   setToolTip(on ? QStringLiteral("Disable Clipboard Monitoring") : QStringLiteral("Enable Clipboard Monitoring"));
   setAccessibleName(toolTip());
-  if (on && pulse_.state() == QAbstractAnimation::Stopped) {
-    pulse_.start();
-    if (!TickerSwitch::instance().enabled()) pulse_.pause();
-  }
+  if (on && !pulse_->isStarted()) pulse_->start();
   if (!on) {
-    pulse_.stop();
+    pulse_->stop();
     phase_ = 0;
   }
   update();

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/widgets/ambient_clock.h"
 #include "core/widgets/toolbar_menu.h"
 
 class QHBoxLayout;
@@ -53,20 +54,21 @@ class MonitorButton : public QToolButton {
  public:
   explicit MonitorButton(QWidget* parent = nullptr);
   void setMonitoring(bool on);
-  bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+  bool isPulsing() const { return pulse_->isRunning(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool on_ = false;
-  // Looks the pulse passes through each way: about 20 repaints a second.
-  static constexpr int kPulseSteps = 24;
+  static constexpr int kPulseMs = 1200;
+  // Looks the pulse passes through each way: about 10 repaints a second.
+  static constexpr int kPulseSteps = 12;
   double phase_ = 0;
   // The eye as last drawn (the pulse repaints it many times a second), and what it was drawn for.
   QImage eye_;
   QString eyeKey_;
-  QVariantAnimation pulse_;
+  AmbientClock* pulse_;
 };
 
 class GlobalToolbar : public QWidget {

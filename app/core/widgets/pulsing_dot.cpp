@@ -5,35 +5,32 @@
 
 #include <cmath>
 
+#include "core/widgets/breathing_animation.h"
 #include "core/widgets/shell_look.h"
-#include "core/widgets/ticker_switch.h"
 
 namespace korvel {
 
 constexpr int kHalfPulseMs = 1500;
+// Steps each way: about 8 repaints a second.
+constexpr int kSteps = 12;
 
 PulsingDot::PulsingDot(double size, const QString& label, QWidget* parent) : QWidget(parent), size_(size) {
   setToolTip(label);
   // Room for the glow around the dot.
   const int side = static_cast<int>(std::ceil(size + 2 * 8));
   setFixedSize(side, side);
-  // One controller period covers the rise and the fall.
-  animation_.setStartValue(0);
-  animation_.setEndValue(2 * kHalfPulseMs);
-  animation_.setDuration(2 * kHalfPulseMs);
-  animation_.setLoopCount(-1);
-  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& ms) {
-    value_ = valueAt(ms.toInt());
-    update();
-  });
-  animation_.start();
-  if (!TickerSwitch::instance().enabled()) animation_.pause();
-  connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this](bool on) {
-    if (on)
-      animation_.resume();
-    else
-      animation_.pause();
-  });
+  // Repainted only when the look reaches its next step, on a clock that
+  // ticks about twice a step.
+  clock_ = new AmbientClock(
+      kHalfPulseMs / (2 * kSteps),
+      [this](qint64 ms) {
+        const double stepped = BreathingAnimation::onStep(valueAt(ms), kSteps);
+        if (stepped == value_) return;
+        value_ = stepped;
+        update();
+      },
+      this);
+  clock_->start();
 }
 
 double PulsingDot::valueAt(qint64 elapsedMs) {

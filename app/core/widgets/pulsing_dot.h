@@ -4,8 +4,9 @@
 // every 3 s (brightening for 1.5 s, fading for 1.5 s).
 
 #include <QColor>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include "core/widgets/ambient_clock.h"
 
 namespace korvel {
 
@@ -27,7 +28,7 @@ class PulsingDot : public QWidget {
   static QColor colorFor(bool dark);
 
   double value() const { return value_; }
-  bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
+  bool isRunning() const { return clock_->isRunning(); }
   double diameter() const { return size_; }
 
  protected:
@@ -36,7 +37,7 @@ class PulsingDot : public QWidget {
  private:
   double size_;
   double value_ = 0;
-  QVariantAnimation animation_;
+  AmbientClock* clock_;
 };
 
 }  // namespace korvel

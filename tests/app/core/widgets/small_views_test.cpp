@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QPromise>
 #include <QApplication>
+#include <QTest>
 #include <QPushButton>
 
 #include "core/services/shell_services.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
+#include "core/widgets/breathing_animation.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_line_edit.h"
 #include "core/widgets/korvel_empty_state.h"
@@ -148,6 +154,29 @@ TEST(PulsingDotTest, StandsStillWhileTheApplicationIsInTheBackground) {
   TickerSwitch::instance().setEnabled(true);
   EXPECT_TRUE(dot.isRunning());
   EXPECT_TRUE(later.isRunning());
+}
+
+TEST(BreathingAnimationTest, TheListenerHearsEachStepOnceAndNothingBetween) {
+  const struct {
+    double value;
+    int steps;
+    double stepped;
+  } cases[] = {{0.0, 4, 0.0}, {0.12, 4, 0.0}, {0.13, 4, 0.25}, {0.9, 4, 1.0}, {1.0, 24, 1.0}, {0.5, 24, 0.5},
+               {-0.2, 4, 0.0}, {1.3, 4, 1.0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(BreathingAnimation::onStep(c.value, c.steps), c.stepped) << c.value;
+
+  // A quarter-second swing in 4 steps each way, heard for a little over a period.
+  std::vector<double> heard;
+  BreathingAnimation glow(250, 4, [&](double v) { heard.push_back(v); });
+  QTest::qWait(600);
+  ASSERT_GE(heard.size(), 4u);
+  // At most one call per step crossed (8 a period), never a repeat of the value before.
+  EXPECT_LE(heard.size(), 22u);
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_DOUBLE_EQ(heard[i] * 4, std::round(heard[i] * 4)) << i;
+    if (i > 0) EXPECT_NE(heard[i], heard[i - 1]) << i;
+  }
+  EXPECT_TRUE(std::find(heard.begin(), heard.end(), 1.0) != heard.end());
 }
 
 TEST(KorvelEmptyStateTest, CardStaysNarrowWithALongMessageAndNoCallbackDisablesTheButton) {

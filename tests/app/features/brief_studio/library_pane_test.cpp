@@ -260,11 +260,13 @@ TEST_F(LibraryPaneTest, APreviewOpensByItsTitleAndOnlyATitleTooLongGlides) {
   EXPECT_EQ(shortCard->shell()->previewText()->maxLines(), 3);
   QCoreApplication::processEvents();
   EXPECT_FALSE(shortCard->shell()->ticker()->isScrolling());
+  EXPECT_FALSE(shortCard->shell()->ticker()->isMoving());  // a title that fits costs no frames
 
   longCard->shell()->previewButton()->click();
   QCoreApplication::processEvents();
   LoopingTickerText* ticker = longCard->shell()->ticker();
   ASSERT_TRUE(ticker->isScrolling());
+  EXPECT_TRUE(ticker->isMoving());
   const double before = ticker->shift();
   QTest::qWait(300);
   EXPECT_GT(ticker->shift(), before);

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace korvel {
 
 LoopingTickerText::LoopingTickerText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
@@ -12,9 +14,41 @@ LoopingTickerText::LoopingTickerText(QString text, QWidget* parent) : QWidget(pa
   animation_.setDuration(2 * kSweepMs);
   animation_.setLoopCount(-1);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this] {
-    if (isScrolling()) update();
+    const int halfPixels = int(std::lround(2 * shift()));
+    if (halfPixels == shownHalfPixels_) return;
+    shownHalfPixels_ = halfPixels;
+    update();
   });
-  animation_.start();
+}
+
+void LoopingTickerText::syncAnimation() {
+  const bool glide = isVisible() && isScrolling();
+  if (glide && animation_.state() == QAbstractAnimation::Paused)
+    animation_.resume();
+  else if (glide && animation_.state() == QAbstractAnimation::Stopped)
+    animation_.start();
+  else if (!glide && animation_.state() == QAbstractAnimation::Running)
+    animation_.pause();
+}
+
+void LoopingTickerText::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  syncAnimation();
+}
+
+void LoopingTickerText::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  syncAnimation();
+}
+
+void LoopingTickerText::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  syncAnimation();
+}
+
+void LoopingTickerText::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) syncAnimation();
 }
 
 void LoopingTickerText::setText(const QString& text) {
@@ -22,12 +56,13 @@ void LoopingTickerText::setText(const QString& text) {
   text_ = text;
   updateGeometry();
   update();
+  syncAnimation();
 }
 
 bool LoopingTickerText::isScrolling() const { return fontMetrics().horizontalAdvance(text_) > width(); }
 
 double LoopingTickerText::shift() const {
-  if (!isScrolling()) return 0;
+  if (!isScrolling() || animation_.state() == QAbstractAnimation::Stopped) return 0;
   const double overflow = fontMetrics().horizontalAdvance(text_) - width() + kTrailingGap;
   return overflow * animation_.currentValue().toDouble();
 }

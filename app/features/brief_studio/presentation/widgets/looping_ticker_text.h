@@ -2,7 +2,9 @@
 
 // One line of text that, when it is wider than its place, glides to its end
 // and back: an animation of 8 seconds forwards and 8 backwards, without end.
-// Text that fits stands still.
+// Text that fits stands still, and so does text out of sight: the animation
+// runs only while the text overflows a shown widget, and it repaints only when
+// the text has moved by half a pixel.
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -23,16 +25,25 @@ class LoopingTickerText : public QWidget {
   bool isScrolling() const;
   // How far the text is shifted left now, in pixels.
   double shift() const;
+  // Whether the glide's clock runs.
+  bool isMoving() const { return animation_.state() == QAbstractAnimation::Running; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // Runs the glide while the text overflows a shown widget, pauses it otherwise.
+  void syncAnimation();
   QString text_;
   QVariantAnimation animation_;
+  int shownHalfPixels_ = 0;  // the shift last painted, in half pixels
 };
 
 }  // namespace korvel

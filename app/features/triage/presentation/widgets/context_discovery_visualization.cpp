@@ -138,7 +138,14 @@ ContextDiscoveryVisualization::ContextDiscoveryVisualization(ProviderContainer& 
   sway_->setEndValue(0.0);
   sway_->setDuration(2 * kSwayMs);  // forward, then back
   sway_->setLoopCount(-1);
-  connect(sway_, &QVariantAnimation::valueChanged, panel_, [this] { panel_->update(); });
+  // The pills circle 5 px around their places: the panel repaints when they
+  // have moved by about half a pixel, not on every tick.
+  connect(sway_, &QVariantAnimation::valueChanged, panel_, [this] {
+    const double shown = swayValue();
+    if (shown == paintedSway_) return;
+    paintedSway_ = shown;
+    panel_->update();
+  });
 
   foreground_ = appForegroundProvider(container).state();
   connect(&halvexConnectionsProvider(container), &NotifierBase::changed, this, [this] { rebuild(); });
@@ -158,7 +165,9 @@ bool ContextDiscoveryVisualization::isSwaying() const { return sway_->state() ==
 
 double ContextDiscoveryVisualization::swayValue() const {
   const QVariant value = sway_->currentValue();
-  return easeInOutCubic(value.isValid() ? value.toDouble() : 0.0);
+  // A turn of the circle is about 31 px: 64 steps a turn move a pill by half a pixel.
+  constexpr double kSteps = 64;
+  return std::round(easeInOutCubic(value.isValid() ? value.toDouble() : 0.0) * kSteps) / kSteps;
 }
 
 void ContextDiscoveryVisualization::syncAnimationState() {

@@ -85,6 +85,7 @@ class ContextDiscoveryVisualization : public QWidget {
   QWidget* empty_ = nullptr;
   DiscoveryGraphPanel* panel_ = nullptr;
   QVariantAnimation* sway_ = nullptr;
+  double paintedSway_ = 0;  // the sway the panel last painted
   Mode mode_ = Mode::loading;
   DiscoveryGraphLayout layout_;
   bool initialized_ = false;

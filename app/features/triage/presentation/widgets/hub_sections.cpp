@@ -541,12 +541,21 @@ AnalyticalPulse::AnalyticalPulse(QWidget* parent) : QWidget(parent) {
   wrapFreely(text_);
   text_->setFont(smallerFont(font(), 1));
   column->addWidget(text_);
-  pulse_ = new BreathingAnimation(kPulseMs, [this](double) { update(QRect(0, 0, 48, height())); }, this);
+  // Half a pixel of the glow's radius a step, and only the dot's square repaints.
+  pulse_ = new BreathingAnimation(kPulseMs, kPulseSteps, [this](double) { update(dotBounds()); }, this);
   applyLook();
 }
 
 double AnalyticalPulse::dotScale() const { return 1.0 + (kPulseScale - 1.0) * pulse_->value(); }
 bool AnalyticalPulse::isPulsing() const { return pulse_->isRunning(); }
+
+QPointF AnalyticalPulse::dotCentre() const { return QPointF(26, heading_->geometry().center().y() + 0.5); }
+
+QRect AnalyticalPulse::dotBounds() const {
+  const double reach = 3 * kDotRadius * kPulseScale + 1;
+  const QPointF centre = dotCentre();
+  return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect() & rect();
+}
 
 void AnalyticalPulse::applyLook() {
   const DetailLook look = DetailLook::of(this);
@@ -567,8 +576,8 @@ void AnalyticalPulse::paintEvent(QPaintEvent*) {
   p.setBrush(withOpacity(look.colors.accent, look.dark ? 0.07 : 0.05));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   // The dot, level with the heading, and its glow.
-  const QPointF centre(26, heading_->geometry().center().y() + 0.5);
-  const double r = 4 * dotScale();
+  const QPointF centre = dotCentre();
+  const double r = kDotRadius * dotScale();
   QRadialGradient glow(centre, r * 3);
   glow.setColorAt(0, withOpacity(look.colors.accent, 0.45));
   glow.setColorAt(1, withOpacity(look.colors.accent, 0.0));

@@ -165,6 +165,9 @@ class AnalyticalPulse : public QWidget {
  public:
   static constexpr int kPulseMs = 800;
   static constexpr double kPulseScale = 1.5;
+  static constexpr double kDotRadius = 4;
+  // The glow's radius grows from 12 to 18 px: a step for each half pixel.
+  static constexpr int kPulseSteps = 12;
 
   explicit AnalyticalPulse(QWidget* parent = nullptr);
   double dotScale() const;
@@ -176,6 +179,9 @@ class AnalyticalPulse : public QWidget {
 
  private:
   void applyLook();
+  QPointF dotCentre() const;
+  // Where the dot and its glow paint at their largest.
+  QRect dotBounds() const;
   BreathingAnimation* pulse_;
   QLabel* heading_;
   QLabel* text_;

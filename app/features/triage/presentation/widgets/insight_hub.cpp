@@ -50,7 +50,8 @@ HubTitleBar::HubTitleBar(ProviderContainer& container, QWidget* parent) : QWidge
   alerts_->setFixedSize(36, 36);
   connect(alerts_, &QToolButton::clicked, this, [this] { nudgeVisibilityProvider(container_).toggle(); });
   nudgeVisibilityProvider(container_).listen(this, [this](bool) { tintButton(); });
-  glow_ = new BreathingAnimation(kGlowMs, [this](double) { update(); }, this);
+  // The glow repaints in steps of its radius, and only in its corner.
+  glow_ = new BreathingAnimation(kGlowMs, kGlowSteps, [this](double) { update(glowBounds()); }, this);
   tintButton();
 }
 
@@ -60,6 +61,14 @@ double HubTitleBar::collapse() const {
 
 double HubTitleBar::glowScale() const { return 1.0 + (kGlowScale - 1.0) * glow_->value(); }
 bool HubTitleBar::isGlowing() const { return glow_->isRunning(); }
+
+QPointF HubTitleBar::glowCentre() const { return QPointF(width() - 70, 36); }
+
+QRect HubTitleBar::glowBounds() const {
+  const double reach = kGlowRadius * kGlowScale + 1;
+  const QPointF centre = glowCentre();
+  return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect() & rect();
+}
 
 void HubTitleBar::tintButton() {
   const DetailLook look = DetailLook::of(this);
@@ -89,8 +98,8 @@ void HubTitleBar::paintEvent(QPaintEvent*) {
   // Collapsed, the bar is solid so the page scrolls under it unseen.
   p.fillRect(rect(), withOpacity(window, 0.94 * t));
   // The glow in the top right corner.
-  const QPointF centre(width() - 70, 36);
-  const double radius = 120 * glowScale();
+  const QPointF centre = glowCentre();
+  const double radius = kGlowRadius * glowScale();
   QRadialGradient glow(centre, radius);
   glow.setColorAt(0, withOpacity(look.colors.accent, look.dark ? 0.34 : 0.24));
   glow.setColorAt(1, withOpacity(look.colors.accent, 0));

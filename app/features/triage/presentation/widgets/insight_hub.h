@@ -37,6 +37,10 @@ class HubTitleBar : public QWidget {
   static constexpr int kMinHeight = 56;
   static constexpr int kGlowMs = 3000;
   static constexpr double kGlowScale = 1.2;
+  static constexpr double kGlowRadius = 120;
+  // The glow's radius grows by 24 px at most: a step for every 2 px of its
+  // soft edge, where a smaller one shows no difference.
+  static constexpr int kGlowSteps = 12;
 
   HubTitleBar(ProviderContainer& container, QWidget* parent = nullptr);
   QToolButton* alertsButton() const { return alerts_; }
@@ -52,6 +56,9 @@ class HubTitleBar : public QWidget {
 
  private:
   void tintButton();
+  QPointF glowCentre() const;
+  // Where the glow paints at its largest.
+  QRect glowBounds() const;
   ProviderContainer& container_;
   QToolButton* alerts_;
   BreathingAnimation* glow_;

@@ -11,11 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/async/future_utils.h"
@@ -431,13 +433,13 @@ void NudgeCard::changeEvent(QEvent* event) {
 void NudgeCard::showEvent(QShowEvent* event) {
   applyLook();
   // The pulse goes on from where it stood when the card was hidden.
-  if (scaleAnimation_.state() == QAbstractAnimation::Paused) scaleAnimation_.resume();
+  scaleClock_->release();
   QWidget::showEvent(event);
 }
 
 void NudgeCard::hideEvent(QHideEvent* event) {
   // A card out of sight (another view, a closed pane) costs no frames.
-  if (scaleAnimation_.state() == QAbstractAnimation::Running) scaleAnimation_.pause();
+  scaleClock_->hold();
   QWidget::hideEvent(event);
 }
 
@@ -459,30 +461,49 @@ void NudgeCard::startAnimations() {
   connect(&entryAnimation_, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
   entryAnimation_.start();
 
-  scaleAnimation_.setDuration(kScaleMs);
-  scaleAnimation_.setStartValue(1.0);
-  scaleAnimation_.setEndValue(kScaleTo);
-  scaleAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
-  connect(&scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    scale_ = v.toDouble();
-    update();
-  });
-  if (nudge_card::pulses(nudge_)) {
-    // Back and forth for as long as the card shows.
-    connect(&scaleAnimation_, &QVariantAnimation::finished, this, [this] {
-      scaleAnimation_.setDirection(scaleAnimation_.direction() == QAbstractAnimation::Forward
-                                       ? QAbstractAnimation::Backward
-                                       : QAbstractAnimation::Forward);
-      scaleAnimation_.start();
-    });
-  }
-  scaleAnimation_.start();
+  // The card's edges move by a few pixels in all: it repaints when they
+  // have moved by a pixel, and only along the edges, on a clock that ticks
+  // 20 times a second rather than at the animation frame rate.
+  const bool pulses = nudge_card::pulses(nudge_);
+  scaleClock_ = new AmbientClock(
+      kScaleTickMs,
+      [this, pulses](qint64 ms) {
+        // Back and forth for as long as the card shows, else once.
+        const qint64 inPeriod = pulses ? ms % (2 * kScaleMs) : std::min<qint64>(ms, kScaleMs);
+        const double linear = double(inPeriod <= kScaleMs ? inPeriod : 2 * kScaleMs - inPeriod) / kScaleMs;
+        static const QEasingCurve ease(QEasingCurve::InOutCubic);
+        const double scale = steppedScale(1.0 + (kScaleTo - 1.0) * ease.valueForProgress(linear));
+        if (!pulses && ms >= kScaleMs) scaleClock_->stop();
+        if (scale == scale_) return;
+        scale_ = scale;
+        update(pulseBand());
+      },
+      this);
+  scaleClock_->start();
 
   hoverAnimation_.setDuration(kHoverMs);
   connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     hover_ = v.toDouble();
     update();
   });
+}
+
+double NudgeCard::steppedScale(double scale) const {
+  const double reach = (kScaleTo - 1.0) * std::max(width(), height()) / 2;
+  const int steps = std::max(1, int(std::ceil(reach)));
+  const double t = std::clamp((scale - 1.0) / (kScaleTo - 1.0), 0.0, 1.0);
+  return 1.0 + (kScaleTo - 1.0) * std::round(t * steps) / steps;
+}
+
+QRegion NudgeCard::pulseBand() const {
+  // Inside the card's rounded corners and glows, its fill stays the same
+  // whatever its scale.
+  constexpr int kEdge = 32;
+  const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));
+  const QSizeF rest = outer.size() / kScaleTo;
+  const QRectF card(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest);
+  const QRect inner = card.toAlignedRect().adjusted(kEdge, kEdge, -kEdge, -kEdge);
+  return inner.isValid() ? QRegion(rect()).subtracted(QRegion(inner)) : QRegion(rect());
 }
 
 void NudgeCard::setHovered(bool hovered) {

@@ -18,6 +18,7 @@
 
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/models/nudge.h"
+#include "core/widgets/ambient_clock.h"
 #include "core/state/insight_state.h"
 #include "core/state/provider_container.h"
 
@@ -44,6 +45,7 @@ class NudgeCard : public QWidget {
   static constexpr int kEntryMs = 400;
   static constexpr int kScaleMs = 1200;
   static constexpr double kScaleTo = 1.012;
+  static constexpr int kScaleTickMs = 50;
   static constexpr int kHoverMs = 200;
 
   NudgeCard(ProviderContainer& container, Nudge nudge, QMargins margin, QWidget* parent = nullptr);
@@ -55,7 +57,7 @@ class NudgeCard : public QWidget {
   QColor accent() const;
   // The card's scale now (1.0 to 1.012) and whether it breathes on.
   double scale() const { return scale_; }
-  bool isScaling() const { return scaleAnimation_.state() == QAbstractAnimation::Running; }
+  bool isScaling() const { return scaleClock_->isRunning(); }
   bool isHovered() const { return hovered_; }
   // The strength of the hover look now, 0 to 1.
   double hoverValue() const { return hover_; }
@@ -72,6 +74,10 @@ class NudgeCard : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // `scale` on the nearest step at which the card's edges have moved by a whole pixel.
+  double steppedScale(double scale) const;
+  // What a change of scale repaints: the card's edges and what lies around them.
+  QRegion pulseBand() const;
   QWidget* buildHeader();
   QWidget* buildBody();
   QWidget* buildExplanation();
@@ -115,7 +121,7 @@ class NudgeCard : public QWidget {
   double scale_ = 1.0;
   double hover_ = 0;
   QVariantAnimation entryAnimation_;
-  QVariantAnimation scaleAnimation_;
+  AmbientClock* scaleClock_ = nullptr;
   QVariantAnimation hoverAnimation_;
   QPointer<QMenu> folderMenu_;
 

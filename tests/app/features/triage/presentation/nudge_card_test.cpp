@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/core/state/nudge_list_fixture.h"
@@ -247,6 +250,35 @@ TEST_F(NudgeCardTest, OnlyHighConfidenceOrHumanisticCardsPulse) {
     }
   }
   for (const auto& entry : cards) delete entry.first;
+}
+
+TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
+  show(tagPulse(0.95));
+  QTest::qWait(NudgeCard::kEntryMs + 200);  // the entrance repaints everything once
+  ASSERT_TRUE(card->isScaling());
+  struct PaintSpy : QObject {
+    QPoint centre;
+    int paints = 0;
+    int overCentre = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        ++paints;
+        if (static_cast<QPaintEvent*>(event)->region().contains(centre)) ++overCentre;
+      }
+      return false;
+    }
+  } spy;
+  spy.centre = card->rect().center();
+  card->installEventFilter(&spy);
+  QTest::qWait(NudgeCard::kScaleMs);
+  card->removeEventFilter(&spy);
+  EXPECT_GT(spy.paints, 0);  // the pulse went on
+  EXPECT_EQ(spy.overCentre, 0);  // the middle of the card, text and all, stays as it was
+  // The scale moves in whole-pixel steps of the card's edges.
+  const double reach = (NudgeCard::kScaleTo - 1.0) * std::max(card->width(), card->height()) / 2;
+  const double steps = std::ceil(reach);
+  const double t = (card->scale() - 1.0) / (NudgeCard::kScaleTo - 1.0);
+  EXPECT_NEAR(t * steps, std::round(t * steps), 1e-6);
 }
 
 TEST_F(NudgeCardTest, RatingTwiceRecordsTwiceAndKeepsTheNudge) {

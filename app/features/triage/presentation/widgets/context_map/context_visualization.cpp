@@ -57,8 +57,9 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The idle drift is painted at most about 15 times a second.
-constexpr qint64 kIdlePaintIntervalUs = 66'000;
+// The idle drift is painted at most 8 times a second: the words drift by
+// about a pixel between two paints, and the whole map repaints each time.
+constexpr qint64 kIdlePaintIntervalUs = 125'000;
 
 }  // namespace
 

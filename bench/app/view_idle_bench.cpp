@@ -1,0 +1,175 @@
+// What each view costs while the user does nothing: the real root application
+// on the X display, with a library of 80 clips, one view after the other left
+// idle, first with the window focused, then with another program's window
+// (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
+// system) over 30 s, in % of one core; it counts only what the application
+// runs, so it holds on a machine busy with other work.
+//
+//   History      the history view with its keyword map at its largest
+//   Review       the insight hub with its nudge cards
+//   Discovery, Folders, Brief Studio, Settings
+//   Help         the help window over the history view
+//
+// Targets: every view at most 5 % focused (the history view's map at most 8 %
+// at 78 words), 0 % with another program's window focused.
+//
+// Run under an X server with a session bus, e.g.
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
+// KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 80 clips,
+// KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
+// also lists the widgets that painted most while focused (how often, how
+// many pixels), to find what still repaints.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "../support/in_process_app.h"
+#include "core/help_ui/help_center.h"
+#include "core/services/shell_services.h"
+#include "core/state/app_state.h"
+#include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/widgets/nudge_card.h"
+
+using namespace korvel;
+using bench::cpuSeconds;
+using bench::InProcessApp;
+using bench::runEventsFor;
+using bench::runEventsUntil;
+using bench::shownMap;
+
+namespace {
+
+struct View {
+  const char* name;
+  ViewType view;
+  bool help = false;  // the help window over the view
+};
+
+// Paint events by widget while installed on the application.
+class PaintCounter : public QObject {
+ public:
+  struct Count {
+    int paints = 0;
+    qint64 pixels = 0;
+  };
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      const QString name = QString::fromUtf8(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+      Count& count = counts_[name];
+      ++count.paints;
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) count.pixels += qint64(r.width()) * r.height();
+    }
+    return false;
+  }
+  void print(int seconds) const {
+    std::vector<std::pair<QString, Count>> sorted(counts_.begin(), counts_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.pixels > b.second.pixels; });
+    for (size_t i = 0; i < sorted.size() && i < 8; ++i)
+      std::printf("    %-60s %6.1f paints/s %9lld px/s\n", qPrintable(sorted[i].first),
+                  sorted[i].second.paints / double(seconds), sorted[i].second.pixels / seconds);
+  }
+
+ private:
+  std::map<QString, Count> counts_;
+};
+
+// CPU share of this process over `seconds`, in % of one core.
+double idleShare(int seconds) {
+  const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  QElapsedTimer wall;
+  wall.start();
+  runEventsFor(seconds * 1000);
+  return 100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / (wall.nsecsElapsed() / 1e9);
+}
+
+// The help window, if one shows.
+QWidget* helpWindow(QWidget* main) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != main && top->isVisible() && dynamic_cast<HelpCenterDialog*>(top)) return top;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  if (!bench::hasDisplay()) {
+    std::fprintf(stderr, "needs an X display (run under xvfb-run)\n");
+    return 1;
+  }
+  const int seconds = qEnvironmentVariableIntValue("KORVEL_IDLE_SECONDS") > 0
+                          ? qEnvironmentVariableIntValue("KORVEL_IDLE_SECONDS")
+                          : 30;
+  const int clips = qEnvironmentVariableIsSet("KORVEL_IDLE_CLIPS") ? qEnvironmentVariableIntValue("KORVEL_IDLE_CLIPS")
+                                                                     : 80;
+  const QStringList picked =
+      qEnvironmentVariable("KORVEL_IDLE_VIEWS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  const View views[] = {{"History", ViewType::clipboard},     {"Review", ViewType::triage},
+                        {"Discovery", ViewType::discovery},   {"Folders", ViewType::folders},
+                        {"Brief Studio", ViewType::briefStudio}, {"Settings", ViewType::settings},
+                        {"Help", ViewType::clipboard, true}};
+
+  InProcessApp run(clips);
+  if (!run.app) {
+    std::fprintf(stderr, "the application did not start\n");
+    return 1;
+  }
+  halvexDnaSettingsProvider(run.container).setGraphScale(HalvexGraphScale::large);
+  KorvelMainWindow* window = run.app->window();
+  // The first frames, the library's themes and the review's nudges.
+  runEventsFor(8000);
+
+  std::printf("%d clips, %d s idle per case, CPU in %% of one core\n", clips, seconds);
+  std::printf("%-13s %10s %12s  %s\n", "view", "focused %", "unfocused %", "shown");
+  std::fflush(stdout);
+  for (const View& v : views) {
+    if (!picked.isEmpty() && !picked.contains(QString::fromUtf8(v.name))) continue;
+    selectedViewProvider(run.container).select(v.view);
+    QString shown;
+    if (v.view == ViewType::clipboard && !v.help) {
+      runEventsUntil([&] { return shownMap(run) != nullptr; }, 60'000);
+      const ContextVisualization* map = shownMap(run);
+      shown = QStringLiteral("%1 map words").arg(map ? map->model().words.size() : 0);
+    }
+    if (v.help) {
+      if (const auto& open = shellServices().showHelpCenter) open(run.container, window, v.view);
+      runEventsUntil([&] { return helpWindow(window) != nullptr; }, 5000);
+      shown = helpWindow(window) ? QStringLiteral("help window") : QStringLiteral("no help window");
+    }
+    runEventsFor(4000);  // the view's entrance and first layout
+    if (v.view == ViewType::triage)
+      shown = QStringLiteral("%1 nudge cards").arg(window->findChildren<NudgeCard*>().size());
+    // Focused: the help window when it shows, else the main window.
+    if (QWidget* help = helpWindow(window)) {
+      InProcessApp::activate(help);
+    } else {
+      run.activateApp();
+    }
+    runEventsFor(1000);
+    const bool focused = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    PaintCounter paints;
+    const bool countPaints = qEnvironmentVariableIntValue("KORVEL_IDLE_PAINTS") > 0;
+    if (countPaints) application.installEventFilter(&paints);
+    const double focusedShare = idleShare(seconds);
+    application.removeEventFilter(&paints);
+    const bool otherProgram = run.activateOther();
+    runEventsFor(1000);
+    const double unfocusedShare = idleShare(seconds);
+    run.closeOther();
+    if (QWidget* help = helpWindow(window)) help->close();
+    std::printf("%-13s %10.1f %12.1f  %s%s%s\n", v.name, focusedShare, unfocusedShare, qPrintable(shown),
+                focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
+    if (countPaints) paints.print(seconds);
+    std::fflush(stdout);
+  }
+  return 0;
+}
