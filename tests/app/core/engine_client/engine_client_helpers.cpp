@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "support/app_test_environment.h"
@@ -42,7 +44,12 @@ QList<qint64> engineChildren() {
   return found;
 }
 
-void signalProcess(qint64 pid, int signal) { ::kill(pid_t(pid), signal); }
+void signalProcess(qint64 pid, int signal) {
+  // 0 and -1 would signal the test's whole process group, or every process
+  // this user may signal: only ever one real process.
+  if (pid <= 1) throw std::invalid_argument("no engine process to signal (pid " + std::to_string(pid) + ")");
+  ::kill(pid_t(pid), signal);
+}
 
 EngineClientFixture::EngineClientFixture() { restartClient(); }
 

@@ -87,9 +87,14 @@ TEST_F(EngineRestartBackoffTest, ThePauseShrinksOnlyAfterTheEngineStayedHealthy)
   awaitFuture(client().ensureRunning(), kGuardMs);
   for (int kill = 1; kill <= 2; ++kill) {
     const qint64 pid = client().enginePid();
+    ASSERT_GT(pid, 1);
     test::signalProcess(pid, SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready && client().enginePid() != pid; },
-                          kGuardMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const qint64 now = client().enginePid();
+          return client().state() == EngineState::ready && now > 1 && now != pid;
+        },
+        kGuardMs));
   }
   // Each start that soon died left the next pause doubled.
   ASSERT_EQ(pauseWhenReady.size(), 3);
