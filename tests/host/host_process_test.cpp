@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/database/korvel_database.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "single_instance.h"
@@ -108,7 +109,7 @@ TEST(HostProcessTest, TwoCopiesWithTheirOwnRuntimeFoldersGetOneLibraryOwner) {
   check.start("sqlite3", {database, "PRAGMA integrity_check; PRAGMA user_version;"});
   ASSERT_TRUE(check.waitForFinished(10000));
   EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-            (QStringList{"ok", "22"}));
+            (QStringList{"ok", QString::number(KorvelDatabase::schemaVersion)}));
 }
 
 }  // namespace

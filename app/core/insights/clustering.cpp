@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include <QHash>
 #include <QSet>
 
 namespace korvel::analysis {
@@ -41,11 +42,17 @@ QSet<QString> singularsOf(const QStringList& keywords, qsizetype count) {
 }
 
 // Two groups are one theme when their words say the same: alike as wholes,
-// the same first keyword, or most of their leading keywords shared.
-bool sameTheme(const TermVector& a, const TermVector& b) {
+// the same first keyword, or most of their leading keywords shared. A word
+// that leads most of the groups (`common`: "library" across a shelf of
+// package descriptions) tells no theme from another and counts for neither.
+bool sameTheme(const TermVector& a, const TermVector& b, const QSet<QString>& common) {
   if (cosine(a, b) >= kThemeMergeSimilarity) return true;
-  const QStringList topA = topTerms(a);
-  const QStringList topB = topTerms(b);
+  QStringList topA;
+  QStringList topB;
+  for (const QString& term : topTerms(a))
+    if (!common.contains(singularOf(term))) topA << term;
+  for (const QString& term : topTerms(b))
+    if (!common.contains(singularOf(term))) topB << term;
   if (topA.isEmpty() || topB.isEmpty()) return false;
   if (singularOf(topA.first()) == singularOf(topB.first())) return true;
   const QSet<QString> leadA = singularsOf(topA, kThemeLeadingKeywords);
@@ -54,25 +61,74 @@ bool sameTheme(const TermVector& a, const TermVector& b) {
   return shared * 2 >= std::min(leadA.size(), leadB.size()) + 1 && shared >= 2;
 }
 
-// Groups of one topic found from different seeds become one: each pair that
-// is one theme merges (members in input order), until no pair is left.
+// The leading keywords of at least half of the groups, when there are four
+// groups or more.
+QSet<QString> leadingMostGroups(const QList<TermVector>& groupVectors) {
+  QSet<QString> common;
+  if (groupVectors.size() < 4) return common;
+  QHash<QString, int> leads;
+  for (const TermVector& vector : groupVectors)
+    for (const QString& term : singularsOf(topTerms(vector), kThemeLeadingKeywords)) ++leads[term];
+  for (auto it = leads.cbegin(); it != leads.cend(); ++it)
+    if (it.value() * 2 >= groupVectors.size()) common.insert(it.key());
+  return common;
+}
+
+// Groups of one topic found from different seeds become one. Groups are
+// compared as they were found, not as they grow, and two themes join only
+// when at least half of the pairs of their groups are one theme, the most
+// alike pairs first: a chain of look-alikes (licences like libraries like
+// compression tools) does not turn a shelf of topics into one theme.
+// Members stay in input order.
 void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vectors) {
-  QList<TermVector> merged;
-  for (const QList<qsizetype>& group : groups) merged << mergedVector(vectors, group);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (qsizetype i = 0; i < groups.size() && !changed; ++i) {
-      for (qsizetype j = i + 1; j < groups.size() && !changed; ++j) {
-        if (!sameTheme(merged.at(i), merged.at(j))) continue;
-        groups[i] += groups.at(j);
-        std::sort(groups[i].begin(), groups[i].end());
-        groups.removeAt(j);
-        merged.removeAt(j);
-        merged[i] = mergedVector(vectors, groups.at(i));
-        changed = true;
+  QList<TermVector> found;
+  for (const QList<qsizetype>& group : groups) found << mergedVector(vectors, group);
+  const QSet<QString> common = leadingMostGroups(found);
+  const qsizetype count = groups.size();
+  std::vector<std::vector<bool>> alike(size_t(count), std::vector<bool>(size_t(count), false));
+  struct Pair {
+    double similarity;
+    qsizetype a;
+    qsizetype b;
+  };
+  std::vector<Pair> pairs;
+  for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype j = i + 1; j < count; ++j)
+      if (sameTheme(found.at(i), found.at(j), common)) {
+        alike[size_t(i)][size_t(j)] = alike[size_t(j)][size_t(i)] = true;
+        pairs.push_back({cosine(found.at(i), found.at(j)), i, j});
       }
-    }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.similarity > y.similarity; });
+  // The theme each group is in, by its first group, and each theme's groups.
+  std::vector<qsizetype> themeOf(static_cast<size_t>(count));
+  QList<QList<qsizetype>> themes;
+  for (qsizetype i = 0; i < count; ++i) {
+    themeOf[size_t(i)] = i;
+    themes << QList<qsizetype>{i};
   }
+  for (const Pair& pair : pairs) {
+    const qsizetype x = themeOf[size_t(pair.a)];
+    const qsizetype y = themeOf[size_t(pair.b)];
+    if (x == y) continue;
+    qsizetype alikePairs = 0;
+    for (qsizetype g : themes.at(x))
+      for (qsizetype h : themes.at(y)) alikePairs += alike[size_t(g)][size_t(h)] ? 1 : 0;
+    if (alikePairs * 2 < themes.at(x).size() * themes.at(y).size()) continue;
+    const qsizetype into = std::min(x, y);
+    const qsizetype from = std::max(x, y);
+    for (qsizetype h : themes.at(from)) themeOf[size_t(h)] = into;
+    themes[into] += themes.at(from);
+    themes[from].clear();
+  }
+  QList<QList<qsizetype>> joined;
+  for (const QList<qsizetype>& theme : themes) {
+    if (theme.isEmpty()) continue;
+    QList<qsizetype> members;
+    for (qsizetype g : theme) members += groups.at(g);
+    std::sort(members.begin(), members.end());
+    joined << members;
+  }
+  groups = std::move(joined);
 }
 
 OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,

@@ -257,7 +257,7 @@ TEST_F(SchemaTest, AnOpenThatFailsForTheFileIsTriedAgainByTheNextStatement) {
   EXPECT_EQ(failureOf(db->getClipById("a")), "The library file cannot be written.");
   ASSERT_TRUE(QDir(path()).removeRecursively());
   EXPECT_EQ(failureOf(db->getClipById("a")), "");
-  EXPECT_EQ(scalar("PRAGMA user_version"), 22);
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
 }
 
 TEST_F(SchemaTest, ClosedDatabaseRefusesWork) {
