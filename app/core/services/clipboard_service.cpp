@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/platform/channel_providers.h"
+#include "core/services/size_limit_notice.h"
 #include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
@@ -256,11 +257,8 @@ bool ClipboardService::refuseOversized(const QString& type, const QString& conte
     logger().warning("Refused clipboard content over the size limit: " + type + ", " +
                      (truncated ? "more than " + QString::number(limit) : QString::number(length)) +
                      " characters (limit " + QString::number(limit) + ")");
-    // The limit as the setting shows it: in KB of 1,024 characters.
-    notice = QStringLiteral("A copy of %1%2 characters was not kept: it is over the Clipboard Size Limit of %3 KB. "
-                            "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.")
-                 .arg(truncated ? QStringLiteral("more than ") : QString(),
-                      locale.toString(truncated ? qint64(limit) : qint64(length)), locale.toString(limit / 1024));
+    notice = sizeLimitNotice(QStringLiteral("A copy"), QStringLiteral("kept"), truncated ? limit : qint64(length),
+                             truncated, limit);
   }
   // In the window when it shows, on the desktop when it does not.
   userNoticesProvider(container_).post(UserNotice{QStringLiteral("clipboard.copyTooLarge"), notice});

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPromise>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +15,7 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
+#include "core/services/size_limit_notice.h"
 #include "core/services/user_notices.h"
 #include "core/services/worker_pools.h"
 #include "core/utils/future_watch.h"
@@ -492,15 +492,10 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
 
 void IngestClipUseCase::tellRefusedForSize(qsizetype length) const {
   if (!deps_.notices) return;
-  // The limit as the setting shows it: in KB of 1,024 characters. In the
-  // window when it shows, on the desktop when it does not.
-  const QLocale locale;
-  const qint64 limit = deps_.gate->config().clipboardSizeLimit;
-  deps_.notices->post(UserNotice{
-      QStringLiteral("ingest.contentTooLarge"),
-      QStringLiteral("Content of %1 characters was not brought in: it is over the Clipboard Size Limit of %2 KB. "
-                     "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.")
-          .arg(locale.toString(qint64(length)), locale.toString(limit / 1024))});
+  // In the window when it shows, on the desktop when it does not.
+  deps_.notices->post(UserNotice{QStringLiteral("ingest.contentTooLarge"),
+                                 sizeLimitNotice(QStringLiteral("Content"), QStringLiteral("brought in"), length, false,
+                                                 deps_.gate->config().clipboardSizeLimit)});
 }
 
 void IngestClipUseCase::queueEnrichment(const QString& label, const QString& clipId, const QString& payload) {
