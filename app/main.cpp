@@ -44,7 +44,7 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 
 std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
                                             const QStringList& args) {
-  limitAllocatorArenas();
+  configureAllocator();
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
   if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());

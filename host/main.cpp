@@ -4,6 +4,6 @@
 int main(int argc, char** argv) {
   // Before any thread starts: every thread that allocates would otherwise get
   // an arena of its own.
-  korvel::limitAllocatorArenas();
+  korvel::configureAllocator();
   return korvel::host::runHost(argc, argv);
 }

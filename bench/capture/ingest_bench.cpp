@@ -35,6 +35,7 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
+#include "core/services/memory_release.h"
 #include "core/services/pipeline_activity.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
@@ -203,6 +204,8 @@ BENCHMARK(BM_SemanticFingerprint)->Unit(benchmark::kMicrosecond);
 }  // namespace korvel
 
 int main(int argc, char** argv) {
+  // The allocator as the application sets it up before its first thread.
+  korvel::configureAllocator();
   QTemporaryDir home;
   for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
     qputenv(name, home.path().toUtf8());

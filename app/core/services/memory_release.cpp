@@ -34,9 +34,12 @@ void requestMemoryRelease() {
 
 void setMemoryReleaseRequestHandler(std::function<void()> handler) { releaseRequestHandler() = std::move(handler); }
 
-void limitAllocatorArenas() {
+void configureAllocator() {
 #if defined(M_ARENA_MAX)
   if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+#endif
+#if defined(M_TRIM_THRESHOLD)
+  if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 

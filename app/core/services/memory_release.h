@@ -26,13 +26,19 @@ void requestMemoryRelease();
 // Where the requests go (the root application's timer); none: they are dropped.
 void setMemoryReleaseRequestHandler(std::function<void()> handler);
 
-// Keeps the allocator to two arenas. By default glibc gives threads that
-// allocate at the same time arenas of their own, up to eight per core; the
-// web engine's and the media framework's threads leave a few live blocks in
-// each, and a released page must be wholly free, so every arena keeps
-// megabytes that the release cannot give back (about 50 MiB over a walk of 50
-// previews). A MALLOC_ARENA_MAX set by the user is left as it is. Called as
-// the application starts.
-void limitAllocatorArenas();
+// Sets the allocator up for a long-running program that works in bursts.
+// - Two arenas. By default glibc gives threads that allocate at the same time
+//   arenas of their own, up to eight per core; the web engine's and the media
+//   framework's threads leave a few live blocks in each, and a released page
+//   must be wholly free, so every arena keeps megabytes that the release
+//   cannot give back (about 50 MiB over a walk of 50 previews). A
+//   MALLOC_ARENA_MAX set by the user is left as it is.
+// - Freed memory at the top of an arena is kept up to 32 MiB instead of being
+//   handed back at once. With the default threshold a run of copies gives
+//   pages back and faults them in again on every clip (a fifth of the
+//   ingest's time); the release above gives all of it back once the work
+//   pauses. A MALLOC_TRIM_THRESHOLD_ set by the user is left as it is.
+// Called as the application starts, before any thread.
+void configureAllocator();
 
 }  // namespace korvel

@@ -5,6 +5,8 @@ namespace {
 
 constexpr int kMinTokenCodePoints = 3;
 
+}  // namespace
+
 bool isLetterOrDigit(char32_t c) {
   switch (QChar::category(c)) {
     case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
@@ -16,34 +18,12 @@ bool isLetterOrDigit(char32_t c) {
   }
 }
 
-}  // namespace
-
 QSet<QString> similarityTokens(const QString& text) {
   const QString lower = text.toLower();
   QSet<QString> tokens;
-  qsizetype runStart = -1;
-  int runCodePoints = 0;
-  const auto closeRun = [&](qsizetype end) {
-    if (runStart >= 0 && runCodePoints >= kMinTokenCodePoints) tokens.insert(lower.mid(runStart, end - runStart));
-    runStart = -1;
-    runCodePoints = 0;
-  };
-  for (qsizetype i = 0; i < lower.size();) {
-    char32_t c = lower.at(i).unicode();
-    qsizetype width = 1;
-    if (QChar::isHighSurrogate(c) && i + 1 < lower.size() && lower.at(i + 1).isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1));
-      width = 2;
-    }
-    if (isLetterOrDigit(c)) {
-      if (runStart < 0) runStart = i;
-      ++runCodePoints;
-    } else {
-      closeRun(i);
-    }
-    i += width;
-  }
-  closeRun(lower.size());
+  forEachLetterOrDigitRun(lower, [&](qsizetype start, qsizetype end, int codePoints) {
+    if (codePoints >= kMinTokenCodePoints) tokens.insert(lower.mid(start, end - start));
+  });
   return tokens;
 }
 

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/utils/app_regex.h"
 #include "core/utils/hash_util.h"
 #include "core/utils/logger.h"
+#include "core/utils/word_tokens.h"
 
 namespace korvel {
 namespace {
@@ -49,6 +49,19 @@ std::vector<Counted> countDistinct(const QStringList& items, std::vector<int>* i
     if (ids) ids->push_back(id);
   }
   return counted;
+}
+
+// The lower-cased runs of letters and digits of `text`, in order, that are at
+// least kMinWordLength UTF-16 units long: white space, punctuation and symbols
+// all part words. One pass over the text; a clip is fingerprinted on the way
+// into the library, so this is on the path of every copy.
+QStringList fingerprintWords(const QString& text) {
+  const QString lower = text.toLower();
+  QStringList words;
+  forEachLetterOrDigitRun(lower, [&](qsizetype start, qsizetype end, int) {
+    if (end - start >= kMinWordLength) words << lower.mid(start, end - start);
+  });
+  return words;
 }
 
 // Three words in a row, by their numbers among the distinct words.
@@ -86,14 +99,7 @@ std::vector<CountedTrigram> countTrigrams(const std::vector<int>& wordIds) {
 }  // namespace
 
 QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
-  static const QRegularExpression punctuation = appRegex(QStringLiteral("[^\\p{L}\\p{N}\\s]+"));
-  static const QRegularExpression spaces = appRegex(QStringLiteral("\\s+"));
-
-  QString normalised = text.toLower();
-  normalised.replace(punctuation, QStringLiteral(" "));
-  QStringList words;
-  for (const QString& word : normalised.split(spaces, Qt::SkipEmptyParts))
-    if (word.size() >= kMinWordLength) words << word;
+  const QStringList words = fingerprintWords(text);
   if (words.isEmpty()) return QString();
 
   // Most frequent first, longer first among equals; ties beyond that keep the

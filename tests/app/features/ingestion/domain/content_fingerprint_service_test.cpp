@@ -42,6 +42,26 @@ TEST(SemanticFingerprint, IsEmptyWithoutAWordOfThreeCharacters) {
   EXPECT_EQ(ContentDeduplicator::generateSemanticFingerprint("Über café"), generateSha256("café|über::"));
 }
 
+TEST(SemanticFingerprint, WordsAreRunsOfLettersAndDigitsInEveryScript) {
+  struct Case {
+    QString text;
+    QString words;  // what the fingerprint hashes
+  };
+  const Case cases[] = {
+      // Hebrew, Han with a Katakana prolonged sound mark (a letter), digits
+      // joined to a Han character; the ideographic comma parts words.
+      {QStringLiteral("שלום עולם! 東京タワー、2024年"),
+       QStringLiteral("2024年|עולם|שלום|東京タワー::שלום עולם 東京タワー|עולם 東京タワー 2024年")},
+      // A combining accent and an emoji part words like punctuation does; a
+      // precomposed letter does not; "vu" is too short.
+      {QStringLiteral("café 😀 déjà-vu"), QStringLiteral("cafe|déjà::")},
+      // A letter outside the Basic Multilingual Plane is one letter.
+      {QStringLiteral("𠀀𠀁x note"), QStringLiteral("note|𠀀𠀁x::")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ContentDeduplicator::generateSemanticFingerprint(c.text), generateSha256(c.words)) << c.text.toStdString();
+}
+
 TEST(SemanticFingerprint, OnlyTheMostFrequentWordsAndTrigramsCount) {
   // Twelve words that each occur twice outrank any word that occurs once, and
   // the repeated block's trigrams outrank the rest, so the rare tail word
