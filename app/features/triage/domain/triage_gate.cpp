@@ -64,7 +64,6 @@ bool TriageGate::hasBinaryNullDensity(const QString& payload) {
 }
 
 double TriageGate::computeQualityScore(const QString& payload) {
-  static const QRegularExpression spaces = appRegex(QStringLiteral("\\s+"));
   const QString s = trimSpace(payload);
   if (s.isEmpty()) return 0.0;
 
@@ -82,10 +81,22 @@ double TriageGate::computeQualityScore(const QString& payload) {
   }
   const double printableShare = double(printable) / double(counted);
 
-  const QStringList words = s.split(spaces, Qt::SkipEmptyParts);
-  if (words.isEmpty()) return 0.5 * printableShare;
-  const QSet<QString> distinct(words.begin(), words.end());
-  const double unique = double(distinct.size()) / double(words.size());
+  // The words are the runs between white space; one pass, no copies (every
+  // copy the user makes goes through here on its way in).
+  qsizetype words = 0;
+  QSet<QStringView> distinct;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && !isUnicodeSpace(s.at(i).unicode())) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      ++words;
+      distinct.insert(QStringView(s).mid(start, i - start));
+      start = -1;
+    }
+  }
+  if (words == 0) return 0.5 * printableShare;
+  const double unique = double(distinct.size()) / double(words);
   const double lengthFactor = std::min(double(s.size()) / 20.0, 1.0);
   return std::clamp(0.2 * printableShare + 0.6 * unique + 0.2 * lengthFactor, 0.0, 1.0);
 }

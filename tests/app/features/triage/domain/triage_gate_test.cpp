@@ -53,6 +53,8 @@ TEST(TriageGate, ScoresQualityFromPrintableShareUniqueWordsAndLength) {
       {"", 0.0},
       // surrounding white space does not count towards the length
       {"  hello  ", 0.85},
+      // Unicode white space parts words: 0.2 * 1 + 0.6 * (2 / 3) + 0.2 * (8 / 20)
+      {QStringLiteral("東京\u3000東京\u00a0京都"), 0.68},
   };
   for (const auto& c : cases) EXPECT_NEAR(TriageGate::computeQualityScore(c.text), c.score, 1e-9) << qPrintable(c.text);
 }
