@@ -16,6 +16,10 @@
 //
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_copy_soak_bench
 //
+// The copies are made as a user makes them, in another program: an xmessage
+// has the keyboard focus from the start (KORVEL_SOAK_FOCUSED=1 leaves it with
+// the program's window, whose map then goes on moving).
+//
 // KORVEL_SOAK_COPIES (5000), KORVEL_SOAK_IDLE_SECONDS (300) and
 // KORVEL_SOAK_SETTLE_SECONDS (10) shorten or lengthen the run;
 // KORVEL_BENCH_PROGRAM points at another build's `korvel`.
@@ -36,6 +40,7 @@
 #include <random>
 
 #include "../support/event_loop.h"
+#include "../support/other_program.h"
 #include "../support/private_home.h"
 
 using namespace korvel;
@@ -120,6 +125,12 @@ void BM_CopySoak(benchmark::State& state) {
     const QString libraryPath = home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite";
     bench::runEventsUntil([&] { return QFileInfo::exists(libraryPath); }, 30000);
     bench::runEventsFor(settleSeconds * 1000);
+    QProcess otherProgram;
+    if (qEnvironmentVariableIntValue("KORVEL_SOAK_FOCUSED") != 1) {
+      const bool focused = bench::focusAnotherProgram(otherProgram);
+      std::printf("%s\n", focused ? "another program has the focus" : "no xmessage or xdotool: the program keeps the focus");
+      bench::runEventsFor(2000);
+    }
     const Footprint atStart = footprintOf(pid);
     std::printf("after start:        rss %.1f MiB, anonymous %.1f MiB\n", atStart.rssMib, atStart.anonymousMib);
     std::fflush(stdout);
@@ -164,6 +175,8 @@ void BM_CopySoak(benchmark::State& state) {
     state.counters["rss_growth_mib"] = afterIdle.rssMib - atStart.rssMib;
     state.counters["review_cache_bytes"] = double(cacheBytes);
     state.counters["missed"] = missed;
+    otherProgram.kill();
+    otherProgram.waitForFinished(3000);
     ::kill(pid_t(pid), SIGTERM);
     if (!korvel.waitForFinished(15000)) korvel.kill();
     korvel.waitForFinished(5000);

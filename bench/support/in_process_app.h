@@ -18,6 +18,7 @@
 
 #include "clip_library.h"
 #include "event_loop.h"
+#include "other_program.h"
 #include "private_home.h"
 #include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
@@ -95,26 +96,9 @@ struct InProcessApp {
   // application's own, over which animations go on). Without xmessage and
   // xdotool a window of this process stands in.
   bool activateOther() {
-    otherProgram.start(QStringLiteral("xmessage"),
-                       {"-geometry", "300x100+0+0", QStringLiteral("another application")});
-    if (otherProgram.waitForStarted(3000)) {
-      // (xmessage names no process id on its window: it is found by its class.)
-      QByteArray id;
-      runEventsUntil(
-          [&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "Xmessage"});
-            search.waitForFinished(2000);
-            id = search.readAllStandardOutput().trimmed().split('\n').value(0);
-            return !id.isEmpty();
-          },
-          5000);
-      if (!id.isEmpty()) {
-        QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::fromLatin1(id)});
-        if (runEventsUntil([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000))
-          return true;
-      }
-    }
+    if (focusAnotherProgram(otherProgram) &&
+        runEventsUntil([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000))
+      return true;
     otherProgram.kill();
     otherProgram.waitForFinished(3000);
     other.show();

@@ -257,15 +257,7 @@ UiTask<TriageResult> TriageService::cluster(std::vector<ClipEvent> clips, std::o
     logger().info("Triage successful! " + QString::number(atoms.size()) + " clusters identified.");
     TriageResult result{std::move(atoms), response.graphJson.value_or(QString()), std::nullopt};
 
-    // Not awaited: the queue holds the write while the application is quiet.
-    WorkloadQueue& queue = options_.queue ? *options_.queue : workloadQueue();
-    QPointer<TriageService> self(this);
-    queue.add(
-        [self, result, latestTimestamp]() -> QFuture<void> {
-          if (!self) return QtFuture::makeReadyFuture();
-          return self->saveTriage(result, latestTimestamp);
-        },
-        QStringLiteral("Save Triage Cache"), WorkloadPriority::background);
+    queueSave(result, latestTimestamp);
     co_return result;
   } catch (const TimeoutError&) {
     timedOut = true;
@@ -311,6 +303,23 @@ UiTask<std::optional<TriageService::CachedTriage>> TriageService::readCache() {
   }
   logger().error("Error loading cache: " + failure.value_or(QString()));
   co_return std::nullopt;
+}
+
+void TriageService::queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp) {
+  const bool queued = pendingSave_.has_value();
+  pendingSave_ = PendingSave{std::move(result), std::move(lastClipTimestamp)};
+  if (queued) return;
+  // Not awaited: the queue holds the write while the application is quiet.
+  WorkloadQueue& queue = options_.queue ? *options_.queue : workloadQueue();
+  QPointer<TriageService> self(this);
+  queue.add(
+      [self]() -> QFuture<void> {
+        if (!self || !self->pendingSave_) return QtFuture::makeReadyFuture();
+        PendingSave newest = std::move(*self->pendingSave_);
+        self->pendingSave_.reset();
+        return self->saveTriage(newest.result, newest.lastClipTimestamp);
+      },
+      QStringLiteral("Save Triage Cache"), WorkloadPriority::background);
 }
 
 QFuture<void> TriageService::saveTriage(const TriageResult& result, std::optional<QDateTime> lastClipTimestamp) {

@@ -102,10 +102,22 @@ class TriageService : public QObject {
   UiTask<TriageResult> cluster(std::vector<ClipEvent> clips, std::optional<QString> idf,
                                std::optional<QDateTime> latestTimestamp);
 
+  // Queues the cache write of a new result. Only the newest result is ever
+  // written: while a write waits (the queue holds it while the application
+  // is quiet) a newer result takes the place of the one before, so a day of
+  // copies made in other windows keeps one map in memory, not one per
+  // clustering.
+  void queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp);
+
   KorvelDatabase& database_;
   IdfService& idf_;
   std::function<HalvexDnaSettings()> settings_;
   Options options_;
+  struct PendingSave {
+    TriageResult result;
+    std::optional<QDateTime> lastClipTimestamp;
+  };
+  std::optional<PendingSave> pendingSave_;  // with one write task queued for it
 };
 
 // The service over the container's database, IDF service and map settings

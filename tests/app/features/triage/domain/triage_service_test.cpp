@@ -157,6 +157,36 @@ TEST_F(TriageServiceTest, FreshnessDecidesBetweenTheCacheAndANewClustering) {
   }
 }
 
+TEST_F(TriageServiceTest, WhileQuietOnlyTheNewestMapWaitsForItsCacheWrite) {
+  addClip("a", "solar panels on the roof", kNow.addSecs(-10));
+  queue_.setQuietMode(true);
+  for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
+    answer_ = [label](const ClusterRequest& request) {
+      OrderedJson atoms = OrderedJson::array();
+      atoms.push_back(OrderedJson{{"label", label}, {"clips", OrderedJson::array()}, {"score", 0.5}});
+      return ClusterResponse{request.requestId, dumpJson(atoms), QStringLiteral("{}"), std::nullopt};
+    };
+    const TriageResult result = awaitFuture(service_->runTriage(TriageRunMode::regenerate));
+    ASSERT_EQ(result.atoms.size(), 1u);
+    EXPECT_EQ(result.atoms[0].label, QString::fromLatin1(label));
+  }
+  // One write waits, holding the newest map; none is written yet.
+  EXPECT_EQ(queue_.deferredCount(), 1);
+  EXPECT_TRUE(cacheRows().empty());
+
+  queue_.setQuietMode(false);
+  settleQueue();
+  const auto rows = cacheRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].atomsJson.contains("THIRD")) << rows[0].atomsJson.toStdString();
+  // The next map is written again.
+  answer_ = answerWith({"a"});
+  awaitFuture(service_->runTriage(TriageRunMode::regenerate));
+  settleQueue();
+  ASSERT_FALSE(cacheRows().empty());
+  EXPECT_TRUE(cacheRows().back().atomsJson.contains("FRESH"));
+}
+
 TEST_F(TriageServiceTest, ACacheWithoutAnyClipIsServed) {
   addCache(kNow.addDays(-3), std::nullopt);
   test::LogCapture log;
