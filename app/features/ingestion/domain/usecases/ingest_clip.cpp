@@ -68,8 +68,6 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
 
 namespace {
 
-const QString kProcessingTag = QStringLiteral("#Processing");
-const QString kErrorTag = QStringLiteral("#Error");
 const QString kUntaggedTag = QStringLiteral("#Untagged");
 const QString kImagePathType = QString::fromLatin1(ContentTypes::imagePath);
 const QString kStoredImagePathsSql =
