@@ -25,7 +25,7 @@ struct PillLook {
   bool hasSelection = false;
   // What the translucent pills are laid over: the theme's window colour
   // (black or white by the mode when none is given).
-  QColor backdrop;
+  QColor backdrop{};
 };
 
 const WordColorRamp& wordColorRamp(ThemeVariant variant, bool oddStrand, bool isDarkMode);
