@@ -1,13 +1,13 @@
 #include "desktop_shell_services.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPalette>
 
 #include "core/services/hotkey_service.h"
 #include "core/services/shell_services.h"
 #include "core/services/tray_service.h"
 #include "core/widgets/developer_console.h"
+#include "core/widgets/shell_look.h"
 
 namespace korvel {
 
@@ -26,11 +26,11 @@ void registerDesktopShellServices() {
   };
   s.developerWindowHost = [] {
     // Read before the main window's theme replaces the application palette.
-    const bool systemIsDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    const bool systemIsDark = systemPaletteIsDark();
     return std::shared_ptr<DeveloperWindowHost>(std::make_shared<InProcessDeveloperWindowHost>(systemIsDark));
   };
   s.runDeveloperConsole = [](const QVariantMap& arguments) {
-    const bool systemIsDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    const bool systemIsDark = systemPaletteIsDark();
     DeveloperConsoleStandalone console(arguments, systemIsDark);
     console.show();
     QApplication::setQuitOnLastWindowClosed(true);

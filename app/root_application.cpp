@@ -42,6 +42,7 @@
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
 #include "core/widgets/gated_animation_driver.h"
+#include "core/widgets/shell_look.h"
 #include "core/widgets/ticker_switch.h"
 #include "main_layout.h"
 
@@ -240,7 +241,7 @@ void KorvelApp::start() {
   buildMenuBar();
   // The system's own choice of light or dark, read before our theme
   // replaces the application palette.
-  systemIsDark_ = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+  systemIsDark_ = systemPaletteIsDark();
   themeHost_ = new KorvelThemeHost(window_);
   applyTheme(false);
   themeProvider(container_).listen(this, [this](const auto&) { applyTheme(true); });

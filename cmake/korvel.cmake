@@ -49,9 +49,18 @@ function(korvel_apply_unity_exclusions)
   endforeach()
 endfunction()
 
+# Warnings for the project's own targets (each links korvel_warnings).
+# Third-party headers come in as system includes, so their warnings do not
+# count. CI (scripts/test) turns KORVEL_WARNINGS_AS_ERRORS on so the tree stays
+# clean; it is off by default so a newer compiler's new warning does not stop
+# someone else's build.
+option(KORVEL_WARNINGS_AS_ERRORS "Fail the build on any warning in the project's own code" OFF)
 add_library(korvel_warnings INTERFACE)
 target_compile_options(korvel_warnings INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+if(KORVEL_WARNINGS_AS_ERRORS)
+  target_compile_options(korvel_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
 
 if(KORVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,15 +1,6 @@
 # Files kept out of unity batches (see KORVEL_UNITY_BUILD in korvel.cmake),
 # each because it cannot share a translation unit with its neighbours.
 set(KORVEL_UNITY_EXCLUSIONS
-  app/core/widgets/history_search_area.cpp
-  app/core/help_content/help_catalog_content.cpp
-  app/core/widgets/global_toolbar.cpp
-  app/features/ingestion/domain/services/native_binary_bridge.cpp
-  app/features/ingestion/domain/usecases/background_enrichment_run.cpp
-  app/features/triage/presentation/widgets/exclusion_pills.cpp
-  app/features/triage/presentation/widgets/nudge_card.cpp
-  app/features/triage/presentation/widgets/previews/database_table_cards.cpp
-  app/features/triage/presentation/widgets/previews/office_document_preview.cpp
   tests/app/features/triage/presentation/widgets/previews/external_handoff_preview_test.cpp
   tests/app/features/triage/presentation/insights_inbox_test.cpp
   tests/app/features/triage/presentation/widgets/preview_screenshots_test.cpp
@@ -24,30 +15,5 @@ set(KORVEL_UNITY_EXCLUSIONS
   tests/app/features/triage/presentation/widgets/previews/document_preview_test.cpp
   tests/app/features/triage/presentation/widgets/previews/document_slide_book_subtitle_panes_test.cpp
   tests/app/features/triage/presentation/widgets/previews/image_preview_test.cpp
-  app/features/brief_studio/presentation/widgets/library_asset_card.cpp
-  app/features/onboarding/presentation/widgets/permissions_page.cpp
-  app/features/triage/presentation/widgets/analytical_details_section.cpp
-  app/features/triage/presentation/widgets/context_map/context_map_model.cpp
-  app/features/triage/presentation/widgets/insight_hub.cpp
-  app/features/triage/presentation/widgets/previews/shared/action_chip_widget.cpp
-  app/features/triage/presentation/widgets/url_preview_section.cpp
-  native/hub/src/insights/insights_synthesis.cpp
-  app/core/theme/korvel_theme.cpp
-  app/core/widgets/navigation_sidebar.cpp
-  app/features/brief_studio/presentation/widgets/library_pane.cpp
-  app/features/ingestion/domain/usecases/text_ingest_step.cpp
-  app/features/triage/domain/previews/zip_xml_stream.cpp
-  app/features/triage/presentation/widgets/clip_header_section.cpp
-  app/features/triage/presentation/widgets/context_map/context_map_effects.cpp
-  app/features/triage/presentation/widgets/context_map/context_map_hairlines.cpp
-  app/features/triage/presentation/widgets/context_map/context_map_painter.cpp
-  app/features/triage/presentation/widgets/context_map/context_visualization.cpp
-  app/features/triage/presentation/widgets/previews/data_table_preview.cpp
-  app/features/triage/presentation/widgets/previews/presentation_preview.cpp
-  app/features/triage/presentation/widgets/previews/text_artifact_preview.cpp
-  native/hub/src/binary_parser/xlsb_workbook.cpp
-  native/hub/src/binary_parser/xlsx_workbook.cpp
   tests/native/hub/binary_parser/zip_codec_test.cpp
-  tests/native/hub/process/engine_privacy_test.cpp
-  tests/native/hub/process/engine_process_test.cpp
 )

@@ -224,17 +224,6 @@ std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 cha
   return writer.finish();
 }
 
-std::optional<QString> materializeClipboardImage(const QImage& image, qint64 changeCount, const QString& folder) {
-  if (image.isNull()) return std::nullopt;
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty()) return std::nullopt;
-  }
-  return materializeClipboardPng(png, changeCount, folder);
-}
-
 MimeCopy copyMimeData(const QMimeData* data) {
   MimeCopy copy;
   if (!data || isMarkedSecret(data)) return copy;

@@ -94,8 +94,6 @@ class ClipboardImageWriter {
   qint64 size_ = 0;
 };
 
-// The PNG file of `image` (encoded), or none when it cannot be encoded or written.
-std::optional<QString> materializeClipboardImage(const QImage& image, qint64 changeCount, const QString& folder);
 // The PNG file of bytes that already are a PNG, kept as they are.
 std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder);
 

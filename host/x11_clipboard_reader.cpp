@@ -100,7 +100,7 @@ quint32 X11ClipboardReader::atom(const QByteArray& name) {
   if (auto it = atoms_.constFind(name); it != atoms_.constEnd()) return *it;
   xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData());
   XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
-  const quint32 value = reply ? reply->atom : XCB_ATOM_NONE;
+  const quint32 value = reply ? reply->atom : quint32(XCB_ATOM_NONE);
   if (value != XCB_ATOM_NONE) {
     atoms_.insert(name, value);
     names_.insert(value, name);

@@ -80,11 +80,15 @@ TEST_F(VideoPaneTest, ALocalClipStartsOnPlayLoopsAndKeepsTheScreenAwakeWhilePlay
 
   // Closing while it plays releases both the player and the screen.
   QTest::mouseClick(p->playButton(), Qt::LeftButton);
-  if (screenSaver.isRegistered()) ASSERT_TRUE(test::waitUntil([&] { return screenSaver.active().size() == 1; }));
+  if (screenSaver.isRegistered()) {
+    ASSERT_TRUE(test::waitUntil([&] { return screenSaver.active().size() == 1; }));
+  }
   QPointer<QMediaPlayer> player = p->player();
   p.reset();
   ASSERT_TRUE(test::waitUntil([&] { return player.isNull(); }));
-  if (screenSaver.isRegistered()) EXPECT_TRUE(test::waitUntil([&] { return screenSaver.active().isEmpty(); }));
+  if (screenSaver.isRegistered()) {
+    EXPECT_TRUE(test::waitUntil([&] { return screenSaver.active().isEmpty(); }));
+  }
 }
 
 TEST_F(VideoPaneTest, TheScrubBarSeeksWhereItIsPressed) {
@@ -164,7 +168,9 @@ TEST(VideoFrameViewTest, YuvFramesAreDrawnInTheirColoursWithoutAGpuContext) {
       EXPECT_NEAR(shown.blue(), qBlue(c.colour), 3);
     }
   }
-  if (!glBefore) EXPECT_FALSE(openGlDriverMapped()) << "drawing a frame loaded an OpenGL driver";
+  if (!glBefore) {
+    EXPECT_FALSE(openGlDriverMapped()) << "drawing a frame loaded an OpenGL driver";
+  }
 }
 
 TEST_F(VideoPaneTest, ARefusedLocalFileShowsTheRecoveryNoticeAndARetryStartsAfresh) {

@@ -15,7 +15,7 @@
 namespace korvel {
 namespace {
 
-const QString kSearchColumns =
+const QString kIndexedColumns =
     QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");
 
 // The clip of one index row, when it exists and is not archived.
@@ -35,13 +35,13 @@ std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, const QStr
   if (rowids.empty()) return {};
   if (c.select(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'korvel_page'")).empty()) {
     c.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS korvel_page"));
-    c.execute(QStringLiteral("CREATE VIRTUAL TABLE korvel_page.clip_page USING fts5(") + kSearchColumns +
+    c.execute(QStringLiteral("CREATE VIRTUAL TABLE korvel_page.clip_page USING fts5(") + kIndexedColumns +
               QStringLiteral(", tokenize=\"unicode61\")"));
   }
   c.execute(QStringLiteral("DELETE FROM korvel_page.clip_page"));
   for (qint64 rowid : rowids) {
-    c.execute(QStringLiteral("INSERT INTO korvel_page.clip_page (rowid, ") + kSearchColumns +
-                  QStringLiteral(") SELECT rowid, ") + kSearchColumns +
+    c.execute(QStringLiteral("INSERT INTO korvel_page.clip_page (rowid, ") + kIndexedColumns +
+                  QStringLiteral(") SELECT rowid, ") + kIndexedColumns +
                   QStringLiteral(" FROM main.clip_search WHERE rowid = ?"),
               {rowid});
   }

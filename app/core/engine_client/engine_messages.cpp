@@ -2,18 +2,6 @@
 
 namespace korvel {
 
-QString engineStateName(EngineState state) {
-  switch (state) {
-    case EngineState::starting: return QStringLiteral("starting");
-    case EngineState::restarting: return QStringLiteral("restarting");
-    case EngineState::ready: return QStringLiteral("ready");
-    case EngineState::unavailable: return QStringLiteral("unavailable");
-    case EngineState::stopped: return QStringLiteral("stopped");
-    case EngineState::halted: return QStringLiteral("halted");
-  }
-  return QString();
-}
-
 QString jsonValueText(const OrderedJson& value) {
   if (value.is_string()) return fromStd(value.get<std::string>());
   return fromStd(value.dump());

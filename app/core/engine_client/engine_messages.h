@@ -13,8 +13,6 @@ namespace korvel {
 
 enum class EngineState { starting, restarting, ready, unavailable, stopped, halted };
 
-QString engineStateName(EngineState state);
-
 // The engine's recognition of one file.
 struct FileContext {
   QString typeName = QStringLiteral("Unknown file");

@@ -70,6 +70,13 @@ QString exitReason(int code) {
   return QStringLiteral("The engine exited while this file was being parsed. Exit code: %1").arg(code);
 }
 
+// Whether the engine process that failed is gone: its exit was seen, or the
+// process object itself no longer exists. (A function, not a lambda: the
+// crash handling's coroutine frame would otherwise hold a type of no linkage.)
+bool engineGone(const QFuture<void>& exit, const QPointer<EngineProcess>& process) {
+  return exit.isFinished() || !process || process->hasExited();
+}
+
 }  // namespace
 
 GravelockEngineClient& GravelockEngineClient::instance() {
@@ -502,14 +509,13 @@ UiTask<void> GravelockEngineClient::runCrashHandling(std::exception_ptr error, q
   QPointer<EngineProcess> failed = process_;
   if (failed && isTransportFailure(error)) {
     QFuture<void> gone = failed->whenExited();
-    const auto exited = [&] { return gone.isFinished() || !failed || failed->hasExited(); };
     QElapsedTimer settle;
     settle.start();
-    while (!exited() && settle.elapsed() < kExitSettle.count()) {
+    while (!engineGone(gone, failed) && settle.elapsed() < kExitSettle.count()) {
       QFuture<void> pause = delayFuture(10ms, this);
       co_await awaitFuture(pause, this);
     }
-    if (exited()) {
+    if (engineGone(gone, failed)) {
       // The engine died: its exit handling judges the files in flight with
       // the exit code and makes the restart due; this waits for it.
       co_await awaitFuture(gone, this);

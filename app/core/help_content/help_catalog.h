@@ -21,59 +21,59 @@ namespace korvel {
 
 struct HelpBlock {
   HelpBlockType type = HelpBlockType::text;
-  QString body;
-  std::optional<QString> label;  // shortcut blocks only
+  QString body{};
+  std::optional<QString> label{};  // shortcut blocks only
   bool operator==(const HelpBlock&) const = default;
 };
 
 struct HelpArticleSection {
-  QString title;
-  QList<HelpBlock> blocks;
+  QString title{};
+  QList<HelpBlock> blocks{};
   bool operator==(const HelpArticleSection&) const = default;
 };
 
 struct HelpTopic {
-  QString id;
-  QString title;
+  QString id{};
+  QString title{};
   HelpMode mode = HelpMode::both;
-  std::optional<QString> anchorId;
-  QList<HelpBlock> quickBlocks;
+  std::optional<QString> anchorId{};
+  QList<HelpBlock> quickBlocks{};
   std::chrono::seconds readTime{60};
-  QString sectionId;
-  QStringList relatedShortcuts;  // command titles
-  QStringList relatedSettings;
-  std::optional<QString> whyThisMatters;
-  std::optional<QString> tryItNow;
-  std::optional<QString> gotcha;
-  std::optional<ViewType> targetView;
-  QList<HelpArticleSection> articleSections;
-  QList<HelpBlock> powerUserBlocks;
-  QList<HelpBlock> underTheHoodBlocks;
+  QString sectionId{};
+  QStringList relatedShortcuts{};  // command titles
+  QStringList relatedSettings{};
+  std::optional<QString> whyThisMatters{};
+  std::optional<QString> tryItNow{};
+  std::optional<QString> gotcha{};
+  std::optional<ViewType> targetView{};
+  QList<HelpArticleSection> articleSections{};
+  QList<HelpBlock> powerUserBlocks{};
+  QList<HelpBlock> underTheHoodBlocks{};
   bool operator==(const HelpTopic&) const = default;
 };
 
 struct HelpSection {
-  QString id;
-  QString title;
-  QString summary;
-  QString icon;  // a KorvelIcons key
-  QStringList topicIds;
-  QStringList tourTopicIds;
+  QString id{};
+  QString title{};
+  QString summary{};
+  QString icon{};  // a KorvelIcons key
+  QStringList topicIds{};
+  QStringList tourTopicIds{};
   bool featured = false;
 };
 
 struct HelpChapter {
-  QString id;
-  QString title;
-  QString summary;
-  QStringList topicIds;
+  QString id{};
+  QString title{};
+  QString summary{};
+  QStringList topicIds{};
 };
 
 struct HelpCommand {
-  QString title;
-  QStringList keys;  // the modifier first: "⌘", then the key
-  QString description;
-  QString sectionId;
+  QString title{};
+  QStringList keys{};  // the modifier first: "⌘", then the key
+  QString description{};
+  QString sectionId{};
 };
 
 class HelpCatalog {

@@ -21,6 +21,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/accent_tile.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -114,7 +115,7 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(20, 16, 16, 16);
   headerRow->setSpacing(12);
-  headerRow->addWidget(new AccentTile(QStringLiteral("help"), 40, 22, header));
+  headerRow->addWidget(new AccentTile(QStringLiteral("help"), {.size = 40, .iconSize = 22}, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(helpLabel(QStringLiteral("Help Center"), 1.35, QFont::Bold, header, QPalette::WindowText));

@@ -9,8 +9,8 @@
 namespace korvel {
 
 namespace {
-constexpr int kPad = 10;
-constexpr int kIcon = 18;
+constexpr int kTilePad = 10;
+constexpr int kTileIcon = 18;
 }  // namespace
 
 HelpListTile::HelpListTile(Look look, QWidget* parent) : QAbstractButton(parent), look_(std::move(look)) {
@@ -38,7 +38,7 @@ QFont HelpListTile::subtitleFont() const { return smallerFont(font(), 2); }
 
 QSize HelpListTile::sizeHint() const {
   const int lines = look_.subtitle.isEmpty() ? 0 : 2;
-  return {240, kPad * 2 + QFontMetrics(titleFont()).height() + (lines ? 3 + lines * QFontMetrics(subtitleFont()).height() : 0)};
+  return {240, kTilePad * 2 + QFontMetrics(titleFont()).height() + (lines ? 3 + lines * QFontMetrics(subtitleFont()).height() : 0)};
 }
 
 QStringList HelpListTile::twoLines(const QString& text, const QFontMetrics& metrics, int width) {
@@ -71,26 +71,26 @@ void HelpListTile::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 10, 10);
   }
   const QColor iconColor = look_.iconColor ? look_.iconColor(this) : withOpacity(ink, 0.65);
-  p.drawImage(QRectF(kPad + 2, kPad + 1, kIcon, kIcon),
-              KorvelIcons::render(look_.iconKey, kIcon, iconColor, devicePixelRatioF()));
-  const int left = kPad + 2 + kIcon + 10;
-  const int textWidth = width() - left - kPad;
+  p.drawImage(QRectF(kTilePad + 2, kTilePad + 1, kTileIcon, kTileIcon),
+              KorvelIcons::render(look_.iconKey, kTileIcon, iconColor, devicePixelRatioF()));
+  const int left = kTilePad + 2 + kTileIcon + 10;
+  const int textWidth = width() - left - kTilePad;
   const QFontMetrics titleMetrics(titleFont());
   int titleSpace = textWidth - (look_.sparkles ? 18 : 0);
   const QString title = titleMetrics.elidedText(look_.title, Qt::ElideRight, std::max(0, titleSpace));
   p.setFont(titleFont());
   p.setPen(ink);
-  p.drawText(QRect(left, kPad, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+  p.drawText(QRect(left, kTilePad, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
   if (look_.sparkles) {
     const int x = left + titleMetrics.horizontalAdvance(title) + 6;
-    p.drawImage(QRectF(x, kPad + (titleMetrics.height() - 12) / 2.0, 12, 12),
+    p.drawImage(QRectF(x, kTilePad + (titleMetrics.height() - 12) / 2.0, 12, 12),
                 KorvelIcons::render(QStringLiteral("sparkles"), 12, colors.accent, devicePixelRatioF()));
   }
   if (look_.subtitle.isEmpty()) return;
   const QFontMetrics subMetrics(subtitleFont());
   p.setFont(subtitleFont());
   p.setPen(palette().color(QPalette::PlaceholderText));
-  int y = kPad + titleMetrics.height() + 3;
+  int y = kTilePad + titleMetrics.height() + 3;
   for (const QString& line : twoLines(look_.subtitle, subMetrics, textWidth)) {
     p.drawText(QRect(left, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
     y += subMetrics.height();

@@ -25,32 +25,10 @@ ThemedIcon::ThemedIcon(QString key, int size, QWidget* parent, ColorOf color)
   setFixedSize(size, size);
 }
 
-void ThemedIcon::setKey(const QString& key) {
-  key_ = key;
-  update();
-}
-
 void ThemedIcon::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QColor color = color_ ? color_(this) : korvelColors(this).accent;
   p.drawImage(QRectF(rect()), KorvelIcons::render(key_, size_, color, devicePixelRatioF()));
-}
-
-AccentTile::AccentTile(const QString& key, int size, int iconSize, QWidget* parent)
-    : QWidget(parent), key_(key), iconSize_(iconSize) {
-  setFixedSize(size, size);
-}
-
-void AccentTile::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor accent = korvelColors(this).accent;
-  p.setPen(Qt::NoPen);
-  p.setBrush(withOpacity(accent, 0.14));
-  p.drawRoundedRect(QRectF(rect()), 10, 10);
-  const double x = (width() - iconSize_) / 2.0;
-  const double y = (height() - iconSize_) / 2.0;
-  p.drawImage(QRectF(x, y, iconSize_, iconSize_), KorvelIcons::render(key_, iconSize_, accent, devicePixelRatioF()));
 }
 
 }  // namespace korvel

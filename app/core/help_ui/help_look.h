@@ -22,7 +22,6 @@ class ThemedIcon : public QWidget {
  public:
   using ColorOf = std::function<QColor(const QWidget*)>;
   ThemedIcon(QString key, int size, QWidget* parent = nullptr, ColorOf color = {});
-  void setKey(const QString& key);
   const QString& key() const { return key_; }
 
  protected:
@@ -32,20 +31,6 @@ class ThemedIcon : public QWidget {
   QString key_;
   int size_;
   ColorOf color_;
-};
-
-// The theme's accent behind an icon: a rounded, faintly tinted square.
-class AccentTile : public QWidget {
-  Q_OBJECT
- public:
-  AccentTile(const QString& key, int size, int iconSize, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString key_;
-  int iconSize_;
 };
 
 }  // namespace korvel

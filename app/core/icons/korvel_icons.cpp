@@ -309,6 +309,10 @@ QImage KorvelIcons::renderGlyph(const KorvelGlyph& glyph, double size, const QCo
   return tinted(glyph.picture, size, color, dpr);
 }
 
+QIcon KorvelIcons::tintedIcon(const QString& key, double size, const QColor& color) {
+  return QIcon(QPixmap::fromImage(render(key, size, color, 2.0)));
+}
+
 QIcon KorvelIcons::glyphIcon(const KorvelGlyph& glyph, const QColor& color, double size) {
   QIcon icon;
   for (qreal dpr : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(renderGlyph(glyph, size, color, dpr)));

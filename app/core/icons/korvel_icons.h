@@ -57,6 +57,9 @@ class KorvelIcons {
   // logical pixels square at the given device pixel ratio.
   static QImage render(const QString& key, double size, const QColor& color, qreal devicePixelRatio = 1);
   static QImage renderGlyph(const KorvelGlyph& glyph, double size, const QColor& color, qreal devicePixelRatio = 1);
+  // The key's image in `color` as a QIcon for actions and buttons, drawn for
+  // a device pixel ratio of 2 so it stays sharp on high-density screens.
+  static QIcon tintedIcon(const QString& key, double size, const QColor& color);
   // A glyph as a QIcon for actions, tabs and buttons.
   static QIcon glyphIcon(const KorvelGlyph& glyph, const QColor& color, double size = kDefaultSize);
 };

@@ -13,7 +13,7 @@
 namespace korvel::analysis {
 namespace {
 
-constexpr qsizetype kChunkBytes = 256 * 1024;
+constexpr qsizetype kChecksumChunkBytes = 256 * 1024;
 
 [[noreturn]] void failNotFound(const QString& path) {
   throw FileChecksumError(("File not found, path = '" + path + "'").toStdString());
@@ -33,7 +33,7 @@ QString computeSha256ForPath(const QString& path) {
     failNotFound(path);
   }
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+  QByteArray buffer(kChecksumChunkBytes, Qt::Uninitialized);
   for (;;) {
     const ssize_t count = ::read(fd, buffer.data(), size_t(buffer.size()));
     if (count == 0) break;

@@ -11,7 +11,7 @@ const QString kExpiresAtKey = QStringLiteral("session_memory_expires_at");
 const QString kStartedAtKey = QStringLiteral("session_memory_started_at");
 const QString kFatigueKey = QStringLiteral("session_memory_nudge_fatigue");
 const QString kExploredKey = QStringLiteral("session_memory_explored_atom_keys");
-const QString kIntentHistoryKey = QStringLiteral("session_memory_intent_history");
+const QString kSessionIntentHistoryKey = QStringLiteral("session_memory_intent_history");
 const QString kTotalShownKey = QStringLiteral("session_memory_total_nudges_shown");
 const QString kDismissedKey = QStringLiteral("session_memory_dismissed_nudge_labels");
 const QString kActedKey = QStringLiteral("session_memory_acted_nudge_labels");
@@ -106,7 +106,7 @@ void SessionMemory::loadPersistedState() {
     }
     restored.intentHistory.clear();
     const QStringList intents =
-        readStored<QStringList>(store, kIntentHistoryKey, &PreferenceStore::getStringList).value_or(QStringList());
+        readStored<QStringList>(store, kSessionIntentHistoryKey, &PreferenceStore::getStringList).value_or(QStringList());
     for (const QString& name : intents)
       if (const std::optional<SessionIntent> intent = sessionIntentFromName(name))
         restored.intentHistory.push_back(*intent);
@@ -135,7 +135,7 @@ void SessionMemory::persist() {
   (void)store.setInt(kStartedAtKey, s.sessionStartedAt.toMSecsSinceEpoch());
   (void)store.setString(kFatigueKey, dumpJson(fatigueJson(s.nudgeFatigue)));
   (void)store.setStringList(kExploredKey, sortedByCodeUnits(s.exploredAtomKeys));
-  (void)store.setStringList(kIntentHistoryKey, intents);
+  (void)store.setStringList(kSessionIntentHistoryKey, intents);
   (void)store.setInt(kTotalShownKey, s.totalNudgesShown);
   (void)store.setStringList(kDismissedKey, sortedByCodeUnits(s.dismissedNudgeLabels));
   (void)store.setStringList(kActedKey, sortedByCodeUnits(s.actedNudgeLabels));
@@ -143,7 +143,7 @@ void SessionMemory::persist() {
 
 void SessionMemory::clearPersistedState() {
   PreferenceStore& store = preferences_();
-  for (const QString& key : {kFatigueKey, kExploredKey, kIntentHistoryKey, kDismissedKey, kActedKey, kTotalShownKey,
+  for (const QString& key : {kFatigueKey, kExploredKey, kSessionIntentHistoryKey, kDismissedKey, kActedKey, kTotalShownKey,
                              kStartedAtKey, kExpiresAtKey})
     (void)store.remove(key);
 }

@@ -37,12 +37,6 @@ QString tempDir() {
   return prepared(appDataDir() + "/tmp");
 }
 
-QString desktopDir() {
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  if (!desktop.isEmpty() && QDir(desktop).exists()) return desktop;
-  return QDir::homePath();
-}
-
 bool ensurePrivateDir(const QString& path) {
   if (!QDir().mkpath(path)) return false;
   return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -20,9 +20,6 @@ QString configDir();
 // folder, `<app data>/tmp`.
 QString tempDir();
 
-// Where brief exports go: the desktop folder, or home when there is none.
-QString desktopDir();
-
 // Creates `path` (and missing parents) and restricts it to its owner (0700).
 // Returns false when the folder cannot be created.
 bool ensurePrivateDir(const QString& path);

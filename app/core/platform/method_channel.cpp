@@ -66,8 +66,6 @@ void ChannelMessenger::setHandler(const QString& channel, MethodCallHandler hand
 
 void ChannelMessenger::removeHandler(const QString& channel) { handlers_.remove(channel); }
 
-bool ChannelMessenger::hasHandler(const QString& channel) const { return handlers_.contains(channel); }
-
 QFuture<QVariant> ChannelMessenger::send(const QString& channel, const MethodCall& call) {
   auto result = std::make_shared<PromiseResult>(channel, call.method);
   QFuture<QVariant> future = result->future();

@@ -62,7 +62,6 @@ class ChannelMessenger {
  public:
   void setHandler(const QString& channel, MethodCallHandler handler);
   void removeHandler(const QString& channel);
-  bool hasHandler(const QString& channel) const;
 
   // Delivers one call; the future finishes with the reply value, or fails with
   // PlatformError or MethodNotImplemented.

@@ -47,8 +47,6 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor() { setInhibited(false); }
 
 bool ScreenSaverInhibitor::isInhibited() const { return state_->wanted; }
 
-bool ScreenSaverInhibitor::isGranted() const { return state_->cookie.has_value(); }
-
 void ScreenSaverInhibitor::setInhibited(bool inhibited) {
   State& state = *state_;
   if (state.wanted == inhibited) return;

@@ -24,8 +24,6 @@ class ScreenSaverInhibitor : public QObject {
   void setInhibited(bool inhibited);
   // What was asked for last (the bus answers later).
   bool isInhibited() const;
-  // Whether the service granted the current inhibition.
-  bool isGranted() const;
 
   // The bus name asked; tests point it at a stand-in service.
   static QString& serviceName();

@@ -108,6 +108,4 @@ void AddressCheckingProxy::mapHost(const QString& host, const QList<QHostAddress
   state_->map(host, addresses);
 }
 
-int AddressCheckingProxy::connectionsHandled() const { return state_->handled.load(); }
-
 }  // namespace korvel

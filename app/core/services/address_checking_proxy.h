@@ -55,9 +55,6 @@ class AddressCheckingProxy : public QObject {
   // system (tests that stand a local server in for a public site).
   void mapHost(const QString& host, const QList<QHostAddress>& addresses);
 
-  // Connections handled so far, refused ones included (for tests and benchmarks).
-  int connectionsHandled() const;
-
  Q_SIGNALS:
   // A connection to `host` and `port` was refused (emitted from the proxy's
   // thread: receivers on other threads get it queued).

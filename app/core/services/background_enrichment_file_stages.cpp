@@ -18,10 +18,7 @@ namespace korvel {
 
 namespace {
 
-const QString kById = QStringLiteral("id = ?");
-const QString kFilePath = QStringLiteral("filePath");
-const QString kImagePath = QStringLiteral("imagePath");
-const QString kVideoPath = QStringLiteral("videoPath");
+const QString kFileStageById = QStringLiteral("id = ?");
 
 [[noreturn]] void unavailable(const char* what) {
   throw std::runtime_error(std::string(what) + " is not available in this build.");
@@ -148,7 +145,7 @@ UiTask<void> MediaMetadataStage::run(std::shared_ptr<BackgroundEnrichmentContext
   const QString& report = snapshot->mediaMetadata;
   context->metadata.insert(BackgroundEnrichmentContext::kMediaMetadata, report);
   offerText(*context, *clip, report);
-  QFuture<int> writing = database_.update(reportWrite(*clip, report, snapshot->summary), kById, {clip->id});
+  QFuture<int> writing = database_.update(reportWrite(*clip, report, snapshot->summary), kFileStageById, {clip->id});
   co_await awaitFuture(writing, this);
 }
 
@@ -172,7 +169,7 @@ UiTask<void> FileArtifactMetadataStage::run(std::shared_ptr<BackgroundEnrichment
   context->metadata.insert(BackgroundEnrichmentContext::kFileArtifactMetadata, snapshot->fileArtifactMetadata);
   offerText(*context, *clip, snapshot->fileArtifactMetadata);
   QFuture<int> writing =
-      database_.update(reportWrite(*clip, snapshot->fileArtifactMetadata, snapshot->summary), kById, {clip->id});
+      database_.update(reportWrite(*clip, snapshot->fileArtifactMetadata, snapshot->summary), kFileStageById, {clip->id});
   co_await awaitFuture(writing, this);
 }
 

@@ -28,12 +28,6 @@ const QString kTextStageById = QStringLiteral("id = ?");
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
-ClipEventsCompanion tagWrite(const QString& tag) {
-  ClipEventsCompanion update;
-  update.tag = tag;
-  return update;
-}
-
 }  // namespace
 
 // ---- URL Enrichment ----
@@ -199,14 +193,14 @@ UiTask<void> AutoTaggingStage::run(std::shared_ptr<BackgroundEnrichmentContext> 
     if (const std::optional<QString> subject = qualifyingTag(suggestions)) {
       // A subject tag replaces whatever tag the clip had.
       context->metadata.insert(BackgroundEnrichmentContext::kAutoTag, *subject);
-      QFuture<int> writing = database_.update(tagWrite(*subject), kTextStageById, {clip->id});
+      QFuture<int> writing = database_.update(ClipEventsCompanion{.tag = *subject}, kTextStageById, {clip->id});
       co_await awaitFuture(writing, this);
       co_return;
     }
   }
   if (artifactTag && BackgroundEnrichmentPipeline::canReplaceWithArtifactTag(clip->tag)) {
     context->metadata.insert(BackgroundEnrichmentContext::kAutoTag, *artifactTag);
-    QFuture<int> writing = database_.update(tagWrite(*artifactTag), kTextStageById, {clip->id});
+    QFuture<int> writing = database_.update(ClipEventsCompanion{.tag = *artifactTag}, kTextStageById, {clip->id});
     co_await awaitFuture(writing, this);
   }
 }

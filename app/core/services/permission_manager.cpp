@@ -12,7 +12,7 @@ namespace {
 // Console lines of the manager: not the application log.
 void consolePrint(const QString& line) { qDebug().noquote() << line; }
 
-QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString describeFailure(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 QString normalized(const QString& path) {
   QString clean = QDir::cleanPath(path);
@@ -64,7 +64,7 @@ void PermissionManager::resolveAndCacheFolder(const QString& path, const QString
     activeFolders_.emplace_back(path, entity);
     consolePrint("[PermissionManager] Activated persistent access: " + path);
   } catch (const std::exception& e) {
-    consolePrint("[PermissionManager] Failed to resolve bookmark for " + path + ": " + describe(e));
+    consolePrint("[PermissionManager] Failed to resolve bookmark for " + path + ": " + describeFailure(e));
     // The stored row stays: the user may restore the folder and grant again.
     permissionsErrorProvider(container_).setState(lostFolderMessage(path));
   }
@@ -83,7 +83,7 @@ UiTask<bool> PermissionManager::grantFolderInternal(QString folderPath, KorvelDa
     resolveAndCacheFolder(folderPath, bookmark);
     co_return true;
   } catch (const std::exception& e) {
-    consolePrint("[PermissionManager] Error granting folder access: " + describe(e));
+    consolePrint("[PermissionManager] Error granting folder access: " + describeFailure(e));
     co_return false;
   }
 }
@@ -100,7 +100,7 @@ UiTask<bool> PermissionManager::grantFileInternal(QString clipId, QString filePa
     co_await awaitFuture(saving, this);
     co_return true;
   } catch (const std::exception& e) {
-    consolePrint("[PermissionManager] Error granting file access: " + describe(e));
+    consolePrint("[PermissionManager] Error granting file access: " + describeFailure(e));
     co_return false;
   }
 }
@@ -114,7 +114,7 @@ QFuture<std::optional<BookmarkedEntity>> PermissionManager::startAccessing(const
       bookmarks_->startAccessing(entity);
       opened = std::move(entity);
     } catch (const std::exception& e) {
-      consolePrint("[PermissionManager] Error resolving clip bookmark: " + describe(e));
+      consolePrint("[PermissionManager] Error resolving clip bookmark: " + describeFailure(e));
     }
   }
   return QtFuture::makeReadyFuture(opened);
@@ -125,7 +125,7 @@ void PermissionManager::stopAccessing(const std::optional<BookmarkedEntity>& ent
   try {
     bookmarks_->stopAccessing(*entity);
   } catch (const std::exception& e) {
-    consolePrint("[PermissionManager] Error stopping access: " + describe(e));
+    consolePrint("[PermissionManager] Error stopping access: " + describeFailure(e));
   }
 }
 
@@ -148,7 +148,7 @@ void PermissionManager::dispose() {
     try {
       bookmarks_->stopAccessing(entity);
     } catch (const std::exception& e) {
-      consolePrint("[PermissionManager] Error disposing entity: " + describe(e));
+      consolePrint("[PermissionManager] Error disposing entity: " + describeFailure(e));
     }
   }
   activeFolders_.clear();

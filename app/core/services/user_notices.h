@@ -29,8 +29,8 @@ struct UserNotice {
   // lasts, such as a full disk. Otherwise it is shown once.
   bool ongoing = false;
   // An optional action the window offers beside the text.
-  QString actionLabel;
-  std::function<void()> action;
+  QString actionLabel{};
+  std::function<void()> action{};
 };
 
 class UserNotices : public QObject {

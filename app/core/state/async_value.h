@@ -39,7 +39,15 @@ class AsyncValue {
   }
   const Error* error() const { return std::get_if<Error>(&value_); }
 
-  bool operator==(const AsyncValue& other) const = default;
+  // Compared alternative by alternative: the defaulted comparison visits the
+  // variant through a table that GCC 12 reads as touching every alternative's
+  // members, and it then warns that an error's exception may be uninitialised.
+  bool operator==(const AsyncValue& other) const {
+    if (value_.index() != other.value_.index()) return false;
+    if (const T* v = std::get_if<T>(&value_)) return *v == *std::get_if<T>(&other.value_);
+    if (const Error* e = std::get_if<Error>(&value_)) return *e == *std::get_if<Error>(&other.value_);
+    return true;
+  }
 
  private:
   template <class V>

@@ -14,7 +14,7 @@ namespace {
 constexpr std::array<TelemetryLayer, 4> kLayers = {TelemetryLayer::pipeline, TelemetryLayer::provenance,
                                                    TelemetryLayer::interaction, TelemetryLayer::learning};
 
-QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newEventId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The text under `key`, nothing when it is absent; throws when it is there but not a text.
 std::optional<QString> optionalText(const OrderedJson& json, const char* key, bool nullAllowed) {
@@ -40,7 +40,7 @@ QString telemetryLayerName(TelemetryLayer layer) {
 TelemetryEvent TelemetryEvent::create(const QString& action, OrderedJson attributes, std::optional<QString> entityId,
                                       TelemetryLayer layer) {
   TelemetryEvent event;
-  event.id = freshId();
+  event.id = newEventId();
   event.layer = layer;
   event.action = action;
   event.timestamp = clockNow();
@@ -89,7 +89,7 @@ TelemetryEvent TelemetryEvent::fromJson(const OrderedJson& json) {
     if (const std::optional<SystemTime> parsed = parseIsoTime(*stamp)) event.timestamp = *parsed;
   }
 
-  event.id = optionalText(json, "id", true).value_or(freshId());
+  event.id = optionalText(json, "id", true).value_or(newEventId());
   event.action = optionalText(json, "action", true).value_or(QStringLiteral("unknown"));
   event.entityId = optionalText(json, "entityId", true);
 

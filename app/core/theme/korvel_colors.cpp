@@ -16,6 +16,10 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
 }
 
+QString cssColor(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
 double relativeLuminance(const QColor& c) {
   const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
   return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
@@ -61,7 +65,6 @@ KorvelColors KorvelColors::fallback() {
 }
 
 KorvelColors KorvelColors::lerp(const KorvelColors& o, double t) const {
-  auto num = [t](double a, double b) { return a + (b - a) * t; };
   KorvelColors c;
   c.accent = lerpColor(accent, o.accent, t);
   c.accentGlow = lerpColor(accentGlow, o.accentGlow, t);
@@ -71,11 +74,12 @@ KorvelColors KorvelColors::lerp(const KorvelColors& o, double t) const {
   c.panel = lerpColor(panel, o.panel, t);
   c.panelAlt = lerpColor(panelAlt, o.panelAlt, t);
   c.panelMuted = lerpColor(panelMuted, o.panelMuted, t);
-  c.radius = num(radius, o.radius);
-  c.borderWidth = num(borderWidth, o.borderWidth);
+  c.radius = std::lerp(radius, o.radius, t);
+  c.borderWidth = std::lerp(borderWidth, o.borderWidth, t);
   c.deepBackground = lerpColor(deepBackground, o.deepBackground, t);
   c.deepSurface = lerpColor(deepSurface, o.deepSurface, t);
-  c.hairline = BorderSide{lerpColor(hairline.color, o.hairline.color, t), num(hairline.width, o.hairline.width)};
+  c.hairline =
+      BorderSide{lerpColor(hairline.color, o.hairline.color, t), std::lerp(hairline.width, o.hairline.width, t)};
   c.selectionAccent = lerpColor(selectionAccent, o.selectionAccent, t);
   c.selectionFill = lerpColor(selectionFill, o.selectionFill, t);
   c.textPrimary = lerpColor(textPrimary, o.textPrimary, t);

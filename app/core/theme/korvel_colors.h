@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QString>
 
 namespace korvel {
 
@@ -56,6 +57,8 @@ struct KorvelColors {
 // `color` with its alpha set to `opacity` (0..1) of full.
 QColor withOpacity(const QColor& color, double opacity);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
+// "rgba(r, g, b, a)" for a style sheet.
+QString cssColor(const QColor& color);
 // The relative luminance of an opaque colour (0 for black, 1 for white).
 double relativeLuminance(const QColor& c);
 // The contrast ratio of two opaque colours' relative luminances (1 to 21).

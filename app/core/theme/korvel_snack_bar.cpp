@@ -17,10 +17,6 @@ namespace {
 constexpr const char* kObjectName = "korvelSnackBar";
 const QColor kErrorColor = QColor::fromRgba(0xFFEF4444);
 
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 }  // namespace
 
 KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isError)
@@ -46,9 +42,9 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
 
   if (radius >= 0) style.radius = radius;
   setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
-                    .arg(QLatin1String(kObjectName), css(style.background))
+                    .arg(QLatin1String(kObjectName), cssColor(style.background))
                     .arg(style.borderWidth)
-                    .arg(css(style.borderColor))
+                    .arg(cssColor(style.borderColor))
                     .arg(style.radius));
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(style.elevation * 2);
@@ -79,7 +75,8 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
   font.setWeight(QFont::Weight(style.fontWeight));
   font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
   label_->setFont(font);
-  label_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(css(style.contentText)));
+  label_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(style.contentText)));
   row->addWidget(label_, 1);
 
   auto* close = new QToolButton(this);

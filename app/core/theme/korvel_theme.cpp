@@ -104,10 +104,6 @@ KorvelTextTheme textThemeFor(const KorvelThemeSpec& s) {
   return t;
 }
 
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 struct ThemePair {
   KorvelThemeData light;
   KorvelThemeData dark;
@@ -247,20 +243,20 @@ QString KorvelThemeData::styleSheet() const {
                " background: transparent; color: %1; }\n"
                "QToolButton:hover { background: %2; }\n"
                "QToolButton:pressed, QToolButton:checked { background: %3; }\n")
-               .arg(css(withOpacity(S, 0.76)), css(withOpacity(P, 0.10)), css(withOpacity(P, 0.14)));
+               .arg(cssColor(withOpacity(S, 0.76)), cssColor(withOpacity(P, 0.10)), cssColor(withOpacity(P, 0.14)));
   // Raised buttons by default; filled, outlined, text and chip buttons by property.
   sheet += QStringLiteral(
                "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 14px; }\n"
                "QPushButton:hover { background: %3; }\n"
                "QPushButton:disabled { background: %4; color: %5; }\n")
-               .arg(css(raised), css(S), css(lerpColor(raised, P, 0.10)), css(withOpacity(S, 0.12)),
-                    css(withOpacity(S, 0.38)));
+               .arg(cssColor(raised), cssColor(S), cssColor(lerpColor(raised, P, 0.10)), cssColor(withOpacity(S, 0.12)),
+                    cssColor(withOpacity(S, 0.38)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"filled\"] { background: %1; color: %2; }\n"
                "QPushButton[korvelButton=\"filled\"]:hover { background: %3; }\n"
                "QPushButton[korvelButton=\"filled\"]:disabled { background: %4; color: %5; }\n")
-               .arg(css(P), css(scheme.onPrimary), css(lerpColor(P, scheme.onPrimary, 0.08)),
-                    css(withOpacity(S, 0.12)), css(withOpacity(S, 0.38)));
+               .arg(cssColor(P), cssColor(scheme.onPrimary), cssColor(lerpColor(P, scheme.onPrimary, 0.08)),
+                    cssColor(withOpacity(S, 0.12)), cssColor(withOpacity(S, 0.38)));
   // A text button's label is a word or two of small type with nothing round
   // it: the accent keeps the margin thin strokes need, also under the hover tint.
   const QColor textButton = readableOnAll(themeAccentText(*this),
@@ -271,18 +267,18 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton[korvelButton=\"text\"] { background: transparent; color: %1; }\n"
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"
                "QPushButton[korvelButton=\"text\"]:disabled { background: transparent; color: %3; }\n")
-               .arg(css(textButton), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)));
+               .arg(cssColor(textButton), cssColor(withOpacity(P, 0.10)), cssColor(withOpacity(S, 0.38)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
                "QPushButton[korvelButton=\"outlined\"]:hover { background: %3; }\n"
                "QPushButton[korvelButton=\"outlined\"]:disabled { background: transparent; color: %4; border-color: %5; }\n")
-               .arg(css(S), css(withOpacity(outline, 0.6)), css(withOpacity(P, 0.10)), css(withOpacity(S, 0.38)),
-                    css(withOpacity(S, 0.12)));
+               .arg(cssColor(S), cssColor(withOpacity(outline, 0.6)), cssColor(withOpacity(P, 0.10)),
+                    cssColor(withOpacity(S, 0.38)), cssColor(withOpacity(S, 0.12)));
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"chip\"] { background: transparent; color: %1; font-weight: 600;"
                " border: 1px solid %2; border-radius: 8px; padding: 4px 10px; }\n"
                "QPushButton[korvelButton=\"chip\"]:checked { background: %3; font-weight: 700; }\n")
-               .arg(css(S), css(withOpacity(outline, 0.36)), css(withOpacity(P, 0.16)));
+               .arg(cssColor(S), cssColor(withOpacity(outline, 0.36)), cssColor(withOpacity(P, 0.16)));
   // Scrollbars: 8 pixels thick, rounded thumbs, no arrows and no track.
   sheet += QStringLiteral(
                "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }\n"
@@ -290,10 +286,11 @@ QString KorvelThemeData::styleSheet() const {
                "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 24px; min-width: 24px; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
-               .arg(css(withOpacity(S, 0.30)));
-  sheet += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n").arg(css(divider.color));
+               .arg(cssColor(withOpacity(S, 0.30)));
+  sheet += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n")
+               .arg(cssColor(divider.color));
   sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px; }\n")
-               .arg(css(scheme.surfaceContainerHigh), css(S), css(colors.hairline.color));
+               .arg(cssColor(scheme.surfaceContainerHigh), cssColor(S), cssColor(colors.hairline.color));
   return sheet;
 }
 

@@ -2,8 +2,6 @@
 
 namespace korvel {
 
-QString unicodeSpaceClass() { return QStringLiteral("[") + QLatin1String(kUnicodeSpaceClassBody) + ']'; }
-
 QString expandUnicodeSpace(const QString& pattern) {
   const QString body = QLatin1String(kUnicodeSpaceClassBody);
   QString out;

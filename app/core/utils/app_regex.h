@@ -21,9 +21,6 @@ constexpr bool isUnicodeSpace(char16_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000 || c == 0xfeff;
 }
 
-// `[...]` around the body above.
-QString unicodeSpaceClass();
-
 // Rewrites `\s` (and `\S`) in `pattern` to the shared class.
 QString expandUnicodeSpace(const QString& pattern);
 

@@ -14,9 +14,6 @@
 namespace korvel {
 namespace {
 
-const QString kFilePath = QStringLiteral("filePath");
-const QString kImagePath = QStringLiteral("imagePath");
-const QString kVideoPath = QStringLiteral("videoPath");
 
 bool isInstaller(const QString& path) { return kInstallerExtensions().contains(fileExtensionFromPath(path)); }
 

@@ -14,6 +14,11 @@
 
 namespace korvel {
 
+// The keys of a file clip's payload that name its file, picture and video.
+inline const QString kFilePath = QStringLiteral("filePath");
+inline const QString kImagePath = QStringLiteral("imagePath");
+inline const QString kVideoPath = QStringLiteral("videoPath");
+
 struct ClipEvent;
 
 // The report of a local file: the multi-line metadata and a one-line summary.

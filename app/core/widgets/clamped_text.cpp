@@ -11,7 +11,7 @@ namespace korvel {
 
 namespace {
 
-const QChar kEllipsis(0x2026);
+const QChar kEllipsisChar(0x2026);
 
 // Where each wrapped line of `paragraph` starts and how long it is.
 QList<QPair<int, int>> wrapParagraph(const QString& paragraph, const QFont& font, int width,
@@ -115,8 +115,8 @@ QList<ClampedText::ShownLine> ClampedText::layoutLines(int width) const {
         // Everything left of this paragraph on one line, cut to fit.
         QString rest = paragraph.mid(lines[i].first);
         while (!rest.isEmpty() && rest.back().isSpace()) rest.chop(1);
-        if (i + 1 == lines.size() && metrics.horizontalAdvance(rest + kEllipsis) <= width)
-          shown.append({rest + kEllipsis, start});
+        if (i + 1 == lines.size() && metrics.horizontalAdvance(rest + kEllipsisChar) <= width)
+          shown.append({rest + kEllipsisChar, start});
         else
           shown.append({metrics.elidedText(rest, Qt::ElideRight, width), start});
         return shown;

@@ -37,7 +37,7 @@ namespace {
 
 const QColor kWarningChip(0xFF, 0x98, 0x00);
 const QColor kWarningText(0xFF, 0xAB, 0x40);
-const QColor kErrorColor(0xFF, 0x52, 0x52);
+const QColor kConsoleErrorColor(0xFF, 0x52, 0x52);
 const QColor kEmptyGrey(0x9E, 0x9E, 0x9E);
 
 QFont interFont(double pointSize, QFont::Weight weight) {
@@ -251,7 +251,7 @@ void DeveloperConsoleView::refreshLook() {
     const ChipSpec& spec = kChips[i];
     const QColor colour = !spec.level || *spec.level == DeveloperLogLevel::info ? ink(dark, 255)
                           : *spec.level == DeveloperLogLevel::warning      ? kWarningChip
-                          : *spec.level == DeveloperLogLevel::error        ? kErrorColor
+                          : *spec.level == DeveloperLogLevel::error        ? kConsoleErrorColor
                                                                            : accent;
     const bool selected = spec.level == filter_;
     chips_[i]->setChecked(selected);
@@ -327,7 +327,7 @@ void DeveloperConsoleView::appendEntries(const QList<LogEntry>& entries) {
   // red are made for a dark one).
   const QColor panel = dark ? QColor(Qt::black) : QColor(Qt::white);
   const QColor warningInk = readableOnAll(kWarningText, {panel});
-  const QColor errorInk = readableOnAll(kErrorColor, {panel});
+  const QColor errorInk = readableOnAll(kConsoleErrorColor, {panel});
   const QColor accent = accentInk(this);
   for (const LogEntry& entry : entries) {
     if (!shown_.isEmpty()) cursor.insertBlock(block);

@@ -43,7 +43,7 @@ namespace korvel {
 
 namespace {
 
-constexpr QRgb kErrorColor = 0xFFEF4444;
+constexpr QRgb kDeleteRed = 0xFFEF4444;
 
 // The list pane's toggle is offered where the list pane is the view's own.
 bool viewHasListButton(ViewType view) {
@@ -68,7 +68,7 @@ QDialog* deleteClipDialog(QWidget* parent) {
   auto* remove = new QPushButton(QStringLiteral("Delete"), dialog);
   remove->setObjectName(QStringLiteral("confirmDelete"));
   remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }")
-                            .arg(QColor::fromRgba(kErrorColor).name()));
+                            .arg(QColor::fromRgba(kDeleteRed).name()));
   buttons->addWidget(cancel);
   buttons->addWidget(remove);
   box->addLayout(buttons);

@@ -6,6 +6,7 @@
 #include <QTextCharFormat>
 
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/shell_look.h"
 
 namespace korvel {
 
@@ -203,8 +204,7 @@ void SnippetLayout::draw(QPainter* painter, const QPointF& topLeft, const QColor
 }
 
 HighlightedText::HighlightedText(const QString& text, int maxLines, QWidget* parent) : QLabel(parent), text_(text) {
-  const KorvelThemeHost* host = KorvelThemeHost::of(parent);
-  const bool dark = host && host->theme() && host->theme()->brightness == Brightness::dark;
+  const bool dark = shellIsDark(parent);
   setTextFormat(Qt::RichText);
   setWordWrap(true);
   setText(highlightedHtml(text, accentInk(parent), dark));

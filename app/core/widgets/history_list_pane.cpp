@@ -33,6 +33,7 @@
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/utils/literal_menu_text.h"
+#include "core/widgets/shell_look.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/widgets/clip_icons.h"
@@ -42,11 +43,6 @@ namespace korvel {
 namespace {
 
 constexpr int kPagingBand = 200;
-
-bool isDark(const QWidget* widget) {
-  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
-  return host && host->theme() && host->theme()->brightness == Brightness::dark;
-}
 
 QLabel* centredLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -352,7 +348,7 @@ void ClipboardHistoryList::refreshLook() {
   look.primary = palette().color(QPalette::Highlight);
   const KorvelThemeHost* host = KorvelThemeHost::of(this);
   look.body = host && host->theme() ? host->theme()->scheme.onSurface : palette().color(QPalette::WindowText);
-  look.dark = isDark(this);
+  look.dark = shellIsDark(this);
   look.layout = historyLayoutProvider(container_).state();
   look.selectedId = selectedClipIdProvider(container_).state();
   look.now = QDateTime::currentDateTime();

@@ -18,28 +18,20 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/shell_look.h"
 
 namespace korvel {
 
 namespace {
 
-QIcon tinted(const QString& key, double size, const QColor& color) {
-  return QIcon(QPixmap::fromImage(KorvelIcons::render(key, size, color, 2.0)));
-}
-
-bool isDark(const QWidget* widget) {
-  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
-  return host && host->theme() && host->theme()->brightness == Brightness::dark;
-}
-
 QIcon sortIcon(HistorySortOption option, const QColor& color) {
   switch (option) {
-    case HistorySortOption::relevance: return tinted("sparkles", 16, color);
-    case HistorySortOption::newest: return tinted("arrow_down_circle", 16, color);
-    case HistorySortOption::oldest: return tinted("arrow_up_circle", 16, color);
+    case HistorySortOption::relevance: return KorvelIcons::tintedIcon("sparkles", 16, color);
+    case HistorySortOption::newest: return KorvelIcons::tintedIcon("arrow_down_circle", 16, color);
+    case HistorySortOption::oldest: return KorvelIcons::tintedIcon("arrow_up_circle", 16, color);
     case HistorySortOption::titleAsc:
     case HistorySortOption::tagAsc:
-    case HistorySortOption::contentTypeAsc: return tinted("sort_alpha", 16, color);
+    case HistorySortOption::contentTypeAsc: return KorvelIcons::tintedIcon("sort_alpha", 16, color);
     default: break;
   }
   // The descending orders draw the letters "zyx".
@@ -109,7 +101,9 @@ HeaderIconButton::HeaderIconButton(const QString& icon, const QString& tooltip, 
   });
 }
 
-void HeaderIconButton::tint() { setIcon(tinted(icon_, 18, withOpacity(palette().color(QPalette::WindowText), 0.7))); }
+void HeaderIconButton::tint() {
+  setIcon(KorvelIcons::tintedIcon(icon_, 18, withOpacity(palette().color(QPalette::WindowText), 0.7)));
+}
 
 void HeaderIconButton::changeEvent(QEvent* event) {
   QToolButton::changeEvent(event);
@@ -216,7 +210,7 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
 
 void SidebarSearchArea::refreshLook() {
   const QColor ink = palette().color(QPalette::WindowText);
-  const QColor faint = isDark(this) ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8);
+  const QColor faint = shellIsDark(this) ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8);
   // The field's icons are tool buttons inside it: without the theme's icon
   // button padding, so they sit on the text's centre line.
   field_->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 10px; padding: 6px 8px; border: none; background: %1; }"
@@ -228,9 +222,9 @@ void SidebarSearchArea::refreshLook() {
   const QColor fieldTone(faint.red(), faint.green(), faint.blue());
   const QColor muted = readableOnAll(colors.textSecondary, {lerpColor(colors.background, fieldTone, faint.alphaF()),
                                                             lerpColor(colors.panel, fieldTone, faint.alphaF())});
-  searchAction_->setIcon(tinted("search", 14, muted));
-  clearAction_->setIcon(tinted("clear_circle", 14, muted));
-  sort_->setIcon(tinted("chevron_down", 10, ink));
+  searchAction_->setIcon(KorvelIcons::tintedIcon("search", 14, muted));
+  clearAction_->setIcon(KorvelIcons::tintedIcon("clear_circle", 14, muted));
+  sort_->setIcon(KorvelIcons::tintedIcon("chevron_down", 10, ink));
   sort_->setIconSize(QSize(10, 10));
   // Pills and chips carry the accent: make them again.
   remakeChips_ = true;
@@ -356,7 +350,7 @@ void SidebarSearchArea::rebuild() {
   for (auto [button, mode, key] : {std::tuple{listToggle_, HistoryLayoutMode::list, "list"},
                                    std::tuple{gridToggle_, HistoryLayoutMode::grid, "square_grid_2x2"}}) {
     const bool active = layout == mode;
-    button->setIcon(tinted(key, 14, active ? chosen : inactive));
+    button->setIcon(KorvelIcons::tintedIcon(key, 14, active ? chosen : inactive));
     button->setProperty("active", active);
     // Compact: no padding, so the 14-pixel icon sits in its 24 x 22 button.
     button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; min-width: 24px; max-width: 24px; min-height: 22px;"
@@ -377,7 +371,7 @@ void SidebarSearchArea::rebuildPills() {
     auto* pill = new QPushButton(keyword.toUpper(), pillBox_);
     pill->setObjectName(QStringLiteral("keywordPill"));
     const QColor ink = accentInk(this);
-    pill->setIcon(tinted("clear_circle", 13, ink));
+    pill->setIcon(KorvelIcons::tintedIcon("clear_circle", 13, ink));
     pill->setLayoutDirection(Qt::RightToLeft);
     QFont font = pill->font();
     font.setWeight(QFont::ExtraBold);
@@ -410,7 +404,7 @@ void SidebarSearchArea::rebuildSuggestions() {
     auto* chip = new QPushButton(tag.toUpper(), suggestionBox_);
     chip->setObjectName(QStringLiteral("suggestionChip"));
     chip->setProperty("tag", tag);
-    chip->setIcon(tinted("sparkles", 10, sparkle));
+    chip->setIcon(KorvelIcons::tintedIcon("sparkles", 10, sparkle));
     chip->setIconSize(QSize(10, 10));
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFlat(true);

@@ -19,11 +19,6 @@ KorvelSwitch::KorvelSwitch(QWidget* parent) : QAbstractButton(parent) {
   });
 }
 
-void KorvelSwitch::setOnColor(std::optional<QColor> color) {
-  onColor_ = color;
-  update();
-}
-
 void KorvelSwitch::checkStateSet() {
   QAbstractButton::checkStateSet();
   slideTo(isChecked());
@@ -64,7 +59,7 @@ void KorvelSwitch::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const KorvelColors colors = korvelColors(this);
   const QColor ink = palette().color(QPalette::WindowText);
-  const QColor on = onColor_.value_or(colors.accent);
+  const QColor on = colors.accent;
   const QColor off = withOpacity(ink, hovered_ ? 0.28 : 0.2);
   QRectF track(0, 0, 40, 22);
   track.moveCenter(QRectF(rect()).center());

@@ -5,10 +5,7 @@
 // that follow a notifier set it back from the notifier's state.
 
 #include <QAbstractButton>
-#include <QColor>
 #include <QVariantAnimation>
-
-#include <optional>
 
 namespace korvel {
 
@@ -16,9 +13,6 @@ class KorvelSwitch : public QAbstractButton {
   Q_OBJECT
  public:
   explicit KorvelSwitch(QWidget* parent = nullptr);
-
-  // The track's colour while on; the theme's accent when none is set.
-  void setOnColor(std::optional<QColor> color);
 
   QSize sizeHint() const override { return {40, 22}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -32,7 +26,6 @@ class KorvelSwitch : public QAbstractButton {
 
  private:
   void slideTo(bool on);
-  std::optional<QColor> onColor_;
   double position_ = 0;  // 0 = off, 1 = on
   bool hovered_ = false;
   QVariantAnimation slide_;

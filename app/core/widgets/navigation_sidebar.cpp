@@ -20,6 +20,8 @@
 #include "core/theme/readable_colors.h"
 #include "core/widgets/create_folder_dialog.h"
 #include "core/widgets/navigation_tile.h"
+#include "core/widgets/shell_look.h"
+#include "core/widgets/window_controls.h"
 #include "core/widgets/window_runner.h"
 
 namespace korvel {
@@ -27,7 +29,6 @@ namespace korvel {
 namespace {
 
 constexpr const char* kFolderMime = "application/x-korvel-folder-index";
-constexpr int kBandHeight = 52;
 
 struct ViewEntry {
   const char* label;
@@ -38,11 +39,6 @@ constexpr ViewEntry kViewEntries[] = {{"History", "history", ViewType::clipboard
                                       {"Discovery", "discovery", ViewType::discovery},
                                       {"Review", "insights", ViewType::triage},
                                       {"Brief Studio", "brief_studio", ViewType::briefStudio}};
-
-bool isDark(const QWidget* widget) {
-  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
-  return host && host->theme() && host->theme()->brightness == Brightness::dark;
-}
 
 // The folders header's chevron: a quarter turn anticlockwise while collapsed.
 class Chevron : public QWidget {
@@ -304,7 +300,7 @@ NavigationSidebar::NavigationSidebar(ProviderContainer& container, QWidget* pare
   auto* band = new QWidget;
   band->setObjectName(QStringLiteral("railBand"));
   auto* runner = new WindowRunner(band, this);
-  runner->setFixedHeight(kBandHeight - 1);
+  runner->setFixedHeight(kHeaderBandHeight - 1);
   outer->addWidget(runner);
   auto* divider = new QWidget(this);
   divider->setObjectName(QStringLiteral("railDivider"));
@@ -406,13 +402,13 @@ void NavigationSidebar::changeEvent(QEvent* event) {
 
 void NavigationSidebar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const bool dark = isDark(this);
+  const bool dark = shellIsDark(this);
   const KorvelColors colors = korvelColors(this);
   QColor surface = colors.panel;
   surface.setAlpha(dark ? 170 : 215);
   p.fillRect(rect(), surface);
   // The band's hairline and the rail's right edge.
-  p.fillRect(QRect(0, kBandHeight - 1, width(), 1), colors.hairline.color);
+  p.fillRect(QRect(0, kHeaderBandHeight - 1, width(), 1), colors.hairline.color);
   p.fillRect(QRect(width() - 1, 0, 1, height()), colors.hairline.color);
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 const QColor kRed(0xFF, 0x45, 0x45);
 
-void debugPrint(const QString& text) {
+void printToConsole(const QString& text) {
   std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
@@ -129,7 +129,7 @@ void RecoveryScreen::dismissAndGoBack() {
     if (!container_) throw std::logic_error("no provider container");
     selectedViewProvider(*container_).goBack(ViewType::clipboard);
   } catch (const std::exception& e) {
-    debugPrint("Failed to recover view: " + QString::fromUtf8(e.what()));
+    printToConsole("Failed to recover view: " + QString::fromUtf8(e.what()));
   }
 }
 
@@ -138,7 +138,7 @@ void RecoveryScreen::returnToSafety() {
     if (!container_) throw std::logic_error("no provider container");
     selectedViewProvider(*container_).select(ViewType::clipboard);
   } catch (const std::exception& e) {
-    debugPrint("Failed to return to safety: " + QString::fromUtf8(e.what()));
+    printToConsole("Failed to return to safety: " + QString::fromUtf8(e.what()));
   }
 }
 
@@ -152,7 +152,7 @@ QWidget* buildViewOrRecover(const std::function<QWidget*()>& build, ProviderCont
   } catch (...) {
     error = QStringLiteral("unknown error");
   }
-  debugPrint("CRITICAL RENDERING FAILURE: " + error);
+  printToConsole("CRITICAL RENDERING FAILURE: " + error);
   // C++ exceptions carry no trace of where they were thrown.
   persistCrashLog(kRenderErrorLabel, error);
   return new RecoveryScreen(error, std::nullopt, container, parent);

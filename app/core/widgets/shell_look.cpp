@@ -4,6 +4,7 @@
 #include "core/theme/korvel_theme_host.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -21,6 +22,8 @@ bool shellIsDark(const QWidget* widget) {
   const QColor window = widget ? widget->palette().color(QPalette::Window) : QColor(Qt::white);
   return window.lightness() < 128;
 }
+
+bool systemPaletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
 QIcon shellIcon(const QString& key, const QColor& color) {
   return QIcon(QPixmap::fromImage(KorvelIcons::render(key, 64, color)));

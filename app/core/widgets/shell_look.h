@@ -15,8 +15,13 @@ namespace korvel {
 
 // The palette's accent colour for `widget`.
 QColor shellAccent(const QWidget* widget);
-// True when `widget` is drawn in dark mode.
+// True when `widget` is drawn in dark mode: its theme's brightness, or its
+// palette's window colour where no theme host reaches it. The one test for
+// "is the theme dark" that every view uses.
 bool shellIsDark(const QWidget* widget);
+// True when the application palette is dark: read before Korvel's theme
+// replaces it, this is the desktop's own choice of light or dark.
+bool systemPaletteIsDark();
 // The named icon `key` tinted with `color`.
 QIcon shellIcon(const QString& key, const QColor& color);
 

@@ -17,16 +17,12 @@
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/history_search_area.h"
 #include "core/widgets/pane_focus_order.h"
+#include "core/widgets/shell_look.h"
 #include "core/widgets/window_runner.h"
 
 namespace korvel {
 
 namespace {
-
-bool isDark(const QWidget* widget) {
-  const KorvelThemeHost* host = KorvelThemeHost::of(widget);
-  return host && host->theme() && host->theme()->brightness == Brightness::dark;
-}
 
 QWidget* unavailablePanel(const QString& what, QWidget* parent) {
   auto* label = new QLabel(what + QStringLiteral(" is not available in this build."), parent);
@@ -230,7 +226,7 @@ void Sidebar::changeEvent(QEvent* event) {
 
 void Sidebar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const bool dark = isDark(this);
+  const bool dark = shellIsDark(this);
   QColor surface = korvelColors(this).panel;
   surface.setAlpha(dark ? 150 : 200);
   p.fillRect(rect(), surface);

@@ -10,6 +10,8 @@
 namespace korvel {
 
 inline constexpr int kWindowControlsWidth = 72;
+// The height of the header bands that keep the corner free for them.
+inline constexpr int kHeaderBandHeight = 52;
 
 class WindowButton : public QAbstractButton {
   Q_OBJECT

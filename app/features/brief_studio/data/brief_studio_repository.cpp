@@ -9,7 +9,7 @@ namespace korvel {
 namespace {
 
 const QString kUntitled = QStringLiteral("Untitled Brief");
-const QString kBlocksOfDocument =
+const QString kDocumentBlocks =
     QStringLiteral("SELECT * FROM synthesis_blocks WHERE document_id = ? ORDER BY outline_order ASC, created_at ASC");
 const QString kWatchedDocumentsOrder =
     QStringLiteral("SELECT * FROM synthesis_documents "
@@ -97,7 +97,7 @@ QFuture<std::optional<BriefDocumentModel>> BriefStudioRepository::getDocumentByI
         c.selectRows<SynthesisDocumentsTable>(QStringLiteral("SELECT * FROM synthesis_documents WHERE id = ?"), {id});
     if (rows.empty()) return std::nullopt;
     return BriefDocumentModel::fromRow(rows.front())
-        .copyWith(sectionsOf(c.selectRows<SynthesisBlocksTable>(kBlocksOfDocument, {id})));
+        .copyWith(sectionsOf(c.selectRows<SynthesisBlocksTable>(kDocumentBlocks, {id})));
   });
 }
 
@@ -155,7 +155,7 @@ QFuture<void> BriefStudioRepository::deleteDocument(const QString& id) {
 
 QFuture<std::vector<BriefSectionModel>> BriefStudioRepository::getBlocksForDocument(const QString& documentId) {
   return db_.run([documentId](DatabaseConnection& c) {
-    return sectionsOf(c.selectRows<SynthesisBlocksTable>(kBlocksOfDocument, {documentId}));
+    return sectionsOf(c.selectRows<SynthesisBlocksTable>(kDocumentBlocks, {documentId}));
   });
 }
 
@@ -163,7 +163,7 @@ WatchPtr<std::vector<BriefSectionModel>> BriefStudioRepository::watchBlocksForDo
   return db_.watch<std::vector<BriefSectionModel>>({QStringLiteral("synthesis_blocks")},
                                                     [documentId](DatabaseConnection& c) {
                                                       return sectionsOf(c.selectRows<SynthesisBlocksTable>(
-                                                          kBlocksOfDocument, {documentId}));
+                                                          kDocumentBlocks, {documentId}));
                                                     });
 }
 

@@ -94,8 +94,6 @@ namespace {
 void clearFaviconCacheNow() { deleteFolderInside(AppPaths::appDataDir(), QFileInfo(faviconCacheDir()).fileName()); }
 }  // namespace
 
-QFuture<void> clearFaviconCache() { return QtConcurrent::run(&clearFaviconCacheNow); }
-
 QFuture<CacheStats> purgeCaches(KorvelDatabase& db) {
   KorvelDatabase* database = &db;
   return loadCacheStats(db)

@@ -36,10 +36,6 @@ QFuture<qint64> directorySize(const QString& folder);
 // The same walk on the calling thread.
 qint64 directorySizeNow(const QString& folder);
 
-// Deletes the favicon cache folder with everything in it (a link there is
-// removed, never followed); nothing when it does not exist.
-QFuture<void> clearFaviconCache();
-
 // The purge of "CLEAR CACHE": the numbers before it, then every cached map
 // entry and the favicon folder deleted. Gives the numbers taken first.
 QFuture<CacheStats> purgeCaches(KorvelDatabase& db);

@@ -9,6 +9,7 @@
 #include "binary_parser/parser_internals.h"
 #include "binary_parser/read_limits.h"
 #include "binary_parser/text_rules.h"
+#include "core/byte_order.h"
 
 namespace hub::binary_parser {
 namespace {
@@ -33,13 +34,6 @@ std::optional<std::string> take(char* value) {
   std::string out = decode_utf8_lossy(value);
   std::free(value);
   return out;
-}
-
-std::uint32_t be32(const std::string& d, std::size_t at) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3]));
 }
 
 // The library sizes each record as the distance to the next record's offset,

@@ -8,7 +8,7 @@
 namespace hub::binary_parser {
 namespace {
 
-constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kParserMatchLimit = 10'000'000;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ Regex::Regex(std::string_view pattern) {
   if (!code_) throw std::invalid_argument("bad pattern: " + std::string(pattern));
   pcre2_jit_compile(static_cast<pcre2_code*>(code_), PCRE2_JIT_COMPLETE);
   auto* match_context = pcre2_match_context_create(nullptr);
-  pcre2_set_match_limit(match_context, kMatchLimit);
+  pcre2_set_match_limit(match_context, kParserMatchLimit);
   match_context_ = match_context;
 }
 

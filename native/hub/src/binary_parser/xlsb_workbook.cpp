@@ -12,26 +12,29 @@
 namespace hub::binary_parser {
 namespace {
 
-enum Record : std::uint32_t {
-  kRowHeader = 0,
-  kCellBlank = 1,
-  kCellRk = 2,
-  kCellError = 3,
-  kCellBool = 4,
-  kCellReal = 5,
-  kCellSt = 6,
-  kCellIsst = 7,
-  kFmlaString = 8,
-  kFmlaNum = 9,
-  kFmlaBool = 10,
-  kFmlaError = 11,
-  kSstItem = 19,
-  kFmt = 44,
-  kXf = 47,
-  kBundleSh = 156,
-  kBeginSheetData = 145,
-  kBeginCellXfs = 617,
-  kEndCellXfs = 618,
+// The record types this reader knows, scoped so their names stay its own.
+struct XlsbRecord {
+  enum : std::uint32_t {
+    kRowHeader = 0,
+    kCellBlank = 1,
+    kCellRk = 2,
+    kCellError = 3,
+    kCellBool = 4,
+    kCellReal = 5,
+    kCellSt = 6,
+    kCellIsst = 7,
+    kFmlaString = 8,
+    kFmlaNum = 9,
+    kFmlaBool = 10,
+    kFmlaError = 11,
+    kSstItem = 19,
+    kFmt = 44,
+    kXf = 47,
+    kBundleSh = 156,
+    kBeginSheetData = 145,
+    kBeginCellXfs = 617,
+    kEndCellXfs = 618,
+  };
 };
 
 class Reader {
@@ -106,7 +109,7 @@ class XlsbWorkbook final : public Workbook {
     std::uint32_t type = 0;
     std::string_view payload;
     while (reader.next(type, payload)) {
-      if (type != kBundleSh) continue;
+      if (type != XlsbRecord::kBundleSh) continue;
       std::string rel_id, name;
       std::size_t after_rel = 0;
       if (!wide_string_at(payload, 8, rel_id, &after_rel) || !wide_string_at(payload, after_rel, name)) continue;
@@ -132,17 +135,17 @@ class XlsbWorkbook final : public Workbook {
     std::uint32_t row = 0;
     SheetBuilder builder;
     while (reader.next(type, payload)) {
-      if (type == kBeginSheetData) in_data = true;
-      if (type == kRowHeader) {
+      if (type == XlsbRecord::kBeginSheetData) in_data = true;
+      if (type == XlsbRecord::kRowHeader) {
         u32_at(payload, 0, row);
         continue;
       }
-      if (type < kCellBlank || type > kFmlaError) continue;
+      if (type < XlsbRecord::kCellBlank || type > XlsbRecord::kFmlaError) continue;
       std::uint32_t column = 0, style = 0;
       if (!u32_at(payload, 0, column) || !u32_at(payload, 4, style)) continue;
       style &= 0xFFFFFF;
       if (row >= 1048576 || column >= 16384) continue;
-      if (type == kCellIsst) {
+      if (type == XlsbRecord::kCellIsst) {
         std::uint32_t i = 0;
         if (u32_at(payload, 8, i) && i < shared_.size()) builder.add_text(row, column, shared_[i]);
         continue;
@@ -168,31 +171,31 @@ class XlsbWorkbook final : public Workbook {
 
   bool read_value(std::uint32_t type, std::string_view p, std::uint32_t style, SheetCell& cell) const {
     switch (type) {
-      case kCellBlank:
+      case XlsbRecord::kCellBlank:
         return false;
-      case kCellRk: {
+      case XlsbRecord::kCellRk: {
         std::uint32_t rk = 0;
         if (!u32_at(p, 8, rk)) return false;
         set_rk_cell(cell, rk, is_date_style(style));
         return true;
       }
-      case kCellError:
-      case kFmlaError:
+      case XlsbRecord::kCellError:
+      case XlsbRecord::kFmlaError:
         cell.kind = SheetCell::Kind::kNoText;
         return true;
-      case kCellBool:
-      case kFmlaBool:
+      case XlsbRecord::kCellBool:
+      case XlsbRecord::kFmlaBool:
         if (p.size() < 9) return false;
         cell.kind = SheetCell::Kind::kBoolean;
         cell.boolean = p[8] != 0;
         return true;
-      case kCellReal:
-      case kFmlaNum:
+      case XlsbRecord::kCellReal:
+      case XlsbRecord::kFmlaNum:
         if (!f64_at(p, 8, cell.real)) return false;
         cell.kind = is_date_style(style) ? SheetCell::Kind::kNoText : SheetCell::Kind::kReal;
         return true;
-      case kCellSt:
-      case kFmlaString:
+      case XlsbRecord::kCellSt:
+      case XlsbRecord::kFmlaString:
         cell.kind = SheetCell::Kind::kText;
         return wide_string_at(p, 8, cell.text);
       default:
@@ -207,7 +210,7 @@ class XlsbWorkbook final : public Workbook {
     std::uint32_t type = 0;
     std::string_view payload;
     while (reader.next(type, payload)) {
-      if (type != kSstItem) continue;
+      if (type != XlsbRecord::kSstItem) continue;
       std::string text;
       wide_string_at(payload, 1, text);  // after the rich-text flags byte
       shared_.add(text);
@@ -223,15 +226,15 @@ class XlsbWorkbook final : public Workbook {
     std::unordered_map<std::uint32_t, std::string> custom;
     bool in_cell_xfs = false;
     while (reader.next(type, payload)) {
-      if (type == kFmt) {
+      if (type == XlsbRecord::kFmt) {
         std::uint32_t id = 0;
         std::string code;
         if (u16_at(payload, 0, id) && wide_string_at(payload, 2, code)) custom[id] = code;
-      } else if (type == kBeginCellXfs) {
+      } else if (type == XlsbRecord::kBeginCellXfs) {
         in_cell_xfs = true;
-      } else if (type == kEndCellXfs) {
+      } else if (type == XlsbRecord::kEndCellXfs) {
         in_cell_xfs = false;
-      } else if (type == kXf && in_cell_xfs) {
+      } else if (type == XlsbRecord::kXf && in_cell_xfs) {
         std::uint32_t id = 0;
         u16_at(payload, 2, id);
         const auto it = custom.find(id);
@@ -247,7 +250,7 @@ class XlsbWorkbook final : public Workbook {
   std::vector<bool> date_styles_;
 };
 
-Expected<std::unique_ptr<Workbook>> load(Expected<ZipArchive> archive) {
+Expected<std::unique_ptr<Workbook>> load_xlsb(Expected<ZipArchive> archive) {
   if (!archive) return Failure{archive.error()};
   auto workbook = std::make_unique<XlsbWorkbook>(std::move(*archive));
   auto loaded = workbook->load();
@@ -257,8 +260,8 @@ Expected<std::unique_ptr<Workbook>> load(Expected<ZipArchive> archive) {
 
 }  // namespace
 
-Expected<std::unique_ptr<Workbook>> open_xlsb(const std::string& path) { return load(ZipArchive::open_file(path)); }
+Expected<std::unique_ptr<Workbook>> open_xlsb(const std::string& path) { return load_xlsb(ZipArchive::open_file(path)); }
 
-Expected<std::unique_ptr<Workbook>> open_xlsb_bytes(std::string data) { return load(ZipArchive::open_bytes(std::move(data))); }
+Expected<std::unique_ptr<Workbook>> open_xlsb_bytes(std::string data) { return load_xlsb(ZipArchive::open_bytes(std::move(data))); }
 
 }  // namespace hub::binary_parser

@@ -275,7 +275,7 @@ class XlsxWorkbook final : public Workbook {
   std::vector<bool> date_styles_;
 };
 
-Expected<std::unique_ptr<Workbook>> load(Expected<ZipArchive> archive) {
+Expected<std::unique_ptr<Workbook>> load_xlsx(Expected<ZipArchive> archive) {
   if (!archive) return Failure{archive.error()};
   auto workbook = std::make_unique<XlsxWorkbook>(std::move(*archive));
   auto loaded = workbook->load();
@@ -285,8 +285,8 @@ Expected<std::unique_ptr<Workbook>> load(Expected<ZipArchive> archive) {
 
 }  // namespace
 
-Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) { return load(ZipArchive::open_file(path)); }
+Expected<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) { return load_xlsx(ZipArchive::open_file(path)); }
 
-Expected<std::unique_ptr<Workbook>> open_xlsx_bytes(std::string data) { return load(ZipArchive::open_bytes(std::move(data))); }
+Expected<std::unique_ptr<Workbook>> open_xlsx_bytes(std::string data) { return load_xlsx(ZipArchive::open_bytes(std::move(data))); }
 
 }  // namespace hub::binary_parser

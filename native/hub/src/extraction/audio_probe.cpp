@@ -9,6 +9,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/byte_order.h"
 #include "core/text_utils.h"
 
 namespace hub {
@@ -51,11 +52,6 @@ class File {
   bool regular_ = false;
 };
 
-std::uint32_t u8(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-std::uint32_t be16(std::string_view s, std::size_t i) { return u8(s, i) << 8 | u8(s, i + 1); }
-std::uint32_t be32(std::string_view s, std::size_t i) { return be16(s, i) << 16 | be16(s, i + 2); }
-std::uint32_t le16(std::string_view s, std::size_t i) { return u8(s, i) | u8(s, i + 1) << 8; }
-std::uint32_t le32(std::string_view s, std::size_t i) { return le16(s, i) | le16(s, i + 2) << 16; }
 std::uint32_t syncsafe(std::string_view s, std::size_t i) {
   return (u8(s, i) & 0x7F) << 21 | (u8(s, i + 1) & 0x7F) << 14 | (u8(s, i + 2) & 0x7F) << 7 | (u8(s, i + 3) & 0x7F);
 }

@@ -21,14 +21,6 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string_view> HttpRequest::header_values(std::string_view name) const {
-  std::vector<std::string_view> values;
-  for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) values.emplace_back(value);
-  }
-  return values;
-}
-
 std::optional<std::string_view> HttpRequest::first_header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (iequals(key, name)) return std::string_view(value);

@@ -18,8 +18,6 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 
-  // Values of a header in order of appearance; names match case-insensitively.
-  std::vector<std::string_view> header_values(std::string_view name) const;
   std::optional<std::string_view> first_header(std::string_view name) const;
 };
 

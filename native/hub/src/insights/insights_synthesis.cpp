@@ -16,7 +16,7 @@ namespace hub {
 namespace {
 
 constexpr std::size_t kTermsPerRow = 40;
-constexpr std::size_t kMinTermBytes = 4;
+constexpr std::size_t kMinSynthesisTermBytes = 4;
 constexpr double kHeavyWeight = 5.0;
 constexpr std::size_t kMaxAnswered = 12;
 const char* const kLanguageWords[] = {"rust", "dart", "python", "javascript", "typescript", "sql", "json"};
@@ -75,7 +75,7 @@ json insights_synthesis(const HttpRequest& request, const AppState& state) {
     double sum = 0;
     for (const auto& [term, weight] : terms) {
       sum += weight;
-      if (taken < kTermsPerRow && term.size() >= kMinTermBytes) {
+      if (taken < kTermsPerRow && term.size() >= kMinSynthesisTermBytes) {
         ++taken;
         auto [it, inserted] = totals.emplace(term, 0.0);
         if (inserted) term_order.push_back(term);

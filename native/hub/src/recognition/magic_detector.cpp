@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/byte_order.h"
+
 namespace hub {
 namespace {
 
@@ -10,11 +12,6 @@ bool at(std::string_view h, std::size_t offset, std::string_view magic) {
 }
 
 std::uint8_t byte(std::string_view h, std::size_t i) { return static_cast<std::uint8_t>(h[i]); }
-
-std::uint32_t le32(std::string_view h, std::size_t i) {
-  return static_cast<std::uint32_t>(byte(h, i)) | static_cast<std::uint32_t>(byte(h, i + 1)) << 8 |
-         static_cast<std::uint32_t>(byte(h, i + 2)) << 16 | static_cast<std::uint32_t>(byte(h, i + 3)) << 24;
-}
 
 DetectedKind kind(const char* mime, const char* extension) { return DetectedKind{mime, extension}; }
 

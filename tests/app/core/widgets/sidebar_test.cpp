@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QTest>
 #include <QApplication>
@@ -136,7 +137,7 @@ TEST_F(SidebarTest, DownFromTheSearchEntersTheListWhereCtrlCAndTheMenuKeyReachTh
   // corner; Shift+F10 as a key. Both open the menu of the selected clip, at its row.
   const QRect thirdRow = list->listView()->visualRect(list->listView()->model()->index(2, 0));
   const int rowMiddle = list->listView()->viewport()->mapToGlobal(thirdRow.center()).y();
-  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), QCursor::pos());
   QCoreApplication::sendEvent(list->listView(), &menuKey);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr) << "the Menu key opens the clip's menu";

@@ -174,7 +174,9 @@ TEST(BreathingAnimationTest, TheListenerHearsEachStepOnceAndNothingBetween) {
   EXPECT_LE(heard.size(), 22u);
   for (size_t i = 0; i < heard.size(); ++i) {
     EXPECT_DOUBLE_EQ(heard[i] * 4, std::round(heard[i] * 4)) << i;
-    if (i > 0) EXPECT_NE(heard[i], heard[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_NE(heard[i], heard[i - 1]) << i;
+    }
   }
   EXPECT_TRUE(std::find(heard.begin(), heard.end(), 1.0) != heard.end());
 }

@@ -456,8 +456,12 @@ TEST_F(BriefStudioScreenTest, EachLayoutAnimatesInWithItsOwnArrangementAndLibrar
     EXPECT_EQ(body->arrangement()->pos(), QPoint(0, 0));
     LibraryPane* library = screen().libraryPane();
     EXPECT_EQ(library->isNarrow(), c.narrow) << c.identity.toStdString() << " " << library->width();
-    if (c.mode == BriefLayoutMode::sideBySide) EXPECT_EQ(library->width(), 340);
-    if (c.mode == BriefLayoutMode::expanded) EXPECT_EQ(library->width(), 200);
+    if (c.mode == BriefLayoutMode::sideBySide) {
+      EXPECT_EQ(library->width(), 340);
+    }
+    if (c.mode == BriefLayoutMode::expanded) {
+      EXPECT_EQ(library->width(), 200);
+    }
     EXPECT_EQ(screen().briefPane()->cards().size(), 1);
   }
   // The current mode again changes nothing.

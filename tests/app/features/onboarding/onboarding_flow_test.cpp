@@ -115,7 +115,9 @@ TEST_F(OnboardingFlowTest, FivePagesThatOnlyMoveForward) {
     ASSERT_NE(s.page(i), nullptr);
     EXPECT_EQ(s.page(i)->headline(), headlines[i]);
     EXPECT_EQ(s.page(i)->button()->text(), buttons[i]);
-    if (i < 4) EXPECT_EQ(s.page(i + 1), nullptr) << "pages are built as they come into view";
+    if (i < 4) {
+      EXPECT_EQ(s.page(i + 1), nullptr) << "pages are built as they come into view";
+    }
     if (i == 3) break;
     advance();
   }

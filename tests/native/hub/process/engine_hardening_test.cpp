@@ -17,9 +17,6 @@
 namespace hub_test {
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
-const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
-
 std::string extract_body(const std::string& path, const std::string& format = "") {
   nlohmann::json body = {{"requestId", "r"}, {"fileId", path}, {"path", path}};
   if (!format.empty()) body["format"] = format;

@@ -11,9 +11,6 @@
 namespace hub_test {
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
-const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
-
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000;

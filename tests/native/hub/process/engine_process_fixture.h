@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/unix_http_client.h"
 
@@ -14,6 +16,11 @@ namespace hub_test {
 // The engine refuses tokens shorter than 32 characters.
 inline const std::string kToken = "process-test-token-0123456789abcdef";
 inline const std::string kBearer = "Bearer " + kToken;
+
+// Request headers as the tests write them, and the usual pair: a JSON body
+// sent with the token.
+using Headers = std::vector<std::pair<std::string, std::string>>;
+inline const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
 
 // Runs the built engine binary as a child process with a chosen
 // environment, in a private temporary folder.

@@ -16,10 +16,7 @@
 namespace hub_test {
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
 const Headers kJson = {{"Content-Type", "application/json"}};
-const Headers kTokenJson = {{"Content-Type", "application/json"}, {"Brain_Token", kToken}};
 const std::string kExtractBody = R"({"requestId":"r","fileId":"f","path":"/nope"})";
 
 bool has_table(const std::filesystem::path& db, const std::string& table) {

@@ -107,8 +107,6 @@ UiTask<QString> ExportService::exportBrief(QString documentId, bool minifyContex
 
 QString ExportService::buildBriefHtml(const ComposedBrief& brief) { return buildBriefHtmlPage(brief, clockNow()); }
 
-QFuture<QString> ExportService::resolveBriefExportDirectory() { return resolveDirectory().future(); }
-
 UiTask<QString> ExportService::resolveDirectory() {
   const QString candidate = resolveDesktopOrDocumentsDirectory();
   auto reading = db_.getAllFolderPermissions();
@@ -123,8 +121,6 @@ UiTask<QString> ExportService::resolveDirectory() {
 }
 
 QString ExportService::sanitizeFileName(const QString& title) { return sanitizeBriefFileName(title); }
-
-QFuture<void> ExportService::verifyChecksum(const QString& path) { return checksum(path).future(); }
 
 UiTask<void> ExportService::checksum(QString path) {
   const FileChecksumRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces), path};

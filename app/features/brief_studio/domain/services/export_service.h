@@ -89,11 +89,7 @@ class ExportService : public QObject {
   static CommandLine revealFileCommand(const QString& path);
 
   // ---- the steps of an export ----
-  // The export folder, created when missing.
-  QFuture<QString> resolveBriefExportDirectory();
   static QString sanitizeFileName(const QString& title);
-  // Finishes once the bus has answered or the wait has timed out; never fails.
-  QFuture<void> verifyChecksum(const QString& path);
 
  private:
   enum class Format { html, pdf };

@@ -43,10 +43,6 @@ bool referencesMedia(const QString& contentType) {
          lower.contains(QLatin1String("file"));
 }
 
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 }  // namespace
 
 // ---- the type badge ----
@@ -107,10 +103,10 @@ void BriefTypeBadge::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QColor ink = color(type_);
   // The blue grey and the teal are lifted a little on a dark face to stay legible.
-  if (studioIsDark(this)) ink = ink.lighter(type_ == BriefSectionType::task ? 105 : 150);
+  if (shellIsDark(this)) ink = ink.lighter(type_ == BriefSectionType::task ? 105 : 150);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(Qt::NoPen);
-  p.setBrush(withOpacity(ink, 0.09 * (studioIsDark(this) ? 2 : 1)));
+  p.setBrush(withOpacity(ink, 0.09 * (shellIsDark(this) ? 2 : 1)));
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   const double iconLeft = compact_ ? (width() - 16) / 2.0 : 10;
   p.drawImage(QRectF(iconLeft, (height() - 16) / 2.0, 16, 16),
@@ -339,23 +335,24 @@ bool BriefSectionCard::isMasked() const { return !revealed_ && isSensitiveBriefS
 void BriefSectionCard::restyle() {
   const KorvelColors colors = korvelColors(this);
   const QColor text = palette().color(QPalette::WindowText);
-  const bool dark = studioIsDark(this);
+  const bool dark = shellIsDark(this);
   applyStyleSheet(title_, QStringLiteral("QLineEdit { background: transparent; border: none; padding: 2px 0; }"));
   applyStyleSheet(content_, QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
                                          " padding: 6px 8px; }"
                                          "QTextEdit:focus { border-color: %3; }")
-                              .arg(css(withOpacity(text, dark ? 0.06 : 0.035)), css(withOpacity(text, 0.22)),
-                                   css(colors.selectionAccent)));
+                              .arg(cssColor(withOpacity(text, dark ? 0.06 : 0.035)), cssColor(withOpacity(text, 0.22)),
+                                   cssColor(colors.selectionAccent)));
   const QColor amber = kAmber;
   applyStyleSheet(notice_, QStringLiteral("QLabel#mediaNotice { background: %1; border: 1px solid %2; border-radius: 10px;"
                                         " padding: 8px 10px; }")
-                             .arg(css(withOpacity(amber, dark ? 0.16 : 0.14)), css(withOpacity(amber, 0.55))));
+                             .arg(cssColor(withOpacity(amber, dark ? 0.16 : 0.14)),
+                                  cssColor(withOpacity(amber, 0.55))));
   applyStyleSheet(mask_, QStringLiteral("QFrame#sectionSecretMask { background: %1; border: 1px dashed %2;"
                                       " border-radius: 12px; }")
-                           .arg(css(withOpacity(text, dark ? 0.06 : 0.035)), css(withOpacity(text, 0.3))));
+                           .arg(cssColor(withOpacity(text, dark ? 0.06 : 0.035)), cssColor(withOpacity(text, 0.3))));
   applyStyleSheet(chips_, QStringLiteral("QLabel#sectionMetaChip { background: %1; border: 1px solid %2;"
                                        " border-radius: 9px; padding: 2px 8px; }")
-                            .arg(css(withOpacity(text, 0.05)), css(colors.hairline.color)));
+                            .arg(cssColor(withOpacity(text, 0.05)), cssColor(colors.hairline.color)));
 }
 
 void BriefSectionCard::paintEvent(QPaintEvent*) {

@@ -20,7 +20,7 @@ namespace korvel {
 
 namespace {
 
-constexpr int kGap = 12;
+constexpr int kActionBarGap = 12;
 
 QString layoutIcon(BriefLayoutMode mode) {
   switch (mode) {
@@ -42,7 +42,7 @@ QColor secondaryContainer(const QWidget* widget) {
   QColor secondary = korvelColors(widget).accent;
   if (const KorvelThemeHost* host = KorvelThemeHost::of(widget); host && host->theme())
     secondary = host->theme()->scheme.secondary;
-  return withOpacity(secondary, studioIsDark(widget) ? 0.22 : 0.16);
+  return withOpacity(secondary, shellIsDark(widget) ? 0.22 : 0.16);
 }
 
 // A frame of the turning arc shown while an export runs.
@@ -208,7 +208,7 @@ BriefStudioActionBar::BriefStudioActionBar(const QString& title, BriefActionBarC
 
   progressBox_ = new QWidget(this);
   auto* progressColumn = new QVBoxLayout(progressBox_);
-  progressColumn->setContentsMargins(0, 0, 0, kGap);
+  progressColumn->setContentsMargins(0, 0, 0, kActionBarGap);
   progress_ = new QProgressBar(progressBox_);
   progress_->setObjectName(QStringLiteral("exportProgress"));
   progress_->setRange(0, 0);
@@ -219,7 +219,7 @@ BriefStudioActionBar::BriefStudioActionBar(const QString& title, BriefActionBarC
   column->addWidget(progressBox_);
 
   auto* controls = new QWidget(this);
-  auto* flow = new FlowLayout(kGap, controls);
+  auto* flow = new FlowLayout(kActionBarGap, controls);
   flow->setCentreLines(true);
 
   title_ = new ElidedLineEdit(controls);

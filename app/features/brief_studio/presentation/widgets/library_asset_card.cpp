@@ -43,12 +43,8 @@ QString maskedAssetText(const BriefLibraryAsset& asset) {
 }
 
 constexpr int kTooltipWaitMs = 250;
-constexpr int kCardRadius = 16;
+constexpr int kAssetCardRadius = 16;
 const QColor kTeal(0x00, 0x96, 0x88);
-
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 // The "Already added" chip of the detail dialog.
 QLabel* addedChip(QWidget* parent) {
@@ -57,7 +53,8 @@ QLabel* addedChip(QWidget* parent) {
   chip->setFont(smallerFont(parent->font(), 1));
   applyStyleSheet(chip, QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
                                      " padding: 2px 10px; font-weight: 600; }")
-                          .arg(css(kTeal), css(withOpacity(kTeal, 0.10)), css(withOpacity(kTeal, 0.45))));
+                          .arg(cssColor(kTeal), cssColor(withOpacity(kTeal, 0.10)),
+                               cssColor(withOpacity(kTeal, 0.45))));
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return chip;
 }
@@ -233,14 +230,15 @@ void AssetCardShell::apply() {
   // A secret's text waits for the section it becomes, which has its Reveal.
   content_->setText(marksSensitive(asset_.metadata) ? maskedAssetText(asset_) : asset_.content);
   contentBox_->setVisible(expanded_);
+  const QColor contentTint = withOpacity(korvelColors(this).accent, shellIsDark(this) ? 0.10 : 0.08);
   applyStyleSheet(contentBox_, QStringLiteral("#assetContentBox { background: %1; border-radius: 10px; }")
-                                 .arg(css(withOpacity(korvelColors(this).accent, studioIsDark(this) ? 0.10 : 0.08))));
+                                 .arg(cssColor(contentTint)));
 }
 
 void AssetCardShell::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const KorvelColors colors = korvelColors(this);
-  paintSoftCard(p, QRectF(rect()).adjusted(1, 1, -1.5, -3), kCardRadius, palette().color(QPalette::Base),
+  paintSoftCard(p, QRectF(rect()).adjusted(1, 1, -1.5, -3), kAssetCardRadius, palette().color(QPalette::Base),
                 colors.hairline.color);
 }
 
@@ -391,7 +389,7 @@ QDialog* LibraryAssetCard::makeDetailDialog() {
   content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   content->setFrameShape(QFrame::NoFrame);
   applyStyleSheet(content, QStringLiteral("QPlainTextEdit { background: %1; border-radius: 10px; padding: 8px; }")
-                             .arg(css(withOpacity(palette().color(QPalette::WindowText), 0.04))));
+                             .arg(cssColor(withOpacity(palette().color(QPalette::WindowText), 0.04))));
   column->addWidget(content, 1);
 
   auto* actions = new QHBoxLayout;

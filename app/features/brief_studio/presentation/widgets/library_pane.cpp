@@ -27,10 +27,6 @@ namespace {
 constexpr int kMenuRowHeight = 48;
 constexpr int kCardGap = 10;
 
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QFrame* divider(QFrame::Shape shape, QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(shape);
@@ -146,8 +142,9 @@ void LibrarySearchField::refreshIcons() {
   const KorvelColors colors = korvelColors(this);
   applyStyleSheet(this, QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 4px; }"
                                "QLineEdit:focus { border-color: %3; }")
-                    .arg(css(palette().color(QPalette::Base)), css(withOpacity(palette().color(QPalette::WindowText), 0.22)),
-                         css(colors.selectionAccent)));
+                    .arg(cssColor(palette().color(QPalette::Base)),
+                         cssColor(withOpacity(palette().color(QPalette::WindowText), 0.22)),
+                         cssColor(colors.selectionAccent)));
 }
 
 PinnedSearchBox::PinnedSearchBox(const QString& caption, const QString& hint, LibrarySearchField::Callbacks callbacks,
@@ -384,11 +381,11 @@ void LibrarySection::changeEvent(QEvent* event) {
 void LibrarySection::restyle() {
   const QColor text = palette().color(QPalette::WindowText);
   applyStyleSheet(note_, QStringLiteral("QLabel#sectionNote { border: 1px solid %1; border-radius: 12px; }")
-                           .arg(css(withOpacity(text, 0.16))));
+                           .arg(cssColor(withOpacity(text, 0.16))));
   applyStyleSheet(count_, QStringLiteral("QLabel#itemCount { background: %1; border-radius: 9px; padding: 1px 8px;"
                                        " font-weight: 600; }")
-                            .arg(css(withOpacity(korvelColors(this).accent, 0.16))));
-  applyStyleSheet(error_, QStringLiteral("QLabel { color: %1; }").arg(css(QColor(0xEF, 0x44, 0x44))));
+                            .arg(cssColor(withOpacity(korvelColors(this).accent, 0.16))));
+  applyStyleSheet(error_, QStringLiteral("QLabel { color: %1; }").arg(cssColor(QColor(0xEF, 0x44, 0x44))));
 }
 
 // ---- the pane ----

@@ -27,18 +27,8 @@ void StudioIconButton::setIconKey(const QString& key) {
   update();
 }
 
-void StudioIconButton::setIconColor(std::optional<QColor> color) {
-  color_ = std::move(color);
-  update();
-}
-
 void StudioIconButton::setRound(bool round) {
   round_ = round;
-  update();
-}
-
-void StudioIconButton::setFill(std::optional<QColor> fill) {
-  fill_ = std::move(fill);
   update();
 }
 
@@ -67,17 +57,12 @@ void StudioIconButton::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = round_ ? box.height() / 2 : 8;
-  if (fill_) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(*fill_);
-    p.drawRoundedRect(box, radius, radius);
-  }
   if (isEnabled() && (underMouse() || hasFocus() || isDown())) {
     p.setPen(Qt::NoPen);
     p.setBrush(colors.hoverFill);
     p.drawRoundedRect(box, radius, radius);
   }
-  const QColor ink = color_.value_or(withOpacity(palette().color(QPalette::WindowText), 0.78));
+  const QColor ink = withOpacity(palette().color(QPalette::WindowText), 0.78);
   const QRectF icon((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0, iconSize_, iconSize_);
   p.drawImage(icon, KorvelIcons::render(iconKey_, iconSize_, ink, devicePixelRatioF()));
 }
@@ -144,7 +129,5 @@ void makeSeeThrough(QScrollArea* scroll) {
   // setWidget makes the inner widget fill its background; undo that for every widget it gets.
   if (QWidget* inner = scroll->widget()) inner->setAutoFillBackground(false);
 }
-
-bool studioIsDark(const QWidget* widget) { return shellIsDark(widget); }
 
 }  // namespace korvel

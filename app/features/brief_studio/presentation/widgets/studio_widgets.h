@@ -8,8 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-
 class QPainter;
 class QScrollArea;
 
@@ -25,10 +23,7 @@ class StudioIconButton : public QAbstractButton {
 
   const QString& iconKey() const { return iconKey_; }
   void setIconKey(const QString& key);
-  void setIconColor(std::optional<QColor> color);
   void setRound(bool round);
-  // A filled face in `fill` (none: only the hover fill).
-  void setFill(std::optional<QColor> fill);
 
   QSize sizeHint() const override { return {size_, size_}; }
 
@@ -44,8 +39,6 @@ class StudioIconButton : public QAbstractButton {
   int size_;
   int iconSize_;
   bool round_ = false;
-  std::optional<QColor> color_;
-  std::optional<QColor> fill_;
 };
 
 // A read-only chip: an icon and one line of text on a faint rounded face.
@@ -80,8 +73,5 @@ void applyStyleSheet(QWidget* widget, const QString& sheet);
 // A scroll area that shows what lies behind it (the screen's wash). Call it
 // again after the scroll area gets a new widget.
 void makeSeeThrough(QScrollArea* scroll);
-
-// Whether the theme around `widget` is dark.
-bool studioIsDark(const QWidget* widget);
 
 }  // namespace korvel

@@ -32,7 +32,7 @@ namespace korvel {
 
 namespace {
 
-constexpr int kListMaxHeight = 440;
+constexpr int kPaletteListMaxHeight = 440;
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -300,7 +300,7 @@ QWidget* CommandPalette::buildList() {
   scroll->setWidget(content);
   scroll->viewport()->setAutoFillBackground(false);
   // Shrink-wrapped: as tall as the tiles, up to what the card leaves.
-  scroll->setFixedHeight(std::min(kListMaxHeight, content->sizeHint().height()));
+  scroll->setFixedHeight(std::min(kPaletteListMaxHeight, content->sizeHint().height()));
   return scroll;
 }
 

@@ -40,9 +40,9 @@ namespace {
 
 // The finder is dark whatever the theme.
 const QColor kCard(0x16, 0x17, 0x1C);
-const QColor kBorder(255, 255, 255, 28);
+const QColor kCaptureBorder(255, 255, 255, 28);
 const QColor kInk(0xEE, 0xEF, 0xF3);
-const QColor kDim(0xEE, 0xEF, 0xF3, 120);
+const QColor kCaptureDim(0xEE, 0xEF, 0xF3, 120);
 const QColor kHover(255, 255, 255, 16);
 const QColor kHighlight(255, 255, 255, 30);
 const QColor kError(0xFF, 0x6B, 0x6B);
@@ -66,7 +66,7 @@ class FinderClipTile : public QWidget {
     column->addWidget(payload);
     QString meta = finderClipAge(clip.timestamp, clockNowDateTime());
     if (clip.sourceApp && !clip.sourceApp->isEmpty()) meta = *clip.sourceApp + QStringLiteral(" • ") + meta;
-    auto* line = inkLabel(meta, pixelFont(font(), 11, QFont::Normal), kDim, this);
+    auto* line = inkLabel(meta, pixelFont(font(), 11, QFont::Normal), kCaptureDim, this);
     line->setObjectName(QStringLiteral("finderMeta"));
     column->addWidget(line);
     setAccessibleName(payload->text());
@@ -172,12 +172,12 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
   badge->setObjectName(QStringLiteral("finderBadge"));
   badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,20); border-radius: 4px; padding: 2px 6px; }"));
   badges->addWidget(badge);
-  badges->addWidget(inkLabel(QStringLiteral("CANVASSING EVERYTHING"), pixelFont(font(), 10, QFont::Bold, 1.1), kDim, this));
+  badges->addWidget(inkLabel(QStringLiteral("CANVASSING EVERYTHING"), pixelFont(font(), 10, QFont::Bold, 1.1), kCaptureDim, this));
   badges->addStretch(1);
   header->addLayout(badges);
   auto* searchRow = new QHBoxLayout;
   searchRow->setSpacing(10);
-  searchRow->addWidget(KorvelIcons::icon(QStringLiteral("search"), 18, kDim, this));
+  searchRow->addWidget(KorvelIcons::icon(QStringLiteral("search"), 18, kCaptureDim, this));
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("finderSearchField"));
   field_->setFrame(false);
@@ -185,7 +185,7 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
   field_->setFont(pixelFont(font(), 17, QFont::Normal));
   QPalette fieldPalette = field_->palette();
   fieldPalette.setColor(QPalette::Text, kInk);
-  fieldPalette.setColor(QPalette::PlaceholderText, kDim);
+  fieldPalette.setColor(QPalette::PlaceholderText, kCaptureDim);
   fieldPalette.setColor(QPalette::Base, Qt::transparent);
   field_->setPalette(fieldPalette);
   field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(kInk.name()));
@@ -209,7 +209,7 @@ InstantCaptureOverlay::InstantCaptureOverlay(ProviderContainer& container, std::
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(20, 10, 20, 12);
   footer->addWidget(inkLabel(QStringLiteral("Select a clip to copy to clipboard"), pixelFont(font(), 11, QFont::Normal),
-                             kDim, this));
+                             kCaptureDim, this));
   footer->addStretch(1);
   footer->addWidget(new KeyCap(QStringLiteral("\u2191\u2193"), QStringLiteral("to move"), kInk, this));
   footer->addSpacing(12);
@@ -250,7 +250,7 @@ void InstantCaptureOverlay::rebuildList() {
   if (list->empty()) {
     pendingSteps_ = 0;
     pendingCopy_ = false;
-    auto* text = inkLabel(QStringLiteral("No results found"), font(), kDim, this);
+    auto* text = inkLabel(QStringLiteral("No results found"), font(), kCaptureDim, this);
     text->setObjectName(QStringLiteral("finderEmpty"));
     text->setAlignment(Qt::AlignCenter);
     showBody(text, QStringLiteral("empty"));
@@ -373,7 +373,7 @@ bool InstantCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {
 void InstantCaptureOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kBorder, 1));
+  p.setPen(QPen(kCaptureBorder, 1));
   p.setBrush(kCard);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }

@@ -347,6 +347,4 @@ KeyCap::KeyCap(const QString& key, const QString& hint, const QColor& ink, QWidg
   row->addWidget(text);
 }
 
-QString KeyCap::keyText() const { return key_->text(); }
-
 }  // namespace korvel

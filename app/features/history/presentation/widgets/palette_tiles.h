@@ -127,7 +127,6 @@ class KeyCap : public QWidget {
   Q_OBJECT
  public:
   KeyCap(const QString& key, const QString& hint, const QColor& ink, QWidget* parent = nullptr);
-  QString keyText() const;
 
  private:
   QLabel* key_;

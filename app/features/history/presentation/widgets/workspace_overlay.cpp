@@ -35,8 +35,8 @@ namespace korvel {
 
 namespace {
 
-constexpr int kPillHeight = 34;
-constexpr int kMargin = 18;
+constexpr int kWorkspacePillHeight = 34;
+constexpr int kWorkspaceMargin = 18;
 constexpr int kSliderSteps = 900;  // thousandths of zoom across 0.65 … 1.55
 
 QColor pillFill(const KorvelColors& colors, bool strong) { return withOpacity(colors.panel, strong ? 0.96 : 0.82); }
@@ -150,15 +150,15 @@ void MapMetricPill::click() {
 
 QSize MapMetricPill::sizeHint() const {
   // Room at the top right for the badge to overlap the corner.
-  if (iconOnly_) return {kPillHeight + 8, kPillHeight + 8};
-  return {14 + 16 + 8 + fontMetrics().horizontalAdvance(label_) + 16, kPillHeight + 8};
+  if (iconOnly_) return {kWorkspacePillHeight + 8, kWorkspacePillHeight + 8};
+  return {14 + 16 + 8 + fontMetrics().horizontalAdvance(label_) + 16, kWorkspacePillHeight + 8};
 }
 
 void MapMetricPill::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF body(0.5, 8.5, width() - 9, kPillHeight - 1);
+  const QRectF body(0.5, 8.5, width() - 9, kWorkspacePillHeight - 1);
   if (action_) {
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(colors.accent, 0.10));
@@ -265,7 +265,7 @@ void HalvexZoomPill::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF body(0.5, 8.5, width() - 9, kPillHeight - 1);
+  const QRectF body(0.5, 8.5, width() - 9, kWorkspacePillHeight - 1);
   p.setPen(QPen(colors.hairline.color, 1));
   p.setBrush(pillFill(colors, false));
   p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
@@ -406,17 +406,17 @@ void WorkspaceOverlay::showInstructionsDialog() {
 }
 
 void WorkspaceOverlay::placeAndMask() {
-  const int chipsWidth = std::max(0, std::min(width() - 2 * kMargin, 720));
+  const int chipsWidth = std::max(0, std::min(width() - 2 * kWorkspaceMargin, 720));
   const int chipsHeight = chips_->layout()->count() ? chips_->layout()->heightForWidth(chipsWidth) : 0;
   // Centre the chips: measure the widest row the layout makes.
   int used = 0;
   for (int i = 0; i < chips_->layout()->count(); ++i) used += chips_->layout()->itemAt(i)->sizeHint().width() + 8;
   const int w = std::min(chipsWidth, std::max(0, used - 8));
-  chips_->setGeometry((width() - w) / 2, kMargin, w, chipsHeight);
+  chips_->setGeometry((width() - w) / 2, kWorkspaceMargin, w, chipsHeight);
   chips_->setVisible(chipsHeight > 0);
   pills_->layout()->activate();
   const QSize pills = pills_->sizeHint();
-  pills_->setGeometry(width() - pills.width() - kMargin, height() - pills.height() - kMargin, pills.width(),
+  pills_->setGeometry(width() - pills.width() - kWorkspaceMargin, height() - pills.height() - kWorkspaceMargin, pills.width(),
                       pills.height());
   // The map behind takes the pointer everywhere else.
   QRegion region(pills_->geometry());

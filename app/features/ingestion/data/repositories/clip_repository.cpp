@@ -14,12 +14,12 @@ namespace {
 const QString kById = QStringLiteral("\"id\" = ?");
 const QString kByClipId = QStringLiteral("\"clip_id\" = ?");
 
-bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool isBlankText(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 // The first text that is set and not blank, trimmed.
 std::optional<QString> firstNonBlank(std::initializer_list<std::optional<QString>> texts) {
   for (const auto& text : texts)
-    if (!isBlank(text)) return text->trimmed();
+    if (!isBlankText(text)) return text->trimmed();
   return std::nullopt;
 }
 
@@ -132,11 +132,6 @@ QFuture<QString> ClipRepository::saveClipEvent(ClipEventsCompanion companion) {
   return db_.run([companion = std::move(companion)](DatabaseConnection& c) -> QString {
     return clip_rows::saveClipEvent(c, companion);
   });
-}
-
-QFuture<void> ClipRepository::mergeClipEventData(const QString& id, Value<QString> articleText,
-                                                 Value<QString> generatedSummary, Value<QString> tag) {
-  return db_.run([=](DatabaseConnection& c) { mergeData(c, id, articleText, generatedSummary, tag); });
 }
 
 QFuture<void> ClipRepository::touchClip(const QString& id) {

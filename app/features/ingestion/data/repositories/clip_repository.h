@@ -25,9 +25,6 @@ class ClipRepository {
   // concurrent save stored that clip first. Returns the id of the row that
   // holds the content.
   QFuture<QString> saveClipEvent(ClipEventsCompanion companion);
-  // Sets the timestamp to now and writes each of the present values.
-  QFuture<void> mergeClipEventData(const QString& id, Value<QString> articleText = {},
-                                   Value<QString> generatedSummary = {}, Value<QString> tag = {});
   // Sets the timestamp to now; nothing else changes (an archived clip stays archived).
   QFuture<void> touchClip(const QString& id);
   // The id of the clip with that content hash, archived clips included.

@@ -17,7 +17,7 @@
 namespace korvel {
 namespace {
 
-void note(const QString& message) { logger().debug(QStringLiteral("FileExtractor: ") + message); }
+void noteExtraction(const QString& message) { logger().debug(QStringLiteral("FileExtractor: ") + message); }
 
 std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString& path) {
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -46,7 +46,7 @@ std::optional<QString> extractCode(const QString& path, const EngineExtractCall&
       return answer.text;
     }
   } catch (const std::exception& e) {
-    note(QStringLiteral("Gravelock code analysis failed: ") + QString::fromUtf8(e.what()));
+    noteExtraction(QStringLiteral("Gravelock code analysis failed: ") + QString::fromUtf8(e.what()));
   }
   return readTextStreaming(path);
 }
@@ -57,7 +57,7 @@ std::optional<QString> extractMediaMetadata(const QString& path, const EngineExt
   try {
     return engine(extension, path).result().text;
   } catch (const std::exception& e) {
-    note(QStringLiteral("Gravelock audio metadata failed: ") + QString::fromUtf8(e.what()));
+    noteExtraction(QStringLiteral("Gravelock audio metadata failed: ") + QString::fromUtf8(e.what()));
     return std::nullopt;
   }
 }
@@ -133,7 +133,7 @@ QFuture<std::optional<QString>> FileExtractorDispatcher::extract(const QString& 
       scope = bookmarks->resolve(*bookmark, false);
       bookmarks->startAccessing(*scope);
     } catch (const std::exception& e) {
-      note(QStringLiteral("Failed to resolve secure bookmark: ") + QString::fromUtf8(e.what()));
+      noteExtraction(QStringLiteral("Failed to resolve secure bookmark: ") + QString::fromUtf8(e.what()));
     }
   }
   IsolatePool& pool = usesHeavyPool(normalized, subtype) ? *options_.heavyPool : *options_.generalPool;

@@ -58,6 +58,21 @@ std::optional<QJsonArray> readDiscoverySites(const QString& path) {
 
 }  // namespace
 
+// Outside the anonymous namespace: runBatch's coroutine frame, which has
+// linkage, holds one across its suspensions.
+namespace import_progress {
+
+// Tells `onProgress` (when there is one) of a file's new stage.
+struct Reporter {
+  const ImportProgressCallback& onProgress;
+  void operator()(int index, ImportProgressStage stage, const QString& message,
+                  std::optional<QString> clipId = std::nullopt, std::optional<QString> error = std::nullopt) const {
+    if (onProgress) onProgress(ImportProgressEvent{index, stage, message, std::move(clipId), std::move(error)});
+  }
+};
+
+}  // namespace import_progress
+
 UrlImportMode storedUrlImportMode() {
   const std::optional<qint64> stored = PreferenceStore::shared().getInt(QString::fromLatin1(kUrlImportModeKey));
   if (!stored || *stored < 0 || *stored > 2) return UrlImportMode::ask;
@@ -158,11 +173,7 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
   // reported at the next start.
   ImportJournal journal(deps_.journalFolder);
   if (!deps_.journalFolder.isEmpty()) journal.begin(valid);
-  auto report = [&onProgress](int index, ImportProgressStage stage, const QString& message,
-                              std::optional<QString> clipId = std::nullopt,
-                              std::optional<QString> error = std::nullopt) {
-    if (onProgress) onProgress(ImportProgressEvent{index, stage, message, std::move(clipId), std::move(error)});
-  };
+  const import_progress::Reporter report{onProgress};
   for (int i = 1; i <= count; ++i) report(i, ImportProgressStage::queued, QStringLiteral("Queued"));
   // The bookmarks look at the disk (a slow or network folder can take its
   // time per file): made for the whole batch in one pass off the UI thread.

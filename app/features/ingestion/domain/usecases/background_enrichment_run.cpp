@@ -20,12 +20,6 @@ namespace {
 
 const QString kRunClipById = QStringLiteral("id = ?");
 
-ClipEventsCompanion tagWrite(const QString& tag) {
-  ClipEventsCompanion update;
-  update.tag = tag;
-  return update;
-}
-
 }  // namespace
 
 const Provider<BackgroundEnrichmentRun> backgroundEnrichmentRunProvider{
@@ -91,7 +85,8 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
     QFuture<SensitivityResult> screening = QtConcurrent::run([payload] { return SafetyGate::evaluate(payload); });
     const SensitivityResult sensitivity = co_await awaitFuture(screening, this);
     if (sensitivity.level != SensitivityLevel::none) {
-      QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Sensitive")), kRunClipById, {clipId});
+      QFuture<int> marking =
+          db.update(ClipEventsCompanion{.tag = QStringLiteral("#Sensitive")}, kRunClipById, {clipId});
       co_await awaitFuture(marking, this);
       co_return;
     }
@@ -108,7 +103,8 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
     } else if (clip && (!clip->tag || *clip->tag == QLatin1String("#Processing") ||
                         *clip->tag == QLatin1String("#Error"))) {
       // A run that went through settles a clip that an earlier run left failed.
-      QFuture<int> settling = db.update(tagWrite(QStringLiteral("#Untagged")), kRunClipById, {clipId});
+      QFuture<int> settling =
+          db.update(ClipEventsCompanion{.tag = QStringLiteral("#Untagged")}, kRunClipById, {clipId});
       co_await awaitFuture(settling, this);
     }
     logger().info("Background enrichment complete for clip: " + clipId);
@@ -118,7 +114,7 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
   if (!failure) co_return;
   logger().error("Background enrichment failed for " + clipId + ": " + *failure, failure);
   try {
-    QFuture<int> marking = db.update(tagWrite(QStringLiteral("#Error")), kRunClipById, {clipId});
+    QFuture<int> marking = db.update(ClipEventsCompanion{.tag = QStringLiteral("#Error")}, kRunClipById, {clipId});
     co_await awaitFuture(marking, this);
   } catch (...) {
     logger().error("Could not mark clip " + clipId + " as failed: " + describeError(std::current_exception()));

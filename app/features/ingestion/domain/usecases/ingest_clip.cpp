@@ -68,8 +68,6 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
 
 namespace {
 
-const QString kProcessingTag = QStringLiteral("#Processing");
-const QString kErrorTag = QStringLiteral("#Error");
 const QString kUntaggedTag = QStringLiteral("#Untagged");
 const QString kImagePathType = QString::fromLatin1(ContentTypes::imagePath);
 const QString kStoredImagePathsSql =
@@ -124,7 +122,28 @@ struct IngestContentAnalysis {
   bool isTextual() const { return type == QLatin1String(ContentTypes::text) || type == QLatin1String(ContentTypes::url); }
 };
 
+// Types that the coroutines' frames, which have linkage, hold across a
+// suspension, so they stay outside the anonymous namespace.
+namespace ingest_detail {
+
+struct PerceptualMatch {
+  QString clipId;
+  int distance = 0;
+};
+
+// A clip's type and text worked out again, with what the gate compares.
+struct Retyped {
+  QString type;
+  QString payload;
+  SensitivityResult sensitivity;
+  SimilarityProfile profile;
+};
+
+}  // namespace ingest_detail
+
 namespace {
+
+using ingest_detail::PerceptualMatch;
 
 // `content` as copied, of type `type`.
 IngestContentAnalysis analyseContent(const QString& content, const QString& type) {
@@ -186,11 +205,6 @@ void logOversized(const IngestContentAnalysis& analysis) {
   logger().warning("Refused content over the clipboard size limit: " + analysis.type + ", " +
                    QString::number(analysis.payload.size()) + " characters");
 }
-
-struct PerceptualMatch {
-  QString clipId;
-  int distance = 0;
-};
 
 void logNearDuplicateKept(const QString& clipId, double similarity) {
   logger().info("Near-duplicate of clip " + clipId + " (sim=" + QString::number(similarity, 'f', 3) +
@@ -518,12 +532,7 @@ QFuture<void> IngestClipUseCase::retriageUnknownContent(const ClipEvent& clip) {
 
 UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source, QString type) {
   if (source.isEmpty()) co_return;
-  struct Retyped {
-    QString type;
-    QString payload;
-    SensitivityResult sensitivity;
-    SimilarityProfile profile;
-  };
+  using ingest_detail::Retyped;
   QFuture<Retyped> retyping = QtConcurrent::run([source, type] {
     Retyped r;
     r.type = type.isEmpty() ? determineContentType(source) : type;

@@ -13,8 +13,6 @@
 namespace korvel {
 namespace {
 
-const QString kProcessingTag = QStringLiteral("#Processing");
-const QString kErrorTag = QStringLiteral("#Error");
 
 // Comparisons this small are a few dozen merges of integer lists, far less
 // than two thread hand-overs of a trip to the triage pool. Larger ones (only

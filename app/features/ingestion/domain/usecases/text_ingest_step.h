@@ -30,6 +30,11 @@
 
 namespace korvel {
 
+// The tag of a clip whose ingest and enrichment are under way, and of one
+// whose ingest failed.
+inline const QString kProcessingTag = QStringLiteral("#Processing");
+inline const QString kErrorTag = QStringLiteral("#Error");
+
 class DatabaseConnection;
 class KeptRecentWindow;
 

@@ -16,14 +16,14 @@ QString importStageLine(const QString& stageLabel, const QString& message) {
 }
 namespace {
 
-constexpr int kPadding = 6;
-constexpr int kGap = 10;
-const QColor kErrorColor(0xF4, 0x43, 0x36);
+constexpr int kFileRowPadding = 6;
+constexpr int kFileRowGap = 10;
+const QColor kFailedRowColor(0xF4, 0x43, 0x36);
 
 }  // namespace
 
 QSize ImportFileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {200, 2 * option.fontMetrics.lineSpacing() + 2 * kPadding};
+  return {200, 2 * option.fontMetrics.lineSpacing() + 2 * kFileRowPadding};
 }
 
 void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -47,7 +47,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     path.addRoundedRect(box, 6, 6);
     painter->fillPath(path, withOpacity(accent, 0.14));
   }
-  QRect inner = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+  QRect inner = box.adjusted(kFileRowPadding, kFileRowPadding, -kFileRowPadding, -kFileRowPadding);
 
   // Position, sized for the largest one so the columns line up.
   const int total = model->rowCount();
@@ -56,7 +56,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   painter->setPen(secondary);
   painter->drawText(QRect(inner.left(), inner.top(), positionWidth, line), Qt::AlignRight | Qt::AlignVCenter,
                     QStringLiteral("%1/%2").arg(index.row() + 1).arg(total));
-  int x = inner.left() + positionWidth + kGap;
+  int x = inner.left() + positionWidth + kFileRowGap;
 
   // The stage's icon, centred on the two lines.
   const QFont glyphFont = scaledFont(option.font, 1.25);
@@ -64,7 +64,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   painter->setPen(look.color);
   const int glyphWidth = QFontMetrics(glyphFont).horizontalAdvance(QStringLiteral("\u21BB")) + 4;
   painter->drawText(QRect(x, inner.top(), glyphWidth, inner.height()), Qt::AlignCenter, look.glyph);
-  x += glyphWidth + kGap;
+  x += glyphWidth + kFileRowGap;
   const int right = inner.right();
 
   // First line: the name, and the folder at the right.
@@ -75,7 +75,7 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int width = fm.horizontalAdvance(folder) + 2;
     painter->setPen(secondary);
     painter->drawText(QRect(right - width, inner.top(), width, line), Qt::AlignRight | Qt::AlignVCenter, folder);
-    nameRight = right - width - kGap;
+    nameRight = right - width - kFileRowGap;
   }
   painter->setPen(primary);
   const QString name = index.data(Qt::DisplayRole).toString();
@@ -90,8 +90,8 @@ void ImportFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   painter->drawText(QRect(x, second, stageWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                     fm.elidedText(stage, Qt::ElideRight, stageWidth));
   if (file.error) {
-    const int errorLeft = x + stageWidth + kGap;
-    painter->setPen(kErrorColor);
+    const int errorLeft = x + stageWidth + kFileRowGap;
+    painter->setPen(kFailedRowColor);
     painter->drawText(QRect(errorLeft, second, std::max(0, right - errorLeft), line), Qt::AlignLeft | Qt::AlignVCenter,
                       fm.elidedText(*file.error, Qt::ElideRight, std::max(0, right - errorLeft)));
   }

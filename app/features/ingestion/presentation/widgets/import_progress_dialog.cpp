@@ -26,8 +26,6 @@ const QString kNoFailureStyle = QStringLiteral("color: #607D8B;");
 
 }  // namespace
 
-QString importStageLabel(ImportProgressStage stage) { return importStageLook(stage).label; }
-
 QFuture<std::optional<ImportBatchResult>> ImportProgressDialog::show(QWidget* context, ImportService& service,
                                                                      const QList<ImportJob>& jobs, bool autoClose,
                                                                      bool inBackground) {

@@ -109,7 +109,4 @@ class ImportProgressDialog : public QDialog {
   QPushButton* cancelButton_ = nullptr;
 };
 
-// Label of a stage as the monitor shows it ("Queued" ... "Failed").
-QString importStageLabel(ImportProgressStage stage);
-
 }  // namespace korvel

@@ -38,8 +38,8 @@ constexpr int kPanelHeight = 500;
 constexpr double kBarrierOpacity = 0.54;
 // The blur's full strength (a Gaussian sigma of 20 is about a radius of 50),
 // applied to a quarter-size picture.
-constexpr double kBackdropScale = 0.25;
-constexpr double kBlurRadius = 50 * kBackdropScale;
+constexpr double kDropBackdropScale = 0.25;
+constexpr double kDropBlurRadius = 50 * kDropBackdropScale;
 
 QIcon dotIcon(const QColor& color) {
   QPixmap dot(QSize(12, 12) * 2);
@@ -51,10 +51,6 @@ QIcon dotIcon(const QColor& color) {
   p.setBrush(color);
   p.drawEllipse(QRectF(2, 2, 8, 8));
   return QIcon(dot);
-}
-
-QIcon tintedIcon(const QString& key, const QColor& color, double size = 16) {
-  return QIcon(QPixmap::fromImage(KorvelIcons::render(key, size, color, 2)));
 }
 
 // A check box drawn in the theme's colours: an outlined square, filled with
@@ -339,8 +335,8 @@ void MultiFileDropDialog::applyLook() {
     label->setPalette(palette);
   }
   if (auto* close = panel_->findChild<QToolButton*>(QStringLiteral("dropDialogClose")))
-    close->setIcon(tintedIcon(QStringLiteral("close"), colors.textSecondary, 18));
-  allToFolder_->setIcon(tintedIcon(QStringLiteral("chevron_down"), colors.textPrimary, 14));
+    close->setIcon(KorvelIcons::tintedIcon(QStringLiteral("close"), 18, colors.textSecondary));
+  allToFolder_->setIcon(KorvelIcons::tintedIcon(QStringLiteral("chevron_down"), 14, colors.textPrimary));
   rebuildBulkMenu();
   list_->viewport()->update();
 }
@@ -373,7 +369,8 @@ void MultiFileDropDialog::rebuildBulkMenu() {
 QMenu* MultiFileDropDialog::makeTargetMenu(int row) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("fileTargetMenu"));
-  menu->addAction(tintedIcon(QStringLiteral("inbox"), accentInk(this)), QStringLiteral("Add to Inbox"), this,
+  menu->addAction(KorvelIcons::tintedIcon(QStringLiteral("inbox"), 16, accentInk(this)), QStringLiteral("Add to Inbox"),
+                  this,
                   [this, row] { setTarget(row, std::nullopt); });
   for (const Collection& folder : folders_) {
     const qint64 id = folder.id;
@@ -461,7 +458,7 @@ void MultiFileDropDialog::captureBackdrop() {
   if (!window || !window->isVisible()) return;
   // On the window's own colour, so that what the window leaves transparent
   // does not show the barrier through the blur.
-  WindowBackdrop captured = captureWindowBackdrop(window, kBackdropScale, kBlurRadius);
+  WindowBackdrop captured = captureWindowBackdrop(window, kDropBackdropScale, kDropBlurRadius);
   backdrop_ = std::move(captured.sharp);
   blurredBackdrop_ = std::move(captured.blurred);
 }

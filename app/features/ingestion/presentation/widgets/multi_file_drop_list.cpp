@@ -17,10 +17,10 @@ namespace korvel {
 namespace {
 
 constexpr int kSidePadding = 16;
-constexpr int kIconSize = 22;
-constexpr int kPillHeight = 28;
+constexpr int kDropIconSize = 22;
+constexpr int kDropPillHeight = 28;
 constexpr int kPillMaxWidth = 190;
-constexpr int kPillPadding = 10;
+constexpr int kDropPillPadding = 10;
 constexpr int kDotSize = 8;
 constexpr int kChevronSize = 14;
 
@@ -115,10 +115,10 @@ QRect DropFileDelegate::pillRect(const QRect& rowRect, const QModelIndex& index,
           : std::nullopt;
   const QFontMetrics metrics(smallFont(font, 12, QFont::DemiBold));
   const int lead = target && folders_.contains(*target) ? kDotSize : 14;
-  const int width = std::min(kPillMaxWidth, kPillPadding + lead + 6 + metrics.horizontalAdvance(pillText(target)) + 6 +
-                                                kChevronSize + kPillPadding);
-  return QRect(rowRect.right() - kSidePadding - width + 1, rowRect.center().y() - kPillHeight / 2 + 1, width,
-               kPillHeight);
+  const int width = std::min(kPillMaxWidth, kDropPillPadding + lead + 6 + metrics.horizontalAdvance(pillText(target)) + 6 +
+                                                kChevronSize + kDropPillPadding);
+  return QRect(rowRect.right() - kSidePadding - width + 1, rowRect.center().y() - kDropPillHeight / 2 + 1, width,
+               kDropPillHeight);
 }
 
 void DropFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -130,8 +130,8 @@ void DropFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   const QString path = index.data(DropFileListModel::PathRole).toString();
   const DropFileIcon icon = dropFileIcon(path);
-  const QRectF iconRect(row.left() + kSidePadding, row.center().y() - kIconSize / 2.0 + 1, kIconSize, kIconSize);
-  painter->drawImage(iconRect, KorvelIcons::render(icon.key, kIconSize, icon.color, ratio));
+  const QRectF iconRect(row.left() + kSidePadding, row.center().y() - kDropIconSize / 2.0 + 1, kDropIconSize, kDropIconSize);
+  painter->drawImage(iconRect, KorvelIcons::render(icon.key, kDropIconSize, icon.color, ratio));
 
   const QRect pill = pillRect(row, index, option.font);
   const int textLeft = int(iconRect.right()) + 14;
@@ -157,11 +157,11 @@ void DropFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
       targetValue.isValid() ? std::optional<qint64>(targetValue.toLongLong()) : std::nullopt;
   const auto folder = target ? folders_.constFind(*target) : folders_.cend();
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), kPillHeight / 2.0, kPillHeight / 2.0);
+  shape.addRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), kDropPillHeight / 2.0, kDropPillHeight / 2.0);
   painter->fillPath(shape, withOpacity(colors_.accent, 0.08));
   painter->setPen(QPen(withOpacity(colors_.accent, 0.35), 1));
   painter->drawPath(shape);
-  int x = pill.left() + kPillPadding;
+  int x = pill.left() + kDropPillPadding;
   const int cy = pill.center().y() + 1;
   if (folder != folders_.cend()) {
     painter->setPen(Qt::NoPen);
@@ -174,7 +174,7 @@ void DropFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
   const QFont pillFont = smallFont(option.font, 12, QFont::DemiBold);
   const QFontMetrics pillMetrics(pillFont);
-  const int chevronLeft = pill.right() - kPillPadding - kChevronSize + 1;
+  const int chevronLeft = pill.right() - kDropPillPadding - kChevronSize + 1;
   painter->setFont(pillFont);
   painter->setPen(colors_.textPrimary);
   painter->drawText(QRect(x, pill.top(), std::max(0, chevronLeft - 4 - x), pill.height()), Qt::AlignLeft | Qt::AlignVCenter,

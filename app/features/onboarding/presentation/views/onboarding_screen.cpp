@@ -22,7 +22,6 @@ namespace korvel {
 
 namespace {
 
-constexpr int kBandHeight = 52;
 
 QLineEdit* notebookField(const QString& text, const QString& hint, QWidget* parent) {
   auto* field = new QLineEdit(text, parent);
@@ -191,8 +190,8 @@ void OnboardingScreen::placePages(double progress) {
 void OnboardingScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   stage_->setGeometry(rect());
-  band_->setGeometry(0, 0, width(), kBandHeight);
-  controls_->setGeometry(0, 0, kWindowControlsWidth, kBandHeight);
+  band_->setGeometry(0, 0, width(), kHeaderBandHeight);
+  controls_->setGeometry(0, 0, kWindowControlsWidth, kHeaderBandHeight);
   band_->raise();
   controls_->raise();
   if (ring_) ring_->raise();

@@ -10,35 +10,16 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/accent_tile.h"
 
 namespace korvel {
 
 namespace {
 
 constexpr int kColumnWidth = 540;
-const QColor kGreen{0x2E, 0xB8, 0x72};
-
 
 // A glyph of the icon set on a faintly tinted rounded tile.
-class GlyphTile : public QWidget {
- public:
-  GlyphTile(QString key, QWidget* parent) : QWidget(parent), key_(std::move(key)) { setFixedSize(44, 44); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = korvelColors(this).accent;
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(accent, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    p.drawImage(QRectF(10, 10, 24, 24),
-                KorvelIcons::renderGlyph(KorvelIcons::data(key_), 24, accentInk(this), devicePixelRatioF()));
-  }
-
- private:
-  QString key_;
-};
+constexpr AccentTileShape kGlyphTile{.size = 44, .iconSize = 24, .radius = 12, .tint = 0.12};
 
 }  // namespace
 
@@ -100,7 +81,7 @@ void OnboardingIcon::paintEvent(QPaintEvent*) {
   }
   QColor color = korvelColors(this).accent;
   if (tone_ == Tone::primary) color = palette().color(QPalette::Highlight);
-  if (tone_ == Tone::green) color = kGreen;
+  if (tone_ == Tone::green) color = kOnboardingGreen;
   p.drawImage(QRectF(rect()), KorvelIcons::render(key_, size_, color, devicePixelRatioF()));
 }
 
@@ -200,7 +181,9 @@ QLabel* onboardingLabel(const QString& text, int pixelSize, QFont::Weight weight
   return label;
 }
 
-QWidget* onboardingIconTile(const QString& iconKey, QWidget* parent) { return new GlyphTile(iconKey, parent); }
+QWidget* onboardingIconTile(const QString& iconKey, QWidget* parent) {
+  return new AccentTile(iconKey, kGlyphTile, parent);
+}
 
 QWidget* onboardingFeatureRow(const QString& iconKey, const QString& name, const QString& line, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -208,7 +191,7 @@ QWidget* onboardingFeatureRow(const QString& iconKey, const QString& name, const
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(14);
-  h->addWidget(new GlyphTile(iconKey, row), 0, Qt::AlignTop);
+  h->addWidget(new AccentTile(iconKey, kGlyphTile, row), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   QLabel* title = onboardingLabel(name, 15, QFont::Bold, QPalette::WindowText, row);

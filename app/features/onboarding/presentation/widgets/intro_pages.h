@@ -17,6 +17,9 @@ class QVariantAnimation;
 
 namespace korvel {
 
+// The green of a granted permission and of a step that is done.
+inline const QColor kOnboardingGreen{0x2E, 0xB8, 0x72};
+
 // The filled accent button of the pages, at least 200 wide.
 class OnboardingButton : public QAbstractButton {
   Q_OBJECT

@@ -19,7 +19,6 @@ namespace korvel {
 
 namespace {
 
-const QColor kGreen{0x2E, 0xB8, 0x72};
 const QColor kOrange{0xF5, 0x9E, 0x0B};
 
 // A bordered card of the page.
@@ -65,9 +64,10 @@ class FolderAccessButton : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor tone = granted_ ? kGreen : kOrange;
+    const QColor tone = granted_ ? kOnboardingGreen : kOrange;
     p.setPen(QPen(withOpacity(tone, 0.45), 1));
-    p.setBrush(granted_ ? withOpacity(kGreen, 0.14) : (underMouse() ? withOpacity(kOrange, 0.12) : withOpacity(ink, 0.04)));
+    p.setBrush(granted_ ? withOpacity(kOnboardingGreen, 0.14)
+                        : (underMouse() ? withOpacity(kOrange, 0.12) : withOpacity(ink, 0.04)));
     p.drawRoundedRect(box, 10, 10);
     QFont f = font();
     f.setPixelSize(14);
@@ -77,7 +77,7 @@ class FolderAccessButton : public QAbstractButton {
     const double x = box.center().x() - (textWidth + 28) / 2.0;
     const QString icon = granted_ ? QStringLiteral("check_circle") : QStringLiteral("folder_badge_plus");
     p.drawImage(QRectF(x, box.center().y() - 10, 20, 20), KorvelIcons::render(icon, 20, tone, devicePixelRatioF()));
-    p.setPen(granted_ ? kGreen : ink);
+    p.setPen(granted_ ? kOnboardingGreen : ink);
     p.drawText(QRectF(x + 28, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 

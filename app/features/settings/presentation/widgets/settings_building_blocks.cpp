@@ -10,6 +10,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
+#include "core/widgets/accent_tile.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -20,26 +21,6 @@ constexpr int kSettingsRowSpacing = 20;
 constexpr int kSettingsRowStackedSpacing = 10;
 // What a title keeps beside its control at least: its own width up to this.
 constexpr int kSettingsRowTitleRoom = 200;
-
-// The rounded square behind a section's icon, tinted with the accent.
-class IconTile : public QWidget {
- public:
-  IconTile(QString key, QWidget* parent) : QWidget(parent), key_(std::move(key)) { setFixedSize(34, 34); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = korvelColors(this).accent;
-    p.setPen(QPen(withOpacity(accent, 0.28), 1));
-    p.setBrush(withOpacity(accent, 0.14));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.drawImage(QRectF(8, 8, 18, 18), KorvelIcons::render(key_, 18, accentInk(this), devicePixelRatioF()));
-  }
-
- private:
-  QString key_;
-};
 
 // The rounded card that holds a section's rows.
 class CardFrame : public QWidget {
@@ -84,7 +65,7 @@ SettingsSectionCard::SettingsSectionCard(const QString& header, const QString& i
   column->setSpacing(14);
   auto* caption = new QHBoxLayout;
   caption->setSpacing(12);
-  caption->addWidget(new IconTile(iconKey, this));
+  caption->addWidget(new AccentTile(iconKey, {.size = 34, .iconSize = 18, .outlined = true}, this));
   QLabel* title = settingsLabel(header, 13, QFont::Bold, QPalette::WindowText, this);
   QFont f = title->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);

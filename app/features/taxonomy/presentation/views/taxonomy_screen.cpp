@@ -15,6 +15,7 @@
 #include "core/state/undo_state.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/accent_tile.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/close_view_button.h"
 #include "core/widgets/flow_layout.h"
@@ -68,23 +69,6 @@ QWidget* sectionTitle(const QString& iconKey, const QString& title, QWidget* par
   line->addStretch(1);
   return row;
 }
-
-// The header's emblem: the icon in the accent on a tile of the accent at 12 %.
-class Emblem : public QWidget {
- public:
-  explicit Emblem(QWidget* parent) : QWidget(parent) { setFixedSize(44, 44); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = korvelColors(this).accent;
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(accent, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    p.drawImage(QRectF(11, 11, 22, 22), KorvelIcons::render(QStringLiteral("delete"), 22, accent, devicePixelRatioF()));
-  }
-};
 
 template <class T>
 void showState(QStackedLayout* stack, const AsyncValue<T>& value, QWidget* loading, QLabel* error, QWidget* data) {
@@ -141,7 +125,9 @@ QWidget* TaxonomyScreen::buildContent() {
   // Header.
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
-  header->addWidget(new Emblem(page), 0, Qt::AlignTop);
+  header->addWidget(
+      new AccentTile(QStringLiteral("delete"), {.size = 44, .iconSize = 22, .radius = 12, .tint = 0.12}, page), 0,
+      Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   auto* title = new QLabel(QStringLiteral("Taxonomy"), page);

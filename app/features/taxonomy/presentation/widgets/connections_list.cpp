@@ -47,7 +47,7 @@ class ConnectionRowsModel : public QAbstractListModel {
 
 namespace {
 
-constexpr int kIcon = 16;
+constexpr int kConnectionIcon = 16;
 constexpr int kButton = 26;
 
 // Paints a row: the dna icon, "termA  ·  termB", the similarity and the delete button.
@@ -78,8 +78,8 @@ class ConnectionRowDelegate : public QStyledItemDelegate {
       p->drawRoundedRect(QRectF(row).adjusted(0, 1, 0, -1), 6, 6);
     }
     const qreal dpr = p->device()->devicePixelRatioF();
-    const QRect icon(row.left() + 8, row.center().y() - kIcon / 2 + 1, kIcon, kIcon);
-    p->drawImage(icon, KorvelIcons::render(QStringLiteral("dna"), kIcon, readableOnAll(colors.accent, {colors.background, colors.panel}), dpr));
+    const QRect icon(row.left() + 8, row.center().y() - kConnectionIcon / 2 + 1, kConnectionIcon, kConnectionIcon);
+    p->drawImage(icon, KorvelIcons::render(QStringLiteral("dna"), kConnectionIcon, readableOnAll(colors.accent, {colors.background, colors.panel}), dpr));
 
     const QRect button = deleteRect(row);
     const QString score = similarityText(c.similarity);
@@ -104,8 +104,8 @@ class ConnectionRowDelegate : public QStyledItemDelegate {
     }
     QColor trash = palette.color(QPalette::WindowText);
     trash.setAlphaF(0.7);
-    const QRect glyph(button.center().x() - kIcon / 2 + 1, button.center().y() - kIcon / 2 + 1, kIcon, kIcon);
-    p->drawImage(glyph, KorvelIcons::render(QStringLiteral("delete"), kIcon, trash, dpr));
+    const QRect glyph(button.center().x() - kConnectionIcon / 2 + 1, button.center().y() - kConnectionIcon / 2 + 1, kConnectionIcon, kConnectionIcon);
+    p->drawImage(glyph, KorvelIcons::render(QStringLiteral("delete"), kConnectionIcon, trash, dpr));
     p->restore();
   }
 

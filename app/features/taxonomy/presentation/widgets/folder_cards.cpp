@@ -129,6 +129,5 @@ FolderClipCard::FolderClipCard(ProviderContainer& container, ClipEvent clip, QWi
 }
 
 QString FolderClipCard::titleText() const { return title_->fullText(); }
-QString FolderClipCard::payloadText() const { return payload_->fullText(); }
 
 }  // namespace korvel

@@ -36,7 +36,6 @@ class FolderClipCard : public TappableTile {
   FolderClipCard(ProviderContainer& container, ClipEvent clip, QWidget* parent = nullptr);
   const ClipEvent& clip() const { return clip_; }
   QString titleText() const;
-  QString payloadText() const;
   bool hasAutoBadge() const { return badge_ != nullptr; }
 
  private:

@@ -166,10 +166,6 @@ UiTask<std::optional<QString>> ArtifactPreviewController::readFileTask(QString p
   co_return text;
 }
 
-QFuture<std::optional<QString>> ArtifactPreviewController::extractBinaryPreview(const QString& path) {
-  return extractTask(path).future();
-}
-
 UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString path) {
   const QString format = fileExtensionFromPath(path);
   if (format.isEmpty()) co_return std::nullopt;

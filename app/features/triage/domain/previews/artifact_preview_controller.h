@@ -61,10 +61,6 @@ class ArtifactPreviewController : public QObject {
   // is dropped. Blocking: call it on a worker. Throws PreviewReadError.
   static QString readTextPreview(const QString& path);
 
-  // The engine's text of a file, or its warning when the engine refused it;
-  // none for a path without extension.
-  QFuture<std::optional<QString>> extractBinaryPreview(const QString& path);
-
   // `text` as a URI; when it is not a valid one, its fully encoded form; an
   // empty URI when even that fails.
   static QUrl safeParseUri(const QString& text);

@@ -21,7 +21,7 @@ constexpr qsizetype kPemPreviewChars = 3000;
 constexpr qsizetype kPlainPreviewChars = 2000;
 constexpr qint64 kDumpBytes = 128;
 
-const QString kMask = QStringLiteral("\n•••••••• private key hidden ••••••••\n");
+const QString kPrivateKeyMask = QStringLiteral("\n•••••••• private key hidden ••••••••\n");
 
 // The file's text with its lines joined by "\n"; strict UTF-8.
 QString readText(const QString& path, const PreviewParseCancel* cancel) {
@@ -207,7 +207,7 @@ QString maskSecrets(const QString& raw, const QList<std::pair<qsizetype, qsizety
   for (const auto& [start, end] : ranges) {
     if (start < at) continue;
     out += QStringView(raw).mid(at, start - at);
-    out += kMask;
+    out += kPrivateKeyMask;
     at = end;
   }
   out += QStringView(raw).mid(at);

@@ -13,10 +13,7 @@
 namespace korvel::data_table {
 namespace {
 
-const QString kCancelled = QStringLiteral("Cancelled.");
 const QString kEmpty = QStringLiteral("File is empty.");
-
-bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCancelled(); }
 
 // The first 50 fields, each cut, then exactly `width` of them when a width is given.
 QStringList cells(QStringList fields, qsizetype width = -1) {
@@ -65,7 +62,7 @@ class GeoJsonError : public std::runtime_error {
 
 DataTableResult readGeoJson(const QString& path, const PreviewParseCancel* cancel) {
   const QByteArray bytes = readPreviewFileBytes(path);
-  if (cancelled(cancel)) return DataTableResult::failure(kCancelled);
+  if (cancelled(cancel)) return DataTableResult::failure(kParseCancelled);
   if (!decodeStrictUtf8(bytes)) {
     // Where the first malformed byte sits, as the line reader reports it.
     StrictUtf8LineReader reader;
@@ -198,7 +195,7 @@ DataTableResult parseCsv(const QString& path, QChar delimiter, const PreviewPars
         truncated = false;
       },
       cancel);
-  if (!read.whole) return DataTableResult::failure(kCancelled);
+  if (!read.whole) return DataTableResult::failure(kParseCancelled);
   if (kept.isEmpty()) return DataTableResult::failure(kEmpty);
 
   DataTableResult result;
@@ -221,7 +218,7 @@ DataTableResult parseCsvAuto(const QString& path, const PreviewParseCancel* canc
         return false;
       },
       [&] { first.reset(); }, cancel, 64 * 1024);
-  if (cancelled(cancel)) return DataTableResult::failure(kCancelled);
+  if (cancelled(cancel)) return DataTableResult::failure(kParseCancelled);
   if (!first) return DataTableResult::failure(kEmpty);
   return parseCsv(path, guessDelimiter(*first), cancel);
 }
@@ -246,7 +243,7 @@ DataTableResult parseJsonLines(const QString& path, const PreviewParseCancel* ca
         return true;
       },
       cancel);
-  if (!whole) return DataTableResult::failure(kCancelled);
+  if (!whole) return DataTableResult::failure(kParseCancelled);
   if (objects.isEmpty()) return DataTableResult::failure(QStringLiteral("No valid JSON objects found."));
 
   DataTableResult result;

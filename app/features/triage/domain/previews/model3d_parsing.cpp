@@ -23,7 +23,7 @@ constexpr qint64 kStlFacet = 50;
 
 Model3dInfo sizeOnly(const char* format, qint64 size) { return {QString::fromLatin1(format), size}; }
 
-quint32 le32(const QByteArray& bytes, qsizetype offset) { return qFromLittleEndian<quint32>(bytes.constData() + offset); }
+quint32 readLe32(const QByteArray& bytes, qsizetype offset) { return qFromLittleEndian<quint32>(bytes.constData() + offset); }
 
 // The "asset" member's generator and version; false when a member has the wrong type.
 bool readAsset(const OrderedJson& root, Model3dInfo& info) {
@@ -126,7 +126,7 @@ Model3dInfo parseStl(const QString& path, qint64 size, const PreviewParseCancel*
       head = file.read(kStlHeader + 4);
     }
     std::optional<quint32> stored;
-    if (head.size() >= kStlHeader + 4) stored = le32(head, kStlHeader);
+    if (head.size() >= kStlHeader + 4) stored = readLe32(head, kStlHeader);
     // A file exactly as long as its stored facet count says is binary, whatever its header begins with.
     const bool binaryBySize = stored && size == kStlHeader + 4 + kStlFacet * qint64(*stored);
     const std::optional<QString> start = head.size() >= 5 ? decodeStrictUtf8(head.first(5)) : std::nullopt;
@@ -157,8 +157,8 @@ Model3dInfo parseGlb(const QString& path, qint64 size) {
     PreviewFile file(path);
     const QByteArray header = file.read(20);
     if (header.size() < 20) return sizeOnly("Binary glTF", size);
-    const quint32 length = le32(header, 12);
-    if (le32(header, 16) != kJsonChunk || 20 + qint64(length) > file.size()) return sizeOnly("Binary glTF", size);
+    const quint32 length = readLe32(header, 12);
+    if (readLe32(header, 16) != kJsonChunk || 20 + qint64(length) > file.size()) return sizeOnly("Binary glTF", size);
     const QByteArray chunk = file.read(length);
     if (chunk.size() != qsizetype(length)) return sizeOnly("Binary glTF", size);
     const std::shared_ptr<const OrderedJson> root = jsonObject(chunk);

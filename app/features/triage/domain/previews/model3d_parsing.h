@@ -20,13 +20,13 @@ namespace korvel::model3d {
 struct Model3dInfo {
   QString format;
   qint64 fileSize = 0;
-  std::optional<qint64> vertexCount;
-  std::optional<qint64> faceCount;
-  std::optional<qint64> triangleCount;
-  std::optional<qint64> normalCount;
-  std::optional<qint64> uvCount;
-  std::optional<QString> generator;
-  std::optional<QString> version;
+  std::optional<qint64> vertexCount{};
+  std::optional<qint64> faceCount{};
+  std::optional<qint64> triangleCount{};
+  std::optional<qint64> normalCount{};
+  std::optional<qint64> uvCount{};
+  std::optional<QString> generator{};
+  std::optional<QString> version{};
   bool operator==(const Model3dInfo&) const = default;
 };
 

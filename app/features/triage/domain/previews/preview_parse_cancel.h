@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include <QString>
+
 namespace korvel {
 
 class PreviewParseCancel {
@@ -41,5 +43,11 @@ class PreviewParseCancel {
   };
   std::shared_ptr<State> state_;
 };
+
+// Whether `cancel` is given and raised.
+inline bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCancelled(); }
+
+// The failure a cancelled parse ends with.
+inline const QString kParseCancelled = QStringLiteral("Cancelled.");
 
 }  // namespace korvel

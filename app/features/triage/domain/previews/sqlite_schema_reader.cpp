@@ -9,7 +9,6 @@
 namespace korvel::database_preview {
 namespace {
 
-const QString kCancelled = QStringLiteral("Cancelled.");
 
 class SqliteFailure : public std::runtime_error {
  public:
@@ -94,8 +93,6 @@ QString quotedIdentifier(const QString& name) {
   return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCancelled(); }
-
 }  // namespace
 
 QString unreadableTablesText(const QList<UnreadableTable>& tables) {
@@ -114,7 +111,7 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
     DatabaseResult result;
     for (const QString& name : names) {
       if (name.startsWith(QLatin1String("sqlite_"))) continue;
-      if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+      if (cancelled(cancel)) return DatabaseResult::failure(kParseCancelled);
       try {
         const QString table = quotedIdentifier(name);
         const QStringList columns = db.column(QStringLiteral("PRAGMA table_info(%1)").arg(table), "name");
@@ -123,11 +120,11 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
         result.tables << DatabaseTable{name, rows, qint64(columns.size()), columns};
       } catch (const SqliteFailure& error) {
         // A table SQLite cannot read (a damaged page, a virtual table without its module) is named, not dropped.
-        if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+        if (cancelled(cancel)) return DatabaseResult::failure(kParseCancelled);
         result.unreadable << UnreadableTable{name, QString::fromUtf8(error.what())};
       }
     }
-    if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+    if (cancelled(cancel)) return DatabaseResult::failure(kParseCancelled);
     if (result.tables.isEmpty()) {
       QString message = QStringLiteral("No readable tables found in database.");
       if (!result.unreadable.isEmpty()) message += QLatin1Char(' ') + unreadableTablesText(result.unreadable);
@@ -135,7 +132,7 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
     }
     return result;
   } catch (const SqliteFailure& error) {
-    if (cancelled(cancel)) return DatabaseResult::failure(kCancelled);
+    if (cancelled(cancel)) return DatabaseResult::failure(kParseCancelled);
     return DatabaseResult::failure(QStringLiteral("Failed to parse SQLite: ") + QString::fromUtf8(error.what()));
   }
 }

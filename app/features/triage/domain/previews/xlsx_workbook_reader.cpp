@@ -21,8 +21,6 @@ constexpr int kMaxSheetColumns = 16384;
 
 [[noreturn]] void fail(const QString& message) { throw XlsxReadError(message.toStdString()); }
 
-bool cancelled(const PreviewParseCancel* cancel) { return cancel && cancel->isCancelled(); }
-
 // OOXML writes characters XML cannot hold as _xHHHH_ ("_x000D_" for a carriage return).
 QString decodeEscapes(const QString& text) {
   if (!text.contains(QLatin1String("_x"))) return text;

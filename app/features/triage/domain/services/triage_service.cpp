@@ -38,12 +38,22 @@ const QString kNewestTail = QStringLiteral("ORDER BY \"timestamp\" DESC LIMIT ?"
 const QString kNewerWhere = QStringLiteral("\"timestamp\" > ?");
 const QString kCacheTail = QStringLiteral("ORDER BY \"last_updated\" DESC, \"id\" DESC LIMIT 1");
 
-// The cached atoms, or what kept them from being read.
+}  // namespace
+
+// The cached atoms, or what kept them from being read. Outside the anonymous
+// namespace: readCache's coroutine frame, which has linkage, holds one across
+// a suspension.
+namespace triage_cache {
 struct CachedAtoms {
   std::vector<ThematicAtom> atoms;
   std::optional<QString> atomError;  // one atom could not be read
   std::optional<QString> error;      // the list itself could not be read
 };
+}  // namespace triage_cache
+
+namespace {
+
+using triage_cache::CachedAtoms;
 
 // `future`'s outcome, or `fallback` when it takes longer than `limit`; other
 // failures are passed on.

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kHintFadeMs = 180;
 constexpr int kShadowRoom = 6;  // below the card, where its shadow falls while open
-constexpr int kPadding = 14;
+constexpr int kAccordionPadding = 14;
 
 // The header row: hover fill, hand cursor, click, Space or Enter toggles.
 class AccordionHeader : public QWidget {
@@ -159,7 +159,7 @@ AccordionSection::AccordionSection(QString title, std::optional<QString> subtitl
   header_->setAccessibleName(title_);
   header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(kPadding, 12, kPadding - 2, 12);
+  row->setContentsMargins(kAccordionPadding, 12, kAccordionPadding - 2, 12);
   row->setSpacing(8);
   titleLabel_ = new QLabel(title_, header_);
   titleLabel_->setObjectName(QStringLiteral("accordionTitle"));
@@ -180,7 +180,7 @@ AccordionSection::AccordionSection(QString title, std::optional<QString> subtitl
 
   hintRow_ = new QWidget(this);
   auto* hintLayout = new QVBoxLayout(hintRow_);
-  hintLayout->setContentsMargins(kPadding, 0, kPadding, 12);
+  hintLayout->setContentsMargins(kAccordionPadding, 0, kAccordionPadding, 12);
   hint_ = new AccordionSubtitleHint(subtitle.value_or(QString()), hintRow_);
   hint_->setObjectName(QStringLiteral("accordionSubtitleHint"));
   hintLayout->addWidget(hint_);
@@ -194,7 +194,7 @@ AccordionSection::AccordionSection(QString title, std::optional<QString> subtitl
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("accordionBody"));
   bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(kPadding, 0, kPadding, kPadding);
+  bodyLayout_->setContentsMargins(kAccordionPadding, 0, kAccordionPadding, kAccordionPadding);
   bodyLayout_->setSpacing(0);
   body_->hide();
   column->addWidget(body_);

@@ -17,6 +17,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/insights/clipboard_enricher.h"
 #include "core/state/clips_state.h"
+#include "core/theme/font_scale.h"
 #include "core/utils/clip_utils.h"
 #include "core/utils/sensitive_clip_label.h"
 #include "core/widgets/busy_spinner.h"
@@ -37,22 +38,6 @@ namespace {
 constexpr qsizetype kLabelTextLimit = 4000;  // longer texts go to a scrolling text view
 const QString kHiddenHash = QStringLiteral("Hidden");
 const QColor kFailureRed(0xFFE53935u);
-
-QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);  // clip text is never markup
-  label->setText(text);
-  return label;
-}
-
-QFont pixelFont(const QFont& base, int pixels, int weight, double spacing = 0) {
-  QFont f = base;
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Weight(weight));
-  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-  return f;
-}
 
 std::optional<UrlMetadataData> metadataFor(ProviderContainer& container, const ClipEvent& clip) {
   if (clip.contentType != QLatin1String("url")) return std::nullopt;

@@ -22,6 +22,7 @@
 #include "core/services/platform_util.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
+#include "core/theme/font_scale.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_utils.h"
@@ -38,21 +39,6 @@ namespace korvel {
 namespace {
 
 const QColor kTicked(0xFF4CAF50u);
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);  // clip text is never markup
-  label->setText(text);
-  return label;
-}
-
-QFont pixelFont(const QFont& base, int pixels, int weight, double spacing = 0) {
-  QFont f = base;
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Weight(weight));
-  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-  return f;
-}
 
 bool holds(const std::vector<qint64>& ids, qint64 id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -80,7 +66,7 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
   title_->setObjectName(QStringLiteral("clipTitle"));
   title_->setFont(pixelFont(font(), 22, QFont::ExtraBold));
   column->addWidget(title_);
-  source_ = plainLabel(QString(), this);
+  source_ = plainLabel(QString(), QString(), this);
   source_->setObjectName(QStringLiteral("clipSourceLine"));
   wrapFreely(source_);
   source_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -124,7 +110,6 @@ QStringList ClipHeaderSection::badgeTexts() const {
 }
 
 QString ClipHeaderSection::title() const { return title_->text(); }
-QString ClipHeaderSection::sourceLine() const { return source_->text(); }
 
 void ClipHeaderSection::showMetadata(const std::optional<UrlMetadataData>& metadata) {
   title_->setText(clip_utils::clipDisplayTitle(clip_, metadata));

@@ -36,7 +36,6 @@ class ClipHeaderSection : public QWidget {
 
   QStringList badgeTexts() const;
   QString title() const;
-  QString sourceLine() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -27,13 +27,17 @@ DetailLook DetailLook::of(const QWidget* widget) {
   return look;
 }
 
+QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
 void wrapFreely(QLabel* label) {
   label->setWordWrap(true);
   label->setMinimumWidth(1);  // in place of the longest word's width
-}
-
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 namespace {

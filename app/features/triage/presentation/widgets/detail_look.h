@@ -27,12 +27,13 @@ struct DetailLook {
   static DetailLook of(const QWidget* widget);
 };
 
+// A label that shows `text` as written, never as markup (clip and page texts
+// come from outside), named `name` for style sheets and tests.
+QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent);
+
 // Wraps a label's text and keeps its longest word from widening the view: a
 // token longer than the line (a path, an address) is cut at the edge instead.
 void wrapFreely(QLabel* label);
-
-// "rgba(r, g, b, a)" for a style sheet.
-QString cssColor(const QColor& color);
 
 // Contrast ratio of two opaque colours (1 to 21).
 double contrastRatio(const QColor& a, const QColor& b);

@@ -31,7 +31,6 @@ namespace korvel {
 
 namespace {
 
-constexpr double kCardBleed = 8;  // room around a theme card for its hover growth and glow
 constexpr double kCardPadding = 20;
 constexpr double kTagGap = 6;
 
@@ -54,14 +53,6 @@ QColor mutedInk(const QWidget* widget, const DetailLook& look) {
 
 void setColor(QLabel* label, const QColor& color) {
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
-}
-
-QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);  // labels and keywords come from clips
-  label->setText(text);
-  label->setObjectName(name);
-  return label;
 }
 
 // Soft rings of `color` around `rect`, fading outwards.
@@ -144,7 +135,7 @@ ThemeCard::ThemeCard(ThematicAtom atom, std::function<void()> onTap, QWidget* pa
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(atom_.label);
   setToolTip(atom_.label);
-  setMinimumHeight(int(kHeight + 2 * kCardBleed));
+  setMinimumHeight(int(kHeight + 2 * ThemeCard::kBleed));
   hoverAnimation_.setDuration(kHoverMs);
   hoverAnimation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -167,7 +158,7 @@ QFont ThemeCard::labelFont() const { return pixelFont(font(), 19, QFont::ExtraBo
 QFont ThemeCard::tagFont() const { return pixelFont(font(), 10.5, QFont::Bold, 0.6); }
 
 QRectF ThemeCard::contentRect() const {
-  return QRectF(rect()).adjusted(kCardBleed, kCardBleed, -kCardBleed, -kCardBleed);
+  return QRectF(rect()).adjusted(ThemeCard::kBleed, ThemeCard::kBleed, -ThemeCard::kBleed, -ThemeCard::kBleed);
 }
 
 QString ThemeCard::shownLabel() const {

@@ -56,6 +56,8 @@ class ThemeCard : public QWidget {
   static constexpr int kHoverMs = 200;
   static constexpr int kMaxTags = 4;
   static constexpr int kHeight = 160;
+  // The room around a card for its hover growth and glow.
+  static constexpr int kBleed = 8;
   static constexpr double kHoverScale = 1.02;
 
   ThemeCard(ThematicAtom atom, std::function<void()> onTap, QWidget* parent = nullptr);

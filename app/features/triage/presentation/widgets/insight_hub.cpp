@@ -25,7 +25,6 @@ namespace korvel {
 namespace {
 
 constexpr int kPageMargin = 28;
-constexpr int kCardBleed = 8;  // the theme cards' room for their hover growth
 
 // `widget` in a row with the page's side margins.
 QLayout* inset(QWidget* widget, int sides) {
@@ -147,7 +146,7 @@ void ThemeGrid::setCards(const QList<ThemeCard*>& cards) {
 }
 
 int ThemeGrid::columnsFor(int width) {
-  const int usable = std::max(1, width - 2 * kCardBleed);
+  const int usable = std::max(1, width - 2 * ThemeCard::kBleed);
   return std::max(1, int(std::ceil(double(usable + kSpacing) / double(kMaxColumnWidth + kSpacing))));
 }
 
@@ -155,7 +154,7 @@ int ThemeGrid::heightForWidth(int width) const {
   if (cards_.isEmpty()) return 0;
   const int columns = columnsFor(width);
   const int rows = int((cards_.size() + columns - 1) / columns);
-  return rows * ThemeCard::kHeight + (rows - 1) * kSpacing + 2 * kCardBleed;
+  return rows * ThemeCard::kHeight + (rows - 1) * kSpacing + 2 * ThemeCard::kBleed;
 }
 
 QSize ThemeGrid::sizeHint() const { return {kMaxColumnWidth, heightForWidth(kMaxColumnWidth)}; }
@@ -164,17 +163,17 @@ QSize ThemeGrid::minimumSizeHint() const { return {120, 0}; }
 void ThemeGrid::resizeEvent(QResizeEvent*) { place(); }
 
 void ThemeGrid::place() {
-  const int usable = width() - 2 * kCardBleed;
+  const int usable = width() - 2 * ThemeCard::kBleed;
   const int columns = columnsFor(width());
   const double cell = double(usable - (columns - 1) * kSpacing) / columns;
   for (qsizetype i = 0; i < cards_.size(); ++i) {
     const int row = int(i / columns);
     const int column = int(i % columns);
-    const double x = kCardBleed + column * (cell + kSpacing);
-    const double y = kCardBleed + row * (ThemeCard::kHeight + kSpacing);
+    const double x = ThemeCard::kBleed + column * (cell + kSpacing);
+    const double y = ThemeCard::kBleed + row * (ThemeCard::kHeight + kSpacing);
     // Each card keeps a margin of its own for its hover growth and glow.
-    cards_[i]->setGeometry(QRectF(x - kCardBleed, y - kCardBleed, cell + 2 * kCardBleed,
-                                  ThemeCard::kHeight + 2 * kCardBleed)
+    cards_[i]->setGeometry(QRectF(x - ThemeCard::kBleed, y - ThemeCard::kBleed, cell + 2 * ThemeCard::kBleed,
+                                  ThemeCard::kHeight + 2 * ThemeCard::kBleed)
                                .toRect());
   }
 }
@@ -193,7 +192,8 @@ InsightHub::InsightHub(ProviderContainer& container, QWidget* parent) : QWidget(
   content->setObjectName(QStringLiteral("hubContent"));
   content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(kPageMargin - kCardBleed, HubTitleBar::kMaxHeight + 4, kPageMargin - kCardBleed, 40);
+  column->setContentsMargins(kPageMargin - ThemeCard::kBleed, HubTitleBar::kMaxHeight + 4,
+                             kPageMargin - ThemeCard::kBleed, 40);
   column->setSpacing(28);
 
   insights_ = new QWidget(content);
@@ -201,7 +201,7 @@ InsightHub::InsightHub(ProviderContainer& container, QWidget* parent) : QWidget(
   nudgeColumn_ = new QVBoxLayout(insights_);
   nudgeColumn_->setContentsMargins(0, 0, 0, 0);
   nudgeColumn_->setSpacing(0);
-  column->addLayout(inset(insights_, kCardBleed));
+  column->addLayout(inset(insights_, ThemeCard::kBleed));
 
   themes_ = new QWidget(content);
   themes_->setObjectName(QStringLiteral("themesSection"));
@@ -209,16 +209,16 @@ InsightHub::InsightHub(ProviderContainer& container, QWidget* parent) : QWidget(
   themeColumn->setContentsMargins(0, 0, 0, 0);
   themeColumn->setSpacing(6);
   themesHeaderRow_ = new QHBoxLayout;
-  themesHeaderRow_->setContentsMargins(kCardBleed, 0, kCardBleed, 0);
+  themesHeaderRow_->setContentsMargins(ThemeCard::kBleed, 0, ThemeCard::kBleed, 0);
   themeColumn->addLayout(themesHeaderRow_);
   grid_ = new ThemeGrid(themes_);
   themeColumn->addWidget(grid_);
   column->addWidget(themes_);
 
   learning_ = new LearningInsightsSection(container_, content);
-  column->addLayout(inset(learning_, kCardBleed));
+  column->addLayout(inset(learning_, ThemeCard::kBleed));
   pulse_ = new AnalyticalPulse(content);
-  column->addLayout(inset(pulse_, kCardBleed));
+  column->addLayout(inset(pulse_, ThemeCard::kBleed));
   column->addStretch(1);
   scroll_->setWidget(content);
 

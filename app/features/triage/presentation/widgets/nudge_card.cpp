@@ -57,7 +57,7 @@ struct NudgeCard::Context {
 
 namespace {
 
-constexpr int kPadding = 20;
+constexpr int kNudgePadding = 20;
 constexpr double kSlide = 14;
 
 QFont sized(const QFont& base, double pixels, int weight = QFont::Normal) {
@@ -93,7 +93,7 @@ NudgeCard::NudgeCard(ProviderContainer& container, Nudge nudge, QMargins margin,
   setAttribute(Qt::WA_Hover);
   if (!nudge_.actions.empty()) collectionsProvider(container);  // the folder menu's list, loaded before a tap
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(margin_ + QMargins(kPadding, kPadding, kPadding, kPadding));
+  column->setContentsMargins(margin_ + QMargins(kNudgePadding, kNudgePadding, kNudgePadding, kNudgePadding));
   column->setSpacing(12);
   column->addWidget(buildHeader());
   column->addWidget(buildBody());
@@ -455,7 +455,8 @@ void NudgeCard::startAnimations() {
     entry_ = v.toDouble();
     fade->setOpacity(entry_);
     const int slide = static_cast<int>(std::lround(kSlide * (1.0 - entry_)));
-    layout()->setContentsMargins(margin_ + QMargins(kPadding, kPadding + slide, kPadding, kPadding - slide));
+    layout()->setContentsMargins(margin_ +
+                                 QMargins(kNudgePadding, kNudgePadding + slide, kNudgePadding, kNudgePadding - slide));
     update();
   });
   connect(&entryAnimation_, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });

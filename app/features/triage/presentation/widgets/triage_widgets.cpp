@@ -16,7 +16,7 @@ namespace korvel {
 
 namespace {
 
-QFont pixelFont(const QFont& base, double pixels, int weight, double spacing = 0) {
+QFont widgetFont(const QFont& base, double pixels, int weight, double spacing = 0) {
   QFont f = base;
   f.setPixelSize(static_cast<int>(std::lround(pixels)));
   f.setWeight(QFont::Weight(weight));
@@ -63,7 +63,7 @@ void DetailActionButton::setLabel(const QString& label) {
   update();
 }
 
-QFont DetailActionButton::labelFont() const { return pixelFont(font(), 12, QFont::Bold, 0.8); }
+QFont DetailActionButton::labelFont() const { return widgetFont(font(), 12, QFont::Bold, 0.8); }
 
 QSize DetailActionButton::sizeHint() const {
   const QFontMetrics metrics(labelFont());
@@ -154,7 +154,7 @@ HeaderBadge::HeaderBadge(const QString& text, bool highlighted, QWidget* parent)
   setObjectName(QStringLiteral("headerBadge"));
   setTextFormat(Qt::PlainText);  // tags come from clips
   setText(text.toUpper());
-  setFont(pixelFont(font(), 10.5, QFont::Bold, 1.0));
+  setFont(widgetFont(font(), 10.5, QFont::Bold, 1.0));
   if (highlighted_) {
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 2);
@@ -200,12 +200,12 @@ DetailInfoRow::DetailInfoRow(const QString& label, const QString& value, QWidget
   label_->setTextFormat(Qt::PlainText);
   label_->setText(label);
   label_->setObjectName(QStringLiteral("detailInfoLabel"));
-  label_->setFont(pixelFont(font(), 10.5, QFont::DemiBold, 1.0));
+  label_->setFont(widgetFont(font(), 10.5, QFont::DemiBold, 1.0));
   value_ = new QLabel(this);
   value_->setTextFormat(Qt::PlainText);
   value_->setText(value);
   value_->setObjectName(QStringLiteral("detailInfoValue"));
-  value_->setFont(pixelFont(font(), 13, QFont::Normal));
+  value_->setFont(widgetFont(font(), 13, QFont::Normal));
   wrapFreely(value_);
   value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(label_);

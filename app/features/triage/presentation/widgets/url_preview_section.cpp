@@ -16,6 +16,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/services/http_fetch.h"
 #include "core/services/platform_util.h"
+#include "core/theme/font_scale.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/utils/future_watch.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -24,22 +25,6 @@
 namespace korvel {
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);  // page texts are never markup
-  label->setText(text);
-  return label;
-}
-
-QFont pixelFont(const QFont& base, int pixels, int weight, double spacing = 0) {
-  QFont f = base;
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Weight(weight));
-  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-  return f;
-}
 
 bool present(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 

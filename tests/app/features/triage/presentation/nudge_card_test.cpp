@@ -182,8 +182,10 @@ TEST_F(NudgeCardTest, EveryLinePillAndButtonStaysOnTheCardAtEveryWidth) {
       EXPECT_TRUE(shown.rect().contains(box))
           << width << " " << w->objectName().toStdString() << " at " << box.x() << "," << box.y() << " "
           << box.width() << "x" << box.height() << " on a card " << shown.width();
-      if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width << " " << label->text().toStdString();
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << width << " " << label->text().toStdString();
+      }
     }
   }
   EXPECT_EQ(labelText("triggerPill"), "VELOCITY SPIKE");

@@ -7,6 +7,7 @@
 #include "core/help_content/help_catalog.h"
 #include "core/theme/korvel_colors.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/shell_look.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 
 namespace korvel {
@@ -16,7 +17,6 @@ constexpr int kMinCapWidth = 42;
 constexpr int kCapHeight = 30;
 constexpr int kMaxCapsWidth = 220;
 
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 }  // namespace
 
 // ---- ShortcutKeycap ----
@@ -42,7 +42,7 @@ QSize ShortcutKeycap::sizeHint() const {
 void ShortcutKeycap::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
+  const bool dark = shellIsDark(this);
   const QColor ink = palette().color(QPalette::WindowText);
   // The raised cap: a darker base edge under a lighter face.
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

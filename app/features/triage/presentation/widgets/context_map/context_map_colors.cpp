@@ -7,13 +7,6 @@ namespace korvel {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
-
-QColor withAlpha(QColor c, double opacity) {
-  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-  return c;
-}
-
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
 const WordColorRamp kRamps[12] = {
@@ -88,17 +81,17 @@ QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered,
                      double emphasis) {
   QColor color = frequencyColor(word, look);
   if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
-  double o = lerp(0.35, 0.9, std::clamp(depthOpacity, 0.0, 1.0));
+  double o = std::lerp(0.35, 0.9, std::clamp(depthOpacity, 0.0, 1.0));
   if (look.hasSelection && emphasis == 0 && !hovered) o *= 0.3;
-  if (emphasis > 0) o = lerp(o, 0.96, std::clamp(emphasis, 0.0, 1.0));
+  if (emphasis > 0) o = std::lerp(o, 0.96, std::clamp(emphasis, 0.0, 1.0));
   if (hovered) o = std::clamp(o + 0.12, 0.0, 1.0);
   return withAlpha(color, o);
 }
 
 QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
                        bool isHovered) {
-  QColor color = look.isDarkMode ? withAlpha(Qt::white, lerp(0.22, 0.56, depthOpacity))
-                                 : withAlpha(kSlate, lerp(0.14, 0.38, depthOpacity));
+  QColor color = look.isDarkMode ? withAlpha(Qt::white, std::lerp(0.22, 0.56, depthOpacity))
+                                 : withAlpha(kSlate, std::lerp(0.14, 0.38, depthOpacity));
   if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
   if (isHovered) color = withAlpha(frequencyColor(word, look, true), 0.98);
   if (look.hasSelection && emphasis == 0 && !isHovered) color.setAlphaF(float(color.alphaF() * 0.48));
@@ -124,6 +117,11 @@ QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor&
   }
   if (look.hasSelection && emphasis == 0) base.setAlphaF(float(base.alphaF() * 0.52));
   return base;
+}
+
+QColor withAlpha(QColor c, double opacity) {
+  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+  return c;
 }
 
 }  // namespace korvel

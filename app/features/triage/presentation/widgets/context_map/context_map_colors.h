@@ -25,7 +25,7 @@ struct PillLook {
   bool hasSelection = false;
   // What the translucent pills are laid over: the theme's window colour
   // (black or white by the mode when none is given).
-  QColor backdrop;
+  QColor backdrop{};
 };
 
 const WordColorRamp& wordColorRamp(ThemeVariant variant, bool oddStrand, bool isDarkMode);
@@ -43,5 +43,7 @@ QColor lerpArgb(const QColor& a, const QColor& b, double t);
 QColor laidOver(const QColor& color, const QColor& below);
 // clamp(value / 255, 0, 1).
 double alphaFrom255(int value);
+// `c` at `opacity` (clamped to 0…1), kept at the colour's full alpha precision.
+QColor withAlpha(QColor c, double opacity);
 
 }  // namespace korvel

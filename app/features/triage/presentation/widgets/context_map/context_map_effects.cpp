@@ -11,21 +11,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
-
-QColor withAlpha(QColor c, double opacity) {
-  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-  return c;
-}
 
 bool positive(const QSizeF& size) { return size.width() > 0 && size.height() > 0; }
 
@@ -152,7 +144,7 @@ void MatrixRainPainter::paint(QPainter& p, const QSizeF& size, const BackgroundC
   if (!positive(size)) return;
   const double m = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
-  const double breath = std::clamp(std::sin(kPi * s.phase * 0.9) * 0.5 + 0.5, 0.0, 1.0);
+  const double breath = std::clamp(std::sin(std::numbers::pi * s.phase * 0.9) * 0.5 + 0.5, 0.0, 1.0);
   const double radius = 0.58 * m + 10 * breath;
   const double a = activity(s);
   const double trailOpacity = std::clamp(0.25 * a + 0.15, 0.0, 1.0);
@@ -189,7 +181,7 @@ std::optional<double> HalvexActionRingPainter::selectionRingRadius(double m, con
   const double g = s.selectionPulse;
   if (!(g > 0.01)) return std::nullopt;
   const double t = s.selectionDirection < 0 ? 1 - g : g;
-  return lerp(0.8 * 0.18 * m, 0.92 * 0.58 * m, t);
+  return std::lerp(0.8 * 0.18 * m, 0.92 * 0.58 * m, t);
 }
 
 void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const BackgroundCues& s,
@@ -198,19 +190,19 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
   const double m = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
   const QColor strong = s.isDarkMode ? QColor(0x60, 0xA5, 0xFA) : QColor(0x25, 0x63, 0xEB);
-  const double a = s.phase * kPi;
+  const double a = s.phase * std::numbers::pi;
   const double breath = std::clamp(std::sin(0.9 * a) * 0.5 + 0.5, 0.0, 1.0);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setBrush(Qt::NoBrush);
   const QColor ring = withAlpha(s.accent, s.isDarkMode ? 0.08 + 0.12 * s.ecgPulse : 0.1 + 0.09 * s.ecgPulse);
   for (int i = 0; i <= 3; ++i) {
-    const double r = lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
+    const double r = std::lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
     strokeRing(p, hairlines, circleBounds(c, r), ring, 0.3 + 0.35 * i / 3.0);
   }
   if (const auto r = selectionRingRadius(m, s)) {
     const double g = s.selectionPulse;
-    const double o = lerp(0, s.isDarkMode ? 0.1 : 0.08, g);
+    const double o = std::lerp(0, s.isDarkMode ? 0.1 : 0.08, g);
     strokeRing(p, hairlines, circleBounds(c, *r), withAlpha(s.accent, o), 0.8 + 0.6 * g);
     const double echo = s.selectionDirection < 0 ? *r - 18 : *r + 18;
     if (echo > 0) strokeRing(p, hairlines, circleBounds(c, echo), withAlpha(s.accent, 0.4 * o), 0.5);
@@ -241,7 +233,7 @@ void StaticHalvexBackground::paintGlow(QPainter& p, const QSizeF& size, double e
   const double shorter = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
   const bool dark = cues.isDarkMode;
-  const double base = lerp(16.0 / 255, 32.0 / 255, std::clamp(exploringLook, 0.0, 1.0));
+  const double base = std::lerp(16.0 / 255, 32.0 / 255, std::clamp(exploringLook, 0.0, 1.0));
   const double d = 0.14 * a;
   QRadialGradient glow(c, glowRadiusFraction(size) * shorter);
   glow.setColorAt(0, dark ? withAlpha(Qt::black, 0.12 - 0.06 * a) : withAlpha(Qt::white, 0.08 - 0.04 * a));
@@ -353,11 +345,11 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
 void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool isDarkMode, const QColor& accent) {
   const double w = size.width(), h = size.height();
   if (!(w > 0) || !(h > 0)) return;
-  const double mid = h / 2, amp = 0.2 * h, b = value * 2 * kPi;
+  const double mid = h / 2, amp = 0.2 * h, b = value * 2 * std::numbers::pi;
   const auto strand = [&](double offset) {
     QPainterPath path;
     for (int i = 0; i <= 48; ++i) {
-      const QPointF point(18 + (w - 36) * i / 48.0, mid + amp * std::sin(i / 48.0 * 4 * kPi + b + offset));
+      const QPointF point(18 + (w - 36) * i / 48.0, mid + amp * std::sin(i / 48.0 * 4 * std::numbers::pi + b + offset));
       if (i == 0) {
         path.moveTo(point);
       } else {
@@ -375,14 +367,14 @@ void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool is
   p.drawPath(strand(0));
   pen.setColor(withAlpha(QColor(0x0E, 0xA5, 0xE9), isDarkMode ? 0.5 : 0.58));
   p.setPen(pen);
-  p.drawPath(strand(kPi));
+  p.drawPath(strand(std::numbers::pi));
   QPen rung(withAlpha(isDarkMode ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A), 0.16), 1);
   rung.setCapStyle(Qt::RoundCap);
   p.setPen(rung);
   for (int i = 1; i <= 7; ++i) {
     const double x = 18 + (w - 36) * i / 8.0;
-    const double angle = i / 8.0 * 4 * kPi + b;
-    p.drawLine(QPointF(x, mid + amp * std::sin(angle)), QPointF(x, mid + amp * std::sin(angle + kPi)));
+    const double angle = i / 8.0 * 4 * std::numbers::pi + b;
+    p.drawLine(QPointF(x, mid + amp * std::sin(angle)), QPointF(x, mid + amp * std::sin(angle + std::numbers::pi)));
   }
   p.restore();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/services/summarizer_engine_text.h"
 #include "core/utils/ordered_map.h"
 #include "core/utils/text_words.h"
 #include "features/triage/domain/safety_filters.h"
@@ -11,8 +12,6 @@
 namespace korvel {
 
 namespace {
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 quint64 mix(quint64 seed, quint64 value) {
   // boost-style combine over 64 bits, with a final avalanche of the value.
@@ -32,7 +31,6 @@ quint64 hashText(const QString& text) {
 }
 
 double clampd(double v, double lo, double hi) { return std::clamp(v, lo, hi); }
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 // Every sanitised keyword of an atom, in order, dropped ones left out.
 QStringList sanitizedKeywords(const ThematicAtom& atom, const KeywordSanitizer& sanitizer) {
@@ -69,7 +67,7 @@ std::optional<QString> KeywordSanitizer::sanitize(const QString& raw) const {
     int digits = 0;
     bool letter = false;
     for (const QChar c : k) {
-      if (isAsciiDigit(c)) ++digits;
+      if (summarizer::isAsciiDigit(c)) ++digits;
       if (c.isLetter()) letter = true;
     }
     if (digits > 0 && letter && digits > 0.3 * k.size()) return std::nullopt;
@@ -183,8 +181,9 @@ double ContextMapModel::helixHeight(const QSizeF& size, const HalvexDnaSettings&
 
 double ContextMapModel::helixRadius(const QSizeF& size, const HalvexDnaSettings& settings) {
   const double base = clampd(0.35 * size.width(), 200, 600);
-  return clampd(base * scaleFactor(settings.graphScale) * lerp(0.88, 1.12, spacingProgress(settings)) * settings.zoom,
-                180, 980);
+  return clampd(
+      base * scaleFactor(settings.graphScale) * std::lerp(0.88, 1.12, spacingProgress(settings)) * settings.zoom, 180,
+      980);
 }
 
 quint64 ContextMapModel::atomContentHash(const std::vector<ThematicAtom>& atoms, const KeywordSanitizer& sanitizer) {

@@ -6,10 +6,6 @@
 
 namespace korvel {
 
-namespace {
-constexpr double kPi = std::numbers::pi;
-}
-
 std::chrono::milliseconds adaptiveFrameBudget(std::optional<double> devicePixelRatio) {
   if (!devicePixelRatio || !(*devicePixelRatio > 0) || !std::isfinite(*devicePixelRatio))
     return std::chrono::milliseconds(33);
@@ -20,8 +16,8 @@ std::chrono::milliseconds adaptiveFrameBudget(std::optional<double> devicePixelR
 double yoyoVelocity(double phase) {
   const double u = std::fmod(phase, 16.0) / 16.0;
   const double wrapped = u < 0 ? u + 1 : u;
-  if (wrapped < 0.5) return std::clamp(std::sin(2 * wrapped * kPi), 0.0, 1.0);
-  return -std::clamp(std::sin((wrapped - 0.5) * 2 * kPi), 0.0, 1.0);
+  if (wrapped < 0.5) return std::clamp(std::sin(2 * wrapped * std::numbers::pi), 0.0, 1.0);
+  return -std::clamp(std::sin((wrapped - 0.5) * 2 * std::numbers::pi), 0.0, 1.0);
 }
 
 void rotateAll(std::vector<CanvasWord>& words, double a, double b) {
@@ -40,7 +36,7 @@ void rotateAll(std::vector<CanvasWord>& words, double a, double b) {
 double calculateEcgPulse(double phase) {
   const double beat = std::fmod(phase / 0.24, 7.5);
   const double a = (beat < 0 ? beat + 7.5 : beat) / 7.5;
-  const double s = std::sin(kPi * a);
+  const double s = std::sin(std::numbers::pi * a);
   const double p = std::exp(-std::pow(a - 0.1, 2) / 0.029);
   const double q = std::exp(-std::pow(a - 0.25, 2) / 0.035);
   const double t = 0.4 * std::exp(-std::pow(a - 0.4, 2) / 0.072);
@@ -108,7 +104,7 @@ std::vector<const CanvasWord*> focusTargetsFor(const std::vector<const CanvasWor
     const double ai = std::atan2(words[i]->x, words[i]->z);
     for (size_t j = i + 1; j < words.size(); ++j) {
       const double delta = std::abs(ai - std::atan2(words[j]->x, words[j]->z));
-      if (std::min(delta, 2 * kPi - delta) > kPi / 2) {
+      if (std::min(delta, 2 * std::numbers::pi - delta) > std::numbers::pi / 2) {
         const CanvasWord* heaviest = words.front();
         for (const CanvasWord* w : words)
           if (w->weight > heaviest->weight) heaviest = w;

@@ -19,16 +19,8 @@ namespace korvel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kGlowSigma = 12;
 constexpr int kGlowMargin = 36;  // three sigmas around a glowing capsule
-
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
-
-QColor withAlpha(QColor c, double opacity) {
-  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-  return c;
-}
 
 QFont::Weight qtWeight(int weight) {
   switch (weight) {
@@ -120,10 +112,11 @@ PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis) {
   PillMetrics m;
   m.depth = std::clamp((word.z / 250 + 1) / 2, 0.0, 1.0);
   const double w = std::clamp(word.weight, 0.0, 1.0);
-  m.scale = lerp(0.72, 1.18, m.depth);
-  m.fontSize = std::clamp((lerp(12, 15.5, w) + lerp(0, 2.4, w) + (hovered ? 3 : 2 * emphasis)) * m.scale, 9.0, 26.0);
+  m.scale = std::lerp(0.72, 1.18, m.depth);
+  m.fontSize =
+      std::clamp((std::lerp(12, 15.5, w) + std::lerp(0, 2.4, w) + (hovered ? 3 : 2 * emphasis)) * m.scale, 9.0, 26.0);
   m.fontWeight = hovered ? 800 : word.weight > 0.66 ? 700 : word.weight > 0.38 ? 600 : 500;
-  m.depthOpacity = lerp(0.06, 1, m.depth);
+  m.depthOpacity = std::lerp(0.06, 1, m.depth);
   return m;
 }
 
@@ -373,12 +366,12 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const bool hovered = isHovered(a) || isHovered(b);
         const double s = std::clamp(link.strength, 0.0, 1.0);
         const double near = std::clamp(1 - std::abs(link.from - link.to) / 14.0, 0.0, 1.0);
-        const double f = lerp(0.008, 0.18, v);
-        double o = lerp((0.22 * s + 0.12) * f, (0.15 * s + 0.35) * f, e);
+        const double f = std::lerp(0.008, 0.18, v);
+        double o = std::lerp((0.22 * s + 0.12) * f, (0.15 * s + 0.35) * f, e);
         if (hasSelection && e == 0) o = f * s * 0.06;
         const QColor ca = withAlpha(pillBorderColor(a, look, f, ea, false), o);
         const QColor cb = withAlpha(pillBorderColor(b, look, f, eb, false), o);
-        const double width = lerp(hovered ? 1.0 : 0.55 * s + 0.25 + 0.15 * near, 0.6 * s + 0.8, e);
+        const double width = std::lerp(hovered ? 1.0 : 0.55 * s + 0.25 + 0.15 * near, 0.6 * s + 0.8, e);
         // A hairline up to one pixel is drawn one pixel wide with its ink thinned by its width.
         const bool hairline = width <= 1.0;
         const auto ink = [&](QColor c) { return hairline ? withAlpha(c, c.alphaF() * width) : c; };
@@ -433,7 +426,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const QColor border = pillBorderColor(*word, look, m.depthOpacity, e, hovered);
       const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
       const TextLayout& text = textLayout(textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
-      const QSizeF pill(text.size.width() + 2 * lerp(10, 14, w), text.size.height() + 2 * lerp(6, 8.8, w));
+      const QSizeF pill(text.size.width() + 2 * std::lerp(10, 14, w), text.size.height() + 2 * std::lerp(6, 8.8, w));
       const QRectF rect(*point - QPointF(pill.width() / 2, pill.height() / 2), pill);
       if (e > 0 || hovered) {
         const QRectF grown = rect.adjusted(-2.8, -2.8, 2.8, 2.8);
@@ -456,17 +449,18 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);
         const QColor ring = withAlpha(border, 0.82 * e);
         const double width = std::clamp(1.1 * m.scale, 0.75, 1.6);
-        const double start = input.orbitPhase * kPi * 1.25;
+        const double start = input.orbitPhase * std::numbers::pi * 1.25;
         orbitArea_ |= orbit.adjusted(-width - 1, -width - 1, width + 1, width + 1);
         const auto arc = [&](double from, double sweep, const QColor& c) {
           QPen pen(c, width);
           pen.setCapStyle(Qt::RoundCap);
           p.setPen(pen);
           // Qt counts angles anticlockwise in 1/16 degrees; ours run clockwise in radians.
-          p.drawArc(orbit, int(std::lround(-from * 180 / kPi * 16)), int(std::lround(-sweep * 180 / kPi * 16)));
+          p.drawArc(orbit, int(std::lround(-from * 180 / std::numbers::pi * 16)),
+                    int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
         };
-        arc(start, 1.28 * kPi, ring);
-        arc(start + 1.48 * kPi, 0.22 * kPi, withAlpha(ring, ring.alphaF() * 0.58));
+        arc(start, 1.28 * std::numbers::pi, ring);
+        arc(start + 1.48 * std::numbers::pi, 0.22 * std::numbers::pi, withAlpha(ring, ring.alphaF() * 0.58));
       }
     }
     p.restore();

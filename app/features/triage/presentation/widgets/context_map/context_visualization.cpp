@@ -26,10 +26,7 @@ namespace korvel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const QString kGhostLabel = QStringLiteral("No word pills for the current filter");
-
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 QSet<QString> normalizeSelectionSet(const QSet<QString>& keywords) {
   QSet<QString> out;
@@ -330,7 +327,7 @@ std::optional<int> ContextVisualization::hitTest(const QPointF& point) const {
     if (!q) continue;
     const double depth = std::clamp((word.z / 250 + 1) / 2, 0.0, 1.0);
     const double w = std::clamp(word.weight, 0.0, 1.0);
-    const double radius = lerp(0.68, 1.08, depth) * 72 * lerp(0.58, 1, w);
+    const double radius = std::lerp(0.68, 1.08, depth) * 72 * std::lerp(0.58, 1, w);
     const double distance = std::hypot(q->x() - point.x(), q->y() - point.y());
     if (distance <= radius && (!best || distance < bestDistance)) {
       best = int(i);
@@ -447,7 +444,7 @@ QString ContextVisualization::accessibleValue() const {
 StaticHalvexBackground ContextVisualization::backgroundNow() const {
   StaticHalvexBackground background;
   const double ecg = calculateEcgPulse(motion_.phase);
-  const double pulse = std::sin(kPi * selectionProgress());
+  const double pulse = std::sin(std::numbers::pi * selectionProgress());
   background.cues = {config_.isDarkMode, korvelColors(this).accent, ecg, pulse, selectionDirection_,
                      motion_.dragEnergy, motion_.phase};
   background.exploringIdle = config_.isExploring && config_.selectedKeywords.isEmpty();

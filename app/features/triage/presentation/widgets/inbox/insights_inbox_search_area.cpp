@@ -24,10 +24,6 @@ namespace korvel {
 
 namespace {
 
-QIcon tinted(const QString& key, double size, const QColor& color) {
-  return QIcon(QPixmap::fromImage(KorvelIcons::render(key, size, color, 2.0)));
-}
-
 }  // namespace
 
 // ---- tab button ----
@@ -252,8 +248,8 @@ void InsightsInboxSearchArea::refreshLook() {
   const QColor panel = korvelColors(this).panel;
   const QColor muted = readableOnAll(korvelColors(this).textSecondary,
                                      {window, panel, composite(faint, window), composite(faint, panel)});
-  searchAction_->setIcon(tinted(QStringLiteral("search"), 14, muted));
-  clearAction_->setIcon(tinted(QStringLiteral("clear_circle"), 14, muted));
+  searchAction_->setIcon(KorvelIcons::tintedIcon(QStringLiteral("search"), 14, muted));
+  clearAction_->setIcon(KorvelIcons::tintedIcon(QStringLiteral("clear_circle"), 14, muted));
   stream_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(muted)));
   count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(ink, 0.8))));
 }

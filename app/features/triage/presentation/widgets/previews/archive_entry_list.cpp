@@ -12,7 +12,7 @@
 namespace korvel {
 namespace {
 
-constexpr int kIconSize = 18;
+constexpr int kEntryIconSize = 18;
 constexpr int kPadX = 6;
 constexpr int kIconGap = 10;
 
@@ -55,9 +55,9 @@ class ArchiveEntryListView::Delegate : public QStyledItemDelegate {
     p->save();
     const qreal dpr = view_->devicePixelRatioF();
     const QImage icon = KorvelIcons::render(row.isDirectory ? QStringLiteral("folder") : QStringLiteral("file"),
-                                            kIconSize, row.isDirectory ? view_->folder_ : view_->file_, dpr);
-    p->drawImage(QRectF(box.left(), box.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize), icon);
-    const int textLeft = box.left() + kIconSize + kIconGap;
+                                            kEntryIconSize, row.isDirectory ? view_->folder_ : view_->file_, dpr);
+    p->drawImage(QRectF(box.left(), box.center().y() - kEntryIconSize / 2.0 + 0.5, kEntryIconSize, kEntryIconSize), icon);
+    const int textLeft = box.left() + kEntryIconSize + kIconGap;
     QRect textBox(textLeft, box.top(), box.right() - textLeft, box.height());
     const bool showSize = row.size && !row.isDirectory;
     const QFont small = sizeFont(view_->placement_);

@@ -30,9 +30,9 @@ namespace {
 
 // The status bar: a thin line above, an info mark, the row text, the
 // "TRUNCATED" chip, and the column count at the far end.
-class StatusStrip : public ThemeFollowingWidget<QWidget> {
+class TableStatusStrip : public ThemeFollowingWidget<QWidget> {
  public:
-  explicit StatusStrip(QWidget* parent) : ThemeFollowingWidget(parent) {
+  explicit TableStatusStrip(QWidget* parent) : ThemeFollowingWidget(parent) {
     setObjectName(QStringLiteral("dataTableStatusBar"));
   }
 
@@ -146,7 +146,7 @@ QWidget* DataTableArtifactPreview::makeBody(QWidget* parent) {
 }
 
 QWidget* DataTableArtifactPreview::makeStatusBar(QWidget* parent) {
-  auto* bar = new StatusStrip(parent);
+  auto* bar = new TableStatusStrip(parent);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(22, 9, 2, 2);
   row->setSpacing(8);

@@ -19,12 +19,12 @@ using database_preview::DatabaseTable;
 namespace {
 
 constexpr int kSpacing = 8;
-constexpr int kPadX = 14;
+constexpr int kCardPadX = 14;
 constexpr int kChipGap = 6;
-constexpr int kChipPadX = 7;
-constexpr int kChipPadY = 3;
+constexpr int kTypeChipPadX = 7;
+constexpr int kTypeChipPadY = 3;
 
-QFont nameFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
+QFont tableNameFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
 QFont countFont() { return previewMonoFont(11, 500); }
 QFont captionFont() { return previewFont(QStringLiteral("Inter"), 11, 600, 0.2); }
 QFont columnFont() { return previewMonoFont(9); }
@@ -34,12 +34,12 @@ QString caption(const DatabaseTable& table) { return QStringLiteral("Columns (%1
 // Where each column chip goes in a card of `width`, from the chips' top left.
 QList<QRect> chipPlaces(const QStringList& columns, int width) {
   const QFontMetrics metrics(columnFont());
-  const int chipHeight = metrics.height() + 2 * kChipPadY;
-  const int room = qMax(40, width - 2 * kPadX);
+  const int chipHeight = metrics.height() + 2 * kTypeChipPadY;
+  const int room = qMax(40, width - 2 * kCardPadX);
   QList<QRect> places;
   int x = 0, y = 0;
   for (const QString& column : columns) {
-    const int chipWidth = qMin(room, metrics.horizontalAdvance(column) + 2 * kChipPadX);
+    const int chipWidth = qMin(room, metrics.horizontalAdvance(column) + 2 * kTypeChipPadX);
     if (x > 0 && x + chipWidth > room) {
       x = 0;
       y += chipHeight + kChipGap;
@@ -104,7 +104,7 @@ class DatabaseTableCards::Delegate : public QStyledItemDelegate {
     const bool open = cards_->isExpanded(index.row());
     const qreal ratio = cards_->devicePixelRatioF();
     const int mid = card.top() + kHeaderHeight / 2;
-    int x = card.left() + kPadX;
+    int x = card.left() + kCardPadX;
     p->drawImage(QRectF(x, mid - 7, 14, 14), KorvelIcons::render(open ? QStringLiteral("chevron_down")
                                                                         : QStringLiteral("chevron_right"),
                                                                    14, colors.muted, ratio));
@@ -116,7 +116,7 @@ class DatabaseTableCards::Delegate : public QStyledItemDelegate {
     const QFontMetrics countMetrics(countFont());
     const int chipWidth = countMetrics.horizontalAdvance(count) + 2 * 8;
     const int chipHeight = countMetrics.height() + 6;
-    const QRectF chip(card.right() - kPadX - chipWidth, mid - chipHeight / 2.0, chipWidth, chipHeight);
+    const QRectF chip(card.right() - kCardPadX - chipWidth, mid - chipHeight / 2.0, chipWidth, chipHeight);
     QPainterPath chipBox;
     chipBox.addRoundedRect(chip, 6, 6);
     p->fillPath(chipBox, colors.chip);
@@ -124,9 +124,9 @@ class DatabaseTableCards::Delegate : public QStyledItemDelegate {
     p->setPen(colors.accent);
     p->drawText(chip, Qt::AlignCenter, count);
 
-    p->setFont(nameFont());
+    p->setFont(tableNameFont());
     p->setPen(colors.text);
-    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics nameMetrics(tableNameFont());
     const int nameWidth = int(chip.left()) - 12 - x;
     p->drawText(QRect(x, card.top(), nameWidth, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 nameMetrics.elidedText(table.name, Qt::ElideMiddle, nameWidth));
@@ -134,28 +134,28 @@ class DatabaseTableCards::Delegate : public QStyledItemDelegate {
     if (open && !table.columns.isEmpty()) {
       int y = card.top() + kHeaderHeight;
       p->setPen(QPen(colors.divider, 1));
-      p->drawLine(QPointF(card.left() + kPadX, y + 0.5), QPointF(card.right() - kPadX, y + 0.5));
+      p->drawLine(QPointF(card.left() + kCardPadX, y + 0.5), QPointF(card.right() - kCardPadX, y + 0.5));
       y += 1 + 10;
       p->setFont(captionFont());
       p->setPen(colors.muted);
       const int captionHeight = QFontMetrics(captionFont()).height();
-      p->drawText(QRect(card.left() + kPadX, y, card.width() - 2 * kPadX, captionHeight),
+      p->drawText(QRect(card.left() + kCardPadX, y, card.width() - 2 * kCardPadX, captionHeight),
                   Qt::AlignLeft | Qt::AlignVCenter, caption(table));
       y += captionHeight + 8;
       const QFontMetrics columnMetrics(columnFont());
       p->setFont(columnFont());
       const QList<QRect> places = chipPlaces(table.columns, card.width());
       for (qsizetype i = 0; i < places.size(); ++i) {
-        const QRectF place = QRectF(places[i]).translated(card.left() + kPadX, y);
+        const QRectF place = QRectF(places[i]).translated(card.left() + kCardPadX, y);
         QPainterPath columnBox;
         columnBox.addRoundedRect(place.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         p->fillPath(columnBox, colors.chip);
         p->setPen(colors.chipText);
         // Cut only a name wider than the card.
-        const QString name = columnMetrics.horizontalAdvance(table.columns[i]) + 2 * kChipPadX <= places[i].width()
+        const QString name = columnMetrics.horizontalAdvance(table.columns[i]) + 2 * kTypeChipPadX <= places[i].width()
                                  ? table.columns[i]
                                  : columnMetrics.elidedText(table.columns[i], Qt::ElideMiddle,
-                                                            places[i].width() - 2 * kChipPadX);
+                                                            places[i].width() - 2 * kTypeChipPadX);
         p->drawText(place, Qt::AlignCenter, name);
       }
     }

@@ -26,7 +26,7 @@ namespace {
       return new EbookArtifactPreview(r.clip, parent);
     });
 
-constexpr int kPad = 16;
+constexpr int kBookPad = 16;
 
 QLabel* textLabel(const QString& text, const QFont& font, bool wrap, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -44,7 +44,7 @@ EbookMetadataCard::EbookMetadataCard(EbookMetadata metadata, QWidget* parent)
   setObjectName(QStringLiteral("ebookMetadataCard"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kPad, kPad, kPad, kPad);
+  column->setContentsMargins(kBookPad, kBookPad, kBookPad, kBookPad);
   column->setSpacing(0);
 
   if (!metadata_.hasData()) {

@@ -27,7 +27,7 @@ namespace {
       return new GeoArtifactPreview(r.clip, parent);
     });
 
-constexpr int kGap = 14;
+constexpr int kGeoGap = 14;
 
 // The shared preview card whose own labels take the theme's colours by their role.
 class GeoBox : public ThemeFollowingWidget<PreviewCard> {
@@ -112,7 +112,7 @@ QWidget* GeoArtifactPreview::makeBody(QWidget* parent) {
   body->setObjectName(QStringLiteral("geoBody"));
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(kGap);
+  column->setSpacing(kGeoGap);
   if (result_->pointCount == 0) {
     column->addWidget(new ArtifactNotice(
         QStringLiteral("place"),

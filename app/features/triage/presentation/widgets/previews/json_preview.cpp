@@ -23,7 +23,7 @@
 namespace korvel {
 namespace {
 
-constexpr int kPadding = 8;
+constexpr int kJsonPadding = 8;
 
 [[maybe_unused]] const bool registeredJsonPreview =
     registerPreviewPane(PreviewPaneId::json, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
@@ -100,7 +100,7 @@ void JsonTreeView::rebuildRows() {
     rows_.append(std::move(row));
   }
   current_ = qBound(0, current_, int(rows_.size()) - 1);
-  const int content = int(rows_.size()) * kRowHeight + 2 * kPadding;
+  const int content = int(rows_.size()) * kRowHeight + 2 * kJsonPadding;
   setFixedHeight(qMin(kMaxHeight, content));
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setSingleStep(kRowHeight);
@@ -118,16 +118,16 @@ void JsonTreeView::toggle(const QString& path) {
 }
 
 int JsonTreeView::rowAt(int y) const {
-  const int row = (y + verticalScrollBar()->value() - kPadding) / kRowHeight;
-  return row >= 0 && row < rows_.size() && y + verticalScrollBar()->value() >= kPadding ? row : -1;
+  const int row = (y + verticalScrollBar()->value() - kJsonPadding) / kRowHeight;
+  return row >= 0 && row < rows_.size() && y + verticalScrollBar()->value() >= kJsonPadding ? row : -1;
 }
 
 void JsonTreeView::ensureVisible(int row) {
-  const int top = kPadding + row * kRowHeight;
+  const int top = kJsonPadding + row * kRowHeight;
   QScrollBar* bar = verticalScrollBar();
-  if (top < bar->value()) bar->setValue(top - kPadding);
+  if (top < bar->value()) bar->setValue(top - kJsonPadding);
   else if (top + kRowHeight > bar->value() + viewport()->height())
-    bar->setValue(top + kRowHeight + kPadding - viewport()->height());
+    bar->setValue(top + kRowHeight + kJsonPadding - viewport()->height());
 }
 
 void JsonTreeView::paintEvent(QPaintEvent*) {
@@ -138,9 +138,9 @@ void JsonTreeView::paintEvent(QPaintEvent*) {
   const QFont keys = keyFont();
   const QFont values = valueFont();
   const int offset = verticalScrollBar()->value();
-  const int first = qMax(0, (offset - kPadding) / kRowHeight);
+  const int first = qMax(0, (offset - kJsonPadding) / kRowHeight);
   for (int i = first; i < rows_.size(); ++i) {
-    const int top = kPadding + i * kRowHeight - offset;
+    const int top = kJsonPadding + i * kRowHeight - offset;
     if (top > viewport()->height()) break;
     const Row& row = rows_[i];
     const JsonPreviewNode& node = nodeOf(row);
@@ -150,7 +150,7 @@ void JsonTreeView::paintEvent(QPaintEvent*) {
       p.setBrush(i == hover_ ? look.colors.hoverFill : withOpacity(look.ink, 0.08));
       p.drawRoundedRect(QRectF(line).adjusted(4, 1, -4, -1), 6, 6);
     }
-    int x = kPadding + row.depth * kIndent;
+    int x = kJsonPadding + row.depth * kIndent;
     if (node.isContainer()) {
       const bool open = expanded_->contains(row.path);
       const QImage icon = KorvelIcons::render(open ? QStringLiteral("chevron_down") : QStringLiteral("chevron_right"),
@@ -171,7 +171,7 @@ void JsonTreeView::paintEvent(QPaintEvent*) {
     p.setFont(values);
     const QFontMetrics valueMetrics = p.fontMetrics();
     p.setPen(withOpacity(text, node.isContainer() ? 0.5 : 0.7));
-    const int room = viewport()->width() - x - kPadding;
+    const int room = viewport()->width() - x - kJsonPadding;
     if (room > 0)
       p.drawText(QRect(x, top, room, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                  valueMetrics.elidedText(rowValueText(row), Qt::ElideRight, room));
@@ -230,7 +230,7 @@ void JsonTreeView::keyPressEvent(QKeyEvent* event) {
 
 void JsonTreeView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  const int content = int(rows_.size()) * kRowHeight + 2 * kPadding;
+  const int content = int(rows_.size()) * kRowHeight + 2 * kJsonPadding;
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
 }

@@ -36,13 +36,13 @@ namespace {
       return new LogArtifactPreview(r.clip, parent);
     });
 
-constexpr int kPadX = 8;
+constexpr int kLogPadX = 8;
 constexpr int kPadY = 3;
 constexpr int kRowGap = 2;
 constexpr int kLabelGap = 8;
 
 QFont lineFont() { return previewMonoFont(11); }
-QFont labelFont() {
+QFont logLabelFont() {
   QFont font = previewMonoFont(8, 700);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   return font;
@@ -50,7 +50,7 @@ QFont labelFont() {
 // Line height 1.4 of the text size.
 int lineStep() { return int(std::lround(11 * 1.4)); }
 
-int labelWidth(const QString& label) { return QFontMetrics(labelFont()).horizontalAdvance(label) + 2 * 5; }
+int labelWidth(const QString& label) { return QFontMetrics(logLabelFont()).horizontalAdvance(label) + 2 * 5; }
 // The labels' column: as wide as the widest label.
 int labelColumn() { return labelWidth(QStringLiteral("DEBUG")) + kLabelGap; }
 
@@ -128,22 +128,22 @@ class LogLinesView::Delegate : public QStyledItemDelegate {
     if (isSevere(entry.level)) p->fillPath(box, withOpacity(color, dark ? 0.08 : 0.04));
     if (option.state & QStyle::State_Selected) p->fillPath(box, view_->selection_);
 
-    const QFontMetrics labelMetrics(labelFont());
+    const QFontMetrics labelMetrics(logLabelFont());
     const QString label = log_preview::logLevelLabel(entry.level);
     if (!label.isEmpty()) {
-      const QRectF chip(row.left() + kPadX, row.top() + kPadY + (lineStep() - (labelMetrics.height() + 2)) / 2.0,
+      const QRectF chip(row.left() + kLogPadX, row.top() + kPadY + (lineStep() - (labelMetrics.height() + 2)) / 2.0,
                         labelWidth(label), labelMetrics.height() + 2);
       QPainterPath chipBox;
       chipBox.addRoundedRect(chip, 3, 3);
       p->fillPath(chipBox, withOpacity(color, dark ? 0.15 : 0.1));
-      p->setFont(labelFont());
+      p->setFont(logLabelFont());
       p->setPen(color);
       p->drawText(chip, Qt::AlignCenter, label);
     }
 
-    const int textLeft = row.left() + kPadX + labelColumn();
+    const int textLeft = row.left() + kLogPadX + labelColumn();
     QTextLayout layout(entry.line, lineFont());
-    layOutText(layout, row.right() - kPadX - textLeft);
+    layOutText(layout, row.right() - kLogPadX - textLeft);
     p->setPen(entry.level == LogLevel::unknown ? withOpacity(view_->plainText_, 0.7) : color);
     layout.draw(p, QPointF(textLeft, row.top() + kPadY));
     p->restore();
@@ -172,7 +172,7 @@ LogLinesView::LogLinesView(QList<LogEntry> entries, QWidget* parent) : QListView
 
 int LogLinesView::rowHeight(int row, int width) const {
   QTextLayout layout(entries_[row].line, lineFont());
-  const int textWidth = qMax(40, width - 2 * kPadX - labelColumn());
+  const int textWidth = qMax(40, width - 2 * kLogPadX - labelColumn());
   // A line that fits needs no layout.
   int lines = 1;
   if (QFontMetrics(lineFont()).horizontalAdvance(entries_[row].line) > textWidth) {

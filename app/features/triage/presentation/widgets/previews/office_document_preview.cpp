@@ -32,12 +32,12 @@ namespace {
       return new OfficeDocumentArtifactPreview(r.clip, parent);
     });
 
-constexpr int kPad = 14;
-constexpr int kIconSize = 20;
-constexpr int kIconGap = 12;
+constexpr int kOfficePad = 14;
+constexpr int kOfficeIconSize = 20;
+constexpr int kOfficeIconGap = 12;
 constexpr int kMetaGap = 12;
 
-QFont labelFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
+QFont officeLabelFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
 QFont wordsFont() { return previewMonoFont(11); }
 QFont authorFont() { return previewFont(QStringLiteral("Inter"), 11); }
 QFont bodyFont() { return previewFont(QStringLiteral("Inter"), 12.5); }
@@ -59,10 +59,10 @@ DocumentHeaderCard::DocumentHeaderCard(DocumentInfo info, QWidget* parent) : QWi
 QString DocumentHeaderCard::wordsText() const { return QString::number(info_.wordCount) + QStringLiteral(" words"); }
 
 QRect DocumentHeaderCard::authorRect() const {
-  const int textLeft = kPad + kIconSize + kIconGap;
+  const int textLeft = kOfficePad + kOfficeIconSize + kOfficeIconGap;
   const int left = textLeft + QFontMetrics(wordsFont()).horizontalAdvance(wordsText()) + kMetaGap;
-  const int top = kPad + QFontMetrics(labelFont()).height() + 4;
-  return QRect(left, top, qMax(0, width() - kPad - left), metaHeight());
+  const int top = kOfficePad + QFontMetrics(officeLabelFont()).height() + 4;
+  return QRect(left, top, qMax(0, width() - kOfficePad - left), metaHeight());
 }
 
 QString DocumentHeaderCard::authorText() const {
@@ -72,8 +72,8 @@ QString DocumentHeaderCard::authorText() const {
 }
 
 QSize DocumentHeaderCard::sizeHint() const {
-  const int height = kPad + QFontMetrics(labelFont()).height() + 4 + metaHeight() + kPad;
-  return {320, qMax(height, 2 * kPad + kIconSize)};
+  const int height = kOfficePad + QFontMetrics(officeLabelFont()).height() + 4 + metaHeight() + kOfficePad;
+  return {320, qMax(height, 2 * kOfficePad + kOfficeIconSize)};
 }
 
 QSize DocumentHeaderCard::minimumSizeHint() const { return {160, sizeHint().height()}; }
@@ -84,20 +84,20 @@ void DocumentHeaderCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   paintDocumentCard(p, rect(), documentCardColors(look.dark));
 
-  const int labelHeight = QFontMetrics(labelFont()).height();
+  const int labelHeight = QFontMetrics(officeLabelFont()).height();
   const int textBlock = labelHeight + 4 + metaHeight();
-  const int iconTop = kPad + (textBlock - kIconSize) / 2;
-  p.drawImage(QRectF(kPad, iconTop, kIconSize, kIconSize),
-              KorvelIcons::render(QStringLiteral("document"), kIconSize, look.ink, devicePixelRatioF()));
+  const int iconTop = kOfficePad + (textBlock - kOfficeIconSize) / 2;
+  p.drawImage(QRectF(kOfficePad, iconTop, kOfficeIconSize, kOfficeIconSize),
+              KorvelIcons::render(QStringLiteral("document"), kOfficeIconSize, look.ink, devicePixelRatioF()));
 
-  const int textLeft = kPad + kIconSize + kIconGap;
-  const int textWidth = width() - kPad - textLeft;
-  p.setFont(labelFont());
+  const int textLeft = kOfficePad + kOfficeIconSize + kOfficeIconGap;
+  const int textWidth = width() - kOfficePad - textLeft;
+  p.setFont(officeLabelFont());
   p.setPen(look.scheme.onSurface);
-  p.drawText(QRect(textLeft, kPad, textWidth, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(labelFont()).elidedText(info_.typeLabel, Qt::ElideRight, textWidth));
+  p.drawText(QRect(textLeft, kOfficePad, textWidth, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetrics(officeLabelFont()).elidedText(info_.typeLabel, Qt::ElideRight, textWidth));
 
-  const int metaTop = kPad + labelHeight + 4;
+  const int metaTop = kOfficePad + labelHeight + 4;
   p.setFont(wordsFont());
   p.setPen(withOpacity(look.scheme.onSurface, 0.6));
   p.drawText(QRect(textLeft, metaTop, textWidth, metaHeight()), Qt::AlignLeft | Qt::AlignVCenter, wordsText());

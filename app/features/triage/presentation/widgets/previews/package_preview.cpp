@@ -28,7 +28,7 @@ namespace {
     });
 
 constexpr int kPackageLabelColumn = 100;
-constexpr int kListMaxHeight = 300;
+constexpr int kPackageListMaxHeight = 300;
 
 QColor inkOf(const PreviewLook& look) { return look.ink; }
 
@@ -137,7 +137,7 @@ QWidget* PackageArtifactPreview::makeBody(QWidget* parent) {
     for (const package_preview::PackageEntry& entry : info.contents)
       rows << ArchiveEntryRow{entry.name, package_preview::formatPackageSize(entry.size), {}, entry.isDirectory};
     column->addWidget(new ArchiveEntryListView(std::move(rows), ArchiveEntryListView::SizePlacement::rowEnd, inkOf,
-                                               inkOf, kListMaxHeight, card));
+                                               inkOf, kPackageListMaxHeight, card));
   }
   return card;
 }

@@ -18,7 +18,7 @@
 namespace korvel {
 namespace {
 
-const QString kUnavailable =
+const QString kPdfUnavailable =
     QStringLiteral("PDF preview is unavailable right now. The source could not be loaded or no longer exists.");
 
 [[maybe_unused]] const bool registeredPdfArtifactPreview =
@@ -142,7 +142,7 @@ void PdfArtifactPreview::showFailure(const QString& error) {
     return;
   }
   // The failure's own text is not shown.
-  view_->showFailure(QStringLiteral("error"), kUnavailable);
+  view_->showFailure(QStringLiteral("error"), kPdfUnavailable);
 }
 
 }  // namespace korvel

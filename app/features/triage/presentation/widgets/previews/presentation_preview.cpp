@@ -29,22 +29,22 @@ namespace {
       return new PresentationArtifactPreview(r.clip, parent);
     });
 
-constexpr int kPad = 14;
-constexpr int kBadgePadX = 7;
-constexpr int kBadgePadY = 3;
+constexpr int kSlidePad = 14;
+constexpr int kSlideBadgePadX = 7;
+constexpr int kSlideBadgePadY = 3;
 constexpr int kIndent = 12;
-constexpr int kRowGap = 3;
+constexpr int kSlideRowGap = 3;
 
-QFont badgeFont() { return previewMonoFont(10, 700); }
+QFont slideBadgeFont() { return previewMonoFont(10, 700); }
 QFont titleFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
-QFont lineFont() { return previewFont(QStringLiteral("Inter"), 11); }
+QFont slideLineFont() { return previewFont(QStringLiteral("Inter"), 11); }
 const QString kBullet = QStringLiteral("\u2022 ");
 
-int badgeHeight() { return QFontMetrics(badgeFont()).height() + 2 * kBadgePadY; }
+int badgeHeight() { return QFontMetrics(slideBadgeFont()).height() + 2 * kSlideBadgePadY; }
 int titleLineHeight() { return QFontMetrics(titleFont()).lineSpacing(); }
 // Inter 11 at a line height of 1.4.
 int lineHeight() { return int(std::lround(11 * 1.4)); }
-int bulletWidth() { return QFontMetrics(lineFont()).horizontalAdvance(kBullet); }
+int bulletWidth() { return QFontMetrics(slideLineFont()).horizontalAdvance(kBullet); }
 
 class SlideCards final : public CardPainter {
  public:
@@ -54,32 +54,32 @@ class SlideCards final : public CardPainter {
 
   int height(int row, int width) const override {
     const PresentationArtifactPreview::CardText text = PresentationArtifactPreview::cardText(slides_[row], width);
-    int height = kPad + badgeHeight() + 8 + int(text.title.size()) * titleLineHeight();
+    int height = kSlidePad + badgeHeight() + 8 + int(text.title.size()) * titleLineHeight();
     if (!text.lines.isEmpty()) {
       height += 6;
       for (const QStringList& line : text.lines) height += int(line.size()) * lineHeight();
-      height += kRowGap * int(text.lines.size() - 1);
+      height += kSlideRowGap * int(text.lines.size() - 1);
     }
-    return height + kPad;
+    return height + kSlidePad;
   }
 
   void paint(QPainter& p, const QRect& card, int row, const PreviewLook& look) const override {
     const PresentationArtifactPreview::CardText text = PresentationArtifactPreview::cardText(slides_[row], card.width());
     paintDocumentCard(p, card, documentCardColors(look.dark));
 
-    const QFontMetrics badgeMetrics(badgeFont());
-    const QRectF badge(card.left() + kPad, card.top() + kPad,
-                       badgeMetrics.horizontalAdvance(text.badge) + 2 * kBadgePadX, badgeHeight());
+    const QFontMetrics badgeMetrics(slideBadgeFont());
+    const QRectF badge(card.left() + kSlidePad, card.top() + kSlidePad,
+                       badgeMetrics.horizontalAdvance(text.badge) + 2 * kSlideBadgePadX, badgeHeight());
     QPainterPath pill;
     pill.addRoundedRect(badge, 4, 4);
     p.fillPath(pill, withOpacity(look.primary(), 0.15));
-    p.setFont(badgeFont());
+    p.setFont(slideBadgeFont());
     p.setPen(look.ink);
     p.drawText(badge, Qt::AlignCenter, text.badge);
 
     int y = int(badge.bottom()) + 8;
-    const int left = card.left() + kPad;
-    const int width = card.width() - 2 * kPad;
+    const int left = card.left() + kSlidePad;
+    const int width = card.width() - 2 * kSlidePad;
     p.setFont(titleFont());
     p.setPen(look.scheme.onSurface);
     for (const QString& line : text.title) {
@@ -88,18 +88,18 @@ class SlideCards final : public CardPainter {
     }
     if (text.lines.isEmpty()) return;
     y += 6;
-    p.setFont(lineFont());
+    p.setFont(slideLineFont());
     const int textLeft = left + kIndent + bulletWidth();
     for (const QStringList& line : text.lines) {
       p.setPen(withOpacity(look.scheme.onSurface, 0.5));
       p.drawText(QRect(left + kIndent, y, bulletWidth(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, kBullet);
       p.setPen(withOpacity(look.scheme.onSurface, 0.7));
       for (const QString& piece : line) {
-        p.drawText(QRect(textLeft, y, card.right() - kPad - textLeft, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                   piece);
+        p.drawText(QRect(textLeft, y, card.right() - kSlidePad - textLeft, lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter, piece);
         y += lineHeight();
       }
-      y += kRowGap;
+      y += kSlideRowGap;
     }
   }
 
@@ -119,10 +119,10 @@ class SlideCards final : public CardPainter {
 PresentationArtifactPreview::CardText PresentationArtifactPreview::cardText(const SlideEntry& slide, int width) {
   CardText text;
   text.badge = QStringLiteral("Slide %1").arg(slide.number);
-  const int inner = qMax(40, width - 2 * kPad);
+  const int inner = qMax(40, width - 2 * kSlidePad);
   text.title = clampTextLines(slide.title, titleFont(), inner, 2);
   const int lineWidth = qMax(40, inner - kIndent - bulletWidth());
-  for (const QString& line : slide.lines) text.lines << clampTextLines(line, lineFont(), lineWidth, 2);
+  for (const QString& line : slide.lines) text.lines << clampTextLines(line, slideLineFont(), lineWidth, 2);
   return text;
 }
 

@@ -30,7 +30,7 @@ const QUrl kSkeletonImage(QStringLiteral("korvel-preview://text-skeleton"));
 constexpr int kSkeletonGap = 8;
 constexpr int kSkeletonWidth = 120;
 constexpr int kSkeletonHeight = 10;
-constexpr int kPadding = 16;
+constexpr int kTextPadding = 16;
 
 [[maybe_unused]] const bool registeredTextArtifactPreview =
     registerPreviewPane(PreviewPaneId::text, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
@@ -47,7 +47,7 @@ QString displayed(QString text) {
   return text;
 }
 
-QFont textFont() { return previewFont(QStringLiteral("Inter"), 12.5); }
+QFont textPaneFont() { return previewFont(QStringLiteral("Inter"), 12.5); }
 
 QFont pillFont() { return previewFont(QStringLiteral("Inter"), 10, 800, 0.5); }
 
@@ -163,9 +163,9 @@ TextArtifactPreview::TextArtifactPreview(QString text, const ClipEvent& clip, QW
   view_->setLineWrapMode(QTextEdit::WidgetWidth);
   view_->viewport()->setAutoFillBackground(false);
   view_->setAutoFillBackground(false);
-  view_->document()->setDocumentMargin(kPadding);
-  view_->document()->setDefaultFont(textFont());
-  view_->setFont(textFont());
+  view_->document()->setDocumentMargin(kTextPadding);
+  view_->document()->setDefaultFont(textPaneFont());
+  view_->setFont(textPaneFont());
   connect(view_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { fitHeight(); });
   cover_ = new RestCover(this, view_->viewport());
@@ -281,7 +281,7 @@ void TextArtifactPreview::placeButton() {
 
 void TextArtifactPreview::fitHeight() {
   const int content = int(std::ceil(view_->document()->size().height()));
-  setFixedHeight(qMin(kMaxHeight, qMax(content, kPadding * 2 + QFontMetrics(textFont()).lineSpacing())));
+  setFixedHeight(qMin(kMaxHeight, qMax(content, kTextPadding * 2 + QFontMetrics(textPaneFont()).lineSpacing())));
   placeButton();
 }
 

@@ -197,8 +197,6 @@ void VideoArtifactPreview::showPage(QWidget* page, State state) {
 
 QString VideoArtifactPreview::timeText() const { return time_ ? time_->text() : QString(); }
 
-bool VideoArtifactPreview::inhibitsScreenSaver() const { return inhibitor_->isInhibited(); }
-
 void VideoArtifactPreview::refreshControls() {
   if (!player_ || !playButton_) return;
   const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;

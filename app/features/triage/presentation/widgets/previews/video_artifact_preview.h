@@ -57,7 +57,6 @@ class VideoArtifactPreview : public QWidget {
   QWidget* failureView() const { return failure_; }
   // Width over height as shown.
   double aspectRatio() const;
-  bool inhibitsScreenSaver() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -68,7 +67,6 @@ class VideoArtifactPreview : public QWidget {
   void initController();
   void disposeController();
   void startPlayer();
-  void showReady();
   void showFailure(const QString& error);
   void showPage(QWidget* page, State state);
   void refreshControls();

@@ -7,7 +7,6 @@
 
 #include "features/triage/domain/previews/preview_byte_size.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
-#include "features/triage/domain/previews/xml_text_reader.h"
 #include "features/triage/domain/previews/zip_entry_reader.h"
 
 namespace korvel {
@@ -41,41 +40,6 @@ TEST(ZipEntryReaderTest, RefusesWhatItCannotRead) {
   ASSERT_TRUE(locked);
   EXPECT_TRUE(locked->encrypted);
   EXPECT_THROW(mixed.read(*locked), ZipReadError);
-}
-
-TEST(XmlTextReaderTest, CollectsParagraphTextByQualifiedName) {
-  const QString xml = QStringLiteral(
-      "<?xml version='1.0'?><w:document xmlns:w='x'><w:body>"
-      "<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t xml:space='preserve'> World </w:t></w:r><w:r><w:delText>gone</w:delText></w:r></w:p>"
-      "<w:p><w:r><w:t>   </w:t></w:r></w:p>"
-      "<w:p><w:r><w:t>outer </w:t></w:r><w:txbx><w:p><w:r><w:t>inner</w:t></w:r></w:p></w:txbx></w:p>"
-      "<w:p><w:t><![CDATA[a < b]]></w:t></w:p>"
-      "</w:body></w:document>");
-  const std::optional<QStringList> paragraphs = collectXmlElementTexts(xml, "w:p", "w:t");
-  ASSERT_TRUE(paragraphs);
-  EXPECT_EQ(*paragraphs, (QStringList{"Hello World ", "   ", "outer inner", "inner", "a < b"}));
-
-  const std::optional<QStringList> whole = collectXmlElementTexts(xml, "w:p");
-  EXPECT_EQ(whole->first(), "Hello World gone") << "without a part name every text counts";
-  EXPECT_EQ(collectXmlElementTexts(xml, "p", "t"), QStringList{}) << "names are matched as written";
-
-  QString error;
-  EXPECT_EQ(collectXmlElementTexts("<a><b>unclosed</a>", "b", {}, &error), std::nullopt);
-  EXPECT_FALSE(error.isEmpty());
-}
-
-TEST(XmlTextReaderTest, ElementsAtADepthWithTheirText) {
-  const QString core = QStringLiteral(
-      "<cp:coreProperties xmlns:cp='c' xmlns:dc='d'><dc:title>T</dc:title>"
-      "<dc:creator> Ada <!-- note -->Lovelace </dc:creator><meta><x:y xmlns:x='e'>deep</x:y></meta></cp:coreProperties>");
-  const auto children = xmlElementsAtDepth(core, 1);
-  ASSERT_TRUE(children);
-  ASSERT_EQ(children->size(), 3);
-  EXPECT_EQ((*children)[1], (XmlElementText{"dc:creator", "creator", " Ada Lovelace "}));
-  EXPECT_EQ((*children)[2].text, "deep");
-  const auto grandchildren = xmlElementsAtDepth(core, 2);
-  ASSERT_EQ(grandchildren->size(), 1);
-  EXPECT_EQ((*grandchildren)[0].localName, "y");
 }
 
 TEST(PreviewFileReadingTest, ReadsRegularFilesOnlyAndNamesTheSystemsReason) {

@@ -18,10 +18,10 @@
 namespace korvel {
 namespace {
 
-constexpr int kIconSize = 14;
-constexpr int kGap = 6;
-constexpr int kPadX = 10;
-constexpr int kPadY = 6;
+constexpr int kActionChipIconSize = 14;
+constexpr int kActionChipGap = 6;
+constexpr int kActionChipPadX = 10;
+constexpr int kActionChipPadY = 6;
 
 QFont chipFont() { return previewFont(QStringLiteral("Inter"), 10, 700, 0.4); }
 
@@ -63,7 +63,8 @@ QSize ActionChipWidget::sizeHint() const {
   const QFontMetrics metrics(chipFont());
   int text = metrics.horizontalAdvance(label_);
   if (doneLabel_) text = qMax(text, metrics.horizontalAdvance(*doneLabel_));
-  return {kPadX * 2 + kIconSize + kGap + text + 2, qMax(kIconSize, metrics.height()) + kPadY * 2};
+  return {kActionChipPadX * 2 + kActionChipIconSize + kActionChipGap + text + 2,
+          qMax(kActionChipIconSize, metrics.height()) + kActionChipPadY * 2};
 }
 
 void ActionChipWidget::trigger() {
@@ -141,13 +142,14 @@ void ActionChipWidget::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
   }
-  const QImage icon = KorvelIcons::render(shownIconKey(), kIconSize, ink, devicePixelRatioF());
-  const int iconY = (height() - kIconSize) / 2;
-  p.drawImage(QRectF(kPadX, iconY, kIconSize, kIconSize), icon);
+  const QImage icon = KorvelIcons::render(shownIconKey(), kActionChipIconSize, ink, devicePixelRatioF());
+  const int iconY = (height() - kActionChipIconSize) / 2;
+  p.drawImage(QRectF(kActionChipPadX, iconY, kActionChipIconSize, kActionChipIconSize), icon);
   p.setFont(chipFont());
   p.setPen(ink);
-  p.drawText(QRect(kPadX + kIconSize + kGap, 0, width() - kPadX * 2 - kIconSize - kGap + 2, height()),
-             Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
+  const int textLeft = kActionChipPadX + kActionChipIconSize + kActionChipGap;
+  p.drawText(QRect(textLeft, 0, width() - kActionChipPadX - textLeft + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+             shownLabel());
 }
 
 }  // namespace korvel

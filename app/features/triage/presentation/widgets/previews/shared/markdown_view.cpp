@@ -19,7 +19,7 @@
 namespace korvel {
 namespace {
 
-constexpr int kCodePadding = 10;
+constexpr int kMarkdownCodePadding = 10;
 
 // A document that never loads a resource: images stay placeholders.
 class InertTextDocument : public QTextDocument {
@@ -178,12 +178,12 @@ QTextDocument* buildMarkdownDocument(const QString& markdown, const MarkdownStyl
       format.setFontFixedPitch(true);
       inlineCode = false;
       // Room inside the painted box: the sides always, above the first line and below the last.
-      blockFormat.setLeftMargin(kCodePadding + 2);
-      blockFormat.setRightMargin(kCodePadding);
+      blockFormat.setLeftMargin(kMarkdownCodePadding + 2);
+      blockFormat.setRightMargin(kMarkdownCodePadding);
       const bool first = !block.previous().isValid() || !isCodeBlock(block.previous());
       const bool last = !block.next().isValid() || !isCodeBlock(block.next());
-      blockFormat.setTopMargin(first ? kCodePadding + 6 : 0);
-      blockFormat.setBottomMargin(last ? kCodePadding + 6 : 0);
+      blockFormat.setTopMargin(first ? kMarkdownCodePadding + 6 : 0);
+      blockFormat.setBottomMargin(last ? kMarkdownCodePadding + 6 : 0);
       blockFormat.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
       QTextCursor(block).setBlockFormat(blockFormat);
     } else if (quoteLevel(block) > 0) {
@@ -308,7 +308,7 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
     const auto flushBox = [&] {
       if (box.isNull()) return;
       QPainterPath path;
-      path.addRoundedRect(QRectF(left, box.top() - kCodePadding, right - left, box.height() + 2 * kCodePadding),
+      path.addRoundedRect(QRectF(left, box.top() - kMarkdownCodePadding, right - left, box.height() + 2 * kMarkdownCodePadding),
                           style_.codeBlockRadius,
                           style_.codeBlockRadius);
       p.fillPath(path, style_.codeBlockFill);

@@ -10,10 +10,10 @@
 namespace korvel {
 namespace {
 
-constexpr int kHeight = 32;
+constexpr int kButtonHeight = 32;
 constexpr int kPadLeft = 12;
 constexpr int kPadRight = 16;
-constexpr int kGap = 8;
+constexpr int kButtonGap = 8;
 
 QFont labelFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
 
@@ -56,7 +56,7 @@ void PreviewFilledButton::setBusy(bool busy) {
 
 QSize PreviewFilledButton::sizeHint() const {
   const int label = QFontMetrics(labelFont()).horizontalAdvance(text());
-  return {kPadLeft + iconSize_ + kGap + label + kPadRight, kHeight};
+  return {kPadLeft + iconSize_ + kButtonGap + label + kPadRight, kButtonHeight};
 }
 
 void PreviewFilledButton::focusInEvent(QFocusEvent* event) {
@@ -124,7 +124,7 @@ void PreviewFilledButton::paintEvent(QPaintEvent*) {
   }
   p.setFont(labelFont());
   p.setPen(ink);
-  p.drawText(QRectF(iconBox.right() + kGap, 0, width() - iconBox.right() - kGap, height()),
+  p.drawText(QRectF(iconBox.right() + kButtonGap, 0, width() - iconBox.right() - kButtonGap, height()),
              Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -10,18 +10,17 @@
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
+#include "core/widgets/shell_look.h"
 
 namespace korvel {
 
 PreviewLook previewLook(const QWidget* widget) {
   PreviewLook look;
   look.colors = korvelColors(widget);
+  look.dark = shellIsDark(widget);
   if (const KorvelThemeHost* host = KorvelThemeHost::of(widget); host && host->theme()) {
     look.scheme = host->theme()->scheme;
-    look.dark = host->theme()->brightness == Brightness::dark;
   } else {
-    const QColor window = widget ? widget->palette().color(QPalette::Window) : QColor(Qt::white);
-    look.dark = window.lightness() < 128;
     look.scheme = (look.dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
                              : KorvelTheme::lightThemeForVariant(ThemeVariant::astra))
                       .scheme;

@@ -139,7 +139,9 @@ TEST_F(ImagePaneTest, AWrappedWebPictureShowsItsTargetAndItsFailureCardOffersOpe
   card->copyButton()->trigger();
   PlatformUtil::setUrlOpener(previous);
   EXPECT_EQ(opened, QList<QUrl>{target});
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) EXPECT_EQ(clipboard->text(), target.toString());
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    EXPECT_EQ(clipboard->text(), target.toString());
+  }
 
   broken = false;
   card->retryButton()->trigger();
