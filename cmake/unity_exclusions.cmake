@@ -8,6 +8,7 @@ set(KORVEL_UNITY_EXCLUSIONS
   app/features/ingestion/domain/usecases/background_enrichment_run.cpp
   app/features/triage/presentation/widgets/exclusion_pills.cpp
   app/features/triage/presentation/widgets/nudge_card.cpp
+  app/features/triage/presentation/widgets/hub_sections.cpp
   app/features/triage/presentation/widgets/previews/database_table_cards.cpp
   app/features/triage/presentation/widgets/previews/office_document_preview.cpp
   tests/app/features/triage/presentation/widgets/previews/external_handoff_preview_test.cpp

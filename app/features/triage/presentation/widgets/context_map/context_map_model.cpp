@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/utils/ordered_map.h"
+#include "core/utils/safety_filters.h"
 #include "core/utils/text_words.h"
-#include "features/triage/domain/safety_filters.h"
 
 namespace korvel {
 
