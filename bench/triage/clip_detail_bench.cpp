@@ -21,10 +21,10 @@
 
 #include "core/database/korvel_database.h"
 #include "core/state/provider_container.h"
+#include "core/widgets/clip_icons.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/accordion_section.h"
 #include "features/triage/presentation/widgets/analytical_details_section.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 
 using namespace korvel;
 

@@ -19,7 +19,7 @@
 #include "../support/peak_memory.h"
 #include "core/database/korvel_database.h"
 #include "core/utils/workload_queue.h"
-#include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/domain/services/idf_service.h"
 #include "features/triage/domain/services/library_stamp.h"
 #include "features/triage/domain/services/triage_service.h"
 

@@ -2,7 +2,11 @@
 
 #include <QLocale>
 
+#include <exception>
+#include <stdexcept>
+
 #include "core/platform/channel_providers.h"
+#include "core/services/capture_use_cases.h"
 #include "core/services/size_limit_notice.h"
 #include "core/services/user_notices.h"
 #include "core/state/navigator_key.h"
@@ -11,8 +15,6 @@
 #include "core/utils/logger.h"
 #include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
-#include "features/ingestion/data/repositories/clip_repository.h"
-#include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
 namespace {
@@ -153,8 +155,9 @@ void ClipboardService::onHostChange() {
 
 QFuture<std::optional<QString>> ClipboardService::ingest(const QString& content) {
   if (hooks_.ingest) return hooks_.ingest(content);
-  // A copy the library cannot take now waits in the use case: reading goes on.
-  return ingestClipUseCaseProvider(container_).execute(content, std::nullopt, WhenHeld::finishAtOnce);
+  if (const auto& ingest = captureUseCases().ingestCopy) return ingest(container_, content);
+  return QtFuture::makeExceptionalFuture<std::optional<QString>>(
+      std::make_exception_ptr(std::runtime_error("Taking in copies is not part of this build")));
 }
 
 UiTask<void> ClipboardService::poll() {
@@ -288,7 +291,8 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
         [self = QPointer<ClipboardService>(this), clipId]() -> QFuture<void> {
           if (!self) return QtFuture::makeReadyFuture();
           if (self->hooks_.reuse) return self->hooks_.reuse(clipId);
-          return clipRepositoryProvider(self->container_).touchClip(clipId);
+          if (const auto& touch = captureUseCases().touchClip) return touch(self->container_, clipId);
+          return QtFuture::makeReadyFuture();
         },
         QStringLiteral("Copy Back"), WorkloadPriority::interactive);
     return;

@@ -37,11 +37,11 @@
 namespace korvel {
 
 struct ClipboardServiceHooks {
-  // Runs the ingest use case on one content string; the default reads
-  // `ingestClipUseCaseProvider`.
+  // Runs the ingest use case on one content string; the default is the
+  // capture subsystem's (`captureUseCases`).
   std::function<QFuture<std::optional<QString>>(const QString& content)> ingest;
-  // Moves a clip that was copied back to the top; the default touches it
-  // through `clipRepositoryProvider`.
+  // Moves a clip that was copied back to the top; the default is the
+  // capture subsystem's.
   std::function<QFuture<void>(const QString& clipId)> reuse;
   // Shows the import dialog for copied files over `window` (without taking
   // the focus) and finishes when it is done; without it, or while the window

@@ -9,7 +9,6 @@
 #include "core/state/folder_state.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/future_watch.h"
-#include "features/triage/presentation/providers/clip_providers.h"
 
 namespace korvel {
 
@@ -391,22 +390,15 @@ ActiveClipNotifier::ActiveClipNotifier(ProviderContainer& container) : Notifier(
   take(selected.state());
 }
 
+ThemeWordsFeed& themeWordsFeed() {
+  static ThemeWordsFeed feed;
+  return feed;
+}
+
 HistoryHalvexVocabularyNotifier::HistoryHalvexVocabularyNotifier(ProviderContainer& container)
     : Notifier(QSet<QString>()) {
-  const auto take = [this](const AsyncValue<TriageResult>& result) {
-    QSet<QString> words;
-    if (const auto v = result.value()) {
-      for (const ThematicAtom& atom : v->atoms)
-        for (const QString& keyword : atom.commonKeywords) {
-          const QString word = keyword.trimmed().toLower();
-          if (!word.isEmpty()) words.insert(word);
-        }
-    }
-    setState(words);
-  };
-  auto& triage = triageResultProvider(container);
-  triage.listen(this, take);
-  take(triage.state());
+  if (const ThemeWordsFeed& feed = themeWordsFeed())
+    feed(container, this, [this](const QSet<QString>& words) { setState(words); });
 }
 
 HistoryHalvexQueryStateNotifier::HistoryHalvexQueryStateNotifier(ProviderContainer& container)

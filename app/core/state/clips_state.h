@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -207,6 +208,15 @@ class ActiveClipNotifier : public Notifier<std::optional<ClipEvent>> {
   explicit ActiveClipNotifier(ProviderContainer& container);
 };
 
+// Hands `take` the lower-cased words of the review's themes now and each time
+// they change, for as long as `owner` lives. The review fills the slot when
+// it is built into the application; while it is empty the history search
+// knows no theme words.
+using ThemeWordsFeed =
+    std::function<void(ProviderContainer&, const QObject* owner, std::function<void(const QSet<QString>&)> take)>;
+ThemeWordsFeed& themeWordsFeed();
+
+// The words the history search completes and marks: the review's theme words.
 class HistoryHalvexVocabularyNotifier : public Notifier<QSet<QString>> {
  public:
   explicit HistoryHalvexVocabularyNotifier(ProviderContainer& container);

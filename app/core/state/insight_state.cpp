@@ -13,7 +13,6 @@
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
 #include "core/utils/ui_task.h"
-#include "features/triage/presentation/providers/clip_providers.h"
 
 namespace korvel {
 

@@ -6,8 +6,8 @@
 
 #include "core/utils/file_artifact_intelligence.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/secret_shapes.h"
 #include "core/utils/sensitive_clip_label.h"
-#include "features/triage/domain/secret_shapes.h"
 
 namespace korvel {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/utils/safety_gate.h"
+#include "core/utils/secret_shapes.h"
 #include "core/utils/user_characters.h"
-#include "features/triage/domain/safety_gate.h"
-#include "features/triage/domain/secret_shapes.h"
 
 namespace korvel {
 

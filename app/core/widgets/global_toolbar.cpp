@@ -36,8 +36,6 @@
 #include "core/widgets/ticker_switch.h"
 #include "core/widgets/toolbar_menu.h"
 #include "core/widgets/window_runner.h"
-#include "features/ingestion/data/repositories/clip_repository.h"
-#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 
 namespace korvel {
 
@@ -359,7 +357,7 @@ void GlobalToolbar::deleteSelectedClip() {
   connect(dialog, &QDialog::finished, this, [this, id](int answer) {
     if (answer != QDialog::Accepted) return;
     // A failure reaches the error handlers; nothing is pushed and the selection stays.
-    fireAndForget(deleteClipWithUndo(container_, id), "Delete Clip");
+    fireAndForget(deleteClipFromHistory(container_, id), "Delete Clip");
   });
   dialog->open();
 }

@@ -14,9 +14,9 @@
 #include "core/theme/readable_colors.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/sensitive_clip_label.h"
+#include "core/widgets/clip_icons.h"
 #include "core/widgets/highlight_text.h"
 #include "core/widgets/history_list_model.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 

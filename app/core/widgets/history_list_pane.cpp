@@ -22,21 +22,19 @@
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
 #include "core/platform/clip_copy_back.h"
+#include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
-#include "core/state/app_state.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clip_display_utils.h"
+#include "core/utils/literal_menu_text.h"
 #include "core/widgets/add_content_sheet.h"
+#include "core/widgets/clip_icons.h"
 #include "core/widgets/history_item_delegate.h"
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
-#include "core/utils/literal_menu_text.h"
 #include "core/widgets/shell_look.h"
-#include "features/ingestion/data/repositories/clip_repository.h"
-#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 
@@ -588,7 +586,7 @@ QFuture<void> ClipboardHistoryList::runMenuAction(const QString& value, const Cl
     if (const auto& share = historyPaneServices().share) return share(clip.payload, this);
   } else if (value == QLatin1String("delete")) {
     // As from the toolbar: archived, then one Ctrl+Z away from coming back.
-    return deleteClipWithUndo(container_, clip.id);
+    return deleteClipFromHistory(container_, clip.id);
   } else if (value.startsWith(QLatin1String("folder:"))) {
     bool ok = false;
     const qint64 folderId = value.mid(7).toLongLong(&ok);

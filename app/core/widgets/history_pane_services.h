@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/models/discovered_site.h"
 
 class QWidget;
 
@@ -24,6 +25,11 @@ class ProviderContainer;
 using PanelFactory = std::function<QWidget*(ProviderContainer&, QWidget* parent)>;
 
 struct HistoryPaneServices {
+  // ---- clips ----
+  // Archives the clip, one Ctrl+Z away from coming back (the toolbar, the
+  // list's menu, a nudge's archive action).
+  std::function<QFuture<void>(ProviderContainer&, const QString& clipId)> deleteClip;
+
   // ---- imports ----
   std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
   std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId, QWidget* context)> importUrl;
@@ -32,6 +38,11 @@ struct HistoryPaneServices {
   // ---- discovery and briefs ----
   std::function<QFuture<void>(ProviderContainer&, const SavedSearch&)> loadSavedSearch;
   std::function<void(ProviderContainer&)> clearDiscoveryResults;
+  // Ingests one discovered site (of a discovery export) into the folder and
+  // gives its clip id; fails when it cannot. Empty while discovery is not
+  // part of the build: no site then goes through.
+  std::function<QFuture<QString>(ProviderContainer&, const DiscoveredSite& site, std::optional<qint64> folderId)>
+      ingestDiscoveredSite;
   std::function<QFuture<void>(ProviderContainer&)> createBrief;
 
   // ---- platform ----
@@ -47,5 +58,9 @@ struct HistoryPaneServices {
 
 // The process's slots.
 HistoryPaneServices& historyPaneServices();
+
+// Archives the clip through the `deleteClip` slot; fails, saying so, when
+// deleting clips is not part of this build.
+QFuture<void> deleteClipFromHistory(ProviderContainer& container, const QString& clipId);
 
 }  // namespace korvel

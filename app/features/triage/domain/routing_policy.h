@@ -8,8 +8,8 @@
 
 #include <optional>
 
+#include "core/utils/sensitivity.h"
 #include "features/triage/domain/content_kind.h"
-#include "features/triage/domain/sensitivity.h"
 #include "features/triage/domain/triage_gate_result.h"
 
 namespace korvel {

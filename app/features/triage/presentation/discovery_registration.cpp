@@ -5,7 +5,6 @@
 
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
-#include "features/ingestion/domain/services/import_service.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/views/discovery_screen.h"
 
@@ -14,10 +13,6 @@ namespace korvel {
 namespace {
 
 [[maybe_unused]] const bool registeredDiscoveryRegistration = [] {
-  importServiceHooks().ingestDiscoveredSite = [](ProviderContainer& c, const DiscoveredSite& site,
-                                                 std::optional<qint64> folderId) {
-    return discoveryProvider(c).ingestDiscoveredSite(site, folderId);
-  };
   shellServices().contentPanes.insert(int(ViewType::discovery), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new DiscoveryScreen(c, parent);
   });
@@ -26,6 +21,9 @@ namespace {
     return discoveryProvider(c).loadSavedSearch(search);
   };
   pane.clearDiscoveryResults = [](ProviderContainer& c) { discoveryProvider(c).clearResults(); };
+  pane.ingestDiscoveredSite = [](ProviderContainer& c, const DiscoveredSite& site, std::optional<qint64> folderId) {
+    return discoveryProvider(c).ingestDiscoveredSite(site, folderId);
+  };
   return true;
 }();
 

@@ -19,7 +19,7 @@
 #include "core/insights/clustering.h"
 #include "core/insights/taxonomy_classifier.h"
 #include "core/insights/term_vectors.h"
-#include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/domain/services/idf_service.h"
 
 namespace korvel::analysis {
 namespace {

@@ -1,7 +1,7 @@
 #include "features/brief_studio/domain/services/brief_secrets.h"
 
-#include "features/triage/domain/safety_gate.h"
-#include "features/triage/domain/secret_shapes.h"
+#include "core/utils/safety_gate.h"
+#include "core/utils/secret_shapes.h"
 
 namespace korvel {
 

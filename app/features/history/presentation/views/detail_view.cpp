@@ -19,15 +19,15 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/icons/korvel_icons.h"
-#include "core/widgets/discard_widget.h"
 #include "core/state/clips_state.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/busy_spinner.h"
+#include "core/widgets/discard_widget.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
-#include "features/ingestion/domain/usecases/content_type_detection.h"
 #include "features/triage/presentation/widgets/analytical_details_section.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/clip_header_section.h"
@@ -157,7 +157,7 @@ void ClipDetailPane::showRow(const ClipEvent& clip) {
   column->addLayout(top);
 
   column->addWidget(new ClipHeaderSection(container_, clip, content));
-  if (isFileContentType(clip.contentType))
+  if (isFileBackedContentType(clip.contentType))
     column->addWidget(new FileTextStateSection(GravelockEngineClient::instance().clipFileTextStates(), clip, content));
   if (clip.contentType == QLatin1String("url")) column->addWidget(new UrlPreviewSection(container_, clip.id, content));
   column->addWidget(new QuickSummarySection(container_, clip, content));

@@ -15,9 +15,9 @@
 #include "core/theme/readable_colors.h"
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/sensitive_clip_label.h"
+#include "core/widgets/clip_icons.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/shell_look.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 

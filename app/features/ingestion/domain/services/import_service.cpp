@@ -13,11 +13,12 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
+#include "core/errors/error_hooks.h"
 #include "core/platform/clipboard_text.h"
 #include "core/platform/preference_store.h"
 #include "core/services/security_bookmarks.h"
-#include "core/errors/error_hooks.h"
 #include "core/utils/logger.h"
+#include "core/widgets/history_pane_services.h"
 #include "features/ingestion/domain/services/import_journal.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
@@ -98,7 +99,7 @@ ImportService::Dependencies defaultImportDependencies(ProviderContainer& contain
     return dbProvider(*c).addClipToCollection(clipId, folderId).then([](qint64) {});
   };
   deps.createBookmark = [](const QString& path) { return LocalBookmarkService().createBookmark(path); };
-  if (const auto& discovery = importServiceHooks().ingestDiscoveredSite) {
+  if (const auto& discovery = historyPaneServices().ingestDiscoveredSite) {
     deps.ingestDiscoveredSite = [c, discovery](const DiscoveredSite& site, std::optional<qint64> folderId) {
       return discovery(*c, site, folderId);
     };

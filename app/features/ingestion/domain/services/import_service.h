@@ -97,13 +97,11 @@ class ImportService : public QObject {
 };
 
 // The ingest, the database, bookmarks and the clipboard of `container`; the
-// discovery hand-off and the picker come from `importServiceHooks()`.
+// discovery hand-off from `historyPaneServices()`, the picker from `importServiceHooks()`.
 ImportService::Dependencies defaultImportDependencies(ProviderContainer& container);
 
 // Filled by the subsystems that own them when they are built into the application.
 struct ImportServiceHooks {
-  std::function<QFuture<QString>(ProviderContainer&, const DiscoveredSite& site, std::optional<qint64> folderId)>
-      ingestDiscoveredSite;
   std::function<QFuture<QStringList>()> pickFiles;
   std::function<QFuture<void>(ProviderContainer&, const QList<ImportJob>& jobs)> importWithProgress;
 };

@@ -11,8 +11,8 @@
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
+#include "core/utils/safety_gate.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
-#include "features/triage/domain/safety_gate.h"
 
 namespace korvel {
 

@@ -21,6 +21,7 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"
 #include "core/utils/logger.h"
+#include "core/utils/safety_gate.h"
 #include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
@@ -35,7 +36,6 @@
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
 #include "features/ingestion/domain/usecases/text_ingest_step.h"
 #include "features/triage/domain/content_kind.h"
-#include "features/triage/domain/safety_gate.h"
 
 namespace korvel {
 

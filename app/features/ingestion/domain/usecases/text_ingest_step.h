@@ -23,9 +23,9 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/state/settings_state.h"
+#include "core/utils/sensitivity.h"
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
 #include "features/triage/domain/routing_policy.h"
-#include "features/triage/domain/sensitivity.h"
 #include "features/triage/domain/triage_gate_result.h"
 
 namespace korvel {

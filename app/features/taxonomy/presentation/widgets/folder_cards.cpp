@@ -14,9 +14,9 @@
 #include "core/utils/clip_display_utils.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/sensitive_clip_label.h"
+#include "core/widgets/clip_icons.h"
 #include "core/widgets/elided_label.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 
 namespace korvel {
 

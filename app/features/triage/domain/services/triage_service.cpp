@@ -19,7 +19,7 @@
 #include "core/utils/json.h"
 #include "core/utils/logger.h"
 #include "core/utils/workload_queue.h"
-#include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/domain/services/idf_service.h"
 
 namespace korvel {
 

@@ -15,7 +15,7 @@
 #include "core/state/insight_state.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
-#include "features/triage/domain/safety_filters.h"
+#include "core/utils/safety_filters.h"
 #include "features/triage/domain/services/triage_service.h"
 
 namespace korvel {
@@ -324,36 +324,6 @@ void NsfwSuppressedCountNotifier::refresh() {
   setState(result ? count(*result) : 0);
 }
 
-// ---- lookups by clip id ----
-
-UrlMetadataNotifier::UrlMetadataNotifier(ProviderContainer& container, const QString& clipId)
-    : Notifier(AsyncValue<std::optional<UrlMetadataData>>::loading()) {
-  whenFinished(dbProvider(container).getUrlMetadataForClip(clipId), this,
-               [this](QFuture<std::optional<UrlMetadataData>> done) {
-                 if (const std::exception_ptr error = futureError(done)) {
-                   setState(AsyncValue<std::optional<UrlMetadataData>>::failure(error, describeError(error)));
-                 } else {
-                   setState(AsyncValue<std::optional<UrlMetadataData>>::data(done.result()));
-                 }
-               });
-}
-
-std::optional<UrlMetadataData> UrlMetadataNotifier::row() const {
-  if (const auto value = state().value()) return *value;
-  return std::nullopt;
-}
-
-ClipByIdNotifier::ClipByIdNotifier(ProviderContainer& container, const QString& clipId)
-    : Notifier(AsyncValue<std::optional<ClipEvent>>::loading()) {
-  whenFinished(dbProvider(container).getClipById(clipId), this, [this](QFuture<std::optional<ClipEvent>> done) {
-    if (const std::exception_ptr error = futureError(done)) {
-      setState(AsyncValue<std::optional<ClipEvent>>::failure(error, describeError(error)));
-    } else {
-      setState(AsyncValue<std::optional<ClipEvent>>::data(done.result()));
-    }
-  });
-}
-
 const Provider<TriageClusteringNotifier> triageClusteringProvider{
     "triageClusteringProvider", [](ProviderContainer&) { return std::make_unique<TriageClusteringNotifier>(); }};
 const Provider<TriageResultNotifier> triageResultProvider{
@@ -368,10 +338,5 @@ const Provider<SelectedTriageKeywordNotifier> selectedTriageKeywordProvider{
 const Provider<NsfwSuppressedCountNotifier> nsfwSuppressedCountProvider{
     "nsfwSuppressedCountProvider",
     [](ProviderContainer& c) { return std::make_unique<NsfwSuppressedCountNotifier>(c); }};
-const ProviderFamily<UrlMetadataNotifier, QString> urlMetadataProvider{
-    "urlMetadataProvider",
-    [](ProviderContainer& c, const QString& id) { return std::make_unique<UrlMetadataNotifier>(c, id); }};
-const ProviderFamily<ClipByIdNotifier, QString> clipByIdProvider{
-    "clipByIdProvider", [](ProviderContainer& c, const QString& id) { return std::make_unique<ClipByIdNotifier>(c, id); }};
 
 }  // namespace korvel

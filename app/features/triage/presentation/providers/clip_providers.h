@@ -4,8 +4,8 @@
 // (which also hands each burst of results to the routine engine, runs its
 // temporal pass every 300 s outside the history view and works the map out
 // again as the library changes), the review selection,
-// the count of adult-content keywords among the themes, and two lookups by
-// clip id that every clip detail section shares.
+// the count of adult-content keywords among the themes (the lookups by clip
+// id that every clip detail section shares are in core/state/clip_lookup_state.h).
 
 #include <QFuture>
 #include <QObject>
@@ -20,6 +20,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/state/async_value.h"
+#include "core/state/clip_lookup_state.h"
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
 #include "core/state/triage_result_state.h"
@@ -167,27 +168,11 @@ class NsfwSuppressedCountNotifier : public Notifier<int> {
   ProviderContainer& container_;
 };
 
-// A clip's link metadata, read once per clip id and kept for the run.
-class UrlMetadataNotifier : public Notifier<AsyncValue<std::optional<UrlMetadataData>>> {
- public:
-  UrlMetadataNotifier(ProviderContainer& container, const QString& clipId);
-  // The row once loaded; none while loading, after a failure or without a row.
-  std::optional<UrlMetadataData> row() const;
-};
-
-// A clip row by id, read once per id and kept for the run.
-class ClipByIdNotifier : public Notifier<AsyncValue<std::optional<ClipEvent>>> {
- public:
-  ClipByIdNotifier(ProviderContainer& container, const QString& clipId);
-};
-
 extern const Provider<TriageClusteringNotifier> triageClusteringProvider;
 extern const Provider<TriageResultNotifier> triageResultProvider;
 extern const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider;
 extern const Provider<SelectedTriageAtomNotifier> selectedTriageAtomProvider;
 extern const Provider<SelectedTriageKeywordNotifier> selectedTriageKeywordProvider;
 extern const Provider<NsfwSuppressedCountNotifier> nsfwSuppressedCountProvider;
-extern const ProviderFamily<UrlMetadataNotifier, QString> urlMetadataProvider;
-extern const ProviderFamily<ClipByIdNotifier, QString> clipByIdProvider;
 
 }  // namespace korvel

@@ -18,6 +18,7 @@
 #include "core/insights/local_signals.h"
 #include "core/insights/session_memory.h"
 #include "core/insights/signal_stream.h"
+#include "core/services/capture_use_cases.h"
 #include "core/services/native_call_guard.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/background_run.h"
@@ -25,8 +26,6 @@
 #include "core/utils/json.h"
 #include "core/utils/logger.h"
 #include "core/utils/timeout_error.h"
-#include "features/ingestion/data/repositories/clip_repository.h"
-#include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
 
@@ -347,15 +346,21 @@ QFuture<QString> DiscoveryNotifier::ingestDiscoveredSite(const DiscoveredSite& s
 }
 
 UiTask<QString> DiscoveryNotifier::ingest(DiscoveredSite site, std::optional<qint64> collectionId) {
-  QFuture<std::optional<QString>> ingesting =
-      options_.ingest ? options_.ingest(site.url) : ingestClipUseCaseProvider(container_).execute(site.url);
+  QFuture<std::optional<QString>> ingesting;
+  if (options_.ingest) {
+    ingesting = options_.ingest(site.url);
+  } else if (const auto& ingest = captureUseCases().ingest) {
+    ingesting = ingest(container_, site.url);
+  } else {
+    throw std::runtime_error("Taking in sites is not part of this build");
+  }
   const std::optional<QString> clipId = co_await awaitFuture(ingesting, this);
   if (!clipId) throw std::runtime_error("Failed to ingest discovered site");
   UrlMetadataCompanion metadata = UrlMetadataCompanion::insert(*clipId);
   metadata.title = site.title;
   metadata.description = site.description;
   metadata.siteName = site.domain;
-  QFuture<void> saving = clipRepositoryProvider(container_).saveUrlMetadata(metadata);
+  QFuture<qint64> saving = dbProvider(container_).saveUrlMetadata(metadata);
   co_await awaitFuture(saving, this);
   if (collectionId) {
     QFuture<qint64> linking = dbProvider(container_).addClipToCollection(*clipId, *collectionId);

@@ -31,14 +31,13 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
+#include "core/utils/literal_menu_text.h"
 #include "core/utils/ui_task.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/history_pane_services.h"
 #include "core/widgets/shell_look.h"
-#include "core/utils/literal_menu_text.h"
-#include "features/ingestion/data/repositories/clip_repository.h"
-#include "features/ingestion/domain/usecases/delete_clip_with_undo.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/nudge_card_text.h"
@@ -617,7 +616,7 @@ UiTask<void> NudgeCard::deleteStubClip(Context c) {
   if (!c.nudge.metadata || !c.nudge.metadata->is_object()) co_return;
   const auto id = c.nudge.metadata->find("clipId");
   if (id == c.nudge.metadata->end() || !id->is_string() || id->get<std::string>().empty()) co_return;
-  QFuture<void> archived = deleteClipWithUndo(*c.container, fromStd(id->get<std::string>()));
+  QFuture<void> archived = deleteClipFromHistory(*c.container, fromStd(id->get<std::string>()));
   co_await awaitFuture(archived, c.worker);
   if (c.card) showJoyfulSnackBar(c.card, QStringLiteral("Stub deleted successfully"));
   QFuture<void> acted = markActed(c);

@@ -9,7 +9,7 @@
 #include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/icons/korvel_icons.h"
-#include "features/ingestion/domain/usecases/content_type_detection.h"
+#include "core/utils/file_type_utils.h"
 #include "features/triage/presentation/widgets/analytical_details_section.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "features/triage/presentation/widgets/clip_header_section.h"
@@ -57,7 +57,7 @@ RichItemDetailView::RichItemDetailView(ProviderContainer& container, ClipEvent c
   sections->setContentsMargins(24, 4, 24, 32);
   sections->setSpacing(16);
   sections->addWidget(new ClipHeaderSection(container, clip_, column_));
-  if (isFileContentType(clip_.contentType))
+  if (isFileBackedContentType(clip_.contentType))
     sections->addWidget(new FileTextStateSection(GravelockEngineClient::instance().clipFileTextStates(), clip_, column_));
   if (clip_.contentType == QLatin1String("url")) sections->addWidget(new UrlPreviewSection(container, clip_.id, column_));
   sections->addWidget(new QuickSummarySection(container, clip_, column_));

@@ -20,10 +20,10 @@
 #include "core/utils/sensitive_clip_label.h"
 #include "core/utils/visible_file_name.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/clip_icons.h"
 #include "core/widgets/pulsing_dot.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/providers/reprocess_controller.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 
 namespace korvel {

@@ -14,7 +14,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/json.h"
 #include "core/utils/workload_queue.h"
-#include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/domain/services/idf_service.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "support/app_test_environment.h"
 #include "support/fake_clock.h"

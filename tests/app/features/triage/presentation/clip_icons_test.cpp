@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/widgets/clip_icons.h"
 #include "detail_fixture.h"
 #include "features/triage/presentation/providers/clip_providers.h"
-#include "features/triage/presentation/widgets/clip_icons.h"
 #include "support/nudge_builders.h"
 
 namespace korvel::test {

@@ -6,8 +6,8 @@
 
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/ordered_map.h"
+#include "core/utils/safety_filters.h"
 #include "core/utils/text_words.h"
-#include "features/triage/domain/safety_filters.h"
 
 namespace korvel {
 

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "features/triage/domain/sensitivity.h"
+#include "core/utils/sensitivity.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "features/triage/domain/secret_shapes.h"
+#include "core/utils/secret_shapes.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "features/triage/domain/secret_shapes.h"
+#include "core/utils/secret_shapes.h"
 
 #include <gtest/gtest.h>
 
-#include "features/triage/domain/safety_gate.h"
+#include "core/utils/safety_gate.h"
 
 namespace korvel {
 namespace {

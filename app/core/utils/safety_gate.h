@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "features/triage/domain/ingestion_mode.h"
-#include "features/triage/domain/sensitivity.h"
+#include "core/utils/ingestion_mode.h"
+#include "core/utils/sensitivity.h"
 
 namespace korvel {
 

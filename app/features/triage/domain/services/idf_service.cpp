@@ -1,4 +1,4 @@
-#include "features/ingestion/domain/services/idf_service.h"
+#include "features/triage/domain/services/idf_service.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "features/triage/domain/safety_filters.h"
+#include "core/utils/safety_filters.h"
 
 #include <QRegularExpression>
 #include <QSet>

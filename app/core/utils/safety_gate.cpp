@@ -1,9 +1,9 @@
-#include "features/triage/domain/safety_gate.h"
+#include "core/utils/safety_gate.h"
 
 #include <QRegularExpression>
 
 #include "core/utils/app_regex.h"
-#include "features/triage/domain/secret_shapes.h"
+#include "core/utils/secret_shapes.h"
 
 namespace korvel {
 namespace {

@@ -1,8 +1,8 @@
-#include "features/triage/domain/safety_gate.h"
+#include "core/utils/safety_gate.h"
 
 #include <gtest/gtest.h>
 
-#include "features/triage/domain/safety_filters.h"
+#include "core/utils/safety_filters.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "features/triage/presentation/widgets/clip_icons.h"
+#include "core/widgets/clip_icons.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,10 +12,10 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/icons/korvel_icons.h"
-#include "core/theme/korvel_colors.h"
 #include "core/services/stitch_logo_service.h"
+#include "core/state/clip_lookup_state.h"
+#include "core/theme/korvel_colors.h"
 #include "core/utils/file_type_utils.h"
-#include "features/triage/presentation/providers/clip_providers.h"
 
 namespace korvel {
 

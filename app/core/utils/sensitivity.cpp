@@ -1,4 +1,4 @@
-#include "features/triage/domain/sensitivity.h"
+#include "core/utils/sensitivity.h"
 
 namespace korvel {
 
