@@ -1,5 +1,7 @@
 // What each view costs while the user does nothing: the real root application
-// on the X display, with a library of 80 clips, one view after the other left
+// on the X display, with a library of 80 clips in 16 themes (so the review
+// finds 16 topics and the history view's map shows its largest size, 78
+// words), one view after the other left
 // idle, first with the window focused, then with another program's window
 // (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
 // system) over 30 s, in % of one core; it counts only what the application
@@ -16,15 +18,20 @@
 // Run under an X server with a session bus, e.g.
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
 // KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 80 clips,
+// KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
-// many pixels), to find what still repaints.
+// many pixels), to find what still repaints, and KORVEL_IDLE_WAKES=1 the
+// timer, paint and posted events of the main thread while unfocused (what
+// wakes the application), announcing that phase first so a tracer such as
+// `strace -f -p <pid>` can watch the other threads.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <QPaintEvent>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +58,35 @@ struct View {
   const char* name;
   ViewType view;
   bool help = false;  // the help window over the view
+};
+
+// Timer and posted events by receiver while installed on the application
+// (objects of the main thread only): what wakes the event loop.
+class WakeCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::Timer ||
+        type == QEvent::MetaCall || type == QEvent::DeferredDelete || type >= QEvent::User ||
+        type == QEvent::LayoutRequest || type == QEvent::Move || type == QEvent::Resize) {
+      QString name = QString::fromUtf8(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+      if (QObject* parent = watched->parent())
+        name += QStringLiteral(" in ") + QString::fromUtf8(parent->metaObject()->className()) + QLatin1Char(' ') +
+                parent->objectName();
+      if (type == QEvent::Timer) name += QStringLiteral(" #%1").arg(static_cast<QTimerEvent*>(event)->timerId());
+      ++counts_[QStringLiteral("%1 %2").arg(int(type), 5).arg(name)];
+    }
+    return false;
+  }
+  void print(int seconds) const {
+    std::vector<std::pair<QString, int>> sorted(counts_.begin(), counts_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (size_t i = 0; i < sorted.size() && i < 25; ++i)
+      std::printf("    %-90s %7.2f /s\n", qPrintable(sorted[i].first), sorted[i].second / double(seconds));
+  }
+
+ private:
+  std::map<QString, int> counts_;
 };
 
 // Paint events by widget while installed on the application.
@@ -111,6 +147,8 @@ int main(int argc, char** argv) {
                           : 30;
   const int clips = qEnvironmentVariableIsSet("KORVEL_IDLE_CLIPS") ? qEnvironmentVariableIntValue("KORVEL_IDLE_CLIPS")
                                                                      : 80;
+  const int themes = qEnvironmentVariableIsSet("KORVEL_IDLE_THEMES") ? qEnvironmentVariableIntValue("KORVEL_IDLE_THEMES")
+                                                                       : 16;
   const QStringList picked =
       qEnvironmentVariable("KORVEL_IDLE_VIEWS").split(QLatin1Char(','), Qt::SkipEmptyParts);
   const View views[] = {{"History", ViewType::clipboard},     {"Review", ViewType::triage},
@@ -118,7 +156,7 @@ int main(int argc, char** argv) {
                         {"Brief Studio", ViewType::briefStudio}, {"Settings", ViewType::settings},
                         {"Help", ViewType::clipboard, true}};
 
-  InProcessApp run(clips);
+  InProcessApp run(clips, {}, themes);
   if (!run.app) {
     std::fprintf(stderr, "the application did not start\n");
     return 1;
@@ -128,7 +166,7 @@ int main(int argc, char** argv) {
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
 
-  std::printf("%d clips, %d s idle per case, CPU in %% of one core\n", clips, seconds);
+  std::printf("%d clips in %d themes, %d s idle per case, CPU in %% of one core\n", clips, themes, seconds);
   std::printf("%-13s %10s %12s  %s\n", "view", "focused %", "unfocused %", "shown");
   std::fflush(stdout);
   for (const View& v : views) {
@@ -163,12 +201,22 @@ int main(int argc, char** argv) {
     application.removeEventFilter(&paints);
     const bool otherProgram = run.activateOther();
     runEventsFor(1000);
+    WakeCounter wakes;
+    const bool countWakes = qEnvironmentVariableIntValue("KORVEL_IDLE_WAKES") > 0;
+    if (countWakes) {
+      // For a tracer of the whole process (strace -f -p) to attach for this phase.
+      std::printf("  %s unfocused from now, pid %lld\n", v.name, QCoreApplication::applicationPid());
+      std::fflush(stdout);
+      application.installEventFilter(&wakes);
+    }
     const double unfocusedShare = idleShare(seconds);
+    application.removeEventFilter(&wakes);
     run.closeOther();
     if (QWidget* help = helpWindow(window)) help->close();
     std::printf("%-13s %10.1f %12.1f  %s%s%s\n", v.name, focusedShare, unfocusedShare, qPrintable(shown),
                 focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
     if (countPaints) paints.print(seconds);
+    if (countWakes) wakes.print(seconds);
     std::fflush(stdout);
   }
   return 0;
