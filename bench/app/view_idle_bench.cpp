@@ -1,11 +1,13 @@
 // What each view costs while the user does nothing: the real root application
 // on the X display, with a library of 80 clips in 16 themes (so the review
 // finds 16 topics and the history view's map shows its largest size, 78
-// words), one view after the other left
-// idle, first with the window focused, then with another program's window
-// (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
-// system) over 30 s, in % of one core; it counts only what the application
-// runs, so it holds on a machine busy with other work.
+// words), one view after the other left idle, first with the window
+// focused, then with another program's window (xmessage) focused. CPU is
+// this process's CPU time (/proc/self/stat, user + system) over 30 s, in % of
+// one core; it counts only what the application runs, so it holds on a
+// machine busy with other work. Wake-ups are the context switches of all its
+// threads per second (/proc/self/task/*/status), the firmer figure when the
+// CPU share is near zero.
 //
 //   History      the history view with its keyword map at its largest
 //   Review       the insight hub with its nudge cards
@@ -27,6 +29,8 @@
 // `strace -f -p <pid>` can watch the other threads.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -117,13 +121,36 @@ class PaintCounter : public QObject {
   std::map<QString, Count> counts_;
 };
 
-// CPU share of this process over `seconds`, in % of one core.
-double idleShare(int seconds) {
+// Times the threads of this process were switched in (each wake-up of a
+// thread that slept, and each preemption), from /proc/self/task/*/status.
+// Threads that end meanwhile take their count with them.
+qint64 contextSwitches() {
+  qint64 total = 0;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+        total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+  }
+  return total;
+}
+
+struct Idle {
+  double cpuShare;   // % of one core
+  double wakesPerS;  // context switches of all threads per second
+};
+
+// What this process does over `seconds` of idling.
+Idle idleFor(int seconds) {
   const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  const qint64 switchesBefore = contextSwitches();
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);
-  return 100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / (wall.nsecsElapsed() / 1e9);
+  const double elapsed = wall.nsecsElapsed() / 1e9;
+  return {100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / elapsed,
+          double(contextSwitches() - switchesBefore) / elapsed};
 }
 
 // The help window, if one shows.
@@ -167,7 +194,8 @@ int main(int argc, char** argv) {
   runEventsFor(8000);
 
   std::printf("%d clips in %d themes, %d s idle per case, CPU in %% of one core\n", clips, themes, seconds);
-  std::printf("%-13s %10s %12s  %s\n", "view", "focused %", "unfocused %", "shown");
+  std::printf("%-13s %10s %12s %10s %12s  %s\n", "view", "focused %", "unfocused %", "wakes/s", "unf. wakes/s",
+              "shown");
   std::fflush(stdout);
   for (const View& v : views) {
     if (!picked.isEmpty() && !picked.contains(QString::fromUtf8(v.name))) continue;
@@ -197,7 +225,7 @@ int main(int argc, char** argv) {
     PaintCounter paints;
     const bool countPaints = qEnvironmentVariableIntValue("KORVEL_IDLE_PAINTS") > 0;
     if (countPaints) application.installEventFilter(&paints);
-    const double focusedShare = idleShare(seconds);
+    const Idle focusedIdle = idleFor(seconds);
     application.removeEventFilter(&paints);
     const bool otherProgram = run.activateOther();
     runEventsFor(1000);
@@ -209,11 +237,12 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       application.installEventFilter(&wakes);
     }
-    const double unfocusedShare = idleShare(seconds);
+    const Idle unfocusedIdle = idleFor(seconds);
     application.removeEventFilter(&wakes);
     run.closeOther();
     if (QWidget* help = helpWindow(window)) help->close();
-    std::printf("%-13s %10.1f %12.1f  %s%s%s\n", v.name, focusedShare, unfocusedShare, qPrintable(shown),
+    std::printf("%-13s %10.1f %12.1f %10.1f %12.2f  %s%s%s\n", v.name, focusedIdle.cpuShare, unfocusedIdle.cpuShare,
+                focusedIdle.wakesPerS, unfocusedIdle.wakesPerS, qPrintable(shown),
                 focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
     if (countPaints) paints.print(seconds);
     if (countWakes) wakes.print(seconds);
