@@ -121,17 +121,27 @@ class PaintCounter : public QObject {
   std::map<QString, Count> counts_;
 };
 
-// Times the threads of this process were switched in (each wake-up of a
+// Times each thread of this process was switched in (each wake-up of a
 // thread that slept, and each preemption), from /proc/self/task/*/status.
-// Threads that end meanwhile take their count with them.
-qint64 contextSwitches() {
-  qint64 total = 0;
+std::map<QString, qint64> contextSwitches() {
+  std::map<QString, qint64> byThread;
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
     if (!status.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& line : status.readAll().split('\n'))
       if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-        total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+  }
+  return byThread;
+}
+
+// The switches since `before` of the threads there now (one that ended
+// meanwhile takes its count with it; one that started counts from zero).
+qint64 switchesSince(const std::map<QString, qint64>& before) {
+  qint64 total = 0;
+  for (const auto& [task, count] : contextSwitches()) {
+    const auto it = before.find(task);
+    total += count - (it == before.end() ? 0 : it->second);
   }
   return total;
 }
@@ -144,13 +154,13 @@ struct Idle {
 // What this process does over `seconds` of idling.
 Idle idleFor(int seconds) {
   const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
-  const qint64 switchesBefore = contextSwitches();
+  const std::map<QString, qint64> switchesBefore = contextSwitches();
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);
   const double elapsed = wall.nsecsElapsed() / 1e9;
   return {100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / elapsed,
-          double(contextSwitches() - switchesBefore) / elapsed};
+          double(switchesSince(switchesBefore)) / elapsed};
 }
 
 // The help window, if one shows.
