@@ -436,6 +436,7 @@ void KorvelApp::setAppForeground(bool foreground) {
   // copies does not (it runs at low priority instead).
   workloadQueue().setQuietMode(!foreground);
   TickerSwitch::instance().setEnabled(foreground);
+  if (const auto& pace = shellServices().setEngineForeground) pace(foreground);
 }
 
 void KorvelApp::scheduleMemoryRelease(int delayMs) {

@@ -1,9 +1,13 @@
 // What each view costs while the user does nothing: the real root application
-// on the X display, with a library of 80 clips, one view after the other left
-// idle, first with the window focused, then with another program's window
-// (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
-// system) over 30 s, in % of one core; it counts only what the application
-// runs, so it holds on a machine busy with other work.
+// on the X display, with a library of 80 clips in 16 themes (so the review
+// finds 16 topics and the history view's map shows its largest size, 78
+// words), one view after the other left idle, first with the window
+// focused, then with another program's window (xmessage) focused. CPU is
+// this process's CPU time (/proc/self/stat, user + system) over 30 s, in % of
+// one core; it counts only what the application runs, so it holds on a
+// machine busy with other work. Wake-ups are the context switches of all its
+// threads per second (/proc/self/task/*/status), the firmer figure when the
+// CPU share is near zero.
 //
 //   History      the history view with its keyword map at its largest
 //   Review       the insight hub with its nudge cards
@@ -16,15 +20,22 @@
 // Run under an X server with a session bus, e.g.
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
 // KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 80 clips,
+// KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
-// many pixels), to find what still repaints.
+// many pixels), to find what still repaints, and KORVEL_IDLE_WAKES=1 the
+// timer, paint and posted events of the main thread while unfocused (what
+// wakes the application), announcing that phase first so a tracer such as
+// `strace -f -p <pid>` can watch the other threads.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <QPaintEvent>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +62,35 @@ struct View {
   const char* name;
   ViewType view;
   bool help = false;  // the help window over the view
+};
+
+// Timer and posted events by receiver while installed on the application
+// (objects of the main thread only): what wakes the event loop.
+class WakeCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::Timer ||
+        type == QEvent::MetaCall || type == QEvent::DeferredDelete || type >= QEvent::User ||
+        type == QEvent::LayoutRequest || type == QEvent::Move || type == QEvent::Resize) {
+      QString name = QString::fromUtf8(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+      if (QObject* parent = watched->parent())
+        name += QStringLiteral(" in ") + QString::fromUtf8(parent->metaObject()->className()) + QLatin1Char(' ') +
+                parent->objectName();
+      if (type == QEvent::Timer) name += QStringLiteral(" #%1").arg(static_cast<QTimerEvent*>(event)->timerId());
+      ++counts_[QStringLiteral("%1 %2").arg(int(type), 5).arg(name)];
+    }
+    return false;
+  }
+  void print(int seconds) const {
+    std::vector<std::pair<QString, int>> sorted(counts_.begin(), counts_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (size_t i = 0; i < sorted.size() && i < 25; ++i)
+      std::printf("    %-90s %7.2f /s\n", qPrintable(sorted[i].first), sorted[i].second / double(seconds));
+  }
+
+ private:
+  std::map<QString, int> counts_;
 };
 
 // Paint events by widget while installed on the application.
@@ -81,13 +121,46 @@ class PaintCounter : public QObject {
   std::map<QString, Count> counts_;
 };
 
-// CPU share of this process over `seconds`, in % of one core.
-double idleShare(int seconds) {
+// Times each thread of this process was switched in (each wake-up of a
+// thread that slept, and each preemption), from /proc/self/task/*/status.
+std::map<QString, qint64> contextSwitches() {
+  std::map<QString, qint64> byThread;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+        byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+  }
+  return byThread;
+}
+
+// The switches since `before` of the threads there now (one that ended
+// meanwhile takes its count with it; one that started counts from zero).
+qint64 switchesSince(const std::map<QString, qint64>& before) {
+  qint64 total = 0;
+  for (const auto& [task, count] : contextSwitches()) {
+    const auto it = before.find(task);
+    total += count - (it == before.end() ? 0 : it->second);
+  }
+  return total;
+}
+
+struct Idle {
+  double cpuShare;   // % of one core
+  double wakesPerS;  // context switches of all threads per second
+};
+
+// What this process does over `seconds` of idling.
+Idle idleFor(int seconds) {
   const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  const std::map<QString, qint64> switchesBefore = contextSwitches();
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);
-  return 100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / (wall.nsecsElapsed() / 1e9);
+  const double elapsed = wall.nsecsElapsed() / 1e9;
+  return {100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / elapsed,
+          double(switchesSince(switchesBefore)) / elapsed};
 }
 
 // The help window, if one shows.
@@ -111,6 +184,8 @@ int main(int argc, char** argv) {
                           : 30;
   const int clips = qEnvironmentVariableIsSet("KORVEL_IDLE_CLIPS") ? qEnvironmentVariableIntValue("KORVEL_IDLE_CLIPS")
                                                                      : 80;
+  const int themes = qEnvironmentVariableIsSet("KORVEL_IDLE_THEMES") ? qEnvironmentVariableIntValue("KORVEL_IDLE_THEMES")
+                                                                       : 16;
   const QStringList picked =
       qEnvironmentVariable("KORVEL_IDLE_VIEWS").split(QLatin1Char(','), Qt::SkipEmptyParts);
   const View views[] = {{"History", ViewType::clipboard},     {"Review", ViewType::triage},
@@ -118,7 +193,7 @@ int main(int argc, char** argv) {
                         {"Brief Studio", ViewType::briefStudio}, {"Settings", ViewType::settings},
                         {"Help", ViewType::clipboard, true}};
 
-  InProcessApp run(clips);
+  InProcessApp run(clips, {}, themes);
   if (!run.app) {
     std::fprintf(stderr, "the application did not start\n");
     return 1;
@@ -128,8 +203,9 @@ int main(int argc, char** argv) {
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
 
-  std::printf("%d clips, %d s idle per case, CPU in %% of one core\n", clips, seconds);
-  std::printf("%-13s %10s %12s  %s\n", "view", "focused %", "unfocused %", "shown");
+  std::printf("%d clips in %d themes, %d s idle per case, CPU in %% of one core\n", clips, themes, seconds);
+  std::printf("%-13s %10s %12s %10s %12s  %s\n", "view", "focused %", "unfocused %", "wakes/s", "unf. wakes/s",
+              "shown");
   std::fflush(stdout);
   for (const View& v : views) {
     if (!picked.isEmpty() && !picked.contains(QString::fromUtf8(v.name))) continue;
@@ -159,16 +235,27 @@ int main(int argc, char** argv) {
     PaintCounter paints;
     const bool countPaints = qEnvironmentVariableIntValue("KORVEL_IDLE_PAINTS") > 0;
     if (countPaints) application.installEventFilter(&paints);
-    const double focusedShare = idleShare(seconds);
+    const Idle focusedIdle = idleFor(seconds);
     application.removeEventFilter(&paints);
     const bool otherProgram = run.activateOther();
     runEventsFor(1000);
-    const double unfocusedShare = idleShare(seconds);
+    WakeCounter wakes;
+    const bool countWakes = qEnvironmentVariableIntValue("KORVEL_IDLE_WAKES") > 0;
+    if (countWakes) {
+      // For a tracer of the whole process (strace -f -p) to attach for this phase.
+      std::printf("  %s unfocused from now, pid %lld\n", v.name, QCoreApplication::applicationPid());
+      std::fflush(stdout);
+      application.installEventFilter(&wakes);
+    }
+    const Idle unfocusedIdle = idleFor(seconds);
+    application.removeEventFilter(&wakes);
     run.closeOther();
     if (QWidget* help = helpWindow(window)) help->close();
-    std::printf("%-13s %10.1f %12.1f  %s%s%s\n", v.name, focusedShare, unfocusedShare, qPrintable(shown),
+    std::printf("%-13s %10.1f %12.1f %10.1f %12.2f  %s%s%s\n", v.name, focusedIdle.cpuShare, unfocusedIdle.cpuShare,
+                focusedIdle.wakesPerS, unfocusedIdle.wakesPerS, qPrintable(shown),
                 focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
     if (countPaints) paints.print(seconds);
+    if (countWakes) wakes.print(seconds);
     std::fflush(stdout);
   }
   return 0;

@@ -16,6 +16,12 @@
 //
 // 10 % of the clips have a tag, a third keywords, 2 % a long article text and
 // 1 % are archived.
+//
+// A themed library (`themes` > 0) gives each clip one of that many themes,
+// each with its own dozen words, and writes the clip mostly in its theme's
+// words: the review finds one topic per theme, so the history view's keyword
+// map fills up (16 themes give it its largest size), as with a user's own
+// varied library. The marker words keep their shares.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,6 +84,8 @@ class Vocabulary {
     }
     return out;
   }
+  // The word of rank `rank` (0 the most frequent).
+  const std::string& at(size_t rank) const { return words_.at(rank); }
   int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool chance(double share) { return std::uniform_real_distribution<double>(0, 1)(random_) < share; }
 
@@ -91,8 +99,21 @@ inline void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// Adds `count` clips (ids "clip-<n>" from `first`) to the library at `path`.
-inline void appendClips(const QString& path, int first, int count) {
+// A clip's text in theme `theme`: mostly words of its own (rare words of
+// the vocabulary, a dozen per theme), a few common ones.
+inline std::string themedText(Vocabulary& vocabulary, int theme) {
+  constexpr int kThemeWords = 12;
+  std::string out;
+  for (int i = vocabulary.between(8, 14); i > 0; --i) {
+    if (!out.empty()) out += ' ';
+    out += vocabulary.at(size_t(2000 + theme * kThemeWords + vocabulary.between(0, kThemeWords - 1)));
+  }
+  return out + ' ' + vocabulary.words(vocabulary.between(2, 6));
+}
+
+// Adds `count` clips (ids "clip-<n>" from `first`) to the library at `path`,
+// written in `themes` themes when that is above 0.
+inline void appendClips(const QString& path, int first, int count, int themes = 0) {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
   sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
@@ -111,7 +132,8 @@ inline void appendClips(const QString& path, int first, int count) {
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     for (int batch = 0; batch < 50000 && done < count; ++batch, ++done) {
       const int n = first + done;
-      std::string payload = vocabulary.words(vocabulary.between(5, 60));
+      std::string payload =
+          themes > 0 ? themedText(vocabulary, n % themes) : vocabulary.words(vocabulary.between(5, 60));
       if (vocabulary.chance(0.74)) payload += " the";
       if (vocabulary.chance(0.22)) payload = "garden " + payload;
       if (n % 1000 == 7) payload += " zephyr";
@@ -142,17 +164,18 @@ inline void createLibrary(const QString& path) {
   while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The library of `clips` clips for this run, built on first use.
-inline QString clipLibrary(int clips) {
-  static std::map<int, QString> built;
-  if (auto it = built.find(clips); it != built.end()) return it->second;
-  const QString path = libraryFolder() + QStringLiteral("/library_%1.sqlite").arg(clips);
+// The library of `clips` clips (in `themes` themes, if any) for this run, built on first use.
+inline QString clipLibrary(int clips, int themes = 0) {
+  static std::map<std::pair<int, int>, QString> built;
+  if (auto it = built.find({clips, themes}); it != built.end()) return it->second;
+  const QString path = libraryFolder() + (themes > 0 ? QStringLiteral("/library_%1_themes_%2.sqlite").arg(clips).arg(themes)
+                                                     : QStringLiteral("/library_%1.sqlite").arg(clips));
   if (!QFile::exists(path)) {
     createLibrary(path + ".part");
-    appendClips(path + ".part", 0, clips);
+    appendClips(path + ".part", 0, clips, themes);
     QFile::rename(path + ".part", path);
   }
-  built[clips] = path;
+  built[{clips, themes}] = path;
   return path;
 }
 

@@ -44,7 +44,8 @@ inline double cpuSeconds(const QString& statPath) {
 
 inline bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
-// The real application in this process, on the history view, with a library of `clips` clips.
+// The real application in this process, on the history view, with a library
+// of `clips` clips (in `themes` themes, if any).
 struct InProcessApp {
   QTemporaryDir home;
   ProviderContainer container;
@@ -53,8 +54,8 @@ struct InProcessApp {
   QWidget other;         // the window that takes the focus away when no other program can
   QProcess otherProgram;  // another program's window (xmessage), as when the user works elsewhere
 
-  explicit InProcessApp(int clips = 10000, std::function<void(KorvelMainWindow*)> beforeEvents = {}) {
-    prepareHome(home, clips);
+  explicit InProcessApp(int clips = 10000, std::function<void(KorvelMainWindow*)> beforeEvents = {}, int themes = 0) {
+    prepareHome(home, clips, themes);
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
       qputenv(name, (home.path() + "/" + name).toUtf8());
     PreferenceStore::resetShared();

@@ -13,8 +13,9 @@
 
 namespace korvel::bench {
 
-// Points the application's folders at a private place with `clips` clips.
-inline void prepareHome(QTemporaryDir& home, int clips) {
+// Points the application's folders at a private place with `clips` clips
+// (in `themes` themes, if any).
+inline void prepareHome(QTemporaryDir& home, int clips, int themes = 0) {
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
     const QString dir = home.path() + "/" + name;
     QDir().mkpath(dir);
@@ -22,7 +23,7 @@ inline void prepareHome(QTemporaryDir& home, int clips) {
   }
   QDir().mkpath(home.path() + "/XDG_DATA_HOME/Korvel");
   QDir().mkpath(home.path() + "/XDG_CONFIG_HOME/Korvel");
-  if (clips > 0) QFile::copy(clipLibrary(clips), home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite");
+  if (clips > 0) QFile::copy(clipLibrary(clips, themes), home.path() + "/XDG_DATA_HOME/Korvel/korvel_event_log.sqlite");
   QFile prefs(home.path() + "/XDG_CONFIG_HOME/Korvel/preferences.json");
   prefs.open(QIODevice::WriteOnly);
   prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");

@@ -110,19 +110,22 @@ class ClipboardCaptureTest : public ::testing::Test {
     for (const ClipEvent& clip : clips()) n += clip.payload == payload;
     return n;
   }
+  // No poll under way: the next one waits for the host's report of a change
+  // (or, with capture off, for the idle interval).
+  bool idle() const { return service_->waitsForHost() || service_->scheduledDelayMs() == 400; }
   // Waits until the service has seen every change the host counted so far
   // and is idle again.
   bool caughtUp() {
     const MethodChannel channel(kClipboardChannel, messenger_);
     const qint64 count = test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong();
     return test::waitUntil([&] { return service_->lastChangeCount() >= count; }, 20000) &&
-           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 20000);
+           test::waitUntil([&] { return idle(); }, 20000);
   }
   // Waits until the service has seen the current clipboard and is idle again.
   bool pollSettles() {
     const qint64 seen = service_->lastChangeCount();
     return test::waitUntil([&] { return service_->lastChangeCount() != seen; }, 20000) &&
-           test::waitUntil([&] { return service_->scheduledDelayMs() == 400; }, 20000);
+           test::waitUntil([&] { return idle(); }, 20000);
   }
 
   // The clip whose payload is `payload`, once the capture stored it.

@@ -8,6 +8,7 @@ namespace korvel {
 void registerEngineClientServices() {
   ShellServices& s = shellServices();
   s.ensureEngineRunning = [] { return GravelockEngineClient::instance().ensureRunning(); };
+  s.setEngineForeground = [](bool foreground) { GravelockEngineClient::instance().setForeground(foreground); };
   s.disposeEngine = [] { return GravelockEngineClient::instance().dispose(); };
 }
 

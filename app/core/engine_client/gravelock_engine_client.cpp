@@ -357,6 +357,13 @@ void GravelockEngineClient::startHeartbeat() {
 
 void GravelockEngineClient::stopHeartbeat() { heartbeat_->stop(); }
 
+void GravelockEngineClient::setForeground(bool foreground) {
+  if (foreground == foreground_) return;
+  foreground_ = foreground;
+  // (A running timer starts over with its new interval.)
+  heartbeat_->setInterval(foreground ? options_.heartbeatInterval : options_.backgroundHeartbeatInterval);
+}
+
 UiTask<void> GravelockEngineClient::heartbeatTick() {
   // One beat at a time, and none while the engine is being (re)started.
   if (heartbeatBusy_ || starting_ || crashRecovery_ || disposed_ || !process_) co_return;

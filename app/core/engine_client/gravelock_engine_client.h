@@ -71,6 +71,10 @@ struct EngineClientOptions {
   std::chrono::milliseconds healthWait{std::chrono::seconds(6)};
   // The health check of a running engine.
   std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(2)};
+  // The same while the application is in the background: nothing waits on
+  // the engine then, so it is checked seldom (an engine that ends is still
+  // seen at once, by its process's exit).
+  std::chrono::milliseconds backgroundHeartbeatInterval{std::chrono::minutes(1)};
 };
 
 // What the erasure deletes, with the labels of the settings' erase panel.
@@ -135,6 +139,8 @@ class GravelockEngineClient : public QObject {
   QString executablePath() const { return executable_; }
   QString supportDir() const { return supportDir_; }
   bool isEventStreamOpen() const { return eventsOpen_; }
+  // Whether the application is in the foreground (the heartbeat's pace).
+  void setForeground(bool foreground);
   // While the engine is down waiting for its next start: how long until
   // then; none otherwise.
   std::optional<std::chrono::milliseconds> restartRetryIn() const;
@@ -236,6 +242,7 @@ class GravelockEngineClient : public QObject {
   std::optional<QFuture<void>> exitHandling_;
   QTimer* heartbeat_;
   bool heartbeatBusy_ = false;
+  bool foreground_ = true;
   int heartbeatMisses_ = 0;
   EngineEventSocket* eventSocket_ = nullptr;
   bool eventsOpen_ = false;

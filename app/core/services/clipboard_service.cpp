@@ -108,6 +108,9 @@ void ClipboardService::configureHostCapture() {
     // polling reads for it.
     whenFinished(configuring, this, [this](QFuture<QVariant> done) {
       hostReadsEachChange_ = !futureError(done) && done.result().toBool();
+      // A host that no longer reads each change (observation off) is polled again.
+      if (!hostReadsEachChange_ && hasTimer_ && !stopped_ && !pollInProgress_ && !timer_->isActive())
+        schedulePoll(intervals_.idleMs);
     });
   } catch (const std::exception& e) {
     logger().warning("Clipboard capture could not be configured: " + describe(e));
@@ -133,6 +136,10 @@ QFuture<QVariantList> ClipboardService::takeHostSnapshots(qint64 after) {
 std::optional<int> ClipboardService::scheduledDelayMs() const {
   if (!timer_->isActive()) return std::nullopt;
   return timer_->interval();
+}
+
+bool ClipboardService::waitsForHost() const {
+  return hostReadsEachChange_ && hasTimer_ && !stopped_ && !pollInProgress_ && !timer_->isActive();
 }
 
 void ClipboardService::schedulePoll(int delayMs) {
@@ -234,8 +241,16 @@ UiTask<void> ClipboardService::poll() {
   }
 
   pollInProgress_ = false;
-  // A change the host reported during this poll is read right away.
-  schedulePoll(changePending_ ? intervals_.coalesceMs : nextDelay);
+  // A change the host reported during this poll is read right away. A host
+  // that reads each change as it comes also reports each one: with nothing
+  // new, the next poll waits for its word instead of a timer.
+  if (changePending_) {
+    schedulePoll(intervals_.coalesceMs);
+  } else if (nextDelay == intervals_.idleMs && hostReadsEachChange_) {
+    timer_->stop();
+  } else {
+    schedulePoll(nextDelay);
+  }
   changePending_ = false;
 }
 

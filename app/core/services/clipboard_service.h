@@ -51,6 +51,8 @@ struct ClipboardServiceHooks {
 
 struct ClipboardPollIntervals {
   int afterChangeMs = 1000;
+  // While nothing changes, for a host that answers only when asked; a host
+  // that reads each change as it comes reports it, and is not polled then.
   int idleMs = 5000;
   // How long after the host reports a change the clipboard is read.
   int coalesceMs = 150;
@@ -71,6 +73,9 @@ class ClipboardService : public QObject {
   qint64 lastChangeCount() const { return lastChangeCount_; }
   // The delay of the scheduled poll, or none when nothing is scheduled.
   std::optional<int> scheduledDelayMs() const;
+  // Caught up and waiting for the host's report of the next change (a host
+  // that reads each change as it comes), with no poll scheduled.
+  bool waitsForHost() const;
   // Batches of copied files waiting for the import dialog, the open one included.
   int pendingFileBatches() const { return int(fileBatches_.size()); }
 

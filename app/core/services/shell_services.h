@@ -59,6 +59,9 @@ struct ShellServices {
   // ---- start-up ----
   // The engine process runs and answers its health check.
   std::function<QFuture<void>()> ensureEngineRunning;
+  // The application came to the foreground (true) or left it: the engine's
+  // health check keeps pace with it.
+  std::function<void(bool foreground)> setEngineForeground;
   // The routine engine stops running routines (arguments held "--testing-mode").
   std::function<void(ProviderContainer&)> setRoutineTestingMode;
   // Loads one codex asset; never fails.

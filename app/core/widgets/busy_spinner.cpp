@@ -4,26 +4,41 @@
 #include <QPainter>
 
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/ambient_clock.h"
 
 namespace korvel {
+
+namespace {
+constexpr int kSpinnerStepMs = 50;
+}  // namespace
 
 BusySpinner::BusySpinner(QWidget* parent, int diameter) : QWidget(parent), diameter_(diameter) {
   setFixedSize(diameter, diameter);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  timer_.setInterval(50);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 30) % 360;
-    update();
-  });
+  // A twelfth of a turn every 50 ms.
+  clock_ = new AmbientClock(
+      kSpinnerStepMs,
+      [this](qint64 ms) {
+        const int angle = int((ms / kSpinnerStepMs) * 30 % 360);
+        if (angle == angle_) return;
+        angle_ = angle;
+        update();
+      },
+      this);
   hide();
 }
 
+bool BusySpinner::isTurning() const { return clock_->isRunning(); }
+
 void BusySpinner::setRunning(bool running) {
-  if (running == timer_.isActive()) return;
+  if (running == running_) return;
+  running_ = running;
   if (running) {
-    timer_.start();
+    clock_->start();
+    // Held until it shows (showEvent), which it may never do while its page is away.
+    if (!isVisible()) clock_->hold();
   } else {
-    timer_.stop();
+    clock_->stop();
   }
   // A spinner made without a parent (to be placed in a layout) would show as
   // a window of its own for a moment and take the focus from the main
@@ -37,7 +52,18 @@ void BusySpinner::changeEvent(QEvent* event) {
   // shows it on its own terms first).
   if (event->type() == QEvent::ParentChange)
     QMetaObject::invokeMethod(
-        this, [this] { if (!isWindow()) setVisible(timer_.isActive()); }, Qt::QueuedConnection);
+        this, [this] { if (!isWindow()) setVisible(running_); }, Qt::QueuedConnection);
+}
+
+// Shown and hidden with its page, its window or itself.
+void BusySpinner::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  clock_->release();
+}
+
+void BusySpinner::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  clock_->hold();
 }
 
 void BusySpinner::paintEvent(QPaintEvent*) {

@@ -105,5 +105,46 @@ TEST_F(EngineRestartBackoffTest, ThePauseShrinksOnlyAfterTheEngineStayedHealthy)
   EXPECT_EQ(client().state(), EngineState::ready);
 }
 
+// In the background the health check is seldom, so an engine whose checks
+// fail is found out once the application is back in front; one that ends is
+// started again at once either way (its exit tells).
+TEST_F(EngineRestartBackoffTest, InTheBackgroundTheHeartbeatWaitsButAnEngineThatEndsIsSeenAtOnce) {
+  struct Case {
+    const char* mode;
+    bool restartedInBackground;
+  };
+  const Case cases[] = {{"flatline", false}, {"crash", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    qputenv(test::kEngineStandInVariable, c.mode);
+    int launches = 0;
+    EngineClientOptions options;
+    options.restartRetryFirst = 100ms;
+    options.restartRetryMax = 100ms;
+    options.restartRetryResetAfter = std::chrono::hours(1);
+    options.heartbeatInterval = 50ms;
+    options.backgroundHeartbeatInterval = std::chrono::hours(1);
+    options.resolveExecutable = [&] {
+      ++launches;
+      return QCoreApplication::applicationFilePath();
+    };
+    restartClient(options);
+    client().setForeground(false);
+    client().ensureRunning().onFailed([] {});
+    if (c.restartedInBackground) {
+      EXPECT_TRUE(waitUntil([&] { return launches >= 2; }, kGuardMs));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, kGuardMs));
+      // Twenty beats' time at the foreground pace.
+      EXPECT_FALSE(waitUntil([&] { return launches >= 2; }, 1000));
+      EXPECT_EQ(client().state(), EngineState::ready);
+    }
+    client().setForeground(true);
+    const int before = launches;
+    EXPECT_TRUE(waitUntil([&] { return launches > before; }, kGuardMs)) << "back in front, the failing engine is restarted";
+    awaitFuture(client().dispose(), kGuardMs);
+  }
+}
+
 }  // namespace
 }  // namespace korvel

@@ -347,6 +347,52 @@ TEST_F(ClipboardServiceTest, CopiedFilesWhileTheWindowIsHiddenGoThroughTheQueue)
   EXPECT_EQ(ingested_.size(), 2);
 }
 
+// A host that reads each copy as it comes also reports it: while nothing
+// changes the service asks it nothing (the application sleeps), a reported
+// change is read at once, and a host that stops reading each change (capture
+// off) is polled again.
+TEST_F(ClipboardServiceTest, AHostThatReadsEachChangeIsNotPolledWhileNothingChanges) {
+  int countAsked = 0;
+  bool capture = true;
+  QVariantList waiting;
+  messenger_.setHandler(kClipboardChannel, [&](const MethodCall& call, std::shared_ptr<MethodResult> result) {
+    if (call.method == "getClipboardChangeCount") {
+      ++countAsked;
+      return result->success(count_);
+    }
+    if (call.method == "configureClipboardCapture") {
+      capture = call.arguments.toMap().value("capture").toBool();
+      return result->success(capture);
+    }
+    if (call.method == "takeClipboardSnapshots") {
+      QVariantList taken;
+      taken.swap(waiting);
+      return result->success(QVariantMap{{"changeCount", count_}, {"snapshots", taken}});
+    }
+    result->notImplemented();
+  });
+  makeService();
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+  const int asked = countAsked;
+  QTest::qWait(6 * kFast.idleMs);
+  EXPECT_EQ(countAsked, asked) << "no poll while nothing changes";
+  EXPECT_FALSE(service_->scheduledDelayMs());
+
+  QVariantMap snapshot = text("reported");
+  snapshot.insert("changeCount", ++count_);
+  waiting << snapshot;
+  hostReportsChange();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_ == QStringList{"reported"}; }));
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+
+  clipboardObserveProvider(container_).setState(false);
+  ASSERT_TRUE(test::waitUntil([&] { return service_->scheduledDelayMs() == kFast.idleMs; }));
+  EXPECT_FALSE(service_->waitsForHost());
+  clipboardObserveProvider(container_).setState(true);
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+}
+
 // A host that reads every copy as it comes hands over all of a burst, in
 // order; those of changes the service already counted stay out, and the host
 // reads only while observation is on, within the limits in force.
