@@ -157,6 +157,10 @@ void HistoryHalvexBackdrop::rebuild() {
       options.underlay = [this](QPainter& p) {
         if (map_) p.drawPixmap(-QPointF(map_->pos()), picture());
       };
+      options.releaseUnderlay = [this] {
+        picture_ = QPixmap();
+        pictureKey_.clear();
+      };
       options.underlayKey = [this] {
         picture();
         return pictureKey_ + (map_ ? QStringLiteral("|%1,%2").arg(map_->x()).arg(map_->y()) : QString());

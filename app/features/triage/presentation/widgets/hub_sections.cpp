@@ -22,6 +22,7 @@
 #include "core/theme/readable_colors.h"
 #include "core/widgets/breathing_animation.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/ring_glow.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
@@ -55,19 +56,9 @@ void setColor(QLabel* label, const QColor& color) {
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
 }
 
-// Soft rings of `color` around `rect`, fading outwards.
-void paintGlow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur) {
-  const int rings = 8;
-  painter.setPen(Qt::NoPen);
-  for (int i = rings; i >= 1; --i) {
-    const double grow = blur * i / rings;
-    QColor ring = color;
-    ring.setAlphaF(color.alphaF() * std::pow(1.0 - double(i) / (rings + 1), 2) / 2.5);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-    painter.fillPath(path, ring);
-  }
-}
+// The hover glow of a section's cards: eight rings, softer at the card.
+constexpr int kSectionGlowRings = 8;
+constexpr double kSectionGlowFade = 2.5;
 
 }  // namespace
 
@@ -186,7 +177,11 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   p.translate(-card.center());
 
   const double radius = 16;
-  if (hover_ > 0) paintGlow(p, card, radius, withOpacity(look.colors.accent, 0.35 * hover_), 10);
+  if (hover_ > 0) {
+    p.setPen(Qt::NoPen);
+    paintRingGlow(p, card, radius, withOpacity(look.colors.accent, 0.35 * hover_), 10, kSectionGlowRings,
+                  kSectionGlowFade);
+  }
   QPainterPath shape;
   shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
   const QColor fill = look.dark ? withOpacity(look.colors.panel, 0.85) : withOpacity(look.colors.panel, 0.95);

@@ -37,6 +37,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/history_pane_services.h"
+#include "core/widgets/ring_glow.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -66,18 +67,9 @@ QFont sized(const QFont& base, double pixels, int weight = QFont::Normal) {
   return f;
 }
 
-// A soft glow around `rect`: rings of the colour fading outwards.
-void paintGlow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur) {
-  const int rings = 10;
-  for (int i = rings; i >= 1; --i) {
-    const double grow = blur * i / rings;
-    QColor ring = color;
-    ring.setAlphaF(color.alphaF() * std::pow(1.0 - double(i) / (rings + 1), 2) / 3.0);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-    painter.fillPath(path, ring);
-  }
-}
+// The card's glow: ten rings, a third of the colour's alpha at most.
+constexpr int kCardGlowRings = 10;
+constexpr double kCardGlowFade = 3.0;
 
 }  // namespace
 
@@ -544,10 +536,11 @@ void NudgeCard::paintEvent(QPaintEvent*) {
 
   if (nudge_.kind == NudgeKind::humanistic) {
     for (const BoxShadow& shadow : look.colors.glowShadows)
-      paintGlow(painter, card.translated(shadow.offset), radius, shadow.color, shadow.blurRadius * 0.6);
+      paintRingGlow(painter, card.translated(shadow.offset), radius, shadow.color, shadow.blurRadius * 0.6,
+                    kCardGlowRings, kCardGlowFade);
   }
   if (nudge_card::isHighConfidence(nudge_) && hover_ > 0)
-    paintGlow(painter, card, radius, withOpacity(kind, 0.45 * hover_), 18);
+    paintRingGlow(painter, card, radius, withOpacity(kind, 0.45 * hover_), 18, kCardGlowRings, kCardGlowFade);
 
   QPainterPath path;
   path.addRoundedRect(card, radius, radius);

@@ -126,6 +126,11 @@ class BackgroundLayerCache {
                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
   // How many pictures were drawn so far.
   int drawn() const { return drawn_; }
+  // Lets go of the picture; the next `still` draws it again.
+  void release() {
+    picture_ = QImage();
+    key_.clear();
+  }
   // What lies under the map, drawn first into every picture, which is then
   // opaque (the caller's key names its look). None: the picture is see-through.
   void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }

@@ -98,6 +98,18 @@ void HairlineLayer::paintWith(const QRectF& area, const std::function<void(QPain
   touch(pixels.left(), pixels.top(), pixels.right(), pixels.bottom());
 }
 
+void HairlineLayer::release() {
+  image_ = QImage();
+  bits_ = nullptr;
+  stride_ = 0;
+  width_ = height_ = 0;
+  drawn_ = QRect();
+  rows_ = {};
+  hasBase_ = false;
+  baseVersion_ = -1;
+  drawing_ = true;
+}
+
 bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
   const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
   if (image_.isNull() || image_.size() != pixels.expandedTo(QSize(1, 1)) || dpr != dpr_) return false;

@@ -63,6 +63,8 @@ class HairlineLayer {
   void paintOnto(QPainter& painter) const;
 
   const QImage& image() const { return image_; }
+  // Lets go of the picture; the next `begin` starts a new one.
+  void release();
   // Nothing was drawn since the last begin, and there is no base.
   bool isEmpty() const { return drawn_.isEmpty() && !hasBase_; }
 

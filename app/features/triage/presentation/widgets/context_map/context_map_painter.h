@@ -97,6 +97,12 @@ class CanvasPainter {
   void paintStill(QPainter& painter, const QSizeF& size, bool isDarkMode, const QColor& accent);
   // Drops the text layouts of keywords no longer shown (all of them for an empty set).
   void evictStaleTextLayouts(const QSet<QString>& keywords);
+  // Lets go of the kept pill and glow pictures; frames draw them again.
+  void releasePictures() {
+    glows_.clear();
+    texts_.clear();
+    shapes_.clear();
+  }
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return glows_.size(); }
   // The kept pictures of the pills: their text, fills and outlines.

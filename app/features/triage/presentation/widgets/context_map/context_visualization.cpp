@@ -18,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/services/memory_release.h"
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
@@ -93,6 +94,11 @@ ContextVisualization::ContextVisualization(ProviderContainer& container, Context
   appInForeground_ = appForegroundProvider(container).state();
   applicationActive_ = QGuiApplication::applicationState() != Qt::ApplicationHidden &&
                        QGuiApplication::applicationState() != Qt::ApplicationSuspended;
+
+  stillRelease_ = new QTimer(this);
+  stillRelease_->setSingleShot(true);
+  stillRelease_->setInterval(kReleaseAfterStillMs);
+  connect(stillRelease_, &QTimer::timeout, this, [this] { releasePicturesIfStill(); });
 
   selection_ = new QVariantAnimation(this);
   selection_->setDuration(200);
@@ -522,6 +528,18 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   p.restore();
   hairlines_.finishFrame();
   if (lassoActive_ && lassoPoints_.size() > 1) paintLasso(p, lassoPoints_, input.accent, config_.isDarkMode);
+  stillRelease_->start();
+}
+
+void ContextVisualization::releasePicturesIfStill() {
+  if (motionAllowed()) return;  // frames go on: the pictures serve each of them
+  layers_.release();
+  hairlines_.release();
+  canvas_.releasePictures();
+  // The next paint draws a whole frame, whatever part of the map it is for.
+  painted_.reset();
+  if (options_.releaseUnderlay) options_.releaseUnderlay();
+  requestMemoryRelease();
 }
 
 void ContextVisualization::resizeEvent(QResizeEvent* event) {

@@ -60,11 +60,19 @@ struct ContextVisualizationOptions {
   // parent is not painted again under every frame.
   std::function<void(QPainter&)> underlay;
   std::function<QString()> underlayKey;
+  // Called when the map lets go of its pictures (see `kReleaseAfterStillMs`),
+  // for the parent to let go of what it keeps for the underlay.
+  std::function<void()> releaseUnderlay;
 };
 
 class ContextVisualization : public QWidget {
  public:
   static constexpr int kLongPressMs = 500;
+  // A map that has not moved for this long while it may not move (the
+  // window in the background, hidden or the map paused) lets go of the
+  // pictures it keeps for its frames, about 8 MB at the history view's size;
+  // the next frame draws them again.
+  static constexpr int kReleaseAfterStillMs = 10000;
   static constexpr double kDragSlop = 3.0;
 
   ContextVisualization(ProviderContainer& container, ContextVisualizationConfig config, QWidget* parent = nullptr,
@@ -111,6 +119,9 @@ class ContextVisualization : public QWidget {
   void startExplorationNudge();
 
   CanvasPainter& canvasPainter() { return canvas_; }
+  // Lets go of the kept pictures when the map may not move (what the timer
+  // of `kReleaseAfterStillMs` runs); nothing while it moves.
+  void releasePicturesIfStill();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -179,6 +190,7 @@ class ContextVisualization : public QWidget {
   QPointF lastDragAt_;
   bool dragging_ = false;
   QTimer* longPress_ = nullptr;
+  QTimer* stillRelease_ = nullptr;  // restarted by every paint
 };
 
 }  // namespace korvel

@@ -132,6 +132,25 @@ TEST_F(ContextVisualizationTest, AWindowShownAgainWithoutFocusResumesTheMap) {
   EXPECT_TRUE(eventually([&] { return !view->isTicking(); }));
 }
 
+// A map in the background lets go of the pictures it keeps for its frames;
+// the next frame draws them again, the same.
+TEST_F(ContextVisualizationTest, AStillMapLetsGoOfItsPicturesAndDrawsTheSameFrameAgain) {
+  ContextVisualization& view = show({.atoms = atomsOf(12)});
+  view.grab();
+  ASSERT_GT(view.canvasPainter().pillPictureCount(), 0);
+  // While it moves, every frame uses them.
+  view.releasePicturesIfStill();
+  EXPECT_GT(view.canvasPainter().pillPictureCount(), 0);
+
+  appForegroundProvider(*container).setForeground(false);
+  ASSERT_TRUE(eventually([&] { return !view.isTicking(); }));
+  const QImage still = view.grab().toImage();
+  view.releasePicturesIfStill();
+  EXPECT_EQ(view.canvasPainter().pillPictureCount(), 0);
+  EXPECT_EQ(view.grab().toImage(), still);
+  EXPECT_GT(view.canvasPainter().pillPictureCount(), 0);
+}
+
 TEST_F(ContextVisualizationTest, ATickPaintsOnlyWhenItChangesWhatIsShown) {
   ContextVisualization& view = show({.atoms = atomsOf(40)});
   int paints = 0;
