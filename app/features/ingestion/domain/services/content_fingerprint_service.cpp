@@ -24,18 +24,19 @@ constexpr int kTopTrigrams = 8;
 constexpr int kMinWordLength = 3;
 
 struct Counted {
-  QString key;
+  QStringView key;
   int count = 0;
   int firstSeen = 0;
 };
 
 // Distinct keys with their counts, in order of first occurrence; `ids`
 // receives the number of each item's key in that order.
-std::vector<Counted> countDistinct(const QStringList& items, std::vector<int>* ids = nullptr) {
+std::vector<Counted> countDistinct(const std::vector<QStringView>& items, std::vector<int>* ids = nullptr) {
   std::vector<Counted> counted;
-  QHash<QString, int> index;
-  if (ids) ids->reserve(size_t(items.size()));
-  for (const QString& item : items) {
+  QHash<QStringView, int> index;
+  index.reserve(qsizetype(items.size()));
+  if (ids) ids->reserve(items.size());
+  for (QStringView item : items) {
     auto it = index.find(item);
     int id;
     if (it == index.end()) {
@@ -51,15 +52,14 @@ std::vector<Counted> countDistinct(const QStringList& items, std::vector<int>* i
   return counted;
 }
 
-// The lower-cased runs of letters and digits of `text`, in order, that are at
-// least kMinWordLength UTF-16 units long: white space, punctuation and symbols
-// all part words. One pass over the text; a clip is fingerprinted on the way
-// into the library, so this is on the path of every copy.
-QStringList fingerprintWords(const QString& text) {
-  const QString lower = text.toLower();
-  QStringList words;
+// The runs of letters and digits of `lower` (the lower-cased text), in
+// order, that are at least kMinWordLength UTF-16 units long: white space,
+// punctuation and symbols all part words. Views into `lower`, in one pass: a
+// clip is fingerprinted on the way into the library, on the path of every copy.
+std::vector<QStringView> fingerprintWords(const QString& lower) {
+  std::vector<QStringView> words;
   forEachLetterOrDigitRun(lower, [&](qsizetype start, qsizetype end, int) {
-    if (end - start >= kMinWordLength) words << lower.mid(start, end - start);
+    if (end - start >= kMinWordLength) words.push_back(QStringView(lower).mid(start, end - start));
   });
   return words;
 }
@@ -99,8 +99,9 @@ std::vector<CountedTrigram> countTrigrams(const std::vector<int>& wordIds) {
 }  // namespace
 
 QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
-  const QStringList words = fingerprintWords(text);
-  if (words.isEmpty()) return QString();
+  const QString lower = text.toLower();
+  const std::vector<QStringView> words = fingerprintWords(lower);
+  if (words.empty()) return QString();
 
   // Most frequent first, longer first among equals; ties beyond that keep the
   // order of first occurrence so the result never depends on the sort.
@@ -110,21 +111,31 @@ QString ContentDeduplicator::generateSemanticFingerprint(const QString& text) {
     if (a.count != b.count) return a.count > b.count;
     return a.key.size() > b.key.size();
   });
-  QStringList topWords;
-  for (size_t i = 0; i < wordCounts.size() && i < size_t(kTopWords); ++i) topWords << wordCounts[i].key;
+  std::vector<QStringView> topWords;
+  for (size_t i = 0; i < wordCounts.size() && i < size_t(kTopWords); ++i) topWords.push_back(wordCounts[i].key);
   std::sort(topWords.begin(), topWords.end(),
-            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+            [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseSensitive) < 0; });
 
   std::vector<CountedTrigram> trigramCounts = countTrigrams(wordIds);
   std::stable_sort(trigramCounts.begin(), trigramCounts.end(),
                    [](const CountedTrigram& a, const CountedTrigram& b) { return a.count > b.count; });
-  QStringList topTrigrams;
-  for (size_t i = 0; i < trigramCounts.size() && i < size_t(kTopTrigrams); ++i) {
-    const qsizetype at = trigramCounts[i].firstSeen;
-    topTrigrams << words[at] + QLatin1Char(' ') + words[at + 1] + QLatin1Char(' ') + words[at + 2];
+  // "word|word|…::a b c|d e f|…", hashed.
+  QString summary;
+  for (size_t i = 0; i < topWords.size(); ++i) {
+    if (i > 0) summary += QLatin1Char('|');
+    summary += topWords[i];
   }
-
-  return generateSha256(topWords.join(QLatin1Char('|')) + QStringLiteral("::") + topTrigrams.join(QLatin1Char('|')));
+  summary += QStringLiteral("::");
+  for (size_t i = 0; i < trigramCounts.size() && i < size_t(kTopTrigrams); ++i) {
+    const size_t at = size_t(trigramCounts[i].firstSeen);
+    if (i > 0) summary += QLatin1Char('|');
+    summary += words[at];
+    summary += QLatin1Char(' ');
+    summary += words[at + 1];
+    summary += QLatin1Char(' ');
+    summary += words[at + 2];
+  }
+  return generateSha256(summary);
 }
 
 namespace {
