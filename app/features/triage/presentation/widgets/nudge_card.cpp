@@ -67,7 +67,7 @@ QFont sized(const QFont& base, double pixels, int weight = QFont::Normal) {
 }
 
 // A soft glow around `rect`: rings of the colour fading outwards.
-void paintGlow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur) {
+void paintNudgeGlow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur) {
   const int rings = 10;
   for (int i = rings; i >= 1; --i) {
     const double grow = blur * i / rings;
@@ -544,10 +544,10 @@ void NudgeCard::paintEvent(QPaintEvent*) {
 
   if (nudge_.kind == NudgeKind::humanistic) {
     for (const BoxShadow& shadow : look.colors.glowShadows)
-      paintGlow(painter, card.translated(shadow.offset), radius, shadow.color, shadow.blurRadius * 0.6);
+      paintNudgeGlow(painter, card.translated(shadow.offset), radius, shadow.color, shadow.blurRadius * 0.6);
   }
   if (nudge_card::isHighConfidence(nudge_) && hover_ > 0)
-    paintGlow(painter, card, radius, withOpacity(kind, 0.45 * hover_), 18);
+    paintNudgeGlow(painter, card, radius, withOpacity(kind, 0.45 * hover_), 18);
 
   QPainterPath path;
   path.addRoundedRect(card, radius, radius);
