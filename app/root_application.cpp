@@ -34,7 +34,7 @@
 #include "core/state/app_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_theme.h"

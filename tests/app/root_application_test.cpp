@@ -25,7 +25,7 @@
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/developer_console.h"
 #include "core/widgets/ticker_switch.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/triage_result_state.h"
 #include "core/utils/ui_task.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/insight_state.h"
 #include "core/state/triage_result_state.h"
 
