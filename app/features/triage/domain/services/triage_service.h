@@ -22,7 +22,7 @@
 
 #include "core/state/halvex_dna_settings.h"
 #include "core/providers/provider_container.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

@@ -23,7 +23,7 @@
 #include "core/state/clip_lookup_state.h"
 #include "core/state/notifier.h"
 #include "core/providers/provider_container.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "features/triage/domain/services/library_stamp.h"
 
 template <class T>

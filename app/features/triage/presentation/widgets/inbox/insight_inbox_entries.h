@@ -12,7 +12,7 @@
 
 #include "core/async/async_value.h"
 #include "core/state/insight_state.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 
