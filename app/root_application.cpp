@@ -21,7 +21,6 @@
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
-#include "core/errors/error_hooks.h"
 #include "core/icons/app_icon.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
@@ -39,6 +38,7 @@
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
 #include "core/widgets/gated_animation_driver.h"
