@@ -24,7 +24,7 @@
 #include "core/state/navigator_key.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/logger.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/whitespace.h"
 #include "core/widgets/destructive_confirmation.h"
 
