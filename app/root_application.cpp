@@ -26,7 +26,7 @@
 #include "core/services/shutdown_controller.h"
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
 #include "core/services/pipeline_activity.h"

@@ -18,7 +18,7 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
 #include "core/services/developer_log.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
