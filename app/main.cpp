@@ -13,7 +13,7 @@
 #include "core/services/error_handlers.h"
 #include "core/services/memory_release.h"
 #include "core/services/shell_services.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/logger.h"
 #include "root_application.h"
 #include "startup.h"

@@ -16,7 +16,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/platform/preference_store.h"
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_fonts.h"

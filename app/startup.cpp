@@ -5,13 +5,13 @@
 #include <QJsonObject>
 #include <QPromise>
 
-#include "core/errors/error_hooks.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
+#include "core/utils/exception_message.h"
 
 namespace korvel {
 

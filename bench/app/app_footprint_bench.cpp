@@ -60,7 +60,7 @@
 #include "core/state/clips_state.h"
 #include "core/widgets/history_list_pane.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/halvex_dna_settings.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/brief_studio/presentation/providers/brief_library_provider.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
 

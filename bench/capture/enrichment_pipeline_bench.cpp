@@ -34,7 +34,7 @@
 #include "core/services/isolate_pool.h"
 #include "core/services/pipeline_activity.h"
 #include "core/services/taxonomy_service.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"

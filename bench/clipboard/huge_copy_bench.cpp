@@ -30,7 +30,7 @@
 #include "clipboard_channel.h"
 #include "core/platform/channel_providers.h"
 #include "core/services/clipboard_service.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/logger.h"
 
 namespace korvel {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"

@@ -17,7 +17,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/state/clips_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 using namespace korvel;
 

@@ -20,7 +20,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/history/presentation/providers/command_palette_search.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
 #include "features/triage/presentation/providers/clip_providers.h"

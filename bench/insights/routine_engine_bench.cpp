@@ -14,7 +14,7 @@
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
 #include "core/insights/session_memory.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/workload_queue.h"
 

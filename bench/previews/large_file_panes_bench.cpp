@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/triage/domain/previews/notebook_document.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"

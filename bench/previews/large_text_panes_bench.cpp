@@ -13,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QTextEdit>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/code_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"

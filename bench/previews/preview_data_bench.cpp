@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/triage/domain/previews/clip_preview_data.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
 

@@ -54,7 +54,7 @@
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/busy_spinner.h"
 #include "features/history/presentation/views/detail_view.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"

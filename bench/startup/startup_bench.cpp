@@ -24,7 +24,7 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/korvel_fonts.h"
 #include "main.h"
 #include "root_application.h"

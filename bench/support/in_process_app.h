@@ -23,7 +23,7 @@
 #include "core/insights/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 #include "main.h"
 #include "root_application.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/clip_icons.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/accordion_section.h"

@@ -10,7 +10,7 @@
 #include "core/services/crash_log.h"
 #include "core/services/shell_services.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_theme_host.h"

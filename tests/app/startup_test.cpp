@@ -15,7 +15,7 @@
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "startup.h"
 #include "support/app_test_environment.h"

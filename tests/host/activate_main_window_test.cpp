@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "host_runner.h"
 
 namespace korvel::host {

@@ -27,7 +27,7 @@
 #include "core/platform/clipboard_text.h"
 #include "core/platform/desktop_notifications.h"
 #include "core/services/clipboard_service.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
 #include "core/widgets/add_content_sheet.h"

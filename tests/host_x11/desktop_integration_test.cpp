@@ -17,7 +17,7 @@
 #include "core/services/shell_services.h"
 #include "core/services/tray_service.h"
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"

@@ -13,7 +13,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/insights/clipboard_enricher.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 
 namespace korvel::test {

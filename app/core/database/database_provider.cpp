@@ -1,7 +1,7 @@
 // The application's database object and how its recovery reaches the user.
 #include "core/database/korvel_database.h"
 #include "core/database/library_recovery.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 
 namespace korvel {
 

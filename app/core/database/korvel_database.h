@@ -29,7 +29,7 @@
 #include "core/database/database_core.h"
 #include "core/database/korvel_tables.g.h"
 #include "core/database/query_watch.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

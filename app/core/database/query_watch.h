@@ -18,7 +18,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 
 namespace korvel {
 

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
-#include "core/services/child_process.h"
+#include "core/platform/child_process.h"
 
 namespace korvel {
 

@@ -22,6 +22,7 @@
 #include "core/engine_client/supervisor_store.h"
 #include "core/errors/error_hooks.h"
 #include "core/platform/app_paths.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_delay.h"
 #include "core/utils/logger.h"
 #include "core/utils/state_error.h"

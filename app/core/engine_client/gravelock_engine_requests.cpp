@@ -11,7 +11,7 @@
 #include "core/engine_client/engine_transport.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/engine_client/supervisor_store.h"
-#include "core/errors/error_hooks.h"
+#include "core/utils/exception_message.h"
 
 namespace korvel {
 namespace {

@@ -1,7 +1,6 @@
 #include "core/errors/error_hooks.h"
 
 #include <QMutex>
-#include <QUnhandledException>
 
 #include "core/utils/logger.h"
 
@@ -38,21 +37,6 @@ void reportUnhandledError(const QString& label, const QString& error, const QStr
     sink(label, error, stack);
   else
     defaultSink(label, error, stack);
-}
-
-QString describeException(const std::exception_ptr& error) {
-  if (!error) return QStringLiteral("unknown error");
-  try {
-    std::rethrow_exception(error);
-  } catch (const QUnhandledException& e) {
-    // A worker's exception as QtConcurrent passes it on: describe the original.
-    if (e.exception()) return describeException(e.exception());
-    return QStringLiteral("unknown error");
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 }  // namespace korvel

@@ -24,7 +24,4 @@ UnhandledErrorSink setUnhandledErrorSink(UnhandledErrorSink sink);
 // Hands one failure to the sink. Safe from any thread (the sink runs on the caller's thread).
 void reportUnhandledError(const QString& label, const QString& error, const QString& stack = {});
 
-// The message of an exception pointer, for reports.
-QString describeException(const std::exception_ptr& error);
-
 }  // namespace korvel

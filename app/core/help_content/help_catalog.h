@@ -14,7 +14,7 @@
 
 #include "core/help_content/help_models.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ordered_map.h"
 
 namespace korvel {

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -14,7 +14,7 @@
 #include "core/help_engine/help_state.h"
 #include "core/platform/preference_store.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -1,8 +1,9 @@
 // Gives the shell the help system: the spotlight layer over the main layout,
 // the academy the post-onboarding offer starts, and the help center that the
-// toolbar and the review screen open.
+// toolbar and the review screen open (through `HelpDialog`).
 
 #include "core/help_engine/help_orchestrator.h"
+#include "core/help_ui/help_center.h"
 #include "core/help_ui/spotlight_overlay.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/help_dialog.h"
@@ -12,6 +13,12 @@ namespace korvel {
 namespace {
 
 [[maybe_unused]] const bool registeredHelpRegistration = [] {
+  helpCenterOpener() = [](QWidget* context, ProviderContainer& c, std::optional<ViewType> view) {
+    auto* dialog = new HelpCenterDialog(c, view, context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+  };
   ShellServices& s = shellServices();
   s.helpSpotlightOverlay = [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new HelpSpotlightOverlay(c, parent);

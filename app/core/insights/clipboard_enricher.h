@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

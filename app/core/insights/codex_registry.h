@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/insights/subject_codex.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

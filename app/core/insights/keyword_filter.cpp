@@ -4,7 +4,7 @@
 
 #include "core/insights/term_vectors.h"
 #include "core/services/summarizer_engine_stopwords.h"
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 #include "core/utils/text_words.h"
 
 namespace korvel {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

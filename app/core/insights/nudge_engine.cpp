@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/errors/error_hooks.h"
 #include "core/insights/nudge_message_builder.h"
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/insights/nudges/nudge_inertia_service.h"
@@ -23,6 +22,7 @@
 #include "core/insights/routines/thematic_pivot_routine.h"
 #include "core/insights/session_memory.h"
 #include "core/state/halvex_dna_settings.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 #include "core/utils/workload_queue.h"

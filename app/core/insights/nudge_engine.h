@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/insights/routines/routine_base.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

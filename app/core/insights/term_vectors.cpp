@@ -7,7 +7,7 @@
 
 #include "core/insights/code_syntax.h"
 #include "core/services/summarizer_engine_stopwords.h"
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 #include "core/utils/safety_filters.h"
 #include "core/utils/text_words.h"
 

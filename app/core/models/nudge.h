@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/models/discovered_site.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "core/utils/json.h"
 
 namespace korvel {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

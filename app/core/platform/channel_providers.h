@@ -4,7 +4,7 @@
 // messenger into `channelMessengerProvider`; the channel providers build on it.
 
 #include "core/platform/method_channel.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

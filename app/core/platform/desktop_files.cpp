@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "core/services/child_process.h"
+#include "core/platform/child_process.h"
 
 namespace korvel {
 

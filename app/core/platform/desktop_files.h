@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

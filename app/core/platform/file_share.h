@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 class QWidget;
 

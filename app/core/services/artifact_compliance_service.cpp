@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 #include "core/utils/logger.h"
 
 namespace korvel {

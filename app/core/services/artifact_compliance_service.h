@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/database/korvel_database.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -11,7 +11,7 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/background_enrichment_stages.h"
 #include "core/services/public_address.h"
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 #include "core/utils/file_type_utils.h"
 
 namespace korvel {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/models/background_enrichment_context.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

@@ -8,7 +8,7 @@
 #include "core/platform/channel_providers.h"
 #include "core/services/capture_use_cases.h"
 #include "core/services/size_limit_notice.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
 #include "core/utils/future_watch.h"

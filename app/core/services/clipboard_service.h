@@ -31,7 +31,7 @@
 #include <optional>
 
 #include "core/services/shell_services.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

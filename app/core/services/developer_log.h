@@ -14,7 +14,7 @@
 
 #include "core/services/developer_log_window_host.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 
 namespace korvel {

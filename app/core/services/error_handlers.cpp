@@ -6,6 +6,7 @@
 
 #include "core/errors/error_hooks.h"
 #include "core/services/crash_log.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 
 namespace korvel {

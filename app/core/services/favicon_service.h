@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "core/services/public_address.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

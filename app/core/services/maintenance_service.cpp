@@ -14,10 +14,10 @@
 #include <cstdio>
 
 #include "core/engine_client/gravelock_engine_client.h"
-#include "core/errors/error_hooks.h"
 #include "core/services/pending_writes.h"
 #include "core/services/process_table.h"
 #include "core/services/shell_services.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_delay.h"
 #include "core/utils/logger.h"
 

@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "core/services/process_runner.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

@@ -16,7 +16,7 @@
 #include "core/services/http_fetch.h"
 #include "core/services/process_runner.h"
 #include "core/utils/clock.h"
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 #include "core/utils/image_dimensions.h"
 #include "core/utils/iso_time.h"
 #include "core/utils/logger.h"

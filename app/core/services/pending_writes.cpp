@@ -8,7 +8,7 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

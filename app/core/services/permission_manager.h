@@ -19,7 +19,7 @@
 
 #include "core/services/security_bookmarks.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

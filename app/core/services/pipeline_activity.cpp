@@ -1,11 +1,45 @@
 #include "core/services/pipeline_activity.h"
 
 #include <QTimer>
+#include <QVariant>
 
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {
+
+namespace {
+
+OrderedJson jsonOfVariant(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return static_cast<std::int64_t>(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QString: return toStd(value.toString());
+    default: break;
+  }
+  return value.isNull() ? OrderedJson(nullptr) : OrderedJson(toStd(value.toString()));
+}
+
+class RepositoryPipelineSink : public PipelineTelemetrySink {
+ public:
+  QFuture<void> recordPipelineEvent(const QString& action, const QVariantMap& attributes) override {
+    OrderedJson json = OrderedJson::object();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) json[toStd(it.key())] = jsonOfVariant(it.value());
+    return korvelTelemetryRepository().record(TelemetryEvent::pipeline(action, std::move(json)));
+  }
+};
+
+// The busy flag's sink: records its pipeline events through `korvelTelemetryRepository()`.
+std::shared_ptr<PipelineTelemetrySink> makeRepositoryPipelineTelemetrySink() {
+  return std::make_shared<RepositoryPipelineSink>();
+}
+
+}  // namespace
 
 const ValueProvider<std::shared_ptr<PipelineTelemetrySink>> pipelineTelemetrySinkProvider{
     "pipelineTelemetrySinkProvider", makeRepositoryPipelineTelemetrySink()};

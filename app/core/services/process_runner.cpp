@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/services/child_process.h"
+#include "core/platform/child_process.h"
 #include "core/utils/duration_format.h"
 #include "core/utils/timeout_error.h"
 

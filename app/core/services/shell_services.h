@@ -55,6 +55,15 @@ struct CollectionEntry {
   int clipCount = 0;
 };
 
+// The question asked before something is deleted for good.
+struct DestructiveConfirmation {
+  QString objectName;         // of the box, for tests
+  QString title;              // the window title and the bold question
+  QString text;               // the sentence under it
+  QString confirmLabel;       // the red button
+  QString confirmObjectName;  // of that button
+};
+
 struct ShellServices {
   // ---- start-up ----
   // The engine process runs and answers its health check.
@@ -112,6 +121,8 @@ struct ShellServices {
   std::function<Notifier<std::optional<QString>>*(ProviderContainer&)> permissionsError;
   std::function<QFuture<bool>(ProviderContainer&, const QString& folderPath)> grantFolderAccess;
   std::function<void(ProviderContainer&)> startAcademy;
+  // Asks over `window`; true only when the confirming button was pressed.
+  std::function<QFuture<bool>(QWidget* window, const DestructiveConfirmation& question)> askDestructiveConfirmation;
 
   // Content pane per view; the regions' views; onboarding; the help overlay.
   QHash<int, ViewFactory> contentPanes;

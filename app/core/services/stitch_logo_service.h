@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "core/services/favicon_service.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -19,7 +19,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

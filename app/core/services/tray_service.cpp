@@ -16,6 +16,7 @@
 #include "core/platform/clip_copy_back.h"
 #include "core/platform/desktop_notifications.h"
 #include "core/platform/preference_store.h"
+#include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
@@ -24,9 +25,8 @@
 #include "core/state/navigator_key.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/logger.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/whitespace.h"
-#include "core/widgets/destructive_confirmation.h"
 
 namespace korvel {
 namespace {
@@ -202,10 +202,12 @@ QFuture<void> TrayService::confirmAndClear() {
   showAndFocusMainWindow();
   const NavigatorKey::Context context = navigatorKey().currentContext();
   if (!context) return QtFuture::makeReadyFuture();
+  const auto& ask = shellServices().askDestructiveConfirmation;
+  if (!ask) return QtFuture::makeReadyFuture();
 
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  const QFuture<bool> confirmed = askDestructiveConfirmation(
+  const QFuture<bool> confirmed = ask(
       context.window,
       {QStringLiteral("clearAllClipsDialog"), QStringLiteral("Clear All Clips?"),
        QStringLiteral("This will permanently delete all captured analytical data from your local database."),

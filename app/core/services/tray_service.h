@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/database/korvel_tables.g.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -19,9 +19,9 @@
 
 #include "core/database/korvel_database.h"
 #include "core/state/app_state.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 
 namespace korvel {

@@ -14,7 +14,7 @@
 
 #include "core/state/auto_dispose_family.h"
 #include "core/state/folder_query_notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 
 namespace korvel {

@@ -18,7 +18,7 @@
 #include "core/platform/preference_store.h"
 #include "core/state/halvex_exclusion_lexicon_asset.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/undo_state.h"
 
 class QTimer;

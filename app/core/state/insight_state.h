@@ -16,7 +16,7 @@
 #include "core/models/nudge.h"
 #include "core/platform/preference_store.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

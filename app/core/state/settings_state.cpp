@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "core/errors/error_hooks.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
+#include "core/utils/exception_message.h"
 
 namespace korvel {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

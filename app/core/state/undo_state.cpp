@@ -1,10 +1,11 @@
 #include "core/state/undo_state.h"
 
-#include "core/errors/error_hooks.h"
 
 #include <QPromise>
 
 #include <exception>
+
+#include "core/utils/exception_message.h"
 
 namespace korvel {
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/database/query_watch.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
 
 namespace korvel {

@@ -5,7 +5,6 @@
 
 #include <exception>
 
-#include "core/services/pipeline_activity.h"
 #include "core/utils/iso_time.h"
 
 namespace korvel {
@@ -18,30 +17,6 @@ InsightTriggerSource triggerFromRoutineType(const QString& routineType) {
     if (type.contains(QLatin1String(word))) return InsightTriggerSource::routine;
   return InsightTriggerSource::unknown;
 }
-
-OrderedJson jsonOfVariant(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return static_cast<std::int64_t>(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble();
-    case QMetaType::QString: return toStd(value.toString());
-    default: break;
-  }
-  return value.isNull() ? OrderedJson(nullptr) : OrderedJson(toStd(value.toString()));
-}
-
-class RepositoryPipelineSink : public PipelineTelemetrySink {
- public:
-  QFuture<void> recordPipelineEvent(const QString& action, const QVariantMap& attributes) override {
-    OrderedJson json = OrderedJson::object();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) json[toStd(it.key())] = jsonOfVariant(it.value());
-    return korvelTelemetryRepository().record(TelemetryEvent::pipeline(action, std::move(json)));
-  }
-};
 
 }  // namespace
 
@@ -132,10 +107,6 @@ KorvelTelemetryRepository& korvelTelemetryRepository() {
   // Never destroyed: events may still be recorded while the process winds down.
   static auto* repository = new KorvelTelemetryRepository();
   return *repository;
-}
-
-std::shared_ptr<PipelineTelemetrySink> makeRepositoryPipelineTelemetrySink() {
-  return std::make_shared<RepositoryPipelineSink>();
 }
 
 }  // namespace korvel

@@ -18,8 +18,6 @@
 
 namespace korvel {
 
-class PipelineTelemetrySink;
-
 class KorvelTelemetryRepository {
  public:
   static constexpr const char* kLearningPausedKey = "korvel_telemetry_learning_paused_v1";
@@ -65,8 +63,5 @@ class KorvelTelemetryRepository {
 
 // The process's repository, created on first use.
 KorvelTelemetryRepository& korvelTelemetryRepository();
-
-// The busy flag's sink: records its pipeline events through `korvelTelemetryRepository()`.
-std::shared_ptr<PipelineTelemetrySink> makeRepositoryPipelineTelemetrySink();
 
 }  // namespace korvel

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/errors/error_hooks.h"
+#include "core/utils/exception_message.h"
 
 namespace korvel {
 

@@ -20,7 +20,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/resource_picker.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 
 namespace korvel {
 

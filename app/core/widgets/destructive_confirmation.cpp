@@ -12,6 +12,15 @@
 
 namespace korvel {
 
+namespace {
+
+[[maybe_unused]] const bool registeredDestructiveConfirmation = [] {
+  shellServices().askDestructiveConfirmation = &askDestructiveConfirmation;
+  return true;
+}();
+
+}  // namespace
+
 QFuture<bool> askDestructiveConfirmation(QWidget* window, const DestructiveConfirmation& question) {
   auto answer = std::make_shared<QPromise<bool>>();
   answer->start();

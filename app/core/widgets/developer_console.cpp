@@ -24,7 +24,7 @@
 #include "core/async/future_utils.h"
 #include "core/platform/clip_copy_back.h"
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/utils/clip_display_utils.h"
+#include "core/models/clip_display_utils.h"
 
 namespace korvel {
 

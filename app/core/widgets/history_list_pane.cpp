@@ -27,7 +27,7 @@
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme_host.h"
-#include "core/utils/clip_display_utils.h"
+#include "core/models/clip_display_utils.h"
 #include "core/utils/literal_menu_text.h"
 #include "core/widgets/add_content_sheet.h"
 #include "core/widgets/clip_icons.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 
 class QLineEdit;
 class QListWidget;

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

@@ -1,7 +1,7 @@
 #include "core/insights/routines/planner_routine.h"
 
 #include "core/insights/session_memory.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 namespace korvel {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/models/nudge.h"
 #include "core/models/session_intent.h"
 #include "core/models/thematic_bridge.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/ordered_map.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/state/clips_state.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 namespace korvel {
 

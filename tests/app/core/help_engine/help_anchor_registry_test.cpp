@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "core/help_engine/help_anchor_registry.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {

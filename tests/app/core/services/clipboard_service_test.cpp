@@ -9,7 +9,7 @@
 
 #include "core/platform/channel_providers.h"
 #include "core/services/clipboard_service.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
 #include "core/utils/logger.h"

@@ -7,7 +7,7 @@
 
 #include "core/platform/preference_store.h"
 #include "core/services/stitch_logo_service.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/local_http_server.h"
 #include "support/app_test_environment.h"
 

@@ -16,7 +16,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/platform/preference_store.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 
 namespace korvel::test {

@@ -15,7 +15,7 @@
 #include "core/insights/nudges/nudge_outcome_memory.h"
 #include "core/insights/session_memory.h"
 #include "core/state/insight_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 #include "support/nudge_builders.h"
 

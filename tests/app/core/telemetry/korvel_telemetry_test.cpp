@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services/pipeline_activity.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 #include "support/fake_clock.h"
 #include "support/nudge_builders.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/clip_display_utils.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_display_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/utils/visible_file_name.h"
 
 namespace korvel {

@@ -10,7 +10,7 @@
 
 #include "core/services/developer_log.h"
 #include "core/state/navigator_key.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/developer_console.h"
 #include "support/app_test_environment.h"

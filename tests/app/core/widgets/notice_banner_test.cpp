@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "core/platform/desktop_notifications.h"
-#include "core/services/user_notices.h"
-#include "core/state/provider_container.h"
+#include "core/platform/user_notices.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/snack_bar.h"
 #include "support/app_test_environment.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/services/crash_log.h"
 #include "core/state/app_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/recovery_screen.h"
 
 namespace korvel {

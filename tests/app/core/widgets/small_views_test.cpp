@@ -14,7 +14,7 @@
 
 #include "core/services/shell_services.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/breathing_animation.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_line_edit.h"

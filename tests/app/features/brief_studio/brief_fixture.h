@@ -12,7 +12,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/services/taxonomy_service.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/brief_studio/data/brief_studio_repository.h"
 #include "features/brief_studio/domain/models/brief_section_templates.h"
 #include "support/app_test_environment.h"

@@ -2,7 +2,7 @@
 
 #include "features/brief_studio/domain/services/brief_secrets.h"
 
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 #include "core/widgets/highlight_text.h"
 
 #include <QRegularExpression>
@@ -11,7 +11,7 @@
 
 #include "core/utils/app_regex.h"
 #include "core/utils/iso_time.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/user_characters.h"
 
 namespace korvel {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 #include "features/brief_studio/data/brief_studio_repository.h"
 #include "features/brief_studio/domain/services/brief_composer.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "core/utils/ui_task.h"
 #include "features/brief_studio/domain/models/brief_library_asset.h"

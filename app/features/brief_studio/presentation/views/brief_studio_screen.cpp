@@ -10,7 +10,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/help_engine/help_anchor_registry.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/shell_look.h"

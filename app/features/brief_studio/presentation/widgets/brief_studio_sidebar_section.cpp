@@ -21,7 +21,7 @@
 #include "core/async/future_utils.h"
 #include "core/icons/korvel_icons.h"
 #include "core/theme/font_scale.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/clock.h"

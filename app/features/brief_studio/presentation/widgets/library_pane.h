@@ -17,7 +17,7 @@
 #include <map>
 #include <vector>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/clips_state.h"
 #include "core/state/notifier.h"
 #include "features/brief_studio/domain/models/brief_library_asset.h"

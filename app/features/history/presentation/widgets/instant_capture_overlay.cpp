@@ -26,7 +26,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/utils/clock.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/ink_label.h"
 #include "core/widgets/overlay_dialog.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/database/korvel_database.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
-#include "core/errors/error_hooks.h"
 #include "core/platform/clipboard_text.h"
 #include "core/platform/preference_store.h"
 #include "core/services/security_bookmarks.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "core/widgets/history_pane_services.h"
 #include "features/ingestion/domain/services/import_journal.h"

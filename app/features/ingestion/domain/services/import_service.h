@@ -20,7 +20,7 @@
 
 #include "core/models/discovered_site.h"
 #include "core/services/shell_services.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
 

@@ -5,7 +5,7 @@
 #include "core/async/future_utils.h"
 #include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/gravelock_engine_client.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/usecases/enrichment_requeue.h"

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "core/engine_client/engine_messages.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 class QTimer;
 

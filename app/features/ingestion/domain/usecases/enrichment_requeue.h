@@ -6,7 +6,7 @@
 #include <QFuture>
 #include <QString>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

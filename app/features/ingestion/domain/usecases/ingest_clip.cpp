@@ -16,7 +16,7 @@
 #include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
 #include "core/services/size_limit_notice.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/services/worker_pools.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/utils/ui_task.h"
 #include "features/ingestion/domain/usecases/recent_clip_candidates.h"

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "core/async/serial_executor.h"
-#include "core/errors/error_hooks.h"
 #include "core/platform/app_paths.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/state/navigator_key.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "features/taxonomy/data/taxonomy_repository.h"
 

@@ -8,7 +8,7 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/permission_manager.h"
 #include "core/utils/background_run.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/utils/engine_display_words.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/preview_registry.h"

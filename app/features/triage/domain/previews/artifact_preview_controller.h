@@ -19,7 +19,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
 #include "features/triage/domain/previews/preview_file_text.h"
 

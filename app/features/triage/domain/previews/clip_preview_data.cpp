@@ -4,8 +4,8 @@
 
 #include "core/database/korvel_database.h"
 #include "core/engine_client/gravelock_engine_client.h"
-#include "core/errors/error_hooks.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/preview_registry.h"

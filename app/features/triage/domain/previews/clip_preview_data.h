@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
 

@@ -21,7 +21,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/triage/domain/previews/highlight_theme.h"
 
 class QThread;

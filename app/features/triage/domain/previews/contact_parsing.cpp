@@ -6,8 +6,8 @@
 #include <exception>
 #include <functional>
 
-#include "core/errors/error_hooks.h"
 #include "core/utils/app_regex.h"
+#include "core/utils/exception_message.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_text_decoding.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "core/errors/error_hooks.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/json.h"
 #include "features/triage/domain/previews/bounded_json.h"
 #include "features/triage/domain/previews/preview_file_extension.h"

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 namespace korvel {
 namespace {

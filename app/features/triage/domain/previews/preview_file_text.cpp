@@ -1,7 +1,7 @@
 #include "features/triage/domain/previews/preview_file_text.h"
 
 #include "core/database/korvel_tables.g.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/preview_byte_size.h"
 #include "features/triage/domain/previews/preview_file_reading.h"

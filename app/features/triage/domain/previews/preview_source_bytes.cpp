@@ -7,7 +7,7 @@
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/http_fetch.h"
 #include "core/services/permission_manager.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/utils/ui_task.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 

@@ -1,6 +1,6 @@
 #include "features/triage/domain/services/triage_service.h"
 
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 
 #include <QHash>
 #include <QPointer>

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/provider_container.h"
-#include "core/state/triage_result_state.h"
+#include "core/providers/provider_container.h"
+#include "core/models/triage_result.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

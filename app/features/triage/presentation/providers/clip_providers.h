@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/clip_lookup_state.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
-#include "core/state/triage_result_state.h"
+#include "core/providers/provider_container.h"
+#include "core/models/triage_result.h"
 #include "features/triage/domain/services/library_stamp.h"
 
 template <class T>

@@ -20,7 +20,7 @@
 #include "core/database/korvel_database.h"
 #include "core/models/discovered_site.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "core/utils/ui_task.h"
 

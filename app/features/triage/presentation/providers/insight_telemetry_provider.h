@@ -14,9 +14,9 @@
 
 #include <vector>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 
 namespace korvel {

@@ -15,7 +15,7 @@
 
 #include "core/state/auto_dispose_family.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/models/nudge.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/insight_state.h"
 
 namespace korvel {

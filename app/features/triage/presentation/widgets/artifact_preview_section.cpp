@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/services/memory_release.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/widgets/pane_focus_order.h"
 
 #include "features/triage/domain/previews/clip_preview_data.h"

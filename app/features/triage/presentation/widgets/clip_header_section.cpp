@@ -25,7 +25,7 @@
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "features/triage/presentation/providers/insight_telemetry_provider.h"
 
 class QLabel;

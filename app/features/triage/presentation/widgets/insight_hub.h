@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 class QHBoxLayout;
 class QScrollArea;

@@ -20,7 +20,7 @@
 #include "core/models/nudge.h"
 #include "core/widgets/ambient_clock.h"
 #include "core/state/insight_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 class QLabel;
 class QMenu;

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 

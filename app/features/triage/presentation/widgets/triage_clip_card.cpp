@@ -17,7 +17,7 @@
 
 #include "core/theme/font_scale.h"
 #include "core/utils/file_type_utils.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/visible_file_name.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/clip_icons.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/insights/session_memory.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 #include "support/nudge_builders.h"
 

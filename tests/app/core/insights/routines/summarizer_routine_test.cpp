@@ -4,7 +4,7 @@
 
 #include "core/insights/session_memory.h"
 #include "core/services/summarizer_engine.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 #include "support/nudge_builders.h"
 

@@ -8,7 +8,7 @@
 #include "core/engine_client/engine_locations.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/platform/desktop_notifications.h"
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 #include "core/utils/state_error.h"
 #include "support/app_test_environment.h"
 

@@ -26,7 +26,7 @@
 #include "core/insights/session_memory.h"
 #include "core/services/enrichment_sources.h"
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"

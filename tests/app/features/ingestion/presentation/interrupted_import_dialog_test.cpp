@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "core/platform/desktop_notifications.h"
-#include "core/services/user_notices.h"
-#include "core/state/provider_container.h"
+#include "core/platform/user_notices.h"
+#include "core/providers/provider_container.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {

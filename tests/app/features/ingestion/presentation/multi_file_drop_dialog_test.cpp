@@ -21,7 +21,7 @@
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/platform/preference_store.h"
 #include "core/state/folder_state.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"

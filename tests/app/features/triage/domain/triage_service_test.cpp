@@ -11,7 +11,7 @@
 #include "core/database/korvel_database.h"
 #include "core/insights/local_signals.h"
 #include "core/insights/signal_stream.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 #include "core/utils/workload_queue.h"
 #include "features/triage/domain/services/idf_service.h"

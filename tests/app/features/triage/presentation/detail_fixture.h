@@ -18,7 +18,7 @@
 #include "core/platform/preference_store.h"
 #include "core/services/stitch_logo_service.h"
 #include "features/triage/presentation/widgets/url_preview_section.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "support/app_test_environment.h"

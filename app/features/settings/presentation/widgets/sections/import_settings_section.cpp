@@ -7,12 +7,12 @@
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
-#include "core/errors/error_hooks.h"
 #include "core/icons/korvel_icons.h"
 #include "core/platform/folder_picker.h"
 #include "core/services/permission_manager.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_snack_bar.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/database/korvel_tables.g.h"
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/notifier.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/settings/presentation/widgets/settings_building_blocks.h"
 
 class QLabel;

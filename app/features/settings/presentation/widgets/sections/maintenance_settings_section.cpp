@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
-#include "core/errors/error_hooks.h"
 #include "core/services/maintenance_service.h"
 #include "core/theme/korvel_snack_bar.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 #include "features/settings/domain/diagnostics_export.h"

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
-#include "core/errors/error_hooks.h"
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 #include "core/widgets/shell_look.h"

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
-#include "core/errors/error_hooks.h"
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_snack_bar.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/widgets/korvel_switch.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/state/halvex_dna_settings.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

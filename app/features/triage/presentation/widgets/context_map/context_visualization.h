@@ -23,7 +23,7 @@
 
 #include "core/state/halvex_dna_settings.h"
 #include "core/state/settings_state.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
 #include "features/triage/presentation/widgets/context_map/context_map_frame.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"

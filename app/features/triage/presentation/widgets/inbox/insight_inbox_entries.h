@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/async_value.h"
+#include "core/async/async_value.h"
 #include "core/state/insight_state.h"
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 namespace korvel {
 

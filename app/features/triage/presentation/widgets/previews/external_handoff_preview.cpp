@@ -12,7 +12,7 @@
 
 #include "core/platform/clip_copy_back.h"
 #include "core/services/platform_util.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "core/utils/preview_registry.h"
 #include "core/utils/visible_file_name.h"
 #include "features/triage/domain/previews/preview_byte_size.h"

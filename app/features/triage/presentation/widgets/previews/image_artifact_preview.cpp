@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "core/insights/local_signal_request.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/domain/previews/preview_source_bytes.h"

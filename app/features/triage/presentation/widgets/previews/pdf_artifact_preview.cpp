@@ -5,7 +5,7 @@
 #include <QPdfView>
 #include <QVBoxLayout>
 
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"

@@ -13,7 +13,7 @@
 #include "core/services/background_enrichment_stages.h"
 #include "core/services/favicon_service.h"
 #include "core/services/taxonomy_service.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "support/app_test_environment.h"
 

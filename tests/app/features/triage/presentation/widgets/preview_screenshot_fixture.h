@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/platform/preference_store.h"
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 #include "pane_screenshots.h"
 
 namespace korvel::test {

@@ -1,6 +1,6 @@
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 namespace korvel {
 

@@ -12,6 +12,7 @@
 #include "core/async/future_utils.h"
 #include "core/errors/error_hooks.h"
 #include "core/icons/korvel_icons.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 

@@ -10,8 +10,8 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/platform/clip_copy_back.h"
 #include "core/theme/korvel_snack_bar.h"
+#include "core/utils/exception_message.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
-#include "core/errors/error_hooks.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {

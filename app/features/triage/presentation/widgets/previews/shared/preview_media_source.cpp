@@ -3,7 +3,7 @@
 #include <QMediaPlayer>
 
 #include "core/services/permission_manager.h"
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"

@@ -20,7 +20,7 @@
 
 #include <utility>
 
-#include "core/errors/error_hooks.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 namespace korvel::clip_utils {
 namespace {

@@ -1,8 +1,8 @@
-#include "core/utils/clip_display_utils.h"
+#include "core/models/clip_display_utils.h"
 
 #include <QRegularExpression>
 
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/visible_file_name.h"
 
 namespace korvel {

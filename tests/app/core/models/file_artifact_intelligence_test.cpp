@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 
 using namespace korvel;
 

@@ -1,4 +1,4 @@
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

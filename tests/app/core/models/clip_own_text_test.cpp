@@ -1,4 +1,4 @@
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 
 #include <gtest/gtest.h>
 

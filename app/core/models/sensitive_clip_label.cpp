@@ -1,4 +1,4 @@
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 
 #include <algorithm>
 

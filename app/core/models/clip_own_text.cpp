@@ -1,13 +1,13 @@
-#include "core/utils/clip_own_text.h"
+#include "core/models/clip_own_text.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
-#include "core/utils/file_artifact_intelligence.h"
+#include "core/models/file_artifact_intelligence.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/secret_shapes.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "core/engine_client/engine_client_services.h"
+#include "core/services/engine_client_services.h"
 
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/shell_services.h"

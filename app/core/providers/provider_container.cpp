@@ -1,4 +1,4 @@
-#include "core/state/provider_container.h"
+#include "core/providers/provider_container.h"
 
 namespace korvel {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/services/child_process.h"
+#include "core/platform/child_process.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/services/user_notices.h"
+#include "core/platform/user_notices.h"
 
 #include <QGuiApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "core/state/triage_result_state.h"
+#include "core/models/triage_result.h"
 
 #include <stdexcept>
 #include <string>

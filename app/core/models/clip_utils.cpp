@@ -1,4 +1,4 @@
-#include "core/utils/clip_utils.h"
+#include "core/models/clip_utils.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -8,7 +8,7 @@
 
 #include "core/utils/app_regex.h"
 #include "core/utils/file_type_utils.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/utils/user_characters.h"
 #include "core/utils/visible_file_name.h"
 #include "core/utils/whitespace.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/clip_display_utils.h"
+#include "core/models/clip_display_utils.h"
 
 namespace korvel {
 namespace {

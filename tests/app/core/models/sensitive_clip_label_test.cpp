@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/services/tray_service.h"
-#include "core/utils/clip_display_utils.h"
-#include "core/utils/clip_utils.h"
-#include "core/utils/sensitive_clip_label.h"
+#include "core/models/clip_display_utils.h"
+#include "core/models/clip_utils.h"
+#include "core/models/sensitive_clip_label.h"
 
 namespace korvel {
 namespace {

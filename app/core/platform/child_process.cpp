@@ -1,4 +1,4 @@
-#include "core/services/child_process.h"
+#include "core/platform/child_process.h"
 
 #include <QProcess>
 
