@@ -71,8 +71,9 @@ class ContextVisualization : public QWidget {
   // A map that has not moved for this long while it may not move (the
   // window in the background, hidden or the map paused) lets go of the
   // pictures it keeps for its frames, about 8 MB at the history view's size;
-  // the next frame draws them again.
-  static constexpr int kReleaseAfterStillMs = 10000;
+  // the next frame draws them again. A minute: a user switching windows back
+  // and forth keeps them.
+  static constexpr int kReleaseAfterStillMs = 60000;
   static constexpr double kDragSlop = 3.0;
 
   ContextVisualization(ProviderContainer& container, ContextVisualizationConfig config, QWidget* parent = nullptr,
