@@ -97,7 +97,9 @@ TEST_F(EngineWaitingFilesTest, WaitingFilesAreToldWhileTheEngineIsDownAndReadOnc
   engineThere_ = true;
   ASSERT_TRUE(waitUntil([&] { return engine_->state() == EngineState::ready; }, 60000));
   ASSERT_TRUE(waitUntil([&] { return enriched_.size() == 3; }));
-  EXPECT_EQ(enriched_, (QStringList{"report", "deleted", "slides"}));
+  // Oldest wait first; the two earlier waits may share a millisecond.
+  EXPECT_EQ(QSet<QString>(enriched_.begin(), enriched_.begin() + 2), (QSet<QString>{"report", "deleted"}));
+  EXPECT_EQ(enriched_.last(), "slides");
   EXPECT_FALSE(notice().has_value());
   EXPECT_TRUE(waitUntil([&] { return !states().stateOf("deleted"); }));
   EXPECT_EQ(states().stateOf("broken"), ClipFileState::unreadable);
