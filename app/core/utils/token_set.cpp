@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvel {
 
@@ -13,16 +14,38 @@ quint64 defaultHash(const QString& token) { return quint64(qHash(token, 0)); }
 TokenSet::TokenSet(const QSet<QString>& tokens) : TokenSet(tokens, &defaultHash) {}
 
 TokenSet::TokenSet(const QSet<QString>& tokens, Hash hash) {
-  std::vector<std::pair<quint64, QString>> entries;
+  std::vector<std::pair<quint64, QStringView>> entries;
   entries.reserve(size_t(tokens.size()));
-  for (const QString& token : tokens) entries.emplace_back(hash(token), token);
+  for (const QString& token : tokens) entries.emplace_back(hash(token), QStringView(token));
   std::sort(entries.begin(), entries.end());
-  hashes_.reserve(entries.size());
-  tokens_.reserve(entries.size());
-  for (auto& [tokenHash, token] : entries) {
+  fill(entries);
+}
+
+TokenSet TokenSet::fromViews(std::vector<QStringView> tokens) {
+  std::vector<std::pair<quint64, QStringView>> entries;
+  entries.reserve(tokens.size());
+  // Equal to the hash of the token as a QString.
+  for (QStringView token : tokens) entries.emplace_back(quint64(qHash(token, 0)), token);
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  TokenSet set;
+  set.fill(entries);
+  return set;
+}
+
+void TokenSet::fill(const std::vector<std::pair<quint64, QStringView>>& sorted) {
+  qsizetype length = 0;
+  for (const auto& entry : sorted) length += entry.second.size();
+  text_.reserve(length);
+  for (const auto& entry : sorted) text_.append(entry.second);
+  hashes_.reserve(sorted.size());
+  tokens_.reserve(sorted.size());
+  const QChar* at = text_.constData();
+  for (const auto& [tokenHash, token] : sorted) {
     if (!hashes_.empty() && hashes_.back() == tokenHash) sharedHashes_ = true;
     hashes_.push_back(tokenHash);
-    tokens_.push_back(std::move(token));
+    tokens_.emplace_back(at, token.size());
+    at += token.size();
   }
 }
 
@@ -31,8 +54,8 @@ namespace {
 // The number of tokens both sets hold, where a hash may stand for several
 // tokens of one set: the runs of an equal hash are sorted by token, so a
 // merge of the two runs counts the tokens both hold.
-size_t sharedWithHashRuns(const std::vector<quint64>& xh, const std::vector<QString>& xt,
-                          const std::vector<quint64>& yh, const std::vector<QString>& yt) {
+size_t sharedWithHashRuns(const std::vector<quint64>& xh, const std::vector<QStringView>& xt,
+                          const std::vector<quint64>& yh, const std::vector<QStringView>& yt) {
   size_t i = 0;
   size_t j = 0;
   size_t shared = 0;
@@ -65,10 +88,14 @@ size_t sharedWithHashRuns(const std::vector<quint64>& xh, const std::vector<QStr
   return shared;
 }
 
+bool sameText(QStringView a, QStringView b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
 // The same where every hash stands for one token in each set: a merge over
 // the hashes, a token compared only where the hashes meet.
-size_t sharedWithUniqueHashes(const std::vector<quint64>& xh, const std::vector<QString>& xt,
-                              const std::vector<quint64>& yh, const std::vector<QString>& yt) {
+size_t sharedWithUniqueHashes(const std::vector<quint64>& xh, const std::vector<QStringView>& xt,
+                              const std::vector<quint64>& yh, const std::vector<QStringView>& yt) {
   const size_t n = xh.size();
   const size_t m = yh.size();
   size_t i = 0;
@@ -78,7 +105,7 @@ size_t sharedWithUniqueHashes(const std::vector<quint64>& xh, const std::vector<
     const quint64 p = xh[i];
     const quint64 q = yh[j];
     if (p == q) [[unlikely]] {
-      shared += xt[i] == yt[j] ? 1 : 0;
+      shared += sameText(xt[i], yt[j]) ? 1 : 0;
       ++i;
       ++j;
       continue;

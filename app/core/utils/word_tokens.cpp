@@ -1,13 +1,8 @@
 #include "core/utils/word_tokens.h"
 
 namespace korvel {
-namespace {
 
-constexpr int kMinTokenCodePoints = 3;
-
-}  // namespace
-
-bool isLetterOrDigit(char32_t c) {
+bool isLetterOrDigitBeyondAscii(char32_t c) {
   switch (QChar::category(c)) {
     case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
     case QChar::Letter_Modifier: case QChar::Letter_Other:
@@ -21,9 +16,7 @@ bool isLetterOrDigit(char32_t c) {
 QSet<QString> similarityTokens(const QString& text) {
   const QString lower = text.toLower();
   QSet<QString> tokens;
-  forEachLetterOrDigitRun(lower, [&](qsizetype start, qsizetype end, int codePoints) {
-    if (codePoints >= kMinTokenCodePoints) tokens.insert(lower.mid(start, end - start));
-  });
+  forEachSimilarityToken(lower, [&](qsizetype start, qsizetype end) { tokens.insert(lower.mid(start, end - start)); });
   return tokens;
 }
 

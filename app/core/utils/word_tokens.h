@@ -11,8 +11,18 @@ namespace korvel {
 
 QSet<QString> similarityTokens(const QString& text);
 
+// The shortest run that counts as a token, in code points.
+inline constexpr int kMinSimilarityTokenCodePoints = 3;
+
+// Whether a code point outside ASCII is a letter or a digit.
+bool isLetterOrDigitBeyondAscii(char32_t c);
+
 // Whether a code point is a letter or a digit (general categories L and N).
-bool isLetterOrDigit(char32_t c);
+// In ASCII those are exactly the Latin letters and the digits.
+inline bool isLetterOrDigit(char32_t c) {
+  if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+  return isLetterOrDigitBeyondAscii(c);
+}
 
 // Calls `run(start, end, codePoints)` for each maximal run of letters and
 // digits of `text`, in order (`start` and `end` in UTF-16 units). Everything
@@ -39,6 +49,15 @@ void forEachLetterOrDigitRun(const QString& text, Run&& run) {
     i += width;
   }
   if (start >= 0) run(start, text.size(), codePoints);
+}
+
+// Calls `token(start, end)` for each token of `lower`, a lower-cased text,
+// in order and with repeats (similarityTokens is the set of them).
+template <class Token>
+void forEachSimilarityToken(const QString& lower, Token&& token) {
+  forEachLetterOrDigitRun(lower, [&](qsizetype start, qsizetype end, int codePoints) {
+    if (codePoints >= kMinSimilarityTokenCodePoints) token(start, end);
+  });
 }
 
 }  // namespace korvel

@@ -38,6 +38,18 @@ TEST(TokenSet, JaccardIsExactlyThatOfTheSetsWhateverTheHashes) {
     EXPECT_DOUBLE_EQ(TokenSet::jaccard(TokenSet(a, &allTheSame), TokenSet(b, &allTheSame)), expected);
   }
   EXPECT_DOUBLE_EQ(TokenSet::jaccard(TokenSet(), TokenSet()), 1.0);
+  // Made from views: repeats count once, and the set keeps its own text.
+  TokenSet fromViews;
+  {
+    const QString text = "gamma delta gamma";
+    fromViews = TokenSet::fromViews({QStringView(text).mid(0, 5), QStringView(text).mid(6, 5),
+                                     QStringView(text).mid(12, 5)});
+  }
+  const TokenSet copy = fromViews;
+  fromViews = TokenSet();
+  EXPECT_EQ(copy.size(), 2);
+  EXPECT_DOUBLE_EQ(TokenSet::jaccard(copy, TokenSet({"gamma", "delta"})), 1.0);
+  EXPECT_DOUBLE_EQ(TokenSet::jaccard(copy, TokenSet({"delta", "epsilon"})), 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(TokenSet::jaccard(TokenSet({"one"}), TokenSet()), 0.0);
 }
 

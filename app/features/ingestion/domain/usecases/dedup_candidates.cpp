@@ -21,28 +21,40 @@ constexpr quint32 kFnvPrime = 16777619;
 
 }  // namespace
 
+namespace {
+
+// Folds one token into the signature: its 32 hashes run side by side, one
+// code point at a time.
+void addToSignature(MinHashSignature& signature, QStringView token) {
+  std::array<quint32, kSeeds.size()> h;
+  for (size_t i = 0; i < kSeeds.size(); ++i) h[i] = kSeeds[i] & kMask;
+  for (qsizetype at = 0; at < token.size(); ++at) {
+    const QChar unit = token.at(at);
+    char32_t c = unit.unicode();
+    if (unit.isHighSurrogate() && at + 1 < token.size() && token.at(at + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(unit, token.at(at + 1));
+      ++at;
+    }
+    // Tokens are runs of letters and digits: no lone surrogate reaches here.
+    // Unsigned arithmetic wraps modulo 2^32.
+    for (size_t i = 0; i < kSeeds.size(); ++i) h[i] = ((h[i] ^ quint32(c)) * kFnvPrime) & kMask;
+  }
+  for (size_t i = 0; i < kSeeds.size(); ++i) signature[i] = std::min(signature[i], h[i]);
+}
+
+MinHashSignature signatureOf(const std::vector<QStringView>& tokens) {
+  MinHashSignature signature;
+  signature.fill(kMask);
+  for (QStringView token : tokens) addToSignature(signature, token);
+  return signature;
+}
+
+}  // namespace
+
 MinHashSignature minHashSignature(const QSet<QString>& tokens) {
   MinHashSignature signature;
   signature.fill(kMask);
-  std::vector<char32_t> codePoints;  // one token's, reused from token to token
-  for (const QString& token : tokens) {
-    codePoints.clear();
-    for (qsizetype i = 0; i < token.size(); ++i) {
-      const QChar unit = token.at(i);
-      if (unit.isHighSurrogate() && i + 1 < token.size() && token.at(i + 1).isLowSurrogate()) {
-        codePoints.push_back(QChar::surrogateToUcs4(unit, token.at(i + 1)));
-        ++i;
-      } else {
-        // Tokens are runs of letters and digits: no lone surrogate reaches here.
-        codePoints.push_back(unit.unicode());
-      }
-    }
-    for (size_t i = 0; i < kSeeds.size(); ++i) {
-      quint32 h = kSeeds[i] & kMask;
-      for (uint c : codePoints) h = ((h ^ c) * kFnvPrime) & kMask;  // unsigned arithmetic wraps modulo 2^32
-      signature[i] = std::min(signature[i], h);
-    }
-  }
+  for (const QString& token : tokens) addToSignature(signature, token);
   return signature;
 }
 
@@ -55,9 +67,15 @@ double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b)
 
 SimilarityProfile similarityProfile(const QString& text) {
   SimilarityProfile profile;
-  const QSet<QString> tokens = similarityTokens(text);
-  profile.signature = minHashSignature(tokens);
-  profile.tokens = std::make_shared<const TokenSet>(tokens);
+  // The tokens of similarityTokens, read as views of one lower-cased copy.
+  const QString lower = text.toLower();
+  std::vector<QStringView> views;
+  forEachSimilarityToken(lower, [&](qsizetype start, qsizetype end) {
+    views.push_back(QStringView(lower).mid(start, end - start));
+  });
+  auto tokens = std::make_shared<const TokenSet>(TokenSet::fromViews(std::move(views)));
+  profile.signature = signatureOf(tokens->tokens());
+  profile.tokens = std::move(tokens);
   profile.length = text.size();
   return profile;
 }

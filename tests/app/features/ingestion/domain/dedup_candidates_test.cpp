@@ -32,6 +32,32 @@ TEST(SimilarityTokens, AreDistinctLowerCaseRunsOfMoreThanTwoCodePoints) {
   EXPECT_TRUE(similarityTokens("a bc -- !").isEmpty());
 }
 
+// The profile reads its tokens as views of one lower-cased copy; they must be
+// the same tokens, with the same signature, as the set worked out directly.
+TEST(SimilarityProfile, HoldsTheSimilarityTokensAndTheirSignature) {
+  const QStringList texts{
+      "",
+      "a bc -- !",
+      "Repeat repeat REPEAT once, repeat.",
+      QString::fromUtf8("Ünïcode über-ALLES, ab 12 123 abc ABC 𝔞𝔟 𝔞𝔟𝔠"),
+      QString::fromUtf8("שלום עולם, שלום לכולם"),
+      QString::fromUtf8("東京タワーーー と 2024年 の 東京タワーーー"),
+      QString::fromUtf8("cafe\u0301 naïve 🙂🙂🙂 emoji 𠀀𠀁𠀂 text"),
+      "    if ready:\n        launch()\n",
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const QSet<QString> expected = similarityTokens(text);
+    const SimilarityProfile profile = similarityProfile(text);
+    QSet<QString> held;
+    for (QStringView token : profile.tokens->tokens()) held.insert(token.toString());
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(profile.tokens->size(), expected.size());
+    EXPECT_EQ(profile.signature, minHashSignature(expected));
+    EXPECT_EQ(profile.length, text.size());
+  }
+}
+
 std::vector<RecentClipPayload> unrelatedRecords(int count) {
   std::vector<RecentClipPayload> records;
   for (int i = 0; i < count; ++i)
