@@ -34,6 +34,14 @@ const QRegularExpression& nsfwContextual() {
   return pattern;
 }
 
+// What either adult-content pattern needs somewhere in the text, with the
+// same case rules: a text without it is spared both (most texts are).
+const QRegularExpression& nsfwWords() {
+  static const QRegularExpression pattern =
+      appRegex(QStringLiteral("nud|sex|pornograph|onlyfans|nsfw|xxx"), Option::CaseInsensitiveOption);
+  return pattern;
+}
+
 bool matches(const QRegularExpression& pattern, const QString& text) { return pattern.match(text).hasMatch(); }
 
 }  // namespace
@@ -45,6 +53,7 @@ SensitivityResult SafetyGate::evaluate(const QString& text) {
   if (const std::optional<SecretMatch> secret = firstSecret(text)) return secret->screening;
   using Level = SensitivityLevel;
   using Category = SensitivityCategory;
+  if (!matches(nsfwWords(), text)) return SensitivityResult::clean();
   if (matches(nsfwStrict(), text)) return {Level::medium, Category::nsfw, QStringLiteral("Explicit content keyword")};
   if (matches(nsfwContextual(), text)) return {Level::low, Category::nsfw, QStringLiteral("Contextual adult keyword")};
   return SensitivityResult::clean();
