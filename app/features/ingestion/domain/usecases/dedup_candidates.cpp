@@ -58,11 +58,18 @@ MinHashSignature minHashSignature(const QSet<QString>& tokens) {
   return signature;
 }
 
-double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b) {
+namespace {
+
+int equalSlots(const MinHashSignature& a, const MinHashSignature& b) {
   int equal = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] == b[i]) ++equal;
-  return double(equal) / double(a.size());
+  for (size_t i = 0; i < a.size(); ++i) equal += a[i] == b[i] ? 1 : 0;
+  return equal;
+}
+
+}  // namespace
+
+double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b) {
+  return double(equalSlots(a, b)) / double(a.size());
 }
 
 SimilarityProfile similarityProfile(const QString& text) {
@@ -85,26 +92,34 @@ std::vector<RecentClipSnapshot> selectDedupCandidates(const SimilarityProfile& p
                                                       const TriageConfig& config) {
   if (records.empty() || payload.tokens->isEmpty()) return {};
 
-  struct Candidate {
-    const ProfiledClip* record;
-    double similarity;
-  };
-  std::vector<Candidate> candidates;
-  candidates.reserve(records.size());
+  // The share of equal slots is a count of 0 to 32: the records are laid out
+  // by that count, most first, each count's records in query order (newest
+  // first), which is the stable sort by similarity without the sort.
+  constexpr int kSlots = int(std::tuple_size_v<MinHashSignature>);
+  std::vector<std::pair<const ProfiledClip*, int>> counted;
+  counted.reserve(records.size());
+  std::array<int, kSlots + 1> perCount{};
   for (const ProfiledClip& record : records) {
     if (record.profile.tokens->isEmpty()) continue;
-    candidates.push_back({&record, signatureSimilarity(payload.signature, record.profile.signature)});
+    const int equal = equalSlots(payload.signature, record.profile.signature);
+    counted.emplace_back(&record, equal);
+    ++perCount[size_t(equal)];
   }
-  // Equal similarities keep the query order (newest first).
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.similarity > b.similarity; });
+  std::array<int, kSlots + 1> firstOf{};
+  for (int count = kSlots - 1, at = perCount[size_t(kSlots)]; count >= 0; --count) {
+    firstOf[size_t(count)] = at;
+    at += perCount[size_t(count)];
+  }
+  std::vector<std::pair<const ProfiledClip*, int>> ordered(counted.size());
+  for (const auto& entry : counted) ordered[size_t(firstOf[size_t(entry.second)]++)] = entry;
 
   const double floor = std::clamp(config.similarityThreshold - 0.35, 0.2, 0.99);
   const size_t keep = size_t(std::max<qint64>(config.recentClipWindow / 10, 10));
   std::vector<RecentClipSnapshot> selected;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (i < keep || candidates[i].similarity >= floor)
-      selected.push_back({candidates[i].record->id, QString(), candidates[i].record->profile.tokens});
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    const double similarity = double(ordered[i].second) / double(kSlots);
+    if (i < keep || similarity >= floor)
+      selected.push_back({ordered[i].first->id, QString(), ordered[i].first->profile.tokens});
   }
   return selected;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "core/utils/word_tokens.h"
 
@@ -89,6 +92,45 @@ TEST(DedupCandidates, NoTokensGiveNoCandidates) {
   EXPECT_TRUE(selectDedupCandidates("a bc", records, TriageConfig{}).empty());
   EXPECT_TRUE(selectDedupCandidates("some payload", {}, TriageConfig{}).empty());
   EXPECT_TRUE(selectDedupCandidates("some payload", {{"x", "ab"}}, TriageConfig{}).empty());
+}
+
+// Many records share a similarity: they come most similar first and, among
+// equals, in the order they were given (newest first), as a stable sort has it.
+TEST(DedupCandidates, OrdersEqualSimilaritiesByQueryOrder) {
+  QRandomGenerator random(5);
+  const auto signature = [&] {
+    MinHashSignature s;
+    for (quint32& slot : s) slot = random.bounded(3u);  // few values: many ties
+    return s;
+  };
+  SimilarityProfile payload = similarityProfile("alpha bravo charlie");
+  payload.signature = signature();
+  std::vector<ProfiledClip> records;
+  for (int i = 0; i < 300; ++i) {
+    ProfiledClip record{QStringLiteral("r%1").arg(i), similarityProfile(i % 50 == 0 ? "a b" : "delta echo")};
+    record.profile.signature = signature();
+    records.push_back(record);
+  }
+  std::vector<const ProfiledClip*> expected;
+  for (const ProfiledClip& record : records)
+    if (!record.profile.tokens->isEmpty()) expected.push_back(&record);
+  std::stable_sort(expected.begin(), expected.end(), [&](const ProfiledClip* a, const ProfiledClip* b) {
+    return signatureSimilarity(payload.signature, a->profile.signature) >
+           signatureSimilarity(payload.signature, b->profile.signature);
+  });
+  for (const qint64 window : {100, 500, 5000}) {
+    TriageConfig config;
+    config.recentClipWindow = window;
+    const double floor = std::clamp(config.similarityThreshold - 0.35, 0.2, 0.99);
+    const size_t keep = size_t(std::max<qint64>(window / 10, 10));
+    QStringList want;
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (i < keep || signatureSimilarity(payload.signature, expected[i]->profile.signature) >= floor)
+        want << expected[i]->id;
+    QStringList got;
+    for (const RecentClipSnapshot& candidate : selectDedupCandidates(payload, records, config)) got << candidate.id;
+    EXPECT_EQ(got, want) << "window " << window;
+  }
 }
 
 }  // namespace
