@@ -1,7 +1,7 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
 #include "core/models/clip_own_text.h"
-#include "core/services/summarizer_engine_stopwords.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 
 #include <QHash>
