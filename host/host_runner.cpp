@@ -8,7 +8,7 @@
 #include "clipboard_channel.h"
 #include "data_folder_claim.h"
 #include "core/services/engine_client_services.h"
-#include "core/insights/insight_services.h"
+#include "core/services/insight_services.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/data_folder_lock.h"
 #include "core/platform/method_channel.h"

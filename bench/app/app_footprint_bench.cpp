@@ -53,7 +53,7 @@
 #include "../support/event_loop.h"
 #include "../support/in_process_app.h"
 #include "../support/private_home.h"
-#include "core/insights/insight_services.h"
+#include "core/services/insight_services.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"

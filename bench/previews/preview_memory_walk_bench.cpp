@@ -49,7 +49,7 @@
 
 #include "../support/event_loop.h"
 #include "core/database/korvel_database.h"
-#include "core/insights/insight_services.h"
+#include "core/services/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
 #include "core/state/app_state.h"

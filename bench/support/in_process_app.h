@@ -20,7 +20,7 @@
 #include "event_loop.h"
 #include "other_program.h"
 #include "private_home.h"
-#include "core/insights/insight_services.h"
+#include "core/services/insight_services.h"
 #include "core/platform/method_channel.h"
 #include "core/platform/preference_store.h"
 #include "core/providers/provider_container.h"

@@ -3,8 +3,8 @@
 #include <QSet>
 
 #include "core/insights/term_vectors.h"
-#include "core/services/summarizer_engine_stopwords.h"
 #include "core/models/clip_own_text.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 
 namespace korvel {

@@ -9,10 +9,10 @@
 
 #include <memory>
 
+#include "core/engine_client/file_text_source.h"
 #include "core/insights/clustering.h"
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
-#include "core/services/enrichment_sources.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {

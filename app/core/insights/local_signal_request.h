@@ -24,8 +24,8 @@
 
 #include "core/insights/local_signals.h"
 #include "core/insights/signal_stream.h"
-#include "core/services/native_call_guard.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/native_call_guard.h"
 
 namespace korvel {
 

@@ -21,7 +21,6 @@
 #include "core/insights/routines/temporal_awareness_routine.h"
 #include "core/insights/routines/thematic_pivot_routine.h"
 #include "core/insights/session_memory.h"
-#include "core/state/halvex_dna_settings.h"
 #include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
@@ -42,6 +41,11 @@ QFuture<std::vector<Nudge>> readyNudges(std::vector<Nudge> nudges = {}) {
 
 const Provider<RoutineEngine> routineEngineProvider{
     "routineEngineProvider", [](ProviderContainer& container) { return std::make_unique<RoutineEngine>(container); }};
+
+ExclusionLexiconSource& routineExclusionLexicon() {
+  static ExclusionLexiconSource source;
+  return source;
+}
 
 LearningServices LearningServices::application() {
   return {&NudgeFeedbackService::instance(), &NudgeOutcomeMemory::instance(), &NudgeInertiaService::instance()};
@@ -91,7 +95,7 @@ RoutineContext RoutineEngine::baseContext(const TriageResult& result) const {
   context.triageResult = result;
   context.atoms = result.atoms;
   context.artifacts.previousAtomScores = lastAtomScores_;
-  context.exclusionLexicon = halvexDnaSettingsProvider(container_).state().exclusionLexicon;
+  if (const ExclusionLexiconSource& lexicon = routineExclusionLexicon()) context.exclusionLexicon = lexicon(container_);
   context.now = clockNowDateTime();
   return context;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,5 +88,12 @@ class RoutineEngine : public QObject {
 };
 
 extern const Provider<RoutineEngine> routineEngineProvider;
+
+// The words the routines leave out of their bridges
+// (`RoutineContext::exclusionLexicon`): the context map's exclusion lexicon in
+// `container`. core/state, which keeps those settings, fills this slot at
+// load; while it is empty no word is left out.
+using ExclusionLexiconSource = std::function<QStringList(ProviderContainer& container)>;
+ExclusionLexiconSource& routineExclusionLexicon();
 
 }  // namespace korvel

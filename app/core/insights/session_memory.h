@@ -13,7 +13,7 @@
 
 #include "core/insights/session_state.h"
 #include "core/platform/preference_store.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "core/insights/code_syntax.h"
-#include "core/services/summarizer_engine_stopwords.h"
 #include "core/models/clip_own_text.h"
 #include "core/utils/safety_filters.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 
 namespace korvel::analysis {

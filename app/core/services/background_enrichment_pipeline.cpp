@@ -18,11 +18,6 @@ namespace korvel {
 
 const ValueProvider<LinkFetchPolicy> linkFetchPolicyProvider{"linkFetchPolicyProvider", LinkFetchPolicy{}};
 
-FileTextSourceFactory& fileTextSourceFactory() {
-  static FileTextSourceFactory factory;
-  return factory;
-}
-
 namespace {
 
 class ExtractorMediaReportSource final : public MediaReportSource {

@@ -12,9 +12,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/services/developer_log_window_host.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/services/developer_log_window_host.h"
 #include "core/utils/json.h"
 
 namespace korvel {

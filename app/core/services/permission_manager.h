@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/services/security_bookmarks.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/services/security_bookmarks.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {

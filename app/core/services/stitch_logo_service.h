@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/services/favicon_service.h"
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/services/favicon_service.h"
 
 namespace korvel {
 

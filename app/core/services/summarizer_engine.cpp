@@ -11,8 +11,8 @@
 
 #include "core/services/summarizer_engine_keywords.h"
 #include "core/services/summarizer_engine_preprocessor.h"
-#include "core/services/summarizer_engine_stopwords.h"
 #include "core/services/summarizer_engine_text.h"
+#include "core/utils/stopword_lists.h"
 
 namespace korvel {
 namespace {

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/services/summarizer_engine_stopwords.h"
+#include "core/models/clip_own_text.h"
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/app_regex.h"
-#include "core/models/clip_own_text.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 
 namespace korvel {

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

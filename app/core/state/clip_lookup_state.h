@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "core/database/korvel_tables.g.h"
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/database/korvel_tables.g.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

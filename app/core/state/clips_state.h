@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/database/korvel_database.h"
-#include "core/state/app_state.h"
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/database/korvel_database.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/state/app_state.h"
 #include "core/state/watched_value.h"
 
 namespace korvel {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
-#include "core/state/folder_query_notifier.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/state/folder_query_notifier.h"
 #include "core/state/watched_value.h"
 
 namespace korvel {

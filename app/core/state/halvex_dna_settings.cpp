@@ -10,6 +10,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/insights/local_signals.h"
+#include "core/insights/nudge_engine.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {
@@ -46,6 +47,16 @@ const Provider<HalvexDnaSettingsNotifier> halvexDnaSettingsProvider{
       deps.pushUndo = [undo](const UndoableCommand& command) { undo->push(command); };
       return std::make_unique<HalvexDnaSettingsNotifier>(std::move(deps));
     }};
+
+namespace {
+// The routines leave out the words of this window's lexicon.
+[[maybe_unused]] const bool registeredRoutineExclusionLexicon = [] {
+  routineExclusionLexicon() = [](ProviderContainer& container) {
+    return halvexDnaSettingsProvider(container).state().exclusionLexicon;
+  };
+  return true;
+}();
+}  // namespace
 
 HalvexDnaSettings HalvexDnaSettings::copyWith(const HalvexDnaSettingsChanges& changes) const {
   HalvexDnaSettings copy = *this;

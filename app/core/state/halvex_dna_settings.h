@@ -16,9 +16,9 @@
 #include <optional>
 
 #include "core/platform/preference_store.h"
-#include "core/state/halvex_exclusion_lexicon_asset.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/state/halvex_exclusion_lexicon_asset.h"
 #include "core/state/undo_state.h"
 
 class QTimer;

@@ -15,7 +15,7 @@
 
 #include "core/models/nudge.h"
 #include "core/platform/preference_store.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

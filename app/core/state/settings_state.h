@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

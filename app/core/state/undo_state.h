@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 
 namespace korvel {

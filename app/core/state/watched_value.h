@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/database/query_watch.h"
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/database/query_watch.h"
+#include "core/providers/notifier.h"
 
 namespace korvel {
 

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "core/providers/notifier.h"
 #include "core/services/shell_services.h"
-#include "core/state/notifier.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/snack_bar.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/insights/code_syntax.h"
-#include "core/services/summarizer_engine.h"
 #include "core/models/clip_own_text.h"
 #include "core/utils/text_words.h"
 
@@ -46,6 +45,11 @@ bool isProseSentence(const QString& sentence) {
 
 }  // namespace
 
+HeadlineSummarizer& headlineSummarizer() {
+  static HeadlineSummarizer summarizer;
+  return summarizer;
+}
+
 SummarizerRoutine::SummarizerRoutine(ProviderContainer& container)
     : OnboardRoutine(container, QStringLiteral("summarizer"), QStringLiteral("Summary")) {}
 
@@ -62,8 +66,12 @@ QString SummarizerRoutine::bridgeInsight(const std::vector<ThematicBridge>& brid
 QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context) {
   const std::vector<ThematicBridge> bridges = context.artifacts.bridges.value_or(std::vector<ThematicBridge>());
   const QString insight = bridgeInsight(bridges);
-  const SummarizerEngine summarizer;
+  const HeadlineSummarizer& summarize = headlineSummarizer();
   RoutineOutput output;
+  if (!summarize) {
+    output.trace = {QStringLiteral("Summarization is not available in this build")};
+    return readyOutput(std::move(output));
+  }
   for (const ThematicAtom& atom : context.atoms) {
     if (atom.clips.size() < 2) continue;
     // What the clips say, never their paths, links or file reports; a theme
@@ -80,8 +88,7 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
     }
     for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
     if (texts.isEmpty()) continue;
-    const SummaryResult result =
-        summarizer.summarize(texts.join(QStringLiteral("\n\n")), SummarizerTaskType::headline, kCompressionRatio);
+    const SummaryResult result = summarize(texts.join(QStringLiteral("\n\n")), kCompressionRatio);
     // The best sentence that reads as prose heads the summary; clips of
     // headers, data or code alone give none.
     QString headline;

@@ -4,8 +4,8 @@
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
+#include "core/engine_client/file_text_source.h"
 #include "core/services/clipboard_service.h"
-#include "core/services/enrichment_sources.h"
 #include "core/services/permission_manager.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"

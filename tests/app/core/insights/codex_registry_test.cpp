@@ -4,8 +4,8 @@
 
 #include <QStringList>
 
-#include "core/insights/insight_services.h"
 #include "core/insights/local_analysis_bus.h"
+#include "core/services/insight_services.h"
 #include "core/services/shell_services.h"
 #include "core/utils/logger.h"
 #include "support/app_test_environment.h"

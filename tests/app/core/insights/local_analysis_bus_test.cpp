@@ -1,6 +1,6 @@
 #include "core/insights/local_analysis_bus.h"
 
-#include "core/services/enrichment_sources.h"
+#include "core/engine_client/file_text_source.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/services/summarizer_engine_stopwords.h"
+#include "core/utils/stopword_lists.h"
 
 namespace korvel {
 namespace {

@@ -2,8 +2,8 @@
 // the last handle, built afresh on the next read, harmless after disposal.
 #include <gtest/gtest.h>
 
+#include "core/providers/notifier.h"
 #include "core/state/auto_dispose_family.h"
-#include "core/state/notifier.h"
 
 namespace korvel {
 namespace {

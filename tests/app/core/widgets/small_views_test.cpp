@@ -12,16 +12,16 @@
 #include <QTest>
 #include <QPushButton>
 
-#include "core/services/shell_services.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/services/shell_services.h"
+#include "core/theme/korvel_theme.h"
 #include "core/widgets/breathing_animation.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_line_edit.h"
 #include "core/widgets/korvel_empty_state.h"
 #include "core/widgets/permission_recovery_banner.h"
 #include "core/widgets/pulsing_dot.h"
-#include "core/theme/korvel_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/ticker_switch.h"
 #include "support/app_test_environment.h"

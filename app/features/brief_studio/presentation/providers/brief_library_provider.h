@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/async/async_value.h"
-#include "core/state/clips_state.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/state/clips_state.h"
 #include "core/state/watched_value.h"
 #include "features/brief_studio/domain/models/brief_library_asset.h"
 

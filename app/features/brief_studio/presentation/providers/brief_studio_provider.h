@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "core/utils/ui_task.h"

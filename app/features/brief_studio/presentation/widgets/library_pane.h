@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/async/async_value.h"
+#include "core/providers/notifier.h"
 #include "core/state/clips_state.h"
-#include "core/state/notifier.h"
 #include "features/brief_studio/domain/models/brief_library_asset.h"
 #include "features/brief_studio/presentation/widgets/studio_widgets.h"
 

@@ -3,7 +3,7 @@
 // The file text of the background enrichment: the extraction dispatcher for a
 // file's text, text recognition for images and PDFs.
 
-#include "core/services/enrichment_sources.h"
+#include "core/engine_client/file_text_source.h"
 
 namespace korvel {
 

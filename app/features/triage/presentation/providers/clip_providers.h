@@ -18,12 +18,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/database/korvel_tables.g.h"
 #include "core/async/async_value.h"
-#include "core/state/clip_lookup_state.h"
-#include "core/state/notifier.h"
-#include "core/providers/provider_container.h"
+#include "core/database/korvel_tables.g.h"
 #include "core/models/triage_result.h"
+#include "core/providers/notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/state/clip_lookup_state.h"
 #include "features/triage/domain/services/library_stamp.h"
 
 template <class T>

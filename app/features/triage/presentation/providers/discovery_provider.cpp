@@ -1,7 +1,7 @@
 #include "features/triage/presentation/providers/discovery_provider.h"
 
-#include "core/services/summarizer_engine_stopwords.h"
 #include "core/models/clip_own_text.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 
 #include <QHash>
@@ -19,12 +19,12 @@
 #include "core/insights/session_memory.h"
 #include "core/insights/signal_stream.h"
 #include "core/services/capture_use_cases.h"
-#include "core/services/native_call_guard.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/background_run.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 #include "core/utils/logger.h"
+#include "core/utils/native_call_guard.h"
 #include "core/utils/timeout_error.h"
 
 namespace korvel {

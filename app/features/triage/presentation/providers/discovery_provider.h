@@ -19,7 +19,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/models/discovered_site.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "core/utils/ui_task.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/async/async_value.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 

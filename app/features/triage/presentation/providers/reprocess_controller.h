@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/state/auto_dispose_family.h"
-#include "core/state/notifier.h"
+#include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/state/auto_dispose_family.h"
 
 namespace korvel {
 

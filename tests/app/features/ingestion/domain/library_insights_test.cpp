@@ -20,13 +20,13 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
+#include "core/engine_client/file_text_source.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/insights/codex_registry.h"
 #include "core/insights/nudge_engine.h"
 #include "core/insights/session_memory.h"
-#include "core/services/enrichment_sources.h"
-#include "core/state/halvex_dna_settings.h"
 #include "core/providers/provider_container.h"
+#include "core/state/halvex_dna_settings.h"
 #include "core/utils/workload_queue.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"

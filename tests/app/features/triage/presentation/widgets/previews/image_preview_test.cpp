@@ -9,8 +9,9 @@
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
+#include "app/features/triage/domain/previews/scratch_files.h"
+#include "core/engine_client/file_text_source.h"
 #include "core/services/background_enrichment_pipeline.h"
-#include "core/services/enrichment_sources.h"
 #include "core/services/platform_util.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
@@ -20,7 +21,6 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
-#include "app/features/triage/domain/previews/scratch_files.h"
 #include "media/media_test_support.h"
 #include "support/log_capture.h"
 

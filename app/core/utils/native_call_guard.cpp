@@ -1,4 +1,4 @@
-#include "core/services/native_call_guard.h"
+#include "core/utils/native_call_guard.h"
 
 #include "core/utils/duration_format.h"
 #include "core/utils/logger.h"

@@ -1,4 +1,4 @@
-#include "core/services/summarizer_engine_stopwords.h"
+#include "core/utils/stopword_lists.h"
 
 #include <QHash>
 

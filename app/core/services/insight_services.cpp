@@ -1,4 +1,4 @@
-#include "core/insights/insight_services.h"
+#include "core/services/insight_services.h"
 
 #include <QCoreApplication>
 
