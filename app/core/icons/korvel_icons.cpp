@@ -1,5 +1,6 @@
 #include "core/icons/korvel_icons.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace korvel {
@@ -309,14 +311,37 @@ QImage KorvelIcons::renderGlyph(const KorvelGlyph& glyph, double size, const QCo
   return tinted(glyph.picture, size, color, dpr);
 }
 
+namespace {
+
+// The icons handed out lately, by picture, size and colour. Views set their
+// icons again whenever they refresh (a new copy, a count that changed); an
+// icon made afresh each time is drawn again from its picture and, once it is
+// painted at another scale, leaves one more scaled pixmap in Qt's pixmap
+// cache, which only lets go of them at its 10 MiB limit. The same icon keeps
+// one. UI thread only, as icons are.
+QIcon rememberedIcon(const QString& picture, double size, const QColor& color, const std::function<QIcon()>& make) {
+  static QCache<QString, QIcon> icons(128);
+  const QString key = picture + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
+                      QString::number(color.rgba64(), 16);
+  if (const QIcon* icon = icons.object(key)) return *icon;
+  QIcon icon = make();
+  icons.insert(key, new QIcon(icon));
+  return icon;
+}
+
+}  // namespace
+
 QIcon KorvelIcons::tintedIcon(const QString& key, double size, const QColor& color) {
-  return QIcon(QPixmap::fromImage(render(key, size, color, 2.0)));
+  return rememberedIcon(QStringLiteral("tinted:") + key, size, color,
+                        [&] { return QIcon(QPixmap::fromImage(render(key, size, color, 2.0))); });
 }
 
 QIcon KorvelIcons::glyphIcon(const KorvelGlyph& glyph, const QColor& color, double size) {
-  QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(renderGlyph(glyph, size, color, dpr)));
-  return icon;
+  return rememberedIcon(QStringLiteral("glyph:") + glyph.picture, size, color, [&] {
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(renderGlyph(glyph, size, color, dpr)));
+    return icon;
+  });
 }
 
 KorvelIconView::KorvelIconView(QString key, double size, std::optional<QColor> color, QWidget* parent)

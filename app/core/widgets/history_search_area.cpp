@@ -353,9 +353,13 @@ void SidebarSearchArea::rebuild() {
     button->setIcon(KorvelIcons::tintedIcon(key, 14, active ? chosen : inactive));
     button->setProperty("active", active);
     // Compact: no padding, so the 14-pixel icon sits in its 24 x 22 button.
-    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; min-width: 24px; max-width: 24px; min-height: 22px;"
-                                         " max-height: 22px; border-radius: 6px; background: %1; }")
-                              .arg(active ? withOpacity(primary, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent")));
+    const QString sheet =
+        QStringLiteral("QToolButton { padding: 0; min-width: 24px; max-width: 24px; min-height: 22px;"
+                       " max-height: 22px; border-radius: 6px; background: %1; }")
+            .arg(active ? withOpacity(primary, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"));
+    // This runs on every copy (the count changes): a style sheet set again,
+    // even the same one, has the button polished anew.
+    if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
   }
   rebuildPills();
   rebuildSuggestions();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QFile>
 #include <QSet>
 #include <QSvgRenderer>
@@ -158,6 +160,26 @@ TEST(KorvelIconsTest, GlyphIconsCoverBothPixelRatios) {
   const QIcon icon = KorvelIcons::glyphIcon(KorvelIcons::data("copy"), Qt::black);
   EXPECT_FALSE(icon.isNull());
   EXPECT_EQ(icon.availableSizes().size(), 2);
+}
+
+// Views set their icons again on every refresh; the same picture, size and
+// colour must give the same icon, or each refresh leaves another scaled
+// pixmap in Qt's pixmap cache.
+TEST(KorvelIconsTest, TheSameIconAskedAgainIsTheSameIcon) {
+  const QColor ink(10, 20, 30);
+  EXPECT_EQ(KorvelIcons::tintedIcon("list", 14, ink).cacheKey(), KorvelIcons::tintedIcon("list", 14, ink).cacheKey());
+  EXPECT_EQ(KorvelIcons::glyphIcon(KorvelIcons::data("copy"), ink, 16).cacheKey(),
+            KorvelIcons::glyphIcon(KorvelIcons::data("copy"), ink, 16).cacheKey());
+  const qint64 first = KorvelIcons::tintedIcon("list", 14, ink).cacheKey();
+  for (const auto& [key, size, colour] : {std::tuple{"list", 14.0, QColor(10, 20, 31)}, std::tuple{"list", 13.0, ink},
+                                          std::tuple{"square_grid_2x2", 14.0, ink}})
+    EXPECT_NE(KorvelIcons::tintedIcon(key, size, colour).cacheKey(), first) << key << " " << size;
+  // A remembered icon still draws in its own colour.
+  const QImage drawn = KorvelIcons::tintedIcon("list", 14, Qt::red).pixmap(QSize(28, 28)).toImage();
+  bool red = false;
+  for (int y = 0; y < drawn.height() && !red; ++y)
+    for (int x = 0; x < drawn.width() && !red; ++x) red = drawn.pixelColor(x, y).alpha() > 0 && drawn.pixelColor(x, y).red() > 200;
+  EXPECT_TRUE(red);
 }
 
 }  // namespace
