@@ -19,10 +19,6 @@ constexpr std::array<quint32, 32> kSeeds{
 constexpr quint32 kMask = 0x7FFFFFFF;
 constexpr quint32 kFnvPrime = 16777619;
 
-}  // namespace
-
-namespace {
-
 // Folds one token into the signature: its 32 hashes run side by side, one
 // code point at a time.
 void addToSignature(MinHashSignature& signature, QStringView token) {
@@ -49,6 +45,12 @@ MinHashSignature signatureOf(const std::vector<QStringView>& tokens) {
   return signature;
 }
 
+int equalSlots(const MinHashSignature& a, const MinHashSignature& b) {
+  int equal = 0;
+  for (size_t i = 0; i < a.size(); ++i) equal += a[i] == b[i] ? 1 : 0;
+  return equal;
+}
+
 }  // namespace
 
 MinHashSignature minHashSignature(const QSet<QString>& tokens) {
@@ -57,16 +59,6 @@ MinHashSignature minHashSignature(const QSet<QString>& tokens) {
   for (const QString& token : tokens) addToSignature(signature, token);
   return signature;
 }
-
-namespace {
-
-int equalSlots(const MinHashSignature& a, const MinHashSignature& b) {
-  int equal = 0;
-  for (size_t i = 0; i < a.size(); ++i) equal += a[i] == b[i] ? 1 : 0;
-  return equal;
-}
-
-}  // namespace
 
 double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b) {
   return double(equalSlots(a, b)) / double(a.size());
@@ -92,34 +84,25 @@ std::vector<RecentClipSnapshot> selectDedupCandidates(const SimilarityProfile& p
                                                       const TriageConfig& config) {
   if (records.empty() || payload.tokens->isEmpty()) return {};
 
-  // The share of equal slots is a count of 0 to 32: the records are laid out
-  // by that count, most first, each count's records in query order (newest
-  // first), which is the stable sort by similarity without the sort.
+  // The share of equal slots is a count of 0 to 32: the records go into one
+  // list per count in query order (newest first) and are read from the
+  // highest count down, which is the stable sort by similarity without a sort.
   constexpr int kSlots = int(std::tuple_size_v<MinHashSignature>);
-  std::vector<std::pair<const ProfiledClip*, int>> counted;
-  counted.reserve(records.size());
-  std::array<int, kSlots + 1> perCount{};
+  std::array<std::vector<const ProfiledClip*>, kSlots + 1> byCount;
   for (const ProfiledClip& record : records) {
-    if (record.profile.tokens->isEmpty()) continue;
-    const int equal = equalSlots(payload.signature, record.profile.signature);
-    counted.emplace_back(&record, equal);
-    ++perCount[size_t(equal)];
+    if (!record.profile.tokens->isEmpty())
+      byCount[size_t(equalSlots(payload.signature, record.profile.signature))].push_back(&record);
   }
-  std::array<int, kSlots + 1> firstOf{};
-  for (int count = kSlots - 1, at = perCount[size_t(kSlots)]; count >= 0; --count) {
-    firstOf[size_t(count)] = at;
-    at += perCount[size_t(count)];
-  }
-  std::vector<std::pair<const ProfiledClip*, int>> ordered(counted.size());
-  for (const auto& entry : counted) ordered[size_t(firstOf[size_t(entry.second)]++)] = entry;
 
   const double floor = std::clamp(config.similarityThreshold - 0.35, 0.2, 0.99);
   const size_t keep = size_t(std::max<qint64>(config.recentClipWindow / 10, 10));
   std::vector<RecentClipSnapshot> selected;
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    const double similarity = double(ordered[i].second) / double(kSlots);
-    if (i < keep || similarity >= floor)
-      selected.push_back({ordered[i].first->id, QString(), ordered[i].first->profile.tokens});
+  size_t rank = 0;
+  for (int count = kSlots; count >= 0; --count) {
+    const double similarity = double(count) / double(kSlots);
+    for (const ProfiledClip* record : byCount[size_t(count)]) {
+      if (rank++ < keep || similarity >= floor) selected.push_back({record->id, QString(), record->profile.tokens});
+    }
   }
   return selected;
 }
