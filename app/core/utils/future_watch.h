@@ -43,6 +43,25 @@ void whenFinished(QFuture<T> future, QObject* context, Callback callback) {
   watcher->setFuture(std::move(future));
 }
 
+// whenFinished for a future the caller alone holds, fresh from a call it has
+// just made: the callback is reached through one queued call from the thread
+// that finishes the future, instead of a watcher that receives an event for
+// every change of state. Qt keeps a single continuation per future, so a
+// future that anyone else may watch or continue must go through whenFinished.
+// As there, the callback runs later on `context`'s thread, also for a future
+// that has already finished, and is dropped when `context` is destroyed first.
+template <class T, class Callback>
+void whenOwnFutureFinished(QFuture<T> future, QObject* context, Callback callback) {
+  // Reached once: by the continuation (which also sees a failure), or by the
+  // cancellation that skips it.
+  auto deliver = [context, callback = std::make_shared<Callback>(std::move(callback))](QFuture<T> done) {
+    QMetaObject::invokeMethod(
+        context, [callback, done]() mutable { (*callback)(done); }, Qt::QueuedConnection);
+  };
+  future.then(QtFuture::Launch::Sync, [deliver](QFuture<T> done) { deliver(std::move(done)); })
+      .onCanceled([deliver, future] { deliver(future); });
+}
+
 // The outcome of a finished future as an exception pointer: null on success,
 // the stored exception, or a "cancelled" error for a future cancelled without one.
 template <class T>

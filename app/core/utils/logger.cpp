@@ -212,6 +212,8 @@ void Logger::log(LogLevel level, const QString& message, const std::optional<QSt
       Qt::QueuedConnection);
 }
 
+bool Logger::hears(LogLevel level) const { return passes(level) || observed.load(std::memory_order_relaxed); }
+
 void Logger::debug(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::debug, m, e, s); }
 void Logger::info(const QString& m, std::optional<QString> e, std::optional<QString> s) { log(LogLevel::info, m, e, s); }
 void Logger::warning(const QString& m, std::optional<QString> e, std::optional<QString> s) {

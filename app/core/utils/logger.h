@@ -43,6 +43,9 @@ class Logger {
                             const std::optional<QString>& stackTrace);
 
   static bool passes(LogLevel level) { return level >= LogLevel::warning; }
+  // Whether a line of `level` reaches anyone (printed, or an observer is set):
+  // a hot path builds a costly message only when it does.
+  bool hears(LogLevel level) const;
 };
 
 Logger& logger();

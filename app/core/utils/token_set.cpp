@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace korvel {
 
@@ -119,6 +120,39 @@ size_t sharedWithUniqueHashes(const std::vector<quint64>& xh, const std::vector<
 }
 
 }  // namespace
+
+TokenSetProbe::TokenSetProbe(const TokenSet& set) : set_(set) {
+  if (set.sharedHashes_ || set.hashes_.size() > size_t(std::numeric_limits<qint16>::max())) return;
+  mapped_ = true;
+  slots_.fill(kEmpty);
+  for (size_t i = 0; i < set.hashes_.size(); ++i) {
+    qint16& slot = slots_[set.hashes_[i] % kSlots];
+    slot = slot == kEmpty ? qint16(i) : kSeveral;
+  }
+}
+
+double TokenSetProbe::jaccard(const TokenSet& other) const {
+  const TokenSet& a = set_;
+  if (!mapped_ || other.sharedHashes_ || (a.isEmpty() && other.isEmpty())) return TokenSet::jaccard(a, other);
+  size_t shared = 0;
+  for (size_t k = 0; k < other.hashes_.size(); ++k) {
+    const quint64 hash = other.hashes_[k];
+    const qint16 slot = slots_[hash % kSlots];
+    if (slot == kEmpty) continue;
+    size_t at;
+    if (slot != kSeveral) {
+      if (a.hashes_[size_t(slot)] != hash) continue;
+      at = size_t(slot);
+    } else {
+      const auto found = std::lower_bound(a.hashes_.begin(), a.hashes_.end(), hash);
+      if (found == a.hashes_.end() || *found != hash) continue;
+      at = size_t(found - a.hashes_.begin());
+    }
+    shared += sameText(a.tokens_[at], other.tokens_[k]) ? 1 : 0;
+  }
+  const size_t unionSize = a.hashes_.size() + other.hashes_.size() - shared;
+  return unionSize == 0 ? 0.0 : double(shared) / double(unionSize);
+}
 
 double TokenSet::jaccard(const TokenSet& a, const TokenSet& b) {
   if (a.isEmpty() && b.isEmpty()) return 1.0;

@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 namespace korvel {
+
+class TokenSetProbe;
 
 class TokenSet {
  public:
@@ -36,6 +39,8 @@ class TokenSet {
   static double jaccard(const TokenSet& a, const TokenSet& b);
 
  private:
+  friend class TokenSetProbe;
+
   // Takes entries sorted by hash, then token, with no token twice.
   void fill(const std::vector<std::pair<quint64, QStringView>>& sorted);
 
@@ -45,6 +50,26 @@ class TokenSet {
   std::vector<QStringView> tokens_;
   QString text_;
   bool sharedHashes_ = false;  // two tokens of the set have one hash
+};
+
+// One set compared with many (a new text with the recent clips): a table
+// from the low bits of a hash to the token of the set that has them finds
+// each token of the other set with one look, where the merge steps through
+// both sets. The result is exactly TokenSet::jaccard's. The set must outlive
+// the probe.
+class TokenSetProbe {
+ public:
+  explicit TokenSetProbe(const TokenSet& set);
+  double jaccard(const TokenSet& other) const;
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  static constexpr qint16 kEmpty = -1;
+  static constexpr qint16 kSeveral = -2;  // tokens whose hashes share the low bits: searched
+
+  const TokenSet& set_;
+  bool mapped_ = false;  // false for a set too large for the table or with shared hashes
+  std::array<qint16, kSlots> slots_;
 };
 
 }  // namespace korvel

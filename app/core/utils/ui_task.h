@@ -104,4 +104,17 @@ FutureAwaiter<T> awaitFuture(QFuture<T> future, QObject* context) {
   return FutureAwaiter<T>{std::move(future), context};
 }
 
+// awaitFuture for a future the coroutine alone holds (whenOwnFutureFinished).
+template <class T>
+struct OwnFutureAwaiter : FutureAwaiter<T> {
+  void await_suspend(std::coroutine_handle<> handle) {
+    whenOwnFutureFinished(this->future, this->context, [handle](QFuture<T>) { handle.resume(); });
+  }
+};
+
+template <class T>
+OwnFutureAwaiter<T> awaitOwnFuture(QFuture<T> future, QObject* context) {
+  return OwnFutureAwaiter<T>{{std::move(future), context}};
+}
+
 }  // namespace korvel

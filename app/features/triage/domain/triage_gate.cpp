@@ -116,12 +116,13 @@ bool TriageGate::comparesCandidates(const QString& payload, const TriageGateResu
 void TriageGate::compareCandidates(TriageGateResult& result, const TokenSet& tokens,
                                    const std::vector<RecentClipSnapshot>& candidates, const TriageConfig& config) {
   if (tokens.isEmpty()) return;
+  const TokenSetProbe probe(tokens);
   double best = 0.0;
   for (const RecentClipSnapshot& candidate : candidates) {
     const TokenSet fromPayload = candidate.tokens ? TokenSet() : TokenSet(similarityTokens(candidate.payload));
     const TokenSet& other = candidate.tokens ? *candidate.tokens : fromPayload;
     if (other.isEmpty()) continue;
-    const double similarity = TokenSet::jaccard(tokens, other);
+    const double similarity = probe.jaccard(other);
     if (similarity > best) {
       if (similarity >= config.similarityThreshold) result.dup = candidate.id;
       best = similarity;

@@ -96,8 +96,13 @@ TEST_F(LoggerTest, AnObserverHearsEveryLevelWithoutPrintingMore) {
   logger().warning(QStringLiteral("loud"));
   logger().setObserver([](LogLevel, const QString&) { throw std::runtime_error("observer down"); });
   logger().error(QStringLiteral("still printed"));
+  EXPECT_TRUE(logger().hears(LogLevel::debug));
   logger().setObserver({});
   logger().debug(QStringLiteral("unheard"));
+  // Without an observer only the printed levels are heard.
+  EXPECT_FALSE(logger().hears(LogLevel::debug));
+  EXPECT_FALSE(logger().hears(LogLevel::info));
+  EXPECT_TRUE(logger().hears(LogLevel::warning));
   EXPECT_EQ(heard, (std::vector<std::pair<LogLevel, QString>>{
                        {LogLevel::debug, "quiet"}, {LogLevel::info, "also quiet"}, {LogLevel::warning, "loud"}}));
   EXPECT_EQ(printed.size(), 6);  // two boxes of three lines

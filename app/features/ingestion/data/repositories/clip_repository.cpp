@@ -189,19 +189,29 @@ void touchClip(DatabaseConnection& c, const QString& id) {
   c.update(update, kById, {id});
 }
 
+namespace {
+
+QString mergeInto(DatabaseConnection& c, const QString& id, const ClipEventsCompanion& companion) {
+  mergeData(c, id, mergeable(companion.articleText), mergeable(companion.generatedSummary), mergeable(companion.tag));
+  return id;
+}
+
+}  // namespace
+
 QString saveClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion) {
-  const QString contentHash = companion.contentHash.value().value_or(QString());
-  const auto mergeInto = [&](const QString& id) {
-    mergeData(c, id, mergeable(companion.articleText), mergeable(companion.generatedSummary), mergeable(companion.tag));
-    return id;
-  };
-  if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
+  if (auto existing = idByHash(c, companion.contentHash.value().value_or(QString())))
+    return mergeInto(c, *existing, companion);
+  return insertNewClipEvent(c, companion);
+}
+
+QString insertNewClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion) {
   try {
     c.insert(companion);
   } catch (...) {
     // Typically a concurrent save of the same content that won the unique hash.
     const std::exception_ptr insertError = std::current_exception();
-    if (auto existing = idByHash(c, contentHash)) return mergeInto(*existing);
+    if (auto existing = idByHash(c, companion.contentHash.value().value_or(QString())))
+      return mergeInto(c, *existing, companion);
     std::rethrow_exception(insertError);
   }
   return companion.id.value().value_or(QString());

@@ -50,6 +50,9 @@ std::optional<QString> findClipIdByHash(DatabaseConnection& c, const QString& co
 std::optional<ClipEvent> getClipById(DatabaseConnection& c, const QString& id);
 void touchClip(DatabaseConnection& c, const QString& id);
 QString saveClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion);
+// saveClipEvent for a caller that has just found no clip with the content's
+// hash in the same transaction: the row is inserted without looking again.
+QString insertNewClipEvent(DatabaseConnection& c, const ClipEventsCompanion& companion);
 }  // namespace clip_rows
 
 extern const Provider<ClipRepository> clipRepositoryProvider;

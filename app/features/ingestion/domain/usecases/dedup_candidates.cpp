@@ -20,7 +20,12 @@ constexpr quint32 kMask = 0x7FFFFFFF;
 constexpr quint32 kFnvPrime = 16777619;
 
 // Folds one token into the signature: its 32 hashes run side by side, one
-// code point at a time.
+// code point at a time. Where the processor has AVX2, a copy built for it
+// multiplies eight lanes at once; the arithmetic, and so the signature, is the
+// same in both.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void addToSignature(MinHashSignature& signature, QStringView token) {
   std::array<quint32, kSeeds.size()> h;
   for (size_t i = 0; i < kSeeds.size(); ++i) h[i] = kSeeds[i] & kMask;

@@ -263,12 +263,14 @@ QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& conten
     waiting_->retryNow();
     return finishHeld(held);
   }
-  const QDateTime capturedAt = currentTime();
+  // The moment of the copy in whole seconds, turned into a local time only if
+  // the copy has to wait (the conversion reads the time zone each time).
+  const qint64 capturedAt = QDateTime::currentSecsSinceEpoch();
   deps_.activity->startTask();
   QFuture<std::optional<QString>> running = executeInternal(content, securityScopedBookmark, std::nullopt).future();
   auto promise = std::make_shared<QPromise<std::optional<QString>>>();
   promise->start();
-  whenFinished(running, this, [this, promise, content, securityScopedBookmark, capturedAt, finishHeld](
+  whenOwnFutureFinished(running, this, [this, promise, content, securityScopedBookmark, capturedAt, finishHeld](
                                   QFuture<std::optional<QString>> finished) {
     deps_.activity->endTask();
     if (std::exception_ptr error = futureError(finished)) {
@@ -281,7 +283,7 @@ QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& conten
       // The library cannot take it now: it waits, and nothing is lost.
       logger().warning("A copy waits in memory for the library: " + storageFailureWords(why));
       QFuture<std::optional<QString>> held =
-          finishHeld(waiting_->hold(WaitingCopy{content, securityScopedBookmark, capturedAt}, why));
+          finishHeld(waiting_->hold(WaitingCopy{content, securityScopedBookmark, timeFromSeconds(capturedAt)}, why));
       whenFinished(held, this, [promise](QFuture<std::optional<QString>> written) {
         if (std::exception_ptr failed = futureError(written)) {
           promise->setException(failed);
@@ -343,8 +345,10 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   const bool haveFileBytes = analysis.haveFileBytes;
   const std::optional<QString>& imageHash = analysis.imageHash;
   // The type and length only: copied text can be a password.
-  logger().info("Received content: " + type + ", " + QString::number(length) + " characters");
-  logger().debug("Detected type: " + type);
+  if (logger().hears(LogLevel::info)) {
+    logger().info("Received content: " + type + ", " + QString::number(length) + " characters");
+    logger().debug("Detected type: " + type);
+  }
   if (analysis.fileReadError)
     logger().warning("Failed to read file content for hashing, falling back to path hash: " + *analysis.fileReadError);
 
@@ -365,7 +369,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
     request.window = candidates_.keptWindow();
     QFuture<TextIngestOutcome> stepping =
         deps_.db->run([request = std::move(request)](DatabaseConnection& c) { return runTextIngestStep(c, request); });
-    const TextIngestOutcome outcome = co_await awaitFuture(stepping, this);
+    const TextIngestOutcome outcome = co_await awaitOwnFuture(stepping, this);
     if (outcome.kind != TextIngestOutcome::Kind::undecided) co_return finishTextIngest(outcome, analysis);
     // Not decided there: the duplicate check is done, the triage goes the general way.
     likeClipIds = outcome.likeClipIds;
@@ -472,8 +476,9 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
 
 void IngestClipUseCase::afterStore(const QString& savedId, const QString& tag, const RoutingDecision& decision,
                                    const IngestContentAnalysis& analysis) {
-  logger().info("Saved event: " + savedId + " (Type: " + analysis.type + ", Priority: " + toString(decision.priority) +
-                ")");
+  if (logger().hears(LogLevel::info))
+    logger().info("Saved event: " + savedId + " (Type: " + analysis.type + ", Priority: " +
+                  toString(decision.priority) + ")");
   if (tag != QLatin1String("#Binary") && tag != QLatin1String("#Sensitive"))
     queueEnrichment("Enrichment (" + savedId + ")", savedId, analysis.payload);
   if (!analysis.fingerprint.isEmpty()) deps_.registry->upsert(savedId, analysis.fingerprint);
@@ -492,8 +497,10 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
     if (outcome.needsEnrichment) queueEnrichment("Re-Enrichment (" + id + ")", id, analysis.payload);
     return id;
   }
-  logger().debug("Triage result: " + outcome.result.toString());
-  logger().debug("Routing decision: " + outcome.decision.toString());
+  if (logger().hears(LogLevel::debug)) {
+    logger().debug("Triage result: " + outcome.result.toString());
+    logger().debug("Routing decision: " + outcome.decision.toString());
+  }
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
     tellRefusedForSize(analysis.payload.size());

@@ -80,13 +80,16 @@ TextIngestOutcome decideAndWrite(DatabaseConnection& c, const TextIngestRequest&
   // The time is set here rather than left to the column's default, so the
   // kept window knows where the new clip stands without reading it back. A
   // copy that waited for the library comes with the time it was made.
-  const QDateTime now = row.timestamp.value().value_or(currentTime());
-  row.timestamp = now;
+  // Held in UTC: the row stores seconds, and a local time would read the
+  // time zone again for every conversion.
+  const qint64 now = row.timestamp.value() ? row.timestamp.value()->toSecsSinceEpoch()
+                                           : QDateTime::currentSecsSinceEpoch();
+  row.timestamp = QDateTime::fromSecsSinceEpoch(now, Qt::UTC);
   outcome.kind = Kind::stored;
-  outcome.clipId = clip_rows::saveClipEvent(c, row);
+  outcome.clipId = clip_rows::insertNewClipEvent(c, row);
   if (outcome.clipId == row.id.value().value_or(QString())) {
-    request.window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), now.toSecsSinceEpoch(), outcome.clipId,
-                                 request.contentHash, request.profile);
+    request.window->insertedText(c, sqlite3_last_insert_rowid(c.handle()), now, outcome.clipId, request.contentHash,
+                                 request.profile);
   }
   return outcome;
 }
