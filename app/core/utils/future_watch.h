@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -43,6 +44,25 @@ void whenFinished(QFuture<T> future, QObject* context, Callback callback) {
   watcher->setFuture(std::move(future));
 }
 
+namespace detail {
+// Where whenOwnFutureFinished delivers: a child of the context, so it goes
+// with it. The thread that finishes the future posts to it only while it
+// lives: its destructor closes the gate under the same lock.
+class OwnFutureReceiver : public QObject {
+ public:
+  struct Gate {
+    QMutex mutex;
+    bool open = true;
+  };
+  explicit OwnFutureReceiver(QObject* context) : QObject(context), gate(std::make_shared<Gate>()) {}
+  ~OwnFutureReceiver() override {
+    QMutexLocker lock(&gate->mutex);
+    gate->open = false;
+  }
+  const std::shared_ptr<Gate> gate;
+};
+}  // namespace detail
+
 // whenFinished for a future the caller alone holds, fresh from a call it has
 // just made: the callback is reached through one queued call from the thread
 // that finishes the future, instead of a watcher that receives an event for
@@ -52,11 +72,20 @@ void whenFinished(QFuture<T> future, QObject* context, Callback callback) {
 // that has already finished, and is dropped when `context` is destroyed first.
 template <class T, class Callback>
 void whenOwnFutureFinished(QFuture<T> future, QObject* context, Callback callback) {
+  auto* receiver = new detail::OwnFutureReceiver(context);
   // Reached once: by the continuation (which also sees a failure), or by the
   // cancellation that skips it.
-  auto deliver = [context, callback = std::make_shared<Callback>(std::move(callback))](QFuture<T> done) {
+  auto deliver = [receiver, gate = receiver->gate,
+                  callback = std::make_shared<Callback>(std::move(callback))](QFuture<T> done) {
+    QMutexLocker lock(&gate->mutex);
+    if (!gate->open) return;
     QMetaObject::invokeMethod(
-        context, [callback, done]() mutable { (*callback)(done); }, Qt::QueuedConnection);
+        receiver,
+        [receiver, callback, done]() mutable {
+          receiver->deleteLater();
+          (*callback)(done);
+        },
+        Qt::QueuedConnection);
   };
   future.then(QtFuture::Launch::Sync, [deliver](QFuture<T> done) { deliver(std::move(done)); })
       .onCanceled([deliver, future] { deliver(future); });

@@ -94,10 +94,24 @@ TEST(WhenOwnFutureFinished, ReachesTheCallbackOnTheContextThreadWhateverTheOutco
 }
 
 TEST(WhenOwnFutureFinished, DropsTheCallbackWhenTheContextGoesFirst) {
+  // Gone after the future finished, before the call is delivered.
   auto context = std::make_unique<QObject>();
   bool called = false;
   whenOwnFutureFinished(finishedElsewhere(Outcome::result, true), context.get(), [&](QFuture<int>) { called = true; });
   context.reset();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+
+  // Gone while the future still runs: finishing it later reaches nothing.
+  context = std::make_unique<QObject>();
+  QPromise<int> promise;
+  promise.start();
+  whenOwnFutureFinished(promise.future(), context.get(), [&](QFuture<int>) { called = true; });
+  context.reset();
+  std::thread([&promise] {
+    promise.addResult(1);
+    promise.finish();
+  }).join();
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }
