@@ -120,6 +120,8 @@ class ContextVisualization : public QWidget {
   void startExplorationNudge();
 
   CanvasPainter& canvasPainter() { return canvas_; }
+  const CanvasPainter& canvasPainter() const { return canvas_; }
+  const BackgroundLayerCache& backgroundLayers() const { return layers_; }
   // Lets go of the kept pictures when the map may not move (what the timer
   // of `kReleaseAfterStillMs` runs); nothing while it moves.
   void releasePicturesIfStill();
