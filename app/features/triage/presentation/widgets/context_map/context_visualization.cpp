@@ -57,7 +57,15 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 
 // The idle drift is painted at most 8 times a second: the words drift by
 // about a pixel between two paints, and the whole map repaints each time.
+// While only the drift moves, the timer wakes at that pace too, and each
+// tick takes the motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 125'000;
+// A wake-up this much early still paints the drift: the last paint came a
+// little after the tick that asked for it.
+constexpr qint64 kIdlePaintSlackUs = 20'000;
+// Past this many steps behind (the application stalled) the motion takes one
+// long step instead, as the timer at the frame rate would.
+constexpr int kMostCatchUpSteps = 8;
 
 }  // namespace
 
@@ -130,8 +138,14 @@ ContextVisualization::ContextVisualization(ProviderContainer& container, Context
     if (pressAt_ && !dragging_) startLasso(*pressAt_);
   });
 
-  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] { checkForRebuild(); });
-  connect(&themeVariantProvider(container), &NotifierBase::changed, this, [this] { update(); });
+  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] {
+    checkForRebuild();
+    paceTicks();  // the rain may have been turned on or off
+  });
+  connect(&themeVariantProvider(container), &NotifierBase::changed, this, [this] {
+    paceTicks();  // the rain falls at the frame rate
+    update();
+  });
   connect(&appForegroundProvider(container), &NotifierBase::changed, this, [this] {
     const bool now = appForegroundProvider(container_).state();
     if (now == appInForeground_) return;
@@ -261,18 +275,47 @@ void ContextVisualization::updateTickerState() {
     if (focus_->state() == QAbstractAnimation::Running) focus_->stop();
     return;
   }
-  if (tickTimer_) return;
-  tickTimer_ = new QTimer(this);
-  tickTimer_->setTimerType(Qt::PreciseTimer);
-  tickTimer_->setInterval(int(motion_.frameBudgetUs / 1000));
-  connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });
-  tickTimer_->start();
+  if (!tickTimer_) {
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setTimerType(Qt::PreciseTimer);
+    connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });
+  }
+  paceTicks();
 }
+
+bool ContextVisualization::onlyDrifting() const {
+  return !motion_.isInteracting && !lassoActive_ && !isFocusTurning() && !isSelectionAnimating() &&
+         motion_.dragEnergy < ContextMapFrame::kDragVisible && config_.selectedKeywords.isEmpty() &&
+         !backgroundNow().drawsRain();
+}
+
+void ContextVisualization::paceTicks() {
+  if (!tickTimer_) return;
+  const int interval = int((onlyDrifting() ? kIdlePaintIntervalUs : motion_.frameBudgetUs) / 1000);
+  if (tickTimer_->interval() != interval || !tickTimer_->isActive()) tickTimer_->start(interval);
+}
+
+int ContextVisualization::tickIntervalMs() const { return tickTimer_ ? tickTimer_->interval() : 0; }
 
 void ContextVisualization::tick() {
   const bool sized = model_.size.width() > 0 && model_.size.height() > 0;
-  const auto result = motion_.onTick(nowUs(), model_.words, sized && motionAllowed(), isFocusTurning());
-  if (result == ContextMapMotion::Tick::ignored) return;
+  const bool canTick = sized && motionAllowed();
+  const qint64 now = nowUs();
+  // A timer that woke at the pace of the idle paints finds several of the
+  // motion's steps due: each is taken at its own time, so the words turn as
+  // far and the heartbeat beats as at the frame rate.
+  const qint64 step = motion_.frameBudgetUs;
+  const qint64 last = motion_.lastTickAtUs;
+  bool moved = false;
+  if (canTick && last != 0 && now - last >= 2 * step - ContextMapMotion::kEarlyToleranceUs &&
+      now - last <= kMostCatchUpSteps * step) {
+    for (qint64 at = last + step; at <= now + ContextMapMotion::kEarlyToleranceUs; at += step)
+      moved = motion_.onTick(at, model_.words, true, isFocusTurning()) != ContextMapMotion::Tick::ignored || moved;
+  } else {
+    moved = motion_.onTick(now, model_.words, canTick, isFocusTurning()) != ContextMapMotion::Tick::ignored;
+  }
+  if (!moved) return;
+  paceTicks();
   // Paint only a tick that changes what the user sees, and the slow idle
   // drift at most every kIdlePaintIntervalUs; a drag, a turn or a selection
   // change is painted at the full rate. The orbit arcs of a selection turn
@@ -280,7 +323,7 @@ void ContextVisualization::tick() {
   const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
                      motion_.dragEnergy >= ContextMapFrame::kDragVisible;
   if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
-                    (brisk || nowUs() - paintedAtUs_ >= kIdlePaintIntervalUs))) {
+                    (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - kIdlePaintSlackUs))) {
     update();
     return;
   }

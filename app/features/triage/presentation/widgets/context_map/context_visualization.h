@@ -88,6 +88,9 @@ class ContextVisualization : public QWidget {
   ContextMapMotion& motion() { return motion_; }
   const HalvexDnaSettings& laidOutSettings() const { return settings_; }
   bool isTicking() const { return tickTimer_ != nullptr; }
+  // How often the timer wakes: at the frame rate, or at the pace of the idle
+  // paints while only the idle drift moves (no drag, turn, selection or rain).
+  int tickIntervalMs() const;
   std::chrono::milliseconds frameBudget() const;
   bool isFocusTurning() const;
   bool isSelectionAnimating() const;
@@ -142,6 +145,9 @@ class ContextVisualization : public QWidget {
   void checkForRebuild();
   void rebuildCanvas(const QSizeF& size);
   void updateTickerState();
+  bool onlyDrifting() const;
+  // Sets the timer's period for what moves now.
+  void paceTicks();
   bool lifecycleActive() const;
   bool motionAllowed() const;
   void startFocusOnKeywords(const QSet<QString>& keywords);
