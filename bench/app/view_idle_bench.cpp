@@ -153,8 +153,9 @@ struct Idle {
 
 // What this process does over `seconds` of idling.
 Idle idleFor(int seconds) {
-  const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  // The threads' counts first: reading them (a file per thread) is not the idle cost.
   const std::map<QString, qint64> switchesBefore = contextSwitches();
+  const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);

@@ -60,8 +60,8 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 // While only the drift moves, the timer wakes at that pace too, and each
 // tick takes the motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 125'000;
-// A wake-up this much early still paints the drift: the last paint came a
-// little after the tick that asked for it.
+// A wake-up at that pace this much early still paints the drift: the last
+// paint came a little after the tick that asked for it.
 constexpr qint64 kIdlePaintSlackUs = 20'000;
 // Past this many steps behind (the application stalled) the motion takes one
 // long step instead, as the timer at the frame rate would.
@@ -286,7 +286,7 @@ void ContextVisualization::updateTickerState() {
 bool ContextVisualization::onlyDrifting() const {
   return !motion_.isInteracting && !lassoActive_ && !isFocusTurning() && !isSelectionAnimating() &&
          motion_.dragEnergy < ContextMapFrame::kDragVisible && config_.selectedKeywords.isEmpty() &&
-         !backgroundNow().drawsRain();
+         !backgroundNow(QColor()).drawsRain();
 }
 
 void ContextVisualization::paceTicks() {
@@ -322,8 +322,9 @@ void ContextVisualization::tick() {
   // on every tick: between the frames they alone are painted, in their area.
   const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
                      motion_.dragEnergy >= ContextMapFrame::kDragVisible;
+  const qint64 slack = tickTimer_ && tickTimer_->interval() * 1000 >= kIdlePaintIntervalUs ? kIdlePaintSlackUs : 0;
   if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
-                    (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - kIdlePaintSlackUs))) {
+                    (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - slack))) {
     update();
     return;
   }
@@ -338,7 +339,7 @@ QRectF ContextVisualization::ghostBox() const {
 }
 
 ContextMapFrame ContextVisualization::frameNow() const {
-  const StaticHalvexBackground background = backgroundNow();
+  const StaticHalvexBackground background = backgroundNow(QColor());  // the colours do not move
   return ContextMapFrame::capture(model_.size, model_.words, background.intensity, motion_.phase, motion_.dragEnergy,
                                   background.drawsRain());
 }
@@ -490,11 +491,13 @@ QString ContextVisualization::accessibleValue() const {
          (selected.isEmpty() ? QStringLiteral("none") : selected.join(QStringLiteral(", ")));
 }
 
-StaticHalvexBackground ContextVisualization::backgroundNow() const {
+StaticHalvexBackground ContextVisualization::backgroundNow() const { return backgroundNow(korvelColors(this).accent); }
+
+StaticHalvexBackground ContextVisualization::backgroundNow(const QColor& accent) const {
   StaticHalvexBackground background;
   const double ecg = calculateEcgPulse(motion_.phase);
   const double pulse = std::sin(std::numbers::pi * selectionProgress());
-  background.cues = {config_.isDarkMode, korvelColors(this).accent, ecg, pulse, selectionDirection_,
+  background.cues = {config_.isDarkMode, accent, ecg, pulse, selectionDirection_,
                      motion_.dragEnergy, motion_.phase};
   background.exploringIdle = config_.isExploring && config_.selectedKeywords.isEmpty();
   background.intensity = 0.6 * ecg + 0.4 * pulse;
@@ -515,10 +518,12 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   }
   QPainter p(this);
   const QSizeF size = this->size();
-  const StaticHalvexBackground background = backgroundNow();
+  // Looked up once: finding the theme walks up the widget tree.
+  const KorvelColors colors = korvelColors(this);
+  const QColor accent = colors.accent;
+  const StaticHalvexBackground background = backgroundNow(accent);
   const QVariant look = exploringLook_->currentValue();
   const bool dark = config_.isDarkMode;
-  const QColor accent = korvelColors(this).accent;
   const bool words = !model_.words.empty();
   const QSizeF canvasSize = model_.size;
   QString stillKey =
@@ -536,7 +541,6 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
     const QRectF box = ghostBox();
-    const KorvelColors colors = korvelColors(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor surface = colors.panel;
     surface.setAlphaF(0.78f);
@@ -555,7 +559,7 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   input.words = &model_.words;
   input.connections = &model_.connections;
   input.isDarkMode = config_.isDarkMode;
-  input.accent = korvelColors(this).accent;
+  input.accent = accent;
   input.backdrop = palette().color(QPalette::Window);
   input.currentSelection = currentSelection_;
   input.previousSelection = previousSelection_;

@@ -100,6 +100,8 @@ class ContextVisualization : public QWidget {
   const QSet<QString>& previousSelection() const { return previousSelection_; }
   double helixRadius() const;
   StaticHalvexBackground backgroundNow() const;
+  // The same with the theme's accent given.
+  StaticHalvexBackground backgroundNow(const QColor& accent) const;
 
   // One tick at the clock's time (what the timer runs).
   void tick();
