@@ -291,7 +291,11 @@ bool ContextVisualization::onlyDrifting() const {
 
 void ContextVisualization::paceTicks() {
   if (!tickTimer_) return;
-  const int interval = int((onlyDrifting() ? kIdlePaintIntervalUs : motion_.frameBudgetUs) / 1000);
+  // While only drifting: the first tick of the frame rate's at or past the
+  // paint interval, which is when a tick at the frame rate would paint.
+  const qint64 frame = motion_.frameBudgetUs;
+  const qint64 period = onlyDrifting() ? (kIdlePaintIntervalUs + frame - 1) / frame * frame : frame;
+  const int interval = int(period / 1000);
   if (tickTimer_->interval() != interval || !tickTimer_->isActive()) tickTimer_->start(interval);
 }
 

@@ -273,7 +273,7 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   framed.show();
   ASSERT_TRUE(eventually([&] { return framed.model().size == paced.model().size; }));
   ASSERT_TRUE(paced.isTicking());
-  EXPECT_EQ(paced.tickIntervalMs(), 125);
+  EXPECT_EQ(paced.tickIntervalMs(), 132) << "every fourth frame, when the frame rate painted the drift";
   // Both take their first step now (a live tick may have taken it already).
   paced.tick();
   framed.tick();
@@ -283,7 +283,7 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
     framed.tick();
   }
   for (int i = 1; i <= 8; ++i) {
-    now = start + i * 125'000;
+    now = std::min(start + i * 132'000, start + 30 * 33'000);
     paced.tick();
   }
   EXPECT_DOUBLE_EQ(paced.motion().phase, framed.motion().phase);
@@ -299,7 +299,7 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   paced.scaleStart();
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "a drag";
   paced.scaleEnd();
-  EXPECT_EQ(paced.tickIntervalMs(), 125);
+  EXPECT_EQ(paced.tickIntervalMs(), 132);
   paced.setConfig({.atoms = atomsOf(20), .selectedKeywords = {"rust"}});
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "the orbit arcs of a selection";
   paced.setConfig({.atoms = atomsOf(20)});
