@@ -153,8 +153,9 @@ struct Idle {
 
 // What this process does over `seconds` of idling.
 Idle idleFor(int seconds) {
-  const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  // The threads' counts first: reading them (a file per thread) is not the idle cost.
   const std::map<QString, qint64> switchesBefore = contextSwitches();
+  const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);
@@ -235,7 +236,12 @@ int main(int argc, char** argv) {
     PaintCounter paints;
     const bool countPaints = qEnvironmentVariableIntValue("KORVEL_IDLE_PAINTS") > 0;
     if (countPaints) application.installEventFilter(&paints);
+    const ContextVisualization* map = v.view == ViewType::clipboard && !v.help ? shownMap(run) : nullptr;
+    const int pillsBefore = map ? map->canvasPainter().pillPicturesDrawn() : 0;
+    const int backgroundsBefore = map ? map->backgroundLayers().drawn() : 0;
     const Idle focusedIdle = idleFor(seconds);
+    const double pillsDrawn = map ? (map->canvasPainter().pillPicturesDrawn() - pillsBefore) / double(seconds) : 0;
+    const double backgroundsDrawn = map ? (map->backgroundLayers().drawn() - backgroundsBefore) / double(seconds) : 0;
     application.removeEventFilter(&paints);
     const bool otherProgram = run.activateOther();
     runEventsFor(1000);
@@ -254,7 +260,17 @@ int main(int argc, char** argv) {
     std::printf("%-13s %10.1f %12.1f %10.1f %12.2f  %s%s%s\n", v.name, focusedIdle.cpuShare, unfocusedIdle.cpuShare,
                 focusedIdle.wakesPerS, unfocusedIdle.wakesPerS, qPrintable(shown),
                 focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
-    if (countPaints) paints.print(seconds);
+    if (countPaints) {
+      paints.print(seconds);
+      if (map) {
+        const CanvasPainter& canvas = map->canvasPainter();
+        std::printf("    map pictures drawn afresh: %.1f pills/s, %.1f backgrounds/s; kept: %d texts (%lld KiB), %d shapes (%lld KiB), %d glows (%lld KiB)\n",
+                    pillsDrawn, backgroundsDrawn, canvas.pillTextPictures().size(),
+                    canvas.pillTextPictures().bytes() >> 10, canvas.pillShapePictures().size(),
+                    canvas.pillShapePictures().bytes() >> 10, canvas.glowPictures().size(),
+                    canvas.glowPictures().bytes() >> 10);
+      }
+    }
     if (countWakes) wakes.print(seconds);
     std::fflush(stdout);
   }

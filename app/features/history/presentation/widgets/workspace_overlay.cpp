@@ -159,17 +159,26 @@ void MapMetricPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF body(0.5, 8.5, width() - 9, kWorkspacePillHeight - 1);
-  if (action_) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(colors.accent, 0.10));
-    p.drawRoundedRect(body.adjusted(-1, -1, 1, 1), body.height() / 2 + 1, body.height() / 2 + 1);
-  }
-  p.setPen(QPen(action_ ? withOpacity(colors.accent, 0.55) : colors.hairline.color, 1));
-  p.setBrush(pillFill(colors, static_cast<bool>(action_)));
-  p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+  // The pill repaints with every frame of the map under it: its capsule is
+  // drawn once per size and colours, its icon once per colour.
+  const QColor halo = withOpacity(colors.accent, 0.10);
+  const QColor outline = action_ ? withOpacity(colors.accent, 0.55) : colors.hairline.color;
+  const QColor fill = pillFill(colors, static_cast<bool>(action_));
+  const QString capsuleKey = QString::number(action_ ? halo.rgba() : 0, 16) + u'|' +
+                             QString::number(outline.rgba(), 16) + u'|' + QString::number(fill.rgba(), 16);
+  p.drawImage(QPointF(0, 0), capsule_.picture(capsuleKey, size(), devicePixelRatioF(), [&](QPainter& c) {
+    c.setRenderHint(QPainter::Antialiasing);
+    if (action_) {
+      c.setPen(Qt::NoPen);
+      c.setBrush(halo);
+      c.drawRoundedRect(body.adjusted(-1, -1, 1, 1), body.height() / 2 + 1, body.height() / 2 + 1);
+    }
+    c.setPen(QPen(outline, 1));
+    c.setBrush(fill);
+    c.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+  }));
   const double iconSize = 16;
   const QColor ink = colors.textPrimary;
-  // The pill repaints with every frame of the map under it: its icon is drawn once per colour.
   const auto icon = [&](const QColor& color) -> const QImage& {
     const QString key = QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());
     if (key != iconKey_) {
@@ -264,11 +273,17 @@ void HalvexZoomPill::zoomIn() { halvexDnaSettingsProvider(container_).setZoom(sh
 void HalvexZoomPill::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const QRectF body(0.5, 8.5, width() - 9, kWorkspacePillHeight - 1);
-  p.setPen(QPen(colors.hairline.color, 1));
-  p.setBrush(pillFill(colors, false));
-  p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+  const QColor outline = colors.hairline.color;
+  const QColor fill = pillFill(colors, false);
+  // Drawn once per size and colours: the pill repaints with every frame of the map under it.
+  const QString key = QString::number(outline.rgba(), 16) + u'|' + QString::number(fill.rgba(), 16);
+  p.drawImage(QPointF(0, 0), capsule_.picture(key, size(), devicePixelRatioF(), [&](QPainter& c) {
+    c.setRenderHint(QPainter::Antialiasing);
+    c.setPen(QPen(outline, 1));
+    c.setBrush(fill);
+    c.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+  }));
 }
 
 // ---- WorkspaceOverlay ----

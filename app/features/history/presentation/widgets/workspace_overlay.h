@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include "core/widgets/kept_picture.h"
+
 class QSlider;
 
 namespace korvel {
@@ -34,6 +36,8 @@ class MapMetricPill : public QWidget {
   const std::optional<QString>& badge() const { return badge_; }
   void click();
   QSize sizeHint() const override;
+  // How many times its capsule was drawn (it is kept between paints).
+  int capsuleDrawings() const { return capsule_.drawn(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -47,6 +51,7 @@ class MapMetricPill : public QWidget {
   std::optional<QString> badge_;
   QImage iconPicture_;  // the icon as last drawn, and its colour and pixel ratio
   QString iconKey_;
+  KeptPicture capsule_;  // its capsule (and the halo of a pill with an action)
 };
 
 // The zoom pill: minus, a continuous slider from 0.65 to 1.55, plus.
@@ -68,6 +73,7 @@ class HalvexZoomPill : public QWidget {
   ProviderContainer& container_;
   QSlider* slider_;
   double shownZoom_ = 1.0;
+  KeptPicture capsule_;
 };
 
 class WorkspaceOverlay : public QWidget {

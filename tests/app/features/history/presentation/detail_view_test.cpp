@@ -279,5 +279,30 @@ TEST_F(DetailViewTest, PillsSitAtTheBottomRightOfALaidOutPane) {
   EXPECT_FALSE(overlay()->mask().contains(QPoint(600, 400))) << "the map keeps the pointer elsewhere";
 }
 
+// The pills repaint with every frame of the map under them: each lays down its
+// kept capsule, and draws it again only when its look changes.
+TEST_F(DetailViewTest, APillDrawsItsCapsuleAgainOnlyWhenItsLookChanges) {
+  view();
+  MapMetricPill* pill = overlay()->settingsPill();
+  ASSERT_TRUE(eventually([&] { return pill->isVisible() && pill->width() > 0; }));
+  const QImage first = pill->grab().toImage();
+  const int drawn = pill->capsuleDrawings();
+  ASSERT_GE(drawn, 1);
+  for (int frame = 0; frame < 5; ++frame) pill->repaint();
+  EXPECT_EQ(pill->capsuleDrawings(), drawn);
+  EXPECT_EQ(pill->grab().toImage(), first);
+
+  // Without an action the pill loses its halo and accent outline.
+  pill->setAction({});
+  const QImage plain = pill->grab().toImage();
+  EXPECT_EQ(pill->capsuleDrawings(), drawn + 1);
+  EXPECT_NE(plain, first);
+  // Wider: drawn at the new size.
+  pill->resize(pill->width() + 20, pill->height());
+  const QImage wider = pill->grab().toImage();
+  EXPECT_EQ(pill->capsuleDrawings(), drawn + 2);
+  EXPECT_EQ(wider.pixel(wider.width() - 12, 25), plain.pixel(plain.width() - 12, 25)) << "the capsule reaches the new edge";
+}
+
 }  // namespace
 }  // namespace korvel::test

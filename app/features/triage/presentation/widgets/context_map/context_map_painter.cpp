@@ -180,8 +180,12 @@ QString CanvasPainter::textLayoutKey(const QColor& color, int weight, const QStr
 
 const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, int weight, const QString& keyword,
                                                             double size, double logicalDpi) {
+  return textLayout(textLayoutKey(color, weight, keyword, size), color, weight, keyword, size, logicalDpi);
+}
+
+const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QString& key, const QColor& color, int weight,
+                                                            const QString& keyword, double size, double logicalDpi) {
   const int doubled = int(std::lround(2 * size));
-  const QString key = textLayoutKey(color, weight, keyword, size);
   auto it = textLayouts_.find(key);
   if (it != textLayouts_.end()) return *it;
   TextLayout layout;
@@ -425,7 +429,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const QColor fill = pillFillColor(*word, look, hovered, m.depthOpacity, e);
       const QColor border = pillBorderColor(*word, look, m.depthOpacity, e, hovered);
       const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
-      const TextLayout& text = textLayout(textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
+      const QString layoutKey = textLayoutKey(textColor, m.fontWeight, word->keyword, m.fontSize);
+      const TextLayout& text = textLayout(layoutKey, textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
       const QSizeF pill(text.size.width() + 2 * std::lerp(10, 14, w), text.size.height() + 2 * std::lerp(6, 8.8, w));
       const QRectF rect(*point - QPointF(pill.width() / 2, pill.height() / 2), pill);
       if (e > 0 || hovered) {
@@ -443,7 +448,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       p.setOpacity(border.alphaF());
       p.drawPixmap(corner, pillShape(Shape::outline, pill, border.rgb(), hovered ? 1.6 : 1.1, dpr));
       p.setOpacity(1);
-      p.drawPixmap(corner, pillText(textLayoutKey(textColor, m.fontWeight, word->keyword, m.fontSize), text, pill, dpr));
+      p.drawPixmap(corner, pillText(layoutKey, text, pill, dpr));
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);

@@ -130,6 +130,9 @@ class CanvasPainter {
   static QString textLayoutKey(const QColor& color, int weight, const QString& keyword, double size);
 
  private:
+  // `textLayout` for a key already made.
+  const TextLayout& textLayout(const QString& key, const QColor& color, int weight, const QString& keyword,
+                               double size, double logicalDpi);
   QPixmap glow(const QSizeF& capsule, const QColor& color, qreal dpr);
   // A pill is three pictures of its box, laid over each other: its fill and
   // its outline, each opaque in one colour and drawn at that colour's opacity

@@ -57,7 +57,15 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 
 // The idle drift is painted at most 8 times a second: the words drift by
 // about a pixel between two paints, and the whole map repaints each time.
+// While only the drift moves, the timer wakes at that pace too, and each
+// tick takes the motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 125'000;
+// A wake-up at that pace this much early still paints the drift: the last
+// paint came a little after the tick that asked for it.
+constexpr qint64 kIdlePaintSlackUs = 20'000;
+// Past this many steps behind (the application stalled) the motion takes one
+// long step instead, as the timer at the frame rate would.
+constexpr int kMostCatchUpSteps = 8;
 
 }  // namespace
 
@@ -130,8 +138,14 @@ ContextVisualization::ContextVisualization(ProviderContainer& container, Context
     if (pressAt_ && !dragging_) startLasso(*pressAt_);
   });
 
-  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] { checkForRebuild(); });
-  connect(&themeVariantProvider(container), &NotifierBase::changed, this, [this] { update(); });
+  connect(&halvexDnaSettingsProvider(container), &NotifierBase::changed, this, [this] {
+    checkForRebuild();
+    paceTicks();  // the rain may have been turned on or off
+  });
+  connect(&themeVariantProvider(container), &NotifierBase::changed, this, [this] {
+    paceTicks();  // the rain falls at the frame rate
+    update();
+  });
   connect(&appForegroundProvider(container), &NotifierBase::changed, this, [this] {
     const bool now = appForegroundProvider(container_).state();
     if (now == appInForeground_) return;
@@ -261,26 +275,60 @@ void ContextVisualization::updateTickerState() {
     if (focus_->state() == QAbstractAnimation::Running) focus_->stop();
     return;
   }
-  if (tickTimer_) return;
-  tickTimer_ = new QTimer(this);
-  tickTimer_->setTimerType(Qt::PreciseTimer);
-  tickTimer_->setInterval(int(motion_.frameBudgetUs / 1000));
-  connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });
-  tickTimer_->start();
+  if (!tickTimer_) {
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setTimerType(Qt::PreciseTimer);
+    connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });
+  }
+  paceTicks();
 }
+
+bool ContextVisualization::onlyDrifting() const {
+  return !motion_.isInteracting && !lassoActive_ && !isFocusTurning() && !isSelectionAnimating() &&
+         motion_.dragEnergy < ContextMapFrame::kDragVisible && config_.selectedKeywords.isEmpty() &&
+         !backgroundNow(QColor()).drawsRain();
+}
+
+void ContextVisualization::paceTicks() {
+  if (!tickTimer_) return;
+  // While only drifting: the first tick of the frame rate's at or past the
+  // paint interval, which is when a tick at the frame rate would paint.
+  const qint64 frame = motion_.frameBudgetUs;
+  const qint64 period = onlyDrifting() ? (kIdlePaintIntervalUs + frame - 1) / frame * frame : frame;
+  const int interval = int(period / 1000);
+  if (tickTimer_->interval() != interval || !tickTimer_->isActive()) tickTimer_->start(interval);
+}
+
+int ContextVisualization::tickIntervalMs() const { return tickTimer_ ? tickTimer_->interval() : 0; }
 
 void ContextVisualization::tick() {
   const bool sized = model_.size.width() > 0 && model_.size.height() > 0;
-  const auto result = motion_.onTick(nowUs(), model_.words, sized && motionAllowed(), isFocusTurning());
-  if (result == ContextMapMotion::Tick::ignored) return;
+  const bool canTick = sized && motionAllowed();
+  const qint64 now = nowUs();
+  // A timer that woke at the pace of the idle paints finds several of the
+  // motion's steps due: each is taken at its own time, so the words turn as
+  // far and the heartbeat beats as at the frame rate.
+  const qint64 step = motion_.frameBudgetUs;
+  const qint64 last = motion_.lastTickAtUs;
+  bool moved = false;
+  if (canTick && last != 0 && now - last >= 2 * step - ContextMapMotion::kEarlyToleranceUs &&
+      now - last <= kMostCatchUpSteps * step) {
+    for (qint64 at = last + step; at <= now + ContextMapMotion::kEarlyToleranceUs; at += step)
+      moved = motion_.onTick(at, model_.words, true, isFocusTurning()) != ContextMapMotion::Tick::ignored || moved;
+  } else {
+    moved = motion_.onTick(now, model_.words, canTick, isFocusTurning()) != ContextMapMotion::Tick::ignored;
+  }
+  if (!moved) return;
+  paceTicks();
   // Paint only a tick that changes what the user sees, and the slow idle
   // drift at most every kIdlePaintIntervalUs; a drag, a turn or a selection
   // change is painted at the full rate. The orbit arcs of a selection turn
   // on every tick: between the frames they alone are painted, in their area.
   const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
                      motion_.dragEnergy >= ContextMapFrame::kDragVisible;
+  const qint64 slack = tickTimer_ && tickTimer_->interval() * 1000 >= kIdlePaintIntervalUs ? kIdlePaintSlackUs : 0;
   if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
-                    (brisk || nowUs() - paintedAtUs_ >= kIdlePaintIntervalUs))) {
+                    (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - slack))) {
     update();
     return;
   }
@@ -295,7 +343,7 @@ QRectF ContextVisualization::ghostBox() const {
 }
 
 ContextMapFrame ContextVisualization::frameNow() const {
-  const StaticHalvexBackground background = backgroundNow();
+  const StaticHalvexBackground background = backgroundNow(QColor());  // the colours do not move
   return ContextMapFrame::capture(model_.size, model_.words, background.intensity, motion_.phase, motion_.dragEnergy,
                                   background.drawsRain());
 }
@@ -447,11 +495,13 @@ QString ContextVisualization::accessibleValue() const {
          (selected.isEmpty() ? QStringLiteral("none") : selected.join(QStringLiteral(", ")));
 }
 
-StaticHalvexBackground ContextVisualization::backgroundNow() const {
+StaticHalvexBackground ContextVisualization::backgroundNow() const { return backgroundNow(korvelColors(this).accent); }
+
+StaticHalvexBackground ContextVisualization::backgroundNow(const QColor& accent) const {
   StaticHalvexBackground background;
   const double ecg = calculateEcgPulse(motion_.phase);
   const double pulse = std::sin(std::numbers::pi * selectionProgress());
-  background.cues = {config_.isDarkMode, korvelColors(this).accent, ecg, pulse, selectionDirection_,
+  background.cues = {config_.isDarkMode, accent, ecg, pulse, selectionDirection_,
                      motion_.dragEnergy, motion_.phase};
   background.exploringIdle = config_.isExploring && config_.selectedKeywords.isEmpty();
   background.intensity = 0.6 * ecg + 0.4 * pulse;
@@ -472,10 +522,12 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   }
   QPainter p(this);
   const QSizeF size = this->size();
-  const StaticHalvexBackground background = backgroundNow();
+  // Looked up once: finding the theme walks up the widget tree.
+  const KorvelColors colors = korvelColors(this);
+  const QColor accent = colors.accent;
+  const StaticHalvexBackground background = backgroundNow(accent);
   const QVariant look = exploringLook_->currentValue();
   const bool dark = config_.isDarkMode;
-  const QColor accent = korvelColors(this).accent;
   const bool words = !model_.words.empty();
   const QSizeF canvasSize = model_.size;
   QString stillKey =
@@ -493,7 +545,6 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   if (model_.words.empty()) {
     // The empty state: a small capsule with the helix ghost, in the middle.
     const QRectF box = ghostBox();
-    const KorvelColors colors = korvelColors(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor surface = colors.panel;
     surface.setAlphaF(0.78f);
@@ -512,7 +563,7 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   input.words = &model_.words;
   input.connections = &model_.connections;
   input.isDarkMode = config_.isDarkMode;
-  input.accent = korvelColors(this).accent;
+  input.accent = accent;
   input.backdrop = palette().color(QPalette::Window);
   input.currentSelection = currentSelection_;
   input.previousSelection = previousSelection_;

@@ -88,6 +88,9 @@ class ContextVisualization : public QWidget {
   ContextMapMotion& motion() { return motion_; }
   const HalvexDnaSettings& laidOutSettings() const { return settings_; }
   bool isTicking() const { return tickTimer_ != nullptr; }
+  // How often the timer wakes: at the frame rate, or at the pace of the idle
+  // paints while only the idle drift moves (no drag, turn, selection or rain).
+  int tickIntervalMs() const;
   std::chrono::milliseconds frameBudget() const;
   bool isFocusTurning() const;
   bool isSelectionAnimating() const;
@@ -97,6 +100,8 @@ class ContextVisualization : public QWidget {
   const QSet<QString>& previousSelection() const { return previousSelection_; }
   double helixRadius() const;
   StaticHalvexBackground backgroundNow() const;
+  // The same with the theme's accent given.
+  StaticHalvexBackground backgroundNow(const QColor& accent) const;
 
   // One tick at the clock's time (what the timer runs).
   void tick();
@@ -120,6 +125,8 @@ class ContextVisualization : public QWidget {
   void startExplorationNudge();
 
   CanvasPainter& canvasPainter() { return canvas_; }
+  const CanvasPainter& canvasPainter() const { return canvas_; }
+  const BackgroundLayerCache& backgroundLayers() const { return layers_; }
   // Lets go of the kept pictures when the map may not move (what the timer
   // of `kReleaseAfterStillMs` runs); nothing while it moves.
   void releasePicturesIfStill();
@@ -140,6 +147,9 @@ class ContextVisualization : public QWidget {
   void checkForRebuild();
   void rebuildCanvas(const QSizeF& size);
   void updateTickerState();
+  bool onlyDrifting() const;
+  // Sets the timer's period for what moves now.
+  void paceTicks();
   bool lifecycleActive() const;
   bool motionAllowed() const;
   void startFocusOnKeywords(const QSet<QString>& keywords);

@@ -48,25 +48,51 @@ TEST(MapPictureCache, AFrameKeepsEveryPictureItUsedEvenPastTheBudget) {
   const QPixmap picture = tenThousandBytes();
   MapPictureCache cache(30000);
   cache.beginFrame();
-  cache.insert(keyOf(0), picture);  // from an earlier frame
-  cache.beginFrame();
   for (int n = 1; n <= 5; ++n) cache.insert(keyOf(n), picture);
-  // The old one went; the frame's five stay, though they pass the budget.
-  EXPECT_TRUE(cache.find(keyOf(0)).isNull());
+  // The frame's five stay, though they pass the budget.
   for (int n = 1; n <= 5; ++n) EXPECT_FALSE(cache.find(keyOf(n)).isNull()) << n;
   EXPECT_EQ(cache.bytes(), 50000);
-  // The next frame's first new picture trims what that frame has not used.
-  cache.beginFrame();
-  EXPECT_FALSE(cache.find(keyOf(5)).isNull());
-  cache.insert(keyOf(6), picture);
-  EXPECT_LE(cache.bytes(), 30000);
-  EXPECT_FALSE(cache.find(keyOf(5)).isNull());
-  EXPECT_FALSE(cache.find(keyOf(6)).isNull());
+  EXPECT_EQ(cache.limit(), 100000);
 
   // Removing by key gives the bytes back.
   cache.removeIf([](const QString& key) { return key.startsWith(QLatin1String("word|")); });
   EXPECT_EQ(cache.size(), 0);
   EXPECT_EQ(cache.bytes(), 0);
+}
+
+// A map whose frame needs more pictures than the budget: the next frame finds
+// them all, and a turn that changes a few words' looks draws only those. The
+// frames after a smaller one give the room back.
+TEST(MapPictureCache, FramesPastTheBudgetFindTheLastFramesPictures) {
+  const QPixmap picture = tenThousandBytes();
+  MapPictureCache cache(30000);
+  // Paints a frame of the pictures first..last, drawing those not kept; how many it drew.
+  const auto frame = [&](int first, int last) {
+    cache.beginFrame();
+    int drawn = 0;
+    for (int n = first; n <= last; ++n) {
+      if (!cache.find(keyOf(n)).isNull()) continue;
+      cache.insert(keyOf(n), picture);
+      ++drawn;
+    }
+    return drawn;
+  };
+  EXPECT_EQ(frame(0, 5), 6);
+  EXPECT_EQ(frame(0, 5), 0);
+  EXPECT_EQ(frame(0, 5), 0);
+  // Each frame one picture changes: one is drawn.
+  for (int step = 1; step <= 8; ++step) EXPECT_EQ(frame(step, step + 5), 1) << step;
+  EXPECT_LE(cache.bytes(), cache.limit());
+  EXPECT_LE(cache.limit(), 120000);
+  // A frame back at the start needs the pictures dropped since.
+  EXPECT_GT(frame(0, 5), 0);
+
+  // Small frames again: the cache comes back within its budget.
+  frame(100, 100);
+  frame(100, 100);
+  frame(101, 101);
+  EXPECT_EQ(cache.limit(), 30000);
+  EXPECT_LE(cache.bytes(), 30000);
 }
 
 }  // namespace

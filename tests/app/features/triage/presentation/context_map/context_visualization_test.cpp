@@ -259,6 +259,54 @@ TEST_F(ContextVisualizationTest, TheClockDrivesThePhase) {
   EXPECT_NEAR(view.motion().phase - first, 0.24, 1e-12);
 }
 
+// While only the idle drift moves, the timer wakes at the pace of the idle
+// paints and each tick takes the motion's steps due since the last, so the
+// words end where ticks at the frame rate put them. A drag, a selection or
+// the rain bring the frame rate back.
+TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar) {
+  ContextVisualization& paced = show({.atoms = atomsOf(20)});
+  ContextVisualizationOptions options;
+  options.clockUs = [this] { return now; };
+  options.devicePixelRatio = 1.0;
+  ContextVisualization framed(*container, {.atoms = atomsOf(20)}, nullptr, options);
+  framed.resize(paced.size());
+  framed.show();
+  ASSERT_TRUE(eventually([&] { return framed.model().size == paced.model().size; }));
+  ASSERT_TRUE(paced.isTicking());
+  EXPECT_EQ(paced.tickIntervalMs(), 132) << "every fourth frame, when the frame rate painted the drift";
+  // Both take their first step now (a live tick may have taken it already).
+  paced.tick();
+  framed.tick();
+  const qint64 start = now;
+  for (int i = 1; i <= 30; ++i) {
+    now = start + i * 33'000;
+    framed.tick();
+  }
+  for (int i = 1; i <= 8; ++i) {
+    now = std::min(start + i * 132'000, start + 30 * 33'000);
+    paced.tick();
+  }
+  EXPECT_DOUBLE_EQ(paced.motion().phase, framed.motion().phase);
+  ASSERT_EQ(paced.model().words.size(), framed.model().words.size());
+  for (size_t i = 0; i < paced.model().words.size(); ++i) {
+    const CanvasWord& a = paced.model().words[i];
+    const CanvasWord& b = framed.model().words[i];
+    EXPECT_DOUBLE_EQ(a.x, b.x) << i;
+    EXPECT_DOUBLE_EQ(a.z, b.z) << i;
+    EXPECT_DOUBLE_EQ(a.y, b.y) << i;
+  }
+
+  paced.scaleStart();
+  EXPECT_EQ(paced.tickIntervalMs(), 33) << "a drag";
+  paced.scaleEnd();
+  EXPECT_EQ(paced.tickIntervalMs(), 132);
+  paced.setConfig({.atoms = atomsOf(20), .selectedKeywords = {"rust"}});
+  EXPECT_EQ(paced.tickIntervalMs(), 33) << "the orbit arcs of a selection";
+  paced.setConfig({.atoms = atomsOf(20)});
+  themeVariantProvider(*container).setState(ThemeVariant::bioglow);
+  EXPECT_EQ(paced.tickIntervalMs(), 33) << "the rain";
+}
+
 TEST_F(ContextVisualizationTest, PinchAndDragWriteTheZoomAndSpinTheHelix) {
   ContextVisualization& view = show({.atoms = atomsOf(12)});
   struct Case {
