@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <stdexcept>
 #include <utility>
@@ -46,20 +47,32 @@ void whenFinished(QFuture<T> future, QObject* context, Callback callback) {
 
 namespace detail {
 // Where whenOwnFutureFinished delivers: a child of the context, so it goes
-// with it. The thread that finishes the future posts to it only while it
-// lives: its destructor closes the gate under the same lock.
-class OwnFutureReceiver : public QObject {
+// with it, and with it the callback and all it holds, whether or not the
+// future ever finishes. The thread that finishes the future posts to it only
+// while it lives: its destructor closes the gate under the same lock.
+class OwnFutureReceiverBase : public QObject {
  public:
   struct Gate {
     QMutex mutex;
     bool open = true;
   };
-  explicit OwnFutureReceiver(QObject* context) : QObject(context), gate(std::make_shared<Gate>()) {}
-  ~OwnFutureReceiver() override {
+  explicit OwnFutureReceiverBase(QObject* context) : QObject(context), gate(std::make_shared<Gate>()) {}
+  ~OwnFutureReceiverBase() override { close(); }
+  const std::shared_ptr<Gate> gate;
+
+ protected:
+  void close() {
     QMutexLocker lock(&gate->mutex);
     gate->open = false;
   }
-  const std::shared_ptr<Gate> gate;
+};
+
+template <class Callback>
+class OwnFutureReceiver : public OwnFutureReceiverBase {
+ public:
+  OwnFutureReceiver(QObject* context, Callback callback) : OwnFutureReceiverBase(context), callback(std::move(callback)) {}
+  ~OwnFutureReceiver() override { close(); }  // before the callback goes
+  std::optional<Callback> callback;
 };
 }  // namespace detail
 
@@ -72,18 +85,19 @@ class OwnFutureReceiver : public QObject {
 // that has already finished, and is dropped when `context` is destroyed first.
 template <class T, class Callback>
 void whenOwnFutureFinished(QFuture<T> future, QObject* context, Callback callback) {
-  auto* receiver = new detail::OwnFutureReceiver(context);
+  auto* receiver = new detail::OwnFutureReceiver<Callback>(context, std::move(callback));
   // Reached once: by the continuation (which also sees a failure), or by the
   // cancellation that skips it.
-  auto deliver = [receiver, gate = receiver->gate,
-                  callback = std::make_shared<Callback>(std::move(callback))](QFuture<T> done) {
+  auto deliver = [receiver, gate = receiver->gate](QFuture<T> done) {
     QMutexLocker lock(&gate->mutex);
     if (!gate->open) return;
     QMetaObject::invokeMethod(
         receiver,
-        [receiver, callback, done]() mutable {
+        [receiver, done]() mutable {
+          Callback run = std::move(*receiver->callback);
+          receiver->callback.reset();
           receiver->deleteLater();
-          (*callback)(done);
+          run(done);
         },
         Qt::QueuedConnection);
   };

@@ -116,5 +116,18 @@ TEST(WhenOwnFutureFinished, DropsTheCallbackWhenTheContextGoesFirst) {
   EXPECT_FALSE(called);
 }
 
+TEST(WhenOwnFutureFinished, LetsGoOfTheCallbackWithTheContextThoughTheFutureNeverFinishes) {
+  // What the callback holds (a promise of the caller's, say) is released
+  // with the context, so whoever waits on it is not left waiting.
+  auto context = std::make_unique<QObject>();
+  auto held = std::make_shared<int>(0);
+  QPromise<int> never;
+  never.start();
+  whenOwnFutureFinished(never.future(), context.get(), [held](QFuture<int>) {});
+  EXPECT_EQ(held.use_count(), 2);
+  context.reset();
+  EXPECT_EQ(held.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace korvel
