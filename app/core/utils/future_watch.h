@@ -50,28 +50,21 @@ namespace detail {
 // with it, and with it the callback and all it holds, whether or not the
 // future ever finishes. The thread that finishes the future posts to it only
 // while it lives: its destructor closes the gate under the same lock.
-class OwnFutureReceiverBase : public QObject {
+template <class Callback>
+class OwnFutureReceiver : public QObject {
  public:
   struct Gate {
     QMutex mutex;
     bool open = true;
   };
-  explicit OwnFutureReceiverBase(QObject* context) : QObject(context), gate(std::make_shared<Gate>()) {}
-  ~OwnFutureReceiverBase() override { close(); }
-  const std::shared_ptr<Gate> gate;
-
- protected:
-  void close() {
+  OwnFutureReceiver(QObject* context, Callback callback)
+      : QObject(context), gate(std::make_shared<Gate>()), callback(std::move(callback)) {}
+  ~OwnFutureReceiver() override {
+    // Closed before the callback goes.
     QMutexLocker lock(&gate->mutex);
     gate->open = false;
   }
-};
-
-template <class Callback>
-class OwnFutureReceiver : public OwnFutureReceiverBase {
- public:
-  OwnFutureReceiver(QObject* context, Callback callback) : OwnFutureReceiverBase(context), callback(std::move(callback)) {}
-  ~OwnFutureReceiver() override { close(); }  // before the callback goes
+  const std::shared_ptr<Gate> gate;
   std::optional<Callback> callback;
 };
 }  // namespace detail
