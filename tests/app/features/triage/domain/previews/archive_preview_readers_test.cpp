@@ -306,12 +306,13 @@ TEST_F(ArchiveListing, ARaisedCancelStopsEveryStreamingReader) {
 
 using namespace package_preview;
 
-TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntries) {
+TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntriesAndCountAll) {
   const struct {
     const char* name;
     int listed;
     bool truncated;
-  } cases[] = {{"app-150.jar", 100, true}, {"app-100.jar", 100, true}, {"app-7.jar", 7, false}};
+    int total;
+  } cases[] = {{"app-150.jar", 100, true, 150}, {"app-100.jar", 100, false, 100}, {"app-7.jar", 7, false, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PackageLoad load = loadPackage(fixture(c.name));
@@ -321,6 +322,7 @@ TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntries) {
     EXPECT_EQ(load.info->fileSize, QFileInfo(fixture(c.name)).size());
     ASSERT_EQ(load.info->contents.size(), c.listed);
     EXPECT_EQ(load.info->contentsTruncated, c.truncated);
+    EXPECT_EQ(load.info->contentsTotal, c.total);
     EXPECT_EQ(load.info->contents[0].name, "META-INF/");
     EXPECT_TRUE(load.info->contents[0].isDirectory);
     EXPECT_EQ(load.info->contents[2].size, 104);  // Class000: 4 magic bytes and 100 more

@@ -126,8 +126,8 @@ TEST_F(ArchivePanes, PackagesShowTheirCardAndJavaContents) {
     const char* name;
     const char* contents;  // empty: no contents part
     int rows;
-  } jars[] = {{"app-150.jar", "Contents (100+)", 100}, {"app-100.jar", "Contents (100+)", 100},
-              {"app-7.jar", "Contents (7)", 7},        {"damaged.war", "", 0}};
+  } jars[] = {{"app-150.jar", "Contents (100 of 150)", 100}, {"app-100.jar", "Contents (100)", 100},
+              {"app-7.jar", "Contents (7)", 7},              {"damaged.war", "", 0}};
   for (const auto& j : jars) {
     SCOPED_TRACE(j.name);
     const auto pane = opened<PackageArtifactPreview>(fileClip(fixture(j.name)));
