@@ -18,6 +18,14 @@ namespace {
 
 using DataPreviewScreenshots = test::PaneScreenshots;
 
+// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
+QByteArray trickyFixture(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+
 TEST_P(DataPreviewScreenshots, DataTable) {
   QByteArray csv = "id,name,city,joined,notes\n";
   const char* names[] = {"Ada Lovelace", "Grace Hopper", "Alan Turing", "Katherine Johnson", "Edsger Dijkstra",
@@ -35,6 +43,12 @@ TEST_P(DataPreviewScreenshots, DataTable) {
   add<DataTableArtifactPreview>(files_.write("people.csv", csv));
   add<DataTableArtifactPreview>(files_.write("empty.csv", ""));
   save("data-table");
+}
+
+TEST_P(DataPreviewScreenshots, DataTableRecords) {
+  add<DataTableArtifactPreview>(files_.write("quoted-lines.csv", trickyFixture("quoted-lines.csv")));
+  add<DataTableArtifactPreview>(files_.write("semicolon.csv", trickyFixture("semicolon.csv")));
+  save("data-table-records");
 }
 
 TEST_P(DataPreviewScreenshots, Database) {

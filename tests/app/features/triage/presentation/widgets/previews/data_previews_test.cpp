@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 
@@ -244,6 +245,25 @@ TEST_F(DataPanes, ALogShowsItsFirst500LinesAndCopiesTheSelection) {
   lines->selectionModel()->select(lines->model()->index(0, 0), QItemSelectionModel::Select);
   QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "INFO step 1\nINFO step 3");
+}
+
+TEST_F(DataPanes, ATableSaysWhatItWidenedAndWhichColumnsItCut) {
+  const auto ragged =
+      opened<DataTableArtifactPreview>(fileClip(files.write("ragged.csv", "a;b\n1;2;3\n4;5\n6;7;8;9\n")));
+  EXPECT_EQ(ragged->grid()->table()->model()->columnCount(), 4);
+  EXPECT_EQ(ragged->columnText(), "4 columns");
+  EXPECT_EQ(ragged->noteText(), "2 rows have more fields than the header: they stand under unnamed columns.");
+  auto* note = ragged->shell()->body()->findChild<QLabel*>("dataTableNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), ragged->noteText());
+
+  QByteArray wide;
+  for (int i = 1; i <= 73; ++i) wide += (i > 1 ? "," : "") + QByteArray::number(i);
+  const auto cut = opened<DataTableArtifactPreview>(fileClip(files.write("wide.csv", wide + "\n" + wide + "\n")));
+  EXPECT_EQ(cut->columnText(), "Showing 50 of 73 columns");
+  EXPECT_TRUE(chipTexts(cut->shell()->body()).contains("TRUNCATED"));
+  EXPECT_EQ(cut->noteText(), "");
+  EXPECT_EQ(cut->shell()->body()->findChild<QLabel*>("dataTableNote"), nullptr);
 }
 
 TEST_F(DataPanes, LogNotices) {
