@@ -97,6 +97,17 @@ TEST_P(DataPreviewScreenshots, Log) {
   save("log");
 }
 
+TEST_P(DataPreviewScreenshots, LongLog) {
+  QByteArray lines;
+  for (int i = 1; i <= 50001; ++i)
+    lines += "2024-05-01 08:" + QByteArray::number(i / 60 % 60).rightJustified(2, '0') + ":" +
+             QByteArray::number(i % 60).rightJustified(2, '0') + (i % 97 == 0 ? " WARN" : " INFO") + " reading " +
+             QByteArray::number(i) + "\n";
+  auto* pane = add<LogArtifactPreview>(files_.write("harbour.log", lines));
+  ASSERT_TRUE(test::waitUntil([&] { return pane->lineCount().has_value(); }));
+  save("log-long");
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, DataPreviewScreenshots, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
