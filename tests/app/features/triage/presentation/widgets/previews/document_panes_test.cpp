@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -81,15 +82,25 @@ TEST_F(JsonPaneTest, StartsWithTheRootCollapsedAndExpandsByPath) {
             QStringList({"root: {4}", "  items: [25]", "  empty: {0}", "  text: \"a\\nb\"", "  real: 1.0"}));
   p->treeView()->toggle("root.items");
   const QStringList rows = shownRows(*p);
-  ASSERT_EQ(rows.size(), 5 + 20);
+  ASSERT_EQ(rows.size(), 5 + 20 + 1);
   EXPECT_EQ(rows[2], "    [0]: 0");
   EXPECT_EQ(rows[21], "    [19]: 19");
+  // The five elements past the shown twenty are counted on a row of their own.
+  EXPECT_EQ(rows[22], QString::fromUtf8("    items: … 5 more not shown"));
+  EXPECT_EQ(rows[23], "  empty: {0}");
   p->treeView()->toggle("root.empty");  // opens, shows nothing below
-  EXPECT_EQ(shownRows(*p).size(), 25);
+  EXPECT_EQ(shownRows(*p).size(), 26);
+  // The counting row opens nothing when clicked.
+  JsonTreeView* tree = p->treeView();
+  tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                    QPoint(40, 8 + 22 * JsonTreeView::kRowHeight + JsonTreeView::kRowHeight / 2 -
+                                   tree->verticalScrollBar()->value()));
+  EXPECT_EQ(shownRows(*p).size(), 26);
   // Expansion outlives the frame being closed and opened again.
   p->shell()->setOpen(false);
   p->shell()->setOpen(true);
-  EXPECT_EQ(shownRows(*p).size(), 25);
+  EXPECT_EQ(shownRows(*p).size(), 26);
 }
 
 TEST_F(JsonPaneTest, EqualDottedPathsOpenAndCloseTogether) {
