@@ -94,6 +94,13 @@ const char* kJson = R"json({"station":"north ridge","active":true,"calibrated":n
 "readings":[1.0,1.5,2.25,2.31],"crew":{"lead":"Ana","members":["Ben","Chloé"],"shift":"06:00\t14:00"},
 "notes":"cracked housing\nreplace on Monday"})json";
 
+// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
+QByteArray trickyFixture(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
 const char* kNotebook = R"nb({"metadata":{"kernelspec":{"display_name":"Python 3 (ipykernel)","language":"python",
 "name":"python3"}},"nbformat":4,"cells":[
 {"cell_type":"markdown","source":["# Gauge readings\n","Levels logged by the **field team**, in metres. Use `pandas` to load them."]},
@@ -216,6 +223,15 @@ TEST_P(CodePreviewScreenshots, Notebook) {
   pane->shell()->setOpen(true);
   layOut(760);
   save("notebook", 900);
+}
+
+TEST_P(CodePreviewScreenshots, NotebookPlot) {
+  auto* pane = new NotebookArtifactPreview(*container, fileClip(write("plot.ipynb", trickyFixture("plot.ipynb"))));
+  column_->addWidget(pane);
+  ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
+  pane->shell()->setOpen(true);
+  layOut(760);
+  save("notebook-plot", 900);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CodePreviewScreenshots, ::testing::Values(true, false),

@@ -268,6 +268,24 @@ TEST_F(NotebookPaneTest, ShowsCappedCellsWithBadgesAndAStatusBar) {
   EXPECT_LE(p->cellList()->height(), NotebookCellList::kMaxHeight);
 }
 
+TEST_F(NotebookPaneTest, APlotIsDrawnWhereItsOutputIs) {
+  QFile plot(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/plot.ipynb"));
+  ASSERT_TRUE(plot.open(QIODevice::ReadOnly));
+  const auto p = pane(write("plot.ipynb", plot.readAll()));
+  const QList<QWidget*> cells = p->cellList()->builtCells();
+  ASSERT_EQ(cells.size(), 3);
+  auto* drawn = qobject_cast<NotebookCodeCell*>(cells[1]);
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(drawn->outputPictures().size(), 1);
+  EXPECT_EQ(drawn->outputPictures()[0].size(), QSize(320, 200));
+  EXPECT_EQ(drawn->outputText(), "") << "the picture stands for its text";
+  auto* view = drawn->findChild<NotebookPictureView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->accessibleName(), "<Figure size 640x480 with 1 Axes>");
+  EXPECT_TRUE(test::waitUntil([&] { return view->height() >= 200; })) << "drawn at its own size";
+  EXPECT_EQ(qobject_cast<NotebookCodeCell*>(cells[2])->outputText(), "570");
+}
+
 TEST_F(NotebookPaneTest, CodeCellsShowPromptsOutputsAndHighlightedSource) {
   const auto p = pane(write("cells.ipynb", R"nb({"cells":[
     {"cell_type":"code","source":["import os\n","print(1)"],
