@@ -2,6 +2,7 @@
 // and light, and saves them under <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -30,6 +31,13 @@ const char* kOcrNote =
     "OCR text is not available for this image yet. Visual inspection still works when the image can be decoded.";
 
 using test::mediaFixtureBytes;
+
+// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
+QByteArray trickyFixture(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
 
 ClipEvent clipOf(const QString& contentType, const QString& payload) {
   return test::mediaClip(contentType, payload, QStringLiteral("shot"));
@@ -75,6 +83,19 @@ TEST_P(MediaPreviewScreenshots, ImagePane) {
   photo->recognizeText(photo->localPath());
   ASSERT_TRUE(test::waitUntil([&] { return photo->recognitionMessage().has_value(); }));
   save("image-pane", 640);
+}
+
+TEST_P(MediaPreviewScreenshots, PictureFaults) {
+  const QString note = QStringLiteral("Image rendered inline when the local decoder supports it.");
+  auto* cut = addImageFrame(clipOf("imagePath", write("cut-photo.jpg", trickyFixture("cut-photo.jpg"))), "jpg", note);
+  auto* icon = addImageFrame(clipOf("filePath", write("app-icon.ico", trickyFixture("app-icon.ico"))), "ico", note);
+  auto* turned =
+      addImageFrame(clipOf("imagePath", write("turned-photo.jpg", trickyFixture("turned-photo.jpg"))), "jpg", note);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return cut->view() == View::image && icon->view() == View::image && turned->view() == View::image;
+  }));
+  ASSERT_NE(cut->damageNotice(), nullptr);
+  save("image-faults", 640);
 }
 
 TEST_P(MediaPreviewScreenshots, ImageNotices) {
