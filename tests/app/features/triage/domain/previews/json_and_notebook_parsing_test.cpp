@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QFile>
 
 #include "features/triage/domain/previews/json_preview_tree.h"
 #include "features/triage/domain/previews/notebook_document.h"
+#include "scratch_files.h"
 
 namespace korvel {
 namespace {
@@ -164,9 +164,7 @@ TEST(NotebookParsing, HeavyPartsAreReadPastAndTheShownPartsKept) {
 }
 
 TEST(NotebookParsing, APlotsPictureStandsWhereItsOutputIs) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/plot.ipynb"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const NotebookResult r = parseNotebookBytes(file.readAll());
+  const NotebookResult r = parseNotebookBytes(test::trickyPreviewFixtureBytes("plot.ipynb"));
   ASSERT_FALSE(r.error) << r.error->toStdString();
   ASSERT_EQ(r.cells.size(), 3);
   const NotebookCell& plot = r.cells[1];

@@ -6,6 +6,7 @@
 #include <QImageWriter>
 
 #include "features/triage/domain/previews/preview_image_decoding.h"
+#include "scratch_files.h"
 
 namespace korvel {
 namespace {
@@ -79,17 +80,11 @@ TEST(PreviewImageDecoding, AnImageTurnedByItsOrientationFitsAsShown) {
   EXPECT_EQ(decoded.image.size(), QSize(50, 200));
 }
 
-QByteArray trickyFixture(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/tricky_previews/" + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
-
 TEST(PreviewImageDecoding, APictureWhoseDataEndEarlyIsDrawnAndSaidToBeDamaged) {
-  const DecodedPreviewImage cut = decodePreviewImage(trickyFixture("cut-photo.jpg"), QSize(1600, 400));
+  const DecodedPreviewImage cut = decodePreviewImage(test::trickyPreviewFixtureBytes("cut-photo.jpg"), QSize(1600, 400));
   ASSERT_TRUE(cut.ok()) << "what data there are is drawn";
   EXPECT_EQ(cut.damage, kDamagedPictureText);
-  const DecodedPreviewImage whole = decodePreviewImage(trickyFixture("turned-photo.jpg"), QSize(1600, 400));
+  const DecodedPreviewImage whole = decodePreviewImage(test::trickyPreviewFixtureBytes("turned-photo.jpg"), QSize(1600, 400));
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(whole.damage, "");
 
@@ -121,7 +116,7 @@ TEST(PreviewImageDecoding, APictureWhoseDataEndEarlyIsDrawnAndSaidToBeDamaged) {
 
 TEST(PreviewImageDecoding, AnIconOfSeveralSizesShowsItsLargest) {
   // 16, 32, 48 and 128 pixels, the smallest first; the largest is purple.
-  const DecodedPreviewImage icon = decodePreviewImage(trickyFixture("app-icon.ico"), QSize(1600, 400));
+  const DecodedPreviewImage icon = decodePreviewImage(test::trickyPreviewFixtureBytes("app-icon.ico"), QSize(1600, 400));
   ASSERT_TRUE(icon.ok()) << icon.error.toStdString();
   EXPECT_EQ(icon.sourceSize, QSize(128, 128));
   EXPECT_EQ(icon.image.size(), QSize(128, 128));

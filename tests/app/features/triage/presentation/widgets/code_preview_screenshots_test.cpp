@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "app/core/state/history_fixture.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
@@ -94,12 +95,6 @@ const char* kJson = R"json({"station":"north ridge","active":true,"calibrated":n
 "readings":[1.0,1.5,2.25,2.31],"crew":{"lead":"Ana","members":["Ben","Chloé"],"shift":"06:00\t14:00"},
 "notes":"cracked housing\nreplace on Monday"})json";
 
-// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
-QByteArray trickyFixture(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
 
 const char* kNotebook = R"nb({"metadata":{"kernelspec":{"display_name":"Python 3 (ipykernel)","language":"python",
 "name":"python3"}},"nbformat":4,"cells":[
@@ -226,7 +221,7 @@ TEST_P(CodePreviewScreenshots, Notebook) {
 }
 
 TEST_P(CodePreviewScreenshots, NotebookPlot) {
-  auto* pane = new NotebookArtifactPreview(*container, fileClip(write("plot.ipynb", trickyFixture("plot.ipynb"))));
+  auto* pane = new NotebookArtifactPreview(*container, fileClip(write("plot.ipynb", test::trickyPreviewFixtureBytes("plot.ipynb"))));
   column_->addWidget(pane);
   ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
   pane->shell()->setOpen(true);

@@ -18,12 +18,6 @@ namespace {
 
 using DataPreviewScreenshots = test::PaneScreenshots;
 
-// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
-QByteArray trickyFixture(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
 
 
 TEST_P(DataPreviewScreenshots, DataTable) {
@@ -46,8 +40,8 @@ TEST_P(DataPreviewScreenshots, DataTable) {
 }
 
 TEST_P(DataPreviewScreenshots, DataTableRecords) {
-  add<DataTableArtifactPreview>(files_.write("quoted-lines.csv", trickyFixture("quoted-lines.csv")));
-  add<DataTableArtifactPreview>(files_.write("semicolon.csv", trickyFixture("semicolon.csv")));
+  add<DataTableArtifactPreview>(files_.write("quoted-lines.csv", test::trickyPreviewFixtureBytes("quoted-lines.csv")));
+  add<DataTableArtifactPreview>(files_.write("semicolon.csv", test::trickyPreviewFixtureBytes("semicolon.csv")));
   save("data-table-records");
 }
 

@@ -11,6 +11,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "core/services/address_checking_proxy.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -32,12 +33,6 @@ const char* kOcrNote =
 
 using test::mediaFixtureBytes;
 
-// A committed fixture of tests/fixtures/tricky_previews (make_tricky_previews.py).
-QByteArray trickyFixture(const QString& name) {
-  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
 
 ClipEvent clipOf(const QString& contentType, const QString& payload) {
   return test::mediaClip(contentType, payload, QStringLiteral("shot"));
@@ -87,10 +82,10 @@ TEST_P(MediaPreviewScreenshots, ImagePane) {
 
 TEST_P(MediaPreviewScreenshots, PictureFaults) {
   const QString note = QStringLiteral("Image rendered inline when the local decoder supports it.");
-  auto* cut = addImageFrame(clipOf("imagePath", write("cut-photo.jpg", trickyFixture("cut-photo.jpg"))), "jpg", note);
-  auto* icon = addImageFrame(clipOf("filePath", write("app-icon.ico", trickyFixture("app-icon.ico"))), "ico", note);
+  auto* cut = addImageFrame(clipOf("imagePath", write("cut-photo.jpg", test::trickyPreviewFixtureBytes("cut-photo.jpg"))), "jpg", note);
+  auto* icon = addImageFrame(clipOf("filePath", write("app-icon.ico", test::trickyPreviewFixtureBytes("app-icon.ico"))), "ico", note);
   auto* turned =
-      addImageFrame(clipOf("imagePath", write("turned-photo.jpg", trickyFixture("turned-photo.jpg"))), "jpg", note);
+      addImageFrame(clipOf("imagePath", write("turned-photo.jpg", test::trickyPreviewFixtureBytes("turned-photo.jpg"))), "jpg", note);
   ASSERT_TRUE(test::waitUntil([&] {
     return cut->view() == View::image && icon->view() == View::image && turned->view() == View::image;
   }));

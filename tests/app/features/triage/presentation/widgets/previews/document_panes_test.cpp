@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "app/core/state/history_fixture.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
@@ -269,9 +270,7 @@ TEST_F(NotebookPaneTest, ShowsCappedCellsWithBadgesAndAStatusBar) {
 }
 
 TEST_F(NotebookPaneTest, APlotIsDrawnWhereItsOutputIs) {
-  QFile plot(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/plot.ipynb"));
-  ASSERT_TRUE(plot.open(QIODevice::ReadOnly));
-  const auto p = pane(write("plot.ipynb", plot.readAll()));
+  const auto p = pane(write("plot.ipynb", test::trickyPreviewFixtureBytes("plot.ipynb")));
   const QList<QWidget*> cells = p->cellList()->builtCells();
   ASSERT_EQ(cells.size(), 3);
   auto* drawn = qobject_cast<NotebookCodeCell*>(cells[1]);

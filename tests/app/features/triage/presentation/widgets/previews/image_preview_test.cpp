@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QPointer>
@@ -89,11 +88,7 @@ TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
 }
 
 TEST_F(ImagePaneTest, APictureCutShortIsDrawnUnderANoticeThatItIsDamaged) {
-  const auto tricky = [](const QString& name) {
-    QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-  };
+  const auto tricky = [](const QString& name) { return test::trickyPreviewFixtureBytes(name); };
   const auto cut = pane(clipOf("imagePath", write("cut-photo.jpg", tricky("cut-photo.jpg"))), "jpg");
   ASSERT_TRUE(test::waitUntil([&] { return settled(*cut); }));
   ASSERT_EQ(cut->view(), View::image);
