@@ -1,7 +1,8 @@
 // The archive, package and certificate previews on large files: listing a
-// 2 GB ZIP archive, a 1 GB tar.gz archive and a 500 MB JAR, and scanning a
-// 100 MB PEM file (blocks, and a file of BEGIN lines that never end), each
-// with its time and the peak memory it added to the process.
+// 2 GB ZIP archive, a 1 GB tar.gz archive, archives of 50,000 entries (ZIP
+// and tar.gz) and a 500 MB JAR, and scanning a 100 MB PEM file (blocks, and
+// a file of BEGIN lines that never end), each with its time and the peak
+// memory it added to the process.
 // Run: build/default/bench/bench_archive_previews_bench
 // The files are written to a temporary folder for the run. The ZIP archives
 // hold stored entries whose data are holes in a sparse file (listing reads
@@ -176,6 +177,42 @@ void BM_ListA1GbTarGz(benchmark::State& state) {
   state.counters["peak_rise_MiB"] = peak;
 }
 BENCHMARK(BM_ListA1GbTarGz)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A TAR archive of `count` small entries, compressed by gzip.
+QString manyEntryTarGz(const QString& name, int count) {
+  const QString tar = scratch().filePath(name);
+  {
+    QFile file(tar);
+    file.open(QIODevice::WriteOnly);
+    for (int entry = 0; entry < count; ++entry) {
+      const QByteArray body = "reading " + QByteArray::number(entry) + "\n";
+      file.write(tarHeader("logs/day-" + QByteArray::number(entry) + ".txt", body.size()));
+      file.write(body + QByteArray(512 - body.size(), '\0'));
+    }
+    file.write(QByteArray(1024, '\0'));
+  }
+  QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-f"), tar});
+  return tar + QStringLiteral(".gz");
+}
+
+// 50,000 entries: listed up to 200, every one counted.
+void BM_ListFiftyThousandEntries(benchmark::State& state) {
+  const bool zip = state.range(0) == 0;
+  static const QString zipPath = sparseZip(QStringLiteral("fifty.zip"), 50000, 10);
+  static const QString tarPath = manyEntryTarGz(QStringLiteral("fifty.tar"), 50000);
+  double peak = 0;
+  archive_preview::ArchiveResult result;
+  for (auto _ : state) {
+    const qint64 start = bench::startPeak();
+    result = archive_preview::loadArchive(zip ? zipPath : tarPath);
+    peak = bench::peakRiseMiB(start);
+  }
+  state.SetLabel(zip ? "ZIP" : "tar.gz");
+  state.counters["listed"] = double(result.entries.size());
+  state.counters["counted"] = double(result.totalEntries);
+  state.counters["peak_rise_MiB"] = peak;
+}
+BENCHMARK(BM_ListFiftyThousandEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ListA500MbJar(benchmark::State& state) {
   static const QString path = sparseZip(QStringLiteral("big.jar"), 5000, 100u * 1000u);  // 500 MB

@@ -1,7 +1,9 @@
 // The time from opening a preview pane on a large file to its first paint
 // of the file's content, and the peak memory it adds to the process: a
 // 200 MB CSV table, a 55.7 MB notebook (plots as pictures in its outputs)
-// and a 1 GB sparse log (lines, a hole of a gigabyte, lines).
+// and a 1 GB sparse log (lines, a hole of a gigabyte, lines); and the count
+// of a log's lines that the log pane makes after its first paint, on the
+// sparse log and on 200 MB of dense lines.
 // Run: build/default/bench/bench_large_file_panes_bench
 // The files are written to a temporary folder for the run (the log's hole
 // takes no room on disk) and removed after it.
@@ -174,8 +176,25 @@ void BM_FirstPaintOfA1GbSparseLog(benchmark::State& state) {
                                  [](const ClipEvent& clip) { return std::make_unique<LogArtifactPreview>(clip); });
 }
 
+// The log pane's count of every line, made on a worker after the lines show.
+void BM_CountLogLines(benchmark::State& state) {
+  const bool sparse = state.range(0) == 0;
+  const QString& path = sparse ? sparseLog1Gb() : csv200Mb();
+  double peak = 0;
+  qint64 lines = 0;
+  for (auto _ : state) {
+    const qint64 start = startPeak();
+    lines = log_preview::countLogLines(path).value_or(-1);
+    peak = peakRiseMiB(start);
+  }
+  state.SetLabel(sparse ? "1 GB sparse log" : "200 MB of dense lines");
+  state.counters["lines"] = double(lines);
+  state.counters["peak_rise_MiB"] = peak;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CountLogLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstPaintOfA200MbCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstPaintOfA56MbNotebook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ParseA56MbNotebook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

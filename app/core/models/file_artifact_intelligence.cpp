@@ -9,6 +9,7 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/preview_registry.h"
 #include "core/utils/visible_file_name.h"
 
 namespace korvel {
@@ -16,6 +17,12 @@ namespace {
 
 
 bool isInstaller(const QString& path) { return kInstallerExtensions().contains(fileExtensionFromPath(path)); }
+
+// A 3-D model routes with the media files but is no picture, sound or film.
+bool isThreeDimensionalModel(const QString& path) {
+  const FilePreviewSpec* spec = previewSpecForPath(path);
+  return spec && spec->kind == PreviewKind::model3d;
+}
 
 QString tagForSubtype(const QString& subtype) {
   static const QHash<QString, QString> tags = {
@@ -149,7 +156,9 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
   const QString extension = fileExtensionFromPath(name);
   const QString subtype = resolveFileSubtype(path);
   const std::optional<QString> tag = deterministicArtifactTag(contentType, path);
-  const QString label = artifactKindLabel(contentType, extension, subtype);
+  const QString label = contentType == kFilePath && isThreeDimensionalModel(path)
+                            ? QStringLiteral("3-D model")
+                            : artifactKindLabel(contentType, extension, subtype);
   const QString size = formatArtifactBytes(std::int64_t(st.st_size));
 
   QStringList lines;

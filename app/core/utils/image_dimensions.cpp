@@ -1,6 +1,7 @@
 #include "core/utils/image_dimensions.h"
 
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <cstdint>
@@ -70,17 +71,38 @@ std::optional<QSize> parseImageDimensions(const QByteArray& b) {
   return std::nullopt;
 }
 
+QSize selectLargestImage(QImageReader& reader) {
+  const QByteArray format = reader.format().toLower();
+  if (format != "ico" && format != "cur" && format != "icns") return reader.size();
+  const int count = reader.imageCount();
+  int best = 0;
+  QSize bestSize;
+  for (int i = 0; i < count; ++i) {
+    if (!reader.jumpToImage(i)) break;
+    const QSize size = reader.size();
+    if (size.isValid() && (!bestSize.isValid() || qint64(size.width()) * size.height() >
+                                                      qint64(bestSize.width()) * bestSize.height())) {
+      best = i;
+      bestSize = size;
+    }
+  }
+  reader.jumpToImage(best);
+  return bestSize.isValid() ? bestSize : reader.size();
+}
+
 std::optional<QString> readImageDimensions(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   std::optional<QSize> size = parseImageDimensions(file.read(kImageHeaderReadBytes));
+  file.seek(0);
+  QImageReader reader(&file);
   if (!size) {
-    file.seek(0);
-    QImageReader reader(&file);
-    const QSize found = reader.size();
+    const QSize found = selectLargestImage(reader);
     if (found.isValid() && !found.isEmpty()) size = found;
   }
   if (!size) return std::nullopt;
+  // The reader reads the orientation from the header (JPEG's EXIF, and the like).
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size->transpose();
   return QStringLiteral("%1 x %2 px").arg(size->width()).arg(size->height());
 }
 

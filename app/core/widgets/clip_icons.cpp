@@ -16,6 +16,7 @@
 #include "core/state/clip_lookup_state.h"
 #include "core/theme/korvel_colors.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/preview_registry.h"
 
 namespace korvel {
 
@@ -57,6 +58,11 @@ QString contentIconKey(const ClipEvent& clip) {
   if (clip.contentType == QLatin1String("imagePath")) return QStringLiteral("image");
   if (clip.contentType == QLatin1String("videoPath")) return QStringLiteral("video");
   if (clip.contentType != QLatin1String("filePath")) return QStringLiteral("text");
+  // Kinds that share a subtype with others they do not look like.
+  if (const FilePreviewSpec* spec = previewSpecForPath(clip.payload)) {
+    if (spec->kind == PreviewKind::model3d) return QStringLiteral("cube");
+    if (spec->kind == PreviewKind::geo) return QStringLiteral("map");
+  }
   static const QHash<QString, QString> bySubtype{
       {QStringLiteral("file_text"), QStringLiteral("text")},
       {QStringLiteral("file_code"), QStringLiteral("code")},

@@ -101,6 +101,22 @@ TEST_F(ArtifactFiles, SnapshotReportsTheFile) {
                                                snapshot->fileArtifactMetadata + "\nquarterly revenue forecast margins"));
 }
 
+TEST_F(ArtifactFiles, AThreeDimensionalModelIsSummarisedAsOneNotAsMedia) {
+  const struct {
+    const char* name;
+    const char* summary;
+  } cases[] = {
+      {"hull.obj", "Local 3-D model hull.obj, 64 B (OBJ)."},
+      {"bracket.STL", "Local 3-D model bracket.STL, 64 B (STL)."},
+      {"tide.mp3", "Local media file tide.mp3, 64 B (MP3)."},
+  };
+  for (const auto& c : cases) {
+    const auto snapshot = buildLocalArtifactSnapshot("filePath", make(c.name, 64));
+    ASSERT_TRUE(snapshot.has_value()) << c.name;
+    EXPECT_EQ(snapshot->summary, c.summary);
+  }
+}
+
 TEST_F(ArtifactFiles, TheReportShowsANamesHiddenCharacters) {
   const QString path = make(QStringLiteral("invoice\u202Etxt.exe"), 15);
   const auto snapshot = buildLocalArtifactSnapshot("filePath", path);

@@ -83,5 +83,13 @@ TEST(ImageDimensions, FileFallsBackToTheReadersHeaderWhenTheFrameIsFarIn) {
   EXPECT_EQ(readImageDimensions(dir.filePath("missing.png")), std::nullopt);
 }
 
+TEST(ImageDimensions, TheSizeIsTheOneShown) {
+  const QString folder = QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/");
+  // Stored 320 x 200 on its side; its EXIF orientation stands it up.
+  EXPECT_EQ(readImageDimensions(folder + "turned-photo.jpg"), QString("200 x 320 px"));
+  // An icon of four sizes, the smallest first: its largest.
+  EXPECT_EQ(readImageDimensions(folder + "app-icon.ico"), QString("128 x 128 px"));
+}
+
 }  // namespace
 }  // namespace korvel

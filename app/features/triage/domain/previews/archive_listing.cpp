@@ -22,10 +22,27 @@ QString ArchiveFileEntry::displayName() const {
   return (slash < 0 ? path : path.mid(slash + 1)).toString();
 }
 
+bool ArchiveFileEntry::leavesArchive() const {
+  if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return true;
+  // A drive ("C:", "C:\\x"): Windows joins it to no folder.
+  if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter() && name[0].unicode() < 0x80) return true;
+  for (const QStringView segment : QStringView(name).tokenize(u'/')) {
+    for (const QStringView part : segment.tokenize(u'\\'))
+      if (part == QLatin1String("..")) return true;
+  }
+  return false;
+}
+
 ArchiveResult ArchiveResult::error(QString message) {
   ArchiveResult result;
   result.errorMessage = std::move(message);
   return result;
+}
+
+void ArchiveResult::add(ArchiveFileEntry entry) {
+  ++totalEntries;
+  if (entry.leavesArchive()) ++leavingEntries;
+  if (entries.size() < kMaxListedEntries) entries << std::move(entry);
 }
 
 QString ArchiveResult::compression() const {
@@ -47,8 +64,49 @@ QString formatSize(qint64 bytes) {
 
 QString singleEntryName(const QString& path, const QString& suffix) {
   QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  if (name.endsWith(suffix)) name.chop(suffix.size());
+  if (name.endsWith(suffix, Qt::CaseInsensitive)) name.chop(suffix.size());
   return name;
+}
+
+QString archiveFailurePrefix(ArchiveFormat format) {
+  const char* name = "";
+  switch (format) {
+    case ArchiveFormat::zip: name = "ZIP"; break;
+    case ArchiveFormat::tar: name = "TAR"; break;
+    case ArchiveFormat::tarGz: name = "TAR.GZ"; break;
+    case ArchiveFormat::tarBz2: name = "TAR.BZ2"; break;
+    case ArchiveFormat::tarXz: name = "TAR.XZ"; break;
+    case ArchiveFormat::tarZst: name = "TAR.ZST"; break;
+    case ArchiveFormat::gz: name = "GZIP"; break;
+    case ArchiveFormat::bz2: name = "BZIP2"; break;
+    case ArchiveFormat::xz: name = "XZ"; break;
+    case ArchiveFormat::zst: name = "ZSTD"; break;
+    case ArchiveFormat::sevenZip: name = "7Z"; break;
+    case ArchiveFormat::rar: name = "RAR"; break;
+  }
+  return QStringLiteral("Failed to parse %1: ").arg(QLatin1String(name));
+}
+
+std::optional<ArchiveFormat> archiveFormatForPath(const QString& path) {
+  const QString lower = path.toLower();
+  const auto endsWith = [&lower](std::initializer_list<const char*> suffixes) {
+    for (const char* suffix : suffixes)
+      if (lower.endsWith(QLatin1String(suffix))) return true;
+    return false;
+  };
+  if (endsWith({".tar.gz", ".tgz"})) return ArchiveFormat::tarGz;
+  if (endsWith({".tar.bz2", ".tbz2"})) return ArchiveFormat::tarBz2;
+  if (endsWith({".tar.xz", ".txz"})) return ArchiveFormat::tarXz;
+  if (endsWith({".tar.zst", ".tzst"})) return ArchiveFormat::tarZst;
+  const QString extension = previewFileExtension(path);
+  static const std::pair<const char*, ArchiveFormat> kByExtension[] = {
+      {"zip", ArchiveFormat::zip}, {"tar", ArchiveFormat::tar}, {"gz", ArchiveFormat::gz},
+      {"bz2", ArchiveFormat::bz2}, {"xz", ArchiveFormat::xz},   {"zst", ArchiveFormat::zst},
+      {"7z", ArchiveFormat::sevenZip}, {"rar", ArchiveFormat::rar},
+  };
+  for (const auto& [name, format] : kByExtension)
+    if (extension == QLatin1String(name)) return format;
+  return std::nullopt;
 }
 
 ArchiveResult parseZip(const QString& path, const PreviewParseCancel* cancel) {
@@ -59,48 +117,31 @@ ArchiveResult parseZip(const QString& path, const PreviewParseCancel* cancel) {
     SaturatingSum sum;
     for (const ZipEntryInfo& entry : reader->entries()) {
       if (cancel && cancel->isCancelled()) return ArchiveResult::error(QStringLiteral("Cancelled."));
-      if (result.entries.size() < kMaxListedEntries)
-        result.entries << ArchiveFileEntry{entry.name, entry.size, entry.isDirectory};
+      result.add(ArchiveFileEntry{entry.name, entry.size, entry.isDirectory});
       sum.add(entry.size);
     }
     if (reader->entries().isEmpty()) return ArchiveResult::error(QStringLiteral("Archive appears to be empty."));
     result.originalSize = sum.value();
     return result;
   } catch (const std::exception& error) {
-    return ArchiveResult::error(QStringLiteral("Failed to parse ZIP: ") + QString::fromUtf8(error.what()));
+    return ArchiveResult::error(archiveFailurePrefix(ArchiveFormat::zip) + QString::fromUtf8(error.what()));
   }
 }
 
-namespace {
-
-// A streamed listing through the archive readers' companion, which loads on first use.
-ArchiveResult streamedListing(StreamArchiveReaders::Reader StreamArchiveReaders::*reader, const QString& path,
-                              const PreviewParseCancel* cancel, const char* failurePrefix) {
+ArchiveResult parseArchive(const QString& path, ArchiveFormat format, const PreviewParseCancel* cancel) {
+  if (format == ArchiveFormat::zip) return parseZip(path, cancel);
+  // The other formats go through the archive readers' companion, which loads on first use.
   const StreamArchiveReaders* readers = streamArchiveReaders();
-  if (!readers) return ArchiveResult::error(QLatin1String(failurePrefix) + QLatin1String(kArchiveReadersMissing));
-  return (readers->*reader)(path, cancel);
-}
-
-}  // namespace
-
-ArchiveResult parseTar(const QString& path, const PreviewParseCancel* cancel) {
-  return streamedListing(&StreamArchiveReaders::tar, path, cancel, "Failed to parse TAR: ");
-}
-
-ArchiveResult parseTarGz(const QString& path, const PreviewParseCancel* cancel) {
-  return streamedListing(&StreamArchiveReaders::tarGz, path, cancel, "Failed to parse TAR.GZ: ");
-}
-
-ArchiveResult parseTarBz2(const QString& path, const PreviewParseCancel* cancel) {
-  return streamedListing(&StreamArchiveReaders::tarBz2, path, cancel, "Failed to parse TAR.BZ2: ");
+  if (!readers) return ArchiveResult::error(archiveFailurePrefix(format) + QLatin1String(kArchiveReadersMissing));
+  return readers->list(path, format, cancel);
 }
 
 ArchiveResult parseGz(const QString& path, const PreviewParseCancel* cancel) {
-  return streamedListing(&StreamArchiveReaders::gz, path, cancel, "Failed to parse GZIP: ");
+  return parseArchive(path, ArchiveFormat::gz, cancel);
 }
 
 ArchiveResult parseBz2(const QString& path, const PreviewParseCancel* cancel) {
-  return streamedListing(&StreamArchiveReaders::bz2, path, cancel, "Failed to parse BZIP2: ");
+  return parseArchive(path, ArchiveFormat::bz2, cancel);
 }
 
 ArchiveResult loadArchive(const QString& path, const PreviewParseCancel* cancel) {
@@ -111,19 +152,12 @@ ArchiveResult loadArchive(const QString& path, const PreviewParseCancel* cancel)
   } catch (const std::exception& error) {
     return ArchiveResult::error(QStringLiteral("Failed to read archive: ") + QString::fromUtf8(error.what()));
   }
-  const QString extension = previewFileExtension(path);
-  if (path.endsWith(QLatin1String(".tar.gz")) || path.endsWith(QLatin1String(".tgz"))) return parseTarGz(path, cancel);
-  if (path.endsWith(QLatin1String(".tar.bz2")) || path.endsWith(QLatin1String(".tbz2")))
-    return parseTarBz2(path, cancel);
-  if (extension == QLatin1String("zip")) return parseZip(path, cancel);
-  if (extension == QLatin1String("tar")) return parseTar(path, cancel);
-  if (extension == QLatin1String("gz")) return parseGz(path, cancel);
-  if (extension == QLatin1String("bz2")) return parseBz2(path, cancel);
-  ArchiveResult placeholder;
-  placeholder.entries << ArchiveFileEntry{QString::fromLatin1(kPlaceholderEntryName), 0, false};
-  placeholder.originalSize = length;
-  placeholder.compressedSize = length;
-  return placeholder;
+  if (const std::optional<ArchiveFormat> format = archiveFormatForPath(path)) return parseArchive(path, *format, cancel);
+  ArchiveResult unread;
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  unread.unreadFormat = name.contains(QLatin1Char('.')) ? previewFileExtension(name).toUpper() : QString();
+  unread.compressedSize = length;
+  return unread;
 }
 
 }  // namespace korvel::archive_preview

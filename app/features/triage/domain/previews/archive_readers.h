@@ -1,7 +1,8 @@
 #pragma once
 
 // The archive readers behind the previews' listings and document parsers:
-// libzip for ZIP containers, libarchive for TAR, GZIP and BZIP2. They live in
+// libzip for ZIP containers, libarchive for TAR, the compressed streams
+// (GZIP, BZIP2, XZ, Zstandard), 7-Zip and RAR. They live in
 // the companion library KorvelArchiveReaders (with libcrypto, libxml2 and the
 // other libraries those two pull in), which fills these slots when it loads,
 // so the window starts without them. `zipArchiveOpeners()` and
@@ -22,6 +23,7 @@ struct ZipEntryInfo;
 
 namespace archive_preview {
 struct ArchiveResult;
+enum class ArchiveFormat;
 }
 
 // An open ZIP archive: its directory, read once, and its entries on demand.
@@ -45,14 +47,10 @@ struct ZipArchiveOpeners {
   std::unique_ptr<ZipArchive> (*openDescriptor)(int descriptor);
 };
 
-// Streamed listings; each turns its own failure into an error result.
+// Streamed listings of every format but ZIP; each turns its own failure into an error result.
 struct StreamArchiveReaders {
-  using Reader = archive_preview::ArchiveResult (*)(const QString& path, const PreviewParseCancel* cancel);
-  Reader tar;
-  Reader tarGz;
-  Reader tarBz2;
-  Reader gz;
-  Reader bz2;
+  archive_preview::ArchiveResult (*list)(const QString& path, archive_preview::ArchiveFormat format,
+                                         const PreviewParseCancel* cancel);
 };
 
 // The slots the companion fills when it loads (its own initialisers).

@@ -1,8 +1,10 @@
-// TAR archives, plain or compressed, and single GZIP or BZIP2 files, read as
-// streams through libarchive: decompression and TAR reading are two readers,
-// the second pulling the first's output piece by piece, so a failure is told
-// apart (a damaged GZIP stream or a damaged TAR inside a sound one) and no
-// piece is kept after it is read. Entry data is skipped, never written.
+// TAR archives, plain or compressed, single compressed files, 7-Zip and RAR
+// archives, read as streams through libarchive. For a compressed TAR,
+// decompression and TAR reading are two readers, the second pulling the
+// first's output piece by piece, so a failure is told apart (a damaged GZIP
+// stream or a damaged TAR inside a sound one) and no piece is kept after it
+// is read. 7-Zip and RAR list from their headers. Entry data is skipped,
+// never written.
 // Built into the companion library KorvelArchiveReaders, which registers
 // these readers when it loads (archive_readers.h).
 
@@ -37,11 +39,13 @@ class DecoderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A failure of the TAR reader, or a cancel.
-class TarError : public std::runtime_error {
+// A failure of the archive's own reader (TAR, 7-Zip, RAR).
+class ListingError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+constexpr const char* kEmptyArchive = "Archive appears to be empty.";
 
 class Cancelled : public std::exception {};
 
@@ -77,29 +81,45 @@ struct ReadHandle {
   ReadHandle& operator=(const ReadHandle&) = delete;
 };
 
-enum class Compression { gzip, bzip2 };
+enum class Compression { gzip, bzip2, xz, zstd };
 
-// The decompressed bytes of a GZIP or BZIP2 file, handed out in pieces.
+struct CompressionInfo {
+  int (*support)(archive*);
+  int filterCode;
+  const char* notThisFormat;
+};
+
+CompressionInfo infoOf(Compression compression) {
+  switch (compression) {
+    case Compression::gzip:
+      return {&archive_read_support_filter_gzip, ARCHIVE_FILTER_GZIP, "The data is not in the GZIP format."};
+    case Compression::bzip2:
+      return {&archive_read_support_filter_bzip2, ARCHIVE_FILTER_BZIP2, "The data is not in the BZIP2 format."};
+    case Compression::xz:
+      return {&archive_read_support_filter_xz, ARCHIVE_FILTER_XZ, "The data is not in the XZ format."};
+    case Compression::zstd:
+      return {&archive_read_support_filter_zstd, ARCHIVE_FILTER_ZSTD, "The data is not in the Zstandard format."};
+  }
+  return {&archive_read_support_filter_gzip, ARCHIVE_FILTER_GZIP, "The data is not in the GZIP format."};
+}
+
+// The decompressed bytes of a compressed file, handed out in pieces.
 // libarchive's decoders are linked in; a build that would run an external
 // program instead is refused.
 class DecompressedStream {
  public:
   DecompressedStream(const QString& path, Compression compression) : file_(path) {
-    const bool gzip = compression == Compression::gzip;
-    const char* formatName = gzip ? "The data is not in the GZIP format." : "The data is not in the BZIP2 format.";
-    const int support = gzip ? archive_read_support_filter_gzip(reader_.handle)
-                             : archive_read_support_filter_bzip2(reader_.handle);
-    if (support != ARCHIVE_OK) throw DecoderError("The decoder is not available in this build.");
+    const CompressionInfo info = infoOf(compression);
+    if (info.support(reader_.handle) != ARCHIVE_OK) throw DecoderError("The decoder is not available in this build.");
     archive_read_support_format_raw(reader_.handle);
     if (archive_read_open_fd(reader_.handle, file_.fd(), kPiece) != ARCHIVE_OK)
-      throw DecoderError(libarchiveMessage(reader_.handle, formatName).toStdString());
+      throw DecoderError(libarchiveMessage(reader_.handle, info.notThisFormat).toStdString());
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader_.handle, &entry);
-    const int expected = gzip ? ARCHIVE_FILTER_GZIP : ARCHIVE_FILTER_BZIP2;
-    if (archive_filter_count(reader_.handle) < 2 || archive_filter_code(reader_.handle, 0) != expected)
-      throw DecoderError(formatName);
+    if (archive_filter_count(reader_.handle) < 2 || archive_filter_code(reader_.handle, 0) != info.filterCode)
+      throw DecoderError(info.notThisFormat);
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-      throw DecoderError(libarchiveMessage(reader_.handle, formatName).toStdString());
+      throw DecoderError(libarchiveMessage(reader_.handle, info.notThisFormat).toStdString());
   }
 
   qint64 compressedSize() const { return file_.size(); }
@@ -143,34 +163,31 @@ la_ssize_t pullFromPipe(archive* reader, void* data, const void** out) {
   }
 }
 
-// Lists the TAR archive `reader` was opened on. Throws TarError or Cancelled.
-ArchiveResult listOpenTar(archive* reader, const PreviewParseCancel* cancel, const Pipe* pipe) {
+// Lists the archive `reader` was opened on. Throws ListingError, DecoderError or Cancelled.
+ArchiveResult listOpenArchive(archive* reader, const PreviewParseCancel* cancel, const Pipe* pipe) {
   const auto failed = [&] {
     if (pipe && pipe->decoderError) throw DecoderError(pipe->decoderError->toStdString());
     if ((pipe && pipe->cancelled) || (cancel && cancel->isCancelled())) throw Cancelled();
-    throw TarError(libarchiveMessage(reader, "The archive is damaged.").toStdString());
+    throw ListingError(libarchiveMessage(reader, "The archive is damaged.").toStdString());
   };
   ArchiveResult result;
   SaturatingSum sum;
-  qint64 count = 0;
   for (;;) {
     if (cancel && cancel->isCancelled()) throw Cancelled();
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader, &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) failed();
-    ++count;
     const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
     sum.add(size);
-    if (result.entries.size() < kMaxListedEntries) {
-      const char* utf8 = archive_entry_pathname_utf8(entry);
-      const char* raw = archive_entry_pathname(entry);
-      const QString name = utf8 ? QString::fromUtf8(utf8) : raw ? QString::fromLocal8Bit(raw) : QString();
-      result.entries << ArchiveFileEntry{name, qMax<qint64>(size, 0), archive_entry_filetype(entry) == AE_IFDIR};
-    }
+    // Past the listed entries only the name's verdict is needed, but it needs the name all the same.
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* raw = utf8 ? nullptr : archive_entry_pathname(entry);
+    const QString name = utf8 ? QString::fromUtf8(utf8) : raw ? QString::fromLocal8Bit(raw) : QString();
+    result.add(ArchiveFileEntry{name, qMax<qint64>(size, 0), archive_entry_filetype(entry) == AE_IFDIR});
     // The entry's data is skipped by the next header read: nothing is kept.
   }
-  if (count == 0) throw TarError("Archive appears to be empty.");
+  if (result.totalEntries == 0) throw ListingError(kEmptyArchive);
   result.originalSize = sum.value();
   return result;
 }
@@ -181,24 +198,26 @@ void supportTar(archive* reader) {
   archive_read_support_format_empty(reader);
 }
 
-ArchiveResult tarOutcome(const std::function<ArchiveResult()>& list, const QString& decoderPrefix) {
+// The outcome of a listing: its result, or its failure after the prefix of
+// the part that failed (the listing's own, or the decompression's).
+ArchiveResult outcome(const std::function<ArchiveResult()>& list, const QString& listingPrefix,
+                      const QString& decoderPrefix) {
   try {
     return list();
   } catch (const Cancelled&) {
     return ArchiveResult::error(QStringLiteral("Cancelled."));
-  } catch (const TarError& error) {
+  } catch (const ListingError& error) {
     const QString message = QString::fromUtf8(error.what());
-    if (message == QLatin1String("Archive appears to be empty.")) return ArchiveResult::error(message);
-    return ArchiveResult::error(QStringLiteral("Failed to parse TAR: ") + message);
+    if (message == QLatin1String(kEmptyArchive)) return ArchiveResult::error(message);
+    return ArchiveResult::error(listingPrefix + message);
   } catch (const std::exception& error) {
     return ArchiveResult::error(decoderPrefix + QString::fromUtf8(error.what()));
   }
 }
 
-ArchiveResult compressedTar(const QString& path, Compression compression, const PreviewParseCancel* cancel) {
-  const QString prefix = compression == Compression::gzip ? QStringLiteral("Failed to parse TAR.GZ: ")
-                                                          : QStringLiteral("Failed to parse TAR.BZ2: ");
-  return tarOutcome(
+ArchiveResult compressedTar(const QString& path, Compression compression, const PreviewParseCancel* cancel,
+                            const QString& decoderPrefix) {
+  return outcome(
       [&] {
         DecompressedStream stream(path, compression);
         Pipe pipe;
@@ -209,17 +228,17 @@ ArchiveResult compressedTar(const QString& path, Compression compression, const 
         if (archive_read_open(tar.handle, &pipe, nullptr, pullFromPipe, nullptr) != ARCHIVE_OK) {
           if (pipe.decoderError) throw DecoderError(pipe.decoderError->toStdString());
           if (pipe.cancelled) throw Cancelled();
-          throw TarError(libarchiveMessage(tar.handle, "The archive is damaged.").toStdString());
+          throw ListingError(libarchiveMessage(tar.handle, "The archive is damaged.").toStdString());
         }
-        ArchiveResult result = listOpenTar(tar.handle, cancel, &pipe);
+        ArchiveResult result = listOpenArchive(tar.handle, cancel, &pipe);
         result.compressedSize = stream.compressedSize();
         return result;
       },
-      prefix);
+      archiveFailurePrefix(ArchiveFormat::tar), decoderPrefix);
 }
 
-ArchiveResult singleFile(const QString& path, Compression compression, const PreviewParseCancel* cancel) {
-  const bool gzip = compression == Compression::gzip;
+ArchiveResult singleFile(const QString& path, Compression compression, const QString& suffix,
+                         const PreviewParseCancel* cancel, const QString& prefix) {
   try {
     DecompressedStream stream(path, compression);
     std::array<char, kPiece> buffer{};
@@ -231,51 +250,61 @@ ArchiveResult singleFile(const QString& path, Compression compression, const Pre
       total.add(count);  // counted, never kept
     }
     ArchiveResult result;
-    result.entries << ArchiveFileEntry{singleEntryName(path, gzip ? QStringLiteral(".gz") : QStringLiteral(".bz2")),
-                                       total.value(), false};
+    result.add(ArchiveFileEntry{singleEntryName(path, suffix), total.value(), false});
     result.originalSize = total.value();
     result.compressedSize = stream.compressedSize();
     return result;
   } catch (const std::exception& error) {
-    return ArchiveResult::error((gzip ? QStringLiteral("Failed to parse GZIP: ") : QStringLiteral("Failed to parse BZIP2: ")) +
-                                QString::fromUtf8(error.what()));
+    return ArchiveResult::error(prefix + QString::fromUtf8(error.what()));
   }
 }
 
-ArchiveResult streamedTar(const QString& path, const PreviewParseCancel* cancel) {
-  return tarOutcome(
+// An archive whose format reads its entries' headers straight from the file
+// (TAR, 7-Zip, RAR): libarchive seeks past the entries' data, and 7-Zip
+// finds its header at the end of the file.
+ArchiveResult headersFromFile(const QString& path, void (*support)(archive*), const PreviewParseCancel* cancel,
+                              const QString& prefix) {
+  return outcome(
       [&] {
         Descriptor file(path);
-        ReadHandle tar;
-        supportTar(tar.handle);
-        // Reading from the descriptor lets libarchive seek past entry data.
-        if (archive_read_open_fd(tar.handle, file.fd(), kPiece) != ARCHIVE_OK)
-          throw TarError(libarchiveMessage(tar.handle, "The archive is damaged.").toStdString());
-        ArchiveResult result = listOpenTar(tar.handle, cancel, nullptr);
+        ReadHandle reader;
+        support(reader.handle);
+        if (archive_read_open_fd(reader.handle, file.fd(), kPiece) != ARCHIVE_OK)
+          throw ListingError(libarchiveMessage(reader.handle, "The archive is damaged.").toStdString());
+        ArchiveResult result = listOpenArchive(reader.handle, cancel, nullptr);
         result.compressedSize = file.size();
         return result;
       },
-      QStringLiteral("Failed to parse TAR: "));
+      prefix, prefix);
 }
 
-ArchiveResult streamedTarGz(const QString& path, const PreviewParseCancel* cancel) {
-  return compressedTar(path, Compression::gzip, cancel);
+void supportSevenZip(archive* reader) { archive_read_support_format_7zip(reader); }
+
+void supportRar(archive* reader) {
+  archive_read_support_format_rar(reader);
+  archive_read_support_format_rar5(reader);
 }
 
-ArchiveResult streamedTarBz2(const QString& path, const PreviewParseCancel* cancel) {
-  return compressedTar(path, Compression::bzip2, cancel);
+ArchiveResult listArchive(const QString& path, ArchiveFormat format, const PreviewParseCancel* cancel) {
+  const QString prefix = archiveFailurePrefix(format);
+  switch (format) {
+    case ArchiveFormat::tar: return headersFromFile(path, &supportTar, cancel, prefix);
+    case ArchiveFormat::tarGz: return compressedTar(path, Compression::gzip, cancel, prefix);
+    case ArchiveFormat::tarBz2: return compressedTar(path, Compression::bzip2, cancel, prefix);
+    case ArchiveFormat::tarXz: return compressedTar(path, Compression::xz, cancel, prefix);
+    case ArchiveFormat::tarZst: return compressedTar(path, Compression::zstd, cancel, prefix);
+    case ArchiveFormat::gz: return singleFile(path, Compression::gzip, QStringLiteral(".gz"), cancel, prefix);
+    case ArchiveFormat::bz2: return singleFile(path, Compression::bzip2, QStringLiteral(".bz2"), cancel, prefix);
+    case ArchiveFormat::xz: return singleFile(path, Compression::xz, QStringLiteral(".xz"), cancel, prefix);
+    case ArchiveFormat::zst: return singleFile(path, Compression::zstd, QStringLiteral(".zst"), cancel, prefix);
+    case ArchiveFormat::sevenZip: return headersFromFile(path, &supportSevenZip, cancel, prefix);
+    case ArchiveFormat::rar: return headersFromFile(path, &supportRar, cancel, prefix);
+    case ArchiveFormat::zip: break;
+  }
+  return ArchiveResult::error(prefix + QStringLiteral("This reader does not read the format."));
 }
 
-ArchiveResult streamedGz(const QString& path, const PreviewParseCancel* cancel) {
-  return singleFile(path, Compression::gzip, cancel);
-}
-
-ArchiveResult streamedBz2(const QString& path, const PreviewParseCancel* cancel) {
-  return singleFile(path, Compression::bzip2, cancel);
-}
-
-const StreamArchiveReaders kLibarchiveReaders{&streamedTar, &streamedTarGz, &streamedTarBz2, &streamedGz,
-                                              &streamedBz2};
+const StreamArchiveReaders kLibarchiveReaders{&listArchive};
 const bool kLibarchiveReadersRegistered = (registerStreamArchiveReaders(&kLibarchiveReaders), true);
 
 }  // namespace

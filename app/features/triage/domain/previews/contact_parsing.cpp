@@ -1,6 +1,7 @@
 #include "features/triage/domain/previews/contact_parsing.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <exception>
@@ -365,7 +366,9 @@ QString typeNoun(ContactFileType type) {
   return {};
 }
 
-QString entryCountText(const ContactResult& result) {
+namespace {
+
+QString shownEntriesText(const ContactResult& result) {
   if (result.type != ContactFileType::icalendar)
     return QStringLiteral("%1 %2").arg(result.entries.size()).arg(typeNoun(result.type));
   qsizetype todos = 0;
@@ -375,6 +378,14 @@ QString entryCountText(const ContactResult& result) {
   if (todos == 0) return eventText;
   const QString todoText = QStringLiteral("%1 %2").arg(todos).arg(todos == 1 ? u"to-do" : u"to-dos");
   return events == 0 ? todoText : eventText + QStringLiteral(", ") + todoText;
+}
+
+}  // namespace
+
+QString entryCountText(const ContactResult& result) {
+  const QString shown = shownEntriesText(result);
+  if (result.hiddenEntries <= 0) return shown;
+  return shown + QStringLiteral(" (%1 more in the file)").arg(QLocale().toString(result.hiddenEntries));
 }
 
 QString typeIcon(ContactFileType type) {
@@ -441,6 +452,7 @@ ContactResult parseVCard(QByteArrayView bytes) {
   if (count == 0) return ContactResult::failure(result.type, QStringLiteral("No valid vCard entries found."));
   for (QStringView body : bodies) result.entries << vcardEntry(body);
   result.truncated = count > kMaxEntries;
+  result.hiddenEntries = std::max<qsizetype>(0, count - kMaxEntries);
   return result;
 }
 
@@ -456,6 +468,7 @@ ContactResult parseICalendar(QByteArrayView bytes) {
   for (QStringView body : events) result.entries << eventEntry(body);
   for (QStringView body : todos) result.entries << todoEntry(body);
   result.truncated = eventCount + todoCount > kMaxEntries;
+  result.hiddenEntries = std::max<qsizetype>(0, eventCount + todoCount - kMaxEntries);
   return result;
 }
 
@@ -488,6 +501,7 @@ ContactResult parseGpx(QByteArrayView bytes) {
     from = end + 6;
   }
   result.truncated = count > kMaxEntries;
+  result.hiddenEntries = std::max<qsizetype>(0, count - kMaxEntries);
   const qsizetype routes = text.count(QLatin1String("<rte>"), CI);
   const qsizetype tracks = text.count(QLatin1String("<trk>"), CI);
   if (routes > 0) result.entries.prepend(summaryEntry(routes, QStringLiteral("Route"), QStringLiteral("alt_route")));
@@ -511,6 +525,7 @@ ContactResult parseKml(QByteArrayView bytes) {
                                          });
   if (count == 0) return ContactResult::failure(result.type, QStringLiteral("No placemarks found."));
   result.truncated = count > kMaxEntries;
+  result.hiddenEntries = std::max<qsizetype>(0, count - kMaxEntries);
   return result;
 }
 

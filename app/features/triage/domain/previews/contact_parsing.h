@@ -46,6 +46,7 @@ struct ContactResult {
   ContactFileType type = ContactFileType::vcard;
   QList<ContactEntry> entries;
   bool truncated = false;  // the file held more blocks than were read
+  qsizetype hiddenEntries = 0;  // the blocks past the ones read
   std::optional<QString> error;
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;  // of the file's text
   bool operator==(const ContactResult&) const = default;
@@ -59,7 +60,8 @@ struct ContactResult {
 };
 
 // The count the pane's tag and status bar show: "3 contacts"; a calendar
-// names its events and to-dos apart ("1 event, 2 to-dos").
+// names its events and to-dos apart ("1 event, 2 to-dos"); past the cap,
+// how many more the file holds ("100 contacts (242 more in the file)").
 QString entryCountText(const ContactResult& result);
 
 // Each reader takes the file's bytes, decodes them by mark, UTF-8 or

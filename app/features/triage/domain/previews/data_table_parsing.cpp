@@ -32,6 +32,7 @@ void fillFromObjects(DataTableResult& result, const QList<OrderedJson>& objects)
       if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) keys.push_back(it.key());
     }
   }
+  result.totalColumns = qsizetype(keys.size());
   if (keys.size() > size_t(kMaxColumns)) keys.resize(kMaxColumns);
   for (const std::string& key : keys) result.headers << table_cells::truncateCell(QString::fromStdString(key));
   for (const OrderedJson& object : objects) {
@@ -106,35 +107,71 @@ DataTableResult readGeoJson(const QString& path, const PreviewParseCancel* cance
 
 }  // namespace
 
-QStringList splitCsvLine(QStringView line, QChar delimiter) {
-  QStringList fields;
-  QString field;
-  bool inQuotes = false;
+void CsvRecordReader::endField() {
+  ++fieldCount_;
+  if (keeping_ && fields_.size() < kMaxColumns) fields_ << field_.trimmed();
+  field_.clear();
+}
+
+bool CsvRecordReader::feedLine(QStringView line) {
+  if (!open_) {
+    fields_.clear();
+    fieldCount_ = 0;
+    open_ = true;
+  }
   const qsizetype size = line.size();
+  // Past the kept records only quotes matter: a line without any ends its record as it began.
+  if (!keeping_ && !inQuotes_ && !line.contains(QLatin1Char('"'))) {
+    open_ = false;
+    return true;
+  }
+  const auto add = [this](QChar c) {
+    if (keeping_ && field_.size() < kMaxFieldCharacters) field_ += c;
+  };
   for (qsizetype i = 0; i < size; ++i) {
     const QChar c = line[i];
-    if (inQuotes) {
+    if (inQuotes_) {
       if (c == QLatin1Char('"')) {
         if (i + 1 < size && line[i + 1] == QLatin1Char('"')) {
-          field += c;
+          add(c);
           ++i;
         } else {
-          inQuotes = false;
+          inQuotes_ = false;
         }
       } else {
-        field += c;
+        add(c);
       }
     } else if (c == QLatin1Char('"')) {
-      inQuotes = true;
-    } else if (c == delimiter) {
-      fields << field.trimmed();
-      field.clear();
+      inQuotes_ = true;
+    } else if (c == delimiter_) {
+      if (keeping_) endField();
     } else {
-      field += c;
+      add(c);
     }
   }
-  fields << field.trimmed();
-  return fields;
+  if (inQuotes_) {
+    add(QLatin1Char('\n'));  // the line break belongs to the quoted field
+    return false;
+  }
+  if (keeping_) endField();
+  open_ = false;
+  return true;
+}
+
+bool CsvRecordReader::finish() {
+  if (!open_) return false;
+  // The line feed added for the break that never came back into quotes goes.
+  if (field_.endsWith(QLatin1Char('\n'))) field_.chop(1);
+  inQuotes_ = false;
+  if (keeping_) endField();
+  open_ = false;
+  return true;
+}
+
+QStringList splitCsvLine(QStringView line, QChar delimiter) {
+  CsvRecordReader reader(delimiter);
+  if (!reader.feedLine(line)) reader.finish();
+  return reader.fields();
 }
 
 QString jsonValueToString(const OrderedJson& value) {
@@ -163,10 +200,16 @@ QString jsonValueToString(const OrderedJson& value) {
 }
 
 QChar guessDelimiter(QStringView firstLine) {
-  const qsizetype commas = firstLine.count(QLatin1Char(','));
-  const qsizetype tabs = firstLine.count(QLatin1Char('\t'));
-  const qsizetype pipes = firstLine.count(QLatin1Char('|'));
-  const qsizetype semicolons = firstLine.count(QLatin1Char(';'));
+  qsizetype commas = 0, tabs = 0, pipes = 0, semicolons = 0;
+  bool inQuotes = false;
+  for (const QChar c : firstLine) {
+    if (c == QLatin1Char('"')) inQuotes = !inQuotes;  // a doubled quote closes and opens again
+    if (inQuotes) continue;
+    commas += c == QLatin1Char(',');
+    tabs += c == QLatin1Char('\t');
+    pipes += c == QLatin1Char('|');
+    semicolons += c == QLatin1Char(';');
+  }
   if (tabs > commas && tabs > pipes && tabs > semicolons) return QLatin1Char('\t');
   if (pipes > commas && pipes > semicolons) return QLatin1Char('|');
   if (semicolons > commas) return QLatin1Char(';');
@@ -174,36 +217,56 @@ QChar guessDelimiter(QStringView firstLine) {
 }
 
 DataTableResult parseCsv(const QString& path, QChar delimiter, const PreviewParseCancel* cancel) {
-  constexpr qsizetype kKeptLines = kMaxRows + 1;  // the header line and 200 rows
-  QStringList kept;
+  constexpr qsizetype kKeptRecords = kMaxRows + 1;  // the header record and 200 rows
+  struct Record {
+    QStringList fields;
+    qsizetype count = 0;
+  };
+  QList<Record> kept;
   qint64 count = 0;
   bool truncated = false;
+  std::optional<CsvRecordReader> reader(std::in_place, delimiter);
+  const auto take = [&] {
+    ++count;
+    if (kept.size() < kKeptRecords) {
+      kept << Record{reader->fields(), reader->fieldCount()};
+      if (kept.size() == kKeptRecords) reader->setKeeping(false);
+    } else {
+      truncated = true;
+    }
+  };
   const PreviewTextLines read = readPreviewTextLines(
       path,
       [&](QStringView line) {
-        ++count;
-        if (kept.size() < kKeptLines) {
-          kept << line.toString();
-        } else {
-          truncated = true;
-        }
+        if (reader->feedLine(line)) take();
         return true;
       },
       [&] {
         kept.clear();
         count = 0;
         truncated = false;
+        reader.emplace(delimiter);
       },
       cancel);
   if (!read.whole) return DataTableResult::failure(kParseCancelled);
+  const bool unclosed = reader->finish();
+  if (unclosed) take();
   if (kept.isEmpty()) return DataTableResult::failure(kEmpty);
 
   DataTableResult result;
-  result.headers = cells(splitCsvLine(kept.first(), delimiter));
-  for (qsizetype i = 1; i < kept.size(); ++i)
-    result.rows << cells(splitCsvLine(kept[i], delimiter), result.headers.size());
+  qsizetype widest = kept.first().count;
+  for (qsizetype i = 1; i < kept.size(); ++i) {
+    widest = std::max(widest, kept[i].count);
+    if (kept[i].count > kept.first().count) ++result.widerRows;
+  }
+  // Rows longer than the header widen the table under unnamed columns.
+  const qsizetype width = std::min<qsizetype>(widest, kMaxColumns);
+  result.headers = cells(kept.first().fields, width);
+  for (qsizetype i = 1; i < kept.size(); ++i) result.rows << cells(kept[i].fields, width);
+  result.totalColumns = widest;
   result.totalRows = count - 1;
   result.isTruncated = truncated;
+  result.unclosedQuote = unclosed;
   result.formatLabel = delimiter == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(delimiter);
   result.encoding = read.encoding;
   return result;
@@ -268,7 +331,6 @@ DataTableResult loadDataTable(const QString& path, const PreviewParseCancel* can
   const QString extension = previewFileExtension(path);
   if (!QFileInfo::exists(path)) return DataTableResult::failure(QStringLiteral("File not found."));
   try {
-    if (extension == QLatin1String("csv")) return parseCsv(path, QLatin1Char(','), cancel);
     if (extension == QLatin1String("tsv")) return parseCsv(path, QLatin1Char('\t'), cancel);
     if (extension == QLatin1String("jsonl") || extension == QLatin1String("ndjson")) return parseJsonLines(path, cancel);
     if (extension == QLatin1String("geojson")) return parseGeoJson(path, cancel);

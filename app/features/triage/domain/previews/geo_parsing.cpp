@@ -110,6 +110,7 @@ class GeoWalk {
     const bool isType = !frames_.empty() && frames_.back().isRoot && frames_.back().nextIsType;
     if (isType) {
       topology_ = value == "Topology";
+      if (topology_) result_.format = QStringLiteral("TopoJSON");
       if (!topology_) flushPending();
       decided_ = true;
     }

@@ -47,26 +47,63 @@ QString logLevelLabel(LogLevel level) {
   return QString();
 }
 
+namespace {
+
+// Zero bytes are what a sparse or preallocated log holds where nothing was
+// written: they are no text, and a line of nothing else is none.
+bool isNoLine(QStringView line) {
+  for (const QChar c : line)
+    if (c != QChar(0)) return false;
+  return true;
+}
+
+}  // namespace
+
 LogEntries readLogEntries(const QString& path, const PreviewParseCancel* cancel) {
   LogEntries read;
   QList<LogEntry>& entries = read.entries;
   const auto keep = [&](QStringView line) {
-    if (entries.size() >= kMaxLines) return false;
-    // Zero bytes are what a sparse or preallocated log holds where nothing
-    // was written: they are no text, and a line of nothing else is none.
     if (line.contains(QChar(0))) {
+      if (isNoLine(line)) return true;
+      if (entries.size() >= kMaxLines) {
+        read.more = true;
+        return false;
+      }
       QString text = line.toString();
       text.remove(QChar(0));
-      if (!text.isEmpty()) entries << parseLogLine(text);
+      entries << parseLogLine(text);
       return true;
+    }
+    if (entries.size() >= kMaxLines) {
+      read.more = true;
+      return false;
     }
     entries << parseLogLine(line);
     return true;
   };
   // Small pieces: reading ends soon after the 500th line.
-  read.encoding =
-      readPreviewTextLines(path, keep, [&] { entries.clear(); }, cancel, 64 * 1024, kMaxLineLength).encoding;
+  read.encoding = readPreviewTextLines(
+                      path, keep,
+                      [&] {
+                        entries.clear();
+                        read.more = false;
+                      },
+                      cancel, 64 * 1024, kMaxLineLength)
+                      .encoding;
   return read;
+}
+
+std::optional<qint64> countLogLines(const QString& path, const PreviewParseCancel* cancel) {
+  qint64 count = 0;
+  const auto counted = [&count](QStringView line) {
+    if (!line.contains(QChar(0)) || !isNoLine(line)) ++count;
+    return true;
+  };
+  // Lines are counted as the entries are read (cut at the same length), never kept.
+  const PreviewTextLines read =
+      readPreviewTextLines(path, counted, [&count] { count = 0; }, cancel, 1 << 20, kMaxLineLength);
+  if (!read.whole) return std::nullopt;
+  return count;
 }
 
 LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel) {
@@ -79,6 +116,7 @@ LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel) {
     LogEntries read = readLogEntries(path, cancel);
     load.entries = std::move(read.entries);
     load.encoding = read.encoding;
+    load.more = read.more;
   } catch (const std::exception& error) {
     load.error = QStringLiteral("Failed to load log: ") + QString::fromUtf8(error.what());
   }

@@ -2,7 +2,9 @@
 
 // The log preview's reading: the first 500 lines of a log file, each given a
 // severity by the keywords it holds. Reading stops at the 501st line, so a
-// log of any size costs only its beginning. Blocking: call from a worker thread.
+// log of any size shows as soon as its beginning is read; the lines of the
+// whole file are counted afterwards, in flat memory, so the pane can say how
+// many there are. Blocking: call from a worker thread.
 
 #include <QList>
 #include <QString>
@@ -43,6 +45,7 @@ QString logLevelLabel(LogLevel level);
 struct LogEntries {
   QList<LogEntry> entries;
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool more = false;  // the file holds lines past the ones read
 };
 
 // The first 500 lines of the file at `path`, holes of a sparse file and
@@ -57,9 +60,15 @@ struct LogLoad {
   QList<LogEntry> entries;
   std::optional<QString> error;
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
+  bool more = false;  // lines past the first 500: countLogLines tells how many there are
 };
 
 LogLoad loadLog(const QString& path, const PreviewParseCancel* cancel = nullptr);
+
+// Every line of the file at `path` as readLogEntries counts them (lines of
+// nothing but zero bytes left out); none when `cancel` stopped the count.
+// Throws as readLogEntries does.
+std::optional<qint64> countLogLines(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 }  // namespace log_preview
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "features/triage/domain/previews/notebook_document.h"
 
 #include "features/triage/domain/previews/bounded_json.h"
+#include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/domain/previews/utf8_error_text.h"
 
 #include <stdexcept>
@@ -92,6 +93,29 @@ QString truncateNotebookSource(const QString& source) {
 }
 
 QStringList extractNotebookOutputs(const OrderedJson& outputs) {
+  QList<NotebookPicture> none;
+  int left = 0;
+  return extractNotebookOutputs(outputs, none, left);
+}
+
+namespace {
+
+// The picture of a mime bundle's PNG, decoded to the bound; none when it holds none that decodes.
+std::optional<QImage> pngPicture(const OrderedJson& data) {
+  const auto png = data.find("image/png");
+  if (png == data.end() || !png->is_string() || png->get_ref<const std::string&>().empty()) return std::nullopt;
+  const std::string& text = png->get_ref<const std::string&>();
+  const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+  // Only what is a PNG goes to the decoders, which would otherwise try every format on it.
+  if (!bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
+  DecodedPreviewImage decoded = decodePreviewImage(bytes, kNotebookPictureBound);
+  if (!decoded.ok()) return std::nullopt;
+  return std::move(decoded.image);
+}
+
+}  // namespace
+
+QStringList extractNotebookOutputs(const OrderedJson& outputs, QList<NotebookPicture>& pictures, int& picturesLeft) {
   QStringList entries;
   qsizetype shown = 0;
   qsizetype skipped = 0;
@@ -109,6 +133,16 @@ QStringList extractNotebookOutputs(const OrderedJson& outputs) {
     } else if (type == QLatin1String("execute_result") || type == QLatin1String("display_data")) {
       const auto data = output.find("data");
       if (data == output.end() || !data->is_object()) continue;
+      if (picturesLeft > 0) {
+        if (std::optional<QImage> picture = pngPicture(*data)) {
+          --picturesLeft;
+          pictures << NotebookPicture{int(entries.size()), std::move(*picture)};
+          const auto plain = data->find("text/plain");
+          entries << (plain != data->end() ? cappedOutputText(joinCellSource(*plain).trimmed())
+                                           : QStringLiteral("[Image output]"));
+          continue;
+        }
+      }
       if (const auto plain = data->find("text/plain"); plain != data->end())
         entries << cappedOutputText(joinCellSource(*plain).trimmed());
       else if (data->contains("text/html"))
@@ -181,8 +215,17 @@ class NotebookFilter {
           return false;
         }
         if (depth >= 6 && inOutputs() && keys_.size() > 6 && keys_[5] == "data" && keys_[6] != "text/plain" &&
-            parsed.is_string())
-          parsed = std::string();
+            parsed.is_string()) {
+          // The first PNG pictures are kept whole to be drawn; everything else of the kind only shows it is there.
+          const size_t size = parsed.get_ref<const std::string&>().size();
+          if (depth == 6 && keys_[6] == "image/png" && keptPictures_ < kNotebookPicturesShown &&
+              keptPictureText_ + qsizetype(size) <= kNotebookPictureTextBudget) {
+            ++keptPictures_;
+            keptPictureText_ += qsizetype(size);
+          } else {
+            parsed = std::string();
+          }
+        }
         return true;
     }
     return true;
@@ -215,6 +258,8 @@ class NotebookFilter {
   qsizetype cellCount_ = 0;
   int keptCells_ = 0;
   bool cellKept_ = false;
+  int keptPictures_ = 0;
+  qsizetype keptPictureText_ = 0;
 };
 
 }  // namespace
@@ -254,6 +299,7 @@ NotebookResult parseNotebookBytes(QByteArrayView bytes) {
     const auto cells = root.find("cells");
     if (cells == root.end() || !cells->is_array())
       return NotebookResult::failure(QStringLiteral("No cells found in notebook."));
+    int picturesLeft = kNotebookPicturesShown;
     for (const OrderedJson& cell : *cells) {
       if (result.cells.size() == kNotebookCellsShown) break;
       if (!cell.is_object()) continue;
@@ -267,7 +313,7 @@ NotebookResult parseNotebookBytes(QByteArrayView bytes) {
       }
       if (const auto outputs = cell.find("outputs");
           shown.isCode() && outputs != cell.end() && outputs->is_array())
-        shown.outputs = extractNotebookOutputs(*outputs);
+        shown.outputs = extractNotebookOutputs(*outputs, shown.pictures, picturesLeft);
       shown.language = *result.language;
       result.cells << std::move(shown);
     }

@@ -41,13 +41,14 @@ PackageKind packageKindOf(const QString& extension) {
   return {QStringLiteral("Package"), QStringLiteral("Unknown"), false};
 }
 
-QList<PackageEntry> listZipEntries(const QString& path) {
-  QList<PackageEntry> entries;
+PackageEntries listZipEntries(const QString& path) {
+  PackageEntries entries;
   try {
     const std::unique_ptr<ZipEntryReader> reader = ZipEntryReader::openFile(path);
+    entries.total = reader->entries().size();
     for (const ZipEntryInfo& entry : reader->entries()) {
-      if (entries.size() >= kMaxListedEntries) break;
-      entries << PackageEntry{entry.name, entry.size, entry.isDirectory};
+      if (entries.listed.size() >= kMaxListedEntries) break;
+      entries.listed << PackageEntry{entry.name, entry.size, entry.isDirectory};
     }
   } catch (const std::exception&) {
     return {};  // a damaged archive only goes without its contents
@@ -57,10 +58,12 @@ QList<PackageEntry> listZipEntries(const QString& path) {
 
 PackageInfo analyzePackage(const QString& path, const QString& extension, std::optional<qint64> length) {
   const PackageKind kind = packageKindOf(extension);
-  PackageInfo info{kind.packageType, kind.platform, length, {}, false};
+  PackageInfo info{kind.packageType, kind.platform, length, {}, false, 0};
   if (kind.listsEntries && length) {
-    info.contents = listZipEntries(path);
-    info.contentsTruncated = info.contents.size() >= kMaxListedEntries;
+    PackageEntries entries = listZipEntries(path);
+    info.contents = std::move(entries.listed);
+    info.contentsTotal = entries.total;
+    info.contentsTruncated = entries.total > info.contents.size();
   }
   return info;
 }

@@ -27,7 +27,8 @@ struct PackageInfo {
   QString platform;
   std::optional<qint64> fileSize;  // none for a folder (an application bundle)
   QList<PackageEntry> contents;    // JAR and WAR only, at most kMaxListedEntries
-  bool contentsTruncated = false;  // the listing reached kMaxListedEntries
+  bool contentsTruncated = false;  // the archive holds more entries than are listed
+  qsizetype contentsTotal = 0;     // every entry of the archive, listed or not
 };
 
 struct PackageLoad {
@@ -43,9 +44,14 @@ struct PackageKind {
 };
 PackageKind packageKindOf(const QString& extension);
 
-// The first kMaxListedEntries entries of the ZIP archive at `path`; empty
-// when it cannot be read or is no ZIP archive.
-QList<PackageEntry> listZipEntries(const QString& path);
+struct PackageEntries {
+  QList<PackageEntry> listed;  // the first kMaxListedEntries
+  qsizetype total = 0;
+};
+
+// The first kMaxListedEntries entries of the ZIP archive at `path` and the
+// count of all; none when it cannot be read or is no ZIP archive.
+PackageEntries listZipEntries(const QString& path);
 
 // The info of the file at `path` with its extension and length.
 PackageInfo analyzePackage(const QString& path, const QString& extension, std::optional<qint64> length);

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/utils/image_dimensions.h"
 
 namespace korvel {
 
@@ -17,6 +20,40 @@ QSize fitPreviewSize(QSize size, QSize bound, bool enlarge) {
   return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
 }
 
+bool previewImageEndsEarly(QByteArrayView bytes) {
+  const auto byte = [&bytes](qsizetype i) { return quint8(bytes[i]); };
+  if (bytes.size() >= 8 && bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) {
+    // The closing chunk, allowing for bytes a tool appended after it.
+    const QByteArrayView tail = bytes.last(std::min<qsizetype>(bytes.size(), 64 * 1024));
+    return !tail.contains(QByteArrayView("IEND", 4));
+  }
+  if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  // Segments up to the first scan; each names its length (a thumbnail in
+  // the EXIF segment has end markers of its own, so they are stepped over).
+  qsizetype i = 2;
+  while (i + 4 <= bytes.size()) {
+    if (byte(i) != 0xFF) return false;  // no marker where one belongs: garbled, not told apart here
+    const quint8 marker = byte(i + 1);
+    if (marker == 0xFF) {
+      ++i;  // fill byte
+      continue;
+    }
+    if (marker == 0xD9) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    const qsizetype length = (qsizetype(byte(i + 2)) << 8) | byte(i + 3);
+    if (marker == 0xDA) {
+      // Inside the scans a 0xFF byte is followed by 0 or a restart marker,
+      // so the end marker stands only where the picture ends.
+      return !bytes.sliced(std::min(bytes.size(), i + 2 + length)).contains(QByteArrayView("\xff\xd9", 2));
+    }
+    i += 2 + length;
+  }
+  return true;
+}
+
 DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound) {
   DecodedPreviewImage result;
   QByteArray data = bytes;  // shares the bytes; the buffer only reads them
@@ -24,7 +61,7 @@ DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  QSize size = reader.size();
+  QSize size = selectLargestImage(reader);
   if (size.isValid()) {
     // The size before the file's rotation; the bound is turned the same way.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -38,6 +75,8 @@ DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound) {
     return result;
   }
   if (!result.sourceSize.isValid()) result.sourceSize = image.size();
+  // The decoders draw what data there are and only warn about the rest.
+  if (previewImageEndsEarly(bytes)) result.damage = QString::fromLatin1(kDamagedPictureText);
   // Decoders that cannot scale while reading hand over the full picture.
   if (image.width() > bound.width() || image.height() > bound.height())
     image = image.scaled(fitPreviewSize(image.size(), bound, false), Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -6,6 +6,7 @@
 // on worker threads; a failure is a result with the decoder's words.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,13 +17,24 @@ struct DecodedPreviewImage {
   QImage image;      // null on failure
   QSize sourceSize;  // the picture's own size, when the decoder could tell
   QString error;     // the decoder's words on failure
+  QString damage;    // for a picture drawn in part: what is wrong with its data
   bool ok() const { return !image.isNull(); }
 };
 
 // Any format the image plugins read, told by content (a JPEG named .png still
 // shows), with the file's orientation applied; shrunk to fit `bound`, never
-// enlarged. Animated formats give their first frame.
+// enlarged. Animated formats give their first frame; an icon of several
+// sizes gives its largest. A JPEG or PNG whose data end before the picture
+// does is drawn as far as it goes, and `damage` says so.
 DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound);
+
+// Whether JPEG or PNG bytes end before their picture does: a JPEG without
+// the end marker after its scan data, a PNG without its closing chunk.
+// False for other formats.
+bool previewImageEndsEarly(QByteArrayView bytes);
+
+inline constexpr const char* kDamagedPictureText =
+    "This picture is damaged: its data end early, so only part of it could be drawn.";
 
 // An SVG drawing rendered to fit `bound` (shrunk or enlarged, aspect kept) on
 // a transparent background.

@@ -13,13 +13,32 @@ namespace {
 
 const QString kArrow = QStringLiteral("-->");
 
-SubtitleResult collected(QList<SubtitleEntry> entries, const char* format) {
+SubtitleResult collected(QList<SubtitleEntry> entries, qint64 total, const char* format) {
   if (entries.isEmpty()) return SubtitleResult::failure(QStringLiteral("No subtitles found in file."));
   SubtitleResult result;
   result.entries = std::move(entries);
+  result.totalEntries = total;
   result.format = QString::fromLatin1(format);
   return result;
 }
+
+// The cues a parser keeps (the first kMaxEntries) and counts (all of them).
+class CueCollector {
+ public:
+  bool full() const { return entries_.size() >= kMaxEntries; }
+  // Counts a cue, and keeps the one `make` builds while there is room.
+  template <class Make>
+  void add(Make make) {
+    ++total_;
+    if (!full()) entries_ << make();
+  }
+  qsizetype kept() const { return entries_.size(); }
+  SubtitleResult result(const char* format) { return collected(std::move(entries_), total_, format); }
+
+ private:
+  QList<SubtitleEntry> entries_;
+  qint64 total_ = 0;
+};
 
 // Splits a timing line at its one arrow; none when it holds no arrow or more than one.
 std::optional<std::pair<QString, QString>> timing(QStringView line) {
@@ -123,32 +142,38 @@ class SrtParser final : public SubtitleParser {
   bool line(QStringView line) override {
     if (line.isEmpty()) {
       endBlock();
-      return entries_.size() < kMaxEntries;
+      return true;
     }
-    if (!line.trimmed().isEmpty()) block_ << line.toString();
+    // Past the kept cues only the lines that tell a cue are held.
+    if (!line.trimmed().isEmpty() && (!cues_.full() || block_.size() < 2)) block_ << line.toString();
+    else if (!line.trimmed().isEmpty()) ++extraLines_;
     return true;
   }
 
   SubtitleResult finish() override {
-    if (entries_.size() < kMaxEntries) endBlock();
-    return collected(std::move(entries_), "SRT");
+    endBlock();
+    return cues_.result("SRT");
   }
 
  private:
   void endBlock() {
     const QStringList block = std::exchange(block_, {});
-    if (block.size() < 3) return;
+    const qsizetype lines = block.size() + std::exchange(extraLines_, 0);
+    if (lines < 3) return;
     const std::optional<std::pair<QString, QString>> times = timing(block[1]);
     if (!times) return;
-    bool ok = false;
-    qint64 index = block[0].trimmed().toLongLong(&ok);
-    if (!ok) index = entries_.size() + 1;
-    entries_ << SubtitleEntry{index, times->first, times->second,
-                              cueDisplayText(block.mid(2).join(QLatin1Char('\n')), CueMarkup::subRip)};
+    cues_.add([&] {
+      bool ok = false;
+      qint64 index = block[0].trimmed().toLongLong(&ok);
+      if (!ok) index = cues_.kept() + 1;
+      return SubtitleEntry{index, times->first, times->second,
+                           cueDisplayText(block.mid(2).join(QLatin1Char('\n')), CueMarkup::subRip)};
+    });
   }
 
   QStringList block_;
-  QList<SubtitleEntry> entries_;
+  qsizetype extraLines_ = 0;
+  CueCollector cues_;
 };
 
 // Everything before the first timing line is skipped; a cue's text runs to
@@ -163,11 +188,12 @@ class VttParser final : public SubtitleParser {
     const QStringView line = raw.trimmed();
     if (inCue_) {
       if (!line.isEmpty()) {
-        text_ << line.toString();
+        if (cues_.full()) hasText_ = true;
+        else text_ << line.toString();
         return true;
       }
       endCue();
-      return entries_.size() < kMaxEntries;
+      return true;
     }
     if (!line.contains(kArrow)) return true;
     if (const std::optional<std::pair<QString, QString>> times = timing(line)) {
@@ -178,24 +204,27 @@ class VttParser final : public SubtitleParser {
   }
 
   SubtitleResult finish() override {
-    if (inCue_ && entries_.size() < kMaxEntries) endCue();
-    return collected(std::move(entries_), "VTT");
+    if (inCue_) endCue();
+    return cues_.result("VTT");
   }
 
  private:
   void endCue() {
     inCue_ = false;
     const QStringList text = std::exchange(text_, {});
-    if (text.isEmpty()) return;  // a cue without text uses up no number
-    entries_ << SubtitleEntry{entries_.size() + 1, times_.first, times_.second,
-                              cueDisplayText(text.join(QLatin1Char('\n')), CueMarkup::webVtt)};
+    if (text.isEmpty() && !std::exchange(hasText_, false)) return;  // a cue without text uses up no number
+    cues_.add([&] {
+      return SubtitleEntry{cues_.kept() + 1, times_.first, times_.second,
+                           cueDisplayText(text.join(QLatin1Char('\n')), CueMarkup::webVtt)};
+    });
   }
 
   bool started_ = false;
   bool inCue_ = false;
+  bool hasText_ = false;  // a counted cue past the kept ones had text
   std::pair<QString, QString> times_;
   QStringList text_;
-  QList<SubtitleEntry> entries_;
+  CueCollector cues_;
 };
 
 // "Dialogue:" lines after the "[Events]" header, in the fixed field order
@@ -216,15 +245,15 @@ class AssParser final : public SubtitleParser {
     }
     text = cueDisplayText(text.trimmed(), CueMarkup::substationAlpha).trimmed();
     if (start.isEmpty() || end.isEmpty() || text.isEmpty()) return true;
-    entries_ << SubtitleEntry{entries_.size() + 1, start, end, text};
-    return entries_.size() < kMaxEntries;
+    cues_.add([&] { return SubtitleEntry{cues_.kept() + 1, start, end, text}; });
+    return true;
   }
 
-  SubtitleResult finish() override { return collected(std::move(entries_), "ASS/SSA"); }
+  SubtitleResult finish() override { return cues_.result("ASS/SSA"); }
 
  private:
   bool events_ = false;
-  QList<SubtitleEntry> entries_;
+  CueCollector cues_;
 };
 
 SubtitleResult parseWhole(SubtitleParser& parser, QStringView text) {

@@ -2,9 +2,10 @@
 
 // The subtitle preview's readers: SubRip (srt), WebVTT (vtt) and Advanced
 // SubStation Alpha (ass, ssa), each giving at most 500 cues with their times
-// as written and their text. The file is read line by line (decoded by
-// mark, UTF-8 or Windows-1252, any line end) and reading stops at the 500th cue, so a file of any size
-// costs only its beginning. Blocking: call from a worker thread.
+// as written and their text, and the count of every cue in the file. The
+// file is read line by line (decoded by mark, UTF-8 or Windows-1252, any line
+// end); cues past the 500th are counted, not kept, so a file of any size
+// costs flat memory. Blocking: call from a worker thread.
 
 #include <QList>
 #include <QString>
@@ -32,7 +33,8 @@ struct SubtitleEntry {
 };
 
 struct SubtitleResult {
-  QList<SubtitleEntry> entries;
+  QList<SubtitleEntry> entries;  // the first kMaxEntries cues
+  qint64 totalEntries = 0;       // every cue of the file
   QString format;  // "SRT", "VTT" or "ASS/SSA"; empty with an error
   std::optional<QString> error;
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;  // of a file's text
@@ -55,7 +57,7 @@ enum class CueMarkup { subRip, webVtt, substationAlpha };
 QString cueDisplayText(QStringView text, CueMarkup markup);
 
 // A parser fed one line at a time (without its line end). `line` returns
-// false once it has all the cues it takes.
+// false when it wants no more lines.
 class SubtitleParser {
  public:
   virtual ~SubtitleParser() = default;

@@ -56,6 +56,13 @@ TEST(ClipIconTextTest, ContentIconsFollowTheTable) {
            {"filePath", "/home/me/main.rs", "code"},
            {"filePath", "/home/me/notes.txt", "text"},
            {"filePath", "/home/me/site.zip", "archive"},
+           // Kinds that share a subtype with others have icons of their own.
+           {"filePath", "/home/me/hull.obj", "cube"},
+           {"filePath", "/home/me/bracket.STL", "cube"},
+           {"filePath", "/home/me/track.gpx", "map"},
+           {"filePath", "/home/me/coast.topojson", "map"},
+           {"filePath", "/home/me/crew.vcf", "users"},
+           {"filePath", "/home/me/clip.mp3", "media"},
            {"text", "just words", "text"},
        }) {
     const ClipEvent clip = makeClip("x", c.payload, c.type);

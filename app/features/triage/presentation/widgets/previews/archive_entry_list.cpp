@@ -33,7 +33,8 @@ class ArchiveEntryListView::Model : public QAbstractListModel {
     if (role == Qt::ToolTipRole) return row.fullName.isEmpty() ? row.name : row.fullName;
     if (role == Qt::AccessibleTextRole)
       return (row.isDirectory ? QStringLiteral("Folder ") : QStringLiteral("File ")) + row.name +
-             (row.size && !row.isDirectory ? QStringLiteral(", ") + *row.size : QString());
+             (row.size && !row.isDirectory ? QStringLiteral(", ") + *row.size : QString()) +
+             (row.leavesArchive ? QStringLiteral(", ") + QLatin1String(kLeavesArchiveText) : QString());
     return {};
   }
 
@@ -54,13 +55,21 @@ class ArchiveEntryListView::Delegate : public QStyledItemDelegate {
     const QRect box = option.rect.adjusted(kPadX, 0, -kPadX, 0);
     p->save();
     const qreal dpr = view_->devicePixelRatioF();
-    const QImage icon = KorvelIcons::render(row.isDirectory ? QStringLiteral("folder") : QStringLiteral("file"),
-                                            kEntryIconSize, row.isDirectory ? view_->folder_ : view_->file_, dpr);
+    const QString iconKey = row.leavesArchive ? QStringLiteral("warning")
+                            : row.isDirectory ? QStringLiteral("folder")
+                                              : QStringLiteral("file");
+    const QColor iconColor = row.leavesArchive ? view_->leaving_ : row.isDirectory ? view_->folder_ : view_->file_;
+    const QImage icon = KorvelIcons::render(iconKey, kEntryIconSize, iconColor, dpr);
     p->drawImage(QRectF(box.left(), box.center().y() - kEntryIconSize / 2.0 + 0.5, kEntryIconSize, kEntryIconSize), icon);
     const int textLeft = box.left() + kEntryIconSize + kIconGap;
     QRect textBox(textLeft, box.top(), box.right() - textLeft, box.height());
     const bool showSize = row.size && !row.isDirectory;
     const QFont small = sizeFont(view_->placement_);
+    // The second line: the size, and for a name that climbs out, the warning.
+    QStringList second;
+    if (row.leavesArchive) second << QLatin1String(kLeavesArchiveText);
+    if (showSize) second << *row.size;
+    const QString secondLine = second.join(QStringLiteral(" \u00b7 "));
     if (view_->placement_ == SizePlacement::rowEnd && showSize) {
       const int sizeWidth = QFontMetrics(small).horizontalAdvance(*row.size);
       p->setFont(small);
@@ -70,20 +79,21 @@ class ArchiveEntryListView::Delegate : public QStyledItemDelegate {
     }
     const QFontMetrics metrics(nameFont());
     p->setFont(nameFont());
-    p->setPen(view_->text_);
-    if (view_->placement_ == SizePlacement::secondLine && showSize) {
+    p->setPen(row.leavesArchive ? view_->leaving_ : view_->text_);
+    // Paths are cut in the middle: where the entry sits and its own name both show.
+    const QString name = metrics.elidedText(row.name, Qt::ElideMiddle, textBox.width());
+    if (view_->placement_ == SizePlacement::secondLine && !secondLine.isEmpty()) {
       const QFontMetrics smallMetrics(small);
       const int total = metrics.height() + 2 + smallMetrics.height();
       const int top = box.top() + (box.height() - total) / 2;
       p->drawText(QRect(textBox.left(), top, textBox.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                  metrics.elidedText(row.name, Qt::ElideRight, textBox.width()));
+                  name);
       p->setFont(small);
-      p->setPen(view_->muted_);
+      p->setPen(row.leavesArchive ? view_->leaving_ : view_->muted_);
       p->drawText(QRect(textBox.left(), top + metrics.height() + 2, textBox.width(), smallMetrics.height()),
-                  Qt::AlignLeft | Qt::AlignVCenter, *row.size);
+                  Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(secondLine, Qt::ElideRight, textBox.width()));
     } else {
-      p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                  metrics.elidedText(row.name, Qt::ElideRight, textBox.width()));
+      p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, name);
     }
     p->restore();
   }
@@ -142,6 +152,7 @@ void ArchiveEntryListView::applyLook() {
   file_ = fileColor_(look);
   text_ = look.scheme.onSurface;
   muted_ = look.mutedText();
+  leaving_ = readableOn(look.scheme.error, look.raisedSurface(), 4.5);
   viewport()->update();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // The entries of an archive or package as a list that paints only the rows in
-// view: a folder or file icon, the entry's name on one line cut with an
-// ellipsis (the whole name as its tooltip) and, for a file, its size — on a
-// second, smaller line or at the end of the row. At most `maxHeight` high,
-// then it scrolls. It lists only: rows take no selection and open nothing.
+// view: a folder or file icon, the entry's path on one line cut in the middle
+// with an ellipsis (the whole path as its tooltip) and, for a file, its size —
+// on a second, smaller line or at the end of the row. An entry whose name
+// leads outside the archive gets a warning mark in the error colour and says
+// so. At most `maxHeight` high, then it scrolls. It lists only: rows take no
+// selection and open nothing.
 
 #include <QColor>
 #include <QList>
@@ -23,7 +25,11 @@ struct ArchiveEntryRow {
   std::optional<QString> size;  // shown for files only
   QString fullName;             // the tooltip, when it differs from the name
   bool isDirectory = false;
+  bool leavesArchive = false;   // absolute, or climbing out with ".."
 };
+
+// The words a row whose name leads outside the archive carries.
+inline constexpr const char* kLeavesArchiveText = "leads outside the archive";
 
 class ArchiveEntryListView : public QListView {
   Q_OBJECT
@@ -53,7 +59,7 @@ class ArchiveEntryListView : public QListView {
   ColorOf folderColor_;
   ColorOf fileColor_;
   int maxHeight_;
-  QColor folder_, file_, text_, muted_;
+  QColor folder_, file_, text_, muted_, leaving_;
 };
 
 }  // namespace korvel

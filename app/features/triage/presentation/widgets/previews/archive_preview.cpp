@@ -2,10 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include "features/triage/presentation/widgets/previews/archive_entry_list.h"
 #include "features/triage/presentation/widgets/previews/preview_card.h"
+#include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
@@ -13,6 +15,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/shared/theme_following_widget.h"
 
 namespace korvel {
 
@@ -26,6 +29,25 @@ namespace {
     });
 
 constexpr int kListMaxHeight = 360;
+
+// A count as people read it: "50,000" (in the user's locale).
+QString archiveCountText(qint64 count) { return QLocale().toString(count); }
+
+// The line under a list that shows only the first entries, in the amber of cut content.
+class ArchiveCutNote : public ThemeFollowingWidget<QLabel> {
+ public:
+  ArchiveCutNote(const QString& text, QWidget* parent) : ThemeFollowingWidget(parent) {
+    setObjectName(QStringLiteral("archiveCutNote"));
+    setText(text);
+    setFont(previewFont(QStringLiteral("Inter"), 11, 600));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setContentsMargins(4, 0, 4, 0);
+    applyLook();
+  }
+
+ protected:
+  void applyLook() override { setTextColor(this, previewTruncatedColor(previewLook(this))); }
+};
 
 }  // namespace
 
@@ -64,9 +86,33 @@ void ArchiveArtifactPreview::apply(ArchiveResult result) {
   result_ = std::move(result);
   if (!result_->errorMessage && !result_->isEmpty())
     shell_->setSubtitle(QStringLiteral("Archive with %1 files (%2 compressed).")
-                            .arg(result_->entries.size())
-                            .arg(result_->compression()));
+                            .arg(archiveCountText(result_->totalEntries), result_->compression()));
   shell_->rebuildBody();
+}
+
+QString ArchiveArtifactPreview::cutText() const {
+  if (!result_ || result_->errorMessage || !result_->isCut()) return {};
+  return QStringLiteral("Showing the first %1 of %2 entries")
+      .arg(archiveCountText(result_->entries.size()), archiveCountText(result_->totalEntries));
+}
+
+QString ArchiveArtifactPreview::leavingText() const {
+  if (!result_ || result_->errorMessage || result_->leavingEntries == 0) return {};
+  const qint64 count = result_->leavingEntries;
+  return (count == 1 ? QStringLiteral("1 entry is named to land outside the archive's folder")
+                     : QStringLiteral("%1 entries are named to land outside the archive's folder")
+                           .arg(archiveCountText(count))) +
+         QStringLiteral(" (an absolute path, or \"..\"). Korvel only lists them; unpacking this archive "
+                        "elsewhere could write files there.");
+}
+
+QString ArchiveArtifactPreview::unreadText() const {
+  if (!result_ || !result_->unreadFormat) return {};
+  const QString format = result_->unreadFormat->isEmpty() ? QStringLiteral("This archive format")
+                                                          : QStringLiteral("The ") + *result_->unreadFormat +
+                                                                QStringLiteral(" archive format");
+  return format + QStringLiteral(" is not read, so its entries are not listed.\n\nFile size: ") +
+         archive_preview::formatSize(result_->compressedSize);
 }
 
 ArchiveEntryListView* ArchiveArtifactPreview::entryList() const {
@@ -114,6 +160,7 @@ QWidget* ArchiveArtifactPreview::makeBody(QWidget* parent) {
   if (loading_) return makePaneSpinner(parent);
   if (!result_) return new ArtifactNotice(QStringLiteral("bolt"), QStringLiteral("Unable to read archive."), parent);
   if (result_->errorMessage) return new ArtifactNotice(QStringLiteral("bolt"), *result_->errorMessage, parent);
+  if (result_->unreadFormat) return new ArtifactNotice(QStringLiteral("archive"), unreadText(), parent);
   if (result_->isEmpty())
     return new ArtifactNotice(QStringLiteral("magnifying_glass"), QStringLiteral("Archive is empty."), parent);
   auto* body = new QWidget(parent);
@@ -121,13 +168,21 @@ QWidget* ArchiveArtifactPreview::makeBody(QWidget* parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(buildStatsBar(body));
+  if (result_->leavingEntries > 0) {
+    auto* notice = new ArtifactNotice(QStringLiteral("warning"), leavingText(), body);
+    notice->setObjectName(QStringLiteral("archiveLeavingNotice"));
+    column->addWidget(notice);
+  }
   QList<ArchiveEntryRow> rows;
   rows.reserve(result_->entries.size());
+  // Each entry by its whole path: a name's folders, and a name that climbs out, show.
   for (const archive_preview::ArchiveFileEntry& entry : result_->entries)
-    rows << ArchiveEntryRow{entry.displayName(), archive_preview::formatSize(entry.size), entry.name, entry.isDirectory};
+    rows << ArchiveEntryRow{entry.name, archive_preview::formatSize(entry.size), entry.name, entry.isDirectory,
+                            entry.leavesArchive()};
   column->addWidget(new ArchiveEntryListView(
       std::move(rows), ArchiveEntryListView::SizePlacement::secondLine, archiveFolderBlue,
       [](const PreviewLook& look) { return look.mutedText(); }, kListMaxHeight, body));
+  if (result_->isCut()) column->addWidget(new ArchiveCutNote(cutText(), body));
   return body;
 }
 

@@ -62,6 +62,22 @@ class TableStatusStrip : public ThemeFollowingWidget<QWidget> {
   }
 };
 
+// A note under the status bar, wrapped, in the amber of cut content.
+class TableNoteLabel : public ThemeFollowingWidget<QLabel> {
+ public:
+  TableNoteLabel(const QString& text, QWidget* parent) : ThemeFollowingWidget(parent) {
+    setObjectName(QStringLiteral("dataTableNote"));
+    setText(text);
+    setWordWrap(true);
+    setFont(previewFont(QStringLiteral("Inter"), 11, 600));
+    setContentsMargins(22, 0, 2, 2);
+    applyLook();
+  }
+
+ protected:
+  void applyLook() override { setTextColor(this, previewTruncatedColor(previewLook(this))); }
+};
+
 }  // namespace
 
 DataTableArtifactPreview::DataTableArtifactPreview(const ClipEvent& clip, QWidget* parent)
@@ -118,6 +134,27 @@ QString DataTableArtifactPreview::rowText() const {
   return QStringLiteral("%1 rows").arg(kept);
 }
 
+QString DataTableArtifactPreview::columnText() const {
+  if (!result_ || result_->error) return QString();
+  const qsizetype shown = result_->headers.size();
+  if (result_->totalColumns > shown)
+    return QStringLiteral("Showing %1 of %2 columns").arg(shown).arg(result_->totalColumns);
+  return QStringLiteral("%1 columns").arg(shown);
+}
+
+QString DataTableArtifactPreview::noteText() const {
+  if (!result_ || result_->error) return QString();
+  QStringList notes;
+  if (result_->widerRows == 1)
+    notes << QStringLiteral("1 row has more fields than the header: they stand under unnamed columns.");
+  else if (result_->widerRows > 1)
+    notes << QStringLiteral("%1 rows have more fields than the header: they stand under unnamed columns.")
+                 .arg(result_->widerRows);
+  if (result_->unclosedQuote)
+    notes << QStringLiteral("A quoted field is never closed: the last row runs to the end of the file.");
+  return notes.join(QLatin1Char(' '));
+}
+
 TableGridView* DataTableArtifactPreview::grid() const {
   QWidget* body = shell_->body();
   return body ? body->findChild<TableGridView*>() : nullptr;
@@ -155,7 +192,7 @@ QWidget* DataTableArtifactPreview::makeStatusBar(QWidget* parent) {
   rows->setObjectName(QStringLiteral("dataTableRowText"));
   rows->setFont(font);
   row->addWidget(rows);
-  if (result_->isTruncated)
+  if (result_->isTruncated || result_->totalColumns > result_->headers.size())
     row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(), previewTruncatedColor));
   row->addStretch(1);
   if (result_->encoding) {
@@ -165,11 +202,21 @@ QWidget* DataTableArtifactPreview::makeStatusBar(QWidget* parent) {
     row->addWidget(encoding);
     row->addSpacing(8);
   }
-  auto* columns = new QLabel(QStringLiteral("%1 columns").arg(result_->headers.size()), bar);
+  auto* columns = new QLabel(columnText(), bar);
   columns->setObjectName(QStringLiteral("dataTableColumnText"));
   columns->setFont(font);
   row->addWidget(columns);
-  return bar;
+  const QString note = noteText();
+  if (note.isEmpty()) return bar;
+  // The note goes on a line of its own, under the counts, in the amber of cut content.
+  auto* box = new QWidget(parent);
+  auto* lines = new QVBoxLayout(box);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(4);
+  bar->setParent(box);
+  lines->addWidget(bar);
+  lines->addWidget(new TableNoteLabel(note, box));
+  return box;
 }
 
 }  // namespace korvel

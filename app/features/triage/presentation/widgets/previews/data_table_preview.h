@@ -3,8 +3,9 @@
 // The pane of a table file (comma-, tab- or otherwise delimited text, JSON
 // Lines, GeoJSON): its first 200 rows under a header row in a grid that
 // scrolls both ways, badges with the format and the column count, and a
-// status bar with the row count and a "TRUNCATED" mark when the file holds
-// more. It draws its own frame, "DATA TABLE", and reads the file at once,
+// status bar with the row and column counts and a "TRUNCATED" mark when the
+// file holds more, and a line on rows wider than the header (their fields
+// stand under unnamed columns) or a quote never closed. It draws its own frame, "DATA TABLE", and reads the file at once,
 // on a worker thread; closing the pane stops a read still counting lines.
 
 #include <QWidget>
@@ -37,6 +38,10 @@ class DataTableArtifactPreview : public QWidget {
   QStringList badgeTexts() const;
   // The status bar's row text ("Showing 200 of 999 rows", "200 rows").
   QString rowText() const;
+  // Its column text ("5 columns", "Showing 50 of 73 columns").
+  QString columnText() const;
+  // The line under it on what the grid widened or could not close; empty when all is plain.
+  QString noteText() const;
   // The grid while the frame is open and a table is shown.
   TableGridView* grid() const;
 

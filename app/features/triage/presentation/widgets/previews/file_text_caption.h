@@ -18,10 +18,15 @@ class FileTextCaption : public ThemeFollowingWidget<QWidget> {
   Q_OBJECT
  public:
   explicit FileTextCaption(const PreviewFileText& file, QWidget* parent = nullptr);
+  // The encoding and a cut note of the pane's own ("Showing the first 500
+  // of 50,001 lines"); no note when it is empty.
+  FileTextCaption(PreviewTextEncoding encoding, const QString& cutNote, QWidget* parent = nullptr);
 
   QString encodingText() const;
   // Empty for a file shown whole.
   QString cutText() const;
+  // Replaces the cut note (a count that arrives later).
+  void setCutText(const QString& text);
 
  protected:
   void applyLook() override;
@@ -34,7 +39,9 @@ class FileTextCaption : public ThemeFollowingWidget<QWidget> {
 // `pane` with the caption of `file` under it, as one widget.
 QWidget* withFileTextCaption(QWidget* pane, const PreviewFileText& file, QWidget* parent);
 
-// `pane` with the encoding of the text file it shows (read whole) under it.
-QWidget* withEncodingCaption(QWidget* pane, PreviewTextEncoding encoding, QWidget* parent);
+// `pane` with the encoding of the text file it shows under it and, when not
+// empty, the note of how much of it is shown.
+QWidget* withEncodingCaption(QWidget* pane, PreviewTextEncoding encoding, QWidget* parent,
+                             const QString& cutNote = QString());
 
 }  // namespace korvel

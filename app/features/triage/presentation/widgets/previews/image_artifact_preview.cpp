@@ -183,6 +183,12 @@ void ImageArtifactPreview::showDecoded(const DecodedPreviewImage& decoded, bool 
   const double dpr = std::max(1.0, devicePixelRatioF());
   const QSize natural = enlarge ? (QSizeF(decoded.image.size()) / dpr).toSize() : decoded.sourceSize;
   showView(new FittedImageView(decoded.image, natural, enlarge, this), View::image);
+  if (!decoded.damage.isEmpty()) {
+    damageNotice_ = new ArtifactNotice(QStringLiteral("warning"), decoded.damage, this);
+    damageNotice_->setObjectName(QStringLiteral("imageDamageNotice"));
+    damageNotice_->show();
+    placeChildren();
+  }
 }
 
 void ImageArtifactPreview::showReadFailure(const QString& error) {
@@ -201,6 +207,11 @@ void ImageArtifactPreview::showView(QWidget* widget, View view) {
     // The old view may be the one whose action runs right now.
     viewWidget_->hide();
     viewWidget_->deleteLater();
+  }
+  if (damageNotice_) {
+    damageNotice_->hide();
+    damageNotice_->deleteLater();
+    damageNotice_ = nullptr;
   }
   viewWidget_ = widget;
   view_ = view;
@@ -287,10 +298,15 @@ void ImageArtifactPreview::placeChildren() {
   const QSize button = extractButton_->sizeHint();
   extractButton_->setGeometry(box.right() + 1 - kButtonInset - button.width(), kButtonInset, button.width(),
                               button.height());
-  if (messageNotice_) {
-    const int width = std::max(0, box.width() - 2 * kMessageInset);
-    const int height = messageNotice_->heightForWidth(width);
-    messageNotice_->setGeometry(kMessageInset, box.bottom() + 1 - kMessageInset - height, width, height);
+  // Notices stand at the bottom: the damage notice lowest, the recognition's above it.
+  const int width = std::max(0, box.width() - 2 * kMessageInset);
+  int bottom = box.bottom() + 1 - kMessageInset;
+  for (ArtifactNotice* notice : {damageNotice_, messageNotice_}) {
+    if (!notice) continue;
+    const int height = notice->heightForWidth(width);
+    notice->setGeometry(kMessageInset, bottom - height, width, height);
+    notice->raise();
+    bottom -= height + 8;
   }
 }
 

@@ -6,8 +6,10 @@
 // that asks the analysis bus for text recognition. A local file it cannot
 // read shows the file-access recovery notice, whose grants come back here
 // (a picked file's bytes are shown from then on without reading the file);
-// bytes the decoders reject show what the file is and why; a web picture
-// that cannot be fetched shows what the user can still do with its address.
+// bytes the decoders reject show what the file is and why; a picture whose
+// data end early is drawn as far as it goes under a notice that says it is
+// damaged; a web picture that cannot be fetched shows what the user can
+// still do with its address.
 
 #include <QByteArray>
 #include <QImage>
@@ -67,6 +69,8 @@ class ImageArtifactPreview : public QWidget {
   // The text "Extract text" found, when it found some.
   const std::optional<QString>& recognizedText() const { return recognized_; }
   ArtifactNotice* recognitionNotice() const { return messageNotice_; }
+  // The notice over a picture drawn in part, while one is shown.
+  ArtifactNotice* damageNotice() const { return damageNotice_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -103,6 +107,7 @@ class ImageArtifactPreview : public QWidget {
   QWidget* viewWidget_ = nullptr;
   PreviewFilledButton* extractButton_;
   ArtifactNotice* messageNotice_ = nullptr;
+  ArtifactNotice* damageNotice_ = nullptr;
 };
 
 }  // namespace korvel

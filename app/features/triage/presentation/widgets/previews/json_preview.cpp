@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -78,7 +79,12 @@ JsonTreeView::JsonTreeView(std::shared_ptr<const JsonPreviewResult> result, QSet
   rebuildRows();
 }
 
+QString JsonTreeView::hiddenText(qsizetype hidden) {
+  return QStringLiteral("\u2026 %1 more not shown").arg(QLocale().toString(hidden));
+}
+
 QString JsonTreeView::rowValueText(const Row& row) const {
+  if (row.hidden > 0) return hiddenText(row.hidden);
   const JsonPreviewNode& node = nodeOf(row);
   return node.isContainer() ? jsonContainerSize(node) : jsonValuePreview(node);
 }
@@ -91,7 +97,10 @@ void JsonTreeView::rebuildRows() {
   while (!stack.isEmpty()) {
     Row row = stack.takeLast();
     const JsonPreviewNode& node = result_->nodes[size_t(row.node)];
-    if (node.isContainer() && node.childCount > 0 && expanded_->contains(row.path)) {
+    if (row.hidden == 0 && node.isContainer() && node.childCount > 0 && expanded_->contains(row.path)) {
+      // The children past the shown ones are counted on a row of their own, after them.
+      if (node.size > node.childCount)
+        stack.append(Row{row.node, row.depth + 1, row.path + QStringLiteral(".\u2026"), node.size - node.childCount});
       for (int i = node.childCount - 1; i >= 0; --i) {
         const int child = node.firstChild + i;
         stack.append(Row{child, row.depth + 1, row.path + QLatin1Char('.') + result_->nodes[size_t(child)].key});
@@ -145,6 +154,16 @@ void JsonTreeView::paintEvent(QPaintEvent*) {
     const Row& row = rows_[i];
     const JsonPreviewNode& node = nodeOf(row);
     const QRect line(0, top, viewport()->width(), kRowHeight);
+    if (row.hidden > 0) {
+      QFont note = keys;
+      note.setItalic(true);
+      p.setFont(note);
+      p.setPen(look.mutedText());
+      const int left = kJsonPadding + row.depth * kIndent;
+      p.drawText(QRect(left, top, viewport()->width() - left - kJsonPadding, kRowHeight),
+                 Qt::AlignVCenter | Qt::AlignLeft, hiddenText(row.hidden));
+      continue;
+    }
     if (node.isContainer() && (i == hover_ || (hasFocus() && i == current_))) {
       p.setPen(Qt::NoPen);
       p.setBrush(i == hover_ ? look.colors.hoverFill : withOpacity(look.ink, 0.08));
@@ -182,13 +201,13 @@ void JsonTreeView::mousePressEvent(QMouseEvent* event) {
   const int row = rowAt(event->position().toPoint().y());
   if (event->button() != Qt::LeftButton || row < 0) return QAbstractScrollArea::mousePressEvent(event);
   current_ = row;
-  if (nodeOf(rows_[row]).isContainer()) toggle(rows_[row].path);
+  if (opens(rows_[row])) toggle(rows_[row].path);
   viewport()->update();
 }
 
 void JsonTreeView::mouseMoveEvent(QMouseEvent* event) {
   const int row = rowAt(event->position().toPoint().y());
-  const bool container = row >= 0 && nodeOf(rows_[row]).isContainer();
+  const bool container = row >= 0 && opens(rows_[row]);
   viewport()->setCursor(container ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if (hover_ != (container ? row : -1)) {
     hover_ = container ? row : -1;
@@ -206,7 +225,7 @@ void JsonTreeView::leaveEvent(QEvent* event) {
 void JsonTreeView::keyPressEvent(QKeyEvent* event) {
   if (rows_.isEmpty()) return QAbstractScrollArea::keyPressEvent(event);
   const Row& row = rows_[current_];
-  const bool container = nodeOf(row).isContainer();
+  const bool container = opens(row);
   const bool open = expanded_->contains(row.path);
   switch (event->key()) {
     case Qt::Key_Up: current_ = qMax(0, current_ - 1); break;

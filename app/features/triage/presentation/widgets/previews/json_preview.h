@@ -26,7 +26,8 @@ class ArtifactShell;
 QColor jsonTypeColor(JsonNodeType type, bool dark);
 
 // The rows of an expanded tree, painted; a click or Space/Enter on an
-// object's or array's row opens or closes it.
+// object's or array's row opens or closes it. An open container that holds
+// more children than are shown ends with a row that says how many more.
 class JsonTreeView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -38,6 +39,9 @@ class JsonTreeView : public QAbstractScrollArea {
     int node = 0;
     int depth = 0;
     QString path;
+    // A closing row under an open container that shows fewer children than
+    // it holds: how many it leaves out ("… 30 more not shown"); `node` is the container.
+    qsizetype hidden = 0;
   };
 
   JsonTreeView(std::shared_ptr<const JsonPreviewResult> result, QSet<QString>* expandedPaths,
@@ -47,6 +51,8 @@ class JsonTreeView : public QAbstractScrollArea {
   const JsonPreviewNode& nodeOf(const Row& row) const { return result_->nodes[size_t(row.node)]; }
   // What a row shows after its key and colon: the value or the size.
   QString rowValueText(const Row& row) const;
+  // The text of a closing row: "… 30 more not shown".
+  static QString hiddenText(qsizetype hidden);
   // Opens or closes the container at `path` (every row with that path).
   void toggle(const QString& path);
   int currentRow() const { return current_; }
@@ -65,6 +71,7 @@ class JsonTreeView : public QAbstractScrollArea {
 
  private:
   void rebuildRows();
+  bool opens(const Row& row) const { return row.hidden == 0 && nodeOf(row).isContainer(); }
   int rowAt(int y) const;
   void ensureVisible(int row);
 

@@ -10,8 +10,11 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/platform/clip_copy_back.h"
 #include "features/triage/presentation/widgets/previews/file_text_caption.h"
@@ -269,7 +272,11 @@ LogArtifactPreview::LogArtifactPreview(const ClipEvent& clip, QWidget* parent) :
   }
   loadOnWorker(
       this, [path = *path, cancel = cancel_] { return log_preview::loadLog(path, &cancel); },
-      [this](LogLoad load) { apply(std::move(load)); },
+      [this, path = *path](LogLoad load) {
+        const bool more = load.more && !load.error;
+        apply(std::move(load));
+        if (more) countLines(path);
+      },
       [this](const QString& error) {
         LogLoad failed;
         failed.error = QStringLiteral("Failed to load log: ") + error;
@@ -287,6 +294,40 @@ void LogArtifactPreview::apply(LogLoad load) {
   shell_->rebuildBody();
 }
 
+void LogArtifactPreview::countLines(const QString& path) {
+  // The lines show first; the whole file is counted after them, on the worker.
+  loadOnWorker(
+      this,
+      [path, cancel = cancel_] {
+        const std::optional<qint64> count = log_preview::countLogLines(path, &cancel);
+        if (!count) throw std::runtime_error("Cancelled.");
+        return *count;
+      },
+      [this](qint64 count) {
+        lineCount_ = count;
+        showCount();
+      },
+      [this](const QString& error) {
+        countError_ = error;
+        showCount();
+      });
+}
+
+void LogArtifactPreview::showCount() {
+  QWidget* body = shell_->body();
+  if (auto* caption = body ? body->findChild<FileTextCaption*>() : nullptr) caption->setCutText(cutText());
+}
+
+QString LogArtifactPreview::cutText() const {
+  if (!load_.more || load_.error) return {};
+  const QString shown = QLocale().toString(load_.entries.size());
+  if (lineCount_)
+    return QStringLiteral("Showing the first %1 of %2 lines").arg(shown, QLocale().toString(*lineCount_));
+  if (countError_)
+    return QStringLiteral("Showing the first %1 lines; the rest could not be counted: %2").arg(shown, *countError_);
+  return QStringLiteral("Showing the first %1 lines; counting the rest\u2026").arg(shown);
+}
+
 LogLinesView* LogArtifactPreview::linesView() const {
   QWidget* body = shell_->body();
   return body ? body->findChild<LogLinesView*>() : nullptr;
@@ -301,7 +342,7 @@ QWidget* LogArtifactPreview::makeBody(QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new LogLinesView(load_.entries, body));
-  return withEncodingCaption(body, load_.encoding, parent);
+  return withEncodingCaption(body, load_.encoding, parent, cutText());
 }
 
 }  // namespace korvel

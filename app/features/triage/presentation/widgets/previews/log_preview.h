@@ -3,7 +3,8 @@
 // The pane of a log file: its first 500 lines, each with a coloured severity
 // label, its text in the severity's colour and a faint background for the
 // severe ones, in a list at most 400 pixels high that lays out only the lines
-// in view. Lines are selectable (click, Shift, Ctrl, Ctrl+A) and copied with
+// in view; under it, for a longer file, how many lines there are (counted on a
+// worker after the lines show). Lines are selectable (click, Shift, Ctrl, Ctrl+A) and copied with
 // Ctrl+C or the context menu. It draws its own frame, "LOG PREVIEW", and
 // reads the file at once on a worker thread.
 
@@ -73,14 +74,22 @@ class LogArtifactPreview : public QWidget {
   const log_preview::LogLoad& load() const { return load_; }
   // The lines while the frame is open and lines are shown.
   LogLinesView* linesView() const;
+  // "Showing the first 500 of 50,001 lines" once counted; empty for a file shown whole.
+  QString cutText() const;
+  // The count of every line, once known.
+  std::optional<qint64> lineCount() const { return lineCount_; }
 
  private:
   void apply(log_preview::LogLoad load);
+  void countLines(const QString& path);
+  void showCount();
   QWidget* makeBody(QWidget* parent);
 
   ClipEvent clip_;
   bool loading_ = true;
   log_preview::LogLoad load_;
+  std::optional<qint64> lineCount_;
+  std::optional<QString> countError_;
   PreviewParseCancel cancel_;
   ArtifactShell* shell_ = nullptr;
 };

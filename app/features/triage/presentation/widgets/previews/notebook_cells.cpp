@@ -12,10 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/theme/korvel_fonts.h"
 #include "features/triage/domain/previews/code_highlighter.h"
+#include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
 #include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
@@ -125,14 +128,42 @@ NotebookCodeCell::NotebookCodeCell(CodeHighlighter& highlighter, const NotebookC
     outPrompt->setContentsMargins(0, 1, 8, 0);
     setTextColor(outPrompt, withOpacity(QColor::fromRgb(0xEF4444), 0.6));
     outputRow->addWidget(outPrompt);
-    outputs_ = new QLabel(outputText(), outputRow_);
-    outputs_->setObjectName(QStringLiteral("notebookOutputs"));
-    outputs_->setTextFormat(Qt::PlainText);
-    outputs_->setWordWrap(true);
-    outputs_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    outputs_->setFont(spaceMono(11.5));
-    setTextColor(outputs_, dark ? QColor::fromRgb(0x9CA3AF) : QColor::fromRgb(0x4B5563));
-    outputRow->addWidget(outputs_, 1);
+    // Text entries run together in labels; a picture stands where its output is.
+    auto* outputs = new QWidget(outputRow_);
+    outputs->setObjectName(QStringLiteral("notebookOutputs"));
+    auto* stack = new QVBoxLayout(outputs);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    const QColor textColor = dark ? QColor::fromRgb(0x9CA3AF) : QColor::fromRgb(0x4B5563);
+    const auto addText = [&](const QStringList& lines) {
+      if (lines.isEmpty()) return;
+      auto* label = new QLabel(lines.join(QLatin1Char('\n')), outputs);
+      label->setObjectName(QStringLiteral("notebookOutputText"));
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      label->setFont(spaceMono(11.5));
+      setTextColor(label, textColor);
+      stack->addWidget(label);
+    };
+    QStringList pending;
+    int shownLines = 0;
+    for (int entry = 0; entry < cell.outputs->size(); ++entry) {
+      const auto picture = std::find_if(cell.pictures.cbegin(), cell.pictures.cend(),
+                                        [entry](const NotebookPicture& p) { return p.entry == entry; });
+      if (picture != cell.pictures.cend()) {
+        addText(std::exchange(pending, {}));
+        stack->addWidget(new NotebookPictureView(picture->image, cell.outputs->at(entry), outputs), 0, Qt::AlignLeft);
+        continue;
+      }
+      for (const QString& line : cell.outputs->at(entry).split(QLatin1Char('\n'))) {
+        if (shownLines == kOutputLines) break;
+        pending << line;
+        if (++shownLines == kOutputLines) pending.last() += QStringLiteral("\u2026");
+      }
+    }
+    addText(pending);
+    outputRow->addWidget(outputs, 1);
     column->addWidget(outputRow_);
   }
   fitSource();
@@ -152,13 +183,53 @@ QString NotebookCodeCell::outputPromptText() const {
 }
 
 QString NotebookCodeCell::outputText() const {
-  if (!cell_.outputs || cell_.outputs->isEmpty()) return {};
-  QStringList lines = cell_.outputs->join(QLatin1Char('\n')).split(QLatin1Char('\n'));
-  if (lines.size() > kOutputLines) {
-    lines = lines.mid(0, kOutputLines);
-    lines.last() += QStringLiteral("…");
-  }
-  return lines.join(QLatin1Char('\n'));
+  if (!outputRow_) return {};
+  QStringList texts;
+  for (const QLabel* label : outputRow_->findChildren<QLabel*>(QStringLiteral("notebookOutputText")))
+    texts << label->text();
+  return texts.join(QLatin1Char('\n'));
+}
+
+QList<QImage> NotebookCodeCell::outputPictures() const {
+  QList<QImage> pictures;
+  if (!outputRow_) return pictures;
+  for (const NotebookPictureView* view : outputRow_->findChildren<NotebookPictureView*>()) pictures << view->image();
+  return pictures;
+}
+
+NotebookPictureView::NotebookPictureView(QImage image, const QString& description, QWidget* parent)
+    : QWidget(parent), image_(std::move(image)) {
+  setObjectName(QStringLiteral("notebookPicture"));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setAccessibleName(description);
+  setToolTip(description);
+}
+
+QSize NotebookPictureView::shownSize(int width) const {
+  // Logical pixels: a picture decoded for a high-density screen is not drawn larger.
+  const QSize natural = (QSizeF(image_.size()) / std::max(1.0, devicePixelRatioF())).toSize();
+  return fitPreviewSize(natural, QSize(std::max(1, width), natural.height()), false);
+}
+
+int NotebookPictureView::heightForWidth(int width) const { return shownSize(width).height() + 16; }
+
+QSize NotebookPictureView::sizeHint() const {
+  const QSize natural = shownSize(QWIDGETSIZE_MAX);
+  return natural + QSize(16, 16);
+}
+
+void NotebookPictureView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSize size = shownSize(width() - 16);
+  const QRectF card(0.5, 0.5, size.width() + 15, size.height() + 15);
+  p.setPen(QPen(withOpacity(previewLook(this).scheme.outlineVariant, 0.8), 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(card, 6, 6);
+  p.drawImage(QRect(QPoint(8, 8), size), image_);
 }
 
 void NotebookCodeCell::fitSource() {

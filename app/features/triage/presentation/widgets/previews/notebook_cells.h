@@ -35,8 +35,10 @@ class NotebookCodeCell : public QWidget {
   QString promptText() const;
   // "Out[3]" or "Out[ ]"; empty without output entries.
   QString outputPromptText() const;
-  // The output entries as shown (at most 50 lines), empty without any.
+  // The output entries shown as text (at most 50 lines), empty without any.
   QString outputText() const;
+  // The outputs drawn as pictures, in order.
+  QList<QImage> outputPictures() const;
   QTextEdit* sourceView() const { return source_; }
   bool isHighlighted() const { return highlighted_; }
 
@@ -50,8 +52,27 @@ class NotebookCodeCell : public QWidget {
   bool dark_;
   bool highlighted_ = false;
   QTextEdit* source_ = nullptr;
-  QLabel* outputs_ = nullptr;
   QWidget* outputRow_ = nullptr;
+};
+
+// A picture output: drawn at its own size, or narrower to fit, on a white
+// card (plots are drawn for a white page).
+class NotebookPictureView : public QWidget {
+  Q_OBJECT
+ public:
+  NotebookPictureView(QImage image, const QString& description, QWidget* parent = nullptr);
+  const QImage& image() const { return image_; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QSize shownSize(int width) const;
+
+  QImage image_;
 };
 
 class NotebookMarkdownCell : public QWidget {

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include "core/icons/korvel_icons.h"
@@ -126,10 +127,12 @@ QWidget* PackageArtifactPreview::makeBody(QWidget* parent) {
 
   if (!info.contents.isEmpty()) {
     column->addSpacing(6);
-    auto* contents = new QLabel(QStringLiteral("Contents (%1%2)")
-                                    .arg(info.contents.size())
-                                    .arg(info.contentsTruncated ? QStringLiteral("+") : QString()),
-                                card);
+    // Past the listed entries, how many there are in all.
+    const QString count = info.contentsTruncated ? QStringLiteral("%1 of %2").arg(
+                                                       QLocale().toString(info.contents.size()),
+                                                       QLocale().toString(info.contentsTotal))
+                                                 : QLocale().toString(info.contents.size());
+    auto* contents = new QLabel(QStringLiteral("Contents (%1)").arg(count), card);
     contents->setObjectName(QStringLiteral("packageContents"));
     contents->setFont(previewFont(QStringLiteral("Inter"), 12, 700));
     column->addWidget(contents);

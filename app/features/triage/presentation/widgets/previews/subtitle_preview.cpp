@@ -1,5 +1,7 @@
 #include "features/triage/presentation/widgets/previews/subtitle_preview.h"
 
+#include <QLocale>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -171,8 +173,8 @@ void SubtitleArtifactPreview::apply(SubtitleResult result) {
   result_ = std::move(result);
   if (!result_.error)
     shell_->setSubtitle(QStringLiteral("Subtitle content with %1 entries (%2).")
-                            .arg(result_.entries.size())
-                            .arg(result_.format));
+                            .arg(QLocale().toString(std::max<qint64>(result_.totalEntries, result_.entries.size())),
+                                 result_.format));
   shell_->rebuildBody();
 }
 
@@ -188,7 +190,13 @@ QWidget* SubtitleArtifactPreview::makeBody(QWidget* parent) {
                                 {12, QMargins(12, 8, 12, 8), kMaxListHeight, false}, parent);
   list->setObjectName(QStringLiteral("cueCards"));
   list->setAccessibleName(QStringLiteral("Subtitle cues"));
-  return withEncodingCaption(list, result_.encoding, parent);
+  return withEncodingCaption(list, result_.encoding, parent, cutText());
+}
+
+QString SubtitleArtifactPreview::cutText() const {
+  if (result_.error || result_.totalEntries <= result_.entries.size()) return {};
+  return QStringLiteral("Showing the first %1 of %2 cues")
+      .arg(QLocale().toString(result_.entries.size()), QLocale().toString(result_.totalEntries));
 }
 
 }  // namespace korvel

@@ -39,6 +39,8 @@ class SubtitleArtifactPreview : public QWidget {
   const subtitle::SubtitleResult& result() const { return result_; }
   // The cue cards while the frame is open and cues are shown.
   LazyCardList* cueList() const;
+  // "Showing the first 500 of 1,234 cues"; empty when every cue is shown.
+  QString cutText() const;
 
   // The line of a cue's times: start, " → ", end.
   static QString timesText(const subtitle::SubtitleEntry& entry);

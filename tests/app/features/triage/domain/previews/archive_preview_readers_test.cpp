@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "app/features/triage/domain/previews/scratch_files.h"
+#include "support/zip_builder.h"
 #include "features/triage/domain/previews/archive_listing.h"
 #include "features/triage/domain/previews/package_analysis.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -53,23 +54,37 @@ TEST_F(ArchiveListing, EveryReadFormatListsTheBackupWithItsSizes) {
     const char* fixture;
     const char* name;  // the reader is chosen by this name
   } cases[] = {
-      {"backup.tar.gz", "backup.tar.gz"}, {"backup.tgz", "backup.tgz"},     {"backup.tar.bz2", "backup.tar.bz2"},
-      {"backup.tbz2", "backup.tbz2"},     {"backup.zip", "backup.zip"},     {"backup.tar", "backup.tar"},
-      {"backup.tgz", "BACKUP.tar.gz"},
+      {"backup.tar.gz", "backup.tar.gz"},   {"backup.tgz", "backup.tgz"},         {"backup.tar.bz2", "backup.tar.bz2"},
+      {"backup.tbz2", "backup.tbz2"},       {"backup.zip", "backup.zip"},         {"backup.tar", "backup.tar"},
+      {"backup.tar.xz", "backup.tar.xz"},   {"backup.txz", "backup.txz"},         {"backup.tar.zst", "backup.tar.zst"},
+      {"backup.7z", "backup.7z"},           {"backup.rar", "backup.rar"},         {"backup.tgz", "BACKUP.tar.gz"},
+      // Extensions in capitals choose the same readers.
+      {"BACKUP.TAR.GZ", "BACKUP.TAR.GZ"},   {"backup.tar.bz2", "Backup.Tar.Bz2"}, {"backup.tar.xz", "BACKUP.TXZ"},
+      {"backup.tar.zst", "BACKUP.TAR.ZST"}, {"backup.zip", "BACKUP.ZIP"},         {"backup.7z", "BACKUP.7Z"},
+      {"backup.rar", "BACKUP.RAR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = copy(c.fixture, c.name);
     const ArchiveResult result = loadArchive(path);
     ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
-    EXPECT_EQ(names(result), QStringList({"docs/", "docs/readme.txt", "src/main.c"}));
+    ASSERT_FALSE(result.unreadFormat);
+    // 7-Zip keeps its folders after its files.
+    QStringList listed = names(result);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"docs/", "docs/readme.txt", "src/main.c"}));
     ASSERT_EQ(result.entries.size(), 3);
-    EXPECT_TRUE(result.entries[0].isDirectory);
-    EXPECT_EQ(result.entries[0].displayName(), "docs");
-    EXPECT_FALSE(result.entries[1].isDirectory);
-    EXPECT_EQ(result.entries[1].displayName(), "readme.txt");
-    EXPECT_EQ(result.entries[1].size, 1000);
-    EXPECT_EQ(result.entries[2].size, 250);
+    EXPECT_EQ(result.totalEntries, 3);
+    EXPECT_EQ(result.leavingEntries, 0);
+    EXPECT_FALSE(result.isCut());
+    for (const ArchiveFileEntry& entry : result.entries) {
+      EXPECT_EQ(entry.isDirectory, entry.name == "docs/") << entry.name.toStdString();
+      const qint64 size = entry.name == "docs/readme.txt" ? 1000 : entry.name == "src/main.c" ? 250 : 0;
+      EXPECT_EQ(entry.size, size) << entry.name.toStdString();
+      if (entry.isDirectory) {
+        EXPECT_EQ(entry.displayName(), "docs");
+      }
+    }
     EXPECT_EQ(result.originalSize, 1250);
     // The compressed size is the file's own length, not the inner TAR's.
     EXPECT_EQ(result.compressedSize, QFileInfo(path).size());
@@ -82,19 +97,18 @@ TEST_F(ArchiveListing, ASingleCompressedFileIsOneEntryWithItsInflatedSize) {
     const char* name;
     const char* entry;
   } cases[] = {
-      {"notes.txt.gz", "notes.txt.gz", "notes.txt"},
-      {"notes.txt.bz2", "notes.txt.bz2", "notes.txt"},
-      // The suffix is removed only in lower case.
-      {"notes.txt.gz", "NOTES.TXT.GZ", "NOTES.TXT.GZ"},
+      {"notes.txt.gz", "notes.txt.gz", "notes.txt"},   {"notes.txt.bz2", "notes.txt.bz2", "notes.txt"},
+      {"notes.txt.xz", "notes.txt.xz", "notes.txt"},   {"notes.txt.zst", "notes.txt.zst", "notes.txt"},
+      {"notes.txt.gz", "NOTES.TXT.GZ", "NOTES.TXT"},   {"notes.txt.zst", "Notes.Zst", "Notes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = copy(c.fixture, c.name);
-    const ArchiveResult result =
-        QString(c.name).endsWith("bz2") ? parseBz2(path) : parseGz(path);
+    const ArchiveResult result = loadArchive(path);
     ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
     EXPECT_EQ(names(result), QStringList({c.entry}));
     EXPECT_EQ(result.entries[0].size, 1003);
+    EXPECT_EQ(result.totalEntries, 1);
     EXPECT_EQ(result.originalSize, 1003);
     EXPECT_EQ(result.compressedSize, QFileInfo(path).size());
     EXPECT_EQ(result.compression(),
@@ -106,6 +120,8 @@ TEST_F(ArchiveListing, ALargeZipListsTwoHundredButCountsEveryEntry) {
   const ArchiveResult result = loadArchive(fixture("many.zip"));
   ASSERT_FALSE(result.errorMessage);
   ASSERT_EQ(result.entries.size(), 200);
+  EXPECT_EQ(result.totalEntries, 250);
+  EXPECT_TRUE(result.isCut());
   EXPECT_EQ(result.entries.front().name, "files/entry-001.txt");
   EXPECT_EQ(result.entries.back().name, "files/entry-200.txt");
   EXPECT_EQ(result.originalSize, 250 * 251 / 2);  // 1 + 2 + … + 250, the 50 unlisted included
@@ -139,6 +155,13 @@ TEST_F(ArchiveListing, EachFailureCarriesItsReadersPrefix) {
       {"backup.tar.gz", "gzip-named.bz2", "Failed to parse BZIP2: "},
       {"backup.tar.gz", "gzip-named.tar", "Failed to parse TAR: "},
       {"backup.tar", "tar-named.zip", "Failed to parse ZIP: "},
+      {"backup.tar.gz", "gzip-named.tar.xz", "Failed to parse TAR.XZ: "},
+      {"backup.tar.xz", "xz-named.tar.zst", "Failed to parse TAR.ZST: "},
+      {"backup.tar.gz", "gzip-named.xz", "Failed to parse XZ: "},
+      {"backup.tar.xz", "xz-named.zst", "Failed to parse ZSTD: "},
+      {"backup.zip", "zip-named.7z", "Failed to parse 7Z: "},
+      {"backup.7z", "7z-named.rar", "Failed to parse RAR: "},
+      {"notes.txt.xz", "plain-text-inside.txz", "Failed to parse TAR: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +173,14 @@ TEST_F(ArchiveListing, EachFailureCarriesItsReadersPrefix) {
     EXPECT_EQ(result.originalSize, 0);
     EXPECT_EQ(result.compressedSize, 0);
   }
+  // Archives cut short fail in their readers' words, never as an empty listing.
+  for (const char* name : {"backup.7z", "backup.rar", "backup.tar.xz", "backup.tar.zst"}) {
+    SCOPED_TRACE(name);
+    const QByteArray whole = fixtureBytes(name);
+    const ArchiveResult cut = loadArchive(files.write(QStringLiteral("cut-") + name, whole.left(whole.size() / 2)));
+    ASSERT_TRUE(cut.errorMessage);
+    EXPECT_TRUE(cut.errorMessage->startsWith("Failed to parse ")) << cut.errorMessage->toStdString();
+  }
   EXPECT_EQ(loadArchive(files.path("gone.zip")).errorMessage, QString("File not found."));
   QDir(files.folder()).mkdir("folder.zip");
   const ArchiveResult folder = loadArchive(files.path("folder.zip"));
@@ -157,19 +188,66 @@ TEST_F(ArchiveListing, EachFailureCarriesItsReadersPrefix) {
   EXPECT_TRUE(folder.errorMessage->startsWith("Failed to read archive: ")) << folder.errorMessage->toStdString();
 }
 
-TEST_F(ArchiveListing, FormatsThatAreNotReadGetThePlaceholderRow) {
-  for (const char* name : {"a.rar", "a.7z", "a.tar.xz", "a.zst"}) {
-    SCOPED_TRACE(name);
-    const ArchiveResult result = loadArchive(files.write(name, QByteArray(640, 'x')));
+TEST_F(ArchiveListing, FormatsThatAreNotReadSayItAndListNothing) {
+  const struct {
+    const char* name;
+    const char* format;
+  } cases[] = {{"old.arj", "ARJ"}, {"setup.cab", "CAB"}, {"game.lzh", "LZH"}, {"tools.LHA", "LHA"}, {"archive", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ArchiveResult result = loadArchive(files.write(c.name, QByteArray(640, 'x')));
     ASSERT_FALSE(result.errorMessage);
-    EXPECT_EQ(names(result), QStringList({kPlaceholderEntryName}));
-    EXPECT_EQ(result.entries[0].size, 0);
-    EXPECT_FALSE(result.entries[0].isDirectory);
-    EXPECT_EQ(result.originalSize, 640);
+    EXPECT_EQ(result.unreadFormat, QString(c.format));
+    EXPECT_TRUE(result.entries.isEmpty()) << "no entry is made up";
+    EXPECT_EQ(result.totalEntries, 0);
+    EXPECT_EQ(result.originalSize, 0);
     EXPECT_EQ(result.compressedSize, 640);
-    EXPECT_EQ(result.compression(), "0.0%");
   }
-  EXPECT_EQ(loadArchive(files.write("empty.rar", "")).compression(), "0%");
+}
+
+TEST(ArchiveNames, NamesThatLeadOutsideTheArchive) {
+  const struct {
+    const char* name;
+    bool leaves;
+  } cases[] = {
+      {"docs/readme.txt", false}, {"docs/", false},          {"a/..b/c", false},         {"...", false},
+      {"..hidden", false},        {"dir/./x", false},        {"../x", true},             {"../../etc/evil.txt", true},
+      {"docs/../../up.txt", true}, {"a/b/..", true},         {"..", true},               {"/abs/path.txt", true},
+      {"\\\\server\\share", true}, {"C:\\Windows\\win.ini", true}, {"c:x", true}, {"..\\win.ini", true},
+      {"a\\..\\..\\b", true},
+  };
+  for (const auto& c : cases) {
+    const ArchiveFileEntry entry{QString::fromUtf8(c.name), 0, false};
+    EXPECT_EQ(entry.leavesArchive(), c.leaves) << c.name;
+  }
+}
+
+TEST_F(ArchiveListing, EveryEntryIsCountedAndThoseThatClimbOutToo) {
+  const ArchiveResult climbing = loadArchive(fixture("climbing.zip"));
+  ASSERT_FALSE(climbing.errorMessage);
+  EXPECT_EQ(names(climbing), QStringList({"docs/", "docs/inside/readme.txt", "../../etc/evil.txt", "/abs/path.txt",
+                                          "docs/../../up.txt", "C:\\Windows\\win.ini"}));
+  EXPECT_EQ(climbing.totalEntries, 6);
+  EXPECT_EQ(climbing.leavingEntries, 4);
+  const ArchiveResult tar = loadArchive(fixture("traversal.tar"));
+  EXPECT_EQ(tar.leavingEntries, 2);
+
+  // 50,000 entries, two of them past the listed ones climbing out: listed
+  // up to 200, counted to the last.
+  QList<test::ZipPart> parts;
+  for (int i = 0; i < 50000; ++i)
+    parts << test::ZipPart{QStringLiteral("data/part-%1.txt").arg(i, 5, 10, QLatin1Char('0')), QByteArray(i % 7, 'z'), false};
+  parts[30000].name = "../outside.txt";
+  parts[49999].name = "/etc/passwd";
+  const ArchiveResult result = loadArchive(files.write("fifty-thousand.zip", test::zipOf(parts)));
+  ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
+  EXPECT_EQ(result.entries.size(), 200);
+  EXPECT_EQ(result.entries.back().name, "data/part-00199.txt");
+  EXPECT_EQ(result.totalEntries, 50000);
+  EXPECT_EQ(result.leavingEntries, 2);
+  qint64 sum = 0;
+  for (int i = 0; i < 50000; ++i) sum += i % 7;
+  EXPECT_EQ(result.originalSize, sum);
 }
 
 TEST(ArchiveFigures, CompressionAndSizeTexts) {
@@ -198,7 +276,8 @@ TEST_F(ArchiveListing, ListingExtractsAndWritesNothing) {
   const QByteArray savedTmp = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(temp.path()));
   for (const char* name : {"backup.tar.gz", "backup.tar.bz2", "backup.zip", "backup.tar", "notes.txt.gz",
-                           "notes.txt.bz2", "many.zip", "traversal.tar", "damaged.tgz"})
+                           "notes.txt.bz2", "many.zip", "traversal.tar", "damaged.tgz", "backup.7z", "backup.rar",
+                           "backup.tar.xz", "backup.tar.zst", "notes.txt.xz", "notes.txt.zst", "climbing.zip"})
     copy(name, name);
   const QStringList before = snapshot(files.folder());
   QStringList listed;
@@ -216,7 +295,8 @@ TEST_F(ArchiveListing, ListingExtractsAndWritesNothing) {
 TEST_F(ArchiveListing, ARaisedCancelStopsEveryStreamingReader) {
   PreviewParseCancel cancel;
   cancel.cancel();
-  for (const char* name : {"backup.tar.gz", "backup.tar.bz2", "backup.tar", "notes.txt.gz", "many.zip"}) {
+  for (const char* name : {"backup.tar.gz", "backup.tar.bz2", "backup.tar", "notes.txt.gz", "many.zip", "backup.7z",
+                           "backup.rar", "backup.tar.xz", "backup.tar.zst", "notes.txt.xz", "notes.txt.zst"}) {
     const ArchiveResult result = loadArchive(fixture(name), &cancel);
     EXPECT_EQ(result.errorMessage, QString("Cancelled.")) << name;
   }
@@ -226,12 +306,13 @@ TEST_F(ArchiveListing, ARaisedCancelStopsEveryStreamingReader) {
 
 using namespace package_preview;
 
-TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntries) {
+TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntriesAndCountAll) {
   const struct {
     const char* name;
     int listed;
     bool truncated;
-  } cases[] = {{"app-150.jar", 100, true}, {"app-100.jar", 100, true}, {"app-7.jar", 7, false}};
+    int total;
+  } cases[] = {{"app-150.jar", 100, true, 150}, {"app-100.jar", 100, false, 100}, {"app-7.jar", 7, false, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PackageLoad load = loadPackage(fixture(c.name));
@@ -241,6 +322,7 @@ TEST(PackageAnalysis, JavaArchivesListAtMostOneHundredEntries) {
     EXPECT_EQ(load.info->fileSize, QFileInfo(fixture(c.name)).size());
     ASSERT_EQ(load.info->contents.size(), c.listed);
     EXPECT_EQ(load.info->contentsTruncated, c.truncated);
+    EXPECT_EQ(load.info->contentsTotal, c.total);
     EXPECT_EQ(load.info->contents[0].name, "META-INF/");
     EXPECT_TRUE(load.info->contents[0].isDirectory);
     EXPECT_EQ(load.info->contents[2].size, 104);  // Class000: 4 magic bytes and 100 more

@@ -60,6 +60,8 @@ TEST(VCardReader, CapsAtOneHundredCards) {
     EXPECT_EQ(result.entries.size(), 100);
     EXPECT_EQ(result.truncated, truncated) << cards;
     EXPECT_EQ(result.entries.last().title, "Person 99");
+    // The count says what is shown and, past the cap, how many more there are.
+    EXPECT_EQ(entryCountText(result), truncated ? "100 contacts (50 more in the file)" : "100 contacts") << cards;
   }
 }
 
@@ -82,6 +84,7 @@ TEST(ICalendarReader, EventsThenTodosUnderOneCap) {
   const ContactResult result = parseICalendar(text);
   ASSERT_EQ(result.entries.size(), 100);
   EXPECT_TRUE(result.truncated);
+  EXPECT_EQ(entryCountText(result), "100 events (5 more in the file)");
   for (const ContactEntry& entry : result.entries) EXPECT_EQ(entry.icon, "event");
 
   const ContactResult small = parseICalendar(todo("STATUS:x\n") + event("SUMMARY:Only\n"));
@@ -188,6 +191,7 @@ TEST(GpxReader, ManyWaypointsAndAnOpenTagStayCheap) {
   const ContactResult result = parseGpx("<trk>" + point.repeated(120) + QByteArray("<wpt ").repeated(20000));
   EXPECT_EQ(result.entries.size(), 101);  // the track summary and 100 waypoints
   EXPECT_TRUE(result.truncated);
+  EXPECT_EQ(result.hiddenEntries, 20);
 }
 
 TEST(KmlReader, Placemarks) {

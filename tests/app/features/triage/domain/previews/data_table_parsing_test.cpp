@@ -32,6 +32,8 @@ TEST(DataTableDelimiter, FirstLineDecidesWithTiesFallingToTheLaterChoice) {
       {"a|b|c,d;e", '|'},
       {"a|b;c;d", ';'},
       {"plain", ','},
+      {R"("a;b;c","d;e",f,g)", ','},  // delimiters inside quotes do not count
+      {R"("x ""a;b""",y)", ','},
   };
   for (const auto& c : cases) EXPECT_EQ(guessDelimiter(QString::fromUtf8(c.line)), c.delimiter) << c.line;
 }
@@ -49,6 +51,39 @@ TEST(DataTableSplit, QuotesAndTrimming) {
       {R"("open, never closed)", {"open, never closed"}},
   };
   for (const auto& c : cases) EXPECT_EQ(splitCsvLine(QString::fromUtf8(c.line), ','), c.fields) << c.line;
+}
+
+TEST(DataTableRecords, AQuotedFieldGoesOnAcrossLines) {
+  CsvRecordReader reader(',');
+  const QStringList lines = {R"(1,"first line)", "second, still quoted", R"(third"" end",x)", "2,plain,y"};
+  QList<QStringList> records;
+  QList<qsizetype> counts;
+  for (const QString& line : lines) {
+    if (reader.feedLine(line)) {
+      records << reader.fields();
+      counts << reader.fieldCount();
+    }
+  }
+  EXPECT_FALSE(reader.finish()) << "every record ended";
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_EQ(records[0], QStringList({"1", "first line\nsecond, still quoted\nthird\" end", "x"}));
+  EXPECT_EQ(records[1], QStringList({"2", "plain", "y"}));
+  EXPECT_EQ(counts, QList<qsizetype>({3, 3}));
+
+  // A quote never closed ends with the input, its last line break not kept.
+  CsvRecordReader open(';');
+  EXPECT_FALSE(open.feedLine(u"a;\"never"));
+  EXPECT_FALSE(open.feedLine(u"closed"));
+  EXPECT_TRUE(open.finish());
+  EXPECT_EQ(open.fields(), QStringList({"a", "never\nclosed"}));
+
+  // Fields past the 50th are counted, not kept.
+  CsvRecordReader wide(',');
+  QStringList many;
+  for (int i = 0; i < 70; ++i) many << QString::number(i);
+  ASSERT_TRUE(wide.feedLine(many.join(',')));
+  EXPECT_EQ(wide.fields().size(), 50);
+  EXPECT_EQ(wide.fieldCount(), 70);
 }
 
 TEST(DataTableCells, LongTextsAreCutAt120CodeUnits) {
@@ -72,19 +107,24 @@ TEST_F(DataTableParsing, DelimitedTextKeeps200RowsAndCountsAll) {
   EXPECT_EQ(exact.formatLabel, ",");
 }
 
-TEST_F(DataTableParsing, RowsTakeTheHeaderWidthAndColumnsStopAt50) {
+TEST_F(DataTableParsing, LongerRowsWidenTheTableAndColumnsStopAt50) {
+  // Short rows are padded; a longer row widens the table under unnamed columns.
+  const DataTableResult ragged = load("ragged.csv", "a,b,c,d,e\n1,2,3\n1,2,3,4,5,6,7,8\n9\n");
+  EXPECT_EQ(ragged.headers, QStringList({"a", "b", "c", "d", "e", "", "", ""}));
+  ASSERT_EQ(ragged.rows.size(), 3);
+  EXPECT_EQ(ragged.rows[0], QStringList({"1", "2", "3", "", "", "", "", ""}));
+  EXPECT_EQ(ragged.rows[1], QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+  EXPECT_EQ(ragged.widerRows, 1);
+  EXPECT_EQ(ragged.totalColumns, 8);
+  EXPECT_EQ(load("even.csv", "a,b\n1,2\n3\n").widerRows, 0);
+
   QByteArray wide;
   for (int i = 1; i <= 60; ++i) wide += (i > 1 ? "," : "") + QByteArray::number(i);
-  const DataTableResult result = load("ragged.csv", "a,b,c,d,e\n1,2,3\n1,2,3,4,5,6,7,8\n" + wide + "\n");
-  ASSERT_EQ(result.rows.size(), 3);
-  EXPECT_EQ(result.rows[0], QStringList({"1", "2", "3", "", ""}));
-  EXPECT_EQ(result.rows[1], QStringList({"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(result.rows[2].size(), 5);
-
   const DataTableResult sixty = load("sixty.csv", wide + "\n" + wide + "\n");
   EXPECT_EQ(sixty.headers.size(), 50);
   EXPECT_EQ(sixty.rows[0].size(), 50);
   EXPECT_EQ(sixty.headers.last(), "50");
+  EXPECT_EQ(sixty.totalColumns, 60) << "the columns past 50 are counted";
 
   const DataTableResult cut = load("cut.csv", "h\n" + QByteArray(121, 'y') + "\n");
   EXPECT_EQ(cut.rows[0][0], QString(120, 'y') + QChar(0x2026));
@@ -101,12 +141,53 @@ TEST_F(DataTableParsing, LineEndsOfEveryKindSplitAndAFinalOneAddsNoRow) {
 TEST_F(DataTableParsing, TheExtensionChoosesTheReader) {
   EXPECT_EQ(load("a.tsv", "a\tb,c\n").headers, QStringList({"a", "b,c"}));
   EXPECT_EQ(load("a.tsv", "a\tb\n").formatLabel, "TAB");
-  EXPECT_EQ(load("a.csv", "a;b;c\n").headers, QStringList{"a;b;c"});  // csv is always split at commas
+  // Comma-separated files in name guess their delimiter too.
+  const DataTableResult semicolons = load("a.csv", "a;b;c\n");
+  EXPECT_EQ(semicolons.headers, QStringList({"a", "b", "c"}));
+  EXPECT_EQ(semicolons.formatLabel, ";");
+  EXPECT_EQ(load("t.csv", "a\tb\tc\n").formatLabel, "TAB");
+  EXPECT_EQ(load("p.csv", "a|b|c\n").formatLabel, "|");
   const DataTableResult pipes = load("a.psv", "a|b|c\n1|2|3\n");
   EXPECT_EQ(pipes.formatLabel, "|");
   EXPECT_EQ(pipes.rows[0], QStringList({"1", "2", "3"}));
   EXPECT_EQ(load("a.ssv", "a;b;c\n").formatLabel, ";");
   EXPECT_EQ(load("UPPER.CSV", "a,b\n").formatLabel, ",");
+}
+
+TEST_F(DataTableParsing, RecordsAreReadAsSpreadsheetProgramsWriteThem) {
+  // Multi-line cells and doubled quotes, with CRLF line ends throughout.
+  const DataTableResult multi = load("notes.csv",
+                                     "id,note,owner\r\n"
+                                     "1,\"Call back\r\nafter lunch\",Ana\r\n"
+                                     "2,\"Said \"\"no\"\"\r\n\r\nthen yes\",Bo\r\n"
+                                     "3,plain,Cy\r\n");
+  ASSERT_EQ(multi.error, std::nullopt);
+  EXPECT_EQ(multi.totalRows, 3);
+  EXPECT_EQ(multi.rows, QList<QStringList>({{"1", "Call back\nafter lunch", "Ana"},
+                                             {"2", "Said \"no\"\n\nthen yes", "Bo"},
+                                             {"3", "plain", "Cy"}}));
+  EXPECT_EQ(multi.widerRows, 0);
+
+  // A German export: semicolons, decimal commas kept inside their fields.
+  const DataTableResult german = load("preise.csv", "Artikel;Preis;Menge\n\xc3\x84pfel;1,50;3\n\"Birnen; reif\";2,25;4\n");
+  EXPECT_EQ(german.formatLabel, ";");
+  EXPECT_EQ(german.headers, QStringList({"Artikel", "Preis", "Menge"}));
+  EXPECT_EQ(german.rows, QList<QStringList>({{QString::fromUtf8("Äpfel"), "1,50", "3"}, {"Birnen; reif", "2,25", "4"}}));
+  EXPECT_EQ(german.totalColumns, 3);
+
+  // Past the kept rows, records are still counted whole.
+  QByteArray many = "n,text\n";
+  for (int i = 0; i < 300; ++i) many += QByteArray::number(i) + ",\"two\nlines\"\n";
+  const DataTableResult counted = load("many.csv", many);
+  EXPECT_EQ(counted.totalRows, 300);
+  EXPECT_EQ(counted.rows.size(), 200);
+  EXPECT_TRUE(counted.isTruncated);
+
+  // A quote never closed takes the rest of the file into its field, and says so.
+  const DataTableResult open = load("open.csv", "a,b\n1,\"open\n2,3\n");
+  EXPECT_TRUE(open.unclosedQuote);
+  EXPECT_EQ(open.rows, QList<QStringList>({{"1", "open\n2,3"}}));
+  EXPECT_FALSE(load("closed.csv", "a,b\n1,\"x\"\n").unclosedQuote);
 }
 
 TEST_F(DataTableParsing, FailuresBecomeMessages) {

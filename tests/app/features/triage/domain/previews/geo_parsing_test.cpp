@@ -79,6 +79,7 @@ TEST(GeoJson, TopologyArcsAreDecodedWithTheirTransform) {
       "arcs":[[[0,0],[100,50],[100,-20]],[[1000,1000],[-200,0]]],
       "transform":{"scale":[0.001,0.0005],"translate":[10,50]}})");
   ASSERT_EQ(result.pointCount, 6);
+  EXPECT_EQ(result.format, "TopoJSON");
   const Points expected{{50.25, 10.5, std::nullopt}, {50, 10, std::nullopt},     {50.025, 10.1, std::nullopt},
                         {50.015, 10.2, std::nullopt}, {50.5, 11, std::nullopt},  {50.5, 10.8, std::nullopt}};
   for (int i = 0; i < 6; ++i) {

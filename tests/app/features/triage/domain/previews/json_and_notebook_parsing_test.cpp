@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "features/triage/domain/previews/json_preview_tree.h"
 #include "features/triage/domain/previews/notebook_document.h"
+#include "scratch_files.h"
 
 namespace korvel {
 namespace {
@@ -158,6 +161,48 @@ TEST(NotebookParsing, HeavyPartsAreReadPastAndTheShownPartsKept) {
   const NotebookResult same = parseNotebookBytes(small);
   EXPECT_EQ(same.cells.size(), r.cells.size());
   EXPECT_EQ(same.cells[99].outputs, r.cells[99].outputs);
+}
+
+TEST(NotebookParsing, APlotsPictureStandsWhereItsOutputIs) {
+  const NotebookResult r = parseNotebookBytes(test::trickyPreviewFixtureBytes("plot.ipynb"));
+  ASSERT_FALSE(r.error) << r.error->toStdString();
+  ASSERT_EQ(r.cells.size(), 3);
+  const NotebookCell& plot = r.cells[1];
+  EXPECT_EQ(plot.outputs, QStringList{"<Figure size 640x480 with 1 Axes>"});
+  ASSERT_EQ(plot.pictures.size(), 1);
+  EXPECT_EQ(plot.pictures[0].entry, 0);
+  EXPECT_EQ(plot.pictures[0].image.size(), QSize(320, 200));
+  EXPECT_EQ(plot.pictures[0].image.pixelColor(45, 170), QColor(37, 99, 235));  // the first bar
+  EXPECT_TRUE(r.cells[2].pictures.isEmpty());
+  EXPECT_EQ(r.cells[2].outputs, QStringList{"570"});
+}
+
+TEST(NotebookParsing, PicturesPastTheShownOnesAreNamedNotDrawn) {
+  QImage dot(40, 30, QImage::Format_RGB32);
+  dot.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(dot.save(&buffer, "PNG"));
+  QByteArray cells = "[";
+  for (int i = 0; i < kNotebookPicturesShown + 3; ++i)
+    cells += (i ? "," : "") + QByteArray(R"({"cell_type":"code","source":"p","outputs":[{"output_type":"display_data",)"
+                                         R"("data":{"image/png":")") +
+             png.toBase64() + R"("}}]})";
+  const NotebookResult r = parseNotebookBytes(R"({"cells":)" + cells + "]}");
+  ASSERT_FALSE(r.error);
+  int drawn = 0;
+  for (const NotebookCell& cell : r.cells) {
+    drawn += int(cell.pictures.size());
+    EXPECT_EQ(cell.outputs, QStringList{"[Image output]"});
+  }
+  EXPECT_EQ(drawn, kNotebookPicturesShown);
+  EXPECT_TRUE(r.cells.last().pictures.isEmpty());
+  // A PNG that does not decode is named, as before.
+  const NotebookResult broken = parseNotebookBytes(
+      R"({"cells":[{"cell_type":"code","source":"p","outputs":[{"output_type":"display_data","data":{"image/png":"AAAA","text/plain":"<Figure>"}}]}]})");
+  EXPECT_TRUE(broken.cells[0].pictures.isEmpty());
+  EXPECT_EQ(broken.cells[0].outputs, QStringList{"<Figure>"});
 }
 
 TEST(NotebookParsing, BrokenBytesAndJsonSayWhatIsWrong) {

@@ -1,11 +1,12 @@
 // The log reader: severities by keyword in rule order, the first 500 lines
-// and nothing after them, line ends, and undecodable files.
+// and the count of all, line ends, and undecodable files.
 #include "features/triage/domain/previews/log_preview_parsing.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "scratch_files.h"
 
 namespace korvel::log_preview {
@@ -40,13 +41,25 @@ TEST(LogLines, SeverityByTheFirstMatchingRule) {
   EXPECT_EQ(logLevelLabel(LogLevel::unknown), "");
 }
 
-TEST(LogLoad, TheFirst500LinesAndNothingAfter) {
+TEST(LogLoad, TheFirst500LinesThenACountOfAll) {
   test::ScratchFiles files;
-  const LogLoad load = loadLog(files.write("app.log", test::numberedLines(2000, "INFO step ")));
+  const QString path = files.write("app.log", test::numberedLines(50001, "INFO step "));
+  const LogLoad load = loadLog(path);
   ASSERT_FALSE(load.error);
   ASSERT_EQ(load.entries.size(), 500);
   EXPECT_EQ(load.entries.first(), (LogEntry{"INFO step 1", LogLevel::info}));
   EXPECT_EQ(load.entries.last().line, "INFO step 500");
+  EXPECT_TRUE(load.more);
+  EXPECT_EQ(countLogLines(path), 50001);
+
+  // Exactly 500 lines leave nothing more; the 501st, even the last, does.
+  EXPECT_FALSE(loadLog(files.write("500.log", test::numberedLines(500))).more);
+  EXPECT_TRUE(loadLog(files.write("501.log", test::numberedLines(500) + "last")).more);
+  // Counted as they are read: holes and lines of zero bytes are none; a cancel gives no count.
+  EXPECT_EQ(countLogLines(files.write("zeros.log", "a\n" + QByteArray(10, '\0') + "\nb")), 2);
+  PreviewParseCancel cancel;
+  cancel.cancel();
+  EXPECT_EQ(countLogLines(path, &cancel), std::nullopt);
 
   // Bytes far past the 500th line are never read, so they cannot fail the load.
   QByteArray head;

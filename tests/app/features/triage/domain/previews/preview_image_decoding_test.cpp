@@ -6,6 +6,7 @@
 #include <QImageWriter>
 
 #include "features/triage/domain/previews/preview_image_decoding.h"
+#include "scratch_files.h"
 
 namespace korvel {
 namespace {
@@ -77,6 +78,49 @@ TEST(PreviewImageDecoding, AnImageTurnedByItsOrientationFitsAsShown) {
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(decoded.sourceSize, QSize(100, 400));
   EXPECT_EQ(decoded.image.size(), QSize(50, 200));
+}
+
+TEST(PreviewImageDecoding, APictureWhoseDataEndEarlyIsDrawnAndSaidToBeDamaged) {
+  const DecodedPreviewImage cut = decodePreviewImage(test::trickyPreviewFixtureBytes("cut-photo.jpg"), QSize(1600, 400));
+  ASSERT_TRUE(cut.ok()) << "what data there are is drawn";
+  EXPECT_EQ(cut.damage, kDamagedPictureText);
+  const DecodedPreviewImage whole = decodePreviewImage(test::trickyPreviewFixtureBytes("turned-photo.jpg"), QSize(1600, 400));
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole.damage, "");
+
+  QImage plain(64, 48, QImage::Format_RGB32);
+  plain.fill(Qt::darkCyan);
+  const QByteArray jpeg = encode(plain, "jpg", 90);
+  const QByteArray png = encode(plain, "png");
+  // An EXIF thumbnail brings end markers of its own before the picture's data.
+  const QByteArray thumbnail = QByteArray("Exif\0\0", 6) + QByteArray("\xff\xd8\xff\xd9", 4);
+  const QByteArray withThumbnail = jpeg.left(2) + QByteArray("\xff\xe1", 2) + char(0) +
+                                   char(thumbnail.size() + 2) + thumbnail + jpeg.mid(2);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool early;
+  } cases[] = {
+      {"whole JPEG", jpeg, false},
+      {"JPEG with bytes after its end", jpeg + "trailing data", false},
+      {"JPEG cut in its scan", jpeg.left(jpeg.size() - 40), true},
+      {"JPEG cut in its headers", jpeg.left(30), true},
+      {"JPEG with a thumbnail, whole", withThumbnail, false},
+      {"JPEG with a thumbnail, cut", withThumbnail.left(withThumbnail.size() - 40), true},
+      {"whole PNG", png, false},
+      {"PNG without its closing chunk", png.left(png.size() - 12), true},
+      {"BMP is not judged", encode(plain, "bmp").left(40), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(previewImageEndsEarly(c.bytes), c.early) << c.name;
+}
+
+TEST(PreviewImageDecoding, AnIconOfSeveralSizesShowsItsLargest) {
+  // 16, 32, 48 and 128 pixels, the smallest first; the largest is purple.
+  const DecodedPreviewImage icon = decodePreviewImage(test::trickyPreviewFixtureBytes("app-icon.ico"), QSize(1600, 400));
+  ASSERT_TRUE(icon.ok()) << icon.error.toStdString();
+  EXPECT_EQ(icon.sourceSize, QSize(128, 128));
+  EXPECT_EQ(icon.image.size(), QSize(128, 128));
+  EXPECT_EQ(icon.image.pixelColor(64, 64), QColor(180, 40, 120));
 }
 
 TEST(PreviewImageDecoding, ADrawingFillsItsBoundAndWhatNoReaderKnowsCarriesTheReason) {

@@ -51,4 +51,15 @@ inline QByteArray archivePreviewFixtureBytes(const QString& name) {
   return file.readAll();
 }
 
+// The path of a committed fixture of tests/fixtures/tricky_previews (files
+// previews once misread, made by make_tricky_previews.py), and its bytes.
+inline QString trickyPreviewFixture(const QString& name) {
+  return QStringLiteral(KORVEL_FIXTURES_DIR "/tricky_previews/") + name;
+}
+inline QByteArray trickyPreviewFixtureBytes(const QString& name) {
+  QFile file(trickyPreviewFixture(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
 }  // namespace korvel::test

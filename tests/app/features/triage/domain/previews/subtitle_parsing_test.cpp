@@ -103,25 +103,36 @@ TEST(Subtitles, NothingFound) {
   }
 }
 
-TEST(SubtitleLoad, ByExtensionAndCutAt500) {
+TEST(SubtitleLoad, ByExtensionCutAt500AndCountedWhole) {
   test::ScratchFiles files;
   const SubtitleResult many = loadSubtitles(files.write("long.srt", srtCues(600)));
   EXPECT_EQ(many.format, "SRT");
   ASSERT_EQ(many.entries.size(), 500);
   EXPECT_EQ(many.entries.last().text, "Cue 500");
+  EXPECT_EQ(many.totalEntries, 600);
 
   const SubtitleResult crlf = loadSubtitles(files.write("windows.SRT", srtCues(4, "\r\n")));
   EXPECT_EQ(crlf.entries.size(), 4);
+  EXPECT_EQ(crlf.totalEntries, 4);
 
+  // Past the cut, a cue counts as it would be kept: WebVTT cues need text,
+  // SubRip blocks a number, a timing and a text line.
   QByteArray vtt = "WEBVTT\n\n";
   for (int i = 0; i < 700; ++i) vtt += "00:00.000 --> 00:01.000\ncue " + QByteArray::number(i) + "\n\n";
-  EXPECT_EQ(loadSubtitles(files.write("long.vtt", vtt)).entries.size(), 500);
+  vtt += "00:02.000 --> 00:03.000\n\n";
+  const SubtitleResult longVtt = loadSubtitles(files.write("long.vtt", vtt));
+  EXPECT_EQ(longVtt.entries.size(), 500);
+  EXPECT_EQ(longVtt.totalEntries, 700);
   QByteArray ass = "[Events]\n";
   for (int i = 0; i < 700; ++i) ass += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,line\n";
-  EXPECT_EQ(loadSubtitles(files.write("long.ssa", ass)).entries.size(), 500);
-  // Malformed text after the cut is never read.
-  EXPECT_EQ(loadSubtitles(files.write("tail.srt", srtCues(501) + QByteArray(300000, 'x') + "\xff")).entries.size(),
-            500);
+  const SubtitleResult longAss = loadSubtitles(files.write("long.ssa", ass));
+  EXPECT_EQ(longAss.entries.size(), 500);
+  EXPECT_EQ(longAss.totalEntries, 700);
+  const SubtitleResult tail =
+      loadSubtitles(files.write("tail.srt", srtCues(501) + "502\n00:01:00,000 --> 00:01:01,000\n\n" +
+                                               QByteArray(300000, 'x') + "\xff"));
+  EXPECT_EQ(tail.entries.size(), 500);
+  EXPECT_EQ(tail.totalEntries, 501);
 }
 
 TEST(SubtitleLoad, Messages) {

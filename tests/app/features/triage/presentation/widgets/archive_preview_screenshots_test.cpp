@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "pane_screenshots.h"
+#include "support/zip_builder.h"
 #include "features/triage/presentation/widgets/previews/archive_preview.h"
 #include "features/triage/presentation/widgets/previews/certificate_preview.h"
 #include "features/triage/presentation/widgets/previews/font_preview.h"
@@ -17,11 +18,27 @@ using test::archivePreviewFixture;
 using ArchivePreviewScreenshots = test::PaneScreenshots;
 
 TEST_P(ArchivePreviewScreenshots, Archive) {
-  add<ArchiveArtifactPreview>(archivePreviewFixture("backup.tar.gz"));
+  add<ArchiveArtifactPreview>(archivePreviewFixture("BACKUP.TAR.GZ"));
   add<ArchiveArtifactPreview>(archivePreviewFixture("many.zip"));
-  add<ArchiveArtifactPreview>(files_.write("photos.7z", QByteArray(4096, '7')));
   add<ArchiveArtifactPreview>(archivePreviewFixture("damaged.tgz"));
   save("archive");
+}
+
+TEST_P(ArchivePreviewScreenshots, ArchiveFormatsAndNames) {
+  add<ArchiveArtifactPreview>(archivePreviewFixture("climbing.zip"));
+  add<ArchiveArtifactPreview>(archivePreviewFixture("backup.7z"));
+  add<ArchiveArtifactPreview>(archivePreviewFixture("backup.rar"));
+  add<ArchiveArtifactPreview>(files_.write("photos.arj", QByteArray(4096, '7')));
+  save("archive-formats");
+}
+
+TEST_P(ArchivePreviewScreenshots, FiftyThousandEntries) {
+  QList<test::ZipPart> parts;
+  for (int i = 0; i < 50000; ++i)
+    parts << test::ZipPart{QStringLiteral("harbour/readings/%1/day-%2.csv").arg(2000 + i / 365).arg(i % 365 + 1),
+                           QByteArray(i % 40, 'r'), false};
+  add<ArchiveArtifactPreview>(files_.write("readings.zip", test::zipOf(parts)));
+  save("archive-fifty-thousand");
 }
 
 TEST_P(ArchivePreviewScreenshots, Package) {

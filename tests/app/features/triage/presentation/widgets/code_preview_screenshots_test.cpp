@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "app/core/state/history_fixture.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
@@ -93,6 +94,7 @@ rsync -av readings/ archive/$(date +%F)/
 const char* kJson = R"json({"station":"north ridge","active":true,"calibrated":null,"level":2.31,
 "readings":[1.0,1.5,2.25,2.31],"crew":{"lead":"Ana","members":["Ben","Chloé"],"shift":"06:00\t14:00"},
 "notes":"cracked housing\nreplace on Monday"})json";
+
 
 const char* kNotebook = R"nb({"metadata":{"kernelspec":{"display_name":"Python 3 (ipykernel)","language":"python",
 "name":"python3"}},"nbformat":4,"cells":[
@@ -216,6 +218,15 @@ TEST_P(CodePreviewScreenshots, Notebook) {
   pane->shell()->setOpen(true);
   layOut(760);
   save("notebook", 900);
+}
+
+TEST_P(CodePreviewScreenshots, NotebookPlot) {
+  auto* pane = new NotebookArtifactPreview(*container, fileClip(write("plot.ipynb", test::trickyPreviewFixtureBytes("plot.ipynb"))));
+  column_->addWidget(pane);
+  ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
+  pane->shell()->setOpen(true);
+  layOut(760);
+  save("notebook-plot", 900);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CodePreviewScreenshots, ::testing::Values(true, false),

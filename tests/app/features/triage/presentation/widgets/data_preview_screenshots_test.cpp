@@ -18,6 +18,8 @@ namespace {
 
 using DataPreviewScreenshots = test::PaneScreenshots;
 
+
+
 TEST_P(DataPreviewScreenshots, DataTable) {
   QByteArray csv = "id,name,city,joined,notes\n";
   const char* names[] = {"Ada Lovelace", "Grace Hopper", "Alan Turing", "Katherine Johnson", "Edsger Dijkstra",
@@ -35,6 +37,12 @@ TEST_P(DataPreviewScreenshots, DataTable) {
   add<DataTableArtifactPreview>(files_.write("people.csv", csv));
   add<DataTableArtifactPreview>(files_.write("empty.csv", ""));
   save("data-table");
+}
+
+TEST_P(DataPreviewScreenshots, DataTableRecords) {
+  add<DataTableArtifactPreview>(files_.write("quoted-lines.csv", test::trickyPreviewFixtureBytes("quoted-lines.csv")));
+  add<DataTableArtifactPreview>(files_.write("semicolon.csv", test::trickyPreviewFixtureBytes("semicolon.csv")));
+  save("data-table-records");
 }
 
 TEST_P(DataPreviewScreenshots, Database) {
@@ -81,6 +89,17 @@ TEST_P(DataPreviewScreenshots, Log) {
       "was down, oldest first, each with its original deadline\n"
       "plain line without a level\n"));
   save("log");
+}
+
+TEST_P(DataPreviewScreenshots, LongLog) {
+  QByteArray lines;
+  for (int i = 1; i <= 50001; ++i)
+    lines += "2024-05-01 08:" + QByteArray::number(i / 60 % 60).rightJustified(2, '0') + ":" +
+             QByteArray::number(i % 60).rightJustified(2, '0') + (i % 97 == 0 ? " WARN" : " INFO") + " reading " +
+             QByteArray::number(i) + "\n";
+  auto* pane = add<LogArtifactPreview>(files_.write("harbour.log", lines));
+  ASSERT_TRUE(test::waitUntil([&] { return pane->lineCount().has_value(); }));
+  save("log-long");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DataPreviewScreenshots, ::testing::Values(true, false),

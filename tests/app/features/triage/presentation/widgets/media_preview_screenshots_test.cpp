@@ -2,6 +2,7 @@
 // and light, and saves them under <build>/screenshots/previews/ for review.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -10,6 +11,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "core/services/address_checking_proxy.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -30,6 +32,7 @@ const char* kOcrNote =
     "OCR text is not available for this image yet. Visual inspection still works when the image can be decoded.";
 
 using test::mediaFixtureBytes;
+
 
 ClipEvent clipOf(const QString& contentType, const QString& payload) {
   return test::mediaClip(contentType, payload, QStringLiteral("shot"));
@@ -75,6 +78,19 @@ TEST_P(MediaPreviewScreenshots, ImagePane) {
   photo->recognizeText(photo->localPath());
   ASSERT_TRUE(test::waitUntil([&] { return photo->recognitionMessage().has_value(); }));
   save("image-pane", 640);
+}
+
+TEST_P(MediaPreviewScreenshots, PictureFaults) {
+  const QString note = QStringLiteral("Image rendered inline when the local decoder supports it.");
+  auto* cut = addImageFrame(clipOf("imagePath", write("cut-photo.jpg", test::trickyPreviewFixtureBytes("cut-photo.jpg"))), "jpg", note);
+  auto* icon = addImageFrame(clipOf("filePath", write("app-icon.ico", test::trickyPreviewFixtureBytes("app-icon.ico"))), "ico", note);
+  auto* turned =
+      addImageFrame(clipOf("imagePath", write("turned-photo.jpg", test::trickyPreviewFixtureBytes("turned-photo.jpg"))), "jpg", note);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return cut->view() == View::image && icon->view() == View::image && turned->view() == View::image;
+  }));
+  ASSERT_NE(cut->damageNotice(), nullptr);
+  save("image-faults", 640);
 }
 
 TEST_P(MediaPreviewScreenshots, ImageNotices) {

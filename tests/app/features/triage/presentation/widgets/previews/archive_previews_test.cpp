@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
 
 #include "app/features/triage/presentation/widgets/previews/preview_section_fixture.h"
 #include "app/features/triage/domain/previews/scratch_files.h"
+#include "support/zip_builder.h"
 #include "pane_test_helpers.h"
 #include "features/triage/domain/previews/font_file_reading.h"
 #include "features/triage/presentation/widgets/previews/archive_entry_list.h"
@@ -60,13 +63,18 @@ TEST_F(ArchivePanes, AnArchiveShowsItsFiguresAndTheFirstTwoHundredRows) {
   const auto pane = opened<ArchiveArtifactPreview>(fileClip(fixture("many.zip")));
   ASSERT_TRUE(pane->result());
   const QString ratio = pane->result()->compression();
-  EXPECT_EQ(pane->shell()->section()->subtitle(), "Archive with 200 files (" + ratio + " compressed).");
+  // Every entry is counted; the list says it shows only the first.
+  EXPECT_EQ(pane->shell()->section()->subtitle(), "Archive with 250 files (" + ratio + " compressed).");
+  EXPECT_EQ(pane->cutText(), "Showing the first 200 of 250 entries");
+  QLabel* note = pane->shell()->body()->findChild<QLabel*>("archiveCutNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), pane->cutText());
   EXPECT_EQ(pane->statValue("Original Size"), "30.6 KB");  // 31375 bytes, all 250 entries
   EXPECT_EQ(pane->statValue("Compressed Size"), archive_preview::formatSize(QFileInfo(fixture("many.zip")).size()));
   EXPECT_EQ(pane->statValue("Compression Ratio"), ratio);
   ASSERT_NE(pane->entryList(), nullptr);
   EXPECT_EQ(pane->entryList()->rows().size(), 200);
-  EXPECT_EQ(pane->entryList()->rows()[0].name, "entry-001.txt");
+  EXPECT_EQ(pane->entryList()->rows()[0].name, "files/entry-001.txt");
   EXPECT_EQ(pane->entryList()->rows()[0].fullName, "files/entry-001.txt");
   EXPECT_EQ(pane->entryList()->rows()[0].size, "1.0 B");
   // The list scrolls rather than growing with its rows.
@@ -79,17 +87,20 @@ TEST_F(ArchivePanes, PathsFoldersPlaceholdersAndNotices) {
   const auto listed = opened<ArchiveArtifactPreview>(fileClip("file://" + QString(tgz).replace('/', '\\')));
   EXPECT_EQ(listed->shell()->section()->subtitle(),
             "Archive with 3 files (" + listed->result()->compression() + " compressed).");
+  EXPECT_EQ(listed->cutText(), "") << "every entry is shown";
+  EXPECT_EQ(listed->shell()->body()->findChild<QLabel*>("archiveCutNote"), nullptr);
 
   const auto folders = opened<ArchiveArtifactPreview>(fileClip(fixture("folders.zip")));
   ASSERT_NE(folders->entryList(), nullptr);
   for (const ArchiveEntryRow& row : folders->entryList()->rows()) EXPECT_TRUE(row.isDirectory);
   EXPECT_EQ(folders->shell()->section()->subtitle(), "Archive with 3 files (0% compressed).");
 
-  const auto rar = opened<ArchiveArtifactPreview>(fileClip(files.write("a.rar", QByteArray(640, 'r'))));
-  ASSERT_NE(rar->entryList(), nullptr);
-  EXPECT_EQ(rar->entryList()->rows()[0].name, "(Archive format requires external library)");
-  EXPECT_EQ(rar->entryList()->rows()[0].size, "0.0 B");
-  EXPECT_EQ(rar->statValue("Compression Ratio"), "0.0%");
+  // A format that is not read says so, with the file's size, and lists nothing.
+  const auto arj = opened<ArchiveArtifactPreview>(fileClip(files.write("old.arj", QByteArray(2048, 'r'))));
+  EXPECT_EQ(arj->entryList(), nullptr);
+  EXPECT_EQ(noticeText(arj->shell()),
+            "The ARJ archive format is not read, so its entries are not listed.\n\nFile size: 2.0 KB");
+  EXPECT_FALSE(arj->shell()->section()->subtitle());
 
   const struct {
     QString payload;
@@ -115,8 +126,8 @@ TEST_F(ArchivePanes, PackagesShowTheirCardAndJavaContents) {
     const char* name;
     const char* contents;  // empty: no contents part
     int rows;
-  } jars[] = {{"app-150.jar", "Contents (100+)", 100}, {"app-100.jar", "Contents (100+)", 100},
-              {"app-7.jar", "Contents (7)", 7},        {"damaged.war", "", 0}};
+  } jars[] = {{"app-150.jar", "Contents (100 of 150)", 100}, {"app-100.jar", "Contents (100)", 100},
+              {"app-7.jar", "Contents (7)", 7},              {"damaged.war", "", 0}};
   for (const auto& j : jars) {
     SCOPED_TRACE(j.name);
     const auto pane = opened<PackageArtifactPreview>(fileClip(fixture(j.name)));
@@ -276,6 +287,42 @@ TEST_F(ArchivePanes, OtherFontFilesGetANoticeWithTheirFileLine) {
   }
 }
 
+TEST_F(ArchivePanes, EntriesShowTheirWholePathAndThoseThatClimbOutAreMarked) {
+  const auto pane = opened<ArchiveArtifactPreview>(fileClip(fixture("climbing.zip")));
+  ASSERT_NE(pane->entryList(), nullptr);
+  QStringList shown;
+  QList<bool> marked;
+  for (const ArchiveEntryRow& row : pane->entryList()->rows()) {
+    shown << row.name;
+    marked << row.leavesArchive;
+  }
+  EXPECT_EQ(shown, QStringList({"docs/", "docs/inside/readme.txt", "../../etc/evil.txt", "/abs/path.txt",
+                                "docs/../../up.txt", "C:\\Windows\\win.ini"}));
+  EXPECT_EQ(marked, QList<bool>({false, false, true, true, true, true}));
+  const QModelIndex evil = pane->entryList()->model()->index(2, 0);
+  EXPECT_EQ(evil.data(Qt::AccessibleTextRole).toString(), "File ../../etc/evil.txt, 4.0 B, leads outside the archive");
+  auto* notice = pane->shell()->body()->findChild<ArtifactNotice*>("archiveLeavingNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->iconKey(), "warning");
+  EXPECT_TRUE(notice->text().startsWith("4 entries are named to land outside the archive's folder")) << notice->text().toStdString();
+  // An archive whose names all stay inside has no such notice.
+  const auto backup = opened<ArchiveArtifactPreview>(fileClip(fixture("backup.7z")));
+  EXPECT_EQ(backup->shell()->body()->findChild<ArtifactNotice*>("archiveLeavingNotice"), nullptr);
+  EXPECT_EQ(backup->leavingText(), "");
+}
+
+TEST_F(ArchivePanes, FiftyThousandEntriesAreCountedAndTheCutIsSaid) {
+  QList<test::ZipPart> parts;
+  for (int i = 0; i < 50000; ++i) parts << test::ZipPart{QStringLiteral("logs/day-%1.txt").arg(i), QByteArray(), false};
+  const auto pane = opened<ArchiveArtifactPreview>(fileClip(files.write("fifty.zip", test::zipOf(parts))));
+  ASSERT_TRUE(pane->result());
+  ASSERT_FALSE(pane->result()->errorMessage);
+  EXPECT_EQ(pane->entryList()->rows().size(), 200);
+  EXPECT_EQ(pane->shell()->section()->subtitle(),
+            "Archive with " + QLocale().toString(50000) + " files (" + pane->result()->compression() + " compressed).");
+  EXPECT_EQ(pane->cutText(), "Showing the first 200 of " + QLocale().toString(50000) + " entries");
+}
+
 class ArchivePaneSection : public test::PreviewSectionFixture {};
 
 TEST_F(ArchivePaneSection, TheSectionPicksEachPaneForItsFile) {
@@ -286,6 +333,9 @@ TEST_F(ArchivePaneSection, TheSectionPicksEachPaneForItsFile) {
   } cases[] = {
       {"b.zip", bytesOf(fixture("backup.zip")), "ArchiveArtifactPreview"},
       {"b.tar.gz", bytesOf(fixture("backup.tar.gz")), "ArchiveArtifactPreview"},
+      {"B.TAR.GZ", bytesOf(fixture("backup.tar.gz")), "ArchiveArtifactPreview"},
+      {"b.7z", bytesOf(fixture("backup.7z")), "ArchiveArtifactPreview"},
+      {"b.rar", bytesOf(fixture("backup.rar")), "ArchiveArtifactPreview"},
       {"a.jar", bytesOf(fixture("app-7.jar")), "PackageArtifactPreview"},
       {"c.pem", bytesOf(fixture("chain.pem")), "CertificateArtifactPreview"},
       {"f.ttf", bytesOf(bundledTtf()), "FontArtifactPreview"},

@@ -69,8 +69,8 @@ TEST_F(GeoPanes, ManyEventsAreCutAndMarked) {
   for (int i = 0; i < 100; ++i) calendar += "BEGIN:VEVENT\nSUMMARY:E" + QByteArray::number(i) + "\nEND:VEVENT\n";
   calendar += QByteArray("BEGIN:VTODO\nSUMMARY:T\nEND:VTODO\n").repeated(5) + "END:VCALENDAR\n";
   const auto pane = opened<ContactArtifactPreview>(fileClip(files.write("busy.ics", calendar)));
-  // Only events are read once the cap is reached, so no to-do is counted.
-  EXPECT_EQ(pane->tagTexts(), (QStringList{"ICS", "100 events"}));
+  // Only events are read once the cap is reached; the to-dos past it are counted.
+  EXPECT_EQ(pane->tagTexts(), (QStringList{"ICS", "100 events (5 more in the file)"}));
   QWidget* body = pane->shell()->body();
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->findChildren<ClampedTextView*>("contactEntryTitle").size(), 100);

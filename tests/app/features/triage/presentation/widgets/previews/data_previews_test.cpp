@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "features/triage/presentation/widgets/previews/data_table_preview.h"
 #include "features/triage/presentation/widgets/previews/database_preview.h"
 #include "features/triage/presentation/widgets/previews/database_table_cards.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/contact_preview.h"
 #include "features/triage/presentation/widgets/previews/json_preview.h"
 #include "features/triage/presentation/widgets/previews/log_preview.h"
@@ -244,6 +246,46 @@ TEST_F(DataPanes, ALogShowsItsFirst500LinesAndCopiesTheSelection) {
   lines->selectionModel()->select(lines->model()->index(0, 0), QItemSelectionModel::Select);
   QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "INFO step 1\nINFO step 3");
+}
+
+TEST_F(DataPanes, ALogSaysHowManyLinesThereAreAndHowManyAreShown) {
+  const auto pane = opened<LogArtifactPreview>(fileClip(files.write("long.log", numberedLines(50001, "INFO step "))));
+  ASSERT_NE(pane->linesView(), nullptr);
+  EXPECT_EQ(pane->linesView()->model()->rowCount(), 500);
+  // The lines show first; the count follows them into the caption.
+  ASSERT_TRUE(test::waitUntil([&] { return pane->lineCount().has_value(); }));
+  const QString expected = "Showing the first 500 of " + QLocale().toString(50001) + " lines";
+  EXPECT_EQ(pane->cutText(), expected);
+  auto* caption = pane->shell()->body()->findChild<FileTextCaption*>();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->cutText(), expected);
+  // Reopened, the frame keeps the count.
+  pane->shell()->setOpen(false);
+  pane->shell()->setOpen(true);
+  EXPECT_EQ(pane->shell()->body()->findChild<FileTextCaption*>()->cutText(), expected);
+
+  const auto whole = opened<LogArtifactPreview>(fileClip(files.write("short.log", numberedLines(500, "INFO "))));
+  EXPECT_EQ(whole->cutText(), "");
+  EXPECT_EQ(whole->shell()->body()->findChild<FileTextCaption*>()->cutText(), "");
+}
+
+TEST_F(DataPanes, ATableSaysWhatItWidenedAndWhichColumnsItCut) {
+  const auto ragged =
+      opened<DataTableArtifactPreview>(fileClip(files.write("ragged.csv", "a;b\n1;2;3\n4;5\n6;7;8;9\n")));
+  EXPECT_EQ(ragged->grid()->table()->model()->columnCount(), 4);
+  EXPECT_EQ(ragged->columnText(), "4 columns");
+  EXPECT_EQ(ragged->noteText(), "2 rows have more fields than the header: they stand under unnamed columns.");
+  auto* note = ragged->shell()->body()->findChild<QLabel*>("dataTableNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), ragged->noteText());
+
+  QByteArray wide;
+  for (int i = 1; i <= 73; ++i) wide += (i > 1 ? "," : "") + QByteArray::number(i);
+  const auto cut = opened<DataTableArtifactPreview>(fileClip(files.write("wide.csv", wide + "\n" + wide + "\n")));
+  EXPECT_EQ(cut->columnText(), "Showing 50 of 73 columns");
+  EXPECT_TRUE(chipTexts(cut->shell()->body()).contains("TRUNCATED"));
+  EXPECT_EQ(cut->noteText(), "");
+  EXPECT_EQ(cut->shell()->body()->findChild<QLabel*>("dataTableNote"), nullptr);
 }
 
 TEST_F(DataPanes, LogNotices) {

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "app/features/triage/domain/previews/scratch_files.h"
 #include "app/core/state/history_fixture.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
@@ -81,15 +83,25 @@ TEST_F(JsonPaneTest, StartsWithTheRootCollapsedAndExpandsByPath) {
             QStringList({"root: {4}", "  items: [25]", "  empty: {0}", "  text: \"a\\nb\"", "  real: 1.0"}));
   p->treeView()->toggle("root.items");
   const QStringList rows = shownRows(*p);
-  ASSERT_EQ(rows.size(), 5 + 20);
+  ASSERT_EQ(rows.size(), 5 + 20 + 1);
   EXPECT_EQ(rows[2], "    [0]: 0");
   EXPECT_EQ(rows[21], "    [19]: 19");
+  // The five elements past the shown twenty are counted on a row of their own.
+  EXPECT_EQ(rows[22], QString::fromUtf8("    items: … 5 more not shown"));
+  EXPECT_EQ(rows[23], "  empty: {0}");
   p->treeView()->toggle("root.empty");  // opens, shows nothing below
-  EXPECT_EQ(shownRows(*p).size(), 25);
+  EXPECT_EQ(shownRows(*p).size(), 26);
+  // The counting row opens nothing when clicked.
+  JsonTreeView* tree = p->treeView();
+  tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                    QPoint(40, 8 + 22 * JsonTreeView::kRowHeight + JsonTreeView::kRowHeight / 2 -
+                                   tree->verticalScrollBar()->value()));
+  EXPECT_EQ(shownRows(*p).size(), 26);
   // Expansion outlives the frame being closed and opened again.
   p->shell()->setOpen(false);
   p->shell()->setOpen(true);
-  EXPECT_EQ(shownRows(*p).size(), 25);
+  EXPECT_EQ(shownRows(*p).size(), 26);
 }
 
 TEST_F(JsonPaneTest, EqualDottedPathsOpenAndCloseTogether) {
@@ -255,6 +267,22 @@ TEST_F(NotebookPaneTest, ShowsCappedCellsWithBadgesAndAStatusBar) {
   p->cellList()->buildAll();
   EXPECT_EQ(p->cellList()->builtCount(), 100);
   EXPECT_LE(p->cellList()->height(), NotebookCellList::kMaxHeight);
+}
+
+TEST_F(NotebookPaneTest, APlotIsDrawnWhereItsOutputIs) {
+  const auto p = pane(write("plot.ipynb", test::trickyPreviewFixtureBytes("plot.ipynb")));
+  const QList<QWidget*> cells = p->cellList()->builtCells();
+  ASSERT_EQ(cells.size(), 3);
+  auto* drawn = qobject_cast<NotebookCodeCell*>(cells[1]);
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(drawn->outputPictures().size(), 1);
+  EXPECT_EQ(drawn->outputPictures()[0].size(), QSize(320, 200));
+  EXPECT_EQ(drawn->outputText(), "") << "the picture stands for its text";
+  auto* view = drawn->findChild<NotebookPictureView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->accessibleName(), "<Figure size 640x480 with 1 Axes>");
+  EXPECT_TRUE(test::waitUntil([&] { return view->height() >= 200; })) << "drawn at its own size";
+  EXPECT_EQ(qobject_cast<NotebookCodeCell*>(cells[2])->outputText(), "570");
 }
 
 TEST_F(NotebookPaneTest, CodeCellsShowPromptsOutputsAndHighlightedSource) {

@@ -19,6 +19,7 @@
 #include "features/triage/presentation/widgets/previews/presentation_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/subtitle_preview.h"
 #include "support/zip_builder.h"
 
@@ -266,9 +267,14 @@ TEST_F(DocumentPanes, SubtitleCountsAndNotices) {
   QByteArray many;
   for (int i = 1; i <= 600; ++i) many += QByteArray::number(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\nLine\r\n\r\n";
   const auto pane = opened<SubtitleArtifactPreview>(fileClip(files.write("many.srt", many)));
-  EXPECT_EQ(subtitleOf(pane->shell()), "Subtitle content with 500 entries (SRT).");
+  // Every cue is counted; the caption says only the first 500 are shown.
+  EXPECT_EQ(subtitleOf(pane->shell()), "Subtitle content with 600 entries (SRT).");
   EXPECT_EQ(pane->cueList()->cards().count(), 500);
   EXPECT_EQ(pane->cueList()->height(), SubtitleArtifactPreview::kMaxListHeight);
+  EXPECT_EQ(pane->cutText(), "Showing the first 500 of 600 cues");
+  auto* caption = pane->shell()->body()->findChild<FileTextCaption*>();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->cutText(), pane->cutText());
 
   EXPECT_EQ(noticeText(opened<SubtitleArtifactPreview>(fileClip(files.write("movie.sub", "{1}{2}x")))->shell()),
             "Unknown subtitle format: sub");

@@ -15,6 +15,7 @@
 #include "core/services/platform_util.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
+#include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/image_preview_notices.h"
 #include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
@@ -84,6 +85,21 @@ TEST_F(ImagePaneTest, EveryFormatRendersFromAFileAndFromTheWeb) {
     }
   }
   EXPECT_EQ(server.requests().size(), 5);
+}
+
+TEST_F(ImagePaneTest, APictureCutShortIsDrawnUnderANoticeThatItIsDamaged) {
+  const auto tricky = [](const QString& name) { return test::trickyPreviewFixtureBytes(name); };
+  const auto cut = pane(clipOf("imagePath", write("cut-photo.jpg", tricky("cut-photo.jpg"))), "jpg");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*cut); }));
+  ASSERT_EQ(cut->view(), View::image);
+  ASSERT_NE(cut->damageNotice(), nullptr);
+  EXPECT_EQ(cut->damageNotice()->text(), kDamagedPictureText);
+  EXPECT_TRUE(cut->damageNotice()->isVisible());
+  EXPECT_TRUE(cut->rect().contains(cut->damageNotice()->geometry()));
+  // Read again from a whole picture, the notice goes.
+  cut->handleRefresh(tricky("turned-photo.jpg"));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*cut) && cut->damageNotice() == nullptr; }));
+  EXPECT_EQ(cut->view(), View::image);
 }
 
 TEST_F(ImagePaneTest, BytesNoDecoderReadsShowWhatTheFileIsItsSizeAndTheReason) {
