@@ -78,6 +78,18 @@ bool isMixedPasswordValue(QStringView value) {
   return classes >= 2 && isPasswordValue(value);
 }
 
+// Letters and digits both, six characters or more ("geheim123",
+// "gato-azul-7"): a value that stays a password when prose follows it,
+// unlike "forgotten" or "12345678".
+bool isChosenPasswordValue(QStringView value) {
+  bool letter = false, digit = false;
+  for (QChar c : value) {
+    letter = letter || c.isLetter();
+    digit = digit || c.isDigit();
+  }
+  return letter && digit && value.size() >= 6 && isPasswordValue(value);
+}
+
 // The user-info password of an address, however short ("mongodb+srv://u:p@"):
 // only the documentation's stand-ins ("user:password@host"), masks
 // ("user:****@host") and placeholder forms are not secrets.
@@ -239,6 +251,15 @@ const std::vector<Shape>& shapes() {
                                          "(?=[ \\t]+(?:[(\\[]|[-\\x{2013}\\x{2014}][ \\t]))"),
                           Option::CaseInsensitiveOption),
                  &isMixedPasswordValue});
+    // A password followed by prose: "Contraseña: gato-azul-7 para el wifi".
+    // Only a value of letters and digits both: "Password: click the link"
+    // and "password: 12345678 is the worst choice" are prose.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
+                                         "(?<secret>[^\\s\"'" KORVEL_CJK_STOPS "]{6,200})(?=[ \\t]+\\S)"),
+                          Option::CaseInsensitiveOption),
+                 &isChosenPasswordValue});
     // The Italian "parola" is also just "word" ("parola: casa" on a
     // vocabulary card): its value must look chosen.
     t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
