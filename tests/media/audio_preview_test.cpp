@@ -73,20 +73,5 @@ TEST_F(AudioPaneTest, AFileTheSystemRefusesShowsTheRecoveryNotice) {
   EXPECT_EQ(p->recoveryNotice()->path(), "/proc/sys/vm/drop_caches");
 }
 
-TEST_F(AudioPaneTest, AWrappedWebAddressPlaysItsTargetFromTheWeb) {
-  const QByteArray track = test::toneWav(5);
-  test::LocalHttpServer server([&](const test::HttpRequest& request) {
-    return test::serveWithRanges(request, "/tone.wav", track, "audio/wav");
-  });
-  const QString target = server.url("/tone.wav").toString();
-  const QString wrapped = "https://www.google.com/url?q=" + QString::fromLatin1(QUrl::toPercentEncoding(target));
-  const auto p = pane(mediaClip("url", wrapped));
-  EXPECT_EQ(p->media().url, QUrl(target));
-  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:05"; }, 15000)) << p->timeText().toStdString();
-  QTest::mouseClick(p->playButton(), Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return p->position().count() > 300; }, 10000)) << "it plays from the web";
-  EXPECT_FALSE(server.requests().isEmpty());
-}
-
 }  // namespace
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "core/services/address_checking_proxy.h"
 
+#include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,9 +22,10 @@ QString randomSecret() {
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
+bool isSecure(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
 AddressCheckingProxyState::Origin proxyOriginOf(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+  const int port = url.port(isSecure(url) ? 443 : 80);
   return {url.host().toLower(), quint16(port)};
 }
 
@@ -60,8 +62,10 @@ AddressCheckingProxy::AddressCheckingProxy(QObject* parent)
     : QObject(parent), state_(std::make_shared<AddressCheckingProxyState>()), thread_(new QThread) {
   state_->user = QStringLiteral("korvel");
   state_->secret = randomSecret();
-  state_->credentials = basicCredentials(state_->user, state_->secret);
-  state_->onRefused = [this](const QString& host, quint16 port) { Q_EMIT refused(host, port); };
+  state_->systemProxies = &QNetworkProxyFactory::systemProxyForQuery;
+  state_->onRefused = [this](const QString& host, quint16 port, const QString& client) {
+    Q_EMIT refused(host, port, client);
+  };
   thread_->setObjectName(QStringLiteral("Web preview proxy"));
   thread_->start();
   auto* listener = new ProxyListener(state_);
@@ -87,21 +91,28 @@ QString AddressCheckingProxy::secret() const { return state_->secret; }
 std::shared_ptr<void> AddressCheckingProxy::allowOpenedOrigin(const QUrl& url) {
   if (url.host().isEmpty()) return nullptr;
   const AddressCheckingProxyState::Origin origin = proxyOriginOf(url);
-  state_->grant(origin);
+  const bool secure = isSecure(url);
+  state_->grant(origin, secure);
   // Holds the origin open until the last copy goes.
   class OpenedOriginGrant {
    public:
-    OpenedOriginGrant(std::shared_ptr<AddressCheckingProxyState> state, AddressCheckingProxyState::Origin origin)
-        : state_(std::move(state)), origin_(std::move(origin)) {}
+    OpenedOriginGrant(std::shared_ptr<AddressCheckingProxyState> state, AddressCheckingProxyState::Origin origin,
+                      bool secure)
+        : state_(std::move(state)), origin_(std::move(origin)), secure_(secure) {}
     OpenedOriginGrant(const OpenedOriginGrant&) = delete;
     OpenedOriginGrant& operator=(const OpenedOriginGrant&) = delete;
-    ~OpenedOriginGrant() { state_->release(origin_); }
+    ~OpenedOriginGrant() { state_->release(origin_, secure_); }
 
    private:
     std::shared_ptr<AddressCheckingProxyState> state_;
     AddressCheckingProxyState::Origin origin_;
+    bool secure_;
   };
-  return std::make_shared<OpenedOriginGrant>(state_, origin);
+  return std::make_shared<OpenedOriginGrant>(state_, origin, secure);
+}
+
+void AddressCheckingProxy::setSystemProxies(std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> lookup) {
+  state_->systemProxies = std::move(lookup);
 }
 
 void AddressCheckingProxy::mapHost(const QString& host, const QList<QHostAddress>& addresses) {

@@ -34,7 +34,8 @@ class FetchJob : public QObject {
  private:
   void send(const QUrl& url) {
     result_.finalUrl = url;
-    checkedRequest(url, request_.allowAddress).then(this, [this](const std::optional<QNetworkRequest>& request) {
+    const bool opened = request_.openedOrigin && isSameOrigin(url, *request_.openedOrigin);
+    checkedRequest(url, opened ? anyAddress() : request_.allowAddress).then(this, [this](const std::optional<QNetworkRequest>& request) {
       if (!error_.isEmpty()) return settle();
       if (!request) {
         fail(QStringLiteral("address of %1 refused").arg(result_.finalUrl.host()));

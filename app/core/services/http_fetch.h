@@ -4,7 +4,8 @@
 // logos): http and https only, redirects followed only to http and https,
 // the whole answer within a time limit and the body within a size limit.
 // With an address filter, the first host and the host of every redirect must
-// pass it before anything is sent there (see `checkedRequest`).
+// pass it before anything is sent there (see `checkedRequest`); only a hop to
+// the origin the user opened, when one is named, may reach any address.
 // The future never fails: a refused address, a network failure, the time
 // limit or an over-long body come back as a result with `error` set.
 // Call it on a thread with an event loop (the UI thread).
@@ -26,6 +27,11 @@ struct HttpFetchRequest {
   int timeoutMs = 5000;
   qint64 maxBodyBytes = 2 * 1024 * 1024;
   AddressFilter allowAddress;  // empty: public addresses only
+  // The origin the user opened themselves (its scheme, host and port): a hop
+  // to exactly that origin may reach any address; every other hop, a
+  // redirect to another port of the same host included, is held to
+  // `allowAddress`.
+  std::optional<QUrl> openedOrigin = std::nullopt;
 };
 
 struct HttpFetchResult {

@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 namespace korvel {
 
@@ -24,11 +25,11 @@ const QByteArray kRefusedPage =
 
 }  // namespace
 
-std::optional<std::optional<QList<QHostAddress>>> AddressCheckingProxyState::openedOrigin(const Origin& origin) {
+std::optional<AddressCheckingProxyState::OpenedAccess> AddressCheckingProxyState::openedOrigin(const Origin& origin) {
   const QMutexLocker lock(&mutex_);
   const auto found = opened_.constFind(origin);
   if (found == opened_.cend()) return std::nullopt;
-  return found->pinned;
+  return OpenedAccess{found->plainGrants > 0, found->pinned};
 }
 
 QList<QHostAddress> AddressCheckingProxyState::pin(const Origin& origin, const QList<QHostAddress>& addresses) {
@@ -39,15 +40,18 @@ QList<QHostAddress> AddressCheckingProxyState::pin(const Origin& origin, const Q
   return *found->pinned;
 }
 
-void AddressCheckingProxyState::grant(const Origin& origin) {
+void AddressCheckingProxyState::grant(const Origin& origin, bool secure) {
   const QMutexLocker lock(&mutex_);
-  ++opened_[origin].grants;
+  OpenedOrigin& opened = opened_[origin];
+  ++(secure ? opened.secureGrants : opened.plainGrants);
 }
 
-void AddressCheckingProxyState::release(const Origin& origin) {
+void AddressCheckingProxyState::release(const Origin& origin, bool secure) {
   const QMutexLocker lock(&mutex_);
   const auto found = opened_.find(origin);
-  if (found != opened_.end() && --found->grants <= 0) opened_.erase(found);
+  if (found == opened_.end()) return;
+  --(secure ? found->secureGrants : found->plainGrants);
+  if (found->plainGrants <= 0 && found->secureGrants <= 0) opened_.erase(found);
 }
 
 std::optional<QList<QHostAddress>> AddressCheckingProxyState::mapped(const QString& host) {
@@ -105,10 +109,12 @@ void ProxyConnection::readHead() {
   const std::optional<ProxyTarget> target = head ? proxyTargetOf(head->startLine) : std::nullopt;
   if (!head) return refuse("HTTP/1.1 400 Bad Request", {});
   // Credentials first: a client without them learns nothing else.
-  if (!hasProxyCredentials(*head, state_->credentials))
+  const std::optional<QString> client = proxyClientOf(*head, state_->secret);
+  if (!client)
     return refuse("HTTP/1.1 407 Proxy Authentication Required", {},
                   "Proxy-Authenticate: Basic realm=\"Korvel previews\"\r\n");
   if (!target) return refuse("HTTP/1.1 400 Bad Request", {});
+  clientName_ = *client;
   haveHead_ = true;
   head_ = *head;
   target_ = *target;
@@ -140,15 +146,18 @@ void ProxyConnection::decide(const QList<QHostAddress>& addresses) {
   if (ending_) return;
   const AddressCheckingProxyState::Origin origin{target_.host, target_.port};
   QList<QHostAddress> chosen;
-  if (const auto opened = state_->openedOrigin(origin)) {
-    // The origin the user opened: the addresses of its first lookup, whatever they are.
-    chosen = *opened ? **opened : (addresses.isEmpty() ? addresses : state_->pin(origin, addresses));
+  const std::optional<AddressCheckingProxyState::OpenedAccess> opened = state_->openedOrigin(origin);
+  if (opened && (target_.tunnel || opened->plain)) {
+    // The origin the user opened: the addresses of its first lookup, whatever
+    // they are. A plain request reaches only an origin opened as http, since
+    // one opened as https speaks TLS on that port.
+    chosen = opened->pinned ? *opened->pinned : (addresses.isEmpty() ? addresses : state_->pin(origin, addresses));
   } else {
     bool allowed = !addresses.isEmpty();
     for (const QHostAddress& address : addresses) allowed = allowed && state_->allow(address);
     if (!allowed) {
       if (addresses.isEmpty()) return refuse("HTTP/1.1 502 Bad Gateway", {});
-      if (state_->onRefused) state_->onRefused(target_.host, target_.port);
+      if (state_->onRefused) state_->onRefused(target_.host, target_.port, clientName_);
       return refuse("HTTP/1.1 403 Forbidden", target_.tunnel ? QByteArray() : kRefusedPage);
     }
     chosen = addresses;
@@ -169,8 +178,28 @@ void ProxyConnection::connectNext() {
   if (candidates_.isEmpty()) return refuse("HTTP/1.1 502 Bad Gateway", {});
   const QHostAddress address = candidates_.takeFirst();
   upstream_ = new QTcpSocket(this);
-  upstream_->setProxy(QNetworkProxy::NoProxy);  // the checked address itself, never a system proxy
   upstream_->setReadBufferSize(kRelayBufferBytes);
+  // The checked address, directly or through the proxy the system names for
+  // the target: a tunnel or SOCKS connection to that address, or for a plain
+  // request over an HTTP proxy, the request naming the address.
+  viaProxyAuthority_.reset();
+  const std::optional<QNetworkProxy> via = upstreamProxyFor(address);
+  QString connectHost = address.toString();
+  quint16 connectPort = target_.port;
+  if (!via) {
+    upstream_->setProxy(QNetworkProxy::NoProxy);
+  } else if (via->type() == QNetworkProxy::HttpProxy && !target_.tunnel) {
+    upstream_->setProxy(QNetworkProxy::NoProxy);
+    const QByteArray host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                ? '[' + address.toString().toLatin1() + ']'
+                                : address.toString().toLatin1();
+    viaProxyAuthority_ = host + ':' + QByteArray::number(target_.port);
+    viaProxyCredentials_ = via->user().isEmpty() ? QByteArray() : basicCredentials(via->user(), via->password());
+    connectHost = via->hostName();
+    connectPort = via->port();
+  } else {
+    upstream_->setProxy(*via);
+  }
   QTcpSocket* attempt = upstream_;
   connect(attempt, &QTcpSocket::connected, this, [this, attempt] {
     if (attempt == upstream_) startRelay();
@@ -183,7 +212,35 @@ void ProxyConnection::connectNext() {
   connect(deadline_, &QTimer::timeout, this, [this, attempt] {
     if (attempt == upstream_ && !relaying_) connectNext();
   });
-  upstream_->connectToHost(address, target_.port);
+  if (viaProxyAuthority_) {
+    upstream_->connectToHost(connectHost, connectPort);
+  } else {
+    upstream_->connectToHost(address, connectPort);
+  }
+}
+
+std::optional<QNetworkProxy> ProxyConnection::upstreamProxyFor(const QHostAddress& address) const {
+  if (!state_->systemProxies || address.isLoopback() || isThisMachinesAddress(address)) return std::nullopt;
+  // Asked by the name the request gave, as the system's exceptions (no_proxy) name hosts.
+  QUrl url;
+  url.setScheme(target_.tunnel ? QStringLiteral("https") : QStringLiteral("http"));
+  url.setHost(target_.host);
+  url.setPort(target_.port);
+  const QList<QNetworkProxy> proxies = state_->systemProxies(QNetworkProxyQuery(url));
+  if (proxies.isEmpty()) return std::nullopt;
+  const QNetworkProxy& first = proxies.constFirst();
+  switch (first.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::Socks5Proxy:
+      return first;
+    case QNetworkProxy::HttpCachingProxy: {
+      QNetworkProxy http = first;
+      http.setType(QNetworkProxy::HttpProxy);
+      return http;
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 void ProxyConnection::startRelay() {
@@ -191,6 +248,9 @@ void ProxyConnection::startRelay() {
   relaying_ = true;
   if (target_.tunnel) {
     client_->write("HTTP/1.1 200 Connection established\r\n\r\n");
+  } else if (viaProxyAuthority_) {
+    upstream_->write(forwardedProxyRequestHead(head_, target_, *viaProxyAuthority_, viaProxyCredentials_));
+    awaitingAnswerHead_ = true;
   } else {
     upstream_->write(forwardedRequestHead(head_, target_));
     awaitingAnswerHead_ = true;

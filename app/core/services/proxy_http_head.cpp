@@ -150,15 +150,30 @@ std::optional<ProxyTarget> proxyTargetOf(const QByteArray& startLine) {
   return target;
 }
 
-bool hasProxyCredentials(const HttpHead& head, const QByteArray& expected) {
+std::optional<QString> proxyClientOf(const HttpHead& head, const QString& secret) {
   const QByteArray given = head.value("Proxy-Authorization").value_or(QByteArray());
-  // Every byte of the expected value is compared, whatever the given one holds.
-  unsigned difference = unsigned(given.size() != expected.size());
+  if (!given.startsWith("Basic ")) return std::nullopt;
+  const auto decoded =
+      QByteArray::fromBase64Encoding(given.mid(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  const QByteArray pair = *decoded;
+  const qsizetype colon = pair.indexOf(':');
+  if (colon <= 0) return std::nullopt;
+  const QByteArray user = pair.left(colon);
+  const QByteArray password = pair.mid(colon + 1);
+  const QByteArray expected = secret.toUtf8();
+  // Every byte of the expected secret is compared, whatever the given one holds.
+  unsigned difference = unsigned(password.size() != expected.size());
   for (qsizetype i = 0; i < expected.size(); ++i) {
-    const char g = i < given.size() ? given[i] : '\0';
+    const char g = i < password.size() ? password[i] : '\0';
     difference |= unsigned(static_cast<unsigned char>(g ^ expected[i]));
   }
-  return difference == 0;
+  bool wordOnly = true;
+  for (const char c : user)
+    wordOnly = wordOnly && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '_');
+  if (difference != 0 || !wordOnly) return std::nullopt;
+  return QString::fromLatin1(user);
 }
 
 QByteArray basicCredentials(const QString& user, const QString& secret) {
@@ -174,6 +189,20 @@ QByteArray forwardedRequestHead(const HttpHead& head, const ProxyTarget& target)
     if (isHopByHop(name, listed)) continue;
     out += name + ": " + value + "\r\n";
   }
+  return out + "Connection: close\r\n\r\n";
+}
+
+QByteArray forwardedProxyRequestHead(const HttpHead& head, const ProxyTarget& target, const QByteArray& authority,
+                                     const QByteArray& proxyAuthorization) {
+  const QList<QByteArray> listed = connectionOptions(head);
+  const QList<QByteArray> parts = head.startLine.split(' ');
+  QByteArray out = target.method + " http://" + authority + target.originForm + ' ' + parts.value(2) + "\r\n";
+  if (!head.value("Host")) out += "Host: " + target.authority + "\r\n";
+  for (const auto& [name, value] : head.fields) {
+    if (isHopByHop(name, listed)) continue;
+    out += name + ": " + value + "\r\n";
+  }
+  if (!proxyAuthorization.isEmpty()) out += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
   return out + "Connection: close\r\n\r\n";
 }
 

@@ -48,9 +48,10 @@ struct ProxyTarget {
 // "CONNECT host:port" and an absolute "http://" address.
 std::optional<ProxyTarget> proxyTargetOf(const QByteArray& startLine);
 
-// Whether `head` carries the proxy's credentials `expected` (the whole value
-// of a Proxy-Authorization field), compared in constant time.
-bool hasProxyCredentials(const HttpHead& head, const QByteArray& expected);
+// The client named by the Basic Proxy-Authorization field of `head` when
+// its password is `secret` (compared in constant time): its user name, a
+// word of ASCII letters, digits, "-" and "_". None without such a field.
+std::optional<QString> proxyClientOf(const HttpHead& head, const QString& secret);
 
 // The value of a Basic Proxy-Authorization field for `user` and `secret`.
 QByteArray basicCredentials(const QString& user, const QString& secret);
@@ -59,6 +60,14 @@ QByteArray basicCredentials(const QString& user, const QString& secret);
 // request line, the client's fields without the hop-by-hop ones and the
 // proxy's own, a Host field, and "Connection: close".
 QByteArray forwardedRequestHead(const HttpHead& head, const ProxyTarget& target);
+
+// The same request for an upstream HTTP proxy: the request line in absolute
+// form, naming `authority` (the checked address and port) instead of the
+// host, the client's Host field (or the target's authority) kept for the
+// server, and `proxyAuthorization` as the upstream proxy's own credentials
+// when it is not empty.
+QByteArray forwardedProxyRequestHead(const HttpHead& head, const ProxyTarget& target, const QByteArray& authority,
+                                     const QByteArray& proxyAuthorization);
 
 // An answer head as the proxy hands it back: the hop-by-hop fields replaced
 // by "Connection: close", so the client sends its next request elsewhere.

@@ -1,7 +1,10 @@
 #include "core/services/public_address.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QHostInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QPromise>
@@ -167,35 +170,75 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
   return result;
 }
 
+namespace {
+
+QMutex& mappedHostsMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+QHash<QString, QList<QHostAddress>>& mappedHosts() {
+  static QHash<QString, QList<QHostAddress>> hosts;
+  return hosts;
+}
+
+std::optional<QList<QHostAddress>> mappedHost(const QString& host) {
+  const QMutexLocker lock(&mappedHostsMutex());
+  const auto found = mappedHosts().constFind(host.toLower());
+  if (found == mappedHosts().cend()) return std::nullopt;
+  return *found;
+}
+
+// The request for `url` aimed at `addresses` when every one passes `allow`.
+std::optional<QNetworkRequest> pinnedRequest(const QUrl& url, const QList<QHostAddress>& addresses,
+                                             const AddressFilter& allow) {
+  bool allowed = !addresses.isEmpty();
+  for (const QHostAddress& address : addresses) allowed = allowed && allow(address);
+  if (!allowed) return std::nullopt;
+  QUrl pinned = url;
+  pinned.setHost(preferredAddress(addresses).toString());
+  QNetworkRequest request(pinned);
+  request.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+  request.setPeerVerifyName(url.host());
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  return request;
+}
+
+}  // namespace
+
+void mapHostForTests(const QString& host, const QList<QHostAddress>& addresses) {
+  const QMutexLocker lock(&mappedHostsMutex());
+  if (addresses.isEmpty()) {
+    mappedHosts().remove(host.toLower());
+  } else {
+    mappedHosts().insert(host.toLower(), addresses);
+  }
+}
+
 QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow) {
   using Answer = std::optional<QNetworkRequest>;
-  if (const auto* plain = allow.target<bool (*)(const QHostAddress&)>(); plain && *plain == &allowsAnyAddress)
-    return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
   if (!allow) return checkedRequest(url, publicAddressesOnly());
   const QString host = url.host();
+  if (const std::optional<QList<QHostAddress>> mapped = host.isEmpty() ? std::nullopt : mappedHost(host))
+    return QtFuture::makeReadyFuture(pinnedRequest(url, *mapped, allow));
+  if (const auto* plain = allow.target<bool (*)(const QHostAddress&)>(); plain && *plain == &allowsAnyAddress)
+    return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
   if (host.isEmpty()) return QtFuture::makeReadyFuture(Answer());
   auto promise = std::make_shared<QPromise<Answer>>();
   promise->start();
   QFuture<Answer> result = promise->future();
   QHostInfo::lookupHost(host, QCoreApplication::instance(), [promise, url, allow](const QHostInfo& info) {
-    const QList<QHostAddress> addresses = info.addresses();
-    bool allowed = info.error() == QHostInfo::NoError && !addresses.isEmpty();
-    for (const QHostAddress& address : addresses) allowed = allowed && allow(address);
-    if (!allowed) {
-      promise->addResult(Answer());
-      promise->finish();
-      return;
-    }
-    QUrl pinned = url;
-    pinned.setHost(preferredAddress(addresses).toString());
-    QNetworkRequest request(pinned);
-    request.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
-    request.setPeerVerifyName(url.host());
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    promise->addResult(Answer(request));
+    promise->addResult(info.error() == QHostInfo::NoError ? pinnedRequest(url, info.addresses(), allow) : Answer());
     promise->finish();
   });
   return result;
+}
+
+bool isSameOrigin(const QUrl& a, const QUrl& b) {
+  const QString scheme = a.scheme().toLower();
+  if (scheme != b.scheme().toLower() || a.host().isEmpty()) return false;
+  const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+  return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
 }
 
 QHostAddress preferredAddress(const QList<QHostAddress>& addresses) {

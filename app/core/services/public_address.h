@@ -65,4 +65,14 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
 // the one most likely to be reachable, else the first.
 QHostAddress preferredAddress(const QList<QHostAddress>& addresses);
 
+// Whether `a` and `b` are the same origin: scheme, host and port (the
+// scheme's own port when none is written), compared without case.
+bool isSameOrigin(const QUrl& a, const QUrl& b);
+
+// Names that `checkedRequest` resolves to `addresses` without asking the
+// system, in this process (tests that stand a local server in for a site);
+// empty addresses forget the name. Such a request is aimed at the mapped
+// address whatever its filter.
+void mapHostForTests(const QString& host, const QList<QHostAddress>& addresses);
+
 }  // namespace korvel

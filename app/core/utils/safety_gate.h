@@ -15,6 +15,11 @@ namespace korvel {
 
 class SafetyGate {
  public:
+  // The version of the screening rules: raised whenever a change to them
+  // (a new secret's shape) can find what earlier rules let through, so that
+  // a library screened before is screened again (library_rescreen.h).
+  static constexpr int rulesVersion = 2;
+
   static SensitivityResult evaluate(const QString& text);
   static IngestionMode resolveIngestionMode(const SensitivityResult& result);
   // True when the digits of `candidate` are exactly 16 and pass the Luhn check.

@@ -42,12 +42,10 @@ bool isPlaceholderWord(QStringView value) {
   return words.contains(value.toString().toLower());
 }
 
-// A value that only marks where a password goes: "********", "<password>",
+// A value written in a form that marks where a password goes: "<password>",
 // "${DB_PASSWORD}", "{{password}}", "%(password)s", an environment variable,
-// a link or a path.
-bool isPlaceholderValue(QStringView value) {
-  if (value.size() < 3) return true;
-  if (std::all_of(value.begin(), value.end(), [&](QChar c) { return c == value.front(); })) return true;
+// a link, a path or a placeholder word.
+bool isPlaceholderForm(QStringView value) {
   if (value.startsWith(u'<') || value.startsWith(u"${") || value.startsWith(u"$(") || value.startsWith(u"{{") ||
       value.startsWith(u"%(") || value.startsWith(u"%{") || value.startsWith(u'/') || value.startsWith(u"~/"))
     return true;
@@ -56,13 +54,59 @@ bool isPlaceholderValue(QStringView value) {
   return isPlaceholderWord(value);
 }
 
-bool isPasswordValue(QStringView value) { return !isPlaceholderValue(value); }
+bool isOneCharacterRepeated(QStringView value) {
+  return std::all_of(value.begin(), value.end(), [&](QChar c) { return c == value.front(); });
+}
 
-// The user-info password of an address: the documentation's stand-ins
-// ("user:password@host") are not secrets.
+// A password line's value: three characters or more, neither a run of one
+// character ("********") nor a placeholder form.
+bool isPasswordValue(QStringView value) {
+  return value.size() >= 3 && !isOneCharacterRepeated(value) && !isPlaceholderForm(value);
+}
+
+// Letters with digits or signs, as chosen passwords are ("Tr4mpoline#88"),
+// unlike a word of prose ("forgotten").
+bool isMixedPasswordValue(QStringView value) {
+  int classes = 0;
+  bool letter = false, digit = false, sign = false;
+  for (QChar c : value) {
+    if (c.isLetter()) letter = true;
+    else if (c.isDigit()) digit = true;
+    else sign = true;
+  }
+  classes = int(letter) + int(digit) + int(sign);
+  return classes >= 2 && isPasswordValue(value);
+}
+
+// Letters and digits both, six characters or more ("geheim123",
+// "gato-azul-7"): a value that stays a password when prose follows it,
+// unlike "forgotten" or "12345678".
+bool isChosenPasswordValue(QStringView value) {
+  bool letter = false, digit = false;
+  for (QChar c : value) {
+    letter = letter || c.isLetter();
+    digit = digit || c.isDigit();
+  }
+  return letter && digit && value.size() >= 6 && isPasswordValue(value);
+}
+
+// The user-info password of an address, however short ("mongodb+srv://u:p@"):
+// only the documentation's stand-ins ("user:password@host"), masks
+// ("user:****@host") and placeholder forms are not secrets.
 bool isConnectionPassword(QStringView value) {
   static const QSet<QString> standIns{"password", "pass", "passwd", "pwd", "secret", "pw"};
-  return isPasswordValue(value) && !standIns.contains(value.toString().toLower());
+  static const QString masks = QStringLiteral("*\u2022\u25cf.\u2026");
+  if (value.isEmpty() || standIns.contains(value.toString().toLower()) || isPlaceholderForm(value)) return false;
+  return !(isOneCharacterRepeated(value) && masks.contains(value.front()));
+}
+
+// The "auth" member of a container registry's credentials file: base64 of
+// "user:password".
+bool isBase64UserAndPassword(QStringView value) {
+  const QByteArray decoded = QByteArray::fromBase64(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const qsizetype colon = decoded.indexOf(':');
+  if (colon <= 0 || colon + 1 >= decoded.size()) return false;
+  return std::all_of(decoded.begin(), decoded.end(), [](char c) { return uchar(c) >= 0x20 && c != 0x7f; });
 }
 
 bool isCardNumber(QStringView value) { return passesLuhnWithDigits(value, 16); }
@@ -89,6 +133,26 @@ struct Shape {
 // inside a longer run of them (a base64 picture, a hash, an identifier).
 #define KORVEL_TOKEN_BEFORE "(?<![A-Za-z0-9_+/-])"
 #define KORVEL_TOKEN_AFTER "(?![A-Za-z0-9_-])"
+// The name of a password setting: "password", "passwd", "pwd" inside a
+// longer name, and the word in the languages people write it in (German,
+// French, Spanish, Portuguese, Dutch, Swedish, Polish, Italian, Russian,
+// Chinese, Japanese, Korean, Hebrew, Arabic, Thai).
+#define KORVEL_PASSWORD_LABEL                                                                       \
+  "(?:passw(?:or)?d|pwd|passwort|kennwort|mot[ \\t]+de[ \\t]+passe"                                 \
+  "|contrase(?:\\x{f1}|n)a|senha|wachtwoord|l(?:\\x{f6}|o)senord|has(?:\\x{142}|l)o"                \
+  "|parola[ \\t]+d['\\x{2019}]ordine|\\x{43f}\\x{430}\\x{440}\\x{43e}\\x{43b}\\x{44c}"              \
+  "|\\x{5bc6}\\x{7801}|\\x{5bc6}\\x{78bc}|\\x{53e3}\\x{4ee4}"                                       \
+  "|\\x{30d1}\\x{30b9}\\x{30ef}\\x{30fc}\\x{30c9}|\\x{be44}\\x{bc00}\\x{bc88}\\x{d638}"             \
+  "|\\x{5e1}\\x{5d9}\\x{5e1}\\x{5de}[\\x{5d4}\\x{5d0}]"                                             \
+  "|\\x{643}\\x{644}\\x{645}\\x{629}[ \\t]+(?:\\x{627}\\x{644}\\x{645}\\x{631}\\x{648}\\x{631}"     \
+  "|\\x{627}\\x{644}\\x{633}\\x{631})|\\x{e23}\\x{e2b}\\x{e31}\\x{e2a}\\x{e1c}\\x{e48}\\x{e32}\\x{e19})" \
+  "(?![A-Za-z])"
+// Full-width and ideographic commas, semicolons and full stops: they end a
+// value written in Chinese or Japanese text.
+#define KORVEL_CJK_STOPS "\\x{ff0c}\\x{ff1b}\\x{3001}\\x{3002}"
+// What joins the name to its value: an optional closing quote, then ":",
+// "=", ":=", "=>" or a full-width colon.
+#define KORVEL_PASSWORD_SEPARATOR "[\"']?[ \\t]*(?::=|=>|[:=\\x{ff1a}])[ \\t]*"
 
 const std::vector<Shape>& shapes() {
   static const std::vector<Shape> table = [] {
@@ -163,18 +227,62 @@ const std::vector<Shape>& shapes() {
                           Option::CaseInsensitiveOption),
                  &isPasswordValue});
     // A password line: a name that holds "password", "passwd" or "pwd"
-    // ("DB_PASSWORD", "userPassword", "PWD" of a connection string), ":",
-    // "=", ":=" or "=>", and one value: quoted, or one word that ends the line
-    // or is followed by another setting or a comment ("Password: click the
-    // link" is prose, not a password).
+    // ("DB_PASSWORD", "userPassword", "PWD" of a connection string), or the
+    // word in another language, ":", "=", ":=", "=>" or a full-width colon,
+    // and one value: quoted, or one word that ends the line or is followed
+    // by another setting or a comment ("Password: click the link" is prose,
+    // not a password).
     t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
                  kPassword,
-                 appRegex(QStringLiteral("(?:passw(?:or)?d|pwd)(?![A-Za-z])[\"']?[ \\t]*(?::=|=>|[:=])[ \\t]*"
+                 appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
                                          "(?|\"(?<secret>[^\"\\r\\n]{3,200})\"|'([^'\\r\\n]{3,200})'"
-                                         "|([^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]|[ \\t](?:#|//)"
-                                         "|[ \\t][A-Za-z_][\\w.-]*[ \\t]*[:=])))"),
+                                         "|([^\\s\"'" KORVEL_CJK_STOPS "]{3,200})"
+                                         "(?=[ \\t]*(?:$|[\\r\\n;,&" KORVEL_CJK_STOPS "]"
+                                         "|[ \\t](?:#|//)|[ \\t][A-Za-z_][\\w.-]*[ \\t]*[:=])))"),
                           Option::CaseInsensitiveOption),
                  &isPasswordValue});
+    // A password followed by a note: "password: Tr4mpoline#88 (valid until
+    // Friday)". Only a value that mixes letters with digits or signs: after
+    // "Password: forgotten (see below)" comes prose.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
+                                         "(?<secret>[^\\s\"']{3,200})"
+                                         "(?=[ \\t]+(?:[(\\[]|[-\\x{2013}\\x{2014}][ \\t]))"),
+                          Option::CaseInsensitiveOption),
+                 &isMixedPasswordValue});
+    // A password followed by prose: "Contraseña: gato-azul-7 para el wifi".
+    // Only a value of letters and digits both: "Password: click the link"
+    // and "password: 12345678 is the worst choice" are prose.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
+                                         "(?<secret>[^\\s\"'" KORVEL_CJK_STOPS "]{6,200})(?=[ \\t]+\\S)"),
+                          Option::CaseInsensitiveOption),
+                 &isChosenPasswordValue});
+    // The Italian "parola" is also just "word" ("parola: casa" on a
+    // vocabulary card): its value must look chosen.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("\\bparola(?![A-Za-z])" KORVEL_PASSWORD_SEPARATOR
+                                         "(?<secret>[^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]))"),
+                          Option::CaseInsensitiveOption),
+                 &isMixedPasswordValue});
+    // A .netrc entry: "machine host login name password secret" on one line
+    // or several (the keywords in lower case, as the file writes them).
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("(?<!\\S)(?:machine[ \\t]+\\S+|default)(?:\\s+(?:account|port)\\s+\\S+)*"
+                                         "(?|\\s+login\\s+\\S+(?:\\s+(?:account|port)\\s+\\S+)*"
+                                         "\\s+password\\s+(?<secret>\\S+)"
+                                         "|\\s+password\\s+(\\S+)\\s+login\\s+\\S+)")),
+                 &isPasswordValue});
+    // A container registry's credentials ("auths" of Docker's config.json):
+    // "auth" holds base64 of "user:password".
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("\"auth\"\\s*:\\s*\"(?<secret>[A-Za-z0-9+/]{4,}={0,2})\"")),
+                 &isBase64UserAndPassword});
     // Card numbers: four groups of four digits, each of the first three
     // followed by an optional blank or hyphen, and the 4-6-5 groups of
     // American Express; only a number that passes the Luhn check counts.
@@ -196,6 +304,9 @@ const std::vector<Shape>& shapes() {
 
 #undef KORVEL_TOKEN_BEFORE
 #undef KORVEL_TOKEN_AFTER
+#undef KORVEL_PASSWORD_LABEL
+#undef KORVEL_PASSWORD_SEPARATOR
+#undef KORVEL_CJK_STOPS
 
 // The value of a match, or nothing when the shape's own check refuses it.
 std::optional<SecretMatch> secretOf(const Shape& shape, QStringView text, const QRegularExpressionMatch& match) {

@@ -3,8 +3,11 @@
 // The shapes of the secrets and personal numbers people copy every day, as
 // one table in screening order: private keys, bearer tokens, API-key
 // assignments, the token formats of the major providers, web tokens (JWT),
-// connection strings that carry a password, password and passphrase lines,
-// card numbers that pass the Luhn check and social security numbers.
+// connection strings that carry a password (however short), password and
+// passphrase lines (the word "password" in the languages people write it in,
+// a value followed by a note), .netrc entries, a container registry's
+// credentials, card numbers that pass the Luhn check and social security
+// numbers.
 //
 // The safety screen takes the first shape that fires; the analysis blanks
 // every secret it finds, so no token, password or number becomes a keyword,

@@ -13,6 +13,7 @@
 #include "maintenance/maintenance.h"
 #include "routes/route_table.h"
 #include "server/engine_server.h"
+#include "server/socket_claim.h"
 
 namespace hub {
 namespace {
@@ -71,6 +72,8 @@ int engine_main() {
                                  " over TCP, reachable by every local user\n";
       std::fputs(notice.c_str(), stderr);
     }
+  } catch (const SocketInUseError& in_use) {
+    return fail({in_use.what(), std::nullopt});
   } catch (const std::system_error& listen_error) {
     return fail({os_error_message(listen_error.code().value()), std::nullopt});
   }

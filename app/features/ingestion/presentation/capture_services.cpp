@@ -6,10 +6,12 @@
 #include "core/database/korvel_database.h"
 #include "core/engine_client/file_text_source.h"
 #include "core/services/clipboard_service.h"
+#include "core/services/library_rescreen.h"
 #include "core/services/permission_manager.h"
 #include "core/services/shell_services.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/state/navigator_key.h"
+#include "core/utils/safety_gate.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "features/ingestion/domain/services/import_journal.h"
@@ -34,6 +36,8 @@ void registerCaptureServices() {
   };
   s.resumeInterruptedWork = [](ProviderContainer& c) {
     fireAndForget(resumePendingEnrichment(c), QStringLiteral("Resuming enrichment"));
+    // Clips stored before the screening rules last changed are screened again.
+    fireAndForget(libraryRescreenProvider(c).run(SafetyGate::rulesVersion), QStringLiteral("Screening the library again"));
     engineWaitingFilesProvider(c).start();
     reportInterruptedImports(c, ImportJournal::defaultFolder());
   };

@@ -29,6 +29,7 @@
 #include "http/authorize.h"
 #include "http/engine_error.h"
 #include "routes/ws_handler.h"
+#include "server/socket_claim.h"
 
 namespace hub {
 namespace {
@@ -269,6 +270,7 @@ struct EngineServer::Impl {
   const unsigned inline_slots;
   std::atomic<unsigned> inline_busy{0};
   net::thread_pool pool;
+  std::unique_ptr<SocketClaim> socket_claim;  // held while this engine serves at the socket
   std::optional<net::local::stream_protocol::acceptor> unix_acceptor;
   std::optional<net::ip::tcp::acceptor> tcp_acceptor;
   std::vector<std::thread> threads;
@@ -543,14 +545,13 @@ EngineServer::EngineServer(Router router, AppState state, ServerOptions options)
 EngineServer::~EngineServer() { stop(); }
 
 void EngineServer::listen_unix(const std::filesystem::path& path) {
-  // Whatever is there is removed as a file (a stale socket); a directory stays
-  // and makes the bind fail.
-  ::unlink(path.c_str());
   const auto parent = path.parent_path();
   if (!parent.empty()) {
     // Missing directories are private to the user; existing ones are left as they are.
     if (const std::error_code ec = create_private_directories(parent)) throw std::system_error(ec);
   }
+  // A live engine's socket is left to it; a stale one is removed.
+  impl_->socket_claim = SocketClaim::take(path);
   // Created 0600 from the start: no moment in which another user could connect.
   const mode_t previous = ::umask(0177);
   try {

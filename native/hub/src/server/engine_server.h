@@ -45,9 +45,10 @@ class EngineServer {
   EngineServer(const EngineServer&) = delete;
   EngineServer& operator=(const EngineServer&) = delete;
 
-  // Binds a Unix domain socket at `path` (removing what is there; creating
-  // missing parent directories 0700; the socket file is made 0600).
-  // Throws std::system_error.
+  // Binds a Unix domain socket at `path` (creating missing parent
+  // directories 0700; the socket file is made 0600), once it holds the
+  // path's claim (socket_claim.h): what is there is removed only when no
+  // engine serves on it. Throws SocketInUseError or std::system_error.
   void listen_unix(const std::filesystem::path& path);
   // Binds 127.0.0.1:port; port 0 lets the system choose. Throws std::system_error.
   void listen_tcp(std::uint16_t port);

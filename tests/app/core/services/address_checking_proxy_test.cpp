@@ -6,6 +6,7 @@
 
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -213,6 +214,167 @@ TEST_F(AddressCheckingProxyTest, TheOpenedOriginIsReachedAtItsFirstAddressAndNot
   after.send(getRequest("http://www.korvel-test.example:" + port + "/after"));
   EXPECT_EQ(status(after.receive([](const QByteArray&) { return false; })), 403);
   EXPECT_EQ(site.requests().size(), 2);
+}
+
+TEST_F(AddressCheckingProxyTest, AnOriginOpenedOverHttpsTakesTunnelsOnly) {
+  EchoListener echo;
+  const QByteArray authority = "tls.korvel-test.example:" + QByteArray::number(echo.port());
+  proxy_.mapHost("tls.korvel-test.example", {QHostAddress("127.0.0.1")});
+  const auto grant = proxy_.allowOpenedOrigin(QUrl("https://" + authority + "/"));
+  ProxyClient plain(proxy_.port());
+  plain.send(getRequest("http://" + authority + "/"));
+  EXPECT_EQ(status(plain.receive([](const QByteArray&) { return false; })), 403) << "another scheme, another origin";
+  EXPECT_EQ(echo.connections(), 0);
+  ProxyClient tunnel(proxy_.port());
+  tunnel.send(connectRequest(authority));
+  EXPECT_EQ(status(tunnel.receiveHead()), 200);
+}
+
+// Every client sends the one secret under a name of its own; a refusal
+// names the client that asked, so a media player hears of its own.
+TEST_F(AddressCheckingProxyTest, RefusalsNameTheClientThatAsked) {
+  EchoListener target;
+  const QByteArray authority = "127.0.0.1:" + QByteArray::number(target.port());
+  QList<QString> clients;
+  QObject::connect(&proxy_, &AddressCheckingProxy::refused, &proxy_,
+                   [&clients](const QString&, quint16, const QString& client) { clients << client; });
+  const struct {
+    QByteArray credentials;
+    int status;
+  } cases[] = {
+      {basicCredentials("media-3", proxy_.secret()), 403},
+      {basicCredentials(proxy_.userName(), proxy_.secret()), 403},
+      {basicCredentials("media-3", proxy_.secret() + "x"), 407},
+      {basicCredentials("media 3", proxy_.secret()), 407},
+      {basicCredentials("", proxy_.secret()), 407},
+      {"Basic " + QByteArray("not base64!"), 407},
+  };
+  for (const auto& c : cases) {
+    ProxyClient client(proxy_.port());
+    client.send("CONNECT " + authority + " HTTP/1.1\r\nProxy-Authorization: " + c.credentials + "\r\n\r\n");
+    EXPECT_EQ(status(client.receiveHead()), c.status) << c.credentials.toStdString();
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return clients.size() == 2; }));
+  EXPECT_EQ(clients, (QList<QString>{"media-3", proxy_.userName()}));
+  EXPECT_EQ(target.connections(), 0);
+}
+
+// A stand-in for a proxy the system names: it records what it is asked and
+// answers a plain request itself, or opens a tunnel that echoes.
+class UpstreamProxy {
+ public:
+  UpstreamProxy() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto* received = new QByteArray;
+        QObject::connect(socket, &QTcpSocket::destroyed, [received] { delete received; });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+          if (received->contains("\r\n\r\n") && received->startsWith("CONNECT")) {
+            socket->write(socket->readAll());  // the tunnel echoes
+            return;
+          }
+          *received += socket->readAll();
+          const qsizetype end = received->indexOf("\r\n\r\n");
+          if (end < 0) return;
+          heads_ << received->left(end);
+          if (received->startsWith("CONNECT")) {
+            socket->write("HTTP/1.1 200 Connection established\r\n\r\n" + received->mid(end + 4));
+          } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\nvia upstream");
+            socket->disconnectFromHost();
+          }
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+  // The request heads received, without their blank line.
+  const QList<QByteArray>& heads() const { return heads_; }
+
+ private:
+  QTcpServer server_;
+  QList<QByteArray> heads_;
+};
+
+QByteArray fieldOf(const QByteArray& head, const QByteArray& name) {
+  const std::optional<HttpHead> parsed = parseHttpHead(head);
+  return parsed ? parsed->value(name).value_or(QByteArray()) : QByteArray();
+}
+
+// With a proxy set by the system, connections to the checked address go
+// through it; the check stays on the host the request names, and nothing
+// of this machine is ever sent there.
+TEST_F(AddressCheckingProxyTest, ConnectionsGoThroughTheSystemsProxyToTheCheckedAddress) {
+  UpstreamProxy upstream;
+  QList<QUrl> asked;
+  proxy_.setSystemProxies([&](const QNetworkProxyQuery& query) {
+    asked << query.url();
+    return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", upstream.port(), "corp", "pw")};
+  });
+  // A public address by the test's resolver: the stand-in proxy answers for it.
+  proxy_.mapHost("public.korvel-test.example", {QHostAddress("93.184.216.34")});
+  proxy_.mapHost("private.korvel-test.example", {QHostAddress("10.1.2.3")});
+
+  ProxyClient plain(proxy_.port());
+  plain.send(getRequest("http://public.korvel-test.example/page?x=1"));
+  const QByteArray& answer = plain.receive([](const QByteArray& bytes) { return bytes.endsWith("via upstream"); });
+  EXPECT_EQ(status(answer), 200) << answer.toStdString();
+  ASSERT_EQ(upstream.heads().size(), 1);
+  const QByteArray& sent = upstream.heads().constFirst();
+  EXPECT_TRUE(sent.startsWith("GET http://93.184.216.34:80/page?x=1 HTTP/1.1\r\n")) << sent.toStdString();
+  EXPECT_EQ(fieldOf(sent, "Proxy-Authorization"), basicCredentials("corp", "pw")) << "the upstream's own credentials";
+  EXPECT_FALSE(sent.contains(proxy_.secret().toLatin1()));
+
+  ProxyClient tunnel(proxy_.port());
+  tunnel.send(connectRequest("public.korvel-test.example:443") + "hello");
+  tunnel.receive([](const QByteArray& bytes) { return bytes.endsWith("hello"); });
+  ASSERT_EQ(upstream.heads().size(), 2);
+  EXPECT_TRUE(upstream.heads()[1].startsWith("CONNECT 93.184.216.34:443 HTTP/1.1")) << upstream.heads()[1].toStdString();
+  EXPECT_EQ(asked, (QList<QUrl>{QUrl("http://public.korvel-test.example:80"),
+                                QUrl("https://public.korvel-test.example:443")}))
+      << "the system is asked by the name the link gives";
+
+  // Refused addresses are refused before any proxy; the user's own origin on
+  // this machine is reached directly.
+  EchoListener local;
+  const auto grant = proxy_.allowOpenedOrigin(QUrl("http://127.0.0.1:" + QString::number(local.port()) + "/"));
+  for (const QByteArray& authority : {QByteArray("private.korvel-test.example:80"), QByteArray("127.0.0.1:9")}) {
+    ProxyClient refused(proxy_.port());
+    refused.send(connectRequest(authority));
+    EXPECT_EQ(status(refused.receiveHead()), 403) << authority.toStdString();
+  }
+  ProxyClient own(proxy_.port());
+  own.send(connectRequest("127.0.0.1:" + QByteArray::number(local.port())));
+  EXPECT_EQ(status(own.receiveHead()), 200);
+  EXPECT_EQ(local.connections(), 1);
+  EXPECT_EQ(upstream.heads().size(), 2);
+  EXPECT_EQ(asked.size(), 2);
+}
+
+// Without a lookup of its own, the proxy follows the system's settings as Qt
+// reads them: here http_proxy.
+TEST(AddressCheckingProxySystemTest, TheEnvironmentsProxyIsFollowed) {
+  UpstreamProxy upstream;
+  const QByteArray previous = qgetenv("http_proxy");
+  qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(upstream.port()));
+  {
+    AddressCheckingProxy proxy;
+    proxy.mapHost("public.korvel-test.example", {QHostAddress("93.184.216.34")});
+    ProxyClient plain(proxy.port());
+    plain.send("GET http://public.korvel-test.example/ HTTP/1.1\r\nProxy-Authorization: " +
+               basicCredentials(proxy.userName(), proxy.secret()) + "\r\n\r\n");
+    plain.receive([](const QByteArray& bytes) { return bytes.endsWith("via upstream"); });
+  }
+  if (previous.isNull()) {
+    qunsetenv("http_proxy");
+  } else {
+    qputenv("http_proxy", previous);
+  }
+  ASSERT_EQ(upstream.heads().size(), 1);
+  EXPECT_TRUE(upstream.heads().constFirst().startsWith("GET http://93.184.216.34:80/ HTTP/1.1"));
+  EXPECT_EQ(fieldOf(upstream.heads().constFirst(), "Host"), "public.korvel-test.example");
 }
 
 TEST_F(AddressCheckingProxyTest, MalformedRequestsAreRefused) {

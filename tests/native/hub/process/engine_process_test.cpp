@@ -3,8 +3,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -119,6 +122,66 @@ TEST(EngineStartTest, ReplacesAStaleSocketAndUsesBareDatabaseNamesInTheWorkingDi
   ASSERT_EQ(::stat(engine.socket_path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A Unix socket listening at `path`, as an engine of an older build would,
+// without the lock.
+int listen_unix(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(fd, 4), 0);
+  return fd;
+}
+
+ino_t inode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A second engine on a live engine's socket leaves it alone; a socket that
+// nobody serves on any more (a killed engine's) is replaced.
+TEST(EngineStartTest, ASecondEngineOnALiveSocketIsRefusedAndAStaleOneIsReplaced) {
+  EngineProcess first;
+  ASSERT_TRUE(first.start(first.default_env()));
+  const ino_t live = inode_of(first.socket_path());
+
+  EngineProcess second;
+  auto env = second.default_env();
+  env["SOCKET_PATH"] = first.socket_path().string();
+  std::string err;
+  EXPECT_EQ(second.run_to_exit(env, err), 1);
+  EXPECT_EQ(err, "Error: another korvel-hub-engine is serving at " + first.socket_path().string() +
+                     "; this one does not start\n");
+  EXPECT_EQ(inode_of(first.socket_path()), live) << "the live socket is not unlinked";
+  auto health = first.send(build_request("GET", "/health"));
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+
+  // Killed, the first engine leaves its socket behind and lets go of its lock.
+  first.stop();
+  ASSERT_NE(inode_of(first.socket_path()), 0u);
+  ASSERT_TRUE(second.start(env));
+  health = first.send(build_request("GET", "/health"));
+  ASSERT_TRUE(health) << "the new engine serves at the path the first one left";
+  EXPECT_EQ(health->status, 200);
+}
+
+TEST(EngineStartTest, ASocketSomeoneListensOnIsLeftAloneWithoutTheLock) {
+  EngineProcess engine;
+  std::filesystem::create_directories(engine.socket_path().parent_path());
+  const int listener = listen_unix(engine.socket_path());
+  const ino_t live = inode_of(engine.socket_path());
+  std::string err;
+  EXPECT_EQ(engine.run_to_exit(engine.default_env(), err), 1);
+  EXPECT_EQ(err.rfind("Error: another korvel-hub-engine is serving at ", 0), 0u) << err;
+  EXPECT_EQ(inode_of(engine.socket_path()), live);
+  ::close(listener);
+
+  // Closed, the same socket file is stale: the engine replaces it and serves.
+  ASSERT_TRUE(engine.start(engine.default_env()));
 }
 
 // A loopback port that was free a moment ago.

@@ -9,6 +9,7 @@
 #include "core/services/permission_manager.h"
 #include "core/models/clip_utils.h"
 #include "core/utils/ui_task.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 
 namespace korvel {
@@ -20,6 +21,7 @@ UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* con
   request.timeoutMs = options.timeoutMs;
   request.maxBodyBytes = options.maxBytes;
   request.allowAddress = std::move(options.allowAddress);
+  request.openedOrigin = std::move(options.openedOrigin);
   QFuture<HttpFetchResult> fetching = httpFetch(request);
   const HttpFetchResult result = co_await awaitFuture(fetching, context);
   if (!result.error.isEmpty()) throw PreviewFetchError(result.status, result.error);
@@ -47,10 +49,16 @@ UiTask<QByteArray> readTask(QPointer<PermissionManager> permissions, QString pat
 
 }  // namespace
 
-AddressFilter previewSourceAddressFilter(ProviderContainer& container, const QString& payload) {
-  if (linkFetchPolicyProvider(container).allowNonPublicHosts) return anyAddress();
-  const QString own = payload.trimmed();
-  return clip_utils::previewSourceForPayload(payload).trimmed() == own ? anyAddress() : publicAddressesOnly();
+PreviewFetchOptions previewSourceFetchOptions(ProviderContainer& container, const QString& payload) {
+  PreviewFetchOptions options;
+  if (linkFetchPolicyProvider(container).allowNonPublicHosts) {
+    options.allowAddress = anyAddress();
+    return options;
+  }
+  options.allowAddress = publicAddressesOnly();
+  const QString source = clip_utils::previewSourceForPayload(payload).trimmed();
+  if (source == payload.trimmed()) options.openedOrigin = ArtifactPreviewController::safeParseUri(source);
+  return options;
 }
 
 QFuture<QByteArray> fetchPreviewBytes(const QUrl& url, PreviewFetchOptions options) {

@@ -39,15 +39,18 @@ struct PreviewFetchOptions {
   int timeoutMs = kPreviewFetchTimeoutMs;
   qint64 maxBytes = kPreviewFetchMaxBytes;
   AddressFilter allowAddress;  // empty: public addresses only
+  std::optional<QUrl> openedOrigin;  // a hop to exactly this origin may reach any address
 };
 
-// Which addresses the fetch of a clip's preview source may reach. Any, when
-// the source is the clip's own address as it was copied: the user opens its
-// preview. Only public ones, when the source was found inside the payload (a
-// link's `?url=` target, a picture's address inside a text), which the user
-// never saw on its own; unless `linkFetchPolicyProvider` allows any, as tests
-// with a local server do.
-AddressFilter previewSourceAddressFilter(ProviderContainer& container, const QString& payload);
+// The fetch of a clip's preview source, and which addresses each of its hops
+// may reach. When the source is the clip's own address as it was copied, the
+// user opens its preview: its origin (scheme, host and port) may be anywhere.
+// Every other hop, a redirect to another port of that host or from a public
+// site to a local one included, and a source found inside the payload (a
+// link's `?url=` target, a picture's address inside a text) which the user
+// never saw on its own, reach public addresses only; unless
+// `linkFetchPolicyProvider` allows any, as tests with a local server do.
+PreviewFetchOptions previewSourceFetchOptions(ProviderContainer& container, const QString& payload);
 
 // GET of `url`, an http or https address; a status of 400 or more fails.
 // Call on the UI thread.

@@ -14,9 +14,11 @@
 #include <climits>
 
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_media_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 
 namespace korvel {
@@ -122,6 +124,14 @@ void AudioArtifactPreview::start() {
 
 void AudioArtifactPreview::load() {
   if (media_.network) {
+    // Every connection of the player goes through the previews' proxy.
+    route_ = new PreviewMediaRoute(clip_, media_.url, this);
+    if (!route_->ready())
+      return showNotice(QStringLiteral("Audio preview is unavailable right now: the previews' network is not running."));
+    connect(route_, &PreviewMediaRoute::refused, this, [this](const QString& host, quint16 port) {
+      if (player_) player_->stop();
+      showNotice(PreviewMediaRoute::refusalText(host, port));
+    });
     player_->setSource(media_.url);
     return;
   }
@@ -147,6 +157,18 @@ void AudioArtifactPreview::showRecovery(const QString& error) {
                                       },
                                       this);
   layout()->addWidget(notice_);
+}
+
+void AudioArtifactPreview::showNotice(const QString& text) {
+  if (textNotice_) return;  // the first refusal says it
+  box_->hide();
+  textNotice_ = new ArtifactNotice(QStringLiteral("error"), text, this);
+  layout()->addWidget(textNotice_);
+}
+
+QString AudioArtifactPreview::noticeText() const {
+  auto* notice = qobject_cast<ArtifactNotice*>(textNotice_);
+  return notice ? notice->text() : QString();
 }
 
 QString AudioArtifactPreview::timeText() const { return time_->text(); }

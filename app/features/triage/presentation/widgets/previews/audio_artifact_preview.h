@@ -5,7 +5,9 @@
 // seeks. The player is made when the pane is first shown and goes with it, so
 // nothing plays once the preview is closed. A source that cannot be opened
 // leaves the player at "00:00 / 00:00"; a local file the system refuses to
-// read shows the file-access recovery notice, whose grants try again.
+// read shows the file-access recovery notice, whose grants try again; a web
+// address the previews do not reach (this computer, its local network) is
+// named in a notice.
 
 #include <QString>
 #include <QWidget>
@@ -25,6 +27,7 @@ namespace korvel {
 class ProviderContainer;
 class PermissionErrorNotice;
 class PreviewFilledButton;
+class PreviewMediaRoute;
 
 class AudioArtifactPreview : public QWidget {
   Q_OBJECT
@@ -42,6 +45,8 @@ class AudioArtifactPreview : public QWidget {
   std::chrono::milliseconds position() const { return position_; }
   // The recovery notice while a refused file is shown, else null.
   PermissionErrorNotice* recoveryNotice() const { return notice_; }
+  // The words of the notice shown in place of the player, else empty.
+  QString noticeText() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -54,6 +59,7 @@ class AudioArtifactPreview : public QWidget {
   void refreshView();
   void applyLook();
   void showRecovery(const QString& error);
+  void showNotice(const QString& text);
 
   ProviderContainer& container_;
   ClipEvent clip_;
@@ -68,6 +74,8 @@ class AudioArtifactPreview : public QWidget {
   QLabel* time_;
   QSlider* slider_;
   PermissionErrorNotice* notice_ = nullptr;
+  PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network
+  QWidget* textNotice_ = nullptr;
 };
 
 }  // namespace korvel

@@ -126,9 +126,8 @@ void ImageArtifactPreview::load() {
   }
   // 2./4. A picture on the web.
   if (network_) {
-    PreviewFetchOptions options;
+    PreviewFetchOptions options = previewSourceFetchOptions(container_, clip_.payload);
     options.maxBytes = kMaxRemoteBytes;
-    options.allowAddress = previewSourceAddressFilter(container_, clip_.payload);
     applyWhileAlive(
         this, fetchPreviewBytes(ArtifactPreviewController::safeParseUri(source_), options),
         [this, svg, generation](const QByteArray& bytes) {

@@ -66,9 +66,7 @@ void PdfArtifactPreview::load() {
   if (clip_utils::isNetworkSource(clip_.payload)) {
     // The address the section previews, not the payload's text around it.
     const QUrl url = ArtifactPreviewController::safeParseUri(clip_utils::previewSourceForPayload(clip_.payload));
-    PreviewFetchOptions options;
-    options.allowAddress = previewSourceAddressFilter(container_, clip_.payload);
-    bytes = fetchPreviewBytes(url, options);
+    bytes = fetchPreviewBytes(url, previewSourceFetchOptions(container_, clip_.payload));
   } else if (const std::optional<QString> path = resolveAccessiblePath(clip_.payload)) {
     bytes = readLocalPreviewBytes(container_, *path, clip_.securityScopedBookmark);
   } else {

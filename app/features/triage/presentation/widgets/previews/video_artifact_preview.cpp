@@ -17,6 +17,7 @@
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_media_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "features/triage/presentation/widgets/previews/video_scrub_bar.h"
@@ -76,6 +77,11 @@ void VideoArtifactPreview::disposeController() {
     // It may be the sender of the signal being handled.
     player_->deleteLater();
     player_ = nullptr;
+  }
+  if (route_) {
+    route_->disconnect(this);
+    route_->deleteLater();
+    route_ = nullptr;
   }
   inhibitor_->setInhibited(false);
   access_->close();
@@ -152,6 +158,14 @@ void VideoArtifactPreview::startPlayer() {
   connect(player_, &QMediaPlayer::errorOccurred, this, [this, generation](QMediaPlayer::Error, const QString& text) {
     if (generation == generation_ && state_ == State::initialising) showFailure(text);
   });
+  if (media_.network) {
+    // Every connection of the player goes through the previews' proxy.
+    route_ = new PreviewMediaRoute(clip_, media_.url, this);
+    if (!route_->ready()) return showFailure(QStringLiteral("The previews' network is not running."));
+    connect(route_, &PreviewMediaRoute::refused, this, [this, generation](const QString& host, quint16 port) {
+      if (generation == generation_ && state_ != State::failed) showRefusal(host, port);
+    });
+  }
   player_->setSource(media_.url);
   // Paused rather than stopped: the first frame is shown once it is loaded.
   player_->pause();
@@ -168,6 +182,12 @@ void VideoArtifactPreview::showFailure(const QString& error) {
     // The failure's own words are not shown.
     failure_ = new ArtifactNotice(QStringLiteral("error"), kUnavailable, this);
   }
+  showPage(failure_, State::failed);
+}
+
+void VideoArtifactPreview::showRefusal(const QString& host, quint16 port) {
+  disposeController();
+  failure_ = new ArtifactNotice(QStringLiteral("error"), PreviewMediaRoute::refusalText(host, port), this);
   showPage(failure_, State::failed);
 }
 

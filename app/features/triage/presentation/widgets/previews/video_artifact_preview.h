@@ -6,8 +6,9 @@
 // most 360 pixels high. Nothing plays before the user presses Play, and
 // closing the preview ends playback. While it plays the screen saver stays
 // away. A local file the system refuses to read shows the file-access
-// recovery notice, whose grants start the player afresh; every other failure
-// shows one fixed notice.
+// recovery notice, whose grants start the player afresh; a web address the
+// previews do not reach (this computer, its local network) is named in a
+// notice; every other failure shows one fixed notice.
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,7 @@ namespace korvel {
 
 class ProviderContainer;
 class PreviewFilledButton;
+class PreviewMediaRoute;
 class ScreenSaverInhibitor;
 class VideoFrameView;
 class VideoScrubBar;
@@ -68,6 +70,7 @@ class VideoArtifactPreview : public QWidget {
   void disposeController();
   void startPlayer();
   void showFailure(const QString& error);
+  void showRefusal(const QString& host, quint16 port);
   void showPage(QWidget* page, State state);
   void refreshControls();
   void placeVideo();
@@ -85,6 +88,7 @@ class VideoArtifactPreview : public QWidget {
   QVBoxLayout* layout_;
   QWidget* page_ = nullptr;
   QMediaPlayer* player_ = nullptr;
+  PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network
   VideoFrameView* video_ = nullptr;
   QWidget* videoBox_ = nullptr;
   PreviewFilledButton* playButton_ = nullptr;

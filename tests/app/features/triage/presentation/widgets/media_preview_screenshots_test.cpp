@@ -16,6 +16,7 @@
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/domain/previews/preview_network_proxy.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
@@ -158,8 +159,8 @@ TEST_P(MediaPreviewScreenshots, YouTubeCard) {
   // Under a public-looking name: the previews reach no local address the user did not open.
   QUrl embed = server->url("/embed");
   embed.setHost(QStringLiteral("embed.korvel-test.example"));
-  previewWebProxy().mapHost(embed.host(), {QHostAddress(QHostAddress::LocalHost)});
-  const auto standInOrigin = previewWebProxy().allowOpenedOrigin(embed);
+  previewNetworkProxy().mapHost(embed.host(), {QHostAddress(QHostAddress::LocalHost)});
+  const auto standInOrigin = previewNetworkProxy().allowOpenedOrigin(embed);
   EmbedStandIn standIn(embed);
   previewWebProfile()->setUrlRequestInterceptor(&standIn);
   const auto restore = qScopeGuard([] { previewWebProfile()->setUrlRequestInterceptor(nullptr); });

@@ -5,14 +5,10 @@
 #include <QUrl>
 
 #include "core/services/address_checking_proxy.h"
+#include "features/triage/domain/previews/preview_network_proxy.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 
 namespace korvel {
-
-AddressCheckingProxy& previewWebProxy() {
-  static auto* proxy = new AddressCheckingProxy(QCoreApplication::instance());
-  return *proxy;
-}
 
 QByteArray previewWebEngineFlags(const QByteArray& existing, quint16 port) {
   // Settings that would send the engine's traffic around the proxy.
@@ -38,9 +34,10 @@ QByteArray previewWebEngineFlags(const QByteArray& existing, quint16 port) {
 
 bool preparePreviewWebNetwork() {
   static const bool ready = [] {
-    AddressCheckingProxy& proxy = previewWebProxy();
+    AddressCheckingProxy& proxy = previewNetworkProxy();
     QObject::connect(&proxy, &AddressCheckingProxy::refused, &PreviewWebGuard::instance(),
-                     [](const QString& host, quint16 port) {
+                     [pages = proxy.userName()](const QString& host, quint16 port, const QString& client) {
+                       if (client != pages) return;  // a media player's, told by its own pane
                        QUrl url;
                        url.setScheme(QStringLiteral("http"));
                        url.setHost(host);

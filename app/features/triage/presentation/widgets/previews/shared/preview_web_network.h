@@ -2,11 +2,10 @@
 
 // The network of the web previews. Every connection a preview page makes
 // (documents, pictures, scripts' requests, forms, WebSocket, WebRTC's relays)
-// goes through the application's address-checking proxy
-// (core/services/address_checking_proxy.h), which reaches no address of this
-// machine or of its local network but the origin the user opened. WebRTC
-// may use proxied connections only: no UDP of its own, so a page's STUN or
-// TURN packets cannot reach a local port either.
+// goes through the previews' address-checking proxy (`previewNetworkProxy`),
+// which reaches no address of this machine or of its local network but the
+// origin the user opened. WebRTC may use proxied connections only: no UDP of
+// its own, so a page's STUN or TURN packets cannot reach a local port either.
 //
 // The web engine reads these settings once, when it starts: the first web
 // engine profile of the process must be made after `preparePreviewWebNetwork`.
@@ -14,11 +13,6 @@
 #include <QByteArray>
 
 namespace korvel {
-
-class AddressCheckingProxy;
-
-// The proxy of the preview pages, started on first use.
-AddressCheckingProxy& previewWebProxy();
 
 // Starts the proxy and hands the web engine its settings; UI thread, before
 // any web engine profile is made (later calls give the first answer). False

@@ -16,6 +16,7 @@
 
 #include "core/services/address_checking_proxy.h"
 #include "core/services/public_address.h"
+#include "features/triage/domain/previews/preview_network_proxy.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 
 namespace korvel {
@@ -128,8 +129,8 @@ PreviewWebPage::PreviewWebPage(QObject* parent)
   connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
           [](const QUrl&, QAuthenticator* authenticator, const QString& proxyHost) {
             if (proxyHost != QLatin1String("127.0.0.1")) return;
-            authenticator->setUser(previewWebProxy().userName());
-            authenticator->setPassword(previewWebProxy().secret());
+            authenticator->setUser(previewNetworkProxy().userName());
+            authenticator->setPassword(previewNetworkProxy().secret());
           });
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     PreviewWebGuard::instance().refuse(QStringLiteral("permission"), origin);
@@ -158,7 +159,7 @@ PreviewWebPage::~PreviewWebPage() = default;
 void PreviewWebPage::openAddress(const QUrl& url) {
   if (isPreviewWebAddress(url)) {
     addOpened_(url);
-    if (auto grant = previewWebProxy().allowOpenedOrigin(url)) openedOrigins_.push_back(std::move(grant));
+    if (auto grant = previewNetworkProxy().allowOpenedOrigin(url)) openedOrigins_.push_back(std::move(grant));
   }
   load(url);
 }

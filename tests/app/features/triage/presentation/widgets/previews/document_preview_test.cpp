@@ -9,6 +9,7 @@
 #include "app/core/state/history_fixture.h"
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/platform_util.h"
+#include "core/services/public_address.h"
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -120,6 +121,35 @@ TEST_F(PdfPaneTest, AWebSourceIsFetchedAndAFailingStatusShowsTheGeneralNotice) {
   EXPECT_EQ(failureText(*missing),
             "PDF preview is unavailable right now. The source could not be loaded or no longer exists.")
       << "neither the status nor the body's words show";
+}
+
+// A PDF's redirect leaves the origin the user opened only for public
+// addresses: another local port, or loopback behind a public-looking name,
+// is never contacted.
+TEST_F(PdfPaneTest, ARedirectLeavesTheOpenedOriginOnlyForThePublicInternet) {
+  test::LocalHttpServer beside([](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/pdf"));
+    response.body = twoPages();
+    return response;
+  });
+  test::LocalHttpServer origin([&](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.status = 307;
+    response.headers << qMakePair(QByteArray("Location"), beside.url("/paper.pdf").toEncoded());
+    return response;
+  });
+  mapHostForTests("papers.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
+  const QString port = QString::number(origin.url("").port());
+  for (const QString& payload :
+       {origin.url("/paper.pdf").toString(), "http://papers.korvel-test.example:" + port + "/paper.pdf"}) {
+    const auto p = pane(clipOf("url", payload));
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); })) << payload.toStdString();
+    EXPECT_FALSE(pagesReady(*p)) << payload.toStdString();
+  }
+  mapHostForTests("papers.korvel-test.example", {});
+  EXPECT_EQ(origin.requests().size(), 2);
+  EXPECT_TRUE(beside.requests().isEmpty());
 }
 
 TEST_F(PdfPaneTest, PickedBytesShowAtOnceAndAFolderGrantReadsTheSourceAgain) {

@@ -13,6 +13,7 @@
 #include "core/engine_client/file_text_source.h"
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/platform_util.h"
+#include "core/services/public_address.h"
 #include "features/ingestion/domain/services/dispatcher_file_text_source.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "features/triage/domain/previews/preview_image_decoding.h"
@@ -206,6 +207,62 @@ TEST_F(ImagePaneTest, AnAddressFoundInsideTheClipReachesNothingOnThisComputer) {
   ASSERT_TRUE(test::waitUntil([&] { return settled(*own); }));
   EXPECT_EQ(own->view(), View::image);
   EXPECT_EQ(server.requests().size(), 1);
+}
+
+// The origin the user opened may lie anywhere, but only that origin: a
+// redirect from it to another port of this machine, or from a site the
+// resolver calls public to a local address, is refused before a connection.
+TEST_F(ImagePaneTest, ARedirectReachesOnlyTheOriginTheUserOpened) {
+  test::LocalHttpServer beside([&](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.body = mediaFixtureBytes("picture.jpg");
+    return response;
+  });
+  QByteArray next;
+  test::LocalHttpServer origin([&](const test::HttpRequest& request) {
+    test::HttpResponse response;
+    if (request.target == "/cat.jpg") {
+      response.status = 302;
+      response.headers << qMakePair(QByteArray("Location"), next);
+    } else {
+      response.body = mediaFixtureBytes("picture.jpg");
+    }
+    return response;
+  });
+  const QString port = QString::number(origin.url("").port());
+  mapHostForTests("pictures.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
+  const struct {
+    const char* name;
+    QString payload;
+    QByteArray location;
+  } refused[] = {
+      {"another port of this machine", origin.url("/cat.jpg").toString(), beside.url("/cat.jpg").toEncoded()},
+      {"another port by another name", origin.url("/cat.jpg").toString(),
+       "http://localhost:" + QByteArray::number(beside.url("").port()) + "/cat.jpg"},
+      {"a public name's redirect to loopback", "http://pictures.korvel-test.example:" + port + "/cat.jpg",
+       beside.url("/cat.jpg").toEncoded()},
+      {"a public name's redirect to the cloud's metadata address",
+       "http://pictures.korvel-test.example:" + port + "/cat.jpg", "http://169.254.169.254/latest/meta-data/"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    next = c.location;
+    const auto p = pane(clipOf("url", c.payload), "jpg");
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }));
+    ASSERT_EQ(p->view(), View::network);
+    auto* card = qobject_cast<NetworkImageNotice*>(p->viewWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->errorLine().contains("refused")) << card->errorLine().toStdString();
+  }
+  EXPECT_TRUE(beside.requests().isEmpty()) << "nothing reached the other port";
+  EXPECT_EQ(origin.requests().size(), 4);
+
+  // A redirect within the opened origin is followed.
+  next = "/elsewhere/cat.jpg";
+  const auto within = pane(clipOf("url", "http://pictures.korvel-test.example:" + port + "/cat.jpg"), "jpg");
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*within); }));
+  EXPECT_EQ(within->view(), View::image);
+  mapHostForTests("pictures.korvel-test.example", {});
 }
 
 TEST_F(ImagePaneTest, AFileItMayNotReadShowsTheRecoveryNoticeAndPickedBytesShowWithoutAnotherRead) {

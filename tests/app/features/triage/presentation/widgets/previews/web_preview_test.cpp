@@ -22,6 +22,7 @@
 
 #include "core/services/address_checking_proxy.h"
 #include "core/widgets/elided_label.h"
+#include "features/triage/domain/previews/preview_network_proxy.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_network.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_web_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
@@ -373,7 +374,7 @@ TEST(WebPaneTest, APageReachesNothingOfThisMachineByAnyRoute) {
   });
   // The name a hostile page would use: public in looks, this machine in fact.
   const QString origin = "www.korvel-test.example:" + QString::number(site.url("").port());
-  previewWebProxy().mapHost("www.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
+  previewNetworkProxy().mapHost("www.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
 
   const auto p = webPane("http://" + origin + "/probe");
   ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
@@ -405,7 +406,7 @@ TEST(WebPaneTest, TheEngineGoesThroughTheProxyWhateverItWasToldBefore) {
   // The running engine was started with them.
   const auto p = webPane("");
   EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").endsWith(
-      previewWebEngineFlags("", previewWebProxy().port())));
+      previewWebEngineFlags("", previewNetworkProxy().port())));
 }
 
 TEST(WebPaneTest, LocalAddressesAreToldFromPublicOnes) {

@@ -1,0 +1,171 @@
+// The media panes reach the web only through the previews' proxy: a link's
+// `?url=` target on this machine or its network is never contacted, not even
+// before Play; the clip's own address plays, and its redirects stay within
+// its origin or go to the public internet; a proxy the system names carries
+// the players' traffic.
+
+#include <gtest/gtest.h>
+
+#include <QHostInfo>
+#include <QMediaPlayer>
+#include <QNetworkInterface>
+#include <QTest>
+
+#include <memory>
+
+#include "app/core/state/history_fixture.h"
+#include "core/services/address_checking_proxy.h"
+#include "features/triage/domain/previews/preview_network_proxy.h"
+#include "features/triage/presentation/widgets/previews/audio_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
+#include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "media_test_support.h"
+
+namespace korvel {
+namespace {
+
+using test::mediaClip;
+using VideoState = VideoArtifactPreview::State;
+
+const QString kNotContacted = QStringLiteral("was not contacted.");
+
+class MediaNetworkTest : public test::HistoryFixture {
+ protected:
+  std::unique_ptr<AudioArtifactPreview> audio(const QString& payload) {
+    auto p = std::make_unique<AudioArtifactPreview>(*container, mediaClip("url", payload));
+    p->resize(480, 120);
+    p->show();
+    return p;
+  }
+  std::unique_ptr<VideoArtifactPreview> video(const QString& payload) {
+    auto p = std::make_unique<VideoArtifactPreview>(*container, mediaClip("url", payload));
+    p->resize(560, 360);
+    p->show();
+    return p;
+  }
+  static QString videoNotice(const VideoArtifactPreview& p) {
+    auto* notice = qobject_cast<ArtifactNotice*>(p.failureView());
+    return notice ? notice->text() : QString();
+  }
+};
+
+QString wrapped(const QString& outer, const QString& key, const QString& target) {
+  return outer + (outer.contains('?') ? "&" : "?") + key + "=" + QString::fromLatin1(QUrl::toPercentEncoding(target));
+}
+
+// Listeners on loopback (IPv4 and IPv6) and on this machine's other
+// addresses; every request any of them gets is a failure.
+TEST_F(MediaNetworkTest, ALinksUrlTargetOnThisMachineIsNeverContacted) {
+  const QByteArray track = test::toneWav(3);
+  auto serve = [&](const test::HttpRequest& request) {
+    return test::serveWithRanges(request, "/x", track, "audio/wav");
+  };
+  std::vector<std::unique_ptr<test::LocalHttpServer>> listeners;
+  QStringList hosts;
+  listeners.push_back(std::make_unique<test::LocalHttpServer>(serve));
+  hosts << "127.0.0.1";
+  listeners.push_back(std::make_unique<test::LocalHttpServer>(serve, QHostAddress(QHostAddress::LocalHostIPv6)));
+  hosts << "[::1]";
+  for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+    if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) continue;
+    listeners.push_back(std::make_unique<test::LocalHttpServer>(serve, address));
+    hosts << address.toString();
+    break;
+  }
+  const struct {
+    const char* outer;
+    const char* key;
+    const char* file;
+  } forms[] = {
+      {"https://example.com/watch", "url", "x.mp4"},
+      {"https://example.com/listen", "url", "x.mp3"},
+      {"https://vimeo.com/channels/staffpicks", "url", "x.webm"},
+      {"https://l.facebook.com/l.php", "u", "x.mp4"},
+      {"https://www.google.com/url", "q", "x.mp3"},
+      {"https://www.google.com/imgres", "imgurl", "x.mp4"},
+      {"https://www.bing.com/videos/search", "mediaurl", "x.mp4"},
+  };
+  for (qsizetype i = 0; i < hosts.size(); ++i) {
+    const QString base = "http://" + hosts[i] + ":" + QString::number(listeners[size_t(i)]->url("").port()) + "/";
+    for (const auto& form : forms) {
+      const QString payload = wrapped(form.outer, form.key, base + form.file);
+      SCOPED_TRACE(payload.toStdString());
+      if (QByteArray(form.file).endsWith(".mp3")) {
+        const auto p = audio(payload);
+        EXPECT_EQ(p->media().url, QUrl(base + form.file));
+        ASSERT_TRUE(test::waitUntil([&] { return !p->noticeText().isEmpty(); }, 15000));
+        EXPECT_TRUE(p->noticeText().endsWith(kNotContacted)) << p->noticeText().toStdString();
+      } else {
+        const auto p = video(payload);
+        ASSERT_TRUE(test::waitUntil([&] { return p->state() == VideoState::failed; }, 15000));
+        EXPECT_TRUE(videoNotice(*p).endsWith(kNotContacted)) << videoNotice(*p).toStdString();
+      }
+    }
+  }
+  for (const auto& listener : listeners) EXPECT_TRUE(listener->requests().isEmpty()) << listener->url("").toString().toStdString();
+}
+
+// The clip's own address is the user's choice and plays wherever it lies;
+// a redirect from it, even from a name that passes for public, reaches no
+// other local port.
+TEST_F(MediaNetworkTest, TheOwnAddressPlaysAndItsRedirectsStayInItsOrigin) {
+  const QByteArray track = test::toneWav(4);
+  test::LocalHttpServer beside([&](const test::HttpRequest& request) {
+    return test::serveWithRanges(request, "/tone.wav", track, "audio/wav");
+  });
+  test::LocalHttpServer origin([&](const test::HttpRequest& request) {
+    if (request.target.startsWith("/away")) {
+      test::HttpResponse response;
+      response.status = 302;
+      response.headers << qMakePair(QByteArray("Location"), beside.url("/tone.wav").toEncoded());
+      return response;
+    }
+    return test::serveWithRanges(request, "/tone.wav", track, "audio/wav");
+  });
+  const auto own = audio(origin.url("/tone.wav").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return own->timeText() == "00:00 / 00:04"; }, 15000)) << own->timeText().toStdString();
+  QTest::mouseClick(own->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return own->position().count() > 300; }, 10000)) << "it plays";
+
+  previewNetworkProxy().mapHost("tones.korvel-test.example", {QHostAddress(QHostAddress::LocalHost)});
+  const QString port = QString::number(origin.url("").port());
+  for (const QString& payload : {origin.url("/away.wav").toString(),
+                                 "http://tones.korvel-test.example:" + port + "/away.wav"}) {
+    const auto p = video(payload);
+    ASSERT_TRUE(test::waitUntil([&] { return p->state() == VideoState::failed; }, 15000)) << payload.toStdString();
+    EXPECT_EQ(videoNotice(*p), "This preview does not reach addresses of this computer or of its local network: "
+                               "127.0.0.1:" + QString::number(beside.url("").port()) + " was not contacted.");
+  }
+  EXPECT_TRUE(beside.requests().isEmpty());
+}
+
+// A proxy the system names (here http_proxy) carries the players' requests
+// to the address the link's host was checked at; the environment's setting
+// never lets the media framework go around the previews' proxy.
+TEST_F(MediaNetworkTest, PlaybackGoesThroughTheSystemsProxy) {
+  const QByteArray track = test::toneWav(5);
+  test::LocalHttpServer upstream([&](const test::HttpRequest& request) {
+    return test::serveWithRanges(request, "http://93.184.216.34:80/tone.wav", track, "audio/wav");
+  });
+  const QByteArray previous = qgetenv("http_proxy");
+  qputenv("http_proxy", upstream.url("").toEncoded());
+  previewNetworkProxy().mapHost("radio.korvel-test.example", {QHostAddress("93.184.216.34")});
+  {
+    const auto p = audio("http://radio.korvel-test.example/tone.wav");
+    EXPECT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:05"; }, 15000)) << p->timeText().toStdString();
+  }
+  if (previous.isNull()) {
+    qunsetenv("http_proxy");
+  } else {
+    qputenv("http_proxy", previous);
+  }
+  ASSERT_FALSE(upstream.requests().isEmpty());
+  for (const test::HttpRequest& request : upstream.requests()) {
+    EXPECT_EQ(request.target, "http://93.184.216.34:80/tone.wav");
+    EXPECT_EQ(request.header("Host"), "radio.korvel-test.example");
+  }
+}
+
+}  // namespace
+}  // namespace korvel
