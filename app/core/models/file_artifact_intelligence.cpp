@@ -47,10 +47,21 @@ QString tagForSubtype(const QString& subtype) {
   return tags.value(subtype, QStringLiteral("#FileArtifact"));
 }
 
+// The database kind holds query scripts and the databases themselves.
+QString databaseKindLabel(const QString& extension) {
+  static const QHash<QString, QString> labels = {
+      {"sql", "SQL query file"},          {"sqlite", "SQLite database"}, {"sqlite3", "SQLite database"},
+      {"db", "database file"},            {"parquet", "Parquet data file"}, {"orc", "ORC data file"},
+      {"avro", "Avro data file"},
+  };
+  return labels.value(extension.toLower(), QStringLiteral("database file"));
+}
+
 QString artifactKindLabel(const QString& contentType, const QString& extension, const QString& subtype) {
   if (contentType == kImagePath) return QStringLiteral("image asset");
   if (contentType == kVideoPath) return QStringLiteral("video asset");
   if (kInstallerExtensions().contains(extension)) return QStringLiteral("installer package");
+  if (subtype == QLatin1String("file_sql")) return databaseKindLabel(extension);
   static const QHash<QString, QString> labels = {
       {"file_archive", "archive"},
       {"file_doc", "document"},
@@ -68,7 +79,6 @@ QString artifactKindLabel(const QString& contentType, const QString& extension, 
       {"file_json", "JSON data file"},
       {"file_subtitle", "subtitle track"},
       {"file_spreadsheet", "spreadsheet document"},
-      {"file_sql", "SQL query file"},
   };
   return labels.value(subtype, QStringLiteral("file artifact"));
 }

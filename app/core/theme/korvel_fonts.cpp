@@ -1,6 +1,7 @@
 #include "core/theme/korvel_fonts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFont>
@@ -13,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include "core/theme/ligature_free_font.h"
 #include "core/utils/logger.h"
 
 namespace korvel {
@@ -66,6 +68,7 @@ struct Registry {
   QList<int> ids;                           // what QFontDatabase gave us
   QStringList families;                     // in registration order
   QSet<QString> withFallbacks;              // families given the script fallbacks
+  QHash<QString, QString> literal;          // family key → its ligature-free family, or the family itself
 
   // Text in other scripts falls back to the installed faces for them, also
   // in a family of the system that a theme names.
@@ -87,6 +90,31 @@ struct Registry {
       logger().warning(QStringLiteral("No bundled fonts in %1; themes use the system's faces").arg(dir.path()));
     for (const QString& file : files) filesByKey[fileKey(file)] << dir.filePath(file);
     return true;
+  }
+
+  // The bundled files of `family`, copied without their default ligatures
+  // under the family's literal name; the family itself when no file has any.
+  QString registerLiteral(const QString& family) {
+    const QString key = familyKey(family);
+    if (const auto known = literal.constFind(key); known != literal.constEnd()) return *known;
+    QString registeredAs = family;
+    const QString literalFamily = family + QStringLiteral(" Literal");
+    for (const QString& path : filesByKey.value(key)) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const std::optional<QByteArray> copy = withoutDefaultLigatures(file.readAll(), literalFamily);
+      if (!copy) continue;
+      const int id = QFontDatabase::addApplicationFontFromData(*copy);
+      if (id < 0) {
+        logger().warning(QStringLiteral("Could not load the ligature-free copy of %1").arg(QFileInfo(path).fileName()));
+        continue;
+      }
+      ids << id;
+      registeredAs = literalFamily;
+    }
+    if (registeredAs != family) addFallbacks(registeredAs);
+    literal.insert(key, registeredAs);
+    return registeredAs;
   }
 
   bool registerKey(const QString& key) {
@@ -137,6 +165,13 @@ bool ensureBundledFamily(const QString& family) {
   return r.registerKey(familyKey(family));
 }
 
+QString ensureLiteralFamily(const QString& family) {
+  Registry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  if (!r.list()) return family;
+  return r.registerLiteral(family);
+}
+
 void ensureBundledFamilies(const QStringList& families) {
   Registry& r = registry();
   QMutexLocker lock(&r.mutex);
@@ -162,6 +197,7 @@ void forgetBundledFonts() {
   for (int id : std::as_const(r.ids)) QFontDatabase::removeApplicationFont(id);
   r.ids.clear();
   r.registered.clear();
+  r.literal.clear();
   r.families.clear();
   r.listed = false;
   r.filesByKey.clear();

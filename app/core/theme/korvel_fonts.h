@@ -20,6 +20,14 @@ namespace korvel {
 bool ensureBundledFamily(const QString& family);
 void ensureBundledFamilies(const QStringList& families);
 
+// The family to show a file's own text in: a copy of the bundled `family`
+// whose ligatures and contextual alternates are off ("-->" and "!=" drawn as
+// the characters typed), registered once per process as `family` + "
+// Literal"; `family` itself when it is not bundled or has no such feature.
+// Unlike QFont::PreferNoShaping, scripts that need shaping (Arabic, Indic,
+// emoji sequences) are still shaped. Needs the GUI application object.
+QString ensureLiteralFamily(const QString& family);
+
 // Registers every bundled font file and gives the families available from them.
 QStringList ensureBundledFonts();
 

@@ -117,6 +117,21 @@ TEST_F(ArtifactFiles, AThreeDimensionalModelIsSummarisedAsOneNotAsMedia) {
   }
 }
 
+// The database kind names what a file is: a database is no query file.
+TEST_F(ArtifactFiles, DatabaseFilesAreNamedForWhatTheyAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"stations.sqlite", "Local SQLite database stations.sqlite, 64 B (SQLITE)."},
+      {"cache.sqlite3", "Local SQLite database cache.sqlite3, 64 B (SQLITE3)."},
+      {"places.db", "Local database file places.db, 64 B (DB)."},
+      {"dump.sql", "Local SQL query file dump.sql, 64 B (SQL)."},
+  };
+  for (const auto& [name, summary] : cases) {
+    const auto snapshot = buildLocalArtifactSnapshot("filePath", make(name, 64));
+    ASSERT_TRUE(snapshot.has_value()) << name;
+    EXPECT_EQ(snapshot->summary, summary);
+  }
+}
+
 TEST_F(ArtifactFiles, TheReportShowsANamesHiddenCharacters) {
   const QString path = make(QStringLiteral("invoice\u202Etxt.exe"), 15);
   const auto snapshot = buildLocalArtifactSnapshot("filePath", path);

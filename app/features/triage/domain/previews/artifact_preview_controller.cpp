@@ -100,6 +100,27 @@ UiTask<std::optional<QString>> ArtifactPreviewController::previewTextTask(ClipEv
   co_return text;
 }
 
+QFuture<PreviewFileCheck> ArtifactPreviewController::checkFileForClip(const ClipEvent& clip) {
+  return checkFileTask(clip).future();
+}
+
+UiTask<PreviewFileCheck> ArtifactPreviewController::checkFileTask(ClipEvent clip) {
+  const QString path = clip_utils::normalizedLocalPath(clip.payload.trimmed());
+  if (path.isEmpty()) co_return PreviewFileCheck{};
+  QPointer<PermissionManager> permissions = &permissionManagerProvider(container_);
+  QFuture<std::optional<BookmarkedEntity>> starting = permissions->startAccessing(path, clip.securityScopedBookmark);
+  const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, this);
+  PreviewFileCheck check;
+  try {
+    QFuture<PreviewFileCheck> checking = runInBackground([path] { return checkPreviewFile(path); });
+    check = co_await awaitFuture(checking, this);
+  } catch (...) {
+    // Nothing found: the pane reads the file and tells what it meets.
+  }
+  if (permissions) permissions->stopAccessing(access);
+  co_return check;
+}
+
 QFuture<PreviewFileTextRead> ArtifactPreviewController::fileTextForClip(const ClipEvent& clip) {
   return fileTextTask(clip, kFileTextShownBytes).future();
 }

@@ -21,6 +21,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/ui_task.h"
+#include "features/triage/domain/previews/preview_file_check.h"
 #include "features/triage/domain/previews/preview_file_text.h"
 
 namespace korvel {
@@ -47,6 +48,12 @@ class ArtifactPreviewController : public QObject {
   // The clip's preview text, or none. Never fails for file, decoding, access
   // or engine trouble: those fall back to the clip's generated summary.
   QFuture<std::optional<QString>> previewTextForClip(const ClipEvent& clip);
+
+  // Whether a file clip's file may be read and, for a name that promises
+  // text, what its first bytes are (preview_file_check.h); on a worker,
+  // under the clip's bookmark. Never fails: a check that cannot be made
+  // finds nothing, and the pane reads (and reports) as before.
+  QFuture<PreviewFileCheck> checkFileForClip(const ClipEvent& clip);
 
   // The own text of a file clip that `previewsFileText` takes: read on a
   // worker under the clip's bookmark, its start when it is long. Fails with
@@ -80,6 +87,7 @@ class ArtifactPreviewController : public QObject {
   UiTask<std::optional<QString>> readFileTask(QString path, std::optional<QString> bookmark);
   UiTask<std::optional<QString>> extractTask(QString path);
   UiTask<PreviewFileTextRead> fileTextTask(ClipEvent clip, qint64 limit);
+  UiTask<PreviewFileCheck> checkFileTask(ClipEvent clip);
   UiTask<QString> wholeFileTextTask(ClipEvent clip);
 
   ProviderContainer& container_;

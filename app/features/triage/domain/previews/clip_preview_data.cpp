@@ -37,6 +37,11 @@ ClipPreviewState buildClipPreviewState(std::optional<QString> text, const QStrin
   return state;
 }
 
+bool ClipPreviewData::isLocalFileClip(const ClipEvent& clip) {
+  return isFileBackedContentType(clip.contentType) && !clip_utils::isNetworkSource(clip.payload) &&
+         !clip_utils::normalizedLocalPath(clip.payload.trimmed()).isEmpty();
+}
+
 ClipPreviewData::ClipPreviewData(ProviderContainer& container, QString clipId)
     : container_(&container), clipId_(std::move(clipId)) {
   reload();
@@ -46,43 +51,58 @@ void ClipPreviewData::reload() {
   if (!container_) return;
   const quint64 generation = ++generation_;
   setValue(AsyncValue<std::optional<ClipPreviewState>>::loading());
-  const auto failWith = [this](std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const EngineUnavailableError&) {
-      reloadWhenEngineRuns();
-    } catch (...) {
-    }
-    setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
-  };
   QFuture<std::optional<ClipEvent>> reading;
   try {
     reading = dbProvider(*container_).getClipById(clipId_);
   } catch (...) {
-    failWith(std::current_exception());
+    fail(std::current_exception());
     return;
   }
-  whenFinished(reading, this, [this, generation, failWith](QFuture<std::optional<ClipEvent>> done) {
+  whenFinished(reading, this, [this, generation](QFuture<std::optional<ClipEvent>> done) {
     if (generation != generation_ || !container_) return;
-    if (std::exception_ptr error = futureError(done)) return failWith(error);
+    if (std::exception_ptr error = futureError(done)) return fail(error);
     const std::optional<ClipEvent> clip = done.result();
     if (!clip) return setValue(AsyncValue<std::optional<ClipPreviewState>>::data(std::nullopt));
-    if (previewsFileText(*clip)) return loadFileText(*clip, generation);
-    QFuture<std::optional<QString>> texting =
-        artifactPreviewControllerProvider(*container_).previewTextForClip(*clip);
-    whenFinished(texting, this, [this, generation, failWith, clip](QFuture<std::optional<QString>> text) {
+    if (!isLocalFileClip(*clip)) return loadText(*clip, generation);
+    // A local file is looked at first: gone, refused or misnamed, no pane reads it.
+    QFuture<PreviewFileCheck> checking = artifactPreviewControllerProvider(*container_).checkFileForClip(*clip);
+    whenFinished(checking, this, [this, generation, clip = *clip](QFuture<PreviewFileCheck> checked) {
+      if (generation != generation_ || !container_) return;
+      const PreviewFileCheck check = futureError(checked) ? PreviewFileCheck{} : checked.result();
+      if (!check.accessError && !check.content) return loadText(clip, generation);
+      ClipPreviewState state;
+      state.fileError = check.accessError;
+      state.contentFormat = check.content;
+      setValue(AsyncValue<std::optional<ClipPreviewState>>::data(state));
+    });
+  });
+}
+
+void ClipPreviewData::fail(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EngineUnavailableError&) {
+    reloadWhenEngineRuns();
+  } catch (...) {
+  }
+  setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
+}
+
+void ClipPreviewData::loadText(const ClipEvent& clip, quint64 generation) {
+  if (previewsFileText(clip)) return loadFileText(clip, generation);
+  QFuture<std::optional<QString>> texting = artifactPreviewControllerProvider(*container_).previewTextForClip(clip);
+  whenFinished(texting, this, [this, generation, clip](QFuture<std::optional<QString>> text) {
+    if (generation != generation_) return;
+    if (std::exception_ptr error = futureError(text)) return fail(error);
+    // Cutting and classifying up to 100000 characters happens off the UI thread.
+    QFuture<ClipPreviewState> building =
+        QtConcurrent::run([found = text.result(), payload = clip.payload, type = clip.contentType] {
+          return buildClipPreviewState(found, payload, type);
+        });
+    whenFinished(building, this, [this, generation](QFuture<ClipPreviewState> built) {
       if (generation != generation_) return;
-      if (std::exception_ptr error = futureError(text)) return failWith(error);
-      // Cutting and classifying up to 100000 characters happens off the UI thread.
-      QFuture<ClipPreviewState> building = QtConcurrent::run(
-          [found = text.result(), payload = clip->payload, type = clip->contentType] {
-            return buildClipPreviewState(found, payload, type);
-          });
-      whenFinished(building, this, [this, generation, failWith](QFuture<ClipPreviewState> built) {
-        if (generation != generation_) return;
-        if (std::exception_ptr error = futureError(built)) return failWith(error);
-        setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
-      });
+      if (std::exception_ptr error = futureError(built)) return fail(error);
+      setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
     });
   });
 }
@@ -150,8 +170,11 @@ std::shared_ptr<ClipPreviewData> ClipPreviewDataFamily::watch(const QString& cli
   // Forget members whose last holder is gone.
   for (auto it = members_.begin(); it != members_.end();) it = it->expired() ? members_.erase(it) : std::next(it);
   // Deleted from the event loop: the last holder may let go inside the member's own signal.
-  std::shared_ptr<ClipPreviewData> member(new ClipPreviewData(container_, clipId),
-                                          [](ClipPreviewData* m) { m->deleteLater(); });
+  // A load still on its way stops there: the container may be gone by the time it would go on.
+  std::shared_ptr<ClipPreviewData> member(new ClipPreviewData(container_, clipId), [](ClipPreviewData* m) {
+    m->detach();
+    m->deleteLater();
+  });
   members_.insert(clipId, member);
   return member;
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -37,7 +38,14 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   // place of one that could not be read, until the next load.
   void showPickedFile(const ClipEvent& clip, QByteArray bytes);
 
+  // Whether the previews look at `clip`'s local file before loading its text.
+  static bool isLocalFileClip(const ClipEvent& clip);
+
  private:
+  // The clip's preview text, or for a text or code file its own text.
+  void loadText(const ClipEvent& clip, quint64 generation);
+  // The load failed; one that needed the engine tries again once it runs.
+  void fail(std::exception_ptr error);
   // A text or code file: its own text, or why it could not be read.
   void loadFileText(const ClipEvent& clip, quint64 generation);
   // Classifies a file's text off the UI thread and shows it.

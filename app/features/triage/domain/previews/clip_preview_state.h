@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "features/triage/domain/previews/preview_content_sniffing.h"
 #include "features/triage/domain/previews/preview_file_text.h"
 
 namespace korvel {
@@ -29,8 +30,11 @@ struct ClipPreviewState {
   bool isTruncated = false;   // cut at the limit, marker appended
   // A text or code file's own text: how it was decoded and how much of it is shown.
   std::optional<PreviewFileText> fileText;
-  // Why such a file could not be read (the system's words).
+  // Why the clip's file could not be read (the system's words): gone or
+  // refused, whatever its kind; for a text or code file, any read failure.
   std::optional<QString> fileError;
+  // A file whose name promises text but whose bytes are not: what they are.
+  std::optional<SniffedFormat> contentFormat;
 
   bool operator==(const ClipPreviewState&) const = default;
 };

@@ -3,12 +3,14 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <exception>
 #include <functional>
 
 #include "core/utils/app_regex.h"
 #include "core/utils/exception_message.h"
+#include "core/utils/windows_1252.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_text_decoding.h"
@@ -92,41 +94,124 @@ std::optional<QString> firstElement(QStringView text, QStringView open, QStringV
 
 struct Property {
   QString name;
+  QString parameters;  // the text between the name and the colon, without the first ";"
   QString value;
 };
 
-// Removes each line break followed by a space or a tab, together with that one blank.
-QString unfold(QStringView body) {
-  QString out;
-  out.reserve(body.size());
-  for (qsizetype i = 0; i < body.size(); ++i) {
-    const QChar c = body[i];
-    if (c == u'\r' && i + 2 < body.size() && body[i + 1] == u'\n' && (body[i + 2] == u' ' || body[i + 2] == u'\t')) {
-      i += 2;
-      continue;
-    }
-    if (c == u'\n' && i + 1 < body.size() && (body[i + 1] == u' ' || body[i + 1] == u'\t')) {
-      i += 1;
-      continue;
-    }
-    out += c;
+// A parameter's value ("TZID=Europe/Paris", quotes removed), its name
+// matched without regard to case; none when the property does not carry it.
+std::optional<QString> parameter(QStringView parameters, QStringView key) {
+  for (QStringView part : parameters.split(u';')) {
+    const qsizetype equals = part.indexOf(u'=');
+    if (equals < 0 || part.first(equals).trimmed().compare(key, CI) != 0) continue;
+    QStringView value = part.mid(equals + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.sliced(1, value.size() - 2);
+    return value.toString();
   }
-  return out;
+  return std::nullopt;
 }
 
-// The block's properties with their names upper-cased and parameters dropped;
-// lines inside a nested component (an alarm within an event) belong to that
-// component, not to the block, and are left out.
+// A line whose value is quoted-printable (vCard 2.1 and vCalendar 1.0):
+// "ENCODING=QUOTED-PRINTABLE", or the parameter written bare.
+bool isQuotedPrintable(QStringView line) {
+  const qsizetype colon = line.indexOf(u':');
+  return colon > 0 && line.first(colon).contains(u"QUOTED-PRINTABLE", CI);
+}
+
+// The block's lines as the format reads them: a line break followed by a
+// space or a tab is removed with that one blank (folding), and a
+// quoted-printable value that ends in "=" goes on, as it is, on the next line
+// (a soft line break, whatever that line starts with).
+QStringList logicalLines(QStringView body) {
+  QStringList lines;
+  bool softBreak = false;
+  const auto take = [&](QStringView line) {
+    if (softBreak) {
+      lines.last().chop(1);
+      lines.last() += line;
+    } else if (!lines.isEmpty() && !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t')) {
+      lines.last() += line.mid(1);
+    } else {
+      lines << line.toString();
+    }
+    softBreak = lines.last().endsWith(u'=') && isQuotedPrintable(lines.last());
+  };
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    if (body[i] != u'\n' && body[i] != u'\r') continue;
+    take(body.mid(start, i - start));
+    if (body[i] == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < body.size()) take(body.mid(start));
+  return lines;
+}
+
+int hexValue(QChar c) {
+  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
+  if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
+  return -1;
+}
+
+// Bytes in the character set a property names: UTF-8 and the Western sets
+// directly, others through Qt's converters; without one (or with one Qt does
+// not know), as any preview text is decoded.
+QString decodedInCharset(const QByteArray& bytes, const std::optional<QString>& charset) {
+  const QString name = charset.value_or(QString()).trimmed().toLower();
+  if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1") ||
+      name == QLatin1String("windows-1252") || name == QLatin1String("cp1252") || name == QLatin1String("us-ascii"))
+    return decodeWindows1252(bytes);
+  if (!name.isEmpty() && name != QLatin1String("utf-8") && name != QLatin1String("utf8")) {
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (decoder.isValid()) {
+      QString text = decoder.decode(bytes);
+      if (!decoder.hasError()) return text;
+    }
+  }
+  return decodePreviewText(bytes).text;
+}
+
+// A quoted-printable value (its soft line breaks already joined): "=XX" is
+// the byte XX, and the bytes are read in the property's CHARSET. A line
+// break the value encodes ("=0D=0A") becomes a line feed.
+QString decodedQuotedPrintable(QStringView value, const std::optional<QString>& charset) {
+  QByteArray bytes;
+  bytes.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'=' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 && hexValue(value[i + 2]) >= 0) {
+      bytes += char(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+      i += 2;
+    } else if (c.unicode() < 0x80) {
+      bytes += char(c.unicode());
+    } else {
+      // A character written as itself, a surrogate pair whole.
+      const qsizetype length = c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate() ? 2 : 1;
+      bytes += value.mid(i, length).toUtf8();
+      i += length - 1;
+    }
+  }
+  QString text = decodedInCharset(bytes, charset);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return text;
+}
+
+// The block's properties with their names upper-cased and their parameters
+// kept apart; quoted-printable values are decoded. Lines inside a nested
+// component (an alarm within an event) belong to that component, not to the
+// block, and are left out.
 QList<Property> propertiesOf(QStringView body) {
   QList<Property> properties;
   int nested = 0;
-  for (const QString& line : splitTextLines(unfold(body))) {
+  for (const QString& line : logicalLines(body)) {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon <= 0) continue;
     const QStringView head = QStringView(line).first(colon);
     const qsizetype semicolon = head.indexOf(QLatin1Char(';'));
     const QString name = (semicolon < 0 ? head : head.first(semicolon)).toString().toUpper();
-    const QString value = QStringView(line).mid(colon + 1).trimmed().toString();
+    const QString parameters = semicolon < 0 ? QString() : head.mid(semicolon + 1).toString();
+    QString value = QStringView(line).mid(colon + 1).trimmed().toString();
     if (name == QLatin1String("BEGIN")) {
       ++nested;
       continue;
@@ -135,8 +220,10 @@ QList<Property> propertiesOf(QStringView body) {
       if (nested > 0) --nested;
       continue;
     }
-    if (nested > 0 || value.isEmpty()) continue;
-    properties.append({name, value});
+    if (nested > 0) continue;
+    if (isQuotedPrintable(line)) value = decodedQuotedPrintable(value, parameter(parameters, u"CHARSET")).trimmed();
+    if (value.isEmpty()) continue;
+    properties.append({name, parameters, value});
   }
   return properties;
 }
@@ -222,6 +309,9 @@ ContactEntry vcardEntry(QStringView body) {
   return entry;
 }
 
+// The time zone a date-time property names with its TZID parameter.
+QString zoneOf(const Property& property) { return parameter(property.parameters, u"TZID").value_or(QString()); }
+
 ContactEntry eventEntry(QStringView body) {
   ContactEntry entry;
   entry.icon = QStringLiteral("event");
@@ -229,9 +319,9 @@ ContactEntry eventEntry(QStringView body) {
     if (p.name == QLatin1String("SUMMARY")) {
       entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DTSTART")) {
-      entry.setField(QStringLiteral("Start"), formatICalDate(p.value));
+      entry.setField(QStringLiteral("Start"), formatICalDate(p.value, zoneOf(p)));
     } else if (p.name == QLatin1String("DTEND")) {
-      entry.setField(QStringLiteral("End"), formatICalDate(p.value));
+      entry.setField(QStringLiteral("End"), formatICalDate(p.value, zoneOf(p)));
     } else if (p.name == QLatin1String("LOCATION")) {
       entry.setField(QStringLiteral("Location"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DESCRIPTION")) {
@@ -256,7 +346,7 @@ ContactEntry todoEntry(QStringView body) {
     if (p.name == QLatin1String("SUMMARY")) {
       entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DUE")) {
-      entry.setField(QStringLiteral("Due"), formatICalDate(p.value));
+      entry.setField(QStringLiteral("Due"), formatICalDate(p.value, zoneOf(p)));
     } else if (p.name == QLatin1String("STATUS")) {
       entry.setField(QStringLiteral("Status"), p.value);
     } else if (p.name == QLatin1String("PRIORITY")) {
@@ -413,7 +503,7 @@ std::optional<QString> ContactEntry::field(const QString& label) const {
   return std::nullopt;
 }
 
-QString formatICalDate(QStringView value) {
+QString formatICalDate(QStringView value, QStringView zone) {
   QString compact;
   for (const QChar c : value)
     if ((c >= u'0' && c <= u'9') || c == u'T' || c == u'Z') compact += c;
@@ -421,7 +511,10 @@ QString formatICalDate(QStringView value) {
   QString out = compact.mid(0, 4) + u'-' + compact.mid(4, 2) + u'-' + compact.mid(6, 2);
   if (compact.size() < 15) return out;
   out += u' ' + compact.mid(9, 2) + u':' + compact.mid(11, 2);
-  if (compact.endsWith(u'Z')) out += QStringLiteral(" UTC");
+  if (compact.endsWith(u'Z'))
+    out += QStringLiteral(" UTC");
+  else if (!zone.trimmed().isEmpty())
+    out += u' ' + zone.trimmed().toString();
   return out;
 }
 

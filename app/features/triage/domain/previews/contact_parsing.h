@@ -66,15 +66,19 @@ QString entryCountText(const ContactResult& result);
 
 // Each reader takes the file's bytes, decodes them by mark, UTF-8 or
 // Windows-1252 (preview_text_decoding.h) and never throws: a failure is a
-// result that carries its message.
+// result that carries its message. Quoted-printable values (vCard 2.1,
+// vCalendar 1.0) are decoded in the CHARSET they name, soft line breaks
+// joined.
 ContactResult parseVCard(QByteArrayView bytes);
 ContactResult parseICalendar(QByteArrayView bytes);
 ContactResult parseGpx(QByteArrayView bytes);
 ContactResult parseKml(QByteArrayView bytes);
 
 // "20240315T093000Z" → "2024-03-15 09:30 UTC"; "20240315" → "2024-03-15";
-// a value with fewer than eight digits, "T" and "Z" comes back unchanged.
-QString formatICalDate(QStringView value);
+// a value with fewer than eight digits, "T" and "Z" comes back unchanged. A
+// local time is followed by the zone its TZID names ("2024-03-15 09:30
+// Europe/Paris"); without one it is a floating time, shown as written.
+QString formatICalDate(QStringView value, QStringView zone = {});
 // "FREQ=WEEKLY;COUNT=10;BYDAY=MO" → "weekly, 10 times"; a rule without a
 // phrase of its own comes back unchanged.
 QString formatRRule(QStringView rule);

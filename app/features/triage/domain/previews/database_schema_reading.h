@@ -57,10 +57,13 @@ QString unreadableTablesText(const QList<UnreadableTable>& tables);
 QString formatNumber(qint64 count);
 
 // The user tables of the SQLite file at `path`, by name in binary order,
-// without SQLite's own "sqlite_" tables. The file is opened read-only as an
-// immutable URI (no lock, journal or WAL file is made beside it), defensive,
-// with an untrusted schema and no extensions; table names enter statements
-// only as quoted identifiers. A table whose statements fail (a damaged
+// without SQLite's own "sqlite_" tables, counted with the rows its
+// write-ahead log ("-wal") still holds. The file is opened read-only and
+// nothing is written or made beside it: without a log as an immutable URI;
+// with one, through its shared-memory index read-only (the owner's locks are
+// minded) or, without an index, with the index in memory. Defensive, with an
+// untrusted schema and no extensions; table names enter statements only as
+// quoted identifiers. A table whose statements fail (a damaged
 // page, a virtual table without its module) is named in `unreadable`, and
 // with no table readable the error names them too. `cancel` interrupts a
 // running statement.

@@ -149,6 +149,39 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
   return handoff(28);
 }
 
+// The notice above the pane of a file whose bytes are not what its name says.
+PreviewNotice misnamedNotice(const SniffedFormat& format, const QString& namedExtension) {
+  const QString name = namedExtension.isEmpty() ? QString() : QStringLiteral(", though its name ends in .") + namedExtension;
+  if (format == kUnknownBinaryContent)
+    return {QStringLiteral("warning"),
+            QStringLiteral("The encoding of this file is unknown: its bytes are binary data, not UTF-8, UTF-16 or "
+                           "Windows-1252 text%1. It is not shown as text.")
+                .arg(name)};
+  return {QStringLiteral("warning"), QStringLiteral("This file holds %1, not text%2.").arg(format.name, name)};
+}
+
+// A file whose bytes contradict its name: the pane of the bytes' own kind
+// when that pane reads any file by its content (pictures, PDF, sound,
+// video), otherwise the hand-off card; the notice says what the bytes are.
+PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
+  const SniffedFormat& format = *in.contentFormat;
+  const PreviewTarget actual = previewTargetForContent(in.target, format);
+  PreviewDispatch d;
+  const std::optional<K> kind = actual.kind();
+  if (kind && (*kind == K::image || *kind == K::pdf || *kind == K::audio || *kind == K::video)) {
+    PreviewDispatchInput shown;
+    shown.contentType = in.contentType;
+    shown.target = actual;
+    d = choosePane(shown);
+    d.notices = previewRegistryNotices(actual.spec);
+  } else {
+    d = handoff(28);
+  }
+  d.notices.prepend(misnamedNotice(format, in.target.extensionKey));
+  d.contentFormat = format;
+  return d;
+}
+
 }  // namespace
 
 QString previewPaneName(PreviewPaneId pane) {
@@ -215,7 +248,16 @@ QList<PreviewNotice> previewRegistryNotices(const FilePreviewSpec* spec) {
   return notices;
 }
 
+PreviewTarget previewTargetForContent(const PreviewTarget& named, const SniffedFormat& format) {
+  PreviewTarget t;
+  t.source = named.source;
+  t.extensionKey = format.extension;
+  t.spec = format.extension.isEmpty() ? nullptr : previewSpecForPath(QStringLiteral("file.") + format.extension);
+  return t;
+}
+
 PreviewDispatch choosePreviewPane(const PreviewDispatchInput& input) {
+  if (input.contentFormat) return chooseByContent(input);
   PreviewDispatch d = choosePane(input);
   d.notices = previewRegistryNotices(input.target.spec);
   return d;

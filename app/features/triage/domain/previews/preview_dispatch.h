@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/utils/preview_registry.h"
+#include "features/triage/domain/previews/preview_content_sniffing.h"
 
 namespace korvel {
 
@@ -73,12 +74,19 @@ struct PreviewTarget {
 
 PreviewTarget previewTargetForPayload(const QString& payload);
 
+// The target of a file whose bytes are `format` whatever its name says: the
+// same source, with the spec and extension key of the format (none for a
+// format without an extension).
+PreviewTarget previewTargetForContent(const PreviewTarget& named, const SniffedFormat& format);
+
 struct PreviewDispatchInput {
   QString contentType;
   PreviewTarget target;
   std::optional<QString> previewText;
   bool isCode = false;
   bool isRenderable = false;
+  // A file whose name promises text but whose bytes are not (ClipPreviewState).
+  std::optional<SniffedFormat> contentFormat;
 };
 
 struct PreviewDispatch {
@@ -90,6 +98,9 @@ struct PreviewDispatch {
   QString videoId;                       // the video service's id (rule 1)
   QString language;                      // the code pane's language (rule 27)
   QList<PreviewNotice> notices;          // the registry's notices above the pane
+  // Set when the file's bytes chose the pane instead of its name: the pane
+  // is built for previewTargetForContent, under a notice that says so.
+  std::optional<SniffedFormat> contentFormat;
 
   bool operator==(const PreviewDispatch&) const = default;
 };

@@ -83,6 +83,9 @@ PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink
         if (encoding != PreviewTextEncoding::utf8WithBom)
           return {readDecodedLines(path, encoding, mark->length, sink, cancel, pieceSize, maxLineLength), encoding};
         piece.remove(0, mark->length);
+      } else if (const std::optional<PreviewTextEncoding> utf16 = unmarkedUtf16Of(piece)) {
+        encoding = *utf16;
+        return {readDecodedLines(path, encoding, 0, sink, cancel, pieceSize, maxLineLength), encoding};
       }
     }
     if (!reader.feed(piece, counting)) {

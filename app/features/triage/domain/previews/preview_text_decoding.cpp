@@ -58,6 +58,36 @@ std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start) {
   return std::nullopt;
 }
 
+std::optional<PreviewTextEncoding> unmarkedUtf16Of(QByteArrayView start) {
+  const qsizetype size = qMin<qsizetype>(start.size(), 4096) & ~qsizetype(1);
+  qsizetype zerosEven = 0;
+  qsizetype zerosOdd = 0;
+  for (qsizetype i = 0; i < size; ++i)
+    if (start[i] == '\0') ++(i % 2 == 0 ? zerosEven : zerosOdd);
+  // Zero bytes on both sides of the pairs are no byte order (binary data);
+  // a few stray ones are not the high bytes of Latin text either, which
+  // makes at least half of the units.
+  const qsizetype zeros = qMax(zerosEven, zerosOdd);
+  if (zeros == 0 || zeros * 2 < size / 2 || qMin(zerosEven, zerosOdd) * 4 > zeros) return std::nullopt;
+  const bool little = zerosOdd > zerosEven;
+  qsizetype controls = 0;
+  bool pendingHigh = false;
+  for (qsizetype i = 0; i < size; i += 2) {
+    const auto lo = static_cast<unsigned char>(start[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(start[little ? i + 1 : i]);
+    const char16_t unit = char16_t(hi << 8 | lo);
+    if (unit == 0 || unit == 0xFFFE || unit == 0xFFFF) return std::nullopt;
+    const bool high = QChar::isHighSurrogate(unit);
+    const bool low = QChar::isLowSurrogate(unit);
+    if (pendingHigh != low) return std::nullopt;  // a surrogate without its other half
+    pendingHigh = high;
+    if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r' && unit != u'\f' && unit != 0x1B) ++controls;
+  }
+  // Text has few control characters; 16-bit units of binary data have many.
+  if (controls * 50 > size / 2) return std::nullopt;
+  return little ? PreviewTextEncoding::utf16le : PreviewTextEncoding::utf16be;
+}
+
 DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
   if (const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes)) {
     const QByteArrayView rest = bytes.sliced(mark->length);
@@ -71,6 +101,8 @@ DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
       return {*text, mark->encoding};
     return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
   }
+  if (const std::optional<PreviewTextEncoding> utf16 = unmarkedUtf16Of(bytes))
+    return {decodeUtf16(bytes, *utf16 == PreviewTextEncoding::utf16le, cutShort), *utf16};
   if (std::optional<QString> text = decodeStrictUtf8(cutShort ? withoutCutCharacter(bytes) : bytes))
     return {*text, PreviewTextEncoding::utf8};
   return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
@@ -78,7 +110,7 @@ DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
 
 PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes) {
   const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes);
-  if (!mark && isWellFormedUtf8(bytes)) return {bytes, PreviewTextEncoding::utf8};
+  if (!mark && !unmarkedUtf16Of(bytes) && isWellFormedUtf8(bytes)) return {bytes, PreviewTextEncoding::utf8};
   if (mark && mark->encoding == PreviewTextEncoding::utf8WithBom && isWellFormedUtf8(QByteArrayView(bytes).sliced(3)))
     return {bytes.sliced(3), mark->encoding};
   const DecodedPreviewText decoded = decodePreviewText(bytes);

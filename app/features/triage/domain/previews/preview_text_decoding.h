@@ -1,7 +1,8 @@
 #pragma once
 
 // How the previews turn a text file's bytes into text when the format does
-// not fix the encoding: by the byte order mark when there is one, as UTF-8
+// not fix the encoding: by the byte order mark when there is one, as UTF-16
+// when its zero bytes say so, as UTF-8
 // when every byte is well-formed UTF-8, and as Windows-1252 otherwise (the
 // encoding of most Western text that is not UTF-8; it decodes any byte, so a
 // file never fails to show). Line ends are kept as they are, so the text is
@@ -31,13 +32,23 @@ struct PreviewByteOrderMark {
 // The byte order mark `start` opens with (UTF-8, UTF-16 LE or BE), or none.
 std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
 
+// UTF-16 written without a mark, told by its zero bytes: Latin text in UTF-16
+// has a zero byte in every other place (the high byte of each letter, digit,
+// blank and line end), on one side only. The start of a file (its first 4 KB
+// are looked at) is taken for UTF-16 when at least half of its 16-bit units
+// have a zero byte, on the same side, and the units read as text: no zero
+// unit, no lone surrogate, hardly any control character. Other bytes are left
+// to UTF-8 and Windows-1252 (a text mostly in other scripts, written without
+// a mark, is not told apart; its zero bytes make it binary data to the panes).
+std::optional<PreviewTextEncoding> unmarkedUtf16Of(QByteArrayView start);
+
 struct DecodedPreviewText {
   QString text;  // without the byte order mark
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
   bool operator==(const DecodedPreviewText&) const = default;
 };
 
-// `bytes` as text, by mark, then UTF-8, then Windows-1252. `cutShort` says
+// `bytes` as text, by mark, then unmarked UTF-16, then UTF-8, then Windows-1252. `cutShort` says
 // the bytes are the start of a longer file: a character cut by their end is
 // dropped instead of making the bytes malformed.
 DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort = false);

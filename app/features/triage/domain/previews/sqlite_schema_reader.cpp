@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "features/triage/domain/previews/database_schema_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 
@@ -15,16 +17,45 @@ class SqliteFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a connection reaches the rows a database still keeps in its write-ahead
+// log (the "-wal" file beside it, before its owner copies them into the file).
+enum class LogAccess {
+  // No log beside the file: it is opened immutable, so SQLite takes no lock
+  // and makes no journal, log or shared-memory file beside it.
+  none,
+  // The log and its shared-memory index ("-shm") are there, as while another
+  // program has the database open: the index is read, never written
+  // (`readonly_shm`), and its locks keep what is read consistent with that
+  // program's writes.
+  sharedIndex,
+  // A log without an index (its owner closed it uncleanly, or the files were
+  // copied): the index is built in this connection's own memory, which
+  // SQLite does in exclusive locking mode; the "unix-none" file system takes
+  // no lock to get there, and nothing else has the database open.
+  privateIndex,
+};
+
+// The way to open `path`: by what lies beside it.
+LogAccess logAccessFor(const QString& path) {
+  const QFileInfo log(path + QStringLiteral("-wal"));
+  if (!log.exists() || log.size() == 0) return LogAccess::none;
+  return QFileInfo::exists(path + QStringLiteral("-shm")) ? LogAccess::sharedIndex : LogAccess::privateIndex;
+}
+
 // One read-only connection to a user's file, closed in every case; while it
-// is open, cancelling interrupts what it runs.
+// is open, cancelling interrupts what it runs. It writes nothing: not to the
+// file, not to its log, not to the log's index, and it creates none of them.
 class UserDatabase {
  public:
-  UserDatabase(const QString& path, const PreviewParseCancel* cancel) : cancel_(cancel) {
-    // A URI so the file opens immutable: SQLite then takes no lock and makes
-    // no journal, WAL or shared-memory file beside it. The path is
-    // percent-encoded, so "?", "#" and "%" in it stay part of the name.
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const QByteArray uri = "file:" + native.toPercentEncoding("/") + "?mode=ro&immutable=1";
+  UserDatabase(const QString& path, LogAccess access, const PreviewParseCancel* cancel) : cancel_(cancel) {
+    // The path is percent-encoded, so "?", "#" and "%" in it stay part of the name.
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray uri = "file:" + native.toPercentEncoding("/") + "?mode=ro";
+    switch (access) {
+      case LogAccess::none: uri += "&immutable=1"; break;
+      case LogAccess::sharedIndex: uri += "&readonly_shm=1"; break;
+      case LogAccess::privateIndex: uri += "&vfs=unix-none"; break;
+    }
     const int rc = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
       const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -34,10 +65,20 @@ class UserDatabase {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (cancel_) {
       sqlite3* db = db_;
       cancel_->setInterrupt([db] { sqlite3_interrupt(db); });
       if (cancel_->isCancelled()) sqlite3_interrupt(db_);
+    }
+    // Before the first read, so the log's index is never looked for on disk.
+    if (access == LogAccess::privateIndex) {
+      try {
+        column(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), "locking_mode");
+      } catch (...) {
+        close();
+        throw;
+      }
     }
   }
   ~UserDatabase() { close(); }
@@ -104,10 +145,25 @@ QString unreadableTablesText(const QList<UnreadableTable>& tables) {
 }
 
 DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel) {
+  const QString file = QFileInfo(path).absoluteFilePath();
+  const LogAccess access = logAccessFor(file);
   try {
-    UserDatabase db(path, cancel);
-    const QStringList names =
-        db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), "name");
+    QStringList names;
+    const auto openAndList = [&](LogAccess way) {
+      auto opened = std::make_unique<UserDatabase>(file, way, cancel);
+      names = opened->column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                             "name");
+      return opened;
+    };
+    std::unique_ptr<UserDatabase> opened;
+    try {
+      opened = openAndList(access);
+    } catch (const SqliteFailure&) {
+      // An index this process may not read: the log is read into memory instead.
+      if (access != LogAccess::sharedIndex || cancelled(cancel)) throw;
+      opened = openAndList(LogAccess::privateIndex);
+    }
+    UserDatabase& db = *opened;
     DatabaseResult result;
     for (const QString& name : names) {
       if (name.startsWith(QLatin1String("sqlite_"))) continue;

@@ -39,6 +39,7 @@ struct ArtifactPreviewSection::BuildKey {
   bool isTruncated = false;
   std::optional<PreviewFileText> fileText;
   std::optional<QString> fileError;
+  std::optional<QString> pickedPath;
   bool operator==(const BuildKey&) const = default;
 };
 
@@ -61,6 +62,7 @@ void ArtifactPreviewSection::setClip(const ClipEvent& clip) {
   target_ = previewTargetForPayload(clip_.payload);
   if (newClip) {
     revealed_ = false;
+    pickedPath_.reset();
     openWhenBuilt_ = false;
     focusWhenBuilt_ = false;
     // The previous clip's data is forgotten once no other view holds it.
@@ -147,20 +149,31 @@ void ArtifactPreviewSection::refresh() {
   }
 
   const ClipPreviewState& preview = **loaded;
+  shownClip_ = clip_;
+  shownTarget_ = target_;
+  // A clip whose file stays unreadable shows the file the user picked instead.
+  const bool showsPicked = preview.fileError && pickedPath_ && !previewsFileText(clip_);
+  if (showsPicked) {
+    shownClip_.payload = *pickedPath_;
+    shownTarget_ = previewTargetForPayload(*pickedPath_);
+  }
   PreviewDispatchInput input;
   input.contentType = clip_.contentType;
-  input.target = target_;
+  input.target = shownTarget_;
   input.previewText = preview.previewText;
   input.isCode = preview.isCode;
   input.isRenderable = preview.isRenderable;
+  input.contentFormat = preview.contentFormat;
   const PreviewDispatch dispatch = choosePreviewPane(input);
+  if (dispatch.contentFormat) shownTarget_ = previewTargetForContent(shownTarget_, *dispatch.contentFormat);
 
   const bool plainTextFrame = dispatch.pane == PreviewPaneId::text;
   auto key = std::make_unique<BuildKey>(BuildKey{dispatch, clip_.id, clip_.payload,
                                                  dispatch.givesPreviewText && !plainTextFrame
                                                      ? preview.previewText
                                                      : std::nullopt,
-                                                 preview.isTruncated, preview.fileText, preview.fileError});
+                                                 preview.isTruncated, preview.fileText, preview.fileError,
+                                                 showsPicked ? pickedPath_ : std::nullopt});
   currentText_ = preview.previewText;
   currentFileText_ = preview.fileText;
   if (key_ && *key_ == *key && showing_ == Showing::preview) {
@@ -182,7 +195,7 @@ void ArtifactPreviewSection::refresh() {
   }
   key_ = std::move(key);
   dispatch_ = dispatch;
-  if (preview.fileError) {
+  if (preview.fileError && !showsPicked) {
     showContent(buildFileFailure(*preview.fileError), Showing::preview);
     return;
   }
@@ -215,16 +228,18 @@ void ArtifactPreviewSection::showContent(QWidget* content, Showing showing) {
 
 QWidget* ArtifactPreviewSection::buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text,
                                            bool isTruncated, QWidget* parent) {
-  const PreviewPaneRequest request{container_, clip_, target_, dispatch,
+  const PreviewPaneRequest request{container_, shownClip_, shownTarget_, dispatch,
                                    dispatch.givesPreviewText ? text : std::nullopt, isTruncated,
                                    dispatch.givesPreviewText ? currentFileText_ : std::nullopt};
   if (const PreviewPaneFactory* factory = previewPaneFactory(dispatch.pane)) return (*factory)(request, parent);
   // An empty slot: the hand-off card, with the text the pane would have shown.
-  return new ExternalHandoffArtifactPreview(clip_, target_.spec, target_.extensionKey, request.previewText, parent);
+  return new ExternalHandoffArtifactPreview(shownClip_, shownTarget_.spec, shownTarget_.extensionKey,
+                                            request.previewText, parent);
 }
 
-// A text or code file that could not be read: the same notice and recovery
-// as the panes that read their own files; a retry loads the clip's data again.
+// A file that is gone or refused, whatever its kind, or a text or code file
+// that could not be read: one notice with the recovery actions. A retry loads
+// the clip's data again; a file picked in its place is shown instead.
 QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
   const QString path = resolveAccessiblePath(clip_.payload).value_or(clip_.payload);
   QPointer<ArtifactPreviewSection> self = this;
@@ -232,16 +247,26 @@ QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
       QStringLiteral("CONTENT PREVIEW"), QStringLiteral("The file could not be read."), nullptr, {},
       [self, path, error](QWidget* parent) -> QWidget* {
         if (!self) return nullptr;
-        return new PermissionErrorNotice(self->container_, self->clip_.id, path, error,
-                                         [self](std::optional<QByteArray> picked) {
-                                           if (!self) return;
-                                           // A picked file is shown from its bytes, like the other panes;
-                                           // a granted folder lets the clip's own path be read again.
-                                           ClipPreviewDataFamily& data = clipPreviewDataProvider(self->container_);
-                                           if (picked) data.showPickedFile(self->clip_, std::move(*picked));
-                                           else data.invalidate(self->clip_.id);
-                                         },
-                                         parent);
+        auto* notice = new PermissionErrorNotice(
+            self->container_, self->clip_.id, path, error,
+            [self](std::optional<QByteArray> picked) {
+              if (!self) return;
+              // A text file picked elsewhere is shown from its bytes; a
+              // granted folder lets the clip's own path be read again.
+              ClipPreviewDataFamily& data = clipPreviewDataProvider(self->container_);
+              if (picked) data.showPickedFile(self->clip_, std::move(*picked));
+              else data.invalidate(self->clip_.id);
+            },
+            parent);
+        // Other kinds' panes read a path: they are given the picked one (the
+        // clip's own file, once granted, is simply read again).
+        if (!previewsFileText(self->clip_))
+          notice->setPickedFileRetry([self](const QString& picked) {
+            if (!self) return;
+            self->pickedPath_ = picked;
+            clipPreviewDataProvider(self->container_).invalidate(self->clip_.id);
+          });
+        return notice;
       });
   shell->setObjectName(QStringLiteral("fileReadFailure"));
   return shell;

@@ -8,7 +8,9 @@
 // the first time it shows a loading frame (other clips show nothing); after an
 // invalidation the previous preview stays until the new data arrives. A clip
 // that holds a secret ("#Sensitive") shows a closed card naming its kind and
-// a "Reveal" chip; only after the reveal is its preview built.
+// a "Reveal" chip; only after the reveal is its preview built. A local file
+// that is gone or refused shows the recovery notice, whatever its kind; a
+// file whose bytes contradict its name is shown by what the bytes are.
 
 #include <QPointer>
 #include <QString>
@@ -66,6 +68,14 @@ class ArtifactPreviewSection : public QWidget {
   ProviderContainer& container_;
   ClipEvent clip_;
   PreviewTarget target_;
+  // What the pane is built for: the clip and its target, or the file the
+  // user picked in place of one that is gone, or the target of what a
+  // misnamed file's bytes are.
+  ClipEvent shownClip_;
+  PreviewTarget shownTarget_;
+  // A file picked after "GRANT FILE ACCESS" for a clip whose own file stays
+  // unreadable: its pane shows that file until another clip is shown.
+  std::optional<QString> pickedPath_;
   std::shared_ptr<ClipPreviewData> data_;
   QMetaObject::Connection dataConnection_;
   Showing showing_ = Showing::nothing;

@@ -112,6 +112,28 @@ QWidget* makeRenderError(const QString& description, QWidget* parent) {
   return box;
 }
 
+// The frame says what the pane holds: rendered Markdown, a page or drawing
+// rendered beside its source, or source code shown twice (nothing runs).
+QString frameTitle(ArtifactCodeType mode) {
+  switch (mode) {
+    case ArtifactCodeType::markdown: return QStringLiteral("MARKDOWN PREVIEW");
+    case ArtifactCodeType::html:
+    case ArtifactCodeType::svg: return QStringLiteral("SIDE-BY-SIDE EXECUTION");
+    case ArtifactCodeType::plain: break;
+  }
+  return QStringLiteral("CODE PREVIEW");
+}
+
+QString frameSubtitle(ArtifactCodeType mode) {
+  switch (mode) {
+    case ArtifactCodeType::markdown: return QStringLiteral("Rendering rich markdown content with side-by-side source.");
+    case ArtifactCodeType::html: return QStringLiteral("Inspecting rendered HTML artifact with live preview.");
+    case ArtifactCodeType::svg: return QStringLiteral("Inspecting rendered SVG artwork with live preview.");
+    case ArtifactCodeType::plain: break;
+  }
+  return QStringLiteral("Highlighted source beside its plain text.");
+}
+
 }  // namespace
 
 RenderedPaneToggle::RenderedPaneToggle(QWidget* parent) : QToolButton(parent) {
@@ -217,14 +239,10 @@ ExecutedCodePreview::ExecutedCodePreview(ProviderContainer& container, QString c
   else if (ArtifactPreviewController::isRenderableCode(code_, language_))
     mode_ = ArtifactPreviewController::classifyCode(code_, language_) == ArtifactCodeType::svg ? ArtifactCodeType::svg
                                                                                                : ArtifactCodeType::html;
-  const bool markdown = mode_ == ArtifactCodeType::markdown;
   toggle_ = new RenderedPaneToggle;
   connect(toggle_, &QToolButton::clicked, this, [this] { setShowsRenderedPane(!showPreview_); });
-  shell_ = new ArtifactShell(
-      markdown ? QStringLiteral("MARKDOWN PREVIEW") : QStringLiteral("SIDE-BY-SIDE EXECUTION"),
-      markdown ? QStringLiteral("Rendering rich markdown content with side-by-side source.")
-               : QStringLiteral("Inspecting rendered HTML artifact with live preview."),
-      nullptr, {toggle_}, [this](QWidget* parent) { return makeBody(parent); }, this);
+  shell_ = new ArtifactShell(frameTitle(mode_), frameSubtitle(mode_), nullptr, {toggle_},
+                             [this](QWidget* parent) { return makeBody(parent); }, this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(shell_);

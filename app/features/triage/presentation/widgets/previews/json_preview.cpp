@@ -36,7 +36,8 @@ QFont keyFont() { return previewFont(QStringLiteral("Inter"), 12, 500); }
 QFont valueFont() {
   ensureBundledFamily(QStringLiteral("Inconsolata"));
   QFont font;
-  font.setFamilies({QStringLiteral("Inconsolata"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
+  font.setFamilies(
+      literalFamilies({QStringLiteral("Inconsolata"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")}));
   font.setStyleHint(QFont::Monospace);
   font.setPixelSize(11);
   return font;

@@ -30,9 +30,10 @@ namespace {
 QFont spaceMono(double pixelSize, int weight = 400) {
   ensureBundledFamily(QStringLiteral("Space Mono"));
   QFont font;
-  font.setFamilies({QStringLiteral("Space Mono"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
+  // Code shows the characters typed: no ligatures, also in the faces behind.
+  font.setFamilies(
+      literalFamilies({QStringLiteral("Space Mono"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")}));
   font.setStyleHint(QFont::Monospace);
-  font.setStyleStrategy(QFont::PreferNoShaping);  // no ligatures in code
   font.setPixelSize(qMax(1, qRound(pixelSize)));
   font.setWeight(QFont::Weight(weight));
   return font;

@@ -41,7 +41,8 @@ QFont badgeFont() { return previewFont(QStringLiteral("Inter"), 10, 600); }
 QFont timesFont() {
   ensureBundledFamily(QStringLiteral("Inconsolata"));
   QFont font;
-  font.setFamilies({QStringLiteral("Inconsolata"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
+  font.setFamilies(
+      literalFamilies({QStringLiteral("Inconsolata"), QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")}));
   font.setStyleHint(QFont::Monospace);
   font.setPixelSize(10);
   return font;

@@ -94,6 +94,54 @@ TEST_F(ClipPreviewDataTest, TextAndCodeFilesShowTheFileItselfNotTheStoredExtract
   EXPECT_TRUE(missing.fileError->contains("No such file or directory")) << missing.fileError->toStdString();
 }
 
+// Every local file is looked at before anything reads it: one that is gone
+// says so whatever its kind (and the engine is not asked), and one whose
+// name promises text but whose bytes are a picture or binary data says
+// what they are instead of being decoded into garbled text.
+TEST_F(ClipPreviewDataTest, AFileThatIsGoneOrMisnamedIsSaidToBeSo) {
+  engineAnswer.text = "must not be asked";
+  for (const char* name : {"report.docx", "table.csv", "photo.png", "drawing.psd"}) {
+    SCOPED_TRACE(name);
+    const QString id = QStringLiteral("gone-") + name;
+    addFileClip(id, dir.filePath(name));
+    std::shared_ptr<ClipPreviewData> gone = family().watch(id);
+    ASSERT_TRUE(eventually([&] { return loaded(*gone); }));
+    const ClipPreviewState state = **gone->state().value();
+    ASSERT_TRUE(state.fileError);
+    EXPECT_TRUE(state.fileError->contains("No such file or directory")) << state.fileError->toStdString();
+    EXPECT_EQ(state.previewText, std::nullopt);
+  }
+  EXPECT_TRUE(extractCalls.isEmpty());
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::optional<SniffedFormat> content;
+  } files[] = {
+      {"photo.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), SniffedFormat{"png", "a PNG image"}},
+      {"blob.md", QByteArray("\x13\x37\0\0\x01\x02\0\0 data", 13), kUnknownBinaryContent},
+      // Pictures are told by content anyway, and UTF-16 without a mark is text.
+      {"photo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), std::nullopt},
+      {"memo.txt", QByteArray("M\0e\0m\0o\0\n\0", 10), std::nullopt},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const QString id = QStringLiteral("named-") + f.name;
+    addFileClip(id, writeFile(f.name, f.bytes));
+    std::shared_ptr<ClipPreviewData> data = family().watch(id);
+    ASSERT_TRUE(eventually([&] { return loaded(*data); }));
+    const ClipPreviewState state = **data->state().value();
+    EXPECT_EQ(state.contentFormat, f.content);
+    EXPECT_FALSE(state.fileError);
+    if (f.content) {
+      EXPECT_EQ(state.previewText, std::nullopt) << "no garbled text";
+    }
+    if (QLatin1String(f.name) == QLatin1String("memo.txt")) {
+      EXPECT_EQ(state.previewText, QString("Memo\n"));
+    }
+  }
+}
+
 TEST_F(ClipPreviewDataTest, AClipThatDoesNotExistGivesNone) {
   std::shared_ptr<ClipPreviewData> data = family().watch("missing");
   ASSERT_TRUE(eventually([&] { return loaded(*data); }));

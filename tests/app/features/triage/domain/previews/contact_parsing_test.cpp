@@ -52,6 +52,45 @@ TEST(VCardReader, NamesAndFields) {
   }
 }
 
+// vCard 2.1 as phones and old address books export it: quoted-printable
+// values in the character set they name, continued after a soft line break.
+TEST(VCardReader, QuotedPrintableValuesOfVersion21) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"UTF-8 name", "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n",
+       {{"Name", QStringLiteral("J\u00fcrgen M\u00fcller")}}},
+      {"bare parameter, lower-case digits, name parts",
+       "N;CHARSET=utf-8;QUOTED-PRINTABLE:M=c3=bcller;J=c3=bcrgen;;;\r\n",
+       {{"Name", QStringLiteral("M\u00fcller J\u00fcrgen")}}},
+      {"soft break keeps the second address line and the fields after it",
+       "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 5=0D=0A=\r\n"
+       "Hinterhaus;Berlin;;10115;Deutschland\r\nTEL;CELL:+49 30 1234\r\n",
+       {{"Address", QStringLiteral("Hauptstra\u00dfe 5\nHinterhaus, Berlin, 10115, Deutschland")},
+        {"Phone", "+49 30 1234"}}},
+      {"a continuation that starts with a blank keeps it",
+       "NOTE;ENCODING=QUOTED-PRINTABLE:first=\r\n second=\r\n=3D third\r\n", {{"Note", "first second= third"}}},
+      {"Latin-1 and Greek character sets",
+       "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9\r\n"
+       "TITLE;CHARSET=ISO-8859-7;ENCODING=QUOTED-PRINTABLE:=E1=E2=E3\r\n",
+       {{"Name", QStringLiteral("Ren\u00e9")}, {"Title", QStringLiteral("\u03b1\u03b2\u03b3")}}},
+      {"no character set: UTF-8 when the bytes are", "FN;ENCODING=QUOTED-PRINTABLE:Ren=C3=A9\r\n",
+       {{"Name", QStringLiteral("Ren\u00e9")}}},
+      {"a value that is not quoted-printable keeps its = signs and line",
+       "NOTE:a=b=\r\nTEL:1\r\nURL:http://x.test/?q=C3=A9\r\n",
+       {{"Note", "a=b="}, {"Phone", "1"}, {"URL", "http://x.test/?q=C3=A9"}}},
+  };
+  for (const Case& c : cases) {
+    const ContactResult result = parseVCard("BEGIN:VCARD\r\nVERSION:2.1\r\n" + c.body + "END:VCARD\r\n");
+    ASSERT_EQ(result.error, std::nullopt) << c.name;
+    ASSERT_EQ(result.entries.size(), 1) << c.name;
+    EXPECT_EQ(result.entries[0].fields, c.fields) << c.name;
+  }
+}
+
 TEST(VCardReader, CapsAtOneHundredCards) {
   for (const auto& [cards, truncated] : {std::pair{150, true}, std::pair{100, false}}) {
     QByteArray text;
@@ -123,7 +162,7 @@ TEST(ICalendarReader, EventFields) {
   ASSERT_EQ(result.entries.size(), 1);
   const ContactEntry& e = result.entries[0];
   EXPECT_EQ(e.title, "Untitled Event");
-  EXPECT_EQ(e.fields, (Fields{{"Start", "2024-03-15 09:30"},
+  EXPECT_EQ(e.fields, (Fields{{"Start", "2024-03-15 09:30 Europe/Paris"},
                               {"End", "2024-03-15 10:30 UTC"},
                               {"Organizer", "ann@example.org"},
                               {"Recurrence", "weekly, 10 times"},
@@ -137,6 +176,14 @@ TEST(ICalendarReader, EventFields) {
                                                {"Description", "Agenda:\n1. Readings"}}));
   EXPECT_EQ(parseICalendar(todo("DUE;VALUE=DATE:20240402\nPRIORITY:1\n")).entries[0].fields,
             (Fields{{"Due", "2024-04-02"}, {"Priority", "1"}}));
+  // A time keeps the zone its TZID names (quoted or not); a date has none.
+  EXPECT_EQ(parseICalendar(event("DTSTART;TZID=\"America/New_York\":20240315T093000\n"
+                                 "DTEND;VALUE=DATE;TZID=Europe/Oslo:20240316\n"))
+                .entries[0]
+                .fields,
+            (Fields{{"Start", "2024-03-15 09:30 America/New_York"}, {"End", "2024-03-16"}}));
+  EXPECT_EQ(parseICalendar(todo("DUE;TZID=Asia/Tokyo:20240402T170000\n")).entries[0].fields,
+            (Fields{{"Due", "2024-04-02 17:00 Asia/Tokyo"}}));
   EXPECT_EQ(parseICalendar("BEGIN:VCALENDAR\nEND:VCALENDAR\n").error, "No events or todos found.");
 }
 

@@ -3,8 +3,13 @@
 // the row count texts, and SQL dumps with the mended column and table rules.
 #include "features/triage/domain/previews/database_schema_reading.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,13 +37,61 @@ void makeDatabase(const QString& path, const char* sql) {
   sqlite3_close(db);
 }
 
-// Every name in a folder with its size and modification time.
+// Every name in a folder with its size, modification time and content.
 QStringList folderState(const QString& folder) {
   QStringList state;
-  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-    state << QStringLiteral("%1 %2 %3").arg(info.fileName()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    QFile file(info.filePath());
+    const QByteArray digest = file.open(QIODevice::ReadOnly)
+                                  ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()
+                                  : QByteArray("unreadable");
+    state << QStringLiteral("%1 %2 %3 %4")
+                 .arg(info.fileName())
+                 .arg(info.size())
+                 .arg(info.lastModified().toMSecsSinceEpoch())
+                 .arg(QString::fromLatin1(digest));
+  }
   return state;
 }
+
+// Another program with a database open in WAL mode, as a live application
+// keeps one: it made a table and `rows` rows that are all still in the log
+// (it never copies them into the file), and waits until it is killed.
+class LogWriter {
+ public:
+  LogWriter(const QString& path, int rows) {
+    const QByteArray file = QFile::encodeName(path);
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(file.constData(), &db) != SQLITE_OK) ::_exit(1);
+      QByteArray sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; BEGIN;"
+                       "CREATE TABLE readings (station TEXT, tide INTEGER);";
+      for (int i = 0; i < rows; ++i) sql += "INSERT INTO readings VALUES ('N1', " + QByteArray::number(100 + i) + ");";
+      sql += "COMMIT;";
+      if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(2);
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], "x", 1);
+      while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not get its rows in";
+    ::close(ready[0]);
+  }
+  ~LogWriter() { killHard(); }
+  // As kill -9 does: the log and its index stay behind.
+  void killHard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 QStringList tableNames(const DatabaseResult& result) {
   QStringList names;
@@ -126,6 +179,41 @@ TEST_F(DatabaseReading, TheFileAndItsFolderAreLeftExactlyAsTheyWere) {
 
   const DatabaseResult result = loadDatabase(path);
   EXPECT_EQ(result.tables, QList<DatabaseTable>({{"t", 1, 1, {"a"}}}));
+  EXPECT_EQ(folderState(folder), before);
+}
+
+// A database whose rows are still in its log is read as SQLite reads it,
+// while its owner runs, after it died, and copied without the log's index;
+// the file, its log and its index keep every byte and time, and no file
+// appears beside them.
+TEST_F(DatabaseReading, RowsStillInTheLogAreCountedAndNothingIsWritten) {
+  const QString folder = files.folder() + "/live";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/tides.sqlite";
+  LogWriter writer(path, 40);
+  const QList<DatabaseTable> expected{{"readings", 40, 2, {"station", "tide"}}};
+
+  QStringList before = folderState(folder);
+  ASSERT_EQ(before.size(), 3) << before.join(", ").toStdString();  // the file, its log and the log's index
+  EXPECT_EQ(loadDatabase(path).tables, expected) << "while its owner has it open";
+  EXPECT_EQ(folderState(folder), before);
+
+  writer.killHard();
+  before = folderState(folder);
+  EXPECT_EQ(loadDatabase(path).tables, expected) << "after its owner died";
+  EXPECT_EQ(folderState(folder), before);
+
+  ASSERT_TRUE(QFile::remove(path + "-shm"));
+  before = folderState(folder);
+  ASSERT_EQ(before.size(), 2);
+  EXPECT_EQ(loadDatabase(path).tables, expected) << "without the log's index";
+  EXPECT_EQ(folderState(folder), before);
+
+  // Read-only files and folder: still read, still untouched.
+  for (const QString& name : {path, path + "-wal"}) QFile(name).setPermissions(QFileDevice::ReadOwner);
+  QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(loadDatabase(path).tables, expected) << "in a folder that may not be written";
+  QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(folderState(folder), before);
 }
 

@@ -147,6 +147,61 @@ TEST(PreviewDispatchTest, WhatEachPaneIsHanded) {
             "this artifact.");
 }
 
+// A file whose bytes are not what its name promises is shown by what they
+// are when a pane reads any such file by its content, and otherwise by the
+// hand-off card; a notice above it says so, naming the name's extension.
+TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
+  const struct {
+    const char* name;
+    const char* payload;
+    SniffedFormat format;
+    P pane;
+    const char* frameTitle;
+    const char* notice;
+  } cases[] = {
+      {"picture named .txt", "/home/u/harbour.txt", {"png", "a PNG image"}, P::image, "VISUAL PREVIEW",
+       "This file holds a PNG image, not text, though its name ends in .txt."},
+      {"PDF named .md", "/home/u/paper.md", {"pdf", "a PDF document"}, P::pdf, "DOCUMENT PREVIEW",
+       "This file holds a PDF document, not text, though its name ends in .md."},
+      {"sound named .log", "/home/u/tone.log", {"mp3", "an MP3 audio file"}, P::audio, "AUDIO PREVIEW",
+       "This file holds an MP3 audio file, not text, though its name ends in .log."},
+      {"video named .ts", "/home/u/clip.ts", {"m2ts", "an MPEG transport stream video"}, P::video, "VIDEO PREVIEW",
+       "This file holds an MPEG transport stream video, not text, though its name ends in .ts."},
+      {"archive named .csv", "/home/u/table.csv", {"zip", "a ZIP archive"}, P::externalHandoff, nullptr,
+       "This file holds a ZIP archive, not text, though its name ends in .csv."},
+      {"program named .py", "/home/u/tool.py", {"", "a Linux program"}, P::externalHandoff, nullptr,
+       "This file holds a Linux program, not text, though its name ends in .py."},
+      {"binary data named .txt", "/home/u/blob.txt", kUnknownBinaryContent, P::externalHandoff, nullptr,
+       "The encoding of this file is unknown: its bytes are binary data, not UTF-8, UTF-16 or Windows-1252 text, "
+       "though its name ends in .txt. It is not shown as text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewDispatchInput input;
+    input.contentType = "filePath";
+    input.target = previewTargetForPayload(c.payload);
+    input.previewText = QString("garbled");
+    input.contentFormat = c.format;
+    const PreviewDispatch d = choosePreviewPane(input);
+    EXPECT_EQ(d.pane, c.pane);
+    EXPECT_EQ(d.frame ? d.frame->title : QString(), c.frameTitle ? QString(c.frameTitle) : QString());
+    ASSERT_FALSE(d.notices.isEmpty());
+    EXPECT_EQ(d.notices.first().text, c.notice);
+    EXPECT_EQ(d.contentFormat, c.format);
+    EXPECT_FALSE(d.givesPreviewText) << "the garbled text goes to no pane";
+    const PreviewTarget shown = previewTargetForContent(input.target, c.format);
+    EXPECT_EQ(shown.source, input.target.source);
+    EXPECT_EQ(shown.extensionKey, c.format.extension);
+  }
+  // A program's notices: the hand-off card shows no spec, and no registry notice follows.
+  PreviewDispatchInput program;
+  program.contentType = "filePath";
+  program.target = previewTargetForPayload("/home/u/tool.py");
+  program.contentFormat = SniffedFormat{"", "a Linux program"};
+  EXPECT_EQ(choosePreviewPane(program).notices.size(), 1);
+  EXPECT_EQ(previewTargetForContent(program.target, *program.contentFormat).spec, nullptr);
+}
+
 TEST(PreviewDispatchTest, WebPageTestAndLoadingFrames) {
   EXPECT_TRUE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xhtml")));
   EXPECT_FALSE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xml")));

@@ -1,5 +1,6 @@
 // How text files are decoded for their previews: by byte order mark, as
-// UTF-8 when well-formed, else as Windows-1252; line ends kept; a character
+// UTF-16 when its zero bytes say so, as UTF-8 when well-formed, else as
+// Windows-1252; line ends kept; a character
 // cut by a read limit dropped. And the text of a file as its pane shows it.
 #include "features/triage/domain/previews/preview_text_decoding.h"
 
@@ -12,12 +13,12 @@
 namespace korvel {
 namespace {
 
-TEST(PreviewTextDecoding, MarkThenUtf8ThenWindows1252) {
+TEST(PreviewTextDecoding, MarkThenUnmarkedUtf16ThenUtf8ThenWindows1252) {
   const struct {
     const char* name;
     QByteArray bytes;
     bool cutShort;
-    const char* text;  // UTF-8
+    QByteArray text;  // UTF-8
     PreviewTextEncoding encoding;
   } cases[] = {
       {"UTF-8 keeps its line ends", "caf\xc3\xa9\r\nline\rend\n", false, "café\r\nline\rend\n", PreviewTextEncoding::utf8},
@@ -34,12 +35,32 @@ TEST(PreviewTextDecoding, MarkThenUtf8ThenWindows1252) {
       {"a UTF-16 unit cut by the read limit is dropped", QByteArray("\xff\xfe" "A\0B", 5), true, "A",
        PreviewTextEncoding::utf16le},
       {"empty", "", false, "", PreviewTextEncoding::utf8},
+      // UTF-16 without a mark, told by where its zero bytes stand.
+      {"UTF-16 LE without a mark", QByteArray("G\0r\0\xfc\0\xdf\0\n\0", 10), false, "Grüß\n", PreviewTextEncoding::utf16le},
+      {"UTF-16 BE without a mark", QByteArray("\0G\0r\0\xfc\0\xdf", 8), false, "Grüß", PreviewTextEncoding::utf16be},
+      {"a unit cut by the read limit", QByteArray("A\0B\0C", 5), true, "AB", PreviewTextEncoding::utf16le},
+      // Zero bytes on both sides, or a zero unit, are no UTF-16 text.
+      {"zero bytes on both sides", QByteArray("a\0\0b\0\0c\0\0", 9), false, QByteArray("a\0\0b\0\0c\0\0", 9),
+       PreviewTextEncoding::utf8},
+      {"a lone surrogate", QByteArray("a\0b\0\0\xdc" "c\0d\0e\0", 12), false,
+       QByteArray("a\0b\0\0\xc3\x9c" "c\0d\0e\0", 13), PreviewTextEncoding::windows1252},
+      {"a zero unit", QByteArray("a\0b\0\0\0c\0d\0e\0", 12), false, QByteArray("a\0b\0\0\0c\0d\0e\0", 12),
+       PreviewTextEncoding::utf8},
   };
   for (const auto& c : cases) {
     const DecodedPreviewText decoded = decodePreviewText(c.bytes, c.cutShort);
     EXPECT_EQ(decoded.text, QString::fromUtf8(c.text)) << c.name;
     EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
   }
+  // Unmarked UTF-16 of text in other scripts, with Latin blanks and line ends between.
+  QByteArray memo;
+  for (const QChar c : QStringLiteral("Memo: \u05e9\u05dc\u05d5\u05dd \u65e5\u672c\u8a9e \u0100\u0100 ok\r\n")) {
+    memo += char(c.unicode() & 0xff);
+    memo += char(c.unicode() >> 8);
+  }
+  const DecodedPreviewText other = decodePreviewText(memo);
+  EXPECT_EQ(other.encoding, PreviewTextEncoding::utf16le);
+  EXPECT_EQ(other.text, QStringLiteral("Memo: \u05e9\u05dc\u05d5\u05dd \u65e5\u672c\u8a9e \u0100\u0100 ok\r\n"));
   EXPECT_EQ(previewEncodingName(PreviewTextEncoding::windows1252), "Windows-1252");
 }
 

@@ -1,6 +1,7 @@
 // The readers of text formats that do not fix their encoding (JSON, logs,
 // subtitles, contacts and calendars, SQL dumps) all decode a file the same
-// way: by byte order mark, then UTF-8, then Windows-1252, and say which. A
+// way: by byte order mark, then UTF-16 by its zero bytes, then UTF-8, then
+// Windows-1252, and say which. A
 // file whose first malformed byte comes after lines were read is read again
 // from its start, so nothing is counted twice.
 #include <gtest/gtest.h>
@@ -30,11 +31,14 @@ QByteArray inWindows1252(const QString& text) {
   return bytes;
 }
 
-QByteArray inUtf16Le(const QString& text) {
-  QByteArray bytes("\xff\xfe", 2);
+QByteArray inUtf16(const QString& text, bool little, bool marked) {
+  QByteArray bytes;
+  if (marked) bytes = little ? QByteArray("\xff\xfe", 2) : QByteArray("\xfe\xff", 2);
   for (QChar c : text) {
-    bytes += char(c.unicode() & 0xff);
-    bytes += char(c.unicode() >> 8);
+    const char low = char(c.unicode() & 0xff);
+    const char high = char(c.unicode() >> 8);
+    bytes += little ? low : high;
+    bytes += little ? high : low;
   }
   return bytes;
 }
@@ -100,7 +104,7 @@ std::vector<Reader> readers() {
   };
 }
 
-TEST(TextFileEncodings, EveryReaderDecodesByMarkThenUtf8ThenWindows1252) {
+TEST(TextFileEncodings, EveryReaderDecodesByMarkUnmarkedUtf16Utf8OrWindows1252) {
   test::ScratchFiles files;
   const struct {
     const char* name;
@@ -109,7 +113,9 @@ TEST(TextFileEncodings, EveryReaderDecodesByMarkThenUtf8ThenWindows1252) {
   } encodings[] = {
       {"utf8", [](const QString& t) { return t.toUtf8(); }, PreviewTextEncoding::utf8},
       {"utf8bom", [](const QString& t) { return "\xef\xbb\xbf" + t.toUtf8(); }, PreviewTextEncoding::utf8WithBom},
-      {"utf16le", inUtf16Le, PreviewTextEncoding::utf16le},
+      {"utf16le", [](const QString& t) { return inUtf16(t, true, true); }, PreviewTextEncoding::utf16le},
+      {"utf16le-unmarked", [](const QString& t) { return inUtf16(t, true, false); }, PreviewTextEncoding::utf16le},
+      {"utf16be-unmarked", [](const QString& t) { return inUtf16(t, false, false); }, PreviewTextEncoding::utf16be},
       {"cp1252", inWindows1252, PreviewTextEncoding::windows1252},
   };
   for (const Reader& reader : readers()) {

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/theme/korvel_fonts.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 
 namespace korvel {
@@ -32,13 +33,11 @@ class InertTextDocument : public QTextDocument {
 
 QTextCharFormat charFormatOf(const MarkdownTextStyle& style, const QColor& text) {
   QTextCharFormat format;
-  format.setFontFamilies(QStringList{style.family, QStringLiteral("Inter"), QStringLiteral("sans-serif")});
+  format.setFontFamilies(literalFamilies({style.family, QStringLiteral("Inter"), QStringLiteral("sans-serif")}));
   format.setProperty(QTextFormat::FontPixelSize, qMax(1, qRound(style.pixelSize)));
   format.setFontWeight(style.weight);
   format.setFontItalic(style.italic);
   format.setForeground(style.color.value_or(text));
-  // Code in a monospaced face shows the characters typed, never ligatures.
-  if (style.family.contains(QLatin1String("Mono"))) format.setFontStyleStrategy(QFont::PreferNoShaping);
   return format;
 }
 
@@ -115,7 +114,7 @@ QTextDocument* buildMarkdownDocument(const QString& markdown, const MarkdownStyl
   document->setUndoRedoEnabled(false);
   document->setDocumentMargin(0);
   QFont base;
-  base.setFamilies({style.paragraph.family, QStringLiteral("Inter"), QStringLiteral("sans-serif")});
+  base.setFamilies(literalFamilies({style.paragraph.family, QStringLiteral("Inter"), QStringLiteral("sans-serif")}));
   base.setPixelSize(qMax(1, qRound(style.paragraph.pixelSize)));
   document->setDefaultFont(base);
   document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
@@ -234,8 +233,10 @@ void MarkdownView::showMarkdown(const QString& markdown, const MarkdownStyle& st
   setPalette(palette);
   QThread* ui = thread();
   // The bundled faces the styles name are registered before the worker asks for them.
-  ensureBundledFamilies({style.paragraph.family, style.headings[0].family, style.inlineCode.family,
-                         style.codeBlock.family, style.tableHead.family});
+  const QStringList families{style.paragraph.family, style.headings[0].family, style.inlineCode.family,
+                             style.codeBlock.family, style.tableHead.family, QStringLiteral("Inter")};
+  ensureBundledFamilies(families);
+  literalFamilies(families);
   loadOnWorker(
       this,
       [markdown, style, ui] {

@@ -35,9 +35,9 @@ struct PickedFile {
   bool isClipFile = false;
 };
 
-PickedFile readPicked(const QString& picked, const QString& clipPath) {
+PickedFile readPicked(const QString& picked, const QString& clipPath, bool readBytes) {
   PickedFile result;
-  result.bytes = readPreviewFileBytes(picked);
+  if (readBytes) result.bytes = readPreviewFileBytes(picked);
   const QString a = QFileInfo(picked).canonicalFilePath();
   const QString b = QFileInfo(clipPath).canonicalFilePath();
   result.isClipFile = !a.isEmpty() && a == b;
@@ -45,10 +45,12 @@ PickedFile readPicked(const QString& picked, const QString& clipPath) {
 }
 
 UiTask<void> grantFileTask(QPointer<PermissionErrorNotice> notice, ProviderContainer* container, KorvelDatabase* db,
-                           QString clipId, QString clipPath, PermissionErrorNotice::Retry retry) {
+                           QString clipId, QString clipPath, PermissionErrorNotice::Retry retry,
+                           std::function<void(const QString&)> pickedRetry) {
   const std::optional<QString> picked = recoveryPickers().pickFile(notice, pickerStart(clipPath));
   if (!picked || !notice) co_return;
-  QFuture<PickedFile> reading = QtConcurrent::run([file = *picked, clipPath] { return readPicked(file, clipPath); });
+  QFuture<PickedFile> reading = QtConcurrent::run(
+      [file = *picked, clipPath, readBytes = !pickedRetry] { return readPicked(file, clipPath, readBytes); });
   const PickedFile file = co_await awaitFuture(reading, notice.data());
   // A lasting grant only for the clip's own file: a bookmark of another file
   // would make the clip open that file from now on.
@@ -56,8 +58,11 @@ UiTask<void> grantFileTask(QPointer<PermissionErrorNotice> notice, ProviderConta
     QFuture<bool> granting = permissionManagerProvider(*container).grantFileAccess(clipId, *picked, *db);
     co_await awaitFuture(granting, notice.data());
   }
-  // Whatever the grant reported, the picked bytes are shown.
-  if (retry) retry(file.bytes);
+  // Whatever the grant reported, the picked file is shown.
+  if (pickedRetry)
+    pickedRetry(*picked);
+  else if (retry)
+    retry(file.bytes);
 }
 
 UiTask<void> grantFolderTask(QPointer<PermissionErrorNotice> notice, ProviderContainer* container, KorvelDatabase* db,
@@ -183,7 +188,7 @@ QString PermissionErrorNotice::explanation() const {
 QList<ActionChipWidget*> PermissionErrorNotice::chips() const { return chips_; }
 
 QFuture<void> PermissionErrorNotice::grantFile() {
-  return grantFileTask(this, &container_, &db_, clipId_, path_, onRetry_).future();
+  return grantFileTask(this, &container_, &db_, clipId_, path_, onRetry_, pickedRetry_).future();
 }
 
 QFuture<void> PermissionErrorNotice::grantFolder() {

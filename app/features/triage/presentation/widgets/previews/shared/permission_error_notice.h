@@ -52,6 +52,10 @@ class PermissionErrorNotice : public QWidget {
   PermissionErrorNotice(ProviderContainer& container, QString clipId, QString path, QString errorText, Retry onRetry,
                         QWidget* parent = nullptr);
 
+  // A pane that reads its file by path takes the picked file's path instead
+  // of its bytes (then never read here); set before the chip is used.
+  void setPickedFileRetry(std::function<void(const QString& path)> retry) { pickedRetry_ = std::move(retry); }
+
   PreviewErrorKind kind() const { return kind_; }
   QString title() const;
   QString explanation() const;
@@ -76,6 +80,7 @@ class PermissionErrorNotice : public QWidget {
   QString path_;
   QString errorText_;
   Retry onRetry_;
+  std::function<void(const QString& path)> pickedRetry_;
   PreviewErrorKind kind_;
   KorvelIconView* icon_ = nullptr;
   QLabel* titleLabel_ = nullptr;

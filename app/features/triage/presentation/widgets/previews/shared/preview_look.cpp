@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/state/settings_state.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/theme/readable_colors.h"
 #include "core/widgets/shell_look.h"
@@ -31,9 +32,19 @@ PreviewLook previewLook(const QWidget* widget) {
   return look;
 }
 
+QStringList literalFamilies(const QStringList& families) {
+  QStringList out;
+  for (const QString& family : families) {
+    const QString literal = ensureLiteralFamily(family);
+    if (!out.contains(literal)) out << literal;
+    if (!out.contains(family)) out << family;
+  }
+  return out;
+}
+
 QFont previewFont(const QString& family, double pixelSize, int weight, double letterSpacing) {
   QFont font;
-  font.setFamilies({family, QStringLiteral("Inter"), QStringLiteral("sans-serif")});
+  font.setFamilies(literalFamilies({family, QStringLiteral("Inter"), QStringLiteral("sans-serif")}));
   font.setPixelSize(qMax(1, qRound(pixelSize)));
   font.setWeight(QFont::Weight(weight));
   if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -42,11 +53,10 @@ QFont previewFont(const QString& family, double pixelSize, int weight, double le
 
 QFont previewMonoFont(double pixelSize, int weight) {
   QFont font;
-  font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Space Mono"), QStringLiteral("monospace")});
+  ensureBundledFamily(QStringLiteral("JetBrains Mono"));
+  font.setFamilies(
+      literalFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Space Mono"), QStringLiteral("monospace")}));
   font.setStyleHint(QFont::Monospace);
-  // Code shows the characters that were typed: no "->" or "!=" drawn as one
-  // arrow or sign. Scripts that need shaping to be legible still get it.
-  font.setStyleStrategy(QFont::PreferNoShaping);
   font.setPixelSize(qMax(1, qRound(pixelSize)));
   font.setWeight(QFont::Weight(weight));
   return font;

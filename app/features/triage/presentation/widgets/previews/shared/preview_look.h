@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme.h"
@@ -33,10 +34,15 @@ struct PreviewLook {
 
 PreviewLook previewLook(const QWidget* widget);
 
+// `families` with each bundled one preceded by its ligature-free copy
+// (ensureLiteralFamily): a file's own text is drawn as the characters it
+// holds, "-->" as three characters, never as an arrow.
+QStringList literalFamilies(const QStringList& families);
+
 // A font of `family` (with the theme's families and the system's sans-serif
-// face behind it) at `pixelSize` logical pixels.
+// face behind it) at `pixelSize` logical pixels, without ligatures.
 QFont previewFont(const QString& family, double pixelSize, int weight = 400, double letterSpacing = 0);
-// The bundled monospaced face.
+// The bundled monospaced face, without ligatures.
 QFont previewMonoFont(double pixelSize, int weight = 400);
 // The heavy, widely spaced capitals of frame and notice titles.
 QFont previewCapsFont(double pixelSize = 11);

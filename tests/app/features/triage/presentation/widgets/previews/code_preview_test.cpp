@@ -150,20 +150,27 @@ class ExecutedCodeTest : public test::HistoryFixture {
 
 TEST_F(ExecutedCodeTest, FramesByModeAndPicksTheRenderedForm) {
   struct Case {
-    QString code, language, title, sourceHeader;
+    QString code, language, title, subtitle, sourceHeader;
     ArtifactCodeType mode;
   };
   const std::vector<Case> cases = {
-      {"# Notes\n\nSome *text*.", "md", "MARKDOWN PREVIEW", "MARKDOWN", ArtifactCodeType::markdown},
-      {"# Notes\n\nSome *text*.", "markdown", "MARKDOWN PREVIEW", "MARKDOWN", ArtifactCodeType::markdown},
-      {"<p>Hello</p>", "html", "SIDE-BY-SIDE EXECUTION", "HTML", ArtifactCodeType::html},
-      {"<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "svg", "SIDE-BY-SIDE EXECUTION", "SVG",
-       ArtifactCodeType::svg},
-      {"fn main() {}", "rs", "SIDE-BY-SIDE EXECUTION", "RS", ArtifactCodeType::plain},
+      {"# Notes\n\nSome *text*.", "md", "MARKDOWN PREVIEW", "Rendering rich markdown content with side-by-side source.",
+       "MARKDOWN", ArtifactCodeType::markdown},
+      {"# Notes\n\nSome *text*.", "markdown", "MARKDOWN PREVIEW",
+       "Rendering rich markdown content with side-by-side source.", "MARKDOWN", ArtifactCodeType::markdown},
+      {"<p>Hello</p>", "html", "SIDE-BY-SIDE EXECUTION", "Inspecting rendered HTML artifact with live preview.", "HTML",
+       ArtifactCodeType::html},
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "svg", "SIDE-BY-SIDE EXECUTION",
+       "Inspecting rendered SVG artwork with live preview.", "SVG", ArtifactCodeType::svg},
+      // Source code is shown, not run or rendered as a page.
+      {"fn main() {}", "rs", "CODE PREVIEW", "Highlighted source beside its plain text.", "RS", ArtifactCodeType::plain},
+      {"def tide(h):\n    return h\n", "python", "CODE PREVIEW", "Highlighted source beside its plain text.", "PYTHON",
+       ArtifactCodeType::plain},
   };
   for (const Case& c : cases) {
     const auto p = pane(c.code, c.language);
     EXPECT_EQ(p->shell()->title(), c.title) << c.language.toStdString();
+    EXPECT_EQ(p->shell()->section()->subtitle(), c.subtitle) << c.language.toStdString();
     EXPECT_EQ(p->mode(), c.mode) << c.language.toStdString();
     EXPECT_EQ(p->sourcePanel(), nullptr);  // nothing is made while the frame is closed
     p->shell()->setOpen(true);

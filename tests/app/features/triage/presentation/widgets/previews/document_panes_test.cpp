@@ -181,7 +181,8 @@ TEST_F(MarkdownPaneTest, RendersWithThePaneStylesAndLinksThatDoNothing) {
   ASSERT_TRUE(test::waitUntil([&] { return view->isRendered(); }));
   QTextDocument* doc = view->document();
   const QTextCharFormat heading = blockWith(doc, "Title").begin().fragment().charFormat();
-  EXPECT_EQ(heading.fontFamilies().toStringList().first(), "Lora");
+  // The file's own words: the face's copy without ligatures first, the face behind it.
+  EXPECT_EQ(heading.fontFamilies().toStringList().mid(0, 2), QStringList({"Lora Literal", "Lora"}));
   EXPECT_EQ(heading.font().pixelSize(), 28);
   EXPECT_EQ(heading.fontWeight(), 700);
   QTextCharFormat code;

@@ -22,6 +22,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextCursor>
+#include <QFontInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -53,6 +59,8 @@ struct KindCase {
   const char* shows;    // a piece of what it shows
   const char* contentType = "filePath";
   const char* alsoShows = nullptr;  // a further piece, when the case needs one
+  const char* companion = nullptr;  // a file copied beside it, named by its suffix ("-wal")
+  bool deleted = false;             // the file is deleted once the clip is stored
 };
 
 // clang-format off
@@ -87,8 +95,8 @@ const KindCase kCases[] = {
     {"certificate-der", "preview_kinds/station.der", "CertificateArtifactPreview", "station.harbour.test"},
     {"certificate-p12", "preview_kinds/station.p12", "CertificateArtifactPreview", "P12"},
     {"font-otf", "preview_kinds/Inconsolata.otf", "FontArtifactPreview", "Inconsolata"},
-    {"code-js", "preview_kinds/chart.js", "ExecutedCodePreview", "SIDE-BY-SIDE EXECUTION"},
-    {"code-python", "preview_kinds/tool.py", "ExecutedCodePreview", "SIDE-BY-SIDE EXECUTION"},
+    {"code-js", "preview_kinds/chart.js", "ExecutedCodePreview", "CODE PREVIEW"},
+    {"code-python", "preview_kinds/tool.py", "ExecutedCodePreview", "CODE PREVIEW"},
     {"json", "preview_kinds/survey.json", "JsonArtifactPreview", "{3}"},
     {"markdown", "preview_kinds/notes.md", "MarkdownArtifactPreview", "north pier"},
     {"subtitle-srt", "document_previews/field-day.srt", "SubtitleArtifactPreview", "The tide is still going out."},
@@ -120,6 +128,23 @@ const KindCase kCases[] = {
      "filePath", "4 entries are named to land outside the archive's folder"},
     {"archive-7z", "archive_previews/backup.7z", "ArchiveArtifactPreview", "src/main.c"},
     {"archive-rar", "archive_previews/backup.rar", "ArchiveArtifactPreview", "docs/readme.txt"},
+    // Files that must say what they are (tests/fixtures/make_honest_previews.sh).
+    {"contact-vcard21", "honest_previews/phone-export.vcf", "ContactArtifactPreview", "J\u00fcrgen M\u00fcller",
+     "filePath", "Hauptstra\u00dfe 5\nHinterhaus, 2. Stock, Berlin, 10115, Deutschland"},
+    {"database-rows-in-log", "honest_previews/live-tides.sqlite", "DatabaseArtifactPreview", "42 rows", "filePath",
+     "readings", "-wal"},
+    {"office-docx-deleted", "honest_previews/field-report.docx", "OfficeDocumentArtifactPreview", "FILE NOT FOUND",
+     "filePath", "GRANT FILE ACCESS", nullptr, true},
+    {"picture-named-txt", "honest_previews/harbour-photo.txt", "ImageArtifactPreview",
+     "This file holds a PNG image, not text, though its name ends in .txt.", "filePath", "VISUAL PREVIEW"},
+    {"text-utf16-no-mark", "honest_previews/memo-utf16-nomark.txt", "TextArtifactPreview",
+     "Gr\u00fc\u00dfe, \u05e9\u05dc\u05d5\u05dd, \u65e5\u672c\u8a9e", "filePath", "Encoding: UTF-16 LE"},
+    {"text-operators", "honest_previews/operators.txt", "TextArtifactPreview", "a --> b, x != y", "filePath",
+     "\u0645\u0631\u062d\u0628\u0627"},
+    {"code-operators", "honest_previews/compare.py", "ExecutedCodePreview", "previous --> current", "filePath",
+     "CODE PREVIEW"},
+    {"calendar-time-zones", "honest_previews/harbour-meetings.ics", "ContactArtifactPreview",
+     "2024-05-15 09:30 America/New_York", "filePath", "2024-05-16 14:00 Europe/Berlin"},
     // Files that must show themselves (tests/fixtures/make_file_previews.sh).
     {"text-windows1252", "file_previews/cafe-notes.txt", "TextArtifactPreview", "Café au lait on the quay",
      "filePath", "Encoding: Windows-1252"},
@@ -235,8 +260,16 @@ TEST_P(PreviewKindsOnRealFiles, TheRegistryPicksThePaneAndItShowsTheFile) {
   ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.fixture;
   const QString name = QFileInfo(source.fileName()).fileName();
   const QString path = writeFile(name, source.readAll());
+  if (c.companion) {
+    QFile companion(source.fileName() + QString::fromLatin1(c.companion));
+    ASSERT_TRUE(companion.open(QIODevice::ReadOnly)) << c.companion;
+    writeFile(name + QString::fromLatin1(c.companion), companion.readAll());
+  }
   test::awaitFuture(db().insert(ClipEventsCompanion::insert(c.name, "created", c.contentType, path, "h-" + name)));
   const ClipEvent clip = *test::awaitFuture(db().getClipById(c.name));
+  if (c.deleted) {
+    ASSERT_TRUE(QFile::remove(path));
+  }
 
   QVBoxLayout* column = themedColumn(dark);
   auto* section = new ArtifactPreviewSection(*container, clip);
@@ -275,13 +308,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PreviewKindsOnRealFiles, ::testing::Combine(::te
                            return (name + (std::get<1>(info.param) ? "_dark" : "_light")).toStdString();
                          });
 
-// A file copied and then deleted: whatever its kind, its pane says the file
-// is gone instead of showing an empty frame or spinning on.
-TEST_F(PreviewFixtureDeleted, EveryKindSaysTheFileIsGone) {
-  const char* fixtures[] = {"preview_kinds/stations.csv", "preview_kinds/harbour.log", "preview_kinds/harbour-report.pdf",
-                            "preview_kinds/field-notes.odt", "preview_kinds/tiny.ipynb", "preview_kinds/stations.sqlite",
-                            "preview_kinds/shore-walk.vtt", "media/picture.png", "geo_previews/cube.glb",
-                            "preview_kinds/Inconsolata.otf"};
+// A file copied and then deleted: whatever its kind, the preview names it
+// missing, with the same recovery actions (copy the path, show the folder,
+// grant access again), instead of an empty frame or a bare "File not found.".
+TEST_F(PreviewFixtureDeleted, EveryKindThatIsGoneOffersTheSameRecovery) {
+  const char* fixtures[] = {"preview_kinds/stations.csv",       "preview_kinds/harbour.log",
+                            "preview_kinds/field-notes.odt",    "document_previews/report.docx",
+                            "preview_kinds/tiny.ipynb",         "preview_kinds/stations.sqlite",
+                            "preview_kinds/stations.sql",       "preview_kinds/shore-walk.vtt",
+                            "geo_previews/cube.glb",            "geo_previews/coast-walk.gpx",
+                            "preview_kinds/Inconsolata.otf",    "preview_kinds/survey.json",
+                            "preview_kinds/notes.md",           "geo_previews/team.vcf",
+                            "archive_previews/backup.zip",      "preview_kinds/station.der",
+                            "document_previews/book.epub",      "document_previews/deck.pptx",
+                            "preview_kinds/harbour-budget.ods", "preview_kinds/survey-tools.jar",
+                            "media/picture.png"};
   int n = 0;
   for (const char* fixture : fixtures) {
     SCOPED_TRACE(fixture);
@@ -297,12 +338,13 @@ TEST_F(PreviewFixtureDeleted, EveryKindSaysTheFileIsGone) {
     section.show();
     ASSERT_TRUE(test::waitUntil([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }));
     for (ArtifactShell* shell : section.findChildren<ArtifactShell*>()) shell->setOpen(true);
-    const auto saysGone = [&] {
-      for (const QString& text : shownTexts(&section))
-        if (text.contains("not found", Qt::CaseInsensitive) || text.contains("no longer exists")) return true;
-      return false;
-    };
-    EXPECT_TRUE(test::waitUntil(saysGone, 10000)) << shownTexts(&section).join(" | ").left(2000).toStdString();
+    PermissionErrorNotice* notice = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (notice = section.findChild<PermissionErrorNotice*>()) != nullptr; }, 10000))
+        << shownTexts(&section).join(" | ").left(2000).toStdString();
+    if (!notice) continue;
+    EXPECT_EQ(notice->title(), "FILE NOT FOUND");
+    EXPECT_EQ(notice->path(), path);
+    EXPECT_EQ(notice->chips().size(), 4);
   }
 }
 
@@ -434,6 +476,96 @@ TEST_F(FilePreviews, GrantingAccessToAFilePickedElsewhereShowsThatFile) {
     }
   }
   recoveryPickers() = saved;
+}
+
+// A document or table that moved: the file picked in its place is shown by
+// the pane of its kind; the clip's own file, put back and picked, is read
+// from its own path again.
+TEST_F(FilePreviews, AFileOfAnyKindPickedInPlaceOfOneThatIsGoneIsShown) {
+  const RecoveryPickers saved = recoveryPickers();
+  QString picked;
+  recoveryPickers().pickFile = [&](QWidget*, const QString&) -> std::optional<QString> { return picked; };
+  const struct {
+    const char* fixture;
+    const char* pane;
+    const char* shows;
+  } cases[] = {{"honest_previews/field-report.docx", "OfficeDocumentArtifactPreview", "every ten minutes"},
+               {"preview_kinds/stations.csv", "DataTableArtifactPreview", "South basin"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    for (const bool putBack : {false, true}) {
+      const ClipEvent clip = storeFixture(c.fixture, QStringLiteral("picked-%1").arg(n++));
+      QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+      const QByteArray bytes = source.readAll();
+      ASSERT_TRUE(QFile::remove(clip.payload));
+      ASSERT_TRUE(QDir().mkpath(dir.filePath("moved")));
+      const auto section = openSection(clip);
+      PermissionErrorNotice* notice = nullptr;
+      ASSERT_TRUE(test::waitUntil([&] { return (notice = section->findChild<PermissionErrorNotice*>()) != nullptr; }));
+      picked = putBack ? writeFile(QFileInfo(clip.payload).fileName(), bytes)
+                       : writeFile("moved/" + QFileInfo(source.fileName()).fileName(), bytes);
+      notice->chips()[2]->trigger();  // GRANT FILE ACCESS
+      EXPECT_TRUE(test::waitUntil(
+          [&] {
+            for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
+            return showsText(section.get(), QString::fromLatin1(c.shows));
+          },
+          10000))
+          << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+      ASSERT_TRUE(section->dispatch());
+      EXPECT_EQ(previewPaneName(section->dispatch()->pane), c.pane);
+      EXPECT_TRUE(test::waitUntil([&] {
+        for (PermissionErrorNotice* notice : section->findChildren<PermissionErrorNotice*>())
+          if (notice->isVisibleTo(section.get())) return false;
+        return true;
+      })) << "the notice gives way to the pane";
+      if (!putBack) {
+        ASSERT_TRUE(QFile::remove(picked));
+      }
+    }
+  }
+  recoveryPickers() = saved;
+}
+
+// A file's own text is drawn as typed: "-->" and "!=" in the text and code
+// panes are each character's own glyph, never an arrow or a sign, while
+// the Arabic beside them still joins.
+TEST_F(FilePreviews, AFilesOwnTextIsDrawnAsTyped) {
+  const auto glyphsOf = [](const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes();
+    return glyphs;
+  };
+  const auto drawsAsTyped = [&](QTextEdit* view, const QString& piece) {
+    const QTextCursor found = view->document()->find(piece);
+    EXPECT_FALSE(found.isNull()) << piece.toStdString();
+    const QFont font = found.charFormat().font().resolve(view->document()->defaultFont());
+    EXPECT_EQ(glyphsOf(piece, font), QRawFont::fromFont(font).glyphIndexesForString(piece))
+        << piece.toStdString() << " in " << QFontInfo(font).family().toStdString();
+  };
+  const auto text = openSection(storeFixture("honest_previews/operators.txt", "ops-text"));
+  TextArtifactPreview* pane = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (pane = text->findChild<TextArtifactPreview*>()) != nullptr; }, 10000));
+  for (const char* piece : {"a --> b", "x != y", "f -> g", "p => q", "m <= n"})
+    drawsAsTyped(pane->textView(), QString::fromLatin1(piece));
+  const QString arabic = QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+  const QList<quint32> joined = glyphsOf(arabic, pane->textView()->document()->defaultFont());
+  const QList<quint32> isolated =
+      QRawFont::fromFont(pane->textView()->document()->defaultFont(), QFontDatabase::Arabic).glyphIndexesForString(arabic);
+  EXPECT_NE(joined, isolated) << "Arabic letters take their joined forms";
+
+  const auto code = openSection(storeFixture("honest_previews/compare.py", "ops-code"));
+  CodeArtifactPreview* panel = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (panel = code->findChild<CodeArtifactPreview*>()) != nullptr; }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return panel->codeView() && !panel->codeView()->toPlainText().isEmpty(); }));
+  for (const char* piece : {"previous --> current", "current != previous", ") -> bool"})
+    drawsAsTyped(panel->codeView(), QString::fromLatin1(piece));
 }
 
 // A text file past the cap shows its start and says how much of it that is.

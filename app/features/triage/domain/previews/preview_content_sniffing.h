@@ -1,0 +1,42 @@
+#pragma once
+
+// What a file's first bytes are, for a file whose name promises text: a
+// picture, a document or an archive renamed to .txt is told by the signature
+// its format starts with, and other bytes that no text encoding reads (zero
+// bytes outside UTF-16's pattern, many control characters) are binary data
+// of no known format. Text (marked, unmarked UTF-16, UTF-8 or any 8-bit
+// text) gives none.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+struct SniffedFormat {
+  // The registry extension of the format ("png"); empty for binary data of
+  // no format known here and for programs, which are never previewed by
+  // their content.
+  QString extension;
+  QString name;  // what the bytes are, as a sentence names it: "a PNG image", "binary data"
+  bool operator==(const SniffedFormat&) const = default;
+};
+
+// Bytes that no text encoding reads, of no format known here.
+inline const SniffedFormat kUnknownBinaryContent{QString(), QStringLiteral("binary data")};
+
+// Bytes looked at from the start of a file.
+inline constexpr qsizetype kSniffedBytes = 4096;
+
+// The format of `start` (a file's first bytes) when it is not text.
+std::optional<SniffedFormat> sniffBinaryContent(QByteArrayView start);
+
+// Whether a file's name promises text, so that its content is checked before
+// a pane reads it as text: the text, code, configuration, markup, JSON,
+// Markdown, subtitle, log, contact, calendar, notebook and e-mail kinds, and
+// the text formats of the table (not BSON), database (SQL dumps) and geodata
+// kinds.
+bool previewNameClaimsText(const QString& path);
+
+}  // namespace korvel

@@ -1,0 +1,20 @@
+#include "features/triage/domain/previews/preview_file_check.h"
+
+#include "features/triage/domain/previews/preview_file_reading.h"
+
+namespace korvel {
+
+PreviewFileCheck checkPreviewFile(const QString& path) {
+  PreviewFileCheck check;
+  try {
+    PreviewFile file(path);
+    if (previewNameClaimsText(path)) check.content = sniffBinaryContent(file.read(kSniffedBytes));
+  } catch (const PreviewFileError& error) {
+    const QString message = QString::fromUtf8(error.what());
+    for (const char* words : {"No such file or directory", "Permission denied", "Operation not permitted"})
+      if (message.contains(QLatin1String(words))) check.accessError = message;
+  }
+  return check;
+}
+
+}  // namespace korvel

@@ -1,0 +1,28 @@
+#pragma once
+
+// The look the preview data takes at a clip's local file before any pane
+// reads it: whether the file is still there and may be read (so every kind
+// of pane offers the same recovery when it is not), and, for a name that
+// promises text, whether its first bytes are text (a picture named .txt is
+// shown as a picture, or said to be binary, never drawn as garbled text).
+// Blocking: call from a worker thread.
+
+#include <QString>
+
+#include <optional>
+
+#include "features/triage/domain/previews/preview_content_sniffing.h"
+
+namespace korvel {
+
+struct PreviewFileCheck {
+  // The file is gone or refused, in the system's words ("No such file or
+  // directory", "Permission denied"); other failures are the pane's to tell.
+  std::optional<QString> accessError;
+  // What the bytes are, when the name promises text and they are not.
+  std::optional<SniffedFormat> content;
+};
+
+PreviewFileCheck checkPreviewFile(const QString& path);
+
+}  // namespace korvel

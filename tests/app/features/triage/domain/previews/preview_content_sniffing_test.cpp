@@ -1,0 +1,110 @@
+// Telling what a file holds from its first bytes, for files whose name
+// promises text: formats by their signatures (those written in printable
+// letters only with the binary byte that follows them), binary data of no
+// known format, and text in any of the encodings the previews read, which is
+// never taken for anything else. And which names promise text.
+#include "features/triage/domain/previews/preview_content_sniffing.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace korvel {
+namespace {
+
+QByteArray fixture(const char* name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return file.readAll();
+}
+
+QByteArray transportStream() {
+  QByteArray packets;
+  for (int i = 0; i < 6; ++i) packets += QByteArray("\x47\x40\x00\x10", 4) + QByteArray(184, '\xff');
+  return packets;
+}
+
+TEST(PreviewContentSniffing, FormatsByTheirSignatures) {
+  const struct {
+    const char* name;
+    QByteArray start;
+    const char* extension;
+  } cases[] = {
+      {"PNG picture", fixture("media/picture.png"), "png"},
+      {"JPEG picture", fixture("media/picture.jpg"), "jpg"},
+      {"GIF picture", fixture("media/picture.gif"), "gif"},
+      {"WebP picture", fixture("media/picture.webp"), "webp"},
+      {"PDF", fixture("preview_kinds/harbour-report.pdf"), "pdf"},
+      {"ZIP container", fixture("document_previews/report.docx"), "zip"},
+      {"gzip", fixture("archive_previews/backup.tar.gz"), "gz"},
+      {"SQLite", fixture("preview_kinds/stations.sqlite"), "sqlite"},
+      {"MP3", fixture("audio/tone.mp3"), "mp3"},
+      {"Ogg", fixture("media/tone-3min.ogg"), "ogg"},
+      {"MPEG-4 video", fixture("media/loop-3s.mp4"), "mp4"},
+      {"OpenType font", fixture("preview_kinds/Inconsolata.otf"), "otf"},
+      {"ELF program", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), ""},
+      {"Windows program", QByteArray("MZ\x90\0\x03\0\0\0", 8), ""},
+      {"FLAC", QByteArray("fLaC\0\0\0\x22", 8), "flac"},
+      {"WAV", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), "wav"},
+      {"bzip2", QByteArray("BZh91AY&SY\x01\x02", 12), "bz2"},
+      {"MPEG transport stream (a video named .ts)", transportStream(), "m2ts"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<SniffedFormat> format = sniffBinaryContent(c.start);
+    ASSERT_TRUE(format.has_value()) << c.name;
+    EXPECT_EQ(format->extension, QString::fromLatin1(c.extension)) << c.name;
+    EXPECT_FALSE(format->name.isEmpty()) << c.name;
+  }
+  EXPECT_EQ(sniffBinaryContent(fixture("media/picture.png"))->name, "a PNG image");
+}
+
+TEST(PreviewContentSniffing, BinaryDataOfNoKnownFormat) {
+  const QByteArray cases[] = {
+      QByteArray("\x13\x37\0\0\x01\x02\x03\x04 data \0\0", 18),     // zero bytes on both sides of the pairs
+      QByteArray("\x01\x02\x03\x04\x05\x06\x0e\x0f\x10\x11 many controls"),  // no zero byte, many controls
+  };
+  for (const QByteArray& start : cases) EXPECT_EQ(sniffBinaryContent(start), kUnknownBinaryContent) << start.toHex().constData();
+}
+
+TEST(PreviewContentSniffing, TextIsNeverTakenForAFormat) {
+  QByteArray utf16;
+  for (const QChar c : QStringLiteral("Gr\u00fc\u00dfe, \u05e9\u05dc\u05d5\u05dd\n")) {
+    utf16 += char(c.unicode() & 0xff);
+    utf16 += char(c.unicode() >> 8);
+  }
+  QByteArray gLines;  // 'G' where a transport stream has its sync bytes
+  for (int i = 0; i < 6; ++i) gLines += "G" + QByteArray(186, 'x') + "\n";
+  const struct {
+    const char* name;
+    QByteArray start;
+  } cases[] = {
+      {"UTF-8", "Caf\xc3\xa9 au lait \xe2\x80\x94 -> != --> \n"},
+      {"Windows-1252", "Caf\xe9 na\xefve \x80\x93q\x94\r\n"},
+      {"UTF-16 with a mark", "\xff\xfe" + utf16},
+      {"UTF-16 without a mark", utf16},
+      {"a log with escapes and tabs", "\x1b[31mERROR\x1b[0m\tdisk full\f\n"},
+      {"ID3 as a word", "ID3 tags of the tracks\n"},
+      {"OggS as a word", "OggS pages\n"},
+      {"fLaC as a word", "fLaC streams\n"},
+      {"OTTO as a name", "OTTO went sailing\n"},
+      {"BM as initials", "BM 12, BM 13 and BM 14 of the survey\n"},
+      {"wOFF as a word", "wOFF said the dog\n"},
+      {"MZ at the start", "MZ stands for Mark Zbikowski\n"},
+      {"lines that start with G every 188 bytes", gLines},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sniffBinaryContent(c.start), std::nullopt) << c.name;
+}
+
+TEST(PreviewContentSniffing, NamesThatPromiseText) {
+  for (const char* path : {"/a/notes.txt", "/a/tool.py", "/a/NOTES.MD", "/a/data.json", "/a/table.csv", "/a/dump.sql",
+                           "/a/track.gpx", "/a/app.log", "/a/film.srt", "/a/people.vcf", "/a/plans.ics", "/a/page.html",
+                           "/a/video.ts", "/a/nb.ipynb", "/a/mail.eml"})
+    EXPECT_TRUE(previewNameClaimsText(QString::fromLatin1(path))) << path;
+  for (const char* path : {"/a/photo.png", "/a/report.docx", "/a/data.bson", "/a/db.sqlite", "/a/places.db",
+                           "/a/key.pem", "/a/cube.stl", "/a/map.kmz", "/a/memo.rtf", "/a/drawing.svg", "/a/noextension"})
+    EXPECT_FALSE(previewNameClaimsText(QString::fromLatin1(path))) << path;
+}
+
+}  // namespace
+}  // namespace korvel
