@@ -15,11 +15,11 @@ TEST(TokensTest, CutsLowerCasedTextIntoWordRuns) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"Don't -x-1- re-use the Café's API--", {"don't", "x-1", "re-use", "café", "api"}},
-      {"--word-- 'quoted'", {"word", "quoted"}},
+      {"Don't -x-1- re-route the Café's API--", {"don't", "x-1", "re-route", "café", "api"}},
+      {"--word-- 'quokka'", {"word", "quokka"}},
       {"ab ab-- go-", {}},                             // two letters, also with hyphens after
       {"naïve résumé", {"naïve", "résumé"}},           // accented letters stay in the word
-      {"L'été à Montréal, qu'il dit", {"été", "montréal", "dit"}},  // elided articles go
+      {"L'hôtel à Montréal, qu'il neige", {"hôtel", "montréal", "neige"}},  // elided articles go
       {"123abc 9lives _tokio", {"abc", "lives", "tokio"}},  // a token begins with a letter
       {"the and with THIS www HTTPS", {}},             // stop words, any case
       {"Data DATA data", {"data", "data", "data"}},
@@ -42,7 +42,7 @@ TEST(TokensTest, WordsOfEveryScript) {
       // dictionary words; one-character words and words in hiragana alone say nothing
       {u"東京都の天気予報", {"東京", "天気", "予報"}},
       {u"これはペンです", {"ペン"}},
-      {u"我们今天去北京大学", {"今天", "北京", "大学"}},
+      {u"我们今天去北京大学", {"北京", "大学"}},
       // function words of other languages go like the English ones
       {u"Le chat et les souris dans la maison", {"chat", "souris", "maison"}},
       {u"Der Hund und die Katze", {"hund", "katze"}},

@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "core/utils/logger.h"
+#include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 
@@ -100,7 +101,7 @@ std::vector<MapParticle> buildParticles() {
 
 double selectionEmphasis(const QString& keyword, const QSet<QString>& previous, const QSet<QString>& current,
                          double progress) {
-  const QString k = keyword.toLower();
+  const QString k = text::keywordCase(keyword);
   const bool now = current.contains(k), before = previous.contains(k);
   if (now && before) return 1;
   if (now) return progress;
