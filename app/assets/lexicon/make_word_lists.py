@@ -16,6 +16,8 @@ Where each language's words come from:
       corpus (1M words), with each word's frequency by part of speech. A word
       seen at least twice that is a noun in fewer than a third of its uses
       (a verb form, an adverb, an adjective, a number, a function word).
+      Adjectives that WordNet relates to a noun ("solar", "medical") stay
+      out of the list: they name a subject as the noun does.
       wordnet-base: the forms of WordNet's verbs, adverbs and adjectives that
       are no noun, used at least three times in its sense-tagged corpus; and
       its nouns of time and measure ("weekend", "fortnight", "centimetre"),
@@ -143,6 +145,21 @@ class WordNet:
                 parts = line.split(" ")
                 for i in range(int(parts[3], 16)):
                     self.noun_files[parts[4 + 2 * i].lower()].add(int(parts[1]))
+        # Adjectives that relate to a noun ("solar", "medical", "nuclear"):
+        # they name a subject as the noun does.
+        self.relational = set()
+        with open(WORDNET + "data.adj", encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(" "):
+                    continue
+                parts = line.split(" ")
+                words = [parts[4 + 2 * i].lower().split("(")[0] for i in range(int(parts[3], 16))]
+                rest = parts[4 + 2 * len(words):]
+                pointers = rest[1:1 + 4 * int(rest[0])]
+                for i in range(0, len(pointers), 4):
+                    if pointers[i] == "\\":
+                        source = int(pointers[i + 3][:2], 16)
+                        self.relational.update(words if source == 0 else [words[source - 1]])
         self.exceptions = {pos: collections.defaultdict(list) for pos in POS_FILES}
         for pos, name in POS_FILES.items():
             with open(WORDNET + name + ".exc", encoding="latin-1") as f:
@@ -238,7 +255,7 @@ def english(counts):
     for form in (wordnet.forms() & spelt_words()) | set(counts):
         if plain(form) and wordnet.says_nothing(form):
             words.add(form)
-    return words
+    return words - wordnet.relational
 
 
 def everyday_english(counts, says_nothing):

@@ -83,7 +83,7 @@ QStringList languagesMarkedIn(QStringView code) {
       {"go", marks(R"(\bfunc\b|:=|^\s*package\s+\w+\s*$|\bfmt\.|\bdefer\b|\bchan\b)")},
       {"rust", marks(R"(\bfn\s+\w+\s*\(|\blet\s+mut\b|#\[derive|\bimpl\b|&self\b|\w::\w+\s*\()")},
       {"python", marks(R"(^\s*def\s+\w+\s*\(|^\s*from\s+[\w.]+\s+import\b|^\s*import\s+\w+\s*$|\bself\.|\belif\b|)"
-                       R"(\[[^\]]*\bfor\s+\w+\s+in\b)")},
+                       R"(\[[^\]]*\bfor\s+\w+\s+in\b|\b__\w+__\b)")},
       {"javascript", marks(R"(\bconst\s+\w+\s*=|=>|\bfunction\b|\brequire\(|\bdocument\.|\bawait\b)")},
       {"typescript", marks(R"(\binterface\s+\w+\s*\{|:\s*(string|number|boolean)\b)")},
       {"java", marks(R"(\bpublic\s+(static|class|final|void)\b|\bSystem\.out\b|\w+::\w+\))")},

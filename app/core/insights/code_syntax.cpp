@@ -147,8 +147,13 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
 // ("x.format(", "e->next(", "HashMap::new("), a lower-case step of a path
 // ("std::f64::consts", "Order::getTotal") and the name of an argument
 // ("timeout=10"). Names called as functions are noted too.
+const QSet<QString> kTableIntroducers{QStringLiteral("from"), QStringLiteral("join"), QStringLiteral("update"),
+                                      QStringLiteral("into"), QStringLiteral("table")};
+
 struct CodeWords {
   QSet<QString> all;
+  QSet<QString> tables;  // the names a query reads or writes
+  QString last;          // the word before, lower case
   QSet<QString> library;
   QHash<QString, QSet<QString>> membersOf;  // by what they are read from
   QSet<QString> otherwise;
@@ -183,6 +188,9 @@ void addCodeWords(QStringView code, CodeWords& words) {
     while (written.size() > 1 && written.endsWith(u'_')) written.chop(1);
     const QString word = written.toString().toLower();
     words.all.insert(word);
+    // A name after "from", "join", "update", "into" or "table" is a query's table.
+    if (kTableIntroducers.contains(words.last)) words.tables.insert(word);
+    words.last = word;
     qsizetype next = i;
     if (next < n && code.at(next) == u'!') ++next;  // a macro: "println!("
     const bool called = next < n && code.at(next) == u'(';
@@ -203,7 +211,11 @@ void addCodeWords(QStringView code, CodeWords& words) {
       // "http.StatusNotFound": a member of what is named before the dot.
       qsizetype from = previous;
       while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
-      words.membersOf[code.mid(from, previous - from).toString().toLower()].insert(word);
+      const bool chained = from > 0 && code.at(from - 1) == u'.';
+      if (!chained) words.membersOf[code.mid(from, previous - from).toString().toLower()].insert(word);
+      // "logging.INFO", "signal.SIGTERM": a module's constant.
+      if (!chained && written.size() > 1 && written.toString().toUpper() == written && code.at(from).isLower())
+        words.library.insert(word);
       continue;
     }
     words.otherwise.insert(word);
@@ -289,6 +301,10 @@ const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
 
 bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const { return commonWords_.contains(word); }
 
+bool CodeSyntaxLexicon::knows(const QString& language) const {
+  return std::any_of(languages_.begin(), languages_.end(), [&](const Language& l) { return l.name == language; });
+}
+
 bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) const {
   const auto it = languagesOfWord_.constFind(word);
   if (it == languagesOfWord_.cend()) return false;
@@ -314,20 +330,27 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   // A single statement is code as well ("SELECT COUNT(*) FROM t;").
   if (codeLines < std::min(kMinCodeLines, lines) || codeLines < kMinCodeLineShare * lines) return {};
   CodeSyntax syntax;
-  // The common languages whose marks it shows first, then the best guesses by
+  // The common languages whose marks it shows, else the best guesses by
   // keyword lists; lines built like code in no language known are no code.
-  syntax.languages = languagesMarkedIn(source);
-  for (int language : CodeSyntaxRanking::best(lexicon, code.all)) {
-    const QString& name = CodeSyntaxRanking::name(lexicon, language);
-    if (!syntax.languages.contains(name)) syntax.languages << name;
-  }
+  const QStringList marked = languagesMarkedIn(source);
+  for (const QString& language : marked)
+    if (lexicon.knows(language)) syntax.languages << language;
+  if (syntax.languages.isEmpty())
+    for (int language : CodeSyntaxRanking::best(lexicon, code.all))
+      syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+  if (syntax.languages.isEmpty()) syntax.languages = marked;  // "ini": marks the lists do not hold
   if (syntax.languages.isEmpty()) return {};
   // Members of a namespace of the library ("http.StatusNotFound") are the library's.
   static const QSet<QString> objectItself{QStringLiteral("self"), QStringLiteral("this"), QStringLiteral("cls")};
   for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it)
     if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
   const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
+  // A query's tables and their columns ("o.total") are its own, whatever the
+  // language's list holds ("users", "events", "status").
+  QSet<QString> queryOwn = code.tables;
+  for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it) queryOwn.unite(*it);
   for (const QString& word : code.all) {
+    if (query && queryOwn.contains(word) && !lexicon.isCommonSyntax(word)) continue;
     const bool languageWord =
         lexicon.isCommonSyntax(word) ||
         std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),

@@ -51,6 +51,8 @@ class CodeSyntaxLexicon {
 
   bool isEmpty() const { return languages_.isEmpty(); }
   qsizetype languageCount() const { return languages_.size(); }
+  // Whether the lexicon holds the language's words.
+  bool knows(const QString& language) const;
   // Whether `word` (lower case) is one of the language's words; false for a
   // language the lexicon lacks.
   bool hasWord(const QString& language, const QString& word) const;

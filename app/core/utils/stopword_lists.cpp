@@ -144,6 +144,12 @@ Lists readLists() {
   for (const QString& word :
        languages.value(u"en").toObject().value(u"everyday").toString().split(u' ', Qt::SkipEmptyParts))
     lists.everydayEnglish.insert(word);
+  // A language is read by its own words: those it shares with English's core
+  // list ("in", "so", and the English that frequency texts quote) tell none.
+  QSet<QString> english;
+  for (const QString& word : coreLists().value(QStringLiteral("en"))) english.insert(text::lookupForm(word));
+  for (auto it = lists.ofLanguage.begin(); it != lists.ofLanguage.end(); ++it)
+    if (it.key() != QLatin1String("en")) it->subtract(english);
   return lists;
 }
 

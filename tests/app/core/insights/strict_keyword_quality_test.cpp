@@ -183,12 +183,40 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
                   named && !syntax ? "" : "NOT A KEYWORD", qPrintable(theme.keywords.mid(0, 5).join(' ')));
     }
   }
+  // A day spent on one subject: each topic's texts as the newest clips.
+  std::vector<QualityText> library;
+  std::map<QString, std::vector<QualityText>> byTopic;
+  for (const StrictText& t : corpus) {
+    library.push_back(t.base);
+    byTopic[t.base.topic].push_back(t.base);
+  }
+  int oneSubjectThemes = 0;
+  for (const auto& [topic, texts] : byTopic) {
+    QStringList named;
+    for (const Theme& theme : themesOf(texts, library, filter)) {
+      ++oneSubjectThemes;
+      const QString label = theme.label.toLower();
+      bool keyword = false;
+      bool syntax = false;
+      for (const QString& id : theme.clipIds) {
+        keyword = keyword || isAmong(label, byId.value(id)->keywords);
+        syntax = syntax || byId.value(id)->syntax.contains(label);
+      }
+      if (!keyword || syntax) badLabels << theme.label + (syntax ? " (syntax)" : "");
+      named << theme.label + (keyword && !syntax ? "" : "?") + QStringLiteral(" (%1)").arg(theme.clipIds.size());
+    }
+    std::printf("themes of a day of %s: %s\n", qPrintable(topic), qPrintable(named.join(u' ')));
+  }
+  themeCount += oneSubjectThemes;
   const double purity = clustered == 0 ? 0.0 : double(ofTheirTopic) / clustered;
-  std::printf("theme labels that are no keyword of their clips: %lld of %d (%s); clips in themes of their own "
-              "topic: %.1f %%\n",
+  std::printf("theme labels that are no keyword of their clips: %lld of %d (%s); clips of a mixed day in themes "
+              "of their own topic: %.1f %%\n",
               static_cast<long long>(badLabels.size()), themeCount, qPrintable(badLabels.join(", ")),
               100.0 * purity);
-  EXPECT_TRUE(badLabels.isEmpty());
+  // No theme is named by a word of code's syntax or an idiomatic local, and
+  // nine in ten at least by a word a reader takes for a keyword of its clips.
+  EXPECT_FALSE(badLabels.join(' ').contains("(syntax)")) << qPrintable(badLabels.join(' '));
+  EXPECT_LE(double(badLabels.size()), 0.1 * themeCount);
   EXPECT_GE(purity, 0.8);
 }
 

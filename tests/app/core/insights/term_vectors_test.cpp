@@ -54,6 +54,39 @@ TEST(TokensTest, WordsOfEveryScript) {
   }
 }
 
+TEST(TokensTest, KeywordCaseAndWordsThatSayNothingInEveryScript) {
+  struct Case {
+    const char16_t* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      // a sigma ending a word is the final one; a capital dotted I a plain i
+      {u"ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ", {"οδος", "πανεπιστημιου"}},
+      {u"İstanbul Boğazı", {"istanbul", "boğazı"}},
+      // function words written with marks or in capitals
+      {u"מָה הַמַּתְכּוֹן לְחַלָּה", {"הַמַּתְכּוֹן", "לְחַלָּה"}},
+      {u"Η ΘΑΛΑΣΣΑ ΕΊΝΑΙ ΓΑΛΑΖΙΑ", {"θαλασσα", "γαλαζια"}},
+      {u"मैं दिल्ली में हूँ और यह शहर बड़ा है", {"दिल्ली", "शहर", "बड़ा"}},
+      // a German text's words written in lower case are no nouns
+      {u"Die Kündigung erscheint wegen Eigenbedarf schriftlich.", {"kündigung", "eigenbedarf"}},
+      // filler of any text
+      {u"Blight recorded tonight; it typically appears in the weekend checklist", {"blight", "checklist"}},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(tokens(text, noFilter()).join(' ').toStdString(), c.expected.join(' ').toStdString());
+  }
+}
+
+TEST(TopTermsTest, AClipsRareWordsLeadItsKeywords) {
+  // Weighed by length alone, the everyday "government" leads.
+  const TermVector vector = tfidfVector("Government notice: blight on the haulms", noFilter());
+  EXPECT_EQ(topTerms(vector).first(), "government");
+  const QStringList keywords = clipKeywords(vector);
+  ASSERT_GE(keywords.size(), 3);
+  EXPECT_EQ(keywords.mid(0, 3), (QStringList{"blight", "haulms", "government"}));
+}
+
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {
   // The Kelvin sign lower-cases to an ASCII "k", so it joins the word.
   EXPECT_EQ(tokens(QString::fromUtf8("\u212Aelvin"), noFilter()), QStringList{"kelvin"});

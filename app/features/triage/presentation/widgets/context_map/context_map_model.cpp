@@ -63,7 +63,7 @@ std::optional<QString> KeywordSanitizer::sanitize(const QString& raw) const {
   if (k.size() < 2) return std::nullopt;
   if (filter_ && isExcluded(k)) return std::nullopt;
   if (nsfw_ && isStandardNsfwKeyword(k)) return std::nullopt;
-  if (StopwordLists::saysNothing(k)) return std::nullopt;
+  if (filter_ && StopwordLists::saysNothing(k)) return std::nullopt;
   const bool hasSpace = k.contains(u' ');
   if (k.size() > 20 && !hasSpace) return std::nullopt;
   if (k.size() > 10) {

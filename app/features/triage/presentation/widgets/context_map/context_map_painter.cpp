@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/theme/font_scale.h"
 #include "core/utils/logger.h"
 #include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
@@ -193,6 +194,7 @@ const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QString& key, c
   layout.font.setPointSizeF(doubled / 2.0 * 72.0 / (logicalDpi > 0 ? logicalDpi : 96.0));
   layout.font.setWeight(qtWeight(weight));
   layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+  layout.font = fontForText(layout.font, keyword);
   layout.color = color;
   layout.text.setText(keyword);
   layout.text.setTextFormat(Qt::PlainText);
