@@ -8,6 +8,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/utils/clock.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 
@@ -65,7 +66,7 @@ QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QS
     TermWrites writes;
     QStringList terms;
     for (const QString& keyword : keywords) {
-      const QString term = keyword.trimmed().toLower();
+      const QString term = text::keywordCase(keyword.trimmed());
       if (term.size() >= 2 && !terms.contains(term)) terms << term;
       if (terms.size() == kTermsPerClip) break;
     }

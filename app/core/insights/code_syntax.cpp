@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/insights/code_idioms.h"
 #include "core/platform/companion_library.h"
 #include "core/utils/logger.h"
 
@@ -72,7 +73,7 @@ QString codeOfLine(QStringView line) {
     const bool atWordStart = i == 0 || line.at(i - 1).isSpace();
     if (atWordStart) {
       const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
-      if ((c == u'#' && !next.isLetter()) || (c == u'/' && next == u'/') ||
+      if ((c == u'#' && !next.isLetter() && next != u'[') || (c == u'/' && next == u'/') ||
           (c == u'-' && next == u'-' && (i + 2 >= n || line.at(i + 2).isSpace())))
         break;
     }
@@ -80,7 +81,15 @@ QString codeOfLine(QStringView line) {
       qsizetype j = i + 1;
       while (j < n && line.at(j) != c) j += line.at(j) == u'\\' ? 2 : 1;
       if (j < n) {
-        out += u' ';
+        const QStringView inside = line.mid(i + 1, j - i - 1);
+        // A program in single quotes is code too (awk's, sed's, jq's), and so
+        // is a command run inside double quotes ("$(basename "$f")").
+        if ((c == u'\'' && (inside.contains(u'{') || inside.contains(u'$') || inside.contains(u';'))) ||
+            (c == u'"' && inside.contains(u"$("))) {
+          out += u' ' + codeOfLine(inside) + u' ';
+        } else {
+          out += u' ';
+        }
         i = j;
         continue;
       }
@@ -122,6 +131,9 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
     if (c == u';' || c == u'{' || c == u'}' || c == u'=') return true;
   for (qsizetype i = 1; i < line.size(); ++i)
     if (line.at(i) == u'(' && (line.at(i - 1).isLetterOrNumber() || line.at(i - 1) == u'_')) return true;
+  // A command line: "&&", "||", "$(", "$name", an option ("-type", "--delete").
+  static const QRegularExpression commandMarks(QStringLiteral(R"(&&|\|\||\$[({A-Za-z_]|(^|\s)--?[A-Za-z][\w-]*(\s|$))"));
+  if (commandMarks.match(line).hasMatch()) return true;
   if (line.endsWith(u')') || line.endsWith(u':')) return true;
   const qsizetype firstEnd = line.indexOf(u' ');
   const QString first = line.left(firstEnd < 0 ? line.size() : firstEnd);
@@ -129,19 +141,85 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
   return first == first.toLower() && lexicon.isCommonSyntax(first);
 }
 
-// The words of code: a letter or "_" and then letters, digits and "_", lower case.
-void addCodeWords(QStringView code, QSet<QString>& words) {
+// The words of code: a letter or "_" and then letters, digits and "_", lower
+// case. Some words are the library's rather than the code's own, unless the
+// code also uses them otherwise: a name only ever called on something
+// ("x.format(", "e->next(", "HashMap::new("), a lower-case step of a path
+// ("std::f64::consts", "Order::getTotal") and the name of an argument
+// ("timeout=10"). Names called as functions are noted too.
+const QSet<QString> kTableIntroducers{QStringLiteral("from"), QStringLiteral("join"), QStringLiteral("update"),
+                                      QStringLiteral("into"), QStringLiteral("table")};
+
+struct CodeWords {
+  QSet<QString> all;
+  QSet<QString> tables;  // the names a query reads or writes
+  QString last;          // the word before, lower case
+  QSet<QString> library;
+  QHash<QString, QSet<QString>> membersOf;  // by what they are read from
+  QSet<QString> otherwise;
+  QSet<QString> calledAsFunctions;
+};
+
+// The character before `at`, blanks skipped; none at the start.
+QChar before(QStringView code, qsizetype at, qsizetype* where = nullptr) {
+  qsizetype j = at;
+  while (j > 0 && code.at(j - 1) == u' ') --j;
+  if (where) *where = j - 1;
+  return j > 0 ? code.at(j - 1) : QChar();
+}
+
+void addCodeWords(QStringView code, CodeWords& words) {
   qsizetype i = 0;
+  int depth = 0;  // of parentheses and braces
   const qsizetype n = code.size();
   while (i < n) {
     const QChar c = code.at(i);
+    if (c == u'(' || c == u'{') ++depth;
+    if ((c == u')' || c == u'}') && depth > 0) --depth;
     if (!c.isLetter() && c != u'_') {
       ++i;
       continue;
     }
     const qsizetype start = i;
     while (i < n && (code.at(i).isLetterOrNumber() || code.at(i) == u'_')) ++i;
-    words.insert(code.mid(start, i - start).toString().toLower());
+    // "__name__" is "name".
+    QStringView written = code.mid(start, i - start);
+    while (written.size() > 1 && written.startsWith(u'_')) written = written.mid(1);
+    while (written.size() > 1 && written.endsWith(u'_')) written.chop(1);
+    const QString word = written.toString().toLower();
+    words.all.insert(word);
+    // A name after "from", "join", "update", "into" or "table" is a query's table.
+    if (kTableIntroducers.contains(words.last)) words.tables.insert(word);
+    words.last = word;
+    qsizetype next = i;
+    if (next < n && code.at(next) == u'!') ++next;  // a macro: "println!("
+    const bool called = next < n && code.at(next) == u'(';
+    while (next < n && code.at(next) == u' ') ++next;
+    qsizetype previous = -1;
+    const QChar last = before(code, start, &previous);
+    const bool onSomething =
+        last == u'.' || (previous >= 1 && ((last == u':' && code.at(previous - 1) == u':') ||
+                                           (last == u'>' && code.at(previous - 1) == u'-')));
+    const bool pathStep = previous >= 1 && last == u':' && code.at(previous - 1) == u':' && c.isLower();
+    const bool argumentName = (last == u'{' || (depth > 0 && (last == u'(' || last == u','))) && next + 1 < n &&
+                              code.at(next) == u'=' && code.at(next + 1) != u'=';
+    if ((called && onSomething) || (pathStep && !called) || argumentName) {
+      words.library.insert(word);
+      continue;
+    }
+    if (last == u'.' && previous >= 1 && !called) {
+      // "http.StatusNotFound": a member of what is named before the dot.
+      qsizetype from = previous;
+      while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
+      const bool chained = from > 0 && code.at(from - 1) == u'.';
+      if (!chained) words.membersOf[code.mid(from, previous - from).toString().toLower()].insert(word);
+      // "logging.INFO", "signal.SIGTERM": a module's constant.
+      if (!chained && written.size() > 1 && written.toString().toUpper() == written && code.at(from).isLower())
+        words.library.insert(word);
+      continue;
+    }
+    words.otherwise.insert(word);
+    if (called) words.calledAsFunctions.insert(word);
   }
 }
 
@@ -191,7 +269,10 @@ CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QByteArray& json) {
   const QJsonObject languages = document.object().value(QStringLiteral("languages")).toObject();
   for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
     if (!it.value().isString()) continue;
-    const QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
+    QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
+    // Macros are listed with their "!" ("println!"), and read without it.
+    for (QString& word : words)
+      if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
     if (words.isEmpty()) continue;
     const int index = int(lexicon.languages_.size());
     const QSet<QString> distinct(words.begin(), words.end());
@@ -220,6 +301,10 @@ const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
 
 bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const { return commonWords_.contains(word); }
 
+bool CodeSyntaxLexicon::knows(const QString& language) const {
+  return std::any_of(languages_.begin(), languages_.end(), [&](const Language& l) { return l.name == language; });
+}
+
 bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) const {
   const auto it = languagesOfWord_.constFind(word);
   if (it == languagesOfWord_.cend()) return false;
@@ -231,29 +316,48 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   const QString source = withoutBlocks(text.left(kCodeSyntaxSampleLength));
   int lines = 0;
   int codeLines = 0;
-  QSet<QString> words;
+  CodeWords code;
   for (QStringView line : QStringView(source).split(u'\n')) {
     if (line.trimmed().isEmpty()) continue;
     ++lines;
-    const QString code = codeOfLine(line);
+    const QString lineCode = codeOfLine(line);
     // Lines of code that show no mark of it ("return total", "fi") still hold
     // its syntax; prose between them (a docstring's lines) does not.
-    if (isCodeLine(code, lexicon)) ++codeLines;
-    else if (isProse(code)) continue;
-    addCodeWords(code, words);
+    if (isCodeLine(lineCode, lexicon)) ++codeLines;
+    else if (isProse(lineCode)) continue;
+    addCodeWords(lineCode, code);
   }
-  if (codeLines < kMinCodeLines || codeLines < kMinCodeLineShare * lines) return {};
-  const QList<int> best = CodeSyntaxRanking::best(lexicon, words);
-  if (best.isEmpty()) return {};
+  // A single statement is code as well ("SELECT COUNT(*) FROM t;").
+  if (codeLines < std::min(kMinCodeLines, lines) || codeLines < kMinCodeLineShare * lines) return {};
   CodeSyntax syntax;
-  for (int language : best) syntax.languages << CodeSyntaxRanking::name(lexicon, language);
-  for (const QString& word : words) {
-    if (lexicon.isCommonSyntax(word)) {
-      syntax.words.insert(word);
-      continue;
-    }
-    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
-                    [&](const QString& language) { return lexicon.hasWord(language, word); }))
+  // The common languages whose marks it shows, else the best guesses by
+  // keyword lists; lines built like code in no language known are no code.
+  const QStringList marked = languagesMarkedIn(source);
+  for (const QString& language : marked)
+    if (lexicon.knows(language)) syntax.languages << language;
+  if (syntax.languages.isEmpty())
+    for (int language : CodeSyntaxRanking::best(lexicon, code.all))
+      syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+  if (syntax.languages.isEmpty()) syntax.languages = marked;  // "ini": marks the lists do not hold
+  if (syntax.languages.isEmpty()) return {};
+  // Members of a namespace of the library ("http.StatusNotFound") are the library's.
+  static const QSet<QString> objectItself{QStringLiteral("self"), QStringLiteral("this"), QStringLiteral("cls")};
+  for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it)
+    if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
+  const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
+  // A query's tables and their columns ("o.total") are its own, whatever the
+  // language's list holds ("users", "events", "status").
+  QSet<QString> queryOwn = code.tables;
+  for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it) queryOwn.unite(*it);
+  for (const QString& word : code.all) {
+    if (query && queryOwn.contains(word) && !lexicon.isCommonSyntax(word)) continue;
+    const bool languageWord =
+        lexicon.isCommonSyntax(word) ||
+        std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
+                    [&](const QString& language) { return lexicon.hasWord(language, word); });
+    const bool library = code.library.contains(word) && !code.otherwise.contains(word);
+    if (languageWord || library || isCodeIdiom(word, syntax.languages) ||
+        (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);
   }
   return syntax;

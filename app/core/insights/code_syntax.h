@@ -12,14 +12,21 @@
 //
 // A text reads as code when enough of its lines are built like code (after
 // comments and string literals are taken out: statements ending in ";", ")" or
-// ":", braces, assignments, calls, a line opening with a common syntax word)
-// and the words of its lines that are not prose include words of some
-// language. Languages are ranked by how many of their words the code uses, a
-// language with a long list (SQL, Mathematica) needing more of them than one
-// with a short list, and the best one or two are taken; telling languages
-// apart from a few lines is guesswork, so the words that a tenth of all
-// languages use ("return", "while", "select") are syntax whatever the guess.
-// Prose with a parenthesis or a semicolon here and there does not read as code.
+// ":", braces, assignments, calls, a line opening with a common syntax word;
+// a single such line is enough for a one-line text) and the words of its
+// lines that are not prose include words of some language. Languages are
+// ranked by how many of their words the code uses, a language with a long
+// list (SQL, Mathematica) needing more of them than one with a short list, and
+// the best one or two are taken; telling languages apart from a few lines is
+// guesswork, so the words that a tenth of all languages use ("return",
+// "while", "select") are syntax whatever the guess. Prose with a parenthesis
+// or a semicolon here and there does not read as code.
+//
+// Beyond the lists, the syntax of code also holds its idioms (code_idioms.h:
+// short locals, standard-library namespaces and plumbing), the names it only
+// ever calls on something ("x.preventDefault()", "HashMap::new()": a
+// library's methods), and in a query language every function it calls. A
+// program in single quotes (awk's, sed's) is read as code.
 // Pure functions, safe on any thread.
 
 #include <QByteArray>
@@ -44,6 +51,8 @@ class CodeSyntaxLexicon {
 
   bool isEmpty() const { return languages_.isEmpty(); }
   qsizetype languageCount() const { return languages_.size(); }
+  // Whether the lexicon holds the language's words.
+  bool knows(const QString& language) const;
   // Whether `word` (lower case) is one of the language's words; false for a
   // language the lexicon lacks.
   bool hasWord(const QString& language, const QString& word) const;

@@ -6,18 +6,19 @@
 #include "core/models/clip_own_text.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 
 std::optional<QString> KeywordFilter::normalize(const QString& keyword) {
-  const QString normalized = keyword.trimmed().toLower();
+  const QString normalized = text::keywordCase(keyword.trimmed());
   if (normalized.size() < 2) return std::nullopt;
   return normalized;
 }
 
 QStringList KeywordFilter::meaningfulSet(const QStringList& keywords, const QStringList& exclusions, int minLength) {
   QSet<QString> excluded;
-  for (const QString& word : exclusions) excluded.insert(word.toLower());
+  for (const QString& word : exclusions) excluded.insert(text::keywordCase(word));
   QStringList set;
   for (const QString& keyword : keywords) {
     const std::optional<QString> normalized = normalize(keyword);

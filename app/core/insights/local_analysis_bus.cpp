@@ -135,7 +135,7 @@ QFuture<void> LocalAnalysisBus::processClip(const ProcessClipRequest& request) {
       const analysis::TokenFilter filter = tokenFilter();
       analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
       const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
-      const QStringList keywords = analysis::topTerms(vector);
+      const QStringList keywords = analysis::clipKeywords(vector);
       vectorStore_.store(request.clipId, std::move(vector));
       response.keywordsJson = analysis::jsonStringList(keywords);
       response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));

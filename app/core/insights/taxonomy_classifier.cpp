@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel::analysis {
 namespace {
@@ -91,7 +92,8 @@ TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex,
   // A language's own words ("function", "async", "module") tell of code.
   TokenFilter withSyntax = filter;
   withSyntax.keepCodeSyntax = true;
-  const QStringList textTokens = tokens(text.toLower(), withSyntax);
+  withSyntax.keepCommonWords = true;
+  const QStringList textTokens = tokens(text, withSyntax);
   TaxonomyLabel best;
   double bestScore = 0.0;
   for (const auto& [domain, subgroups] : codex) {
@@ -100,7 +102,7 @@ TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex,
       int distinct = 0;
       bool compound = false;
       for (const QString& raw : terms) {
-        const QString term = raw.toLower().trimmed();
+        const QString term = text::keywordCase(raw).trimmed();
         if (term.isEmpty()) continue;
         const int count = taxonomyMatchCount(term, textTokens);
         if (count < 1) continue;

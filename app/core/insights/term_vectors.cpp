@@ -10,11 +10,14 @@
 #include "core/utils/safety_filters.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel::analysis {
 namespace {
 
 constexpr qsizetype kTopTermCount = 8;
+// How much heavier a clip's keyword outside everyday English weighs.
+constexpr double kRareWordWeight = 1.5;
 // Shortest tokens, in characters: a word of a spaced script; a word of
 // Chinese, Japanese or Thai, where two characters make most words.
 constexpr qsizetype kMinTokenLength = 3;
@@ -89,18 +92,32 @@ const QSet<QString>& stopWords() {
 }
 
 QStringList tokens(const QString& text, const TokenFilter& filter) {
-  const QString lower = withoutPathsAndLinks(text).toLower();
+  const QString written = withoutPathsAndLinks(text);
+  const QString lower = text::keywordCase(written);
   const QSet<QString>& stops = stopWords();
   const QSet<QString>& metadata = metadataWords();
   const QSet<QString> syntax = filter.keepCodeSyntax ? QSet<QString>() : codeSyntaxOf(text).words;
-  QStringList out;
+  QStringList words;
   for (const text::WordSpan& span :
        text::wordSpans(lower, {.keepApostrophesAndHyphens = true, .keepUnderscores = true})) {
     QString token = analysisToken(QStringView(lower).mid(span.start, span.length), span.unspaced);
-    if (token.isEmpty()) continue;
-    if (!stops.contains(token) && !metadata.contains(token) && !StopwordLists::saysNothing(token) &&
-        !syntax.contains(token) &&
-        !filter.exclusions.contains(token) && !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
+    if (!token.isEmpty()) words << std::move(token);
+  }
+  // The words written with a capital: a German text's nouns.
+  QSet<QString> capitalised;
+  for (const text::WordSpan& span :
+       text::wordSpans(written, {.keepApostrophesAndHyphens = true, .keepUnderscores = true})) {
+    if (!written.at(span.start).isUpper()) continue;
+    capitalised.insert(analysisToken(text::keywordCase(QStringView(written).mid(span.start, span.length)), false));
+  }
+  const StopwordLists::Filter saysNothing = StopwordLists::forText(words, capitalised);
+  QStringList out;
+  for (QString& token : words) {
+    const bool empty =
+        filter.keepCommonWords ? StopwordLists::isCoreStopword(token) : saysNothing.saysNothing(token);
+    if (!stops.contains(token) && !metadata.contains(token) && !empty &&
+        !syntax.contains(token) && !filter.exclusions.contains(token) &&
+        !(filter.nsfwFilterEnabled && isStandardNsfwKeyword(token))) {
       out << std::move(token);
     }
   }
@@ -149,6 +166,16 @@ QStringList topTerms(const TermVector& vector) {
   return out;
 }
 
+QStringList clipKeywords(const TermVector& vector) {
+  TermVector weighed;
+  for (qsizetype i = 0; i < vector.size(); ++i) {
+    const QString& term = vector.terms().at(i);
+    const bool everyday = StopwordLists::isEverydayEnglish(term) || text::hasUnspacedScript(term);
+    weighed.add(term, vector.weights().at(i) * (everyday ? 1.0 : kRareWordWeight));
+  }
+  return topTerms(weighed);
+}
+
 const QStringList& developmentKeywords() {
   static const QStringList words{"python", "rust", "javascript", "gtk", "widget", "class"};
   return words;
@@ -157,6 +184,7 @@ const QStringList& developmentKeywords() {
 QStringList classifyText(const QString& text, const TokenFilter& filter) {
   TokenFilter withSyntax = filter;
   withSyntax.keepCodeSyntax = true;
+  withSyntax.keepCommonWords = true;
   const QStringList all = tokens(text, withSyntax);
   const QSet<QString> present(all.begin(), all.end());
   struct Category {

@@ -47,15 +47,20 @@ struct TokenFilter {
   QSet<QString> exclusions;
   bool nsfwFilterEnabled = true;
   bool keepCodeSyntax = false;
+  // Whether the words frequent in any text stay, and only the core stop
+  // words go (`StopwordLists::isCoreStopword`): the subject codex matches
+  // phrases such as "machine learning" and "strength training".
+  bool keepCommonWords = false;
 };
 
-// The tokens of `text` in text order, with repetitions: the lower-cased
-// text's words in every script (text_words.h), apostrophes, hyphens and
-// underscores kept inside them, each beginning with a letter and without an
-// elided article ("l'été" gives "été"); words of fewer than 3 characters (2 in
-// Chinese, Japanese and Thai), stop words and function words of every listed
-// language, excluded and (with the flag) adult-content words are dropped, and
-// so are the syntax words of code unless the filter keeps them.
+// The tokens of `text` in text order, with repetitions: the text's words in
+// every script (text_words.h) in keyword case (word_case.h), apostrophes,
+// hyphens and underscores kept inside them, each beginning with a letter and
+// without an elided article ("l'été" gives "été"); words of fewer than 3
+// characters (2 in Chinese, Japanese and Thai), stop words, words that say
+// nothing in the text's languages (`StopwordLists::forText`), excluded and
+// (with the flag) adult-content words are dropped, and so are the syntax
+// words of code unless the filter keeps them.
 QStringList tokens(const QString& text, const TokenFilter& filter);
 
 // Term weight = (count / largest count) x idf; idf is the term's value in
@@ -68,6 +73,12 @@ double cosine(const TermVector& a, const TermVector& b);
 
 // The at most 8 heaviest terms, heaviest first (equal weights keep their order).
 QStringList topTerms(const TermVector& vector);
+
+// A clip's keywords: the top terms of its vector, a word outside everyday
+// English (`StopwordLists::isEverydayEnglish`) weighing half as much again.
+// In a short clip most words occur once and the longest lead; among them the
+// rare ones say most of what it is about ("haulms", not "recorded").
+QStringList clipKeywords(const TermVector& vector);
 
 // The category names among "Development", "Finance", "Work" and "Web" whose
 // keywords occur among the text's tokens, in that order.

@@ -12,6 +12,7 @@
 #include "core/utils/app_regex.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 namespace {
@@ -62,7 +63,7 @@ class OrderedCounts {
 
 std::optional<QString> KeywordExtractor::sanitizeKeyword(const QString& candidate) {
   static const QSet<QString> blacklist{"null", "undefined", "no name", "http", "https", "www"};
-  const QString keyword = summarizer::collapsedText(candidate.toLower());
+  const QString keyword = summarizer::collapsedText(text::keywordCase(candidate));
   // Three characters at least; two in Chinese, Japanese and Thai.
   if (text::codePointCount(keyword) < (text::hasUnspacedScript(keyword) ? 2 : 3)) return std::nullopt;
   if (blacklist.contains(keyword) || metadataWords().contains(keyword)) return std::nullopt;
@@ -93,10 +94,17 @@ QStringList KeywordExtractor::extract(int limit, const QStringList& sentences, c
   OrderedCounts df;
   OrderedCounts pairs;
   int total = 0;
+  QList<QStringList> pieces;
+  QStringList everyPiece;
   for (const QString& sentence : sentences) {
+    pieces << summarizer::wordPieces(text::keywordCase(sentence));
+    everyPiece += pieces.constLast();
+  }
+  const StopwordLists::Filter saysNothing = StopwordLists::forText(everyPiece);
+  for (const QStringList& sentencePieces : pieces) {
     QStringList content;
-    for (const QString& token : summarizer::wordPieces(sentence.toLower())) {
-      if (token.size() >= 2 && !stopWords.contains(token) && !StopwordLists::saysNothing(token)) content << token;
+    for (const QString& token : sentencePieces) {
+      if (token.size() >= 2 && !stopWords.contains(token) && !saysNothing.saysNothing(token)) content << token;
     }
     total += int(content.size());
     QSet<QString> seen;

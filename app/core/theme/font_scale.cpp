@@ -42,6 +42,59 @@ QFont pixelFont(const QFont& base, int pixels, int weight, double letterSpacing)
   return f;
 }
 
+namespace {
+
+bool joinsOrCombinesLetters(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size()) c = QChar::surrogateToUcs4(c, text.at(++i).unicode());
+    switch (QChar::script(c)) {
+      case QChar::Script_Arabic:
+      case QChar::Script_Syriac:
+      case QChar::Script_Thaana:
+      case QChar::Script_Nko:
+      case QChar::Script_Mongolian:
+      case QChar::Script_Devanagari:
+      case QChar::Script_Bengali:
+      case QChar::Script_Gurmukhi:
+      case QChar::Script_Gujarati:
+      case QChar::Script_Oriya:
+      case QChar::Script_Tamil:
+      case QChar::Script_Telugu:
+      case QChar::Script_Kannada:
+      case QChar::Script_Malayalam:
+      case QChar::Script_Sinhala:
+      case QChar::Script_Thai:
+      case QChar::Script_Lao:
+      case QChar::Script_Tibetan:
+      case QChar::Script_Myanmar:
+      case QChar::Script_Khmer:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QFont fontForText(const QFont& designed, QStringView text) {
+  if (!joinsOrCombinesLetters(text)) return designed;
+  QFont font = designed;
+  if (designed.styleHint() == QFont::Monospace || designed.styleHint() == QFont::TypeWriter || designed.fixedPitch()) {
+    font = QFont();
+    if (designed.pixelSize() > 0)
+      font.setPixelSize(designed.pixelSize());
+    else if (designed.pointSizeF() > 0)
+      font.setPointSizeF(designed.pointSizeF());
+    font.setWeight(designed.weight());
+    font.setItalic(designed.italic());
+  }
+  font.setLetterSpacing(QFont::PercentageSpacing, 100);
+  return font;
+}
+
 QFont monospaceFont(int pixels, int weight) {
   const QString family = QStringLiteral("JetBrains Mono");
   ensureBundledFamily(family);

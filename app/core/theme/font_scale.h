@@ -4,6 +4,7 @@
 // other fonts come in points; these work for both.
 
 #include <QFont>
+#include <QStringView>
 
 namespace korvel {
 
@@ -16,5 +17,11 @@ QFont smallerFont(const QFont& base, double pixels);
 QFont pixelFont(const QFont& base, int pixels, int weight, double letterSpacing = 0);
 // The bundled monospaced face (JetBrains Mono, else the system's) at `pixels`.
 QFont monospaceFont(int pixels, int weight = QFont::Normal);
+// `designed` as fits `text`: text in a script whose letters join or combine
+// (Arabic, Syriac, the scripts of India, Thai, Tibetan, Khmer, ...) is never
+// spread apart by letter spacing nor set in a monospaced face, which breaks
+// its letters apart; it takes the proportional face at the same size and
+// weight. Other text keeps `designed` as it is.
+QFont fontForText(const QFont& designed, QStringView text);
 
 }  // namespace korvel

@@ -1,31 +1,78 @@
 #pragma once
 
-// Function words by language: articles, pronouns, prepositions, conjunctions
-// and auxiliaries, the words no keyword is made of. Each list is that of one
-// language; words that mean something else in English (the German "war",
-// the French "car") are left out of the others, since every list applies to
-// every text (a library mixes languages, often within one clip).
+// Words that say nothing of a subject, by language: function words
+// (articles, pronouns, prepositions, conjunctions, auxiliaries) and the
+// frequent words that fill any text (verb forms, adverbs, adjectives,
+// numbers, words of time and measure). No keyword, theme or discovery word is
+// made of them.
+//
+// Two sources: a short core list per language written here (the English one
+// is also what the summarizer weighs sentences by), and the lists that
+// assets/lexicon/make_word_lists.py reads out of Debian's word-frequency and
+// part-of-speech data (assets/lexicon/word_lists.json). A library mixes
+// languages, often within one clip, so every list applies to every text;
+// only the words another language's list shares with English nouns ("man"
+// in German, "car" in French) apply just to texts that read as that language.
+//
+// Words are looked up by `text::lookupForm`: "ΕΊΝΑΙ" finds "είναι", and "מָה"
+// with its points finds "מה".
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace korvel {
 
 class StopwordLists {
  public:
-  // The set of the lower-cased code ("en", "fr", "de", "es", "it", "pt",
-  // "ru", "he", "ar", "zh", "th"), or the English set when there is none.
+  // The core list of the lower-cased code ("en", "fr", "de", "es", "it", "pt",
+  // "ru", "el", "he", "ar", "hi", "zh", "th"), or the English one when there
+  // is none.
   static const QSet<QString>& forLanguage(const QString& code);
-  // Every list above in one set.
+  // Every core list in one set.
   static const QSet<QString>& allLanguages();
   // Words that fill any text whatever its subject ("minutes", "including",
-  // "specified", "used", "top"): never a keyword, a theme or a discovery word.
+  // "specified", "used", "top").
   static const QSet<QString>& fillerWords();
-  // A lower-case word that says nothing of a subject: a function word of a
-  // language above, a filler word, or a Japanese word written in hiragana
-  // alone (particles, endings and auxiliaries; the words that carry a
-  // subject are written in kanji or katakana).
+
+  // What says nothing in one text: the lists of every language, and the
+  // words shared with English nouns of the languages the text reads as.
+  class Filter {
+   public:
+    // A lower-case word that says nothing: a word of a list, a hyphenated
+    // word whose last part says nothing or that holds a number ("knee-
+    // breaking", "three-course"), or a Japanese word written in hiragana
+    // alone (particles, endings and auxiliaries; the words that carry a
+    // subject are written in kanji or katakana).
+    bool saysNothing(const QString& word) const;
+    // The languages the text reads as, by their codes, the one most of its
+    // words are in first.
+    const QStringList& languages() const { return languages_; }
+
+   private:
+    friend class StopwordLists;
+    QStringList languages_;
+    bool nounsOnly_ = false;
+    QSet<QString> capitalised_;
+  };
+  // The filter of a text, from its lower-case words: a language is read when
+  // at least two different words of the text, and a tenth of them, are in
+  // its lists. `capitalised` holds the words the text writes with a capital
+  // (lower-cased): a text mostly in German writes its nouns so, and its other
+  // words say nothing ("erscheint", "abgeschlossen").
+  static Filter forText(const QStringList& words, const QSet<QString>& capitalised = {});
+
+  // `forText` of no text: what says nothing in any language.
   static bool saysNothing(const QString& word);
+  // A word of a core list or of `fillerWords`, or hiragana alone: the words
+  // that say nothing even within a phrase ("machine learning" keeps its
+  // "learning").
+  static bool isCoreStopword(const QString& word);
+
+  // Whether `word` (lower case) is an everyday English word: one of the
+  // words seen five times or more in a million words of news. A clip's word
+  // outside them is the more likely to say what it is about.
+  static bool isEverydayEnglish(const QString& word);
 };
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 
@@ -152,7 +153,7 @@ QStringList TaxonomyRepository::normalizedTerms(const QStringList& terms) {
   QSet<QString> seen;
   QStringList out;
   for (const QString& raw : terms) {
-    const QString term = raw.trimmed().toLower();
+    const QString term = text::keywordCase(raw.trimmed());
     if (term.isEmpty() || seen.contains(term)) continue;
     seen.insert(term);
     out << term;

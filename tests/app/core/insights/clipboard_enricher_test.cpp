@@ -82,7 +82,8 @@ TEST_F(AnalyticalEnricherTest, StoresTheAnswerAndReturnsItDecoded) {
   addClip("c1");
   const AnalyticalMeta meta =
       test::awaitFuture(enricher().enrichClip("c1", "Quarterly invoice for the project deadline, payment due"));
-  EXPECT_EQ(meta.keywords.first(), "quarterly");
+  // "Deadline" and "due" say nothing of a subject; a rare word leads.
+  EXPECT_EQ(meta.keywords, (QStringList{"invoice", "quarterly", "project", "payment"}));
   EXPECT_EQ(meta.categories, (QStringList{"Finance", "Work"}));
   EXPECT_EQ(AnalyticalMeta::fromClip(row("c1")), meta);
   EXPECT_EQ(row("c1").implicitCategories, R"(["Finance","Work"])");
@@ -90,7 +91,7 @@ TEST_F(AnalyticalEnricherTest, StoresTheAnswerAndReturnsItDecoded) {
   ASSERT_EQ(messages(ChannelLevel::info).size(), 2);
   EXPECT_TRUE(messages(ChannelLevel::info)[0].startsWith("[c1] Sending ProcessClipRequest ("));
   EXPECT_EQ(messages(ChannelLevel::info)[1],
-            QString::fromUtf8("[c1] Enriched \u2014 keywords: [quarterly, deadline, invoice], categories: [Finance, Work]"));
+            QString::fromUtf8("[c1] Enriched \u2014 keywords: [invoice, quarterly, project], categories: [Finance, Work]"));
 }
 
 TEST_F(AnalyticalEnricherTest, AnEnrichedClipIsOnlyReadBack) {

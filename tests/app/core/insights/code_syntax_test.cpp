@@ -104,6 +104,52 @@ TEST_F(CodeSyntaxShippedTest, CodeReadsAsItsLanguageAndItsSyntaxWordsAreTold) {
   }
 }
 
+TEST_F(CodeSyntaxShippedTest, OneLineStatementsIdiomsAndTheLibrarysNamesAreSyntax) {
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList syntax;     // words that must be syntax
+    QStringList notSyntax;  // the code's own words
+  };
+  const Case cases[] = {
+      {"sql one line", "SELECT COUNT(*) FROM sessions WHERE expires_at < now();",
+       {"select", "count", "from", "where", "now"}, {"sessions", "expires_at"}},
+      {"sql functions", "SELECT date_trunc('day', created_at) AS day, COUNT(DISTINCT user_id) FROM events GROUP BY 1;",
+       {"date_trunc", "count", "distinct"}, {"events", "user_id", "created_at"}},
+      {"go", joined({"func loadConfig(path string) (*Config, error) {", "\tdata, err := os.ReadFile(path)",
+                     "\tif err != nil {", "\t\treturn nil, fmt.Errorf(\"read config %s: %w\", path, err)", "\t}",
+                     "\treturn parse(data)", "}"}),
+       {"func", "err", "nil", "fmt", "errorf", "os", "readfile", "data"}, {"loadconfig", "config", "parse"}},
+      {"go library members", joined({"func (s *Server) handleUser(w http.ResponseWriter, req *http.Request) {",
+                                     "\thttp.Error(w, \"no user\", http.StatusNotFound)", "}"}),
+       {"responsewriter", "request", "statusnotfound", "req", "http"}, {"handleuser", "server"}},
+      {"rust", joined({"use std::f64::consts::PI;", "#[derive(Debug, Clone, Copy, PartialEq)]",
+                       "pub struct Point { x: f64, y: f64 }", "fn main() { println!(\"{}\", PI); }"}),
+       {"std", "consts", "f64", "derive", "debug", "partialeq", "println"}, {"point"}},
+      {"awk in the shell", "awk '{ count[$9]++ } END { for (status in count) printf \"%s\\n\", status }' access.log",
+       {"printf", "end"}, {"status", "access"}},
+      {"shell", "sudo nginx -t && sudo systemctl reload nginx", {"sudo"}, {"nginx", "systemctl", "reload"}},
+      {"shell substitution", joined({"for f in photos/*.jpg; do", "  convert \"$f\" \"thumbs/$(basename \"$f\")\"",
+                                     "done"}),
+       {"basename", "for", "done"}, {"photos", "convert", "thumbs"}},
+      {"javascript", "document.querySelector('#add').addEventListener('click', e => { e.preventDefault(); "
+                     "cart.add(e.target.dataset.product); });",
+       {"document", "queryselector", "addeventlistener", "preventdefault", "dataset"}, {"cart", "product"}},
+      {"python arguments", joined({"import requests", "def forecast(city):",
+                                   "    resp = requests.get(URL, params={\"q\": city}, timeout=10)",
+                                   "    return resp.json()"}),
+       {"def", "resp", "params", "timeout", "get"}, {"forecast", "city", "requests"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.text);
+    ASSERT_FALSE(syntax.languages.isEmpty());
+    for (const QString& word : c.syntax)
+      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " read as " << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.notSyntax) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
 TEST_F(CodeSyntaxShippedTest, ProseIsNoCodeEvenWithParenthesesSemicolonsAndKeywordLikeWords) {
   const QString texts[] = {
       // A licence clause: parentheses, a semicolon, "for", "or", "if".
@@ -120,6 +166,9 @@ TEST_F(CodeSyntaxShippedTest, ProseIsNoCodeEvenWithParenthesesSemicolonsAndKeywo
       "Ingredients:\nFor the dough: 500 g flour, 10 g salt, 7 g yeast.\nMix, knead for ten minutes and let it rise; "
       "then return the bowl to a warm place.\nTip: 1 cup = 240 ml.",
       "Return the form by Friday, or else the claim lapses.",
+      // One line of prose with an "=" or a parenthesis.
+      "Tip: 1 cup = 240 ml.",
+      "Call me (after five) about the boiler.",
   };
   for (const QString& text : texts) {
     const CodeSyntax syntax = codeSyntaxOf(text);
@@ -155,7 +204,8 @@ TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) 
   const QString code = joined({"def total(items):", "    sum = 0", "    for price in items:",
                                "        if price: sum += price", "    return sum"});
   const CodeSyntax syntax = codeSyntaxOf(code, lexicon);
-  ASSERT_EQ(syntax.languages, QStringList{"tiny"});
+  // (The code's marks are Python's, which this lexicon does not hold.)
+  ASSERT_EQ(syntax.languages.join(' ').toStdString(), "tiny");
   EXPECT_EQ(syntax.words, (QSet<QString>{"def", "return", "if", "for", "in"}));
 }
 

@@ -21,13 +21,13 @@ TEST(KeywordFilter, MeaningfulSet) {
 }
 
 TEST(KeywordFilter, BridgeWordsAreSharedButRare) {
-  const ThematicAtom a = test::makeAtom("a", 0, {"Quantum", "garden", "api", "Shared"});
-  const ThematicAtom b = test::makeAtom("b", 0, {"shared", "quantum ", "api", "garden"});
-  const ThematicAtom c = test::makeAtom("c", 0, {"shared"});
+  const ThematicAtom a = test::makeAtom("a", 0, {"Quantum", "garden", "api", "Lantern"});
+  const ThematicAtom b = test::makeAtom("b", 0, {"lantern", "quantum ", "api", "garden"});
+  const ThematicAtom c = test::makeAtom("c", 0, {"lantern"});
   const ThematicAtom d = test::makeAtom("d", 0, {"other"});
   const ThematicAtom e = test::makeAtom("e", 0, {"more"});
-  EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {}, {}), (QStringList{"quantum", "garden", "shared"}));
-  EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {}, {"GARDEN"}), (QStringList{"quantum", "shared"}));
+  EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {}, {}), (QStringList{"quantum", "garden", "lantern"}));
+  EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {}, {"GARDEN"}), (QStringList{"quantum", "lantern"}));
   // Four atoms: a word two of them carry is not rare (2 is not below 2); five: it is.
   EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {a, b, c, d}, {}), QStringList{});
   EXPECT_EQ(KeywordFilter::bridgeOverlap(a, b, {a, b, d, e}, {}), QStringList{});

@@ -118,14 +118,15 @@ TEST(ProcessClipTest, AnswersKeywordsCategoriesAndSimilarClipsAndStoresTheVector
   SignalRecorder<AnalyticalEnrichedResponse> answers(AnalyticalEnrichedResponse::localSignalStream());
   // Words no other test stores, so the store's other entries never come up as similar.
   ProcessClipRequest{"a", "Zephyr quokka lantern tutorial", "clip-a"}.sendLocalSignal();
-  ProcessClipRequest{"b", "Quokka lantern internals in python, with a project deadline", "clip-b"}.sendLocalSignal();
+  ProcessClipRequest{"b", "Quokka lantern internals in python, with a zephyr deadline", "clip-b"}.sendLocalSignal();
   ProcessClipRequest{"c", "the and of", "clip-c"}.sendLocalSignal();
   ASSERT_TRUE(answers.waitFor("c"));
 
   const AnalyticalEnrichedResponse b = answers.forRequest("b").first();
-  EXPECT_EQ(b.keywordsJson, R"(["internals","deadline","lantern","project","quokka","python"])");
+  // "Deadline" says nothing of a subject, but still makes the text work.
+  EXPECT_EQ(b.keywordsJson.toStdString(), R"(["internals","lantern","quokka","python","zephyr"])");
   EXPECT_EQ(b.categoriesJson, R"(["Development","Work"])");
-  EXPECT_EQ(b.similarJson, R"(["clip-a"])");
+  EXPECT_EQ(b.similarJson.toStdString(), R"(["clip-a"])");
   EXPECT_FALSE(b.error.has_value());
 
   // No tokens: nothing found, but the empty vector is stored.
@@ -176,7 +177,8 @@ TEST(BusSettingsTest, ExclusionWordsAreLowerCasedButNotTrimmed) {
   SignalRecorder<AnalyticalEnrichedResponse> answers(AnalyticalEnrichedResponse::localSignalStream());
   ProcessClipRequest{"x", "foo bar baz", "clip-x"}.sendLocalSignal();
   ASSERT_TRUE(answers.waitFor("x"));
-  EXPECT_EQ(answers.forRequest("x").first().keywordsJson, R"(["bar","baz"])");
+  // "baz" is no everyday English word and leads.
+  EXPECT_EQ(answers.forRequest("x").first().keywordsJson.toStdString(), R"(["baz","bar"])");
   setInsightExclusionLexicon({});
 
   setInsightNsfwFilterEnabled(false);

@@ -15,11 +15,11 @@ TEST(TokensTest, CutsLowerCasedTextIntoWordRuns) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"Don't -x-1- re-use the Café's API--", {"don't", "x-1", "re-use", "café", "api"}},
-      {"--word-- 'quoted'", {"word", "quoted"}},
+      {"Don't -x-1- re-route the Café's API--", {"don't", "x-1", "re-route", "café", "api"}},
+      {"--word-- 'quokka'", {"word", "quokka"}},
       {"ab ab-- go-", {}},                             // two letters, also with hyphens after
       {"naïve résumé", {"naïve", "résumé"}},           // accented letters stay in the word
-      {"L'été à Montréal, qu'il dit", {"été", "montréal", "dit"}},  // elided articles go
+      {"L'hôtel à Montréal, qu'il neige", {"hôtel", "montréal", "neige"}},  // elided articles go
       {"123abc 9lives _tokio", {"abc", "lives", "tokio"}},  // a token begins with a letter
       {"the and with THIS www HTTPS", {}},             // stop words, any case
       {"Data DATA data", {"data", "data", "data"}},
@@ -42,7 +42,7 @@ TEST(TokensTest, WordsOfEveryScript) {
       // dictionary words; one-character words and words in hiragana alone say nothing
       {u"東京都の天気予報", {"東京", "天気", "予報"}},
       {u"これはペンです", {"ペン"}},
-      {u"我们今天去北京大学", {"今天", "北京", "大学"}},
+      {u"我们今天去北京大学", {"北京", "大学"}},
       // function words of other languages go like the English ones
       {u"Le chat et les souris dans la maison", {"chat", "souris", "maison"}},
       {u"Der Hund und die Katze", {"hund", "katze"}},
@@ -52,6 +52,39 @@ TEST(TokensTest, WordsOfEveryScript) {
     const QString text = QString::fromUtf16(c.text);
     EXPECT_EQ(tokens(text, noFilter()), c.expected) << text.toStdString();
   }
+}
+
+TEST(TokensTest, KeywordCaseAndWordsThatSayNothingInEveryScript) {
+  struct Case {
+    const char16_t* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      // a sigma ending a word is the final one; a capital dotted I a plain i
+      {u"ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ", {"οδος", "πανεπιστημιου"}},
+      {u"İstanbul Boğazı", {"istanbul", "boğazı"}},
+      // function words written with marks or in capitals
+      {u"מָה הַמַּתְכּוֹן לְחַלָּה", {"הַמַּתְכּוֹן", "לְחַלָּה"}},
+      {u"Η ΘΑΛΑΣΣΑ ΕΊΝΑΙ ΓΑΛΑΖΙΑ", {"θαλασσα", "γαλαζια"}},
+      {u"मैं दिल्ली में हूँ और यह शहर बड़ा है", {"दिल्ली", "शहर", "बड़ा"}},
+      // a German text's words written in lower case are no nouns
+      {u"Die Kündigung erscheint wegen Eigenbedarf schriftlich.", {"kündigung", "eigenbedarf"}},
+      // filler of any text
+      {u"Blight recorded tonight; it typically appears in the weekend checklist", {"blight", "checklist"}},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(tokens(text, noFilter()).join(' ').toStdString(), c.expected.join(' ').toStdString());
+  }
+}
+
+TEST(TopTermsTest, AClipsRareWordsLeadItsKeywords) {
+  // Weighed by length alone, the everyday "government" leads.
+  const TermVector vector = tfidfVector("Government notice: blight on the haulms", noFilter());
+  EXPECT_EQ(topTerms(vector).first(), "government");
+  const QStringList keywords = clipKeywords(vector);
+  ASSERT_GE(keywords.size(), 3);
+  EXPECT_EQ(keywords.mid(0, 3), (QStringList{"blight", "haulms", "government"}));
 }
 
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {

@@ -19,25 +19,25 @@ TEST(KeywordExtractorTest, RepeatedPairsRankAboveTheirWords) {
 
 TEST(KeywordExtractorTest, PairsCountAcrossStopWordsAndOnlyWhenRepeated) {
   // "walrus" and "kettle" neighbour once stop words are out: twice is a pair,
-  // "kettle polish" once is none.
+  // "kettle lid" once is none.
   const QStringList keywords = KeywordExtractor::extract(
-      10, {"The walrus and the kettle.", "A walrus with a kettle polish."}, english());
-  EXPECT_EQ(keywords, (QStringList{"walrus kettle", "walrus", "kettle", "polish"}));
+      10, {"The walrus and the kettle.", "A walrus with a kettle lid."}, english());
+  EXPECT_EQ(keywords, (QStringList{"walrus kettle", "walrus", "kettle", "lid"}));
   // Three times lifts the pair by half again, past "zebra", which the pair's
   // words alone (x 1.2) would not pass.
-  QStringList sentences{"blue owl", "blue owl", "blue owl"};
+  QStringList sentences{"barn owl", "barn owl", "barn owl"};
   for (int i = 0; i < 5; ++i) sentences << "zebra";
-  EXPECT_EQ(KeywordExtractor::extract(10, sentences, english()), (QStringList{"blue owl", "zebra", "blue", "owl"}));
+  EXPECT_EQ(KeywordExtractor::extract(10, sentences, english()), (QStringList{"barn owl", "zebra", "barn", "owl"}));
 }
 
 TEST(KeywordExtractorTest, RareWordsOutweighCommonOnes) {
-  // "everywhere" is in all ten sentences (factor 1), "rare" in one (factor ln(11/2) + 1).
+  // "lantern" is in all ten sentences (factor 1), "quokka" in one (factor ln(11/2) + 1).
   QStringList sentences;
-  for (int i = 0; i < 10; ++i) sentences << QStringLiteral("everywhere sentence%1").arg(QChar(u'a' + i));
-  sentences[0] += " rare rare rare rare";
+  for (int i = 0; i < 10; ++i) sentences << QStringLiteral("lantern sentence%1").arg(QChar(u'a' + i));
+  sentences[0] += " quokka quokka quokka quokka";
   const QStringList keywords = KeywordExtractor::extract(10, sentences, english());
-  ASSERT_TRUE(keywords.contains("rare") && keywords.contains("everywhere"));
-  EXPECT_LT(keywords.indexOf("rare"), keywords.indexOf("everywhere"));
+  ASSERT_TRUE(keywords.contains("quokka") && keywords.contains("lantern"));
+  EXPECT_LT(keywords.indexOf("quokka"), keywords.indexOf("lantern"));
 }
 
 TEST(KeywordExtractorTest, SanitiserLetsOnlyPlainWordsAndPhrasesThrough) {
@@ -66,12 +66,27 @@ TEST(KeywordExtractorTest, SanitiserLetsOnlyPlainWordsAndPhrasesThrough) {
       {"a--b", std::nullopt},
       {"-- x", std::nullopt},
       {"data/science", std::nullopt},
+      // a final sigma, and a capital dotted I as a plain i
+      {"ΟΔΟΣ", QString::fromUtf8("οδος")},
+      {"İstanbul", QString("istanbul")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(KeywordExtractor::sanitizeKeyword(QString::fromUtf8(c.candidate)), c.expected) << c.candidate;
   EXPECT_EQ(KeywordExtractor::sanitizeInterestKeywords({"Alpha", "alpha", "v1", "beta", "gamma"}, 2),
             (QStringList{"alpha", "beta"}));
   EXPECT_EQ(KeywordExtractor::sanitizeInterestKeywords({"v1", "Alpha"}, 5), QStringList{"alpha"});
+}
+
+TEST(KeywordExtractorTest, WordsThatSayNothingInAnyLanguageAreNoKeywords) {
+  const QStringList keywords = KeywordExtractor::extract(
+      10, {QString::fromUtf8("ΟΔΟΣ ΕΊΝΑΙ ΚΛΕΙΣΤΗ"),
+           QString::fromUtf8("Die Strasse ist wegen Bauarbeiten gesperrt"), "The recipe typically needs tonight"},
+      english());
+  for (const char* word : {"είναι", "wegen", "typically", "tonight", "ist"})
+    EXPECT_FALSE(keywords.contains(QString::fromUtf8(word))) << word;
+  EXPECT_TRUE(keywords.contains(QString::fromUtf8("οδος")));
+  EXPECT_TRUE(keywords.contains("bauarbeiten"));
+  EXPECT_TRUE(keywords.contains("recipe"));
 }
 
 }  // namespace

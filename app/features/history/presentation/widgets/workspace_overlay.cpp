@@ -57,7 +57,7 @@ class SelectedKeywordChip : public QWidget {
     row->setSpacing(6);
     auto* text = new QLabel(keyword.toUpper(), this);
     text->setTextFormat(Qt::PlainText);
-    text->setFont(pixelFont(font(), 11, QFont::Bold, 0.8));
+    text->setFont(fontForText(pixelFont(font(), 11, QFont::Bold, 0.8), keyword));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, accent);
     text->setPalette(palette);

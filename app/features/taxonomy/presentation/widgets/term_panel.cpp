@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/korvel_theme_host.h"
+#include "core/utils/word_case.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "features/taxonomy/presentation/widgets/text_prompt_dialog.h"
@@ -67,7 +68,7 @@ void TermPanel::addTerm() {
 }
 
 void TermPanel::addTypedTerm(const QString& typed) {
-  const QString term = typed.trimmed().toLower();
+  const QString term = text::keywordCase(typed.trimmed());
   if (term.isEmpty() || terms_.contains(term)) return;
   if (onChange_) onChange_(terms_ + QStringList{term});
 }

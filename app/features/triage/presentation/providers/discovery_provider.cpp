@@ -3,6 +3,7 @@
 #include "core/models/clip_own_text.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 #include <QHash>
 #include <QPromise>
@@ -270,12 +271,12 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
   QHash<QString, qsizetype> positions;  // word → its entry in `counts`
   std::vector<std::pair<QString, int>> counts;
   for (const ClipEvent& clip : clips) {
-    // Lower-cased first (a few non-ASCII letters, such as the Kelvin sign,
-    // become ASCII ones), then every character but letters, digits, marks,
+    // In keyword case first (a few non-ASCII letters, such as the Kelvin
+    // sign, become ASCII ones), then every character but letters, digits, marks,
     // "_" and white space is deleted ("don't" gives "dont", "e-mail" "email"),
     // and the rest is cut into the words of every script; four characters at
     // least, two in Chinese, Japanese and Thai.
-    QString text = withoutPathsAndLinks(clipOwnText(clip)).toLower();
+    QString text = text::keywordCase(withoutPathsAndLinks(clipOwnText(clip)));
     qsizetype kept = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
       const QChar c = text.at(i);
@@ -286,10 +287,14 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
       }
     }
     text.truncate(kept);
+    QStringList words;
     for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
-      const QString word = text.mid(span.start, span.length);
-      if (text::codePointCount(word) < (span.unspaced ? 2 : 4)) continue;
-      if (isStopWord(word) || StopwordLists::saysNothing(word) || metadataWords().contains(word)) continue;
+      QString word = text.mid(span.start, span.length);
+      if (text::codePointCount(word) >= (span.unspaced ? 2 : 4)) words << std::move(word);
+    }
+    const StopwordLists::Filter saysNothing = StopwordLists::forText(words);
+    for (const QString& word : words) {
+      if (isStopWord(word) || saysNothing.saysNothing(word) || metadataWords().contains(word)) continue;
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));
@@ -306,7 +311,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
 }
 
 void DiscoveryNotifier::addKeyword(const QString& keyword) {
-  const QString word = keyword.trimmed().toLower();
+  const QString word = text::keywordCase(keyword.trimmed());
   if (word.isEmpty() || state().activeKeywords.contains(word)) return;
   setState(state().copyWith({.activeKeywords = state().activeKeywords + QStringList{word}}));
 }

@@ -75,7 +75,7 @@ QLabel* keywordChip(const QString& text, const DetailLook& look, QWidget* parent
   QFont mono = pixelFont(parent->font(), 12, QFont::Normal);
   mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")});
   mono.setStyleHint(QFont::Monospace);
-  label->setFont(mono);
+  label->setFont(fontForText(mono, text));
   label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; }")
                            .arg(cssColor(look.text), cssColor(withOpacity(look.text, look.dark ? 0.10 : 0.06))));
   return label;

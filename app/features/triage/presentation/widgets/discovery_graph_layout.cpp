@@ -1,4 +1,5 @@
 #include "features/triage/presentation/widgets/discovery_graph_layout.h"
+#include "core/utils/word_case.h"
 
 #include <QSet>
 
@@ -15,8 +16,8 @@ DiscoveryGraphLayout layoutDiscoveryGraph(const std::vector<HalvexConnection>& r
   const QSet<QString> excluded(settings.exclusionLexicon.begin(), settings.exclusionLexicon.end());
   std::vector<const HalvexConnection*> kept;
   for (const HalvexConnection& row : rows) {
-    const QString a = row.termA.trimmed().toLower();
-    const QString b = row.termB.trimmed().toLower();
+    const QString a = text::keywordCase(row.termA.trimmed());
+    const QString b = text::keywordCase(row.termB.trimmed());
     if (filter && (excluded.contains(a) || excluded.contains(b))) continue;
     if (a.size() < 2 || b.size() < 2) continue;
     kept.push_back(&row);

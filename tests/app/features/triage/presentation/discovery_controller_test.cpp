@@ -19,8 +19,8 @@ ClipEvent clipWith(const QString& payload, std::optional<QString> articleText = 
 
 // Twelve words, the first most frequent: "alpha" 20 times, "bravo" 19, ...
 QString rankedWords(int count) {
-  static const QStringList names{"alpha", "bravo", "charlie", "delta", "echo", "foxtrot",
-                                 "golf",  "hotel", "india",   "juliet", "kilo", "lima"};
+  static const QStringList names{"alpha", "bravo", "charlie", "delta", "ember", "foxtrot",
+                                 "golf",  "hotel", "india",   "juliet", "koala", "lima"};
   QStringList words;
   for (int i = 0; i < count; ++i)
     for (int n = 0; n < 20 - i; ++n) words << names[i];
@@ -49,9 +49,9 @@ TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
       {"lower-cased before filtering", {clipWith(QString::fromUtf8("\u212Aelvin"))}, {"kelvin"}},
       {"counts across clips, ties keep the first seen order",
        {clipWith("zeta omega"), clipWith("omega theta"), clipWith("zeta omega")}, {"omega", "zeta", "theta"}},
-      {"at most fifteen", {clipWith(rankedWords(12) + " mike november oscar papa quebec romeo")},
-       {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliet", "kilo", "lima",
-        "mike", "november", "oscar"}},
+      {"at most fifteen", {clipWith(rankedWords(12) + " mike nougat oscar papa quebec romeo")},
+       {"alpha", "bravo", "charlie", "delta", "ember", "foxtrot", "golf", "hotel", "india", "juliet", "koala", "lima",
+        "mike", "nougat", "oscar"}},
       {"nothing long enough", {clipWith("a an the of to in at")}, {}},
   };
   for (const Case& c : cases)
@@ -134,11 +134,11 @@ TEST_F(DiscoveryControllerTest, AnExploredFirstFiveRotateToTheNextOnes) {
     int keywords;
     QStringList active;
   };
-  const QStringList first{"alpha", "bravo", "charlie", "delta", "echo"};
+  const QStringList first{"alpha", "bravo", "charlie", "delta", "ember"};
   const std::vector<Case> cases{
       {5, first},
-      {6, {"bravo", "charlie", "delta", "echo", "foxtrot"}},
-      {12, {"charlie", "delta", "echo", "foxtrot", "golf"}},
+      {6, {"bravo", "charlie", "delta", "ember", "foxtrot"}},
+      {12, {"charlie", "delta", "ember", "foxtrot", "golf"}},
   };
   sessionMemoryProvider(*container).markExplored(first.join(' '));
   for (const Case& c : cases) {

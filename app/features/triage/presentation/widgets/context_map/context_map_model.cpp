@@ -7,7 +7,9 @@
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/ordered_map.h"
 #include "core/utils/safety_filters.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 
@@ -57,10 +59,11 @@ bool KeywordSanitizer::isExcluded(const QString& keyword) const {
 }
 
 std::optional<QString> KeywordSanitizer::sanitize(const QString& raw) const {
-  const QString k = raw.toLower().trimmed();
+  const QString k = text::keywordCase(raw).trimmed();
   if (k.size() < 2) return std::nullopt;
   if (filter_ && isExcluded(k)) return std::nullopt;
   if (nsfw_ && isStandardNsfwKeyword(k)) return std::nullopt;
+  if (filter_ && StopwordLists::saysNothing(k)) return std::nullopt;
   const bool hasSpace = k.contains(u' ');
   if (k.size() > 20 && !hasSpace) return std::nullopt;
   if (k.size() > 10) {
@@ -81,7 +84,7 @@ std::vector<std::pair<QString, int>> ContextMapModel::computeFrequencies(const s
   InsertionOrderedMap<QString, int> counts;
   for (const ThematicAtom& atom : atoms) {
     for (const QString& raw : atom.commonKeywords) {
-      const QString t = raw.toLower().trimmed();
+      const QString t = text::keywordCase(raw).trimmed();
       if (t.size() < 2) continue;
       if (sanitizer.nsfwFilterEnabled() && isStandardNsfwKeyword(t)) continue;
       const auto s = sanitizer.sanitize(raw);

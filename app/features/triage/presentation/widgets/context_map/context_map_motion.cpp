@@ -1,4 +1,5 @@
 #include "features/triage/presentation/widgets/context_map/context_map_motion.h"
+#include "core/utils/word_case.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,7 @@ std::optional<std::pair<double, double>> focusTurnFor(const std::vector<CanvasWo
   if (words.empty() || keywords.isEmpty()) return std::nullopt;
   std::vector<const CanvasWord*> targets;
   for (const CanvasWord& w : words)
-    if (keywords.contains(w.keyword.toLower())) targets.push_back(&w);
+    if (keywords.contains(text::keywordCase(w.keyword))) targets.push_back(&w);
   if (targets.empty()) return std::nullopt;
   targets = focusTargetsFor(targets);
   double mx = 0, my = 0, mz = 0;

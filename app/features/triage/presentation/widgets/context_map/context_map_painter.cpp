@@ -11,7 +11,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/theme/font_scale.h"
 #include "core/utils/logger.h"
+#include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 
@@ -100,7 +102,7 @@ std::vector<MapParticle> buildParticles() {
 
 double selectionEmphasis(const QString& keyword, const QSet<QString>& previous, const QSet<QString>& current,
                          double progress) {
-  const QString k = keyword.toLower();
+  const QString k = text::keywordCase(keyword);
   const bool now = current.contains(k), before = previous.contains(k);
   if (now && before) return 1;
   if (now) return progress;
@@ -192,6 +194,7 @@ const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QString& key, c
   layout.font.setPointSizeF(doubled / 2.0 * 72.0 / (logicalDpi > 0 ? logicalDpi : 96.0));
   layout.font.setWeight(qtWeight(weight));
   layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+  layout.font = fontForText(layout.font, keyword);
   layout.color = color;
   layout.text.setText(keyword);
   layout.text.setTextFormat(Qt::PlainText);

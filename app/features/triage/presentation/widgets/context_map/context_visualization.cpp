@@ -21,6 +21,7 @@
 #include "core/services/memory_release.h"
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 
 namespace korvel {
@@ -31,7 +32,7 @@ const QString kGhostLabel = QStringLiteral("No word pills for the current filter
 
 QSet<QString> normalizeSelectionSet(const QSet<QString>& keywords) {
   QSet<QString> out;
-  for (const QString& k : keywords) out.insert(k.toLower());
+  for (const QString& k : keywords) out.insert(text::keywordCase(k));
   return out;
 }
 

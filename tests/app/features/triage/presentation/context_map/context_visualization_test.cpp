@@ -27,12 +27,12 @@ ThematicAtom atom(QStringList keywords) {
 // Atoms that give `count` words, the first ones the most frequent.
 std::vector<ThematicAtom> atomsOf(int count) {
   static const QStringList vocabulary{
-      "rust",     "tokio",     "async",    "compiler", "borrow",   "lifetime", "cargo",    "crate",    "macro",
+      "rust",     "tokio",     "async",    "compiler", "ownership", "allocator", "cargo",    "crate",    "macro",
       "trait",    "generic",   "closure",  "iterator", "future",   "runtime",  "thread",   "mutex",    "channel",
       "server",   "client",    "socket",   "protocol", "parser",   "lexer",    "syntax",   "grammar",  "token",
       "vector",   "matrix",    "tensor",   "gradient", "model",    "dataset",  "training", "inference", "latency",
-      "cache",    "memory",    "storage",  "index",    "query",    "schema",   "table",    "column",   "join",
-      "sqlite",   "postgres",  "kernel",   "driver",   "device",   "network",  "packet",   "router",   "switch",
+      "cache",    "memory",    "storage",  "index",    "query",    "schema",   "table",    "column",   "cursor",
+      "sqlite",   "postgres",  "kernel",   "driver",   "device",   "network",  "packet",   "router",   "gateway",
       "firewall", "encryption", "password", "identity", "session",  "cookie",   "browser",  "render",   "layout",
       "widget",   "theme",     "palette",  "shader",   "texture",  "camera",   "sensor",   "signal",   "filter",
       "sample",   "codec",     "stream",   "buffer",   "queue",    "worker",   "scheduler", "timer"};

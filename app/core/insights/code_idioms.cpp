@@ -1,0 +1,110 @@
+#include "core/insights/code_idioms.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace korvel::analysis {
+namespace {
+
+QSet<QString> setOf(const char* words) {
+  QSet<QString> set;
+  for (const QString& word : QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts)) set.insert(word);
+  return set;
+}
+
+// Locals every language names alike.
+const QSet<QString>& anyCode() {
+  static const QSet<QString> words = setOf(
+      "err ctx req res resp cfg conf buf tmp ptr obj args argv argc kwargs params opts val idx str num cnt msg "
+      "src dst dest ret acc prev cur curr elem evt arr env data path name foo bar baz");
+  return words;
+}
+
+// By the highlighter's language names; a family shares one entry.
+const QHash<QString, QSet<QString>>& byLanguage() {
+  static const QSet<QString> cFamily = setOf(
+      "stdio stdlib string stdint include size_t ssize_t uint8_t uint16_t uint32_t uint64_t int8_t int16_t "
+      "int32_t int64_t printf fprintf sprintf snprintf malloc calloc realloc free fopen fclose fread fwrite "
+      "fgets fputs memcpy memset strlen strcmp strcpy strncpy stderr stdout stdin std cout cerr endl main null");
+  static const QSet<QString> jsFamily = setOf(
+      "console log document window require module exports json promise then resolve reject next cb fn el "
+      "props settimeout setinterval cleartimeout clearinterval addeventlistener removeeventlistener "
+      "queryselector queryselectorall getelementbyid preventdefault stoppropagation dataset innerhtml "
+      "textcontent classlist readonly");
+  static const QSet<QString> shell = setOf(
+      "sudo echo printf basename dirname mkdir rmdir rm cp mv cat ls cd test exit xargs tee sort uniq head "
+      "tail cut tr chmod chown ln touch date sleep env export local seq wc grep sed awk dev null usr bin");
+  static const QHash<QString, QSet<QString>> table{
+      {QStringLiteral("go"),
+       setOf("fmt os io ioutil http strings strconv errors context sync time log errorf sprintf printf println "
+             "wg mu rw ok init main")},
+      {QStringLiteral("rust"),
+       setOf("std core alloc io fs fmt consts collections derive debug clone copy default partialeq eq hash "
+             "unwrap expect crate mut vec println eprintln format main")},
+      {QStringLiteral("python"),
+       setOf("os sys re typing self cls init main print len str int dict list defaultdict namedtuple field "
+             "property staticmethod classmethod getlogger basicconfig")},
+      {QStringLiteral("java"),
+       setOf("system out println string args main arraylist hashmap collectors tostring equals hashcode override")},
+      {QStringLiteral("awk"), setOf("print printf nr nf fs ofs rs begin end getline split substr length sprintf")},
+      {QStringLiteral("bash"), shell},
+      {QStringLiteral("shell"), shell},
+      {QStringLiteral("javascript"), jsFamily},
+      {QStringLiteral("typescript"), jsFamily},
+      {QStringLiteral("cpp"), cFamily},
+      {QStringLiteral("c"), cFamily},
+      {QStringLiteral("arduino"), cFamily},
+      {QStringLiteral("objectivec"), cFamily},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool isCodeIdiom(const QString& word, const QStringList& languages) {
+  if (anyCode().contains(word)) return true;
+  return std::any_of(languages.begin(), languages.end(),
+                     [&](const QString& language) { return byLanguage().value(language).contains(word); });
+}
+
+QStringList languagesMarkedIn(QStringView code) {
+  struct Marks {
+    const char* language;
+    QRegularExpression pattern;
+  };
+  const auto marks = [](const char* pattern, bool anyCase = false) {
+    QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
+    if (anyCase) options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(QString::fromLatin1(pattern), options);
+  };
+  static const QList<Marks> table{
+      {"go", marks(R"(\bfunc\b|:=|^\s*package\s+\w+\s*$|\bfmt\.|\bdefer\b|\bchan\b)")},
+      {"rust", marks(R"(\bfn\s+\w+\s*\(|\blet\s+mut\b|#\[derive|\bimpl\b|&self\b|\w::\w+\s*\()")},
+      {"python", marks(R"(^\s*def\s+\w+\s*\(|^\s*from\s+[\w.]+\s+import\b|^\s*import\s+\w+\s*$|\bself\.|\belif\b|)"
+                       R"(\[[^\]]*\bfor\s+\w+\s+in\b|\b__\w+__\b)")},
+      {"javascript", marks(R"(\bconst\s+\w+\s*=|=>|\bfunction\b|\brequire\(|\bdocument\.|\bawait\b)")},
+      {"typescript", marks(R"(\binterface\s+\w+\s*\{|:\s*(string|number|boolean)\b)")},
+      {"java", marks(R"(\bpublic\s+(static|class|final|void)\b|\bSystem\.out\b|\w+::\w+\))")},
+      {"cpp", marks(R"(^\s*#include\s*<|\bint\s+main\s*\(|\bsize_t\b|\bstd::)")},
+      {"bash", marks(R"(^#!\s*/\S*(ba)?sh\b|\$\(|&&|\|\||^\s*(fi|done|esac)\b|^\s*(sudo|git|docker|find|rsync)\s)")},
+      {"awk", marks(R"(\bawk\s+'|\bNR\b|\bEND\s*\{|\bBEGIN\s*\{)")},
+      // TOML and INI: a "[section]" line, then "key = value" lines.
+      {"ini", marks(R"(^\s*\[[\w.-]+\]\s*$[\s\S]*^\s*[\w.-]+\s*=\s*\S)")},
+      {"sql", marks(R"(\bselect\b[\s\S]*\bfrom\b|\bupdate\s+\w+\s+set\b|\binsert\s+into\b|\bcreate\s+(table|)"
+                    R"(unique\s+index|index)\b|\bdelete\s+from\b)",
+                    true)},
+  };
+  QStringList found;
+  const QString text = code.toString();
+  for (const Marks& mark : table)
+    if (mark.pattern.match(text).hasMatch()) found << QString::fromLatin1(mark.language);
+  return found;
+}
+
+bool isQueryLanguage(const QString& language) {
+  return language.contains(QLatin1String("sql")) || language == QLatin1String("n1ql");
+}
+
+}  // namespace korvel::analysis

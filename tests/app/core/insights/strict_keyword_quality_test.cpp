@@ -1,0 +1,252 @@
+// The quality of keywords and theme names on texts nobody tuned the analysis
+// for (tests/fixtures/strict_corpus): 224 texts a reader labelled with the 3 to
+// 8 words they would accept as each text's keywords, and for code the words
+// that are syntax or idiomatic locals. A third of each topic is held out of
+// tuning; the figures are printed for both parts and held to their targets.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cstdio>
+#include <map>
+
+#include "core/insights/code_syntax.h"
+#include "core/insights/taxonomy_classifier.h"
+#include "core/state/halvex_exclusion_lexicon_asset.h"
+#include "theme_quality.h"
+
+namespace korvel::analysis {
+namespace {
+
+struct StrictText {
+  QualityText base;
+  QString language;
+  bool heldOut = false;
+  QStringList keywords;
+  QSet<QString> syntax;
+  QStringList subjects;
+};
+
+QStringList stringsOf(const QJsonValue& value) {
+  QStringList out;
+  for (const QJsonValue& item : value.toArray()) out << item.toString();
+  return out;
+}
+
+std::vector<StrictText> loadCorpus() {
+  QFile file(QString(KORVEL_FIXTURES_DIR) + "/strict_corpus/strict_corpus.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::vector<StrictText> corpus;
+  for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+    const QJsonObject o = value.toObject();
+    StrictText t;
+    t.base = {o["id"].toString(), o["topic"].toString(), o["text"].toString()};
+    t.language = o["language"].toString();
+    t.heldOut = o["split"].toString() == "held";
+    t.keywords = stringsOf(o["keywords"]);
+    const QStringList syntax = stringsOf(o["syntax"]);
+    t.syntax = QSet<QString>(syntax.begin(), syntax.end());
+    t.subjects = stringsOf(o["subjects"]);
+    corpus.push_back(std::move(t));
+  }
+  return corpus;
+}
+
+// The analysis as the app runs it: the shipped exclusion lexicon, the
+// adult-content filter on.
+TokenFilter appFilter() {
+  QFile file(QString(KORVEL_SOURCE_DIR) + "/app/assets/lexicon/halvex_exclusion_lexicon.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QStringList words = HalvexExclusionLexiconAsset::parse(file.readAll()).words;
+  return TokenFilter{QSet<QString>(words.begin(), words.end()), true};
+}
+
+// A word as a reader compares it: an English plural as its singular.
+QString singular(const QString& word) {
+  if (word.size() > 4 && word.endsWith(QLatin1String("ies"))) return word.chopped(3) + u'y';
+  for (const char* ending : {"ches", "shes", "sses", "xes"})
+    if (word.endsWith(QLatin1String(ending))) return word.chopped(2);
+  if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss"))) return word.chopped(1);
+  return word;
+}
+
+bool isAmong(const QString& word, const QStringList& labels) {
+  const QString form = singular(word);
+  return std::any_of(labels.begin(), labels.end(), [&](const QString& label) { return singular(label) == form; });
+}
+
+QStringList topFive(const QString& text, const TokenFilter& filter) {
+  return clipKeywords(tfidfVector(text, filter)).mid(0, 5);
+}
+
+struct Tally {
+  int given = 0;
+  int right = 0;
+  double share() const { return given == 0 ? 0.0 : double(right) / given; }
+};
+
+class StrictKeywordQualityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corpus = loadCorpus();
+    ASSERT_GE(corpus.size(), 200u);
+    ASSERT_FALSE(filter.exclusions.isEmpty());
+  }
+  std::vector<StrictText> corpus;
+  const TokenFilter filter = appFilter();
+};
+
+TEST_F(StrictKeywordQualityTest, TheFiveLeadingKeywordsAreWordsAReaderAccepts) {
+  Tally tuned;
+  Tally held;
+  Tally shortTexts;
+  std::map<QString, Tally> perTopic;
+  std::map<QString, int> wrong;
+  for (const StrictText& t : corpus) {
+    for (const QString& keyword : topFive(t.base.text, filter)) {
+      const bool right = isAmong(keyword, t.keywords);
+      for (Tally* tally : {t.heldOut ? &held : &tuned, &perTopic[t.base.topic]}) {
+        ++tally->given;
+        tally->right += right ? 1 : 0;
+      }
+      if (t.base.text.size() < 250) {
+        ++shortTexts.given;
+        shortTexts.right += right ? 1 : 0;
+      }
+      if (!right && !t.heldOut) ++wrong[keyword];
+    }
+  }
+  std::printf("strict keyword precision, top 5: tuned on %.1f %% (%d of %d), held out %.1f %% (%d of %d), "
+              "texts under 250 characters %.1f %%\n",
+              100.0 * tuned.share(), tuned.right, tuned.given, 100.0 * held.share(), held.right, held.given,
+              100.0 * shortTexts.share());
+  for (const auto& [topic, tally] : perTopic)
+    std::printf("  %-9s %.1f %% of %d\n", qPrintable(topic), 100.0 * tally.share(), tally.given);
+  QStringList listed;
+  for (const auto& [word, n] : wrong) listed << (n > 1 ? word + '=' + QString::number(n) : word);
+  std::printf("  not accepted (tuned part): %s\n", qPrintable(listed.join(' ')));
+  EXPECT_GE(tuned.share(), 0.75);
+  EXPECT_GE(held.share(), 0.75);
+}
+
+TEST_F(StrictKeywordQualityTest, NoCodeClipLeadsWithSyntaxOrAnIdiomaticLocal) {
+  int clips = 0;
+  QStringList leaking;
+  for (const StrictText& t : corpus) {
+    if (t.base.topic != "code") continue;
+    ++clips;
+    QStringList found;
+    for (const QString& keyword : topFive(t.base.text, filter))
+      if (t.syntax.contains(keyword)) found << keyword;
+    if (!found.isEmpty())
+      leaking << t.base.id + " (" + found.join(", ") + "; read as " + codeSyntaxOf(t.base.text).languages.join(' ') + ')';
+  }
+  std::printf("code clips with a syntax or local word in their top 5: %lld of %d\n  %s\n",
+              static_cast<long long>(leaking.size()), clips, qPrintable(leaking.join("\n  ")));
+  EXPECT_TRUE(leaking.isEmpty());
+}
+
+TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOneTopic) {
+  // The map clusters the 100 newest clips: three moments of a day of copying,
+  // each against the word weights of the library at that moment.
+  QHash<QString, const StrictText*> byId;
+  for (const StrictText& t : corpus) byId.insert(t.base.id, &t);
+  int themeCount = 0;
+  int clustered = 0;
+  int ofTheirTopic = 0;
+  QStringList badLabels;
+  for (size_t end : {size_t{100}, size_t{200}, corpus.size()}) {
+    std::vector<QualityText> library;
+    for (size_t i = 0; i < end; ++i) library.push_back(corpus[i].base);
+    const std::vector<QualityText> window(library.end() - 100, library.end());
+    const std::vector<Theme> themes = themesOf(window, library, filter);
+    std::printf("themes of clips %zu-%zu:\n", end - 100, end - 1);
+    for (const Theme& theme : themes) {
+      ++themeCount;
+      clustered += int(theme.clipIds.size());
+      ofTheirTopic += theme.ofTopic;
+      const QString label = theme.label.toLower();
+      bool named = false;
+      bool syntax = false;
+      for (const QString& id : theme.clipIds) {
+        named = named || isAmong(label, byId.value(id)->keywords);
+        syntax = syntax || byId.value(id)->syntax.contains(label);
+      }
+      if (!named || syntax) badLabels << theme.label + (syntax ? " (syntax)" : "");
+      std::printf("  %-16s %2lld clips, %2d %-9s %s  [%s]\n", qPrintable(theme.label),
+                  static_cast<long long>(theme.clipIds.size()), theme.ofTopic, qPrintable(theme.topic),
+                  named && !syntax ? "" : "NOT A KEYWORD", qPrintable(theme.keywords.mid(0, 5).join(' ')));
+    }
+  }
+  // A day spent on one subject: each topic's texts as the newest clips.
+  std::vector<QualityText> library;
+  std::map<QString, std::vector<QualityText>> byTopic;
+  for (const StrictText& t : corpus) {
+    library.push_back(t.base);
+    byTopic[t.base.topic].push_back(t.base);
+  }
+  int oneSubjectThemes = 0;
+  for (const auto& [topic, texts] : byTopic) {
+    QStringList named;
+    for (const Theme& theme : themesOf(texts, library, filter)) {
+      ++oneSubjectThemes;
+      const QString label = theme.label.toLower();
+      bool keyword = false;
+      bool syntax = false;
+      for (const QString& id : theme.clipIds) {
+        keyword = keyword || isAmong(label, byId.value(id)->keywords);
+        syntax = syntax || byId.value(id)->syntax.contains(label);
+      }
+      if (!keyword || syntax) badLabels << theme.label + (syntax ? " (syntax)" : "");
+      named << theme.label + (keyword && !syntax ? "" : "?") + QStringLiteral(" (%1)").arg(theme.clipIds.size());
+    }
+    std::printf("themes of a day of %s: %s\n", qPrintable(topic), qPrintable(named.join(u' ')));
+  }
+  themeCount += oneSubjectThemes;
+  const double purity = clustered == 0 ? 0.0 : double(ofTheirTopic) / clustered;
+  std::printf("theme labels that are no keyword of their clips: %lld of %d (%s); clips of a mixed day in themes "
+              "of their own topic: %.1f %%\n",
+              static_cast<long long>(badLabels.size()), themeCount, qPrintable(badLabels.join(", ")),
+              100.0 * purity);
+  // No theme is named by a word of code's syntax or an idiomatic local, and
+  // nine in ten at least by a word a reader takes for a keyword of its clips.
+  EXPECT_FALSE(badLabels.join(' ').contains("(syntax)")) << qPrintable(badLabels.join(' '));
+  EXPECT_LE(double(badLabels.size()), 0.1 * themeCount);
+  EXPECT_GE(purity, 0.8);
+}
+
+TEST_F(StrictKeywordQualityTest, SubjectsOfTextsTheCodexWasNotWrittenFor) {
+  QFile asset(":/assets/subject_codex.json");
+  ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
+  const TaxonomyCodex codex = parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
+  int withSubject = 0;
+  int tagged = 0;
+  int right = 0;
+  QStringList wrong;
+  for (const StrictText& t : corpus) {
+    if (!t.subjects.isEmpty()) ++withSubject;
+    const TaxonomyLabel label = classifyWithCodex(t.base.text, codex, filter);
+    if (label.label == "Uncategorized") continue;
+    ++tagged;
+    if (t.subjects.contains(label.label)) {
+      ++right;
+    } else {
+      wrong << t.base.id + ": " + label.label;
+      if (t.base.topic == "law" || t.base.topic == "code") {
+        EXPECT_FALSE(label.label.startsWith("Science") || label.label.startsWith("Health"))
+            << qPrintable(t.base.id) << " tagged " << qPrintable(label.label);
+      }
+    }
+  }
+  std::printf("subjects of unseen texts: %d tagged of %d with a subject in the codex, %d right (%.1f %%)\n  %s\n",
+              tagged, withSubject, right, tagged == 0 ? 0.0 : 100.0 * right / tagged,
+              qPrintable(wrong.join("\n  ")));
+}
+
+}  // namespace
+}  // namespace korvel::analysis
