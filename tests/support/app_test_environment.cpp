@@ -1,6 +1,10 @@
 #include "support/app_test_environment.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
 
 namespace korvel::test {
 namespace {
@@ -32,6 +36,50 @@ IsolatedEnvironment::~IsolatedEnvironment() {
     else
       qputenv(kVariables[i], saved_[i]);
   }
+}
+
+namespace {
+
+// Counts the events delivered on the thread while it is installed, but for
+// timer ticks and repaints: an animation brings those every frame, and what
+// a tick sets off is either done in its pass or posted for the next one.
+class EventCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Timer && type != QEvent::UpdateRequest && type != QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+bool drainEvents(int timeoutMs) {
+  EventCounter counter;
+  QCoreApplication::instance()->installEventFilter(&counter);
+  const QDeadlineTimer deadline(timeoutMs);
+  bool drained = true;
+  // A pass can post work for the next one: only quiet passes in a row end it.
+  for (int quiet = 0; quiet < 3;) {
+    if (deadline.hasExpired()) {
+      drained = false;
+      break;
+    }
+    counter.count = 0;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // As a wait in a test does: what was let go with deleteLater goes too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work still running on the shared thread pool answers on this thread later.
+    const bool poolBusy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+    if (poolBusy) QThread::msleep(1);
+    quiet = counter.count == 0 && !poolBusy ? quiet + 1 : 0;
+  }
+  QCoreApplication::instance()->removeEventFilter(&counter);
+  return drained;
 }
 
 }  // namespace korvel::test

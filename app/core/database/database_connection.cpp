@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include "core/database/storage_failure.h"
+#include "core/utils/exception_message.h"
+#include "core/utils/logger.h"
 
 namespace korvel {
 namespace {
@@ -303,6 +305,12 @@ void DatabaseConnection::begin() {
 }
 
 void DatabaseConnection::commit() {
+  // A nested part whose writes could not be taken back is still in this
+  // transaction: none of it may be kept. The caller's rollback ends it.
+  if (abandonedBecause_)
+    throw SqliteException(SQLITE_ABORT,
+                          "The transaction was abandoned: a nested part of it could not be rolled back (" +
+                              abandonedBecause_->toStdString() + ")");
   if (depth_ == 1) {
     execute(QStringLiteral("COMMIT"));
     depth_ = 0;
@@ -316,10 +324,15 @@ void DatabaseConnection::commit() {
 void DatabaseConnection::rollback() {
   if (depth_ == 1) {
     depth_ = 0;
+    abandonedBecause_.reset();
     try {
       execute(QStringLiteral("ROLLBACK"));
     } catch (...) {
-      // SQLite may already have rolled back on its own (for instance after a full disk).
+      // SQLite may already have rolled back on its own (for instance after a
+      // full disk); a transaction still open is worth a word.
+      if (!sqlite3_get_autocommit(db_))
+        logger().error(QStringLiteral("A transaction could not be rolled back"),
+                       describeException(std::current_exception()));
     }
     // Watchers run again and find the rows as they were.
     flush();
@@ -329,6 +342,12 @@ void DatabaseConnection::rollback() {
       execute(QStringLiteral("ROLLBACK TO korvel_sp_%1").arg(depth_));
       execute(QStringLiteral("RELEASE korvel_sp_%1").arg(depth_));
     } catch (...) {
+      // The nested part's writes may still stand: the enclosing transaction
+      // must not commit them.
+      const QString error = describeException(std::current_exception());
+      logger().error(QStringLiteral("A nested transaction could not be rolled back; the enclosing one is abandoned"),
+                     error);
+      if (!abandonedBecause_) abandonedBecause_ = error;
     }
   }
 }

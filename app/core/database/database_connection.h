@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -111,7 +112,9 @@ class DatabaseConnection {
 
   // Runs `action` as one transaction (a savepoint when nested): commits when it
   // returns, rolls back and rethrows when it throws. Reports of the writes
-  // inside are delivered once, when the outermost transaction ends.
+  // inside are delivered once, when the outermost transaction ends. When a
+  // nested transaction cannot be rolled back, every enclosing one fails at its
+  // commit and is rolled back whole, even if its action caught the failure.
   template <class F>
   auto transaction(F&& action) -> decltype(action()) {
     begin();
@@ -177,6 +180,8 @@ class DatabaseConnection {
   QHash<QString, sqlite3_stmt*> cache_;
   QSet<QString> pending_;
   int depth_ = 0;
+  // Why the open transaction can no longer commit (a nested rollback failed).
+  std::optional<QString> abandonedBecause_;
   const std::atomic<bool>* cancel_ = nullptr;
   bool damageSeen_ = false;
   std::vector<std::pair<const std::type_info*, std::unique_ptr<void, void (*)(void*)>>> attachments_;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/models/nudge.h"
+#include "core/utils/logger.h"
 
 namespace korvel {
 namespace {
@@ -122,6 +123,7 @@ void SessionMemory::loadPersistedState() {
     setState(std::move(restored));
   } catch (const UnreadableValue&) {
     // The new session stays; the next save rewrites every stored key.
+    logger().warning(QStringLiteral("The stored session could not be read; a new session begins"));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/services/isolate_pool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -198,6 +199,10 @@ IsolatePool::IsolatePool(int size, std::chrono::milliseconds taskTimeout, std::c
 }
 
 IsolatePool::~IsolatePool() { dispose(); }
+
+int IsolatePool::startedWorkerCount() const {
+  return int(std::count_if(workers_.begin(), workers_.end(), [](const auto& worker) { return worker->isStarted(); }));
+}
 
 void IsolatePool::dispatch(detail::PoolJob job) {
   if (disposed_ || workers_.empty()) {

@@ -107,6 +107,8 @@ class IsolatePool {
   QFuture<void> dispose();
 
   int size() const { return size_; }
+  // Workers whose thread runs now (an idle one stops after the idle time).
+  int startedWorkerCount() const;
   std::chrono::milliseconds taskTimeout() const { return taskTimeout_; }
   bool isDisposed() const { return disposed_; }
 

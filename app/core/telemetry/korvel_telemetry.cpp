@@ -5,10 +5,16 @@
 
 #include <exception>
 
+#include "core/utils/exception_message.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/logger.h"
 
 namespace korvel {
 namespace {
+
+void warnNotStored(std::exception_ptr error) {
+  logger().warning(QStringLiteral("A learning event could not be stored"), describeException(error));
+}
 
 InsightTriggerSource triggerFromRoutineType(const QString& routineType) {
   const QString type = routineType.toLower();
@@ -30,10 +36,13 @@ QFuture<void> KorvelTelemetryRepository::record(const TelemetryEvent& event) {
     Q_UNUSED(kept);
   } catch (...) {
     // A failing sink is skipped; the next one still gets the event.
+    logger().warning(QStringLiteral("A learning event could not be kept in memory"),
+                     describeException(std::current_exception()));
   }
   try {
-    return settingsSink_.record(event).onFailed([] {});
+    return settingsSink_.record(event).onFailed([] { warnNotStored(std::current_exception()); });
   } catch (...) {
+    warnNotStored(std::current_exception());
     return QtFuture::makeReadyFuture();
   }
 }
@@ -56,9 +65,18 @@ bool KorvelTelemetryRepository::isLearningPaused() {
 QFuture<void> KorvelTelemetryRepository::setLearningPaused(bool paused) {
   learningPaused_ = paused;
   pauseLoaded_ = true;
+  // The flag holds in memory whatever happens to its stored copy.
+  const auto warn = [paused](std::exception_ptr error) {
+    logger().warning(paused ? QStringLiteral("Pausing learning could not be saved; it lasts until Korvel quits")
+                            : QStringLiteral("Resuming learning could not be saved; it lasts until Korvel quits"),
+                     describeException(error));
+  };
   try {
-    return preferences_().setBool(QString::fromLatin1(kLearningPausedKey), paused).onFailed([] {});
+    return preferences_().setBool(QString::fromLatin1(kLearningPausedKey), paused).onFailed([warn] {
+      warn(std::current_exception());
+    });
   } catch (...) {
+    warn(std::current_exception());
     return QtFuture::makeReadyFuture();
   }
 }

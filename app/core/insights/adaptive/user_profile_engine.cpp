@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {
@@ -75,8 +76,16 @@ void UserProfileEngine::ensureLoaded() {
   if (loaded_) return;
   loaded_ = true;
   const PreferenceStore& store = preferences_();
-  // A stored text that cannot be read ends the load: what was read stays.
-  try {
+  // A stored value that cannot be read keeps its start value and is logged
+  // (by its key: the value is the user's); the others are still read.
+  const auto readEach = [](const QString& key, const auto& read) {
+    try {
+      read();
+    } catch (const UnreadableProfile&) {
+      logger().warning("The stored profile value " + key + " could not be read; it is left out");
+    }
+  };
+  readEach(kIntentCountsKey, [&] {
     if (const std::optional<OrderedJson> counts = storedObject(store, kIntentCountsKey)) {
       for (const auto& [name, count] : std::vector(intentCounts_.begin(), intentCounts_.end())) {
         auto it = counts->find(toStd(name));
@@ -85,16 +94,20 @@ void UserProfileEngine::ensureLoaded() {
         else if (it->is_number_float()) intentCounts_.set(name, int(it->get<double>()));
       }
     }
-    if (const std::optional<OrderedJson> weights = storedObject(store, kInterestWeightsKey)) {
+  });
+  if (store.containsKey(kInterestWeightsKey)) {
+    readEach(kInterestWeightsKey, [&] {
+      const std::optional<OrderedJson> weights = storedObject(store, kInterestWeightsKey);
       for (auto it = weights->begin(); it != weights->end(); ++it)
         if (it->is_number()) interestWeights_.set(fromStd(it.key()), it->get<double>());
-    } else {
+    });
+  } else {
+    readEach(kTopInterestsKey, [&] {
       const QStringList interests = storedList(store, kTopInterestsKey);
       for (const QString& interest : interests.mid(0, kMaxInterests)) interestWeights_.set(interest.toLower(), 1.0);
-    }
-    intentHistory_ = storedList(store, kIntentHistoryKey);
-  } catch (const UnreadableProfile&) {
+    });
   }
+  readEach(kIntentHistoryKey, [&] { intentHistory_ = storedList(store, kIntentHistoryKey); });
 }
 
 UserIntentProfile UserProfileEngine::getUserProfile() {

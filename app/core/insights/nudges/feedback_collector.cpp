@@ -98,6 +98,7 @@ void NudgeFeedbackService::ensureLoaded() {
           if (it->is_object()) ratings_[it.key()] = *it;
       }
     } catch (const UnreadableState&) {
+      logger().warning(QStringLiteral("The stored nudge feedback could not be read; its counts start again from zero"));
       totalUp_ = 0;
       totalDown_ = 0;
       ratings_ = OrderedJson::object();
@@ -109,6 +110,8 @@ void NudgeFeedbackService::ensureLoaded() {
     if (!weights.is_discarded() && weights.is_object()) {
       for (auto it = weights.begin(); it != weights.end(); ++it)
         if (it->is_number()) weights_.set(fromStd(it.key()), it->get<double>());
+    } else {
+      logger().warning(QStringLiteral("The stored nudge topic weights could not be read; they start again from 1"));
     }
   }
 }

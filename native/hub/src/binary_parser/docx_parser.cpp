@@ -1,11 +1,11 @@
-// DOCX text runs found in the raw markup of word/document.xml, joined by spaces.
-
-#include <algorithm>
+// DOCX text from word/document.xml: one line per paragraph, runs joined as
+// written, tabs as TABs and character references expanded.
 
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/container_text.h"
+#include "binary_parser/office_text.h"
 #include "binary_parser/read_limits.h"
-#include "binary_parser/regex.h"
+#include "binary_parser/xml_reader.h"
 #include "binary_parser/zip_reader.h"
 
 namespace hub::binary_parser {
@@ -17,14 +17,9 @@ ExtractionOutcome extract_docx(const std::string& path) {
   if (!entry) return ExtractionOutcome::error("Not a valid docx: missing word/document.xml");
   auto xml = archive->read_text(*entry, kMaxZipEntryBytes);
   if (!xml) return ExtractionOutcome::error(xml.error());
-  const Regex run("<w:t[^>]*>(.*?)</w:t>");
   std::string collected;
-  run.for_each_group1(*xml, [&](std::string_view text) {
-    collected.append(text);
-    if (collected.size() >= kMaxNormalizedBytes) return false;
-    collected.push_back(' ');
-    return true;
-  });
+  if (const auto damage = collect_office_text(xml_as_utf8(std::move(*xml)), '\n', kMaxNormalizedBytes, collected))
+    return ExtractionOutcome::error("Damaged docx part word/document.xml: " + *damage);
   return finish_collected(collected, "No text found in docx");
 }
 

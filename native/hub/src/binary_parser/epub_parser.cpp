@@ -1,9 +1,12 @@
-// EPUB chapters in name order, with scripts, styles and tags taken out of the raw markup.
+// EPUB chapters in name order, with scripts and styles taken out of the raw
+// markup, its tags turned into line ends, spaces or nothing, and the character
+// references of the text expanded.
 
 #include <algorithm>
 
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/container_text.h"
+#include "binary_parser/html_text.h"
 #include "binary_parser/read_limits.h"
 #include "binary_parser/regex.h"
 #include "binary_parser/zip_reader.h"
@@ -25,14 +28,14 @@ ExtractionOutcome extract_epub(const std::string& path) {
 
   const Regex script("(?s)<script.*?>.*?</script>");
   const Regex style("(?s)<style.*?>.*?</style>");
-  const Regex tag("<[^>]*>");
   std::string collected;
   for (const std::string& name : chapters) {
     auto entry = archive->open(name);
     if (!entry) return ExtractionOutcome::error(entry.error());
     auto text = archive->read_text(*entry, kMaxZipEntryBytes);
     if (!text) return ExtractionOutcome::error(text.error());
-    collected += tag.replace_all(style.replace_all(script.replace_all(*text, ""), ""), " ");
+    // References are expanded once the tags are gone, so "&lt;b&gt;" stays text.
+    collected += expand_html_references(strip_html_tags(style.replace_all(script.replace_all(*text, ""), "")));
     if (collected.size() >= kMaxNormalizedBytes) break;
     collected.push_back('\n');
   }

@@ -26,27 +26,6 @@ std::string_view local_part(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-// The character of a numeric reference's digits, or 0 when it names none.
-char32_t numeric_reference(std::string_view digits) {
-  bool hex = false;
-  if (!digits.empty() && digits.front() == 'x') {
-    hex = true;
-    digits.remove_prefix(1);
-  }
-  if (digits.empty() || digits.size() > 8) return 0;
-  char32_t value = 0;
-  for (const char c : digits) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return 0;
-    value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
-  }
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return value;
-}
-
 // Appends `raw` with its references expanded and its line ends made LF; in
 // an attribute value, tabs and line ends become spaces.
 void decode_into(std::string_view raw, std::string& out, bool attribute) {
@@ -67,7 +46,7 @@ void decode_into(std::string_view raw, std::string& out, bool attribute) {
       else if (name == "amp") value = '&';
       else if (name == "apos") value = '\'';
       else if (name == "quot") value = '"';
-      else if (name.size() > 1 && name.front() == '#') value = numeric_reference(name.substr(1));
+      else if (name.size() > 1 && name.front() == '#') value = numeric_character_reference(name.substr(1));
       if (value == 0) {
         out.push_back('&');  // not a reference this reader expands: kept as written
       } else {
@@ -81,6 +60,26 @@ void decode_into(std::string_view raw, std::string& out, bool attribute) {
 }
 
 }  // namespace
+
+char32_t numeric_character_reference(std::string_view digits) {
+  bool hex = false;
+  if (!digits.empty() && digits.front() == 'x') {
+    hex = true;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.size() > 8) return 0;
+  char32_t value = 0;
+  for (const char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return 0;
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return value;
+}
 
 XmlReader::XmlReader(std::string_view data, std::size_t offset) : data_(data), pos_(offset) {}
 

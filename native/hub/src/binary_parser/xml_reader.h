@@ -69,6 +69,10 @@ class XmlReader {
   std::string error_;
 };
 
+// The character that the digits of a numeric character reference name
+// ("65", "x41": the part between "&#" and ";"), or 0 when they name none.
+char32_t numeric_character_reference(std::string_view digits);
+
 // The UTF-8 form of a part's bytes: a UTF-8 byte-order mark is dropped, and a
 // part written in UTF-16 (with its byte-order mark) is converted.
 std::string xml_as_utf8(std::string data);

@@ -79,6 +79,9 @@ TEST_F(WalCheckpointTest, ANewLibraryKeepsItsTablesWhenThePowerCutTakesTheLog) {
   const QByteArray database = file.readAll();
   QFile logFile(path() + "-wal");
   const QByteArray log = logFile.open(QIODevice::ReadOnly) ? logFile.readAll() : QByteArray();
+  // Every cut below must fall inside the log, or it would cut nothing.
+  constexpr qsizetype kFrameBytes = 24 + 4096;
+  ASSERT_GE(log.size(), 32 + 2 * kFrameBytes) << "the log holds fewer than two frames";
 
   const struct {
     const char* what;
@@ -87,11 +90,10 @@ TEST_F(WalCheckpointTest, ANewLibraryKeepsItsTablesWhenThePowerCutTakesTheLog) {
       {"no log at all", -1},
       {"an empty log", 0},
       {"the log's header only", 32},
-      {"half a frame", 32 + (24 + 4096) / 2},
+      {"half a frame", 32 + kFrameBytes / 2},
       {"all but the last frame's end", log.size() - 100},
   };
   for (const auto& cut : cuts) {
-    if (cut.logBytes > log.size()) continue;
     const QString copy = dir.filePath(QStringLiteral("copy-%1/korvel_event_log.sqlite").arg(&cut - cuts));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
     QFile databaseCopy(copy);

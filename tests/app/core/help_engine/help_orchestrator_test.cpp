@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -163,17 +164,20 @@ TEST_F(HelpOrchestratorTest, StoredProgressLoadsAndAStepOnItsOwnViewIsPublishedA
   selectedViewProvider(*container).setState(ViewType::clipboard);
   int published = 0;
   h.listen(&h, [&](const HelpState&) { ++published; });
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   h.startAcademy(QString("retrieval-history"));
   const int afterStart = published;
   EXPECT_TRUE(h.isReemitPending());
-  QTest::qWait(200);
-  EXPECT_EQ(published, afterStart);
   ASSERT_TRUE(test::waitUntil([&] { return published == afterStart + 1; }, 2000));
+  EXPECT_GE(sinceStart.elapsed(), test::earliestTimeout(kHelpStepReemitMs))
+      << "published again only after the step's delay";
   // A paused step is not published again.
   h.startAcademy(QString("retrieval-history"));
   h.pause();
   const int paused = published;
-  QTest::qWait(450);
+  QTest::qWait(kHelpStepReemitMs + 100);  // past the step's delay
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(published, paused);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -121,12 +122,13 @@ TEST_F(HelpCenterTest, ResumeAndCompletionMarksFollowTheHelpState) {
 
 TEST_F(HelpCenterTest, StartAcademyClosesTheDialogFirst) {
   HelpCenterDialog& d = open(ViewType::settings);
+  QElapsedTimer sinceClick;
+  sinceClick.start();
   d.startAcademyButton()->click();
   EXPECT_FALSE(d.isVisible());
   EXPECT_FALSE(help().state().isRunning()) << "not under the closing dialog";
-  QTest::qWait(60);
-  EXPECT_FALSE(help().state().isRunning());
   ASSERT_TRUE(test::waitUntil([&] { return help().state().isRunning(); }, 2000));
+  EXPECT_GE(sinceClick.elapsed(), test::earliestTimeout(kHelpCloseThenStartMs)) << "the dialog has closed first";
   EXPECT_EQ(help().state().surface, ActiveHelpSurface::academy);
 }
 

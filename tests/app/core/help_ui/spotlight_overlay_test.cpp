@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -219,12 +220,14 @@ TEST_F(SpotlightOverlayTest, AStepOnAnotherViewFindsItsAnchorWhenPublishedAgain)
     list->show();
     HelpAnchor::attach(list, *container, "history-list", "History item list", ViewType::clipboard);
   });
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   help().startAcademy(QString("retrieval-history"));
   EXPECT_EQ(selectedViewProvider(*container).state(), ViewType::clipboard);
   EXPECT_FALSE(overlay()->painter()->cutout().has_value()) << "first without a highlight";
-  QTest::qWait(100);
-  EXPECT_FALSE(overlay()->painter()->cutout().has_value()) << "registry changes alone do not rebuild";
   ASSERT_TRUE(test::waitUntil([&] { return overlay()->painter()->cutout().has_value(); }, 2000));
+  EXPECT_GE(sinceStart.elapsed(), test::earliestTimeout(kHelpStepReemitMs))
+      << "registry changes alone do not rebuild: the step's re-emit does";
   EXPECT_EQ(*overlay()->painter()->cutout(), QRectF(10, 70, 320, 420));
 }
 

@@ -5,6 +5,7 @@
 #include "core/models/nudge.h"
 #include "support/app_test_environment.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/nudge_builders.h"
 #include "support/private_preferences.h"
 
@@ -132,8 +133,11 @@ TEST_F(SessionMemoryTest, AStoredValueOfTheWrongTypeEndsTheLoadAndTheNextSaveRew
   for (const auto& c : cases) {
     test::awaitFuture(prefs.store().setString("session_memory_nudge_fatigue", R"({"garden":1})"));
     test::awaitFuture(c.damage(prefs.store()));
+    test::LogCapture log;
     SessionMemory memory(prefs.access());
     EXPECT_TRUE(memory.state().nudgeFatigue.empty()) << c.key;
+    EXPECT_EQ(log.messages(LogLevel::warning), QStringList{"The stored session could not be read; a new session begins"})
+        << c.key;
     memory.recordIntent(SessionIntent::synthesizing);
     EXPECT_EQ(prefs.store().getInt("session_memory_total_nudges_shown"), 0) << c.key;
     EXPECT_EQ(prefs.store().getString("session_memory_nudge_fatigue"), QString("{}")) << c.key;

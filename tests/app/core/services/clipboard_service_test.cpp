@@ -143,7 +143,8 @@ TEST_F(ClipboardServiceTest, AChangeTheHostReportsIsReadAtOnceAndABurstOnce) {
   }
   ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }, 2000));
   EXPECT_EQ(ingested_.last(), "three");
-  QTest::qWait(200);
+  QTest::qWait(200);  // past the coalescing time
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(snapshotReads_, reads + 1) << "a burst within the coalescing time is read once";
 }
 
@@ -376,6 +377,7 @@ TEST_F(ClipboardServiceTest, AHostThatReadsEachChangeIsNotPolledWhileNothingChan
   ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
   const int asked = countAsked;
   QTest::qWait(6 * kFast.idleMs);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(countAsked, asked) << "no poll while nothing changes";
   EXPECT_FALSE(service_->scheduledDelayMs());
 
@@ -484,6 +486,7 @@ TEST_F(ClipboardServiceTest, StopEndsPollingAndStartResumesWithTheLastCount) {
   EXPECT_FALSE(service_->scheduledDelayMs());
   copy(text("while stopped"));
   QTest::qWait(3 * kFast.idleMs);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_TRUE(ingested_.isEmpty());
   service_->start();
   ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));

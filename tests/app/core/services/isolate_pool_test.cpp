@@ -57,10 +57,12 @@ TEST(IsolatePool, AHungTaskTimesOutAndTheNextRunsOnAFreshWorker) {
   QStringList console;
   ConsoleWriter previous = logger().setConsoleWriter([&](const QString& line) { console << line; });
   auto release = std::make_shared<std::atomic<bool>>(false);
+  auto answered = std::make_shared<std::atomic<bool>>(false);
   {
     IsolatePool pool(1, 100ms);
-    auto hung = pool.run([release] {
+    auto hung = pool.run([release, answered] {
       while (!release->load()) std::this_thread::sleep_for(1ms);
+      answered->store(true);
       return threadSerial();
     });
     auto after = pool.run([] { return threadSerial(); });
@@ -79,8 +81,9 @@ TEST(IsolatePool, AHungTaskTimesOutAndTheNextRunsOnAFreshWorker) {
     const int fresh = after.result();
     // The abandoned thread's late answer is dropped and changes nothing.
     release->store(true);
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return answered->load(); }));
+    QThread::msleep(20);  // the thread posts its answer as the task returns
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(after.result(), fresh);
     EXPECT_EQ(after.resultCount(), 1);
   }
@@ -117,8 +120,8 @@ TEST(IsolatePool, AnIdleWorkerStopsAndStartsAgainOnDemand) {
   IsolatePool pool(1, 5s, 50ms);
   auto first = pool.run([] { return threadSerial(); });
   ASSERT_TRUE(waitUntil([&] { return first.isFinished(); }));
-  QThread::msleep(120);
-  QCoreApplication::processEvents();
+  EXPECT_EQ(pool.startedWorkerCount(), 1);
+  ASSERT_TRUE(waitUntil([&] { return pool.startedWorkerCount() == 0; })) << "the idle worker stopped";
   auto second = pool.run([] { return threadSerial(); });
   ASSERT_TRUE(waitUntil([&] { return second.isFinished(); }));
   EXPECT_NE(first.result(), second.result());

@@ -318,7 +318,7 @@ TEST_F(ClipsStateTest, ASearchThatLeavesTheSelectedClipOutDeselectsIt) {
 
   query.set("Lisbon");
   listWhen([](const auto& v) { return v.size() == 1; });
-  QTest::qWait(20);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(selected.state(), QString("tram")) << "the search still lists it";
 
   query.set("zeppelin");
@@ -327,11 +327,11 @@ TEST_F(ClipsStateTest, ASearchThatLeavesTheSelectedClipOutDeselectsIt) {
 
   // A clip opened from elsewhere (the palette) under the same search stays.
   selected.setState(QString("metro"));
-  QTest::qWait(20);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(selected.state(), QString("metro"));
   query.set("");
   listWhen([](const auto& v) { return v.size() == 2; });
-  QTest::qWait(20);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(selected.state(), QString("metro")) << "without a search nothing is taken away";
 }
 

@@ -165,7 +165,7 @@ TEST_F(NudgeListTest, BrowsingLeavesInertiaAloneAndOpeningANudgeClearsItsOwn) {
     selectedInsightInboxItemProvider(container).setState(
         InsightInboxSelection{InsightInboxItemType::atom, QString("A%1").arg(round)});
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(score("tag_pulse", "A"), 0.0);
   EXPECT_EQ(score("pivot", "B"), 1.0);
 

@@ -4,6 +4,7 @@
 
 #include <QPromise>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include "core/utils/logger.h"
@@ -57,8 +58,8 @@ TEST_F(NativeCallGuardTest, ATimeOutIsLoggedAndPassedOnAndTheLateAnswerIgnored) 
   ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
   EXPECT_THROW(result.waitForFinished(), TimeoutError);
   EXPECT_TRUE(console().contains("Native call \"taxonomy_classify\" timed out after 30ms."));
-  QThread::msleep(200);
-  QCoreApplication::processEvents();
+  QTest::qWait(200);  // past the late answer's time
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(result.resultCount(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -32,21 +33,24 @@ class GatedAnimationDriverTest : public ::testing::Test {
 
 TEST_F(GatedAnimationDriverTest, AnimationsStandStillWhileTheSwitchIsOffAndGoOnFromThere) {
   animation.start();
-  QTest::qWait(120);
+  ASSERT_TRUE(test::waitUntil([&] { return animation.currentTime() > 0; }));
   TickerSwitch::instance().setEnabled(false);
   const int frozenAt = animation.currentTime();
   EXPECT_GT(frozenAt, 0);
   EXPECT_FALSE(driver.isTicking());
   QTest::qWait(600);  // longer than the whole animation
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(animation.currentTime(), frozenAt);
   EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
 
+  QElapsedTimer sinceOn;
+  sinceOn.start();
   TickerSwitch::instance().setEnabled(true);
   EXPECT_TRUE(driver.isTicking());
-  QTest::qWait(50);
-  // It goes on from where it stood, not from where the wall clock is.
-  EXPECT_LT(animation.currentTime(), 400);
-  EXPECT_GE(animation.currentTime(), frozenAt);
+  ASSERT_TRUE(test::waitUntil([&] { return animation.currentTime() > frozenAt; }));
+  // It goes on from where it stood, not from where the wall clock is: no
+  // further than the time since the switch came on (and a frame) allows.
+  EXPECT_LE(animation.currentTime() - frozenAt, sinceOn.elapsed() + 16);
   EXPECT_TRUE(test::waitUntil([&] { return animation.state() == QAbstractAnimation::Stopped; }, 3000));
   EXPECT_FALSE(driver.isTicking()) << "no frames once nothing runs";
 }
@@ -54,7 +58,8 @@ TEST_F(GatedAnimationDriverTest, AnimationsStandStillWhileTheSwitchIsOffAndGoOnF
 TEST_F(GatedAnimationDriverTest, AnAnimationStartedWhileOffWaitsForTheSwitch) {
   TickerSwitch::instance().setEnabled(false);
   animation.start();
-  QTest::qWait(200);
+  QTest::qWait(200);  // frames would be due
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(animation.currentTime(), 0);
   EXPECT_FALSE(driver.isTicking());
   TickerSwitch::instance().setEnabled(true);

@@ -78,12 +78,15 @@ TEST_F(SearchAreaTest, TypingCommitsOnceAfterTheLastKey) {
   EXPECT_EQ(query(), "") << "typing alone changes nothing";
   EXPECT_TRUE(area().isCommitPending());
   EXPECT_TRUE(eventually([&] { return query() == "num"; }, 2000));
+  // Past any second commit's time, and past what that commit would set off.
   QTest::qWait(kSearchDebounceMs * 2);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(commits, 1);
 
   QTest::keyClicks(area().field(), "b");
   area().clearSearch();
   QTest::qWait(kSearchDebounceMs * 2);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(query(), "") << "clearing cancels the pending commit";
   EXPECT_FALSE(area().isCommitPending());
 }
@@ -143,7 +146,7 @@ TEST_F(SearchAreaTest, TheFieldKeepsTheTypedCaseWhenLetGo) {
   QTest::keyClicks(area().field(), "Lisbon Tram");
   ASSERT_TRUE(eventually([&] { return query() == "Lisbon Tram"; }, 2000));
   area().field()->clearFocus();
-  QTest::qWait(20);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(area().field()->text(), "Lisbon Tram");
 
   searchQueryProvider(*container).set("Porto  Metro");

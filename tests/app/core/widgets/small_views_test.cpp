@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QPromise>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QPushButton>
 
@@ -167,11 +168,13 @@ TEST(BreathingAnimationTest, TheListenerHearsEachStepOnceAndNothingBetween) {
 
   // A quarter-second swing in 4 steps each way, heard for a little over a period.
   std::vector<double> heard;
+  QElapsedTimer listened;
+  listened.start();
   BreathingAnimation glow(250, 4, [&](double v) { heard.push_back(v); });
-  QTest::qWait(600);
-  ASSERT_GE(heard.size(), 4u);
-  // At most one call per step crossed (8 a period), never a repeat of the value before.
-  EXPECT_LE(heard.size(), 22u);
+  ASSERT_TRUE(test::waitUntil([&] { return heard.size() >= 8; }));
+  // At most one call per step crossed (8 a period, in the periods begun so
+  // far), never a repeat of the value before.
+  EXPECT_LE(double(heard.size()), 8.0 * double(listened.elapsed()) / 250 + 2);
   for (size_t i = 0; i < heard.size(); ++i) {
     EXPECT_DOUBLE_EQ(heard[i] * 4, std::round(heard[i] * 4)) << i;
     if (i > 0) {

@@ -90,7 +90,7 @@ TEST_F(BriefPaneTest, OnlyALibraryDragThatCarriesAKeyLightsThePaneAndDrops) {
   std::unique_ptr<QMimeData> empty(briefAssetMimeData(std::nullopt));
   EXPECT_FALSE(dragInto(*empty, inside, true));
   EXPECT_FALSE(screen().dropHover());
-  QTest::qWait(20);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(stored(id).size(), 1u);
 
   // A key: the pane lights up while the item is over it, and goes dark when it leaves.
@@ -114,7 +114,7 @@ TEST_F(BriefPaneTest, OnlyALibraryDragThatCarriesAKeyLightsThePaneAndDrops) {
   EXPECT_EQ(stored(id).back().content, "Quarterly budget review notes");
   ASSERT_TRUE(waitUntil([&] { return activeBriefAssetKeysProvider(*container).state().contains("clip:c1"); }));
   EXPECT_FALSE(dragInto(*clip, inside, true));
-  QTest::qWait(20);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(stored(id).size(), 2u);
 }
 
@@ -338,7 +338,7 @@ TEST_F(BriefReviewTest, ASuggestionWaitsBehindTheMessageOnScreenAndAnEmptyAnswer
   answers = {NotebookAnalysisResult{}, tip};
   type(cardAt(0)->contentField(), "a");
   timers->advance(500);
-  QTest::qWait(10);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(snacks->waiting(), 0);
   type(cardAt(0)->contentField(), "b");
   timers->advance(500);
@@ -381,7 +381,7 @@ TEST_F(BriefReviewTest, TheEngineSuggestsOnAWindowsPathAndAHaltedEngineGivesNoth
   timers->advance(500);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_FALSE(awaitFuture(sent[1]).has_value());
-  QTest::qWait(50);
+  ASSERT_TRUE(drainEvents());
   EXPECT_FALSE(snacks->isShowing());
   EXPECT_EQ(engine.enginePid(), pid);
   EXPECT_EQ(engine.state(), EngineState::halted);

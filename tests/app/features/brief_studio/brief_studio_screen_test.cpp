@@ -135,7 +135,7 @@ TEST_F(BriefStudioScreenTest, WithBriefsButNoneOpenItOffersANewBrief) {
   starterBrief("Kept");
   screen();
   ASSERT_TRUE(waitUntil([&] { return screen().page() == BriefStudioScreen::Page::noBrief; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(briefCount(), 1);
   EXPECT_EQ(screen().messageText(), "No active brief. Start fresh or pick one from the list.");
   EXPECT_NE(helpAnchorRegistryProvider(*container).lookup("brief-studio-composer", ViewType::briefStudio).status,
@@ -229,7 +229,7 @@ TEST_F(BriefStudioScreenTest, CopyAsksForEachFillInOnceInOrderAndCopiesWhatWasTy
       QTest::keyClick(dialog, Qt::Key_Escape);
     }
     ASSERT_TRUE(waitUntil([&] { return !screen().findChild<VariablePromptDialog*>(); })) << way;
-    QTest::qWait(20);
+    ASSERT_TRUE(drainEvents()) << way;
     EXPECT_EQ(clipboardText(), "before") << way;
     EXPECT_FALSE(snacks->isShowing()) << way;
     EXPECT_FALSE(page->findChild<QWidget*>("dismissBarrier")) << way;
@@ -295,7 +295,7 @@ TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {
   bar().exportHtmlButton()->click();
   ASSERT_TRUE(fillInDialog());
   fillInDialog()->reject();
-  QTest::qWait(20);
+  ASSERT_TRUE(drainEvents());
   EXPECT_FALSE(snacks->isShowing());
   EXPECT_TRUE(bar().exportHtmlButton()->isEnabled());
   EXPECT_TRUE(files->opened.isEmpty());
@@ -360,7 +360,7 @@ TEST_F(BriefStudioScreenTest, SecretsStayMaskedAndAnExportAsksBeforeWritingThem)
     EXPECT_EQ(question->defaultButton()->objectName(), "secretExportMasked");
     question->findChild<QPushButton*>(button)->click();
     if (QString(button) == "secretExportCancel") {
-      QTest::qWait(50);
+      EXPECT_TRUE(drainEvents());
       EXPECT_EQ(files->opened.size(), before);
       EXPECT_FALSE(screen().isExporting());
       return QString();
@@ -397,7 +397,7 @@ TEST_F(BriefStudioScreenTest, AnExportThatEndsAfterTheScreenIsGoneChangesNothing
   delete screen_;
   screen_ = nullptr;
   files->releaseOpen();
-  QTest::qWait(50);
+  ASSERT_TRUE(drainEvents());
   EXPECT_FALSE(snacks->isShowing());
 }
 

@@ -268,8 +268,7 @@ TEST_F(LibraryPaneTest, APreviewOpensByItsTitleAndOnlyATitleTooLongGlides) {
   ASSERT_TRUE(ticker->isScrolling());
   EXPECT_TRUE(ticker->isMoving());
   const double before = ticker->shift();
-  QTest::qWait(300);
-  EXPECT_GT(ticker->shift(), before);
+  EXPECT_TRUE(waitUntil([&] { return ticker->shift() > before; }));
   longCard->shell()->previewButton()->click();
   EXPECT_FALSE(longCard->isExpanded());
   EXPECT_EQ(longCard->shell()->previewText()->maxLines(), 2);

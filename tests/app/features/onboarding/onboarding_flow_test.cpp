@@ -127,7 +127,7 @@ TEST_F(OnboardingFlowTest, FivePagesThatOnlyMoveForward) {
   // On the notebook page Enter moves on only from the domain field.
   pressEnter(s.watchwordsField());
   pressEnter(s.noiseField());
-  QTest::qWait(50);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(s.currentPageIndex(), 3);
   EXPECT_FALSE(s.isTurningPage());
   pressEnter(s.domainField());

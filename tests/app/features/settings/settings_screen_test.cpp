@@ -67,7 +67,7 @@ TEST_F(SettingsScreenTest, OpensOnAppearanceAndEverySectionHasItsCard) {
   SettingsScreen& s = screen();
   EXPECT_EQ(s.activeSectionIndex(), 0);
   // The spy's pass after the first frame keeps the first section.
-  QTest::qWait(50);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(s.activeSectionIndex(), 0);
   EXPECT_TRUE(s.navigation()->items().at(0)->isActive());
   ASSERT_EQ(s.sections().size(), 11);
@@ -94,16 +94,15 @@ TEST_F(SettingsScreenTest, ScrollingLightsTheSectionNearTheTop) {
 
 TEST_F(SettingsScreenTest, AClickedEntryStaysLitUntil180MsAfterItsScroll) {
   SettingsScreen& s = screen();
-  QTest::qWait(20);
+  ASSERT_TRUE(test::drainEvents());
   s.navigation()->items().at(SettingsSectionIndex::data)->click();
   EXPECT_EQ(s.activeSectionIndex(), SettingsSectionIndex::data) << "the rail jumps at once";
   EXPECT_TRUE(s.isProgrammaticScroll());
   QVariantAnimation* scroll = s.scrollAnimation();
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->duration(), 500);
-  // Mid-way the page has moved past other sections; the highlight stays.
-  QTest::qWait(250);
-  EXPECT_GT(bar()->value(), 0);
+  // On its way the page moves past other sections; the highlight stays.
+  ASSERT_TRUE(test::waitUntil([&] { return bar()->value() > 0; }));
   EXPECT_EQ(s.activeSectionIndex(), SettingsSectionIndex::data);
   QElapsedTimer sinceEnd;
   bool ended = false;

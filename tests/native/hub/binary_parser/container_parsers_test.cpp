@@ -29,15 +29,24 @@ TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
        "=== README.TXT ===\nUpper-case name is read\n=== md ===\n# bare extension\n=== long.md ===\n" + kept +
            "\n=== \u00fcber.py ===\nprint('\u00fcber')"},
       {"encrypted-entry.zip", "zip", false, "Encrypted ZIP entries are not supported: pic.png"},
-      {"book.epub", "epub", true, "Chapter one  First &amp; words\nChapter ten\nspans\nlines\nChapter two"},
+      // Blocks on lines of their own, a word marked up in parts whole;
+      // references are expanded after the tags go: "&lt;b&gt;" is text, an
+      // unknown name stays as written.
+      {"book.epub", "epub", true,
+       "Chapter one\nFirst & words <b> it\u2019s\u00a0done &bogus; end\nChapter ten\nspans\nlines\nChapter two"},
       {"scripts-only.epub", "epub", false, "No text found in epub"},
       // Text that is not UTF-8 fails a chapter or a slide (a ZIP archive skips it).
       {"bad-chapter.epub", "epub", false, "ZIP entry b.html is not valid UTF-8 text"},
       {"bad-slide.pptx", "pptx", false, "ZIP entry ppt/slides/slide1.xml is not valid UTF-8 text"},
-      {"document.docx", "docx", true, "Hello docx &amp;  <w:t>world second paragraph"},
+      // One line per paragraph (table cells are paragraphs), runs joined as
+      // written, the tab run a TAB and tab stops nothing, the text box once.
+      {"document.docx", "docx", true, "Hello docx & \tworld\nsecond paragraph\ncell <one>\ncaf\u00e9\nline\nbreak\nboxed"},
+      {"damaged.docx", "docx", false,
+       "Damaged docx part word/document.xml: Unexpected end of data inside <w:t> at byte 44"},
       {"no-document.docx", "docx", false, "Not a valid docx: missing word/document.xml"},
       {"no-runs.docx", "docx", false, "No text found in docx"},
-      {"slides.pptx", "pptx", true, "Slide one more\nSlide two more"},
+      // One line per slide: its paragraphs and its table's cell side by side.
+      {"slides.pptx", "pptx", true, "Slide one & more cell\nSlide two & more cell"},
       {"no-first-slide.pptx", "pptx", false, "No text found in pptx"},
       {"book.epub", "zip", false, "No readable text found in zip"},
       {"empty.xlsx", "xlsx", false, "No text found in spreadsheet"},

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/unix_http_client.h"
 #include "routes/route_table.h"
@@ -284,10 +289,34 @@ TEST_F(ServerTest, BodiesNobodyReadsAreDrainedAndBadFramingIsAnswered) {
   }
 }
 
+// The local addresses of the sockets listening on `port`, as the kernel
+// lists them ("0100007F" is 127.0.0.1; IPv6 ones are 32 digits).
+std::vector<std::string> listening_addresses(std::uint16_t port) {
+  std::vector<std::string> found;
+  char wanted[5];
+  std::snprintf(wanted, sizeof wanted, "%04X", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = local.find(':');
+      if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == wanted)
+        found.push_back(local.substr(0, colon));
+    }
+  }
+  return found;
+}
+
 TEST_F(ServerTest, TcpListenerBindsLoopbackOnAChosenPort) {
   server_ = std::make_unique<EngineServer>(build_engine_router(state_), state_);
   server_->listen_tcp(0);
-  EXPECT_NE(server_->tcp_port(), 0);
+  ASSERT_NE(server_->tcp_port(), 0);
+  // Read back from the kernel: one listener, on 127.0.0.1 only.
+  EXPECT_EQ(listening_addresses(server_->tcp_port()), std::vector<std::string>{"0100007F"});
 }
 
 }  // namespace

@@ -213,14 +213,26 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
       report(index, ImportProgressStage::preparing, QStringLiteral("Preparing"));
       if (job.path.toLower().endsWith(QLatin1String(".json"))) {
         report(index, ImportProgressStage::ingesting, QStringLiteral("Parsing discovery JSON"));
-        QFuture<bool> discovery = tryImportAsDiscovery(job.path, job.collectionId).future();
-        const bool asSites = co_await awaitFuture(discovery, this);
-        if (asSites) {
+        QFuture<DiscoveryImport> discovery = tryImportAsDiscovery(job.path, job.collectionId).future();
+        const DiscoveryImport sites = co_await awaitFuture(discovery, this);
+        if (sites.imported > 0) {
           ++result.imported;
           journal.markDone(i);
-          report(index, ImportProgressStage::completed, QStringLiteral("Imported discovery results"));
+          // Sites that did not go through are named beside the success.
+          std::optional<QString> missing;
+          if (sites.failed > 0)
+            missing = QStringLiteral("%1 of %2 discovered sites could not be imported: %3")
+                          .arg(sites.failed)
+                          .arg(sites.imported + sites.failed)
+                          .arg(sites.firstError);
+          report(index, ImportProgressStage::completed, QStringLiteral("Imported discovery results"), std::nullopt,
+                 missing);
           continue;
         }
+        // An export whose every site failed is a failed import, not a file to keep.
+        if (sites.failed > 0)
+          throw std::runtime_error(
+              QStringLiteral("The discovered sites could not be imported: %1").arg(sites.firstError).toStdString());
       }
       // The path names the user's own file, not clip content.
       logger().info("Importing file: " + job.path);
@@ -251,19 +263,22 @@ UiTask<ImportBatchResult> ImportService::runBatch(QList<ImportJob> jobs, ImportP
   co_return result;
 }
 
-UiTask<bool> ImportService::tryImportAsDiscovery(QString path, std::optional<qint64> folderId) {
+UiTask<ImportService::DiscoveryImport> ImportService::tryImportAsDiscovery(QString path,
+                                                                          std::optional<qint64> folderId) {
+  DiscoveryImport outcome;
   std::optional<QJsonArray> sites;
   try {
     QFuture<std::optional<QJsonArray>> reading = QtConcurrent::run([path] { return readDiscoverySites(path); });
     sites = co_await awaitFuture(reading, this);
   } catch (...) {
     logger().warning("JSON file " + path + " is not a discovery result: " + describeException(std::current_exception()));
-    co_return false;
+    co_return outcome;
   }
-  if (!sites || sites->isEmpty()) co_return false;
+  if (!sites || sites->isEmpty()) co_return outcome;
 
-  int imported = 0;
+  int position = 0;
   for (const QJsonValue& element : *sites) {
+    ++position;
     if (!element.isObject()) continue;
     const QJsonObject object = element.toObject();
     if (!object.contains(QLatin1String("url")) && !object.contains(QLatin1String("title"))) continue;
@@ -273,14 +288,18 @@ UiTask<bool> ImportService::tryImportAsDiscovery(QString path, std::optional<qin
           OrderedJson::parse(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()));
       QFuture<QString> ingesting = deps_.ingestDiscoveredSite(site, folderId);
       co_await awaitFuture(ingesting, this);
-      ++imported;
+      ++outcome.imported;
     } catch (...) {
-      // A site that cannot be ingested is left out; the others go on.
+      // The others go on; the site is named by its place, not its address.
+      const QString error = describeException(std::current_exception());
+      logger().warning("Could not import discovered site " + QString::number(position) + " of " + path + ": " + error,
+                       error);
+      if (outcome.failed++ == 0) outcome.firstError = error;
     }
   }
-  if (imported == 0) co_return false;
-  logger().info("Bulk imported " + QString::number(imported) + " items from discovery JSON: " + path);
-  co_return true;
+  if (outcome.imported > 0)
+    logger().info("Bulk imported " + QString::number(outcome.imported) + " items from discovery JSON: " + path);
+  co_return outcome;
 }
 
 QFuture<void> ImportService::importText(std::optional<qint64> folderId) {

@@ -88,9 +88,17 @@ class ImportService : public QObject {
   static constexpr qint64 kMaxDiscoveryFileBytes = 64 * 1024 * 1024;
 
  private:
+  // What became of the sites of a discovery export: none tried when the file
+  // is not one.
+  struct DiscoveryImport {
+    int imported = 0;
+    int failed = 0;
+    QString firstError;
+  };
+
   UiTask<void> pickAndImportInternal(std::optional<qint64> folderId);
   UiTask<ImportBatchResult> runBatch(QList<ImportJob> jobs, ImportProgressCallback onProgress, ImportCancelFlag cancel);
-  UiTask<bool> tryImportAsDiscovery(QString path, std::optional<qint64> folderId);
+  UiTask<DiscoveryImport> tryImportAsDiscovery(QString path, std::optional<qint64> folderId);
   UiTask<void> ingestIntoFolder(QString content, std::optional<qint64> folderId);
 
   Dependencies deps_;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "features/ingestion/domain/services/file_text_readers.h"
 
@@ -46,7 +47,8 @@ class Recognizer {
   // The text of one image; empty when nothing was recognised.
   QString read(const QImage& image, int dpi) {
     std::lock_guard lock(mutex_);
-    if (!ready_) return QString();
+    // Without its model the recogniser reads nothing, which is not "no text".
+    if (!ready_) throw std::runtime_error("the English recognition model could not be loaded");
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     api_.SetSourceResolution(dpi);

@@ -4,9 +4,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
+#include <stdexcept>
+#include <utility>
 
 #include "core/engine_client/engine_file_ids.h"
 #include "core/platform/companion_library.h"
+#include "core/utils/exception_message.h"
+#include "core/utils/logger.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
 
 namespace korvel {
@@ -47,14 +51,23 @@ std::optional<QString> NativeOcrService::recognizeFile(const QString& path) {
   if (!QFileInfo(normalized).isFile()) return std::nullopt;
   const Recognizer read = recognizer();
   if (!read) return std::nullopt;
+  QString text;
   try {
-    QString text = read(normalized).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    if (text.size() > kMaxExtractedChars) text.truncate(kMaxExtractedChars);
-    return text;
+    text = read(normalized).trimmed();
   } catch (...) {
-    return std::nullopt;
+    // A recogniser that fails has not found "no text": the caller is told.
+    const QString error = describeException(std::current_exception());
+    logger().warning("Text recognition failed for " + normalized + ": " + error, error);
+    throw std::runtime_error(("Text recognition failed: " + error).toStdString());
   }
+  if (text.isEmpty()) return std::nullopt;
+  if (text.size() > kMaxExtractedChars) text.truncate(kMaxExtractedChars);
+  return text;
+}
+
+NativeOcrService::Recognizer NativeOcrService::replaceRecognizerForTesting(Recognizer recognizer) {
+  std::lock_guard lock(recognizerMutex());
+  return std::exchange(recognizerSlot(), std::move(recognizer));
 }
 
 QFuture<std::optional<QString>> NativeOcrService::extractTextFromFile(const QString& path) {

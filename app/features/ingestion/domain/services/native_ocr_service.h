@@ -18,7 +18,9 @@ class NativeOcrService {
  public:
   // The recognised lines joined by "\n" and trimmed, cut to 50,000
   // characters; none when the file is missing, nothing was recognised or the
-  // file cannot be read. Runs off the calling thread.
+  // file cannot be read. A recogniser that fails fails the future ("Text
+  // recognition failed: " and its error) and is logged. Runs off the calling
+  // thread.
   static QFuture<std::optional<QString>> extractTextFromFile(const QString& path);
 
   // The same on the calling thread (a worker: a page takes about a second).
@@ -36,6 +38,9 @@ class NativeOcrService {
   // library fills this slot from its file-level initialiser.
   using Recognizer = std::function<QString(const QString& path)>;
   static bool registerRecognizer(Recognizer recognizer);
+  // Puts `recognizer` in the slot and gives back the one it held (empty
+  // before the companion library has loaded).
+  static Recognizer replaceRecognizerForTesting(Recognizer recognizer);
 };
 
 }  // namespace korvel

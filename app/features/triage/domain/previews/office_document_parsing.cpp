@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include "core/utils/logger.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -104,14 +105,21 @@ bool readBody(const ZipEntryReader& zip, const QString& part, const QString& par
                                                                      : QStringView(text.text);
                                     body.add(kept, text.cut, text.words);
                                   });
+  std::optional<QString> problem;
   try {
     if (!streamPackageXml(zip, *entry, budget, [&](QXmlStreamReader& xml) { paragraphs.token(xml); }, cancel))
       return false;
   } catch (const PackageLimitError&) {
     throw;
-  } catch (const PackageXmlError&) {
-    return false;
-  } catch (const ZipReadError&) {
+  } catch (const PackageXmlError& error) {
+    problem = QString::fromUtf8(error.what());
+  } catch (const ZipReadError& error) {
+    problem = QString::fromUtf8(error.what());
+  }
+  if (problem) {
+    // Not an empty document: the pane says its text could not be read.
+    logger().warning("Document part " + part + " could not be read: " + *problem, *problem);
+    info.bodyProblem = QStringLiteral("The document's text could not be read: ") + *problem;
     return false;
   }
   body.fill(info);

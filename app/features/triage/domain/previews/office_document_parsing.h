@@ -29,11 +29,15 @@ struct DocumentInfo {
   qint64 wordCount = 0;
   std::optional<QString> author;
   bool isBodyCut = false;  // bodyText holds the first kMaxBodyCharacters only
+  // Why a body part that is there could not be read ("The document's text
+  // could not be read: " and the reason); none when it was read or is missing.
+  std::optional<QString> bodyProblem = std::nullopt;
   bool operator==(const DocumentInfo&) const = default;
 };
 
 // Throw for a file that is not a ZIP archive or a cap passed. A metadata or
-// body part that is missing or broken leaves no author or no body. RTF text
+// body part that is missing or broken leaves no author or no body; a broken
+// body also leaves its problem, and is logged. RTF text
 // comes from rtf_text_reader.h, paragraphs joined by a blank line.
 DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                        PackageInflateBudget budget = documentInflateBudget());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/utils/logger.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -94,17 +95,27 @@ PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* ca
   for (const ZipEntryInfo& part : parts) {
     const int number = int(load.slides.size()) + 1;
     SlideTexts texts(QStringLiteral("a:t"));
-    bool read = false;
+    std::optional<QString> problem;
     try {
       if (!streamPackageXml(zip, part, budget, [&](QXmlStreamReader& xml) { texts.token(xml); }, cancel))
         return load;  // cancelled: nobody waits for the rest
-      read = true;
     } catch (const PackageLimitError&) {
       throw;
-    } catch (const PackageXmlError&) {
-    } catch (const ZipReadError&) {
+    } catch (const PackageXmlError& error) {
+      problem = QString::fromUtf8(error.what());
+    } catch (const ZipReadError& error) {
+      problem = QString::fromUtf8(error.what());
     }
-    load.slides << makeSlideEntry(number, read ? texts.texts() : QStringList());
+    // The other slides still show; this one says it could not be read
+    // rather than pass for a slide without text.
+    if (problem) {
+      logger().warning("Presentation slide " + part.name + " could not be read: " + *problem, *problem);
+      SlideEntry unreadable = makeSlideEntry(number, {});
+      unreadable.problem = QStringLiteral("This slide could not be read: ") + *problem;
+      load.slides << unreadable;
+      continue;
+    }
+    load.slides << makeSlideEntry(number, texts.texts());
   }
   return load;
 }

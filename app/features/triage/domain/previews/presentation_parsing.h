@@ -29,6 +29,9 @@ struct SlideEntry {
   int number = 0;     // from 1
   QString title;      // the first text, or "Slide n"
   QStringList lines;  // the texts after it, at most six
+  // Why the slide's text could not be read, for a slide part that is damaged
+  // (the slide then has no text of its own); none for a slide that was read.
+  std::optional<QString> problem = std::nullopt;
   bool operator==(const SlideEntry&) const = default;
 };
 
@@ -42,7 +45,8 @@ struct PresentationLoad {
 };
 
 // Throw for a file that is not a ZIP archive or past a cap; a slide part
-// that cannot be read becomes a slide without text.
+// that cannot be read becomes a slide without text whose problem says so
+// ("This slide could not be read: " and the reason), and is logged.
 PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                            PackageInflateBudget budget = documentInflateBudget());
 // Throw like parsePptx; content that is missing or broken is a message of the load.

@@ -165,6 +165,8 @@ void TriageResultNotifier::runRoutines(quint64 build, const TriageResult& result
   try {
     nudges = reviewStateServicesProvider(container_).processTriageResult(container_, result);
   } catch (...) {
+    logger().warning(QStringLiteral("The routines could not start on the newest map"),
+                     describeError(std::current_exception()));
     routineRunEnded(build);
     return;
   }
@@ -179,14 +181,16 @@ void TriageResultNotifier::runTemporalPass() {
   try {
     nudges = reviewStateServicesProvider(container_).processTemporalAwareness(container_, *latest_);
   } catch (...) {
+    logger().warning(QStringLiteral("The temporal pass could not start"), describeError(std::current_exception()));
     temporalPassInFlight_ = false;
     return;
   }
   addNudgesThen(build_, nudges, &TriageResultNotifier::temporalPassInFlight_);
 }
 
-// Failures of the engine or the nudge list are dropped; the in-flight mark
-// of this build is cleared in every case. A later build has its own marks.
+// Failures of the engine or the nudge list are logged and go no further; the
+// in-flight mark of this build is cleared in every case. A later build has
+// its own marks.
 void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudge>> nudges,
                                          bool TriageResultNotifier::*inFlight) {
   const auto ended = [this, build, inFlight] {
@@ -200,7 +204,11 @@ void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudg
   whenFinished(nudges, this, [this, build, ended](QFuture<std::vector<Nudge>> done) {
     if (build != build_) return;
     std::vector<Nudge> made;
-    if (!futureError(done)) made = done.result();
+    if (std::exception_ptr error = futureError(done)) {
+      logger().warning(QStringLiteral("No nudges came of the newest map"), describeError(error));
+    } else {
+      made = done.result();
+    }
     if (made.empty()) {
       ended();
       return;
@@ -209,6 +217,7 @@ void TriageResultNotifier::addNudgesThen(quint64 build, QFuture<std::vector<Nudg
     try {
       added = nudgeProvider(container_).addNudges(std::move(made));
     } catch (...) {
+      logger().warning(QStringLiteral("New nudges could not join the list"), describeError(std::current_exception()));
       ended();
       return;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "support/app_test_environment.h"
+#include "support/log_capture.h"
 #include "support/private_preferences.h"
 
 namespace korvel {
@@ -59,15 +60,38 @@ TEST_F(UserProfileTest, InterestsFromWeightsOrTheTopList) {
   EXPECT_EQ(fromWeights.last(), "W10");
 }
 
-TEST_F(UserProfileTest, AnUnreadableTextEndsTheLoadKeepingWhatWasRead) {
-  setString("profile_intent_counts", R"({"explorative":3})");
-  setString("profile_interest_weights", "not json");
-  setList("profile_intent_history", {"explorative"});
-  UserProfileEngine engine(prefs.access());
-  const UserIntentProfile profile = engine.getUserProfile();
-  EXPECT_EQ(profile.intentCounts.front().second, 3);
-  EXPECT_TRUE(profile.topInterests.isEmpty());
-  EXPECT_TRUE(engine.intentHistory().isEmpty());
+// A value that cannot be read is logged by its key and left at its start
+// value; the values after it are still read.
+TEST_F(UserProfileTest, AnUnreadableValueIsLeftOutAndLoggedAndTheOthersAreRead) {
+  struct Case {
+    const char* unreadable;
+    int explorative;
+    QStringList interests;
+    QStringList history;
+  };
+  const Case cases[] = {
+      {"profile_intent_counts", 0, {"rust"}, {"explorative"}},
+      {"profile_interest_weights", 3, {}, {"explorative"}},
+      {"profile_intent_history", 3, {"rust"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unreadable);
+    test::awaitFuture(prefs.store().clear());
+    setString("profile_intent_counts", R"({"explorative":3})");
+    setString("profile_interest_weights", R"({"rust":2})");
+    setList("profile_intent_history", {"explorative"});
+    // Text that is no JSON object, or text where a list belongs.
+    setString(c.unreadable, "not json");
+    test::LogCapture log;
+    UserProfileEngine engine(prefs.access());
+    const UserIntentProfile profile = engine.getUserProfile();
+    EXPECT_EQ(profile.intentCounts.front().second, c.explorative);
+    EXPECT_EQ(profile.topInterests, c.interests);
+    EXPECT_EQ(engine.intentHistory(), c.history);
+    EXPECT_EQ(log.messages(LogLevel::warning),
+              QStringList{
+                  QStringLiteral("The stored profile value %1 could not be read; it is left out").arg(c.unreadable)});
+  }
 }
 
 TEST_F(UserProfileTest, ResetRemovesTheFourKeysAndNeverWritesThem) {

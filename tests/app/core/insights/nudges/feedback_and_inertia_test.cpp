@@ -102,24 +102,29 @@ TEST_F(FeedbackTest, AcceptanceFiguresStoredStateAndTelemetry) {
 }
 
 TEST_F(FeedbackTest, UnreadableStoredStateStartsFromZero) {
+  const QString counts = QStringLiteral("The stored nudge feedback could not be read; its counts start again from zero");
+  const QString topics = QStringLiteral("The stored nudge topic weights could not be read; they start again from 1");
   const struct {
     const char* name;
     const char* state;
     const char* weights;
     int total;
     double weight;
+    QStringList warnings;
   } cases[] = {
-      {"state not an object", "[1]", R"({"a::pivot":2})", 0, 2.0},
-      {"a total that is not an integer", R"({"totalUp":1.5,"totalDown":1})", "{}", 0, 1.0},
-      {"weights not JSON", R"({"totalUp":2,"records":{"n":{"type":"up"},"m":5}})", "{", 2, 1.0},
-      {"weights that are not numbers", R"({"totalDown":1})", R"({"a::pivot":"heavy","a::all":0.5})", 1, 0.5},
+      {"state not an object", "[1]", R"({"a::pivot":2})", 0, 2.0, {counts}},
+      {"a total that is not an integer", R"({"totalUp":1.5,"totalDown":1})", "{}", 0, 1.0, {counts}},
+      {"weights not JSON", R"({"totalUp":2,"records":{"n":{"type":"up"},"m":5}})", "{", 2, 1.0, {topics}},
+      {"weights that are not numbers", R"({"totalDown":1})", R"({"a::pivot":"heavy","a::all":0.5})", 1, 0.5, {}},
   };
   for (const auto& c : cases) {
     test::awaitFuture(prefs.store().setString(NudgeFeedbackService::kStateKey, QString::fromLatin1(c.state)));
     test::awaitFuture(prefs.store().setString(NudgeFeedbackService::kWeightsKey, QString::fromLatin1(c.weights)));
+    test::LogCapture log;
     NudgeFeedbackService loaded(prefs.access(), telemetry);
     EXPECT_EQ(loaded.calculateAcceptanceMetrics().totalFeedbacks, c.total) << c.name;
     EXPECT_DOUBLE_EQ(loaded.getTopicWeight("a", "pivot"), c.weight) << c.name;
+    EXPECT_EQ(log.messages(LogLevel::warning), c.warnings) << c.name;
   }
 }
 

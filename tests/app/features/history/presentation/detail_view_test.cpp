@@ -270,7 +270,8 @@ TEST_F(DetailViewTest, PillsSitAtTheBottomRightOfALaidOutPane) {
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(&view());
   window->resize(1200, 800);
-  QTest::qWait(DetailView::kSwitchMs + 100);
+  ASSERT_TRUE(eventually([&] { return overlay() && overlay()->findChild<QWidget*>("bottomWordCloudPills"); }));
+  ASSERT_TRUE(drainEvents());  // laid out at the window's size
   auto* pills = overlay()->findChild<QWidget*>("bottomWordCloudPills");
   ASSERT_TRUE(pills);
   EXPECT_GT(pills->geometry().right(), 1200 - 40);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/platform/preference_store.h"
 #include "core/utils/json.h"
@@ -13,6 +15,7 @@ namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::drainEvents;
 using test::waitUntil;
 
 QString fingerprintOf(int i) { return QStringLiteral("fp%1").arg(i, 4, 10, QLatin1Char('0')); }
@@ -53,18 +56,32 @@ TEST_F(ContentHashRegistryTest, KeepsTheNewest4000EntriesAcrossARestart) {
 TEST_F(ContentHashRegistryTest, ABurstOfUpdatesIsWrittenOnceAfterTheLast) {
   PreferenceStore store(storePath());
   QStringList writes;
-  ContentHashRegistry registry(store, [&](const QString& json) { writes << json; }, 100ms);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastUpdate = 0;
+  ContentHashRegistry registry(
+      store,
+      [&](const QString& json) {
+        // A write never comes while updates still follow each other closely.
+        EXPECT_GE(clock.elapsed() - lastUpdate, test::earliestTimeout(100))
+            << "written " << writes.size() + 1 << " times";
+        writes << json;
+      },
+      100ms);
+  // Updates 20 ms apart; a busy machine may leave a longer gap, and a write then.
   for (int i = 0; i < 10; ++i) {
+    lastUpdate = clock.elapsed();  // the update's timer starts after this
     registry.upsert(clipOf(i), fingerprintOf(i));
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    QTest::qWait(20);
   }
-  EXPECT_TRUE(writes.isEmpty());
   ASSERT_TRUE(waitUntil([&] { return !writes.isEmpty(); }));
-  QThread::msleep(150);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(writes.size(), 1);
-  EXPECT_EQ(parseJson(writes.first()).size(), 10u);
+  QTest::qWait(150);  // past a second write's time
+  ASSERT_TRUE(drainEvents());
+  EXPECT_EQ(parseJson(writes.last()).size(), 10u);
+  if (writes.size() > 1) {
+    // Only a gap of the machine's own (no write came early) explains a second write.
+    EXPECT_LT(parseJson(writes.first()).size(), 10u);
+  }
 }
 
 TEST_F(ContentHashRegistryTest, LoadsWhatItCanOfADamagedStoredValue) {

@@ -47,12 +47,15 @@ class ImportProgressDialogTest : public ::testing::Test {
     delete dialog_;
     service_.reset();
   }
-  // Lets every ingest that comes finish, until the run is over.
+  // Lets every ingest that comes finish, until the run is over (200 files
+  // take some 5 s here, longer on a busy machine: the limit is only a guard).
   void releaseAll() {
-    ASSERT_TRUE(test::waitUntil([&] {
-      while (!pending_.isEmpty()) pending_.takeFirst()();
-      return !dialog_ || !dialog_->isRunning();
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          while (!pending_.isEmpty()) pending_.takeFirst()();
+          return !dialog_ || !dialog_->isRunning();
+        },
+        60000));
   }
 
   std::unique_ptr<ImportService> service_;

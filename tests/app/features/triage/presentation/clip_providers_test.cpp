@@ -14,6 +14,7 @@
 #include "core/state/app_state.h"
 #include "core/state/halvex_dna_settings.h"
 #include "features/triage/presentation/providers/clip_providers.h"
+#include "support/log_capture.h"
 #include "support/manual_timers.h"
 
 namespace korvel::test {
@@ -108,7 +109,7 @@ TEST_F(ReviewStateTest, ABurstOfResultsIsShownWholeAndTheEngineFollowsTheNewest)
   deliver(cached);
   deliver(fresh);
   ASSERT_TRUE(waitUntil([&] { return shown() == fresh; }));
-  QTest::qWait(20);
+  ASSERT_TRUE(drainEvents());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].result, cached);
   EXPECT_TRUE(triage().routineRunInFlight());
@@ -121,7 +122,7 @@ TEST_F(ReviewStateTest, ABurstOfResultsIsShownWholeAndTheEngineFollowsTheNewest)
   EXPECT_EQ(ids(), QStringList{"pulse_Rust"});
   runs[1].finish({});
   ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
-  QTest::qWait(20);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(runs.size(), 2u) << "no run without a newer result";
   const TriageResult later = resultOf({"Zig"});
   deliver(later);
@@ -163,6 +164,21 @@ TEST_F(ReviewStateTest, TheTemporalPassRunsEveryFiveMinutesOutsideTheHistoryView
   EXPECT_EQ(temporalPasses.size(), 2u);
 }
 
+// A run whose routines fail is logged, not dropped unseen; the next result
+// still gets its run.
+TEST_F(ReviewStateTest, AFailedRoutineRunIsLoggedAndTheNextResultRuns) {
+  LogCapture log;
+  deliver(resultOf({"Rust"}));
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }));
+  runs[0].promise->setException(std::make_exception_ptr(std::runtime_error("the engine went away")));
+  runs[0].promise->finish();
+  ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));
+  EXPECT_TRUE(log.messages(LogLevel::warning).contains("No nudges came of the newest map"))
+      << log.messages().join("\n").toStdString();
+  deliver(resultOf({"Go"}));
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }));
+}
+
 TEST_F(ReviewStateTest, AChangedMapSettingRestartsTheStreamAndItsTimer) {
   deliver(resultOf({"Rust"}));
   ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }));
@@ -176,7 +192,7 @@ TEST_F(ReviewStateTest, AChangedMapSettingRestartsTheStreamAndItsTimer) {
 
   // The old build's run resumes: its nudges are dropped.
   runs[0].finish({nudge("pulse_Rust", "Rust")});
-  QTest::qWait(30);
+  ASSERT_TRUE(drainEvents());
   EXPECT_TRUE(ids().isEmpty());
 
   // The timer counts from the restart; the new stream's first result runs the engine.
@@ -204,7 +220,7 @@ TEST_F(ReviewStateTest, AFailedStreamBecomesTheErrorValue) {
   triage().invalidate();
   deliver(resultOf({"Go"}));
   streams.back()->finish();
-  QTest::qWait(30);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(shown(), resultOf({"Go"}));
 }
 
@@ -285,7 +301,7 @@ TEST_F(ReviewStateTest, OneClusteringAtATimeAndOpeningAViewAsksForOne) {
 
   addClips(20);
   triage().refreshNow();
-  QTest::qWait(30);
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(regenerations.size(), 1u);
   finishRegeneration(0, resultOf({"Go"}));
   ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 2; }));
@@ -359,7 +375,9 @@ TEST_F(ReviewStateTest, LookupsByClipIdAreReadOnceAndKept) {
   row.clipId = QStringLiteral("c1");
   row.title = QStringLiteral("Example");
   awaitFuture(dbProvider(container).insert(row));
-  QTest::qWait(30);
+  // A watch woken by the write would run on the database thread, then answer here.
+  awaitFuture(dbProvider(container).run([](DatabaseConnection&) { return 0; }));
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(metadata.row(), std::nullopt);
   EXPECT_EQ(&urlMetadataProvider(container, QStringLiteral("c1")), &metadata);
 }

@@ -175,7 +175,8 @@ TEST_F(DiscoveryGraphTest, TheSwayStopsInTheBackgroundAndATapSearchesForOneTerm)
   EXPECT_TRUE(graph.isSwaying());  // applied after the frame
   EXPECT_TRUE(eventually([&] { return !graph.isSwaying(); }));
   const double still = graph.swayValue();
-  QTest::qWait(60);
+  QTest::qWait(60);  // frames would be due
+  ASSERT_TRUE(drainEvents());
   EXPECT_EQ(graph.swayValue(), still);
   appForegroundProvider(*container).setState(true);
   EXPECT_TRUE(eventually([&] { return graph.isSwaying(); }));

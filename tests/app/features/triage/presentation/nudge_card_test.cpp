@@ -170,7 +170,7 @@ TEST_F(NudgeCardTest, EveryLinePillAndButtonStaysOnTheCardAtEveryWidth) {
   n.pipelineTrace = {"Planner: intent inferred as deepening", "Thematic bridging across domains",
                      "Synthesized Insight"};
   NudgeCard& shown = show(n);
-  QTest::qWait(NudgeCard::kEntryMs + 50);
+  ASSERT_TRUE(waitUntil([&] { return shown.graphicsEffect() == nullptr; }));  // the entrance is over
   for (const int width : {340, 420, 520, 720}) {
     window.resize(width, 900);
     QCoreApplication::processEvents();
@@ -244,7 +244,10 @@ TEST_F(NudgeCardTest, OnlyHighConfidenceOrHumanisticCardsPulse) {
     column->addWidget(made);
     cards.push_back({made, c.pulses});
   }
-  QTest::qWait(NudgeCard::kScaleMs + 300);
+  // The cards that do not pulse grow once and stop.
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(cards.begin(), cards.end(), [](const auto& c) { return c.second || !c.first->isScaling(); });
+  }));
   for (const auto& [made, pulses] : cards) {
     EXPECT_EQ(made->isScaling(), pulses) << made->nudge().confidence;
     if (!pulses) {
@@ -256,7 +259,9 @@ TEST_F(NudgeCardTest, OnlyHighConfidenceOrHumanisticCardsPulse) {
 
 TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
   show(tagPulse(0.95));
-  QTest::qWait(NudgeCard::kEntryMs + 200);  // the entrance repaints everything once
+  // The entrance repaints everything once; the pulse alone comes after it.
+  ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+  ASSERT_TRUE(drainEvents());
   ASSERT_TRUE(card->isScaling());
   struct PaintSpy : QObject {
     QPoint centre;
@@ -434,7 +439,8 @@ TEST_F(NudgeCardTest, TheCardTakesTheThemeItIsShownInAndFollowsSwitches) {
     host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
                         : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
                    true);
-    QTest::qWait(KorvelThemeHost::kSwitchDurationMs + 100);
+    ASSERT_TRUE(waitUntil([&] { return host->switchAnimation() == nullptr; }));
+    ASSERT_TRUE(drainEvents());
     expectLook(dark);
   }
 }

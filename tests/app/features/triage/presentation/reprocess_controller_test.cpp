@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/services/pipeline_activity.h"
+#include "core/state/halvex_dna_settings.h"
 #include "core/utils/future_watch.h"
 #include "detail_fixture.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -64,7 +65,9 @@ TEST_F(ReprocessTest, ASuccessfulRunRebuildsThePreviewTheClusteringAndTheOpenCli
   };
   container->overrideValue(reviewStateServicesProvider, review);
   triageResultProvider(*container);
-  QTest::qWait(50);  // the map settings may load and restart the stream meanwhile
+  // The map settings load and may restart the stream meanwhile.
+  awaitFuture(halvexDnaSettingsProvider(*container).loading());
+  ASSERT_TRUE(drainEvents());
   const int streamsBefore = streams;
   selectedTriageClipProvider(*container).setState(clip);
   const auto loading = reprocessLoadingProvider(*container, QString("c1"));

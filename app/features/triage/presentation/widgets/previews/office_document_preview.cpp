@@ -221,6 +221,7 @@ QWidget* OfficeDocumentArtifactPreview::makeBody(QWidget* parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(new DocumentHeaderCard(info, body));
+  if (info.bodyProblem) column->addWidget(new ArtifactNotice(QStringLiteral("warning"), *info.bodyProblem, body));
   if (info.bodyText && !info.bodyText->isEmpty()) {
     auto* card = new DocumentCard(body);
     card->setObjectName(QStringLiteral("documentBodyCard"));

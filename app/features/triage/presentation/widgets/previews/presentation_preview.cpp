@@ -55,6 +55,7 @@ class SlideCards final : public CardPainter {
   int height(int row, int width) const override {
     const PresentationArtifactPreview::CardText text = PresentationArtifactPreview::cardText(slides_[row], width);
     int height = kSlidePad + badgeHeight() + 8 + int(text.title.size()) * titleLineHeight();
+    if (!text.problem.isEmpty()) height += 6 + int(text.problem.size()) * lineHeight();
     if (!text.lines.isEmpty()) {
       height += 6;
       for (const QStringList& line : text.lines) height += int(line.size()) * lineHeight();
@@ -86,6 +87,15 @@ class SlideCards final : public CardPainter {
       p.drawText(QRect(left, y, width, titleLineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
       y += titleLineHeight();
     }
+    if (!text.problem.isEmpty()) {
+      y += 6;
+      p.setFont(slideLineFont());
+      p.setPen(look.scheme.error);
+      for (const QString& line : text.problem) {
+        p.drawText(QRect(left, y, width, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight();
+      }
+    }
     if (text.lines.isEmpty()) return;
     y += 6;
     p.setFont(slideLineFont());
@@ -106,6 +116,7 @@ class SlideCards final : public CardPainter {
   QString accessibleText(int row) const override {
     const SlideEntry& slide = slides_[row];
     QStringList parts{QStringLiteral("Slide %1").arg(slide.number), slide.title};
+    if (slide.problem) parts << *slide.problem;
     parts += slide.lines;
     return parts.join(QStringLiteral(", "));
   }
@@ -123,6 +134,7 @@ PresentationArtifactPreview::CardText PresentationArtifactPreview::cardText(cons
   text.title = clampTextLines(slide.title, titleFont(), inner, 2);
   const int lineWidth = qMax(40, inner - kIndent - bulletWidth());
   for (const QString& line : slide.lines) text.lines << clampTextLines(line, slideLineFont(), lineWidth, 2);
+  if (slide.problem) text.problem = clampTextLines(*slide.problem, slideLineFont(), inner, 2);
   return text;
 }
 

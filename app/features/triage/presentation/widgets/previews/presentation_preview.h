@@ -31,12 +31,14 @@ class PresentationArtifactPreview : public QWidget {
   // The slide cards while the frame is open and the slides are shown.
   LazyCardList* slideList() const;
 
-  // What a slide's card shows at `width`: the badge, the title's lines and
-  // each text line's lines (after the bullet).
+  // What a slide's card shows at `width`: the badge, the title's lines,
+  // each text line's lines (after the bullet) and, for a slide that could
+  // not be read, the lines that say so.
   struct CardText {
     QString badge;
     QStringList title;
     QList<QStringList> lines;
+    QStringList problem;
   };
   static CardText cardText(const presentation::SlideEntry& slide, int width);
 

@@ -228,6 +228,7 @@ void TextArtifactPreview::fillHead() {
 
 void TextArtifactPreview::scheduleSecondPass() {
   revealTimer_.stop();
+  revealWhenShown_ = false;
   if (text_.size() > kHeadLength) {
     revealTimer_.start();
     return;
@@ -295,7 +296,21 @@ void TextArtifactPreview::resizeEvent(QResizeEvent* event) {
 
 void TextArtifactPreview::showEvent(QShowEvent* event) {
   applyLook();
+  if (revealWhenShown_) {
+    revealWhenShown_ = false;
+    revealTimer_.start();
+  }
   QWidget::showEvent(event);
+}
+
+void TextArtifactPreview::hideEvent(QHideEvent* event) {
+  // Closed (not just minimised with its window) before the rest came: the
+  // rest waits for the pane to be shown again.
+  if (!event->spontaneous() && revealTimer_.isActive()) {
+    revealTimer_.stop();
+    revealWhenShown_ = true;
+  }
+  QWidget::hideEvent(event);
 }
 
 void TextArtifactPreview::changeEvent(QEvent* event) {

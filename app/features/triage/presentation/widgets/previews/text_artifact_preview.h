@@ -3,8 +3,9 @@
 // A block of plain text in a box at most 300 pixels high that scrolls. Long
 // texts come in two passes so the first frame stays cheap: the first 500
 // characters at once with a placeholder bar after them, the rest 90 ms later,
-// fading in over 180 ms. File clips get a "VISUAL PREVIEW" button that opens
-// the file in its default application.
+// fading in over 180 ms. A pane closed before then reveals nothing; shown
+// again, its rest comes 90 ms later. File clips get a "VISUAL PREVIEW" button
+// that opens the file in its default application.
 
 #include <QImage>
 #include <QPointer>
@@ -65,6 +66,7 @@ class TextArtifactPreview : public QWidget {
   void changeEvent(QEvent* event) override;
   // Colours are read again once the view is in its window (made outside it, it saw the fallback theme).
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -80,6 +82,8 @@ class TextArtifactPreview : public QWidget {
   QString text_;
   QString contentType_;
   bool revealed_ = false;
+  // Closed while the rest was due: it comes when the pane is shown again.
+  bool revealWhenShown_ = false;
   bool placeholder_ = false;
   double fade_ = 0;
   QImage skeleton_;

@@ -16,6 +16,7 @@
 #include "core/providers/provider_container.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "support/app_test_environment.h"
+#include "support/qt_printers.h"
 
 namespace korvel {
 namespace {
@@ -57,8 +58,9 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
   EXPECT_TRUE(context.stageFailures().isEmpty()) << context.stageFailures().join("\n").toStdString();
   const ClipEvent clip = awaitFuture(db.getClipById("doc")).value();
   ASSERT_TRUE(clip.articleText);
-  EXPECT_TRUE(clip.articleText->contains("Hello docx")) << clip.articleText->toStdString();
-  EXPECT_TRUE(clip.articleText->contains("second paragraph"));
+  // The document's text as Word shows it: no markup, references expanded, a tab run a TAB.
+  EXPECT_EQ(*clip.articleText,
+            QString::fromUtf8("Hello docx & \tworld\nsecond paragraph\ncell <one>\ncaf\u00e9\nline\nbreak\nboxed"));
   ASSERT_TRUE(clip.generatedSummary);
   EXPECT_FALSE(clip.generatedSummary->trimmed().isEmpty());
   EXPECT_EQ(clip.tag, QString("#Document"));

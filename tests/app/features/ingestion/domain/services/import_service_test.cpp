@@ -9,6 +9,7 @@
 #include "core/platform/preference_store.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "support/app_test_environment.h"
+#include "support/log_capture.h"
 
 namespace korvel {
 namespace {
@@ -112,35 +113,59 @@ TEST_F(ImportServiceTest, NoJobsOrOnlyBlankPathsReturnZerosWithoutEvents) {
   EXPECT_TRUE(calls_.isEmpty());
 }
 
+// A site that fails is logged by its place and named beside the export's
+// success; an export whose every site fails is a failed import, not a file.
 TEST_F(ImportServiceTest, DiscoveryExportsBecomeSitesAndOtherJsonIsAnOrdinaryFile) {
+  enum class Outcome { sites, file, failed };
   struct Case {
     const char* name;
     QByteArray json;
-    bool asSites;
+    Outcome outcome;
+    QString lastEvent;  // for sites and failures
+    QStringList warnings;
   };
+  const QString none = QStringLiteral("The discovered sites could not be imported: no");
   const Case cases[] = {
-      {"array", R"([{"url":"https://a.example"},{"title":"only a title"},{"url":"https://bad.example"},3,{"x":1}])", true},
-      {"discoveredSites", R"({"discoveredSites":[{"url":"https://b.example"}]})", true},
-      {"results", R"({"results":[{"url":"https://c.example"}]})", true},
-      {"other object", R"({"name":"settings"})", false},
-      {"empty list", R"([])", false},
-      {"results not a list", R"({"results":{"url":"https://d.example"}})", false},
-      {"invalid", R"({"results":[)", false},
-      {"only failing sites", R"([{"url":"https://bad.example"}])", false},
+      {"array", R"([{"url":"https://a.example"},{"title":"only a title"},{"url":"https://bad.example"},3,{"x":1}])",
+       Outcome::sites,
+       "1:completed:Imported discovery results!1 of 3 discovered sites could not be imported: no",
+       {"Could not import discovered site 3 of %1: no"}},
+      {"discoveredSites", R"({"discoveredSites":[{"url":"https://b.example"}]})", Outcome::sites,
+       "1:completed:Imported discovery results", {}},
+      {"results", R"({"results":[{"url":"https://c.example"}]})", Outcome::sites, "1:completed:Imported discovery results",
+       {}},
+      {"other object", R"({"name":"settings"})", Outcome::file, {}, {}},
+      {"empty list", R"([])", Outcome::file, {}, {}},
+      {"results not a list", R"({"results":{"url":"https://d.example"}})", Outcome::file, {},
+       {"JSON file %1 is not a discovery result: \"results\" is not a list"}},
+      {"invalid", R"({"results":[)", Outcome::file, {},
+       {"JSON file %1 is not a discovery result: unterminated array"}},
+      {"only failing sites", R"([{"url":"https://bad.example"},{"url":"https://bad2.example"}])", Outcome::failed,
+       "1:failed:Failed!" + none,
+       {"Could not import discovered site 1 of %1: no", "Could not import discovered site 2 of %1: no"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     calls_.clear();
     events_.clear();
     const QString path = file(QString("export-%1.JSON").arg(c.name), c.json);
+    test::LogCapture log;
     const ImportBatchResult result = run({{path, 9}});
-    EXPECT_EQ(result.imported, 1) << c.name;
-    EXPECT_EQ(events_.mid(1, 2), (QStringList{"1:preparing:Preparing", "1:ingesting:Parsing discovery JSON"})) << c.name;
-    if (c.asSites) {
-      EXPECT_EQ(events_.last(), "1:completed:Imported discovery results") << c.name;
-      EXPECT_FALSE(calls_.join("|").contains("ingest ")) << c.name;
+    EXPECT_EQ(result.imported, c.outcome == Outcome::failed ? 0 : 1);
+    EXPECT_EQ(result.failed, c.outcome == Outcome::failed ? 1 : 0);
+    EXPECT_EQ(events_.mid(1, 2), (QStringList{"1:preparing:Preparing", "1:ingesting:Parsing discovery JSON"}));
+    if (c.outcome == Outcome::file) {
+      EXPECT_EQ(events_.last(), "1:completed:Completed@clip:" + QFileInfo(path).fileName());
+      EXPECT_TRUE(calls_.contains("ingest " + path + " +bookmark"));
     } else {
-      EXPECT_EQ(events_.last(), "1:completed:Completed@clip:" + QFileInfo(path).fileName()) << c.name;
-      EXPECT_TRUE(calls_.contains("ingest " + path + " +bookmark")) << c.name;
+      EXPECT_EQ(events_.last(), c.lastEvent);
+      EXPECT_FALSE(calls_.join("|").contains("ingest "));
+    }
+    QStringList warnings;
+    for (const QString& warning : c.warnings) warnings << warning.arg(path);
+    EXPECT_EQ(log.messages(LogLevel::warning), warnings);
+    if (c.outcome == Outcome::failed) {
+      EXPECT_EQ(log.messages(LogLevel::error), QStringList{"Import failed for " + path + ": " + none});
     }
   }
   calls_.clear();

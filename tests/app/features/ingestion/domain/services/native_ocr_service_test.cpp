@@ -8,8 +8,11 @@
 
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/services/isolate_pool.h"
+#include "core/utils/exception_message.h"
+#include "core/utils/future_watch.h"
 #include "features/ingestion/domain/services/file_extractor.h"
 #include "support/app_test_environment.h"
+#include "support/log_capture.h"
 
 namespace korvel {
 namespace {
@@ -24,6 +27,22 @@ TEST(NativeOcrService, ReadsTheTextOfAnImage) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "Invoice 2041");
   EXPECT_EQ(awaitFuture(NativeOcrService::extractTextFromFile(fixture("missing.png"))), std::nullopt);
+}
+
+// A recogniser that throws is a failure the caller hears and the log keeps,
+// not an image without text.
+TEST(NativeOcrService, AFailingRecogniserIsAFailureNotMissingText) {
+  const NativeOcrService::Recognizer previous =
+      NativeOcrService::replaceRecognizerForTesting([](const QString&) -> QString {
+        throw std::runtime_error("model file damaged");
+      });
+  test::LogCapture log;
+  QFuture<std::optional<QString>> reading = NativeOcrService::extractTextFromFile(fixture("invoice.png"));
+  ASSERT_TRUE(test::waitUntil([&] { return reading.isFinished(); }));
+  NativeOcrService::replaceRecognizerForTesting(previous);
+  EXPECT_EQ(describeException(futureError(reading)), "Text recognition failed: model file damaged");
+  EXPECT_EQ(log.messages(LogLevel::warning),
+            QStringList{"Text recognition failed for " + fixture("invoice.png") + ": model file damaged"});
 }
 
 // A speck or a texture read as a letter or two is not kept as text.

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include "scratch_files.h"
+#include "support/log_capture.h"
 #include "support/zip_builder.h"
 
 namespace korvel::office_document {
@@ -103,17 +104,32 @@ TEST(DocxBody, ElementsAreMatchedByQualifiedName) {
   EXPECT_EQ(info.wordCount, 0);
 }
 
+// A broken body says so (and is logged) rather than pass for an empty
+// document; a missing one is simply not there.
 TEST(DocxBody, AMissingOrBrokenBodyLeavesNone) {
   const QByteArray core = coreXml("<dc:creator>Ada</dc:creator>");
-  for (const QByteArray& bytes : {
-           zipOf({{"docProps/core.xml", core}}),
-           zipOf({{"docProps/core.xml", core}, {"word/document.xml", documentXml("<w:p><w:r><w:t>cut")}}),
-           zipOf({{"docProps/core.xml", core}, {"word/document.xml", "<w:document>\xff\xfe</w:document>"}}),
-       }) {
-    const DocumentInfo info = parseDocx(bytes);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool broken;
+  } cases[] = {
+      {"missing", zipOf({{"docProps/core.xml", core}}), false},
+      {"cut short", zipOf({{"docProps/core.xml", core}, {"word/document.xml", documentXml("<w:p><w:r><w:t>cut")}}), true},
+      {"not UTF-8", zipOf({{"docProps/core.xml", core}, {"word/document.xml", "<w:document>\xff\xfe</w:document>"}}),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture log;
+    const DocumentInfo info = parseDocx(c.bytes);
     EXPECT_EQ(info.bodyText, std::nullopt);
     EXPECT_EQ(info.wordCount, 0);
     EXPECT_EQ(info.author, "Ada") << "the author is read on its own";
+    EXPECT_EQ(info.bodyProblem.has_value(), c.broken);
+    if (info.bodyProblem) {
+      EXPECT_TRUE(info.bodyProblem->startsWith("The document's text could not be read: "));
+    }
+    EXPECT_EQ(log.messages(LogLevel::warning).size(), c.broken ? 1 : 0);
   }
 }
 

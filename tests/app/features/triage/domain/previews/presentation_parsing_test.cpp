@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_files.h"
+#include "support/log_capture.h"
 #include "support/zip_builder.h"
 
 namespace korvel::presentation {
@@ -91,6 +92,7 @@ TEST(PptxSlides, TitleLinesAndSlidesWithoutText) {
 }
 
 TEST(PptxSlides, ABrokenSlideKeepsItsPlace) {
+  test::LogCapture log;
   const PresentationLoad load = parsePptx(zipOf({
       {"ppt/slides/slide1.xml", slideXml({"One"})},
       {"ppt/slides/slide2.xml", "<p:sld><a:t>not closed"},
@@ -99,6 +101,19 @@ TEST(PptxSlides, ABrokenSlideKeepsItsPlace) {
   }));
   EXPECT_EQ(titlesOf(load.slides), QStringList({"One", "Slide 2", "Slide 3", "Four"}));
   EXPECT_TRUE(load.slides[1].lines.isEmpty());
+  // A slide that could not be read says so; one that was read has no problem,
+  // however little text it holds.
+  EXPECT_EQ(load.slides[0].problem, std::nullopt);
+  const QString notClosed =
+      "ppt/slides/slide2.xml is not well-formed XML: Namespace prefix 'p' not declared (line 1, column 7)";
+  const QString notUtf8 =
+      "ppt/slides/slide3.xml is not well-formed XML: Encountered incorrectly encoded content. (line 1, column 2)";
+  EXPECT_EQ(load.slides[1].problem, "This slide could not be read: " + notClosed);
+  EXPECT_EQ(load.slides[2].problem, "This slide could not be read: " + notUtf8);
+  EXPECT_EQ(load.slides[3].problem, std::nullopt);
+  EXPECT_EQ(log.messages(LogLevel::warning),
+            (QStringList{"Presentation slide ppt/slides/slide2.xml could not be read: " + notClosed,
+                         "Presentation slide ppt/slides/slide3.xml could not be read: " + notUtf8}));
 }
 
 TEST(PptxSlides, NoSlidePartsGiveAnEmptyList) {

@@ -20,7 +20,7 @@ using ArchivePreviewScreenshots = test::PaneScreenshots;
 TEST_P(ArchivePreviewScreenshots, Archive) {
   add<ArchiveArtifactPreview>(archivePreviewFixture("BACKUP.TAR.GZ"));
   add<ArchiveArtifactPreview>(archivePreviewFixture("many.zip"));
-  add<ArchiveArtifactPreview>(archivePreviewFixture("damaged.tgz"));
+  add<ArchiveArtifactPreview>(archivePreviewFixture("damaged.tgz"), Shows::notice);
   save("archive");
 }
 
@@ -28,7 +28,7 @@ TEST_P(ArchivePreviewScreenshots, ArchiveFormatsAndNames) {
   add<ArchiveArtifactPreview>(archivePreviewFixture("climbing.zip"));
   add<ArchiveArtifactPreview>(archivePreviewFixture("backup.7z"));
   add<ArchiveArtifactPreview>(archivePreviewFixture("backup.rar"));
-  add<ArchiveArtifactPreview>(files_.write("photos.arj", QByteArray(4096, '7')));
+  add<ArchiveArtifactPreview>(files_.write("photos.arj", QByteArray(4096, '7')), Shows::notice);
   save("archive-formats");
 }
 
@@ -57,7 +57,7 @@ TEST_P(ArchivePreviewScreenshots, Font) {
   QFile ttf(QStringLiteral(KORVEL_BINARY_DIR "/bin/fonts/PlayfairDisplay_400Regular.ttf"));
   ASSERT_TRUE(ttf.open(QIODevice::ReadOnly));
   add<FontArtifactPreview>(files_.write("PlayfairDisplay-Regular.ttf", ttf.readAll()));
-  add<FontArtifactPreview>(files_.write("brand-display.woff2", QByteArray(48 * 1024, 'w')));
+  add<FontArtifactPreview>(files_.write("brand-display.woff2", QByteArray(48 * 1024, 'w')), Shows::notice);
   save("font");
 }
 

@@ -35,7 +35,7 @@ TEST_P(DataPreviewScreenshots, DataTable) {
            "\n";
   }
   add<DataTableArtifactPreview>(files_.write("people.csv", csv));
-  add<DataTableArtifactPreview>(files_.write("empty.csv", ""));
+  add<DataTableArtifactPreview>(files_.write("empty.csv", ""), Shows::notice);
   save("data-table");
 }
 

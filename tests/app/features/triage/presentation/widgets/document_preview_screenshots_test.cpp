@@ -29,13 +29,13 @@ TEST_P(DocumentPreviewScreenshots, OfficeDocument) {
   add<OfficeDocumentArtifactPreview>(document("report.docx"));
   add<OfficeDocumentArtifactPreview>(document("memo.rtf"));
   add<OfficeDocumentArtifactPreview>(document("report.docx", "legacy.doc"));
-  add<OfficeDocumentArtifactPreview>(files_.path("moved.docx"));
+  add<OfficeDocumentArtifactPreview>(files_.path("moved.docx"), Shows::notice);
   save("office-document");
 }
 
 TEST_P(DocumentPreviewScreenshots, Presentation) {
   add<PresentationArtifactPreview>(document("deck.pptx"));
-  add<PresentationArtifactPreview>(document("deck.pptx", "deck.ppt"));
+  add<PresentationArtifactPreview>(document("deck.pptx", "deck.ppt"), Shows::notice);
   save("presentation");
 }
 
@@ -58,7 +58,7 @@ TEST_P(DocumentPreviewScreenshots, Ebook) {
 
 TEST_P(DocumentPreviewScreenshots, Subtitle) {
   add<SubtitleArtifactPreview>(document("field-day.vtt"));
-  add<SubtitleArtifactPreview>(document("field-day.srt", "field-day.sub"));
+  add<SubtitleArtifactPreview>(document("field-day.srt", "field-day.sub"), Shows::notice);
   save("subtitle");
 }
 

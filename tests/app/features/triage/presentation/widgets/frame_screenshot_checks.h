@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
+#include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "support/screenshot_checks.h"
 
@@ -30,6 +33,21 @@ inline void expectFramesShowContent(QWidget& root, const QImage& image) {
     const QRect area(body->mapTo(&root, QPoint(0, 0)) * scale, body->size() * scale);
     EXPECT_TRUE(showsContent(image, area)) << "open frame " << index << " (" << body->metaObject()->className() << ")";
   }
+}
+
+// The text of what `pane` shows in place of its content: a notice as the
+// whole body of its frame, or anywhere a notice with the bolt or error icon
+// or with a drawn icon (the font pane's crossed-out letter); none while it
+// shows what it read.
+inline std::optional<QString> noticeInPlaceOfContent(const QWidget& pane) {
+  for (const ArtifactShell* shell : pane.findChildren<ArtifactShell*>()) {
+    if (const auto* notice = qobject_cast<const ArtifactNotice*>(shell->body())) return notice->text();
+  }
+  for (const ArtifactNotice* notice : pane.findChildren<ArtifactNotice*>()) {
+    const QString icon = notice->iconKey();
+    if (icon.isEmpty() || icon == QLatin1String("bolt") || icon == QLatin1String("error")) return notice->text();
+  }
+  return std::nullopt;
 }
 
 }  // namespace korvel::test

@@ -31,7 +31,7 @@ TEST_P(GeoPreviewScreenshots, ContactsAndCalendar) {
 TEST_P(GeoPreviewScreenshots, WaypointsPlacemarksAndFailure) {
   add<ContactArtifactPreview>(fixture("coast-walk.gpx"));
   add<ContactArtifactPreview>(fixture("stations.kml"));
-  add<ContactArtifactPreview>(fixture("team.vcf", "team.txt"));
+  add<ContactArtifactPreview>(fixture("team.vcf", "team.txt"), Shows::notice);
   save("contacts-gpx-kml");
 }
 
@@ -39,7 +39,7 @@ TEST_P(GeoPreviewScreenshots, Geodata) {
   add<GeoArtifactPreview>(fixture("seine.geojson"));
   add<GeoArtifactPreview>(fixture("coast.topojson"));
   add<GeoArtifactPreview>(fixture("zone.prj"));
-  add<GeoArtifactPreview>(files_.write("broken.geojson", "{\"type\": nope}"));
+  add<GeoArtifactPreview>(files_.write("broken.geojson", "{\"type\": nope}"), Shows::notice);
   save("geo");
 }
 
@@ -47,7 +47,7 @@ TEST_P(GeoPreviewScreenshots, Models) {
   add<Model3dArtifactPreview>(fixture("cube.obj"));
   add<Model3dArtifactPreview>(fixture("cube.gltf"));
   add<Model3dArtifactPreview>(fixture("cube-binary.stl"));
-  add<Model3dArtifactPreview>(files_.path("moved.glb"));
+  add<Model3dArtifactPreview>(files_.path("moved.glb"), Shows::notice);
   save("model3d");
 }
 

@@ -51,12 +51,24 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
     QApplication::setPalette(savedPalette_);
     QApplication::setFont(savedFont_);
   }
+  // What a pane is added to show: what it read, or a notice in its place for
+  // a file meant not to load (missing, damaged, empty, of another kind than
+  // its name says, of a format not read).
+  enum class Shows { content, notice };
+
   template <class Pane>
-  Pane* add(const QString& path) {
+  Pane* add(const QString& path, Shows shows = Shows::content) {
     auto* pane = new Pane(screenshotClip(path));
     column_->addWidget(pane);
     EXPECT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
     pane->shell()->setOpen(true);
+    // A pane that failed would still paint its notice: the picture alone does not tell.
+    const std::optional<QString> notice = noticeInPlaceOfContent(*pane);
+    if (shows == Shows::content) {
+      EXPECT_EQ(notice, std::nullopt) << path.toStdString();
+    } else {
+      EXPECT_NE(notice, std::nullopt) << path.toStdString();
+    }
     return pane;
   }
   void save(const QString& name, int width = 720) {

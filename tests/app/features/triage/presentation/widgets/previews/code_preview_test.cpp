@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -45,14 +46,21 @@ class CodePanelTest : public test::HistoryFixture {
 };
 
 TEST_F(CodePanelTest, ShowsPlainTextFirstAndHighlightsAfterTheDelay) {
+  // One made and gone before, so the timed one is quick to build (its delay
+  // counts from inside its making).
+  panel("x", "txt").reset();
+  QElapsedTimer sinceShown;
+  sinceShown.start();
   const auto p = panel("def f():\n    return 1\n", "py");
   EXPECT_EQ(p->headerLabel()->text(), "PY");
   EXPECT_EQ(p->highlighterLanguage(), "python");
   EXPECT_FALSE(p->isHighlightReady());
   EXPECT_EQ(p->codeView()->toPlainText(), "def f():\n    return 1\n");
   EXPECT_FALSE(hasTokenFormats(p->codeView()));
-  QTest::qWait(CodeArtifactPreview::kHighlightDelayMs / 2);
-  EXPECT_EQ(highlighter().requestCount(), 0);  // the timer has not fired yet
+  EXPECT_EQ(highlighter().requestCount(), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return highlighter().requestCount() > 0; }));
+  EXPECT_GE(sinceShown.elapsed(), test::earliestTimeout(CodeArtifactPreview::kHighlightDelayMs))
+      << "asked only once the delay is over";
   ASSERT_TRUE(test::waitUntil([&] { return p->isHighlightReady(); }));
   EXPECT_TRUE(hasTokenFormats(p->codeView()));
   EXPECT_EQ(p->codeView()->palette().color(QPalette::Text), darkHighlightTheme().foreground);
@@ -65,19 +73,20 @@ TEST_F(CodePanelTest, ATruncatedTextShowsTheNoticeAndIsNeverHighlighted) {
             "The snippet is too large for full highlighting. Truncated for performance.");
   EXPECT_EQ(p->truncationNotice()->iconKey(), "warning");
   EXPECT_TRUE(p->codeView()->toPlainText().isEmpty());
-  QTest::qWait(300);
+  QTest::qWait(CodeArtifactPreview::kHighlightDelayMs * 3);  // a request would be due
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(highlighter().requestCount(), 0);
   EXPECT_FALSE(p->isHighlightReady());
 }
 
 TEST_F(CodePanelTest, ANewTextWhileAHighlightIsPendingDropsTheStaleResult) {
   const auto p = panel("first = 1", "python");
-  QTest::qWait(CodeArtifactPreview::kHighlightDelayMs + 5);  // the first request is on its way
+  ASSERT_TRUE(test::waitUntil([&] { return highlighter().requestCount() == 1; }));  // the first request is on its way
   p->setCode("<b>second</b>", "html", false);
   EXPECT_FALSE(p->isHighlightReady());
   EXPECT_EQ(p->headerLabel()->text(), "HTML");
   ASSERT_TRUE(test::waitUntil([&] { return p->isHighlightReady(); }));
-  QTest::qWait(100);
+  ASSERT_TRUE(test::drainEvents());  // the stale answer, had it been kept, is in by now
   EXPECT_EQ(p->codeView()->toPlainText(), "<b>second</b>");
   // The formats are the second text's: the tag name is coloured, nothing past its end.
   const QList<QTextLayout::FormatRange> ranges = p->codeView()->document()->begin().layout()->formats();
@@ -113,7 +122,7 @@ TEST_F(CodePanelTest, ALongLineTheTokeniserCannotFinishStaysInThePlainLook) {
   p.resize(600, 400);
   p.show();
   ASSERT_TRUE(test::waitUntil([&] { return slow.interruptedCount() == 1; }, 20000));
-  QTest::qWait(100);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_FALSE(p.isHighlightReady());
   EXPECT_FALSE(hasTokenFormats(p.codeView()));
   EXPECT_EQ(p.codeView()->palette().color(QPalette::Text), QColor(255, 255, 255, 204))

@@ -116,7 +116,7 @@ TEST_F(DataPanes, APaneClosedWhileCountingDropsItsRead) {
     auto pane = std::make_unique<DataTableArtifactPreview>(fileClip(path));
     pane.reset();
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(test::drainEvents());  // the dropped reads have ended
   const auto pane = opened<DataTableArtifactPreview>(fileClip(path));
   EXPECT_EQ(pane->rowText(), "Showing 200 of 199999 rows");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -176,15 +177,16 @@ TEST(TextPaneTest, ShortTextShowsWholeAndLongTextRevealsItsRestAfter90Ms) {
   EXPECT_EQ(shortPane.restOpacity(), 1.0);
 
   const QString longer = QString(500, 'b') + "Z";
+  QElapsedTimer sinceMade;
+  sinceMade.start();
   TextArtifactPreview pane(longer, clipOf("text", longer));
   pane.resize(500, 300);
   pane.show();
   EXPECT_FALSE(pane.isRevealed());
   EXPECT_TRUE(pane.showsPlaceholder());
   EXPECT_EQ(pane.shownText(), QString(500, 'b'));
-  QTest::qWait(40);
-  EXPECT_FALSE(pane.isRevealed()) << "not before 90 ms";
-  ASSERT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 1000));
+  ASSERT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 2000));
+  EXPECT_GE(sinceMade.elapsed(), test::earliestTimeout(TextArtifactPreview::kRevealDelayMs)) << "not before 90 ms";
   EXPECT_EQ(pane.shownText(), longer);
   EXPECT_FALSE(pane.showsPlaceholder());
   EXPECT_LT(pane.restOpacity(), 1.0) << "the rest fades in";
@@ -199,12 +201,33 @@ TEST(TextPaneTest, ShortTextShowsWholeAndLongTextRevealsItsRestAfter90Ms) {
   EXPECT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 1000));
 }
 
+// Closed before the rest was due, the pane shows the head and the
+// placeholder however long it stays closed, and the rest once it is shown
+// again; a pane destroyed meanwhile takes its timer with it.
 TEST(TextPaneTest, ClosedWithin90MsNothingIsRevealed) {
-  auto pane = std::make_unique<TextArtifactPreview>(QString(2000, 'x'), clipOf("text", "x"));
-  pane->show();
-  pane.reset();
-  QTest::qWait(150);  // the timer died with the pane
-  SUCCEED();
+  const QString text(2000, 'x');
+  TextArtifactPreview pane(text, clipOf("text", "x"));
+  pane.resize(500, 300);
+  pane.show();
+  pane.close();
+  QTest::qWait(3 * TextArtifactPreview::kRevealDelayMs);  // the reveal would be due
+  ASSERT_TRUE(test::drainEvents());
+  EXPECT_FALSE(pane.isRevealed());
+  EXPECT_TRUE(pane.showsPlaceholder());
+  EXPECT_EQ(pane.shownText(), QString(500, 'x'));
+
+  QElapsedTimer sinceShown;
+  sinceShown.start();
+  pane.show();
+  ASSERT_TRUE(test::waitUntil([&] { return pane.isRevealed(); }, 2000));
+  EXPECT_GE(sinceShown.elapsed(), test::earliestTimeout(TextArtifactPreview::kRevealDelayMs));
+  EXPECT_EQ(pane.shownText(), text);
+
+  auto destroyed = std::make_unique<TextArtifactPreview>(text, clipOf("text", "x"));
+  destroyed->show();
+  destroyed.reset();
+  QTest::qWait(3 * TextArtifactPreview::kRevealDelayMs);
+  EXPECT_TRUE(test::drainEvents());
 }
 
 TEST(TextPaneTest, FileClipsGetTheVisualPreviewButtonThatOpensTheirFile) {

@@ -125,7 +125,7 @@ TEST(ExternalHandoffTest, AMissingFileShowsTheFiveRowsAndBlankTextIsLeftOut) {
   card.shell()->setOpen(true);
   auto* grid = card.findChild<HandoffMetadataGrid*>();
   ASSERT_NE(grid, nullptr);
-  QTest::qWait(50);
+  ASSERT_TRUE(test::drainEvents());
   EXPECT_EQ(grid->shownRows().size(), 5);
   EXPECT_EQ(card.findChild<ClampedTextView*>("handoffPreviewText"), nullptr);
 }

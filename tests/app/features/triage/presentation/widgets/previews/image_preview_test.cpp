@@ -351,6 +351,7 @@ TEST_F(ImagePaneTest, ClosingWhileRecognitionRunsLeavesNothingBehind) {
   p->recognizeText(path);
   p.reset();
   QTest::qWait(300 + 300);  // past the wait's time limit
+  ASSERT_TRUE(test::drainEvents());
   ImageArtifactPreview::setRecognitionWaitForTesting(ImageArtifactPreview::kRecognitionWaitMs);
   EXPECT_TRUE(log.messages(LogLevel::error).isEmpty()) << log.messages().join("\n").toStdString();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -46,14 +47,15 @@ TEST(ActionChipTest, ConfirmsForOneAndAHalfSecondsThenShowsItsLabelAgain) {
     return QtFuture::makeReadyFuture();
   });
   chip.show();
+  QElapsedTimer sinceClick;
+  sinceClick.start();
   QTest::mouseClick(&chip, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return chip.isDone(); }, 1000));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(chip.shownLabel(), "COPIED");
   EXPECT_EQ(chip.shownIconKey(), "check_circle");
-  QTest::qWait(1200);
-  EXPECT_TRUE(chip.isDone()) << "still confirming before 1.5 s";
-  EXPECT_TRUE(test::waitUntil([&] { return !chip.isDone(); }, 1000));
+  EXPECT_TRUE(test::waitUntil([&] { return !chip.isDone(); }, 5000));
+  EXPECT_GE(sinceClick.elapsed(), test::earliestTimeout(1500)) << "still confirming before 1.5 s";
   EXPECT_EQ(chip.shownLabel(), "COPY PATH");
   EXPECT_EQ(chip.shownIconKey(), "copy");
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// The text of one XML part of a Word document or a PowerPoint slide, read as
+// XML: the content of the text elements (`w:t`, `a:t`; any prefix) in
+// document order with their character references expanded, a tab element as
+// a TAB, a line break and the end of a paragraph as `breaks`. Runs join as
+// they are written (a word split over two runs stays whole). Property
+// elements (names ending in "Pr", where tab stops live) and the fallback
+// branch of alternate content (a second copy of a text box) are passed over.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hub::binary_parser {
+
+// Appends the part's text to `collected`, stopping after the text element
+// that brings it to `limit` bytes. The description of the damage when the
+// markup cannot be read (what was collected before it stays).
+std::optional<std::string> collect_office_text(std::string_view xml, char breaks, std::size_t limit,
+                                               std::string& collected);
+
+}  // namespace hub::binary_parser
