@@ -41,18 +41,25 @@ QSet<QString> singularsOf(const QStringList& keywords, qsizetype count) {
   return out;
 }
 
+// The vector without the words of `common` (compared as singulars).
+TermVector withoutWords(const TermVector& vector, const QSet<QString>& common) {
+  if (common.isEmpty()) return vector;
+  TermVector out;
+  for (qsizetype t = 0; t < vector.size(); ++t)
+    if (!common.contains(singularOf(vector.terms().at(t)))) out.add(vector.terms().at(t), vector.weights().at(t));
+  return out;
+}
+
 // Two groups are one theme when their words say the same: alike as wholes,
 // the same first keyword, or most of their leading keywords shared. A word
-// that leads most of the groups (`common`: "library" across a shelf of
-// package descriptions) tells no theme from another and counts for neither.
-bool sameTheme(const TermVector& a, const TermVector& b, const QSet<QString>& common) {
+// among the keywords of most of the groups ("package" across a shelf of
+// package descriptions) tells no theme from another and counts for none of
+// the three: a Kerberos group and a compression group are not alike for both
+// being packages. `a` and `b` come without those words.
+bool sameTheme(const TermVector& a, const TermVector& b) {
   if (cosine(a, b) >= kThemeMergeSimilarity) return true;
-  QStringList topA;
-  QStringList topB;
-  for (const QString& term : topTerms(a))
-    if (!common.contains(singularOf(term))) topA << term;
-  for (const QString& term : topTerms(b))
-    if (!common.contains(singularOf(term))) topB << term;
+  const QStringList topA = topTerms(a);
+  const QStringList topB = topTerms(b);
   if (topA.isEmpty() || topB.isEmpty()) return false;
   if (singularOf(topA.first()) == singularOf(topB.first())) return true;
   const QSet<QString> leadA = singularsOf(topA, kThemeLeadingKeywords);
@@ -61,14 +68,16 @@ bool sameTheme(const TermVector& a, const TermVector& b, const QSet<QString>& co
   return shared * 2 >= std::min(leadA.size(), leadB.size()) + 1 && shared >= 2;
 }
 
-// The leading keywords of at least half of the groups, when there are four
-// groups or more.
-QSet<QString> leadingMostGroups(const QList<TermVector>& groupVectors) {
+// The words among the keywords (`topTerms`) of at least half of the groups,
+// when there are four groups or more.
+QSet<QString> keywordsOfMostGroups(const QList<TermVector>& groupVectors) {
   QSet<QString> common;
   if (groupVectors.size() < 4) return common;
   QHash<QString, int> leads;
-  for (const TermVector& vector : groupVectors)
-    for (const QString& term : singularsOf(topTerms(vector), kThemeLeadingKeywords)) ++leads[term];
+  for (const TermVector& vector : groupVectors) {
+    const QStringList keywords = topTerms(vector);
+    for (const QString& term : singularsOf(keywords, keywords.size())) ++leads[term];
+  }
   for (auto it = leads.cbegin(); it != leads.cend(); ++it)
     if (it.value() * 2 >= groupVectors.size()) common.insert(it.key());
   return common;
@@ -81,9 +90,11 @@ QSet<QString> leadingMostGroups(const QList<TermVector>& groupVectors) {
 // compression tools) does not turn a shelf of topics into one theme.
 // Members stay in input order.
 void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vectors) {
+  QList<TermVector> all;
+  for (const QList<qsizetype>& group : groups) all << mergedVector(vectors, group);
+  const QSet<QString> common = keywordsOfMostGroups(all);
   QList<TermVector> found;
-  for (const QList<qsizetype>& group : groups) found << mergedVector(vectors, group);
-  const QSet<QString> common = leadingMostGroups(found);
+  for (const TermVector& vector : all) found << withoutWords(vector, common);
   const qsizetype count = groups.size();
   std::vector<std::vector<bool>> alike(size_t(count), std::vector<bool>(size_t(count), false));
   struct Pair {
@@ -94,7 +105,7 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
   std::vector<Pair> pairs;
   for (qsizetype i = 0; i < count; ++i)
     for (qsizetype j = i + 1; j < count; ++j)
-      if (sameTheme(found.at(i), found.at(j), common)) {
+      if (sameTheme(found.at(i), found.at(j))) {
         alike[size_t(i)][size_t(j)] = alike[size_t(j)][size_t(i)] = true;
         pairs.push_back({cosine(found.at(i), found.at(j)), i, j});
       }

@@ -37,9 +37,9 @@ inline constexpr double kThemeMergeSimilarity = 0.07;
 inline constexpr qsizetype kThemeLeadingKeywords = 5;
 
 // Greedy clustering against each seed, then groups of one theme merged (their
-// words alike, or the same leading keywords, among words that do not lead
-// most groups; two themes join only when most pairs of their groups are
-// alike), then the graph. Themes are found
+// words alike, or the same leading keywords, among words that are not
+// keywords of most groups; two themes join only when most pairs of their
+// groups are alike), then the graph. Themes are found
 // and named from the clips' words as written; the library's word weights
 // (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON throws
 // `std::invalid_argument`.

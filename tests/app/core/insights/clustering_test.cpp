@@ -107,6 +107,25 @@ TEST(ClusteringTest, MembersAreMeasuredAgainstTheSeedOnly) {
   EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"1", "2"}));
 }
 
+TEST(ClusteringTest, AWordEveryThemeSharesDoesNotJoinThem) {
+  // A shelf of package descriptions: every clip says "package", each pair
+  // is about a subject of its own. Groups that share a word weigh alike
+  // as wholes; the word they all share tells none of them apart.
+  const QStringList shelf{
+      "Kerberos package: network authentication with tickets, realms and credentials for trusted services",
+      "Kerberos package: tickets and credentials across realms, a trusted authentication server",
+      "Compression package: lossless algorithm squeezing archives, streams and tarballs quickly",
+      "Compression package: a lossless algorithm for archives, with streams and checksums",
+      "GTK package: graphical toolkit drawing windows, buttons, menus and widgets",
+      "GTK package: widgets, windows and menus of a graphical toolkit with themes",
+      "Pascal package: compiler for Delphi dialects, Turbo modes and units",
+      "Pascal package: Delphi compiler with Turbo dialects, units and generics"};
+  const Outcome out = cluster(inputFor(shelf));
+  ASSERT_EQ(out.atoms.size(), 4u) << out.atoms.dump();
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(memberIds(out.atoms[i]), (QStringList{QString::number(2 * i), QString::number(2 * i + 1)}));
+}
+
 TEST(ClusteringTest, GraphOfSmallAndOddInputs) {
   Outcome out = cluster(inputFor({"walrus"}));
   EXPECT_EQ(out.graph["nodes"].size(), 1u);
