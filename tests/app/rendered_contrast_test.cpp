@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -27,9 +29,14 @@
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/global_toolbar.h"
+#include "core/widgets/history_item_delegate.h"
+#include "core/widgets/history_list_model.h"
+#include "core/widgets/ticker_switch.h"
 #include "core/widgets/korvel_switch.h"
 #include "features/onboarding/presentation/views/onboarding_screen.h"
 #include "features/onboarding/presentation/widgets/permissions_page.h"
@@ -196,6 +203,106 @@ TEST_P(WindowContrastTest, EveryViewIsMeasured) {
   writeReport("window-" + fileNameOf(theme()) + ".txt", report);
   EXPECT_TRUE(report.isEmpty()) << report.size() << " of " << measured << " measured parts read below their contrast:"
                                 << "\n  " << report.join("\n  ").toStdString();
+}
+
+// The texts and icons the history list draws itself, row by row (or tile by
+// tile), where they show: titles, times, subtitles and each search hit (the
+// rest of a subtitle measured without its hits).
+QList<test::ContrastProbe> historyListParts(QWidget* root) {
+  QList<test::ContrastProbe> probes;
+  for (QListView* view : root->findChildren<QListView*>()) {
+    auto* delegate = qobject_cast<HistoryItemDelegate*>(view->itemDelegate());
+    if (!delegate || !view->isVisible()) continue;
+    const QRect shown = test::shownRectIn(view->viewport(), root);
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      const QModelIndex index = view->model()->index(row, 0);
+      const QRect cell = view->visualRect(index);
+      if (!view->viewport()->rect().intersects(cell)) continue;
+      const QList<HistoryItemDelegate::Part> parts = delegate->partsOf(cell, index, view->viewport()->font());
+      const QString where = QStringLiteral("history %1 %2").arg(
+          delegate->look().layout == HistoryLayoutMode::grid ? "tile" : "row", QString::number(row));
+      const auto* model = qobject_cast<const HistoryListModel*>(view->model());
+      const ClipSearchResult* result = model ? model->resultAt(row) : nullptr;
+      const bool selected = result && delegate->look().selectedId == result->clip.id;
+      // A hit's heavy glyphs may reach a pixel past its box.
+      QRegion hits;
+      for (const HistoryItemDelegate::Part& part : parts)
+        if (part.what == "hit")
+          hits += QRect(view->viewport()->mapTo(root, part.area.topLeft()), part.area.size()).adjusted(-1, -1, 1, 1);
+      for (const HistoryItemDelegate::Part& part : parts) {
+        const QRect full(view->viewport()->mapTo(root, part.area.topLeft()), part.area.size());
+        const QRect area = full & shown;
+        if (area.width() < 4 || area.height() < 4) continue;
+        test::ContrastProbe probe{where + " " + part.what + (selected ? " (selected)" : ""), area,
+                                  part.text ? kTextContrast : kIconContrast,
+                                  part.text ? test::InkKind::text : test::InkKind::picture, {}, area == full};
+        if (part.what == "subtitle") probe.without = hits;
+        probes << probe;
+      }
+    }
+  }
+  return probes;
+}
+
+// The history list with a search and a selected clip (its tint, its time,
+// its hits), as rows and as tiles, and the detail of an open clip, a file
+// among them (its badges): every part reads.
+TEST_P(WindowContrastTest, TheHistoryListAndAnOpenClipRead) {
+  addClips({{"f1", "/home/me/Downloads/tram-timetable.q9z", std::nullopt, 30, "filePath"}});
+  showWindow();
+  showView(ViewType::clipboard);
+  searchQueryProvider(*container).set(QStringLiteral("tram"));
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    return clipsProvider(*container).state().value() && clipsProvider(*container).state().value()->size() >= 3;
+  }));
+  QStringList report;
+  int hits = 0;
+  for (const QString& open : {QStringLiteral("c2"), QStringLiteral("f1")}) {
+    selectedClipIdProvider(*container).setState(open);
+    settleViews();
+    for (const HistoryLayoutMode layout : {HistoryLayoutMode::list, HistoryLayoutMode::grid}) {
+      test::awaitFuture(historyLayoutProvider(*container).setLayout(layout));
+      settleViews();
+      const QList<test::ContrastProbe> rows = historyListParts(root.get());
+      EXPECT_FALSE(rows.isEmpty()) << "the list drew its rows";
+      for (const test::ContrastProbe& p : rows) hits += p.what.contains(" hit") ? 1 : 0;
+      QList<const QWidget*> skip;
+      for (QWidget* w : root->findChildren<QWidget*>("historyContextMap")) skip << w;
+      const QList<test::ContrastProbe> probes = rows + test::readableParts(root.get(), skip);
+      const QImage picture = root->grab().toImage();
+      savePicture(picture, QStringLiteral("history-%1-%2").arg(open, layout == HistoryLayoutMode::grid ? "grid" : "list"));
+      for (const QString& line : test::contrastFailures(picture, probes))
+        report << themeName() + ", " + open + " open: " + line;
+    }
+  }
+  EXPECT_GT(hits, 0) << "the search marked its hits";
+  writeReport("history-" + fileNameOf(theme()) + ".txt", report);
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " parts read below their contrast:\n  "
+                                << report.join("\n  ").toStdString();
+}
+
+// The toolbar's monitoring eye: dimmed while monitoring is off, and at the
+// faint end of its pulse while it is on (where the pulse starts, the clock
+// held still), it reads as an icon.
+TEST_P(WindowContrastTest, TheMonitorEyeReadsStillAndAtItsFaintest) {
+  showWindow();
+  auto* eye = root->findChild<MonitorButton*>();
+  ASSERT_TRUE(eye && eye->isVisible());
+  TickerSwitch::instance().setEnabled(false);
+  const auto again = qScopeGuard([] { TickerSwitch::instance().setEnabled(true); });
+  QStringList failures;
+  for (const bool on : {false, true}) {
+    eye->setMonitoring(false);
+    eye->setMonitoring(on);
+    ASSERT_EQ(eye->pulsePhase(), 0);
+    const QList<test::ContrastProbe> probes{
+        {on ? "the eye, faintest" : "the eye, off", test::shownRectIn(eye, root.get()), kIconContrast}};
+    const QImage picture = root->grab().toImage();
+    savePicture(picture.copy(probes.front().area), on ? "eye-faintest" : "eye-off");
+    failures << test::contrastFailures(picture, probes);
+  }
+  EXPECT_TRUE(failures.isEmpty()) << themeName().toStdString() << ":\n  " << failures.join("\n  ").toStdString();
 }
 
 // ---- before the window: the first-run pages; beside it: the help center ----
