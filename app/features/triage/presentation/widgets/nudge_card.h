@@ -5,7 +5,7 @@
 // done about it, and the user's reaction: acting, dismissing, rating.
 // Reactions go to the nudge list and the learning memories; a dismissal
 // also tells the engine service. The card appears with a fade and a slide;
-// high-confidence and humanistic cards keep breathing while shown.
+// high-confidence and humanistic cards keep breathing while in sight.
 
 #include <QFuture>
 #include <QMargins>
@@ -71,7 +71,6 @@ class NudgeCard : public QWidget {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   // `scale` on the nearest step at which the card's edges have moved by a whole pixel.
