@@ -41,6 +41,7 @@
 #include "core/utils/exception_message.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/ticker_switch.h"
@@ -236,6 +237,8 @@ KorvelApp::~KorvelApp() {
 void KorvelApp::start() {
   // The window, its dialogs and the task switcher show Korvel's own icon.
   QApplication::setWindowIcon(korvelApplicationIcon());
+  // The keyboard's ring shows in the dialogs too, not only in the window.
+  installFocusRingsInDialogs();
   window_ = new KorvelMainWindow();
   navigatorKey().attach(window_, &container_);
   buildMenuBar();
