@@ -27,6 +27,7 @@
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/user_notices.h"
+#include "core/platform/foreign_focus.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
 #include "core/services/pipeline_activity.h"
@@ -442,6 +443,43 @@ void KorvelApp::setAppForeground(bool foreground) {
   if (const auto& pace = shellServices().setEngineForeground) pace(foreground);
 }
 
+KorvelApp::Away KorvelApp::awayFromOtherProgram() const {
+  Away away;
+  away.window = foreignFocusedWindow();
+  away.mainWindowShown = window_ && window_->isVisible() && !(window_->windowState() & Qt::WindowMinimized);
+  away.mainWindowMinimized = window_ && window_->isVisible() && (window_->windowState() & Qt::WindowMinimized);
+  return away;
+}
+
+void KorvelApp::giveFocusBackAfter(QDialog* dialog, const Away& away) {
+  // Only from another program, and once per dialog (the shortcut pressed
+  // again while it shows brings back the same one).
+  if (!dialog || !away.window || dialog->property("korvelGivesFocusBack").toBool()) return;
+  dialog->setProperty("korvelGivesFocusBack", true);
+  QPointer<KorvelApp> self(this);
+  connect(dialog, &QDialog::finished, this, [self, away](int result) {
+    if (!self || self->quitting_) return;
+    // An entry of the palette that was run leads into the window: it stays.
+    if (result == QDialog::Accepted && self->window_) {
+      self->setAppForeground(true);
+      self->window_->showNormal();
+      self->window_->raise();
+      self->window_->activateWindow();
+      return;
+    }
+    // The main window goes back to where it was, and the keyboard to the program the user was in.
+    if (self->window_ && !away.mainWindowShown) {
+      if (away.mainWindowMinimized) {
+        self->window_->showMinimized();
+      } else {
+        self->setAppForeground(false);
+        self->window_->hide();
+      }
+    }
+    activateForeignWindow(*away.window);
+  });
+}
+
 void KorvelApp::scheduleMemoryRelease(int delayMs) {
   if (!memoryRelease_) {
     memoryRelease_ = new QTimer(this);
@@ -486,20 +524,22 @@ void KorvelApp::bootAfterFirstFrame() {
     QPointer<KorvelApp> self(this);
     fireAndForget(s.initHotkeys(
                       container_,
-                      [] {
+                      [self] {
                         const auto context = navigatorKey().currentContext();
-                        if (context && shellServices().showCommandPalette)
-                          shellServices().showCommandPalette(context.window);
+                        if (!self || !context || !shellServices().showCommandPalette) return;
+                        const Away away = self->awayFromOtherProgram();
+                        self->giveFocusBackAfter(shellServices().showCommandPalette(context.window), away);
                       },
                       [self] {
                         if (!self || !self->window_) return;
+                        const Away away = self->awayFromOtherProgram();
                         self->setAppForeground(true);
                         self->window_->show();
                         self->window_->raise();
                         self->window_->activateWindow();
                         const auto context = navigatorKey().currentContext();
                         if (context && shellServices().showInstantCapture)
-                          shellServices().showInstantCapture(context.window);
+                          self->giveFocusBackAfter(shellServices().showInstantCapture(context.window), away);
                       }),
                   "Hotkey registration");
   }
