@@ -287,14 +287,12 @@ void KorvelApp::start() {
     QMetaObject::invokeMethod(this, &KorvelApp::bootAfterFirstFrame, Qt::QueuedConnection);
   });
 
-  // Centred on the screen it opens on, then shown and focused with
-  // prevent-close on: closing only hides it from now on.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame(QPoint(), kInitialWindowSize);
-    frame.moveCenter(screen->availableGeometry().center());
-    window_->move(frame.topLeft());
-  }
-  window_->setMinimumSize(kMinimumWindowSize);
+  // Centred on the screen it opens on and no larger than its free area, then
+  // shown and focused with prevent-close on: closing only hides it from now on.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  window_->setMinimumSize(EnhancedWindowManager::minimumSizeOn(available));
+  if (screen) window_->setGeometry(EnhancedWindowManager::fitToScreen(kInitialWindowSize, available));
   window_->show();
   window_->activateWindow();
   window_->setPreventClose(true);
