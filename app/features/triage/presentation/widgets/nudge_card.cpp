@@ -448,7 +448,7 @@ void NudgeCard::startAnimations() {
 
   // The card's edges move by a few pixels in all: it repaints when they
   // have moved by a pixel, and only along the edges, on a clock that ticks
-  // 20 times a second rather than at the animation frame rate.
+  // 10 times a second rather than at the animation frame rate.
   const bool pulses = nudge_card::pulses(nudge_);
   scaleClock_ = new AmbientClock(
       kScaleTickMs,

@@ -45,7 +45,9 @@ class NudgeCard : public QWidget {
   static constexpr int kEntryMs = 400;
   static constexpr int kScaleMs = 1200;
   static constexpr double kScaleTo = 1.012;
-  static constexpr int kScaleTickMs = 50;
+  // The edges move by a few pixels over kScaleMs: a tick every tenth of a
+  // second takes each step, and the fastest ones (mid-swing) by two at most.
+  static constexpr int kScaleTickMs = 100;
   static constexpr int kHoverMs = 200;
 
   NudgeCard(ProviderContainer& container, Nudge nudge, QMargins margin, QWidget* parent = nullptr);
