@@ -32,6 +32,7 @@
 #include "core/state/settings_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/create_folder_dialog.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/global_toolbar.h"
 #include "core/widgets/history_item_delegate.h"
@@ -346,8 +347,41 @@ TEST_P(FirstRunAndHelpContrastTest, TheOnboardingPagesAndTheHelpCenterAreMeasure
                                 << report.join("\n  ").toStdString();
 }
 
-// The keyboard's ring round a control: measured where it is drawn, against
-// the window round the control (the same place drawn without the ring).
+// How the keyboard's ring round `target` reads in `window`: measured where it
+// is drawn, against the window round the control (the same place drawn
+// without the ring). Empty when it reaches 3:1.
+QString ringFailure(QWidget* window, FocusRing* ring, QWidget* target) {
+  const QRect area = ring->ringRect();
+  const QImage with = window->grab(area).toImage();
+  ring->hide();
+  const QImage without = window->grab(area).toImage();
+  ring->show();
+  // What lies behind the ring: the most common colour round the control
+  // (its own face left out); the ring: the pixels the ring changed.
+  const QRect control = test::shownRectIn(target, window).translated(-area.topLeft());
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < without.height(); ++y)
+    for (int x = 0; x < without.width(); ++x)
+      if (!control.contains(x, y)) ++counts[without.pixel(x, y)];
+  QRgb background = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (!counts.contains(background) || it.value() > counts.value(background)) background = it.key();
+  double best = 1.0;
+  QColor ringInk;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x)
+      if (!control.contains(x, y) && with.pixel(x, y) != without.pixel(x, y)) {
+        const double ratio = colorContrast(with.pixelColor(x, y), QColor::fromRgb(background));
+        if (ratio > best) best = ratio, ringInk = with.pixelColor(x, y);
+      }
+  if (best + 1e-6 >= kIconContrast) return {};
+  return QStringLiteral("the ring round %1: %2 on %3 reads at %4:1")
+      .arg(QString::fromLatin1(target->metaObject()->className()), ringInk.name(), QColor::fromRgb(background).name())
+      .arg(best, 0, 'f', 2);
+}
+
+// The keyboard's ring round the first-run page's controls stands out from
+// the window round them.
 TEST_P(FirstRunAndHelpContrastTest, TheFocusRingStandsOut) {
   root->resize(900, 700);
   auto* page = new PermissionsPage(*container, [] {});
@@ -365,34 +399,37 @@ TEST_P(FirstRunAndHelpContrastTest, TheFocusRingStandsOut) {
     ASSERT_TRUE(test::waitUntil([&] {
       return ring->target() == target && ring->ringRect().contains(test::shownRectIn(target, root.get()));
     })) << themeName().toStdString();
-    const QRect area = ring->ringRect();
-    const QImage with = root->grab(area).toImage();
     savePicture(root->grab().toImage(), QStringLiteral("ring-%1").arg(target->metaObject()->className()).replace(':', '-'));
-    ring->hide();
-    const QImage without = root->grab(area).toImage();
-    ring->show();
-    // What lies behind the ring: the most common colour round the control
-    // (its own face left out); the ring: the pixels the ring changed.
-    const QRect control = test::shownRectIn(target, root.get()).translated(-area.topLeft());
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < without.height(); ++y)
-      for (int x = 0; x < without.width(); ++x)
-        if (!control.contains(x, y)) ++counts[without.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-      if (!counts.contains(background) || it.value() > counts.value(background)) background = it.key();
-    double best = 1.0;
-    QColor ringInk;
-    for (int y = 0; y < with.height(); ++y)
-      for (int x = 0; x < with.width(); ++x)
-        if (!control.contains(x, y) && with.pixel(x, y) != without.pixel(x, y)) {
-          const double ratio = colorContrast(with.pixelColor(x, y), QColor::fromRgb(background));
-          if (ratio > best) best = ratio, ringInk = with.pixelColor(x, y);
-        }
-    EXPECT_GE(best, kIconContrast) << themeName().toStdString() << ", the ring round "
-                                   << target->metaObject()->className() << ": " << ringInk.name().toStdString()
-                                   << " on " << QColor::fromRgb(background).name().toStdString();
+    const QString failure = ringFailure(root.get(), ring, target);
+    EXPECT_TRUE(failure.isEmpty()) << themeName().toStdString() << ", " << failure.toStdString();
   }
+}
+
+// A dialog's own ring (round its field and its buttons) stands out from the
+// dialog's face as the window's does from the window.
+TEST_P(FirstRunAndHelpContrastTest, ADialogsFocusRingStandsOut) {
+  installFocusRingsInDialogs();
+  root->resize(900, 700);
+  root->show();
+  applyTheme();
+  auto* dialog = new CreateFolderDialog({}, root.get());
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  settleViews();
+  auto* ring = dialog->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(ring);
+  for (QWidget* target : QList<QWidget*>{dialog->nameField(), dialog->createButton()}) {
+    QTest::keyClick(dialog, Qt::Key_Down);
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] {
+      return ring->target() == target && ring->ringRect().contains(test::shownRectIn(target, dialog));
+    })) << themeName().toStdString();
+    savePicture(dialog->grab().toImage(), QStringLiteral("dialog-ring-%1").arg(target->metaObject()->className()));
+    const QString failure = ringFailure(dialog, ring, target);
+    EXPECT_TRUE(failure.isEmpty()) << themeName().toStdString() << ", New Folder, " << failure.toStdString();
+  }
+  delete dialog;
 }
 
 // One fixture per colour theme, light and dark its cases.
