@@ -1,7 +1,9 @@
 // What each view costs while the user does nothing: the real root application
 // on the X display, with a library of 1,500 clips in 16 themes (so the review
 // finds 16 topics and the history view's map shows its largest size, 78
-// words) and 50 nudges on the review, one view after the other left idle,
+// words), 50 nudges on the review and 48 stored term connections (the
+// discovery graph's 24 pills and its 30 strongest links), one view after the
+// other left idle,
 // first with the window focused, then with another program's window
 // (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
 // system) over 30 s, in % of one core; it counts only what the application
@@ -25,7 +27,8 @@
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
 // KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 1,500 clips,
 // KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
-// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own),
+// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_LINKS=0
+// leaves the term connections out (the discovery graph shows its empty state),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
 // many pixels), to find what still repaints, and KORVEL_IDLE_WAKES=1 the
@@ -53,11 +56,13 @@
 #include "core/help_ui/help_center.h"
 #include "core/services/shell_services.h"
 #include "core/async/future_utils.h"
+#include "core/database/korvel_database.h"
 #include "core/state/app_state.h"
 #include "core/state/clips_state.h"
 #include "core/state/insight_state.h"
 #include "core/state/settings_state.h"
 #include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/widgets/context_discovery_visualization.h"
 #include "features/triage/presentation/widgets/nudge_card.h"
 
 using namespace korvel;
@@ -99,6 +104,26 @@ std::vector<Nudge> manyNudges(int count) {
     n.triggerLabel = QStringLiteral("Trigger");
     out.push_back(std::move(n));
   }
+  return out;
+}
+
+// Stored connections between 24 terms, each linked to the next and to the
+// fifth after it, of strengths from 0.35 to 0.95: the discovery graph's pills.
+std::vector<HalvexConnection> manyConnections() {
+  const char* terms[] = {"tram",    "alfama",  "harbour", "ferry",   "tiles",    "fado",    "sardine", "castle",
+                         "miradouro", "bakery", "azulejo", "river",   "bridge",   "market",  "chapel",  "garden",
+                         "library", "museum",  "station", "lighthouse", "vineyard", "cork",  "cloister", "plaza"};
+  const int count = int(std::size(terms));
+  std::vector<HalvexConnection> out;
+  for (int i = 0; i < count; ++i)
+    for (const int step : {1, 5}) {
+      HalvexConnection c;
+      c.termA = QString::fromLatin1(terms[i]);
+      c.termB = QString::fromLatin1(terms[(i + step) % count]);
+      c.similarity = 0.35 + 0.6 * double((i * 7 + step) % 13) / 12.0;
+      c.createdAt = QDateTime::currentDateTimeUtc();
+      out.push_back(std::move(c));
+    }
   return out;
 }
 
@@ -256,6 +281,10 @@ int main(int argc, char** argv) {
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
   if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges));
+  const bool links = !qEnvironmentVariableIsSet("KORVEL_IDLE_LINKS") || qEnvironmentVariableIntValue("KORVEL_IDLE_LINKS") > 0;
+  if (links)
+    for (HalvexConnection& c : manyConnections())
+      fireAndForget(dbProvider(run.container).insert(std::move(c)), QStringLiteral("Term connection"));
 
   std::printf("%d clips in %d themes, %d nudges, %d s idle per case, CPU in %% of one core; load average %s\n", clips,
               themes, nudges, seconds, qPrintable(loadAverage()));
@@ -290,6 +319,16 @@ int main(int argc, char** argv) {
     runEventsFor(4000);  // the view's entrance and first layout
     if (v.view == ViewType::triage)
       shown = QStringLiteral("%1 nudge cards").arg(window->findChildren<NudgeCard*>().size());
+    if (v.view == ViewType::discovery) {
+      // (Not a QObject class of its own: found by its name.)
+      const auto* graph = dynamic_cast<const ContextDiscoveryVisualization*>(
+          window->findChild<QWidget*>(QStringLiteral("contextDiscoveryVisualization")));
+      shown = graph && graph->mode() == ContextDiscoveryVisualization::Mode::graph
+                  ? QStringLiteral("%1 pills, %2 links")
+                        .arg(graph->layoutData().nodes.size())
+                        .arg(graph->layoutData().edges.size())
+                  : QStringLiteral("no graph");
+    }
     // Focused: the help window when it shows, else the main window.
     if (QWidget* help = helpWindow(window)) {
       InProcessApp::activate(help);
