@@ -1,9 +1,11 @@
 #include "main_layout.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -280,7 +282,9 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
 MainLayout::~MainLayout() { qApp->removeEventFilter(this); }
 
 bool MainLayout::focusNextPrevChild(bool next) {
-  QWidget* target = nextPaneFocus({listBox_, column_, toolbar_, railBox_}, QApplication::focusWidget(), next);
+  // A snack bar's action and close button follow the content above it.
+  QWidget* target =
+      nextPaneFocus({listBox_, column_, snacks_, toolbar_, railBox_}, QApplication::focusWidget(), next);
   if (!target) return QWidget::focusNextPrevChild(next);
   focusAsTab(target, next);
   return true;
@@ -399,7 +403,16 @@ void MainLayout::showUndoStatus() {
   const std::optional<QString> message = undo.state().statusMessage;
   if (!message || message->isEmpty()) return;
   snacks_->hideCurrent();
-  snacks_->showMessage(*message);
+  // A command just done offers its undo: the button, and the key that does the same.
+  const UndoState& state = undo.state();
+  if (state.canUndo() && *message == state.undoStack.last().label + QStringLiteral(" can be undone")) {
+    QPointer<MainLayout> self(this);
+    snacks_->showMessage(*message + QStringLiteral(" (Ctrl+Z)"), kSnackBarDefaultMs, QStringLiteral("Undo"), [self] {
+      if (self) fireAndForget(undoProvider(self->container_).undo(), "Undo");
+    });
+  } else {
+    snacks_->showMessage(*message);
+  }
   // Shown once: a later rebuild finds no status.
   undo.clearStatus();
 }
@@ -450,6 +463,20 @@ void MainLayout::handleGlobalKeyEvent(int key, Qt::KeyboardModifiers modifiers) 
       return;
     }
   }
+}
+
+void MainLayout::keyPressEvent(QKeyEvent* event) {
+  // Return on a button of the window presses it, as Space does (outside a
+  // dialog Qt's buttons leave Return to their parents, which end here).
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button && isAncestorOf(button) &&
+      button->isEnabled() && button->isVisible() && !event->isAutoRepeat()) {
+    event->accept();
+    button->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool MainLayout::eventFilter(QObject* watched, QEvent* event) {

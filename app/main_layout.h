@@ -82,6 +82,7 @@ class MainLayout : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // Tab and Shift+Tab go through the panes in order: the list pane (search,
   // then list), the content pane, the toolbar, the navigation rail.
   bool focusNextPrevChild(bool next) override;

@@ -27,6 +27,7 @@
 #include "core/services/worker_pools.h"
 #include "core/platform/preference_set_aside.h"
 #include "core/platform/user_notices.h"
+#include "core/platform/foreign_focus.h"
 #include "core/platform/preference_store.h"
 #include "core/services/memory_release.h"
 #include "core/services/pipeline_activity.h"
@@ -41,6 +42,7 @@
 #include "core/utils/exception_message.h"
 #include "core/utils/workload_queue.h"
 #include "core/widgets/enhanced_window_manager.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/gated_animation_driver.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/ticker_switch.h"
@@ -236,6 +238,8 @@ KorvelApp::~KorvelApp() {
 void KorvelApp::start() {
   // The window, its dialogs and the task switcher show Korvel's own icon.
   QApplication::setWindowIcon(korvelApplicationIcon());
+  // The keyboard's ring shows in the dialogs too, not only in the window.
+  installFocusRingsInDialogs();
   window_ = new KorvelMainWindow();
   navigatorKey().attach(window_, &container_);
   buildMenuBar();
@@ -283,14 +287,12 @@ void KorvelApp::start() {
     QMetaObject::invokeMethod(this, &KorvelApp::bootAfterFirstFrame, Qt::QueuedConnection);
   });
 
-  // Centred on the screen it opens on, then shown and focused with
-  // prevent-close on: closing only hides it from now on.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame(QPoint(), kInitialWindowSize);
-    frame.moveCenter(screen->availableGeometry().center());
-    window_->move(frame.topLeft());
-  }
-  window_->setMinimumSize(kMinimumWindowSize);
+  // Centred on the screen it opens on and no larger than its free area, then
+  // shown and focused with prevent-close on: closing only hides it from now on.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  window_->setMinimumSize(EnhancedWindowManager::minimumSizeOn(available));
+  if (screen) window_->setGeometry(EnhancedWindowManager::fitToScreen(kInitialWindowSize, available));
   window_->show();
   window_->activateWindow();
   window_->setPreventClose(true);
@@ -439,6 +441,43 @@ void KorvelApp::setAppForeground(bool foreground) {
   if (const auto& pace = shellServices().setEngineForeground) pace(foreground);
 }
 
+KorvelApp::Away KorvelApp::awayFromOtherProgram() const {
+  Away away;
+  away.window = foreignFocusedWindow();
+  away.mainWindowShown = window_ && window_->isVisible() && !(window_->windowState() & Qt::WindowMinimized);
+  away.mainWindowMinimized = window_ && window_->isVisible() && (window_->windowState() & Qt::WindowMinimized);
+  return away;
+}
+
+void KorvelApp::giveFocusBackAfter(QDialog* dialog, const Away& away) {
+  // Only from another program, and once per dialog (the shortcut pressed
+  // again while it shows brings back the same one).
+  if (!dialog || !away.window || dialog->property("korvelGivesFocusBack").toBool()) return;
+  dialog->setProperty("korvelGivesFocusBack", true);
+  QPointer<KorvelApp> self(this);
+  connect(dialog, &QDialog::finished, this, [self, away](int result) {
+    if (!self || self->quitting_) return;
+    // An entry of the palette that was run leads into the window: it stays.
+    if (result == QDialog::Accepted && self->window_) {
+      self->setAppForeground(true);
+      self->window_->showNormal();
+      self->window_->raise();
+      self->window_->activateWindow();
+      return;
+    }
+    // The main window goes back to where it was, and the keyboard to the program the user was in.
+    if (self->window_ && !away.mainWindowShown) {
+      if (away.mainWindowMinimized) {
+        self->window_->showMinimized();
+      } else {
+        self->setAppForeground(false);
+        self->window_->hide();
+      }
+    }
+    activateForeignWindow(*away.window);
+  });
+}
+
 void KorvelApp::scheduleMemoryRelease(int delayMs) {
   if (!memoryRelease_) {
     memoryRelease_ = new QTimer(this);
@@ -483,20 +522,22 @@ void KorvelApp::bootAfterFirstFrame() {
     QPointer<KorvelApp> self(this);
     fireAndForget(s.initHotkeys(
                       container_,
-                      [] {
+                      [self] {
                         const auto context = navigatorKey().currentContext();
-                        if (context && shellServices().showCommandPalette)
-                          shellServices().showCommandPalette(context.window);
+                        if (!self || !context || !shellServices().showCommandPalette) return;
+                        const Away away = self->awayFromOtherProgram();
+                        self->giveFocusBackAfter(shellServices().showCommandPalette(context.window), away);
                       },
                       [self] {
                         if (!self || !self->window_) return;
+                        const Away away = self->awayFromOtherProgram();
                         self->setAppForeground(true);
                         self->window_->show();
                         self->window_->raise();
                         self->window_->activateWindow();
                         const auto context = navigatorKey().currentContext();
                         if (context && shellServices().showInstantCapture)
-                          shellServices().showInstantCapture(context.window);
+                          self->giveFocusBackAfter(shellServices().showInstantCapture(context.window), away);
                       }),
                   "Hotkey registration");
   }

@@ -14,6 +14,7 @@
 #include "core/services/developer_log.h"
 #include "core/utils/logger.h"
 
+class QDialog;
 class QTimer;
 
 namespace korvel {
@@ -111,6 +112,19 @@ class KorvelApp : public QObject {
   void applyTheme(bool animate);
   // Gives back the memory nothing uses `delayMs` from now (a later call moves it).
   void scheduleMemoryRelease(int delayMs);
+  // Where the user was when a system-wide shortcut fired: another program's
+  // window that had the keyboard (none when it was this application), and
+  // how the main window stood.
+  struct Away {
+    std::optional<quint32> window;
+    bool mainWindowShown = false;
+    bool mainWindowMinimized = false;
+  };
+  Away awayFromOtherProgram() const;
+  // When `dialog` (opened by the shortcut) closes, the main window goes back
+  // to how it stood and the other program gets the keyboard back; an
+  // accepted dialog (a palette entry that was run) leads into the window instead.
+  void giveFocusBackAfter(QDialog* dialog, const Away& away);
 
   ProviderContainer& container_;
   ExitFunction exit_;

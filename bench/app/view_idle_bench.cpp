@@ -1,37 +1,47 @@
 // What each view costs while the user does nothing: the real root application
-// on the X display, with a library of 80 clips in 16 themes (so the review
+// on the X display, with a library of 1,500 clips in 16 themes (so the review
 // finds 16 topics and the history view's map shows its largest size, 78
-// words), one view after the other left idle, first with the window
-// focused, then with another program's window (xmessage) focused. CPU is
-// this process's CPU time (/proc/self/stat, user + system) over 30 s, in % of
-// one core; it counts only what the application runs, so it holds on a
-// machine busy with other work. Wake-ups are the context switches of all its
-// threads per second (/proc/self/task/*/status), the firmer figure when the
-// CPU share is near zero.
+// words), 50 nudges on the review and 48 stored term connections (the
+// discovery graph's 24 pills and its 30 strongest links), one view after the
+// other left idle,
+// first with the window focused, then with another program's window
+// (xmessage) focused. CPU is this process's CPU time (/proc/self/stat, user +
+// system) over 30 s, in % of one core; it counts only what the application
+// runs, so it holds on a machine busy with other work. Wake-ups are the
+// context switches of all its threads per second (/proc/self/task/*/status),
+// the firmer figure when the CPU share is near zero.
 //
-//   History      the history view with its keyword map at its largest
-//   Review       the insight hub with its nudge cards
+//   History          the history view with its keyword map at its largest
+//   History word     the same with one word of the map selected (its orbit turns)
+//   History grid     the history list as a grid of tiles
+//   Review           the insight hub with its 50 nudge cards
 //   Discovery, Folders, Brief Studio, Settings
-//   Help         the help window over the history view
+//   Help             the help window over the history view
 //
-// Targets: every view at most 5 % focused (the history view's map at most 8 %
-// at 78 words), 0 % with another program's window focused.
+// Targets: every view at most 3 % of a core focused and under 100 wake-ups a
+// second, 0 % with another program's window focused. The load average of the
+// machine is printed before and after (the figures are this process's own,
+// but a loaded machine delays its wake-ups).
 //
 // Run under an X server with a session bus, e.g.
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
-// KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 80 clips,
+// KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 1,500 clips,
 // KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
+// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_LINKS=0
+// leaves the term connections out (the discovery graph shows its empty state),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
 // many pixels), to find what still repaints, and KORVEL_IDLE_WAKES=1 the
 // timer, paint and posted events of the main thread while unfocused (what
 // wakes the application), announcing that phase first so a tracer such as
-// `strace -f -p <pid>` can watch the other threads.
+// `strace -f -p <pid>` can watch the other threads; KORVEL_IDLE_WAKES=2
+// lists them while focused too.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWidget>
 
 #include <QPaintEvent>
@@ -45,8 +55,14 @@
 #include "../support/in_process_app.h"
 #include "core/help_ui/help_center.h"
 #include "core/services/shell_services.h"
+#include "core/async/future_utils.h"
+#include "core/database/korvel_database.h"
 #include "core/state/app_state.h"
+#include "core/state/clips_state.h"
+#include "core/state/insight_state.h"
+#include "core/state/settings_state.h"
 #include "core/state/halvex_dna_settings.h"
+#include "features/triage/presentation/widgets/context_discovery_visualization.h"
 #include "features/triage/presentation/widgets/nudge_card.h"
 
 using namespace korvel;
@@ -61,8 +77,62 @@ namespace {
 struct View {
   const char* name;
   ViewType view;
-  bool help = false;  // the help window over the view
+  bool help = false;        // the help window over the view
+  bool selectWord = false;  // a word of the history map selected
+  bool grid = false;        // the history list as a grid
 };
+
+// `count` nudges of every kind, a few of them confident enough to pulse, as
+// the review shows after a long session.
+std::vector<Nudge> manyNudges(int count) {
+  const NudgeKind kinds[] = {NudgeKind::standard, NudgeKind::insight,        NudgeKind::tagPulse,
+                             NudgeKind::discovery, NudgeKind::synthesis,     NudgeKind::thematicBridge,
+                             NudgeKind::humanistic, NudgeKind::temporal,     NudgeKind::contradiction};
+  const char* routines[] = {"tag_pulse", "summarizer", "pivot", "humanistic", "temporal", "housekeeping"};
+  std::vector<Nudge> out;
+  for (int i = 0; i < count; ++i) {
+    Nudge n;
+    n.id = QStringLiteral("bench-nudge-%1").arg(i);
+    n.atom.label = QStringLiteral("Theme %1").arg(i + 1);
+    n.atom.commonKeywords = {QStringLiteral("topic%1").arg(i), QStringLiteral("notes")};
+    n.message = QStringLiteral("Clips about theme %1 keep coming back; a summary would gather them.").arg(i + 1);
+    n.createdAt = QDateTime::currentDateTime();
+    n.routineType = QString::fromLatin1(routines[i % 6]);
+    n.title = n.routineType;
+    n.confidence = 0.35 + 0.6 * double(i % 10) / 9.0;
+    n.kind = kinds[i % 9];
+    n.triggerLabel = QStringLiteral("Trigger");
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+// Stored connections between 24 terms, each linked to the next and to the
+// fifth after it, of strengths from 0.35 to 0.95: the discovery graph's pills.
+std::vector<HalvexConnection> manyConnections() {
+  const char* terms[] = {"tram",    "alfama",  "harbour", "ferry",   "tiles",    "fado",    "sardine", "castle",
+                         "miradouro", "bakery", "azulejo", "river",   "bridge",   "market",  "chapel",  "garden",
+                         "library", "museum",  "station", "lighthouse", "vineyard", "cork",  "cloister", "plaza"};
+  const int count = int(std::size(terms));
+  std::vector<HalvexConnection> out;
+  for (int i = 0; i < count; ++i)
+    for (const int step : {1, 5}) {
+      HalvexConnection c;
+      c.termA = QString::fromLatin1(terms[i]);
+      c.termB = QString::fromLatin1(terms[(i + step) % count]);
+      c.similarity = 0.35 + 0.6 * double((i * 7 + step) % 13) / 12.0;
+      c.createdAt = QDateTime::currentDateTimeUtc();
+      out.push_back(std::move(c));
+    }
+  return out;
+}
+
+// The machine's load average over the last minute.
+QString loadAverage() {
+  QFile file(QStringLiteral("/proc/loadavg"));
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0);
+}
 
 // Timer and posted events by receiver while installed on the application
 // (objects of the main thread only): what wakes the event loop.
@@ -184,14 +254,21 @@ int main(int argc, char** argv) {
                           ? qEnvironmentVariableIntValue("KORVEL_IDLE_SECONDS")
                           : 30;
   const int clips = qEnvironmentVariableIsSet("KORVEL_IDLE_CLIPS") ? qEnvironmentVariableIntValue("KORVEL_IDLE_CLIPS")
-                                                                     : 80;
+                                                                     : 1500;
+  const int nudges = qEnvironmentVariableIsSet("KORVEL_IDLE_NUDGES") ? qEnvironmentVariableIntValue("KORVEL_IDLE_NUDGES")
+                                                                       : 50;
   const int themes = qEnvironmentVariableIsSet("KORVEL_IDLE_THEMES") ? qEnvironmentVariableIntValue("KORVEL_IDLE_THEMES")
                                                                        : 16;
   const QStringList picked =
       qEnvironmentVariable("KORVEL_IDLE_VIEWS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-  const View views[] = {{"History", ViewType::clipboard},     {"Review", ViewType::triage},
-                        {"Discovery", ViewType::discovery},   {"Folders", ViewType::folders},
-                        {"Brief Studio", ViewType::briefStudio}, {"Settings", ViewType::settings},
+  const View views[] = {{"History", ViewType::clipboard},
+                        {"History word", ViewType::clipboard, false, true},
+                        {"History grid", ViewType::clipboard, false, false, true},
+                        {"Review", ViewType::triage},
+                        {"Discovery", ViewType::discovery},
+                        {"Folders", ViewType::folders},
+                        {"Brief Studio", ViewType::briefStudio},
+                        {"Settings", ViewType::settings},
                         {"Help", ViewType::clipboard, true}};
 
   InProcessApp run(clips, {}, themes);
@@ -203,8 +280,14 @@ int main(int argc, char** argv) {
   KorvelMainWindow* window = run.app->window();
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
+  if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges));
+  const bool links = !qEnvironmentVariableIsSet("KORVEL_IDLE_LINKS") || qEnvironmentVariableIntValue("KORVEL_IDLE_LINKS") > 0;
+  if (links)
+    for (HalvexConnection& c : manyConnections())
+      fireAndForget(dbProvider(run.container).insert(std::move(c)), QStringLiteral("Term connection"));
 
-  std::printf("%d clips in %d themes, %d s idle per case, CPU in %% of one core\n", clips, themes, seconds);
+  std::printf("%d clips in %d themes, %d nudges, %d s idle per case, CPU in %% of one core; load average %s\n", clips,
+              themes, nudges, seconds, qPrintable(loadAverage()));
   std::printf("%-13s %10s %12s %10s %12s  %s\n", "view", "focused %", "unfocused %", "wakes/s", "unf. wakes/s",
               "shown");
   std::fflush(stdout);
@@ -212,10 +295,21 @@ int main(int argc, char** argv) {
     if (!picked.isEmpty() && !picked.contains(QString::fromUtf8(v.name))) continue;
     selectedViewProvider(run.container).select(v.view);
     QString shown;
+    if (v.grid) fireAndForget(historyLayoutProvider(run.container).setLayout(HistoryLayoutMode::grid), "Grid");
     if (v.view == ViewType::clipboard && !v.help) {
       runEventsUntil([&] { return shownMap(run) != nullptr; }, 60'000);
       const ContextVisualization* map = shownMap(run);
       shown = QStringLiteral("%1 map words").arg(map ? map->model().words.size() : 0);
+      if (v.selectWord && map && !map->model().words.empty()) {
+        // As a click on the word does: the word joins the search.
+        const QString word = map->model().words.front().keyword;
+        searchQueryProvider(run.container)
+            .set(toggleHistoryKeywordInQuery(word, historyHalvexQueryStateProvider(run.container).state()));
+        runEventsUntil([&] { return historyHalvexQueryStateProvider(run.container).state().keywords.contains(word); },
+                       5000);
+        shown += QStringLiteral(", \"%1\" selected").arg(word);
+      }
+      if (v.grid) shown += QStringLiteral(", grid");
     }
     if (v.help) {
       if (const auto& open = shellServices().showHelpCenter) open(run.container, window, v.view);
@@ -225,6 +319,16 @@ int main(int argc, char** argv) {
     runEventsFor(4000);  // the view's entrance and first layout
     if (v.view == ViewType::triage)
       shown = QStringLiteral("%1 nudge cards").arg(window->findChildren<NudgeCard*>().size());
+    if (v.view == ViewType::discovery) {
+      // (Not a QObject class of its own: found by its name.)
+      const auto* graph = dynamic_cast<const ContextDiscoveryVisualization*>(
+          window->findChild<QWidget*>(QStringLiteral("contextDiscoveryVisualization")));
+      shown = graph && graph->mode() == ContextDiscoveryVisualization::Mode::graph
+                  ? QStringLiteral("%1 pills, %2 links")
+                        .arg(graph->layoutData().nodes.size())
+                        .arg(graph->layoutData().edges.size())
+                  : QStringLiteral("no graph");
+    }
     // Focused: the help window when it shows, else the main window.
     if (QWidget* help = helpWindow(window)) {
       InProcessApp::activate(help);
@@ -239,7 +343,12 @@ int main(int argc, char** argv) {
     const ContextVisualization* map = v.view == ViewType::clipboard && !v.help ? shownMap(run) : nullptr;
     const int pillsBefore = map ? map->canvasPainter().pillPicturesDrawn() : 0;
     const int backgroundsBefore = map ? map->backgroundLayers().drawn() : 0;
+    // KORVEL_IDLE_WAKES=2: what wakes the main thread while focused, too.
+    WakeCounter focusedWakes;
+    const bool countFocusedWakes = qEnvironmentVariableIntValue("KORVEL_IDLE_WAKES") > 1;
+    if (countFocusedWakes) application.installEventFilter(&focusedWakes);
     const Idle focusedIdle = idleFor(seconds);
+    application.removeEventFilter(&focusedWakes);
     const double pillsDrawn = map ? (map->canvasPainter().pillPicturesDrawn() - pillsBefore) / double(seconds) : 0;
     const double backgroundsDrawn = map ? (map->backgroundLayers().drawn() - backgroundsBefore) / double(seconds) : 0;
     application.removeEventFilter(&paints);
@@ -257,6 +366,8 @@ int main(int argc, char** argv) {
     application.removeEventFilter(&wakes);
     run.closeOther();
     if (QWidget* help = helpWindow(window)) help->close();
+    if (v.selectWord) searchQueryProvider(run.container).set(QString());
+    if (v.grid) fireAndForget(historyLayoutProvider(run.container).setLayout(HistoryLayoutMode::list), "List");
     std::printf("%-13s %10.1f %12.1f %10.1f %12.2f  %s%s%s\n", v.name, focusedIdle.cpuShare, unfocusedIdle.cpuShare,
                 focusedIdle.wakesPerS, unfocusedIdle.wakesPerS, qPrintable(shown),
                 focused ? "" : " (window not focused)", otherProgram ? "" : " (no xmessage: own window focused)");
@@ -271,8 +382,16 @@ int main(int argc, char** argv) {
                     canvas.glowPictures().bytes() >> 10);
       }
     }
-    if (countWakes) wakes.print(seconds);
+    if (countFocusedWakes) {
+      std::printf("  focused:\n");
+      focusedWakes.print(seconds);
+    }
+    if (countWakes) {
+      std::printf("  unfocused:\n");
+      wakes.print(seconds);
+    }
     std::fflush(stdout);
   }
+  std::printf("load average %s at the end\n", qPrintable(loadAverage()));
   return 0;
 }

@@ -67,8 +67,11 @@ TEST_F(RootApplicationTest, TheWindowHasTheTitleSizesAndMenusInOrder) {
   app_->start();
   KorvelMainWindow* w = app_->window();
   EXPECT_EQ(w->windowTitle(), "Korvel");
-  EXPECT_EQ(w->size(), QSize(1200, 800));
-  EXPECT_EQ(w->minimumSize(), QSize(900, 600));
+  // 1200 by 800, or what the screen's free area leaves (the test screen is 800 by 800), inside it.
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_EQ(w->size(), QSize(1200, 800).boundedTo(screen.size()));
+  EXPECT_TRUE(screen.contains(w->geometry()));
+  EXPECT_EQ(w->minimumSize(), QSize(900, 600).boundedTo(screen.size()));
   EXPECT_TRUE(w->preventClose());
 
   QStringList menus, items;

@@ -78,6 +78,8 @@ class ShellScreenshotTest : public test::HistoryFixture {
   KorvelApp& start() {
     app_ = std::make_unique<KorvelApp>(*container, [](int) {});
     app_->start();
+    // The window opens fitted to the test's small screen; the pictures show it at its usual size.
+    app_->window()->resize(1200, 800);
     return *app_;
   }
   MainLayout* layout() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -28,6 +29,10 @@
 
 namespace korvel {
 namespace {
+
+// The slots as the application registers them at load, taken before any test
+// of this program clears them.
+const ShellServices kShellAsRegistered = shellServices();
 
 bool run(const QString& program, const QStringList& arguments) {
   QProcess process;
@@ -63,8 +68,14 @@ class DesktopIntegrationTest : public ::testing::Test {
 TEST_F(DesktopIntegrationTest, ShortcutsReachTheAppWhileAnotherProgramHasTheFocus) {
   registerDesktopShellServices();
   int palettes = 0, captures = 0;
-  shellServices().showCommandPalette = [&](QWidget*) { ++palettes; };
-  shellServices().showInstantCapture = [&](QWidget*) { ++captures; };
+  shellServices().showCommandPalette = [&](QWidget*) -> QDialog* {
+    ++palettes;
+    return nullptr;
+  };
+  shellServices().showInstantCapture = [&](QWidget*) -> QDialog* {
+    ++captures;
+    return nullptr;
+  };
   ProviderContainer container;
   QList<int> exits;
   auto app = std::make_unique<KorvelApp>(container, [&](int code) { exits << code; });
@@ -106,6 +117,120 @@ TEST_F(DesktopIntegrationTest, ShortcutsReachTheAppWhileAnotherProgramHasTheFocu
   app->quitApp();
   ASSERT_TRUE(test::waitUntil([&] { return !exits.isEmpty(); }, 10000));
   EXPECT_TRUE(GlobalHotkeys::instance().registeredIdentifiers().isEmpty()) << "the quit releases the shortcuts";
+}
+
+// The window that has the keyboard, as the X server says.
+QString focusedWindow() {
+  QProcess xdo;
+  xdo.start(QStringLiteral("xdotool"), {"getwindowfocus"});
+  xdo.waitForFinished(5000);
+  return QString::fromLatin1(xdo.readAllStandardOutput().trimmed());
+}
+
+// Super+K and Super+Shift+V pressed in another program (an xmessage, under a
+// window manager): closing the palette, or the finder after a pick, gives the
+// keyboard back to that program's window, and the main window goes back to
+// how it stood (shown behind the program, or hidden); a palette entry that
+// was run leads into the window instead.
+TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFrom) {
+  for (const char* tool : {"openbox", "xmessage"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << "needs " << tool;
+  // A window manager of our own on the test's display (one that is there already stays).
+  QProcess manager;
+  manager.start(QStringLiteral("openbox"), {"--sm-disable"});
+  ASSERT_TRUE(manager.waitForStarted(5000));
+  const auto stopManager = qScopeGuard([&] {
+    manager.terminate();
+    if (!manager.waitForFinished(3000)) manager.kill();
+  });
+  settleFor(500);
+
+  shellServices() = kShellAsRegistered;
+  registerDesktopShellServices();
+  ProviderContainer container;
+  test::awaitFuture(dbProvider(container).transaction([](DatabaseConnection& c) {
+    auto row = ClipEventsCompanion::insert("focus-clip", "created", "text", "Paste me back where I came from",
+                                           "focus-hash");
+    // Older than what the suite's other tests copy (the tray lists the newest).
+    row.timestamp = QDateTime::currentDateTimeUtc().addDays(-30);
+    c.insert(row);
+    return 0;
+  }));
+  QList<int> exits;
+  auto app = std::make_unique<KorvelApp>(container, [&](int code) { exits << code; });
+  app->start();
+  ASSERT_TRUE(test::waitUntil([&] { return app->isBooted(); }, 10000));
+
+  QProcess other;
+  other.start(QStringLiteral("xmessage"), {"-geometry", "300x100+40+40", "another program"});
+  ASSERT_TRUE(other.waitForStarted(5000));
+  const auto stopOther = qScopeGuard([&] {
+    other.kill();
+    other.waitForFinished(3000);
+  });
+  // (xmessage names no process id on its window: it is found by its class.)
+  QString id;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "Xmessage"});
+    search.waitForFinished(3000);
+    id = QString::fromLatin1(search.readAllStandardOutput().trimmed()).section('\n', 0, 0);
+    return !id.isEmpty();
+  }, 5000));
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+  const QString before = focusedWindow();
+  ASSERT_FALSE(before.isEmpty());
+  const auto dialogShown = [&](const char* name) {
+    auto* dialog = app->window()->findChild<QDialog*>(name);
+    return dialog && dialog->isVisible() && dialog->isActiveWindow();
+  };
+  const auto dialogGone = [&](const char* name) {
+    auto* dialog = app->window()->findChild<QDialog*>(name);
+    return !dialog || !dialog->isVisible();
+  };
+
+  // The palette, closed with Escape: once with the main window behind the
+  // program, once with it hidden in the tray.
+  for (const bool shown : {true, false}) {
+    if (!shown) {
+      app->window()->hide();
+      ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+    }
+    ASSERT_EQ(app->window()->isVisible(), shown);
+    ASSERT_TRUE(xdotool({"key", "super+k"}));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown("commandPaletteDialog"); }, 5000));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogGone("commandPaletteDialog"); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return focusedWindow() == before; }, 5000))
+        << "after the palette the keyboard is on " << focusedWindow().toStdString() << ", not on "
+        << before.toStdString() << (shown ? " (main window shown)" : " (main window hidden)");
+    EXPECT_EQ(app->window()->isVisible(), shown) << "the main window stays as it was";
+    EXPECT_FALSE(app->window()->isActiveWindow());
+  }
+
+  // The finder, which shows the main window while it is open; a pick copies the clip and closes it.
+  ASSERT_TRUE(xdotool({"key", "super+shift+v"}));
+  ASSERT_TRUE(test::waitUntil([&] { return dialogShown("instantCaptureDialog"); }, 5000));
+  EXPECT_EQ(app->window()->findChild<QDialog*>("instantCaptureDialog")->windowTitle(), "Quick Clip Finder");
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(test::waitUntil([&] { return dialogGone("instantCaptureDialog"); }, 8000));
+  EXPECT_TRUE(test::waitUntil([&] { return focusedWindow() == before; }, 5000))
+      << "after the finder the keyboard is on " << focusedWindow().toStdString() << ", not on "
+      << before.toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return !app->window()->isVisible(); }, 5000))
+      << "the main window the finder showed is hidden again";
+
+  // A palette entry that was run: the user went into the window.
+  ASSERT_TRUE(xdotool({"key", "super+k"}));
+  ASSERT_TRUE(test::waitUntil([&] { return dialogShown("commandPaletteDialog"); }, 5000));
+  ASSERT_TRUE(xdotool({"type", "history"}));
+  settleFor(500);
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(test::waitUntil([&] { return dialogGone("commandPaletteDialog"); }, 5000));
+  EXPECT_TRUE(test::waitUntil([&] { return app->window()->isVisible() && app->window()->isActiveWindow(); }, 5000));
+
+  app->quitApp();
+  ASSERT_TRUE(test::waitUntil([&] { return !exits.isEmpty(); }, 10000));
 }
 
 TEST_F(DesktopIntegrationTest, AShortcutTakenByAnotherProgramIsLoggedAndTheRestGoesOn) {

@@ -6,7 +6,10 @@
 // ink (the pixel that stands out most from that background: the core of a
 // glyph's stroke or an icon's line). Antialiased edges and faded strokes
 // count as drawn, so a colour that is readable on paper but lost in thin
-// strokes or on a tinted tile fails here.
+// strokes or on a tinted tile fails here. A text's frame (its border, the
+// page round its rounded corners) is left out of its ink, and a part with
+// nothing that stands out fails: text drawn in its own background's colour
+// is the least readable of all.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,10 +19,12 @@
 #include <QLabel>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -34,9 +39,66 @@ struct InkMeasure {
   double ratio = 1.0;
 };
 
+namespace detail {
+
+// The pixels of `pixels` (in RGB32) that belong to a frame round the area: a
+// border, or what of the page shows outside a rounded shape's corners. Such
+// a part touches the outer band of the area (its outer `band` pixels) and
+// lies mostly in it; a glyph is a part of its own that lies mostly inside.
+// Pixels of the background colour belong to no part.
+inline QList<bool> framePixels(const QImage& pixels, QRgb background, int band) {
+  const int w = pixels.width();
+  const int h = pixels.height();
+  QList<bool> frame(qsizetype(w) * h, false);
+  QList<bool> seen(qsizetype(w) * h, false);
+  const auto at = [&](int x, int y) {
+    return reinterpret_cast<const QRgb*>(pixels.constScanLine(y))[x] | 0xff000000u;
+  };
+  const auto inBand = [&](int x, int y) { return x < band || y < band || x >= w - band || y >= h - band; };
+  QList<QPoint> part;
+  QList<QPoint> stack;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!inBand(x, y) || seen[y * w + x] || at(x, y) == background) continue;
+      // The part this pixel of the band belongs to: its drawn neighbours, corners included.
+      part.clear();
+      stack = {QPoint(x, y)};
+      seen[y * w + x] = true;
+      int banded = 0;
+      while (!stack.isEmpty()) {
+        const QPoint p = stack.takeLast();
+        part << p;
+        if (inBand(p.x(), p.y())) ++banded;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = p.x() + dx;
+            const int ny = p.y() + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[ny * w + nx] || at(nx, ny) == background) continue;
+            seen[ny * w + nx] = true;
+            stack << QPoint(nx, ny);
+          }
+      }
+      if (banded * 10 >= part.size() * 7)
+        for (const QPoint& p : part) frame[p.y() * w + p.x()] = true;
+    }
+  return frame;
+}
+
+}  // namespace detail
+
+// What a part of a picture is: text (its frame left out when its ink is
+// measured) or a picture (an icon, a control's drawing: measured whole).
+enum class InkKind { text, picture };
+
 // The background and the ink of `area` of `image` (its whole rectangle when
-// empty); none when the area is flat (nothing drawn in it).
-inline std::optional<InkMeasure> measureInk(const QImage& image, QRect area = {}) {
+// empty). The background is the colour most of its pixels have; the ink the
+// pixel that stands out most from it (for text, frames left out: a bright
+// border must not stand in for faint text; nor do the pixels of `without`,
+// other parts inside the area that are measured on their own). None when the area lies outside
+// the image; when nothing stands out (the area is flat, or text is drawn in
+// the background's own colour) the ink is the background and the ratio 1.
+inline std::optional<InkMeasure> measureInk(const QImage& image, QRect area = {}, InkKind kind = InkKind::picture,
+                                            const QRegion& without = {}) {
   area = area.isEmpty() ? image.rect() : area.intersected(image.rect());
   if (area.isEmpty()) return std::nullopt;
   const QImage pixels = image.copy(area).convertToFormat(QImage::Format_RGB32);
@@ -51,17 +113,25 @@ inline std::optional<InkMeasure> measureInk(const QImage& image, QRect area = {}
     if (it.value() > most) most = it.value(), background = it.key();
   InkMeasure out;
   out.background = QColor::fromRgb(background);
-  bool found = false;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-    if (it.key() == background) continue;
-    const double ratio = colorContrast(QColor::fromRgb(it.key()), out.background);
-    if (ratio > out.ratio || !found) {
-      out.ratio = ratio;
-      out.ink = QColor::fromRgb(it.key());
-      found = true;
+  out.ink = out.background;
+  const int band = std::clamp(std::min(pixels.width(), pixels.height()) / 4, 1, 4);
+  const QList<bool> frame = kind == InkKind::text ? detail::framePixels(pixels, background, band) : QList<bool>();
+  QHash<QRgb, bool> measured;
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      const QRgb pixel = line[x] | 0xff000000u;
+      if (pixel == background || measured.contains(pixel)) continue;
+      if (!frame.isEmpty() && frame[y * pixels.width() + x]) continue;
+      if (!without.isEmpty() && without.contains(area.topLeft() + QPoint(x, y))) continue;
+      measured.insert(pixel, true);
+      const double ratio = colorContrast(QColor::fromRgb(pixel), out.background);
+      if (ratio > out.ratio) {
+        out.ratio = ratio;
+        out.ink = QColor::fromRgb(pixel);
+      }
     }
   }
-  if (!found) return std::nullopt;
   return out;
 }
 
@@ -71,6 +141,11 @@ struct ContrastProbe {
   QString what;
   QRect area;
   double needed = kTextContrast;
+  InkKind kind = InkKind::picture;
+  QRegion without = {};  // parts inside the area measured on their own
+  // Whether the area is the whole part: a part half scrolled away may show
+  // only its margin, where nothing is drawn to read.
+  bool whole = true;
 };
 
 // The rectangle of `widget` in the coordinates of `root`, clipped to what of
@@ -96,6 +171,7 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
     if (!w->isVisible() || !w->isEnabled() || w->isWindow() || skipped(w)) continue;
     const QRect area = shownRectIn(w, root);
     if (area.width() < 4 || area.height() < 4) continue;
+    const bool whole = area.size() == w->size();
     QString name = QString::fromLatin1(w->metaObject()->className()) +
                    (w->objectName().isEmpty() ? QString() : "#" + w->objectName());
     if (const auto* icon = qobject_cast<const KorvelIconView*>(w)) name += " [" + icon->key() + "]";
@@ -107,22 +183,22 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
       }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
       if (!label->text().trimmed().isEmpty())
-        probes << ContrastProbe{name + " \"" + label->text().left(40) + "\"", area, kTextContrast};
+        probes << ContrastProbe{name + " \"" + label->text().left(40) + "\"", area, kTextContrast, InkKind::text, {}, whole};
       else if (!label->pixmap().isNull())
-        probes << ContrastProbe{name + " (picture)", area, kIconContrast};
+        probes << ContrastProbe{name + " (picture)", area, kIconContrast, InkKind::picture, {}, whole};
       continue;
     }
     if (qobject_cast<const KorvelIconView*>(w)) {
-      probes << ContrastProbe{name + " (icon)", area, kIconContrast};
+      probes << ContrastProbe{name + " (icon)", area, kIconContrast, InkKind::picture, {}, whole};
       continue;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
       // A button with its own children (a tile, a card) is measured through them.
       if (!button->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty()) continue;
       if (!button->text().trimmed().isEmpty())
-        probes << ContrastProbe{name + " \"" + button->text().left(40) + "\"", area, kTextContrast};
+        probes << ContrastProbe{name + " \"" + button->text().left(40) + "\"", area, kTextContrast, InkKind::text, {}, whole};
       else if (!button->icon().isNull())
-        probes << ContrastProbe{name + " (icon)", area, kIconContrast};
+        probes << ContrastProbe{name + " (icon)", area, kIconContrast, InkKind::picture, {}, whole};
     }
   }
   return probes;
@@ -132,13 +208,21 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
 inline QStringList contrastFailures(const QImage& picture, const QList<ContrastProbe>& probes) {
   QStringList failures;
   for (const ContrastProbe& probe : probes) {
-    const std::optional<InkMeasure> measured = measureInk(picture, probe.area);
-    if (!measured) continue;  // nothing drawn: nothing to read
+    const std::optional<InkMeasure> measured = measureInk(picture, probe.area, probe.kind, probe.without);
+    if (!measured) {
+      failures << QStringLiteral("%1: not on the picture").arg(probe.what);
+      continue;
+    }
     if (measured->ratio + 1e-6 >= probe.needed) continue;
-    failures << QStringLiteral("%1: %2 on %3 reads at %4:1 (needs %5:1)")
-                    .arg(probe.what, measured->ink.name(), measured->background.name())
-                    .arg(measured->ratio, 0, 'f', 2)
-                    .arg(probe.needed, 0, 'f', 1);
+    if (measured->ratio <= 1.0 && !probe.whole) continue;  // only the blank margin of a part shows
+    if (measured->ratio <= 1.0)
+      failures << QStringLiteral("%1: nothing stands out from %2 (drawn in its background's colour, or not drawn)")
+                      .arg(probe.what, measured->background.name());
+    else
+      failures << QStringLiteral("%1: %2 on %3 reads at %4:1 (needs %5:1)")
+                      .arg(probe.what, measured->ink.name(), measured->background.name())
+                      .arg(measured->ratio, 0, 'f', 2)
+                      .arg(probe.needed, 0, 'f', 1);
   }
   return failures;
 }

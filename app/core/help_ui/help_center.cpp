@@ -229,6 +229,8 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   showTopicList();
   showArticle();
   showResume();
+  // The keyboard starts in the search field, ready to type.
+  search_->setFocus(Qt::OtherFocusReason);
 }
 
 QString HelpCenterDialog::listHeading() const { return heading_->text(); }

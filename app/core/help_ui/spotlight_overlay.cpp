@@ -1,13 +1,16 @@
 #include "core/help_ui/spotlight_overlay.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +26,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/font_scale.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/pane_focus_order.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -49,12 +53,34 @@ QToolButton* cardIconButton(const QString& key, const QString& tip, QWidget* par
   return button;
 }
 
-// A raised card with rounded corners on the theme's surface.
+// A raised card with rounded corners on the theme's surface. It keeps the
+// keyboard while it shows: Tab and Shift+Tab go round its own controls in
+// reading order, Escape leaves the tour.
 class CardFrame : public QWidget {
  public:
-  CardFrame(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+  CardFrame(double radius, std::function<void()> onEscape, QWidget* parent)
+      : QWidget(parent), radius_(radius), onEscape_(std::move(onEscape)) {}
 
  protected:
+  bool focusNextPrevChild(bool next) override {
+    const QList<QWidget*> order = paneFocusOrder(this);
+    if (order.isEmpty()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    const qsizetype at = order.indexOf(focus);
+    const qsizetype n = order.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : ((next ? at + 1 : at - 1) % n + n) % n;
+    focusAsTab(order[to], next);
+    return true;
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape_) {
+      event->accept();
+      onEscape_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -70,6 +96,7 @@ class CardFrame : public QWidget {
 
  private:
   double radius_;
+  std::function<void()> onEscape_;
 };
 
 // The thin progress line of the step card.
@@ -290,6 +317,20 @@ void HelpSpotlightOverlay::placeCard(QWidget* card, const QRectF& rect) {
   raise();
 }
 
+void HelpSpotlightOverlay::takeFocus(QWidget* control) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && !isAncestorOf(focus) && focus->window() == window()) focusBefore_ = focus;
+  // Once the card is on screen: showing the overlay can lay the card out
+  // again (a new card of the same step), which then takes the keyboard.
+  focusTarget_ = control;
+  if (focusPending_) return;
+  focusPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    focusPending_ = false;
+    if (focusTarget_ && focusTarget_->isVisible()) focusTarget_->setFocus(Qt::OtherFocusReason);
+  });
+}
+
 void HelpSpotlightOverlay::fadeIn() {
   fade_.stop();
   if (prefersReducedMotion()) {
@@ -320,8 +361,13 @@ void HelpSpotlightOverlay::showArticle(const HelpTopic& topic) {
 void HelpSpotlightOverlay::rebuild() {
   const HelpState& s = help_.state();
   const HelpTopic* topic = help_.currentTopic();
+  QWidget* focus = QApplication::focusWidget();
+  const bool cardHadFocus = (card_ && focus && card_->isAncestorOf(focus)) || focusPending_;
   if (!s.isRunning() || !topic) {
     clearCard();
+    // The keyboard goes back where it was before the tour took it.
+    if (cardHadFocus && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+    focusBefore_ = nullptr;
     if (painter_) painter_->hide();
     hide();
     shownKey_.clear();
@@ -335,7 +381,7 @@ void HelpSpotlightOverlay::rebuild() {
 
   if (s.paused) {
     if (painter_) painter_->hide();
-    auto* card = new CardFrame(16, this);
+    auto* card = new CardFrame(16, [this] { help_.skip(); }, this);
     card->setObjectName(QStringLiteral("pausedCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 16);
@@ -364,6 +410,7 @@ void HelpSpotlightOverlay::rebuild() {
     const int h = card->height();
     card->move(card->x(), std::max(0, (this->height() - h) / 2));
     setMask(QRegion(card->geometry()));
+    if (fresh || cardHadFocus) takeFocus(resume);
     if (fresh) fadeIn();
     return;
   }
@@ -384,7 +431,7 @@ void HelpSpotlightOverlay::rebuild() {
     painter_->stackUnder(this);
   }
 
-  auto* card = new CardFrame(kSpotlightRadius, this);
+  auto* card = new CardFrame(kSpotlightRadius, [this] { help_.skip(); }, this);
   card->setObjectName(QStringLiteral("stepCard"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 12, 12, 14);
@@ -437,6 +484,7 @@ void HelpSpotlightOverlay::rebuild() {
   connect(next, &QPushButton::clicked, this, [this] { help_.next(); });
   card_ = card;
   placeCard(card, stepCardRect(cut, window));
+  if (fresh || cardHadFocus) takeFocus(next);
   if (fresh) fadeIn();
 }
 

@@ -4,7 +4,9 @@
 // rounded cut-out around the step's anchor, its outline, and the step card
 // beside it; a centred paused card while the flow is paused. The dim layer
 // and the outline let the pointer through (a sibling layer below this one);
-// only the cards take input.
+// only the cards take input. A new card takes the keyboard (Next, or Resume
+// on the paused card), Tab goes round its controls and Escape ends the tour;
+// the keyboard then goes back where it was.
 
 #include <QPointer>
 #include <QRectF>
@@ -86,12 +88,17 @@ class HelpSpotlightOverlay : public QWidget {
   void clearCard();
   void showArticle(const HelpTopic& topic);
   void fadeIn();
+  // Gives the keyboard to `control` of the card, remembering where it was.
+  void takeFocus(QWidget* control);
 
   ProviderContainer& container_;
   HelpOrchestrator& help_;
   QPointer<SpotlightPainter> painter_;
   QPointer<QWidget> card_;
   QString shownKey_;  // the topic (and pause) shown, for the fade
+  QPointer<QWidget> focusBefore_;  // where the keyboard was before the card took it
+  QPointer<QWidget> focusTarget_;  // the control of the card that takes it
+  bool focusPending_ = false;
   QVariantAnimation fade_;
 };
 

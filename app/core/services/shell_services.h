@@ -22,6 +22,7 @@
 #include "core/insights/error_signal.h"
 #include "core/state/app_state.h"
 
+class QDialog;
 class QWidget;
 
 namespace korvel {
@@ -103,11 +104,14 @@ struct ShellServices {
   std::function<std::function<void()>(std::function<void(const ErrorSignal&)>)> subscribeErrorSignals;
 
   // ---- views and dialogs ----
-  std::function<void(QWidget* context)> showCommandPalette;
+  // The command palette and the quick clip finder over `context`'s window;
+  // each returns the dialog on screen (or null) at once. The palette
+  // accepts its dialog when it ran an entry, rejects it when it was closed.
+  std::function<QDialog*(QWidget* context)> showCommandPalette;
   // The help center over `context`'s window, opened on the help of `view`;
   // returns at once (the toolbar's help menu, the review screen).
   std::function<void(ProviderContainer&, QWidget* context, ViewType view)> showHelpCenter;
-  std::function<void(QWidget* context)> showInstantCapture;
+  std::function<QDialog*(QWidget* context)> showInstantCapture;
   std::function<QFuture<void>(ProviderContainer&, std::optional<qint64> folderId)> pickAndImport;
   // Confirmed jobs, or none when the dialog was closed without confirming.
   std::function<QFuture<std::optional<QList<ImportJob>>>(QWidget* context, const QStringList& files)>

@@ -16,6 +16,14 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
 }
 
+QColor compositeOver(const QColor& top, const QColor& bottom) {
+  QColor under = bottom;
+  under.setAlpha(255);
+  QColor over = top;
+  over.setAlpha(255);
+  return lerpColor(under, over, top.alphaF());
+}
+
 QString cssColor(const QColor& c) {
   return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }

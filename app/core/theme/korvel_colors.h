@@ -57,6 +57,8 @@ struct KorvelColors {
 // `color` with its alpha set to `opacity` (0..1) of full.
 QColor withOpacity(const QColor& color, double opacity);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
+// `top` laid over the opaque `bottom` (its alpha blends it in): an opaque colour.
+QColor compositeOver(const QColor& top, const QColor& bottom);
 // "rgba(r, g, b, a)" for a style sheet.
 QString cssColor(const QColor& color);
 // The relative luminance of an opaque colour (0 for black, 1 for white).

@@ -80,9 +80,16 @@ KorvelTextStyle style(const QString& family, const QString& bodyFamily, const QC
   return KorvelTextStyle{families, color, weight, size, 0};
 }
 
+// The muted text as it reads: opaque (a translucent grey shows fainter than
+// its colour says) and with small type's margin on the window and the panels.
+QColor readableMutedText(const KorvelThemeSpec& s) {
+  return readableOnAll(compositeOver(rgba(s.mutedText), rgba(s.background)), {rgba(s.background), rgba(s.surface)},
+                       kSmallTextContrast);
+}
+
 KorvelTextTheme textThemeFor(const KorvelThemeSpec& s) {
   const QColor text = rgba(s.text);
-  const QColor muted = rgba(s.mutedText);
+  const QColor muted = readableMutedText(s);
   const QString d = s.displayFont;
   const QString b = s.bodyFont;
   KorvelTextTheme t;
@@ -167,7 +174,7 @@ KorvelColors KorvelTheme::colorsFor(const KorvelThemeSpec& s) {
   c.textPrimary = rgba(s.text);
   // Secondary text reads on the background and the panels with the margin
   // small type needs (the warm light theme's muted brown is too pale for it).
-  c.textSecondary = readableOnAll(rgba(s.mutedText), {rgba(s.background), rgba(s.surface)}, kSmallTextContrast);
+  c.textSecondary = readableMutedText(s);
   c.hoverFill = withOpacity(primary, 0.10);
   return c;
 }

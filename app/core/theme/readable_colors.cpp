@@ -5,6 +5,10 @@
 
 namespace korvel {
 QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio) {
+  return readableOnAll(color, QList<QColor>(backgrounds), ratio);
+}
+
+QColor readableOnAll(const QColor& color, const QList<QColor>& backgrounds, double ratio) {
   const auto reads = [&](const QColor& c) {
     return std::all_of(backgrounds.begin(), backgrounds.end(),
                        [&](const QColor& background) { return colorContrast(c, background) >= ratio; });

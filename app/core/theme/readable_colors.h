@@ -4,6 +4,7 @@
 // accent that text and small icons take so they can be read.
 
 #include <QColor>
+#include <QList>
 
 #include <initializer_list>
 
@@ -22,6 +23,7 @@ inline constexpr double kSmallTextContrast = 5.5;
 // `color` moved in lightness until it reads at `ratio` against every one of
 // `backgrounds` (all light or all dark); a colour that already reads stays.
 QColor readableOnAll(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio = kTextContrast);
+QColor readableOnAll(const QColor& color, const QList<QColor>& backgrounds, double ratio = kTextContrast);
 
 // The theme's accent for text and small icons: the primary, or a shade of it
 // that reads at 4.5:1 on the background, the panels and raised surfaces. The

@@ -24,6 +24,9 @@ class BreathingAnimation : public QObject {
 
   double value() const { return value_; }
   bool isRunning() const { return clock_->isRunning(); }
+  // Stands still (its owner out of sight) until released, from where it was.
+  void hold() { clock_->hold(); }
+  void release() { clock_->release(); }
   // The value `elapsedMs` after the start.
   static double valueAt(qint64 elapsedMs, int halfPeriodMs);
   // `value` on the nearest of `steps` steps between 0 and 1.

@@ -33,6 +33,17 @@ std::optional<QPoint> EnhancedWindowManager::placementFor(const QList<QScreen*>&
   return visible.isValid() ? visible.topLeft() : QPoint(0, 0);
 }
 
+QRect EnhancedWindowManager::fitToScreen(QSize wanted, const QRect& available) {
+  if (!available.isValid()) return QRect(QPoint(), wanted);
+  QRect frame(QPoint(), wanted.boundedTo(available.size()));
+  frame.moveCenter(available.center());
+  return frame;
+}
+
+QSize EnhancedWindowManager::minimumSizeOn(const QRect& available) {
+  return available.isValid() ? kMinimumWindowSize.boundedTo(available.size()) : kMinimumWindowSize;
+}
+
 QFuture<void> EnhancedWindowManager::initialize(QWidget* window) {
   EnhancedWindowManager& m = instance();
   // Everything below runs on the UI thread in one go, so callers in the same
@@ -49,7 +60,7 @@ QFuture<void> EnhancedWindowManager::initialize(QWidget* window) {
 void EnhancedWindowManager::setUp(QWidget* window) {
   if (!window) throw std::runtime_error("no window to set up");
   window = window->window();
-  window->setMinimumSize(kMinimumWindowSize);
+  window->setMinimumSize(minimumSizeOn(window->screen() ? window->screen()->availableGeometry() : QRect()));
   const QList<QScreen*> screens = QGuiApplication::screens();
   logger().info(QStringLiteral("Detected %1 screens").arg(screens.size()));
   if (const auto spot = placementFor(screens, QGuiApplication::primaryScreen())) window->move(*spot);

@@ -34,6 +34,12 @@ class EnhancedWindowManager : public QObject {
 
   // The spot the window moves to on a system with several screens, or none.
   static std::optional<QPoint> placementFor(const QList<QScreen*>& screens, QScreen* primary);
+  // The window of `wanted` size as it opens on a screen whose free area is
+  // `available`: no larger than the area, centred in it (a large scale factor
+  // or a small screen never leaves its controls off screen).
+  static QRect fitToScreen(QSize wanted, const QRect& available);
+  // The window's least size: kMinimumWindowSize, or less on a screen that small.
+  static QSize minimumSizeOn(const QRect& available);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

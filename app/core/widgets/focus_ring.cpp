@@ -1,6 +1,7 @@
 #include "core/widgets/focus_ring.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,42 @@ bool isNavigationKey(int key) {
   }
 }
 
+// The part of `widget` its parents leave on screen, in its own coordinates.
+// (Its own children may cover all of it, as a scroll area's viewport covers
+// the scroll area: it still shows, and the ring goes round it.)
+QRect shownPart(const QWidget* widget) {
+  QRect shown = widget->rect();
+  QPoint offset;
+  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    offset += w->pos();
+    shown &= QRect(-offset, w->parentWidget()->size());
+  }
+  return shown;
+}
+
+// Gives each dialog a ring of its own the first time it shows.
+class DialogFocusRings : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog && dialog->isWindow() && !dialog->property(kNoFocusRingProperty).toBool() &&
+          !dialog->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly))
+        new FocusRing(dialog);
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+void installFocusRingsInDialogs() {
+  static DialogFocusRings* rings = nullptr;
+  if (rings) return;
+  rings = new DialogFocusRings;
+  rings->setParent(qApp);
+  qApp->installEventFilter(rings);
+}
 
 FocusRing::FocusRing(QWidget* page) : QWidget(page) {
   setObjectName(QStringLiteral("focusRing"));
@@ -114,7 +150,7 @@ void FocusRing::place() {
   }
   // Only the part of the control that shows (a row half scrolled out of its
   // list gets a ring round its visible half).
-  const QRect shown = target->visibleRegion().boundingRect();
+  const QRect shown = shownPart(target);
   if (shown.isEmpty()) {
     hide();
     return;

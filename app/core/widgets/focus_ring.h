@@ -11,6 +11,15 @@
 
 namespace korvel {
 
+// A dialog with this property set true gets no ring of its own (a card whose
+// keys move a selection of its own, as the command palette's).
+inline constexpr const char* kNoFocusRingProperty = "korvelNoFocusRing";
+
+// From now on every dialog of the application gets a ring of its own the
+// first time it shows (the main window's pages have theirs); once per
+// application, by the root application.
+void installFocusRingsInDialogs();
+
 class FocusRing : public QWidget {
   Q_OBJECT
  public:

@@ -408,7 +408,7 @@ void FolderInsightsSidebar::rebuild() {
         shown = emptyState(QStringLiteral("empty"), circle, QStringLiteral("Folder is Empty"),
                            QStringLiteral("No clippings or saved searches found in this folder.\n\nTo view analytics "
                                           "and insights, drag some clips from your main clipboard history into this "
-                                          "folder."));
+                                          "folder, or choose \"Move to Folder\" in a clip's menu (Shift+F10)."));
       } else {
         shownState_ = QStringLiteral("insights");
         auto* column = new QVBoxLayout(page);

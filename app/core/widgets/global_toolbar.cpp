@@ -26,6 +26,7 @@
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "core/utils/future_watch.h"
 #include "core/widgets/add_content_sheet.h"
 #include "core/widgets/breadcrumbs.h"
@@ -126,8 +127,9 @@ MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
   setFocusPolicy(Qt::TabFocus);
   // A scale and a fade, 1200 ms each way, for as long as monitoring is on.
   // The eye changes by well under a shade per animation frame: it is
-  // repainted when its look has moved by one of kPulseSteps steps, on a clock
-  // that ticks about twice a step.
+  // repainted when its look has moved by one of kPulseSteps steps (a third of
+  // a pixel of its size, a sixth of its fade), on a clock that ticks about
+  // twice a step.
   pulse_ = new AmbientClock(
       kPulseMs / (2 * kPulseSteps),
       [this](qint64 ms) {
@@ -154,15 +156,41 @@ void MonitorButton::setMonitoring(bool on) {
   update();
 }
 
+namespace {
+
+// The eye's thin strokes render a little lighter than their colour: its
+// colours keep this much contrast so the drawn eye still reaches 3:1.
+constexpr double kEyeContrast = kIconContrast + 0.4;
+
+// The least opacity of `ink` over `background` that still reads at kEyeContrast, from `floor` up.
+double readableOpacity(const QColor& ink, const QColor& background, double floor) {
+  for (double opacity = floor; opacity < 1.0; opacity += 0.01)
+    if (colorContrast(lerpColor(background, ink, opacity), background) >= kEyeContrast) return opacity;
+  return 1.0;
+}
+
+}  // namespace
+
 void MonitorButton::paintEvent(QPaintEvent* event) {
+  ++paints_;
   QToolButton::paintEvent(event);  // the hover and press background
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const KorvelColors colors = korvelColors(this);
-  const QColor color = on_ ? accentInk(this) : withOpacity(palette().color(QPalette::WindowText), 0.76 * 0.45);
+  // What lies behind the eye: the window's background (the bar draws none of its own).
+  QColor background = korvelColors(this).background;
+  background.setAlpha(255);
+  QColor text = palette().color(QPalette::WindowText);
+  text.setAlpha(255);
+  // Off: the text colour dimmed, as far as it still reads. On: the readable
+  // accent, fading from its faintest readable shade to full and back.
+  const QColor color = on_ ? accentInk(this)
+                           : readableOnAll(lerpColor(background, text, 0.76 * 0.45), {background}, kEyeContrast);
   const double scale = on_ ? 0.88 + 0.12 * phase_ : 1.0;
   const double size = 18 * scale;
-  if (on_) p.setOpacity(0.55 + 0.45 * phase_);
+  if (on_) {
+    const double faintest = readableOpacity(color, background, 0.55);
+    p.setOpacity(faintest + (1.0 - faintest) * phase_);
+  }
   const QRectF box(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
   const QString icon = on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off");
   const QString key = icon + u'|' + QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());

@@ -48,24 +48,32 @@ class ToolbarIconButton : public QToolButton {
   Tone tone_ = Tone::normal;
 };
 
-// The clipboard monitoring switch: while monitoring is on its eye pulses.
+// The clipboard monitoring switch: while monitoring is on its eye pulses
+// (it starts at its faintest, which still reads at 3:1 on the bar); while it
+// is off the eye is dimmed, still, and reads at 3:1 too.
 class MonitorButton : public QToolButton {
   Q_OBJECT
  public:
+  static constexpr int kPulseMs = 1200;
+  // Looks the pulse passes through each way: about 5 repaints a second.
+  static constexpr int kPulseSteps = 6;
+
   explicit MonitorButton(QWidget* parent = nullptr);
   void setMonitoring(bool on);
   bool isPulsing() const { return pulse_->isRunning(); }
+  // Where the pulse stands, 0 (faintest, smallest) to 1.
+  double pulsePhase() const { return phase_; }
+  // How often the eye was painted.
+  int paintCount() const { return paints_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool on_ = false;
-  static constexpr int kPulseMs = 1200;
-  // Looks the pulse passes through each way: about 10 repaints a second.
-  static constexpr int kPulseSteps = 12;
   double phase_ = 0;
-  // The eye as last drawn (the pulse repaints it many times a second), and what it was drawn for.
+  int paints_ = 0;
+  // The eye as last drawn, and what it was drawn for.
   QImage eye_;
   QString eyeKey_;
   AmbientClock* pulse_;

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTextCharFormat>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/shell_look.h"
 
@@ -178,6 +181,8 @@ SnippetLayout::SnippetLayout(const QString& text, const QFont& font, double widt
   }
 }
 
+SnippetLayout::SnippetLayout(SnippetLayout&&) noexcept = default;
+SnippetLayout& SnippetLayout::operator=(SnippetLayout&&) noexcept = default;
 SnippetLayout::~SnippetLayout() = default;
 
 int SnippetLayout::lineCount() const { return static_cast<int>(lines_.size()); }
@@ -201,6 +206,20 @@ void SnippetLayout::draw(QPainter* painter, const QPointF& topLeft, const QColor
     line.layout->draw(painter, topLeft + QPointF(std::max(0.0, shift), line.y));
   }
   painter->restore();
+}
+
+QList<QRectF> SnippetLayout::markedAreas(const QPointF& topLeft, double centreWidth) const {
+  QList<QRectF> out;
+  for (const Line& line : lines_) {
+    const QTextLine text = line.layout->lineAt(0);
+    const double shift = centreWidth > 0 ? std::max(0.0, (centreWidth - text.naturalTextWidth()) / 2) : 0;
+    for (const QTextLayout::FormatRange& mark : line.layout->formats()) {
+      const double from = text.cursorToX(mark.start);
+      const double to = text.cursorToX(mark.start + mark.length);
+      out.append(QRectF(topLeft + QPointF(shift + std::min(from, to), line.y), QSizeF(std::abs(to - from), text.height())));
+    }
+  }
+  return out;
 }
 
 HighlightedText::HighlightedText(const QString& text, int maxLines, QWidget* parent) : QLabel(parent), text_(text) {

@@ -44,6 +44,8 @@ class SnippetLayout {
  public:
   SnippetLayout(const QString& text, const QFont& font, double width, int maxLines, const QColor& accent, bool dark,
                 bool marks = true);
+  SnippetLayout(SnippetLayout&&) noexcept;
+  SnippetLayout& operator=(SnippetLayout&&) noexcept;
   ~SnippetLayout();
 
   int lineCount() const;
@@ -55,6 +57,8 @@ class SnippetLayout {
   // Draws the lines with their top left at `topLeft` in `color`; with a
   // `centreWidth`, each line is centred in that width.
   void draw(QPainter* painter, const QPointF& topLeft, const QColor& color, double centreWidth = 0) const;
+  // Where `draw` at `topLeft` puts each marked span (each piece of one on a line of its own).
+  QList<QRectF> markedAreas(const QPointF& topLeft, double centreWidth = 0) const;
 
  private:
   struct Line {

@@ -49,7 +49,22 @@ class HistoryItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // Where the row or tile of `index` in `rect` (its cell) draws each of its
+  // parts, drawn with `font`: "icon", "title", "time", "subtitle" and one
+  // "hit" per marked span of a search snippet (what a look at the rendered
+  // list measures).
+  struct Part {
+    QString what;
+    QRect area;
+    bool text = true;
+  };
+  QList<Part> partsOf(const QRect& rect, const QModelIndex& index, const QFont& font) const;
+
  private:
+  struct RowLayout;
+  struct TileLayout;
+  RowLayout layoutRow(const QRect& rect, const ClipSearchResult& result, bool selected, const QFont& font) const;
+  TileLayout layoutTile(const QRect& rect, const ClipSearchResult& result, const QFont& font) const;
   void paintRow(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintTile(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintBusy(QPainter* painter, const QRect& rect) const;

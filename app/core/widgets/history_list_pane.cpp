@@ -488,6 +488,12 @@ bool ClipboardHistoryList::handleClipKeys(const QKeyEvent& event) {
                   QStringLiteral("History menu action"));
     return true;
   }
+  // Delete does what the menu's "Delete" does: the clip goes, one Ctrl+Z away from coming back.
+  if ((event.key() == Qt::Key_Delete) && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    fireAndForget(runMenuAction(QStringLiteral("delete"), shownResults_[static_cast<size_t>(keyboardRow())].clip),
+                  QStringLiteral("History menu action"));
+    return true;
+  }
   // The Menu key arrives as a context-menu event of its own (the filter);
   // Shift+F10 is its stand-in on keyboards without one.
   if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier) {

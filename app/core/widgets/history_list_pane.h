@@ -4,8 +4,8 @@
 // (grid) per clip. A tap selects, Up/Down/Enter move through the clips,
 // scrolling near the end loads another page, a clip can be dragged onto a
 // folder, and a row's context menu copies, opens, files, shares or deletes it.
-// From the keyboard, Ctrl+C copies the selected clip and the Menu key (or
-// Shift+F10) opens its menu.
+// From the keyboard, Ctrl+C copies the selected clip, Delete deletes it (as
+// the menu's "Delete") and the Menu key (or Shift+F10) opens its menu.
 
 #include <QFuture>
 #include <QListView>

@@ -374,15 +374,20 @@ void SidebarSearchArea::rebuildPills() {
   for (const QString& keyword : state.keywords) {
     auto* pill = new QPushButton(keyword.toUpper(), pillBox_);
     pill->setObjectName(QStringLiteral("keywordPill"));
-    const QColor ink = accentInk(this);
+    QColor tint = colors.accent;
+    tint.setAlpha(18);
+    // The word lies on the pill's tint, over the list pane's faint grey or not.
+    const QColor ink =
+        readableOnAll(accentInk(this),
+                      {compositeOver(tint, colors.background),
+                       compositeOver(tint, compositeOver(QColor(128, 128, 128, 14), colors.background))},
+                      kTextContrast + 0.2);
     pill->setIcon(KorvelIcons::tintedIcon("clear_circle", 13, ink));
     pill->setLayoutDirection(Qt::RightToLeft);
     QFont font = pill->font();
     font.setWeight(QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     pill->setFont(font);
-    QColor tint = colors.accent;
-    tint.setAlpha(18);
     QColor border = colors.accent;
     border.setAlpha(64);
     pill->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; }")

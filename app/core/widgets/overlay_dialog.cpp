@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/widgets/backdrop_blur.h"
+#include "core/widgets/focus_ring.h"
 
 namespace korvel {
 
@@ -62,6 +63,8 @@ OverlayDialog::OverlayDialog(QWidget* context, const QString& barrierLabel)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       window_(context ? context->window() : nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // Its card moves a selection of its own with the keys: no ring round the field.
+  setProperty(kNoFocusRingProperty, true);
   setModal(true);
   setWindowTitle(barrierLabel);
   setAccessibleName(barrierLabel);

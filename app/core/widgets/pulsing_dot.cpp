@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/widgets/breathing_animation.h"
+#include "core/widgets/in_sight_watch.h"
 #include "core/widgets/shell_look.h"
 
 namespace korvel {
@@ -31,6 +32,12 @@ PulsingDot::PulsingDot(double size, const QString& label, QWidget* parent) : QWi
       },
       this);
   clock_->start();
+  // A dot out of sight (hidden while nothing is under way, or scrolled away) costs no ticks.
+  clock_->hold();
+  new InSightWatch(this, [this](bool inSight) {
+    if (inSight) clock_->release();
+    else clock_->hold();
+  });
 }
 
 double PulsingDot::valueAt(qint64 elapsedMs) {

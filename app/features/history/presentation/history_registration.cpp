@@ -4,6 +4,7 @@
 
 #include "core/services/shell_services.h"
 #include "core/utils/future_watch.h"
+#include "core/widgets/overlay_dialog.h"
 #include "features/history/presentation/views/detail_view.h"
 #include "features/history/presentation/widgets/command_palette.h"
 #include "features/history/presentation/widgets/instant_capture_overlay.h"
@@ -17,8 +18,11 @@ namespace {
   s.contentPanes.insert(int(ViewType::clipboard), [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new DetailView(c, parent);
   });
-  s.showCommandPalette = [](QWidget* context) { CommandPalette::show(context); };
-  s.showInstantCapture = [](QWidget* context) { InstantCaptureOverlay::show(context); };
+  s.showCommandPalette = [](QWidget* context) -> QDialog* { return CommandPalette::show(context); };
+  s.showInstantCapture = [](QWidget* context) -> QDialog* {
+    InstantCaptureOverlay::show(context);
+    return InstantCaptureOverlay::shownDialog();
+  };
   return true;
 }();
 

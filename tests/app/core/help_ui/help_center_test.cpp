@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "core/help_ui/help_center.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/focus_ring.h"
 #include "support/qt_printers.h"
 
 namespace korvel {
@@ -60,6 +62,36 @@ TEST_F(HelpCenterTest, OpensOnTheViewsSectionAndItsFirstTopic) {
     EXPECT_EQ(d.article()->title(), korvelHelpCatalog().topic(c.topic).title);
     EXPECT_TRUE(d.walkthroughButton()->isVisibleTo(&d)) << "every section has a walkthrough";
   }
+}
+
+// The keyboard starts in the search field, and every stop of Tab is a
+// control the user can see: the dialog's focus ring goes round it.
+TEST_F(HelpCenterTest, TheKeyboardStartsInTheSearchAndEveryTabStopShows) {
+  installFocusRingsInDialogs();
+  HelpCenterDialog& d = open(ViewType::clipboard);
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_EQ(QApplication::focusWidget(), d.searchField());
+  QTest::keyClicks(QApplication::focusWidget(), "tour");
+  EXPECT_EQ(d.query(), "tour");
+  d.searchField()->clear();
+  QCoreApplication::processEvents();
+  QStringList stops;
+  auto* ring = d.findChild<FocusRing*>();
+  ASSERT_NE(ring, nullptr) << "the dialog has a focus ring of its own";
+  for (int i = 0; i < 60; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const QString name = QString::fromLatin1(focus->metaObject()->className()) + "#" + focus->objectName() + " \"" +
+                         focus->property("text").toString() + "\"";
+    EXPECT_TRUE(test::waitUntil([&] { return ring->target() == focus && !ring->ringRect().isEmpty(); }, 1000))
+        << "Tab stop " << i + 1 << " shows no ring: " << name.toStdString();
+    if (focus == d.searchField()) break;
+    stops << name;
+  }
+  EXPECT_EQ(QApplication::focusWidget(), d.searchField()) << "Tab comes round to the search field: "
+                                                         << stops.join(", ").toStdString();
 }
 
 TEST_F(HelpCenterTest, SearchingListsMatchesAndASectionEndsTheSearch) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -205,6 +206,60 @@ TEST_F(SpotlightOverlayTest, ThePausedCardResumesOrEnds) {
   ASSERT_GE(events.size(), 2);
   EXPECT_EQ(events[events.size() - 2].section('|', 1, 1), "tour_skipped");
   EXPECT_EQ(lastEventType(), "tour_ended");
+}
+
+// A keyboard user is never trapped: the card takes the keyboard, Tab and
+// Shift+Tab go round its controls only, Escape ends the tour (paused or not)
+// and gives the keyboard back to the control that had it.
+TEST_F(SpotlightOverlayTest, TheCardTakesTheKeyboardAndEscapeLeavesTheTour) {
+  MainLayout& l = layout();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  auto* toolbar = l.findChild<GlobalToolbar*>();
+  ASSERT_NE(toolbar, nullptr);
+  QWidget* before = toolbar->monitorButton();
+  before->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), before);
+
+  help().startSectionTour("importing");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), cardButton("Next"))
+      << "the first step's card takes the keyboard, not "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  cardButton("Next")->click();  // Back is enabled from the second step on
+  QCoreApplication::processEvents();
+  QWidget* card = overlay()->card();
+  ASSERT_EQ(QApplication::focusWidget(), cardButton("Next")) << "the next card takes it again";
+
+  // Tab: every control of the card once, then round to the first again.
+  QStringList reached;
+  for (int i = 0; i < 12; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && card->isAncestorOf(focus)) << "Tab left the card at press " << i + 1;
+    if (!reached.contains(focus->objectName())) reached << focus->objectName();
+  }
+  reached.sort();
+  EXPECT_EQ(reached, QStringList({"Back", "Don't show here", "End tour", "Next", "Open detailed article", "Pause tour"}));
+  cardButton("Next")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), cardButton("Back")) << "Shift+Tab goes the other way";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(help().state().isRunning());
+  EXPECT_EQ(lastEventType(), "tour_ended");
+  EXPECT_FALSE(overlay()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), before) << "the keyboard is back where it was";
+
+  // The paused card: it takes the keyboard on Resume, and Escape ends the tour too.
+  help().startSectionTour("clipboard");
+  help().pause();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(overlay()->isPausedCardShown());
+  EXPECT_EQ(QApplication::focusWidget(), cardButton("Resume tour"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(help().state().isRunning());
 }
 
 TEST_F(SpotlightOverlayTest, AStepOnAnotherViewFindsItsAnchorWhenPublishedAgain) {

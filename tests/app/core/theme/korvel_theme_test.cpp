@@ -60,13 +60,16 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(d.glowShadows[0].color, withOpacity(QColor::fromRgba(ds.primary), 0.32));
     EXPECT_EQ(l.hoverFill, withOpacity(QColor::fromRgba(ls.primary), 0.10));
     EXPECT_EQ(l.radius, ls.radius);
-    // The muted text stays as the palette has it wherever it already reads
-    // with small type's margin; elsewhere it is moved until it does.
-    const QColor muted = QColor::fromRgba(ls.mutedText);
+    // The muted text as it shows on the window (a translucent grey is fainter
+    // than its colour) stays wherever it already reads with small type's
+    // margin; elsewhere it is moved until it does. It is opaque either way.
+    const QColor muted = compositeOver(QColor::fromRgba(ls.mutedText), QColor::fromRgba(ls.background));
     if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kSmallTextContrast &&
         colorContrast(muted, QColor::fromRgba(ls.surface)) >= kSmallTextContrast) {
-      EXPECT_EQ(l.textSecondary.rgba(), ls.mutedText);
+      EXPECT_EQ(l.textSecondary, muted) << ls.name.toStdString();
     }
+    EXPECT_EQ(l.textSecondary.alpha(), 255) << ls.name.toStdString();
+    EXPECT_EQ(l.textSecondary, KorvelTheme::lightThemeForVariant(v).textTheme.bodySmall.color) << ls.name.toStdString();
     for (QRgb behind : {ls.background, ls.surface})
       EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), kSmallTextContrast) << ls.name.toStdString();
   }
@@ -87,10 +90,11 @@ TEST(KorvelThemeTest, TypeRolesUseTheDisplayAndBodyFamilies) {
   EXPECT_EQ(t.displayLarge.weight, 700);
   EXPECT_EQ(t.titleMedium.weight, 600);
   EXPECT_EQ(t.labelLarge.weight, 700);
-  EXPECT_EQ(t.labelMedium.color.rgba(), 0xFF7A6855u);
+  // The muted roles take the muted brown as it reads on the window (0xFF7A6855 is too pale for small type).
+  EXPECT_EQ(t.labelMedium.color, desert.colors.textSecondary);
   EXPECT_EQ(t.bodyMedium.families.first(), "Lora");
   EXPECT_EQ(t.bodyMedium.weight, 400);
-  EXPECT_EQ(t.bodySmall.color.rgba(), 0xFF7A6855u);
+  EXPECT_EQ(t.bodySmall.color, desert.colors.textSecondary);
   EXPECT_EQ(t.bodyLarge.color.rgba(), 0xFF332211u);
   EXPECT_EQ(desert.iconColor, withOpacity(QColor::fromRgba(0xFF332211), 0.76));
   EXPECT_EQ(desert.divider.color, withOpacity(QColor::fromRgba(0xFF332211), 0.16));

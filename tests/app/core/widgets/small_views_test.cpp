@@ -144,17 +144,27 @@ TEST(PulsingDotTest, FaintestAtEveryThreeSecondsBrightestHalfwayBetween) {
   EXPECT_EQ(PulsingDot::colorFor(false), QColor(0xFF01696F));
 }
 
-TEST(PulsingDotTest, StandsStillWhileTheApplicationIsInTheBackground) {
-  PulsingDot dot(8, "Processing Review...");
-  EXPECT_EQ(dot.toolTip(), "Processing Review...");
-  EXPECT_TRUE(dot.isRunning());
+// The dot pulses while it shows: it stands still in the background and while
+// it is hidden (the toolbar's dot while nothing is under way).
+TEST(PulsingDotTest, StandsStillInTheBackgroundAndWhileHidden) {
+  QWidget window;
+  auto* dot = new PulsingDot(8, "Processing Review...", &window);
+  EXPECT_EQ(dot->toolTip(), "Processing Review...");
+  EXPECT_FALSE(dot->isRunning()) << "not shown yet";
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return dot->isRunning(); }));
   TickerSwitch::instance().setEnabled(false);
-  EXPECT_FALSE(dot.isRunning());
-  PulsingDot later(6, "Extracting...");
-  EXPECT_FALSE(later.isRunning());
+  EXPECT_FALSE(dot->isRunning());
+  auto* later = new PulsingDot(6, "Extracting...", &window);
+  later->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(later->isRunning());
   TickerSwitch::instance().setEnabled(true);
-  EXPECT_TRUE(dot.isRunning());
-  EXPECT_TRUE(later.isRunning());
+  EXPECT_TRUE(test::waitUntil([&] { return dot->isRunning() && later->isRunning(); }));
+  dot->hide();
+  EXPECT_FALSE(dot->isRunning());
+  dot->show();
+  EXPECT_TRUE(test::waitUntil([&] { return dot->isRunning(); }));
 }
 
 TEST(BreathingAnimationTest, TheListenerHearsEachStepOnceAndNothingBetween) {

@@ -26,7 +26,9 @@ TEST(EnhancedWindowManagerTest, SeveralBandsShareOneSetUpThatSetsTheMinimumSize)
   WindowRunner a(new QLabel("rail"), column), b(new QLabel("toolbar"), column), c(new QLabel("list"), column);
   window.show();
   ASSERT_TRUE(test::waitUntil([] { return EnhancedWindowManager::isInitialized(); }));
-  EXPECT_EQ(window.minimumSize(), QSize(900, 600));
+  // 900 by 600, or the screen's free area where it is smaller (the test screen is 800 by 600).
+  const QSize screen = window.screen()->availableGeometry().size();
+  EXPECT_EQ(window.minimumSize(), QSize(900, 600).boundedTo(screen));
 
   // A later change is not undone by another band: the set-up ran once.
   window.setMinimumSize(300, 300);
@@ -53,6 +55,32 @@ TEST(EnhancedWindowManagerTest, PlacementMovesOnlyWithSeveralScreens) {
   EXPECT_EQ(EnhancedWindowManager::placementFor({}, nullptr), std::nullopt);
   EXPECT_EQ(EnhancedWindowManager::placementFor({primary, primary}, primary), primary->availableGeometry().topLeft());
   EXPECT_EQ(EnhancedWindowManager::placementFor({primary, primary}, nullptr), QPoint(0, 0));
+}
+
+// The window opens whole on its screen: 1200 by 800 where there is room,
+// else as large as the free area (a 1400 by 900 screen at a scale of 1.5 has
+// 933 by 600 of it), centred; the least size never passes the screen either.
+TEST(EnhancedWindowManagerTest, TheWindowOpensInsideTheScreensFreeArea) {
+  struct Case {
+    const char* what;
+    QRect available;
+    QSize size;
+    QSize minimum;
+  };
+  const Case cases[] = {
+      {"room enough", QRect(0, 0, 1920, 1080), QSize(1200, 800), QSize(900, 600)},
+      {"a panel at the top", QRect(0, 32, 1920, 1048), QSize(1200, 800), QSize(900, 600)},
+      {"1400 by 900 at 1.5", QRect(0, 0, 933, 600), QSize(933, 600), QSize(900, 600)},
+      {"smaller than the least size", QRect(0, 0, 800, 560), QSize(800, 560), QSize(800, 560)},
+      {"a second screen to the right", QRect(1920, 0, 1280, 720), QSize(1200, 720), QSize(900, 600)},
+  };
+  for (const Case& c : cases) {
+    const QRect frame = EnhancedWindowManager::fitToScreen(QSize(1200, 800), c.available);
+    EXPECT_TRUE(c.available.contains(frame)) << c.what;
+    EXPECT_EQ(frame.size(), c.size) << c.what;
+    EXPECT_EQ(frame.center(), c.available.center()) << c.what;
+    EXPECT_EQ(EnhancedWindowManager::minimumSizeOn(c.available), c.minimum) << c.what;
+  }
 }
 
 TEST(EnhancedWindowManagerTest, ToggleMaximizeRestoresAMaximisedWindowAndMaximisesAgain) {

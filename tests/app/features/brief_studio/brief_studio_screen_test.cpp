@@ -430,6 +430,24 @@ TEST_F(BriefStudioScreenTest, AddSectionAndStartFreshActAtOnceAndSayWhatHappened
   EXPECT_TRUE(await(repo().getDocumentById(id)).has_value());
 }
 
+// Beside the brief the library gives way where the window is narrow (900
+// pixels with the list pane open leave the studio about 580), so the brief's
+// cards keep their titles; it never gets narrower than the focus library.
+TEST(AnimatedLayoutBodyWidths, TheLibraryGivesWayToTheBriefInANarrowWindow) {
+  struct Case {
+    BriefLayoutMode mode;
+    int body;
+    int library;
+  };
+  for (const Case& c : {Case{BriefLayoutMode::sideBySide, 1000, 340}, Case{BriefLayoutMode::sideBySide, 640, 260},
+                        Case{BriefLayoutMode::sideBySide, 580, 200}, Case{BriefLayoutMode::sideBySide, 400, 200},
+                        Case{BriefLayoutMode::expanded, 580, 200}, Case{BriefLayoutMode::balanced, 1000, 500},
+                        Case{BriefLayoutMode::balanced, 700, 320}, Case{BriefLayoutMode::balanced, 500, 200}}) {
+    EXPECT_EQ(AnimatedLayoutBody::libraryWidthFor(c.mode, c.body), c.library)
+        << AnimatedLayoutBody::identity(c.mode).toStdString() << " in " << c.body;
+  }
+}
+
 TEST_F(BriefStudioScreenTest, EachLayoutAnimatesInWithItsOwnArrangementAndLibraryForm) {
   openBriefWith({{BriefSectionType::task, "Plan."}});
   waitForComposer(1);

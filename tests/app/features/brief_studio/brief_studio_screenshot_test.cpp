@@ -109,6 +109,8 @@ TEST_F(BriefStudioScreenshotTest, FourLayoutsTheFillInAndDetailDialogsLightAndDa
   app_ = std::make_unique<KorvelApp>(*container, [](int) {});
   app_->start();
   KorvelMainWindow* window = app_->window();
+  // The window opens fitted to the test's small screen; the pictures show it at its usual size.
+  window->resize(1200, 800);
   ASSERT_EQ(window->size(), QSize(1200, 800));
   ASSERT_TRUE(waitUntil([&] { return studio() && studio()->page() == BriefStudioScreen::Page::composer; }));
   ASSERT_TRUE(waitUntil([&] { return studio()->briefPane()->cards().size() == 5; }));

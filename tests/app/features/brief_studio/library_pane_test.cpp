@@ -90,7 +90,7 @@ TEST_F(LibraryPaneTest, Below600PixelsItStacksFrom600ItStandsSideBySide) {
 TEST_F(LibraryPaneTest, SectionsStartCollapsedAndOpenByTheirOwnSearchBoxOrHeader) {
   for (LibrarySection* section : {pane->clipsSection(), pane->researchSection()}) {
     EXPECT_FALSE(section->isExpanded());
-    EXPECT_EQ(section->noteText(), "Section collapsed. Tap the header to expand.");
+    EXPECT_EQ(section->noteText(), "Section collapsed. Click the header or press Enter on its arrow to expand.");
     EXPECT_TRUE(section->cards().isEmpty());
   }
   QTest::keyClick(pane->clipsBox()->field(), Qt::Key_Return);

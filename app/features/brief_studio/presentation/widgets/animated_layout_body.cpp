@@ -6,6 +6,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace korvel {
 
 namespace {
@@ -61,7 +63,7 @@ QWidget* AnimatedLayoutBody::build(BriefLayoutMode mode) {
   switch (mode) {
     case BriefLayoutMode::sideBySide:
     case BriefLayoutMode::expanded:
-      library->setFixedWidth(mode == BriefLayoutMode::sideBySide ? kSideBySideLibraryWidth : kFocusLibraryWidth);
+      library->setFixedWidth(libraryWidthFor(mode, width()));
       box->addWidget(library);
       box->addWidget(line(QFrame::VLine, arrangement));
       box->addWidget(brief_, 1);
@@ -75,6 +77,8 @@ QWidget* AnimatedLayoutBody::build(BriefLayoutMode mode) {
       box->addWidget(library, 1);
       box->addWidget(line(QFrame::VLine, arrangement));
       box->addWidget(brief_, 1);
+      // Halves, while the brief keeps the room its cards need.
+      library->setMaximumWidth(std::max(kFocusLibraryWidth, width() - kBriefMinWidth));
       break;
   }
   brief_->show();
@@ -131,8 +135,25 @@ void AnimatedLayoutBody::place(double progress) {
   }
 }
 
+int AnimatedLayoutBody::libraryWidthFor(BriefLayoutMode mode, int bodyWidth) {
+  // Beside the brief the library gives way down to the narrow library's width,
+  // so a narrow window still shows the brief's cards at kBriefMinWidth.
+  switch (mode) {
+    case BriefLayoutMode::sideBySide:
+      return std::clamp(bodyWidth - kBriefMinWidth, kFocusLibraryWidth, kSideBySideLibraryWidth);
+    case BriefLayoutMode::expanded: return kFocusLibraryWidth;
+    case BriefLayoutMode::balanced: return std::max(kFocusLibraryWidth, std::min(bodyWidth / 2, bodyWidth - kBriefMinWidth));
+    case BriefLayoutMode::topBottom: return bodyWidth;
+  }
+  return bodyWidth;
+}
+
 void AnimatedLayoutBody::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (library_ && (mode_ == BriefLayoutMode::sideBySide || mode_ == BriefLayoutMode::expanded))
+    library_->setFixedWidth(libraryWidthFor(mode_, width()));
+  if (library_ && mode_ == BriefLayoutMode::balanced)
+    library_->setMaximumWidth(std::max(kFocusLibraryWidth, width() - kBriefMinWidth));
   place(isAnimating() ? transition_.currentValue().toDouble() : 1.0);
   if (outgoing_) outgoing_->resize(size());
 }

@@ -312,7 +312,7 @@ void LibrarySection::apply() {
   const bool showCards = expanded_ && items && !items->empty();
   note_->setVisible(!expanded_ || (items && items->empty()));
   if (!expanded_)
-    note_->setText(QStringLiteral("Section collapsed. Tap the header to expand."));
+    note_->setText(QStringLiteral("Section collapsed. Click the header or press Enter on its arrow to expand."));
   else if (items && items->empty())
     note_->setText(config_.emptyText);
   spinnerBox_->setVisible(expanded_ && config_.items.isLoading());

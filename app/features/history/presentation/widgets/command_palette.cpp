@@ -74,8 +74,10 @@ OverlayDialog* CommandPalette::show(QWidget* context) {
   dialog->setObjectName(QStringLiteral("commandPaletteDialog"));
   QPointer<OverlayDialog> guard = dialog;
   // Made inside the dialog, so it reads the window's theme from the start.
-  auto* palette = new CommandPalette(*main.container, [guard] {
-    if (guard) guard->reject();
+  auto* palette = new CommandPalette(*main.container, [guard](bool ranEntry) {
+    if (!guard) return;
+    if (ranEntry) guard->accept();
+    else guard->reject();
   }, dialog);
   dialog->setCard(palette, QSize(kWidth, kMaxHeight), OverlayDialog::CardHeight::upTo);
   dialog->open();
@@ -89,7 +91,7 @@ OverlayDialog* CommandPalette::show(QWidget* context) {
   return dialog;
 }
 
-CommandPalette::CommandPalette(ProviderContainer& container, std::function<void()> close, QWidget* parent)
+CommandPalette::CommandPalette(ProviderContainer& container, std::function<void(bool ranEntry)> close, QWidget* parent)
     : QWidget(parent), container_(container), close_(std::move(close)) {
   setObjectName(QStringLiteral("commandPalette"));
   setFocusPolicy(Qt::StrongFocus);
@@ -241,7 +243,7 @@ QWidget* CommandPalette::buildSwitcher() {
                                     if (closed_) return;
                                     closed_ = true;
                                     selectedViewProvider(container_).select(view);
-                                    close_();
+                                    close_(true);
                                   },
                                   holder);
     row->addWidget(item, 1);
@@ -263,12 +265,7 @@ QWidget* CommandPalette::buildEmpty() {
   column->addWidget(text, 0, Qt::AlignHCenter);
   const ActionEntry discover{QStringLiteral("Search and Discover \"") + query_ + QStringLiteral("\"..."),
                              QStringLiteral("discovery"), std::nullopt, {}};
-  auto* tile = new ActionTile(discover, true, [this] {
-    if (closed_) return;
-    closed_ = true;
-    selectedViewProvider(container_).select(ViewType::discovery);
-    close_();
-  }, holder);
+  auto* tile = new ActionTile(discover, true, [this] { searchAndDiscover(); }, holder);
   column->addWidget(tile);
   return holder;
 }
@@ -304,6 +301,13 @@ QWidget* CommandPalette::buildList() {
   return scroll;
 }
 
+void CommandPalette::searchAndDiscover() {
+  if (closed_) return;
+  closed_ = true;
+  selectedViewProvider(container_).select(ViewType::discovery);
+  close_(true);
+}
+
 void CommandPalette::executeEntry(int index) {
   if (closed_ || entries_.empty()) return;
   closed_ = true;
@@ -314,7 +318,7 @@ void CommandPalette::executeEntry(int index) {
     selectedClipIdProvider(container_).setState(std::get<SearchResultEntry>(entry).result.clip.id);
     selectedViewProvider(container_).select(ViewType::clipboard);
   }
-  close_();
+  close_(true);
 }
 
 KeyboardNavigationMixin::Options CommandPalette::navigationOptions() {
@@ -335,7 +339,7 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape) {
       if (!closed_) {
         closed_ = true;
-        close_();
+        close_(false);
       }
       return true;
     }
@@ -344,6 +348,11 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Down:
       case Qt::Key_Return:
       case Qt::Key_Enter:
+        // Nothing matched: the one row on show, "Search and Discover", is what Enter runs.
+        if (shownBody_ == QLatin1String("empty") && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+          if (!key->isAutoRepeat()) searchAndDiscover();
+          return true;
+        }
         handleKeyboardNavigation(*key, [this](int index) { executeEntry(index); }, navigationOptions());
         // Enter in the field never reaches its own submit.
         return true;

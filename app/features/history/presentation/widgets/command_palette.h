@@ -4,8 +4,8 @@
 // reaches the main views, a few commands and every clip from one field. An
 // empty field offers the quick-navigation tiles; typed text lists the
 // matching commands, then the clips the full-text index finds. Up and Down
-// move the selection (wrapping), Enter runs the selected entry once, Escape
-// closes.
+// move the selection (wrapping), Enter runs the selected entry once (or,
+// when nothing matched, the "Search and Discover" row), Escape closes.
 
 #include <QWidget>
 
@@ -39,8 +39,8 @@ class CommandPalette : public QWidget, public KeyboardNavigationMixin {
   // there is no main window with a container to act on.
   static OverlayDialog* show(QWidget* context);
 
-  // `close` pops the dialog that holds the palette.
-  CommandPalette(ProviderContainer& container, std::function<void()> close, QWidget* parent = nullptr);
+  // `close` pops the dialog that holds the palette, told whether an entry ran.
+  CommandPalette(ProviderContainer& container, std::function<void(bool ranEntry)> close, QWidget* parent = nullptr);
   ~CommandPalette() override;
 
   int keyboardItemCount() const override { return static_cast<int>(entries_.size()); }
@@ -55,6 +55,9 @@ class CommandPalette : public QWidget, public KeyboardNavigationMixin {
 
   // Runs the entry at `index` (clamped to the list) and closes the palette.
   void executeEntry(int index);
+  // What the "Search and Discover" row does when nothing matched: the
+  // discovery view, and the palette closes.
+  void searchAndDiscover();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +77,7 @@ class CommandPalette : public QWidget, public KeyboardNavigationMixin {
   Options navigationOptions();
 
   ProviderContainer& container_;
-  std::function<void()> close_;
+  std::function<void(bool)> close_;
   QString query_;
   std::shared_ptr<CommandPaletteSearch> search_;
   QMetaObject::Connection searchConnection_;

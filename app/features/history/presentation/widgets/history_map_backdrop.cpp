@@ -82,12 +82,21 @@ void HalvexFallbackState::setState(bool loading, const QString& errorText, const
     palette.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
   }
   text_->setPalette(palette);
-  adjustSize();
+  fitHeight();
+}
+
+void HalvexFallbackState::fitHeight() {
+  // 320 wide: the wrapped text decides the height at that width, whatever it says.
+  if (QLayout* column = layout(); column && column->hasHeightForWidth())
+    setFixedHeight(column->totalHeightForWidth(width()));
+  else
+    setFixedHeight(sizeHint().height());
 }
 
 void HalvexFallbackState::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) setState(loading_, error_, status_);
+  if (event->type() == QEvent::FontChange) fitHeight();
 }
 
 QString HalvexFallbackState::text() const { return text_->text(); }
@@ -226,8 +235,7 @@ void HistoryHalvexBackdrop::applyOpacity() {
 void HistoryHalvexBackdrop::placeChildren() {
   if (map_) map_->setGeometry(rect());
   if (fallback_) {
-    fallback_->adjustSize();
-    const QSize size = fallback_->sizeHint().expandedTo(QSize(320, 0));
+    const QSize size = fallback_->size();
     fallback_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
   }
 }

@@ -40,6 +40,8 @@ class HalvexFallbackState : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // As tall as its text needs at its width.
+  void fitHeight();
   bool loading_ = true;
   QString error_;
   QString status_;

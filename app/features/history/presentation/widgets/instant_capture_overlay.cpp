@@ -119,11 +119,17 @@ class FinderClipTile : public QWidget {
 
 }  // namespace
 
+namespace {
+// The finder on screen and when it closes: one at a time.
+QPointer<OverlayDialog> shown;
+QFuture<void> shownClosed;
+}  // namespace
+
+OverlayDialog* InstantCaptureOverlay::shownDialog() { return shown && shown->isVisible() ? shown.data() : nullptr; }
+
 QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
   // One finder at a time: the hotkey pressed again gives the keyboard back
   // to the one on screen.
-  static QPointer<OverlayDialog> shown;
-  static QFuture<void> shownClosed;
   if (shown && shown->isVisible()) {
     shown->raise();
     shown->activateWindow();
@@ -139,6 +145,8 @@ QFuture<void> InstantCaptureOverlay::show(QWidget* context) {
   }
   auto* dialog = new OverlayDialog(context ? context : main.window, QStringLiteral("Dismiss"));
   dialog->setObjectName(QStringLiteral("instantCaptureDialog"));
+  // The barrier is "Dismiss" to assistive technology; the window is the finder.
+  dialog->setWindowTitle(QStringLiteral("Quick Clip Finder"));
   QPointer<OverlayDialog> guard = dialog;
   auto* finder = new InstantCaptureOverlay(*main.container, [guard] {
     if (guard) guard->reject();

@@ -35,6 +35,8 @@ class InstantCaptureOverlay : public QWidget, public KeyboardNavigationMixin {
   // Opens the finder over `context`'s window; the future finishes when it
   // has closed (at once when there is no main window).
   static QFuture<void> show(QWidget* context);
+  // The finder's dialog while one is on screen.
+  static OverlayDialog* shownDialog();
 
   InstantCaptureOverlay(ProviderContainer& container, std::function<void()> close, QWidget* parent = nullptr);
   ~InstantCaptureOverlay() override;

@@ -297,9 +297,20 @@ WorkspaceOverlay::WorkspaceOverlay(ProviderContainer& container, QWidget* parent
 
   pills_ = new QWidget(this);
   pills_->setObjectName(QStringLiteral("bottomWordCloudPills"));
-  auto* row = new QHBoxLayout(pills_);
-  row->setContentsMargins(0, 0, 0, 0);
+  // One row, right-aligned; where the map is too narrow for it, the count and
+  // exploring pills go on a row of their own above the controls.
+  auto* rows = new QVBoxLayout(pills_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(6);
+  statusRow_ = new QHBoxLayout;
+  statusRow_->setSpacing(2);
+  statusRow_->addStretch(1);
+  rows->addLayout(statusRow_);
+  auto* row = new QHBoxLayout;
   row->setSpacing(2);
+  row->addStretch(1);
+  rows->addLayout(row);
+  controlRow_ = row;
   countPill_ = new MapMetricPill(QStringLiteral("history"), QString(), {}, QStringLiteral("Clipboard details"), false, pills_);
   countPill_->setObjectName(QStringLiteral("halvexCountPill"));
   row->addWidget(countPill_);
@@ -429,6 +440,7 @@ void WorkspaceOverlay::placeAndMask() {
   const int w = std::min(chipsWidth, std::max(0, used - 8));
   chips_->setGeometry((width() - w) / 2, kWorkspaceMargin, w, chipsHeight);
   chips_->setVisible(chipsHeight > 0);
+  arrangePills(width() - 2 * kWorkspaceMargin);
   pills_->layout()->activate();
   const QSize pills = pills_->sizeHint();
   pills_->setGeometry(width() - pills.width() - kWorkspaceMargin, height() - pills.height() - kWorkspaceMargin, pills.width(),
@@ -437,6 +449,22 @@ void WorkspaceOverlay::placeAndMask() {
   QRegion region(pills_->geometry());
   if (chips_->isVisible()) region += chips_->geometry();
   setMask(region);
+}
+
+void WorkspaceOverlay::arrangePills(int room) {
+  // The pills' widths on one row: the status pills (those shown) and the controls.
+  int oneRow = 0;
+  for (QWidget* pill : pills_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!pill->isHidden()) oneRow += pill->sizeHint().width() + 2;
+  const bool twoRows = oneRow > room;
+  QHBoxLayout* statusTo = twoRows ? statusRow_ : controlRow_;
+  if (statusTo->indexOf(countPill_) >= 0) return;
+  for (QWidget* pill : {static_cast<QWidget*>(countPill_), static_cast<QWidget*>(exploringPill_)}) {
+    (twoRows ? controlRow_ : statusRow_)->removeWidget(pill);
+  }
+  // After the row's stretch: count, then exploring, then (on one row) the controls.
+  statusTo->insertWidget(1, countPill_);
+  statusTo->insertWidget(2, exploringPill_);
 }
 
 void WorkspaceOverlay::resizeEvent(QResizeEvent* event) {

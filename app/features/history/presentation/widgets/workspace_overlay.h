@@ -15,6 +15,7 @@
 
 #include "core/widgets/kept_picture.h"
 
+class QHBoxLayout;
 class QSlider;
 
 namespace korvel {
@@ -103,6 +104,9 @@ class WorkspaceOverlay : public QWidget {
   void rebuildChips();
   void refreshPills();
   void placeAndMask();
+  // The count and exploring pills beside the controls, or on a row above
+  // them when one row is wider than `room`.
+  void arrangePills(int room);
   bool filtering() const;
   std::optional<qint64> historyCount() const;
 
@@ -113,6 +117,8 @@ class WorkspaceOverlay : public QWidget {
   MapMetricPill* exploringPill_ = nullptr;
   HalvexZoomPill* zoomPill_ = nullptr;
   MapMetricPill* settingsPill_ = nullptr;
+  QHBoxLayout* statusRow_ = nullptr;
+  QHBoxLayout* controlRow_ = nullptr;
 };
 
 }  // namespace korvel

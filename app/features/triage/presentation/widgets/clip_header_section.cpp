@@ -57,8 +57,11 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
   auto* badgeRow = new FlowLayout(8, badges_);
   badgeRow->setContentsMargins(0, 0, 0, 0);
   badgeRow->addWidget(new HeaderBadge(clip.tag.value_or(QStringLiteral("UNTAGGED")), true, badges_));
-  badgeRow->addWidget(new HeaderBadge(clip_utils::contentTypeLabel(clip), false, badges_));
-  badgeRow->addWidget(new HeaderBadge(clip_utils::subtypeLabel(clip), false, badges_));
+  const QString type = clip_utils::contentTypeLabel(clip);
+  const QString subtype = clip_utils::subtypeLabel(clip);
+  badgeRow->addWidget(new HeaderBadge(type, false, badges_));
+  // A file of no known kind is only "File": the badge is not said twice.
+  if (subtype.compare(type, Qt::CaseInsensitive) != 0) badgeRow->addWidget(new HeaderBadge(subtype, false, badges_));
   column->addWidget(badges_);
 
   // Up to three lines; a longer title (or one long word, a link) ends in an ellipsis.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QStackedLayout>
@@ -16,6 +17,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/kept_picture.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 
@@ -32,12 +34,18 @@ QRectF panelRect(const QWidget* widget) {
                 ContextDiscoveryVisualization::kPanelHeight - 1.0);
 }
 
+QPainterPath panelShape(const QWidget* widget) {
+  const double radius = korvelColors(widget).radius;
+  QPainterPath shape;
+  shape.addRoundedRect(panelRect(widget), radius, radius);
+  return shape;
+}
+
 // The rounded panel both the graph and its loading view stand on.
 QPainterPath paintPanel(QPainter& p, const QWidget* widget) {
   const KorvelColors colors = korvelColors(widget);
   const bool dark = shellIsDark(widget);
-  QPainterPath shape;
-  shape.addRoundedRect(panelRect(widget), colors.radius, colors.radius);
+  const QPainterPath shape = panelShape(widget);
   p.setPen(QPen(dark ? QColor(255, 255, 255, 20) : colors.hairline.color, 1));
   p.setBrush(dark ? QColor(255, 255, 255, 8) : QColor(0, 0, 0, 6));
   p.drawPath(shape);
@@ -51,7 +59,9 @@ QColor errorColor(const QWidget* widget) {
 
 }  // namespace
 
-// The panel with the sway: edges, then the pills on top.
+// The panel with the sway: edges, then the pills on top. What stays still
+// (the panel, its circle and the edges) is one kept picture; a step of the
+// sway repaints only where the pills were and now are.
 class DiscoveryGraphPanel : public QWidget {
  public:
   explicit DiscoveryGraphPanel(ContextDiscoveryVisualization* owner) : QWidget(owner), owner_(owner) {
@@ -66,27 +76,46 @@ class DiscoveryGraphPanel : public QWidget {
     return std::nullopt;
   }
 
+  // The still part of the graph drawn afresh: after a new layout, size or look.
+  void forgetStill() { stillKey_.clear(); }
+
+  // What a pill of `term` covers, glow included, at sway `t`.
+  QRect pillArea(const QString& term, double t) const {
+    const QRectF pill = owner_->nodeRectAt(term, t).value_or(QRectF());
+    return pill.adjusted(-kGlow - 1, -kGlow - 1, kGlow + 1, kGlow + 1).toAlignedRect();
+  }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = paintPanel(p, this);
-    p.setClipPath(shape);
-    p.translate(0, ContextDiscoveryVisualization::kVerticalMargin);
-    const QColor accent = korvelColors(this).accent;
-    QColor circle = accent;
-    circle.setAlpha(12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(circle);
-    p.drawEllipse(QRectF(-100, -100, 400, 400));
-    QColor line = accent;
-    line.setAlpha(40);
-    InsertionOrderedMap<QString, QPointF> shown;
-    for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->shownPlace(rest));
-    GraphPainter(shown, owner_->layout_.edges, line).paint(p);
+    // Any change of the layout, the look or the size draws the still part again.
+    if (stillKey_.isEmpty()) stillKey_ = QString::number(++stillVersion_);
+    const QImage& still = still_.picture(stillKey_, size(), devicePixelRatioF(), [this](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      const QPainterPath shape = paintPanel(q, this);
+      q.setClipPath(shape);
+      q.translate(0, ContextDiscoveryVisualization::kVerticalMargin);
+      const QColor accent = korvelColors(this).accent;
+      QColor circle = accent;
+      circle.setAlpha(12);
+      q.setPen(Qt::NoPen);
+      q.setBrush(circle);
+      q.drawEllipse(QRectF(-100, -100, 400, 400));
+      QColor line = accent;
+      line.setAlpha(40);
+      InsertionOrderedMap<QString, QPointF> shown;
+      for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->shownPlace(rest));
+      GraphPainter(shown, owner_->layout_.edges, line).paint(q);
+    });
+    p.drawImage(QPointF(0, 0), still);
+    p.setClipPath(panelShape(this));
+    const QRect dirty = event->rect();
     const double t = owner_->swayValue();
-    for (const auto& [term, rest] : shown) {
-      const QPointF origin = discoveryNodeOrigin(rest, term, t);
+    for (const auto& [term, rest] : owner_->layout_.nodes) {
+      if (!pillArea(term, t).intersects(dirty)) continue;
+      const QPointF origin = discoveryNodeOrigin(owner_->shownPlace(rest), term, t) +
+                             QPointF(0, ContextDiscoveryVisualization::kVerticalMargin);
       p.drawPixmap(origin - QPointF(kGlow, kGlow), owner_->nodePixmap(term));
     }
   }
@@ -104,6 +133,9 @@ class DiscoveryGraphPanel : public QWidget {
  private:
   ContextDiscoveryVisualization* owner_;
   std::optional<QString> pressed_;
+  KeptPicture still_;
+  QString stillKey_;
+  int stillVersion_ = 0;
 };
 
 void GraphPainter::paint(QPainter& painter) const {
@@ -132,20 +164,10 @@ ContextDiscoveryVisualization::ContextDiscoveryVisualization(ProviderContainer& 
                         static_cast<QWidget*>(panel_)})
     stack_->addWidget(page);
 
-  sway_ = new QVariantAnimation(this);
-  sway_->setStartValue(0.0);
-  sway_->setKeyValueAt(0.5, 1.0);
-  sway_->setEndValue(0.0);
-  sway_->setDuration(2 * kSwayMs);  // forward, then back
-  sway_->setLoopCount(-1);
-  // The pills circle 5 px around their places: the panel repaints when they
-  // have moved by about half a pixel, not on every tick.
-  connect(sway_, &QVariantAnimation::valueChanged, panel_, [this] {
-    const double shown = swayValue();
-    if (shown == paintedSway_) return;
-    paintedSway_ = shown;
-    panel_->update();
-  });
+  // The pills circle 5 px around their places: the sway moves in steps of
+  // about half a pixel, on a clock that ticks about as often as the steps
+  // come where they come fastest, and a step repaints only the pills.
+  sway_ = new AmbientClock(kSwayTickMs, [this](qint64 ms) { swayTo(swayAt(ms)); }, this);
 
   foreground_ = appForegroundProvider(container).state();
   connect(&halvexConnectionsProvider(container), &NotifierBase::changed, this, [this] { rebuild(); });
@@ -161,25 +183,41 @@ ContextDiscoveryVisualization::ContextDiscoveryVisualization(ProviderContainer& 
   syncAnimationState();
 }
 
-bool ContextDiscoveryVisualization::isSwaying() const { return sway_->state() == QAbstractAnimation::Running; }
+bool ContextDiscoveryVisualization::isSwaying() const { return sway_->isRunning(); }
 
-double ContextDiscoveryVisualization::swayValue() const {
-  const QVariant value = sway_->currentValue();
+double ContextDiscoveryVisualization::swayAt(qint64 elapsedMs) {
+  // Forward over kSwayMs, then back, eased at both ends.
+  const qint64 inPeriod = elapsedMs % (2 * kSwayMs);
+  const double linear = double(inPeriod <= kSwayMs ? inPeriod : 2 * kSwayMs - inPeriod) / kSwayMs;
   // A turn of the circle is about 31 px: 64 steps a turn move a pill by half a pixel.
-  constexpr double kSteps = 64;
-  return std::round(easeInOutCubic(value.isValid() ? value.toDouble() : 0.0) * kSteps) / kSteps;
+  return std::round(easeInOutCubic(linear) * kSwaySteps) / kSwaySteps;
+}
+
+void ContextDiscoveryVisualization::swayTo(double value) {
+  if (value == shownSway_) return;
+  QRegion dirty;
+  if (mode_ == Mode::graph && panel_->isVisible())
+    for (const auto& [term, rest] : layout_.nodes)
+      dirty += panel_->pillArea(term, shownSway_).united(panel_->pillArea(term, value));
+  shownSway_ = value;
+  if (!dirty.isEmpty()) panel_->update(dirty);
 }
 
 void ContextDiscoveryVisualization::syncAnimationState() {
-  if (foreground_) {
-    if (sway_->state() == QAbstractAnimation::Paused) {
-      sway_->resume();
-    } else if (sway_->state() == QAbstractAnimation::Stopped) {
-      sway_->start();
-    }
-  } else if (sway_->state() == QAbstractAnimation::Running) {
-    sway_->pause();
-  }
+  // In the background, or out of sight, the pills stand still and cost nothing.
+  if (!sway_->isStarted()) sway_->start();
+  if (foreground_ && isVisible()) sway_->release();
+  else sway_->hold();
+}
+
+void ContextDiscoveryVisualization::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  syncAnimationState();
+}
+
+void ContextDiscoveryVisualization::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  syncAnimationState();
 }
 
 void ContextDiscoveryVisualization::rebuild() {
@@ -222,6 +260,7 @@ void ContextDiscoveryVisualization::initializeGraph(const std::vector<HalvexConn
   layout_ = layoutDiscoveryGraph(rows, settings, [] { return QRandomGenerator::global()->generateDouble(); });
   initialized_ = true;
   laidOutWith_ = settings;
+  panel_->forgetStill();
   panel_->update();
 }
 
@@ -230,13 +269,17 @@ void ContextDiscoveryVisualization::tapNode(const QString& term) {
 }
 
 std::optional<QRectF> ContextDiscoveryVisualization::nodeRect(const QString& term) const {
+  return nodeRectAt(term, swayValue());
+}
+
+std::optional<QRectF> ContextDiscoveryVisualization::nodeRectAt(const QString& term, double sway) const {
   const QPointF* rest = layout_.nodes.find(term);
   if (!rest) return std::nullopt;
   QFont bold = font();
   bold.setBold(true);
   bold.setPixelSize(11);
   const double width = std::ceil(QFontMetricsF(bold).horizontalAdvance(term)) + 2 * kPillPadding;
-  const QPointF origin = discoveryNodeOrigin(shownPlace(*rest), term, swayValue()) + QPointF(0, kVerticalMargin);
+  const QPointF origin = discoveryNodeOrigin(shownPlace(*rest), term, sway) + QPointF(0, kVerticalMargin);
   return QRectF(origin, QSizeF(width, kPillHeight));
 }
 
@@ -288,6 +331,7 @@ const QPixmap& ContextDiscoveryVisualization::nodePixmap(const QString& term) {
 void ContextDiscoveryVisualization::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
     pills_.clear();
+    panel_->forgetStill();
     panel_->update();
   }
   QWidget::changeEvent(event);

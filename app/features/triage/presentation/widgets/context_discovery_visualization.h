@@ -3,7 +3,7 @@
 // The discovery screen's graph of stored term connections: each term a pill
 // at a random resting place in a 600-pixel panel, each connection a faint
 // line, the pills swaying gently (an 18 s back-and-forth) while the
-// application is in the foreground. Tapping a pill runs a site discovery for
+// application is in the foreground and the graph shows. Tapping a pill runs a site discovery for
 // that one term. The map settings decide which connections show; any change
 // of them lays the graph out anew. Nodes are painted from cached pictures,
 // so a sway step costs no text layout.
@@ -18,6 +18,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/state/halvex_dna_settings.h"
+#include "core/widgets/ambient_clock.h"
 #include "features/triage/presentation/widgets/discovery_graph_layout.h"
 
 class QLabel;
@@ -49,6 +50,9 @@ class ContextDiscoveryVisualization : public QWidget {
   static constexpr int kPanelHeight = 600;
   static constexpr int kVerticalMargin = 24;
   static constexpr int kSwayMs = 18000;
+  static constexpr int kSwaySteps = 64;
+  // The steps come every 94 ms where the sway is fastest.
+  static constexpr int kSwayTickMs = 90;
   // Resting places are laid out for a panel this wide; a narrower panel
   // draws them closer together, so no node falls outside it.
   static constexpr double kLayoutWidth = 800;
@@ -60,18 +64,25 @@ class ContextDiscoveryVisualization : public QWidget {
   bool isInitialized() const { return initialized_; }
   const DiscoveryGraphLayout& layoutData() const { return layout_; }
   bool isSwaying() const;
-  // The sway's eased value (0…1).
-  double swayValue() const;
+  // The sway's eased value (0…1) as painted, in steps of 1/kSwaySteps.
+  double swayValue() const { return shownSway_; }
+  // The sway `elapsedMs` after it started.
+  static double swayAt(qint64 elapsedMs);
   // The pill of `term` where it stands now, in this widget's coordinates.
   std::optional<QRectF> nodeRect(const QString& term) const;
+  // The pill of `term` at sway `sway`.
+  std::optional<QRectF> nodeRectAt(const QString& term, double sway) const;
   // A resting place as drawn in the panel's current width.
   QPointF shownPlace(const QPointF& rest) const;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   friend class DiscoveryGraphPanel;
+  void swayTo(double value);
   void rebuild();
   void initializeGraph(const std::vector<HalvexConnection>& rows, const HalvexDnaSettings& settings);
   void syncAnimationState();
@@ -84,8 +95,8 @@ class ContextDiscoveryVisualization : public QWidget {
   QLabel* error_ = nullptr;
   QWidget* empty_ = nullptr;
   DiscoveryGraphPanel* panel_ = nullptr;
-  QVariantAnimation* sway_ = nullptr;
-  double paintedSway_ = 0;  // the sway the panel last painted
+  AmbientClock* sway_ = nullptr;
+  double shownSway_ = 0;  // the sway as painted
   Mode mode_ = Mode::loading;
   DiscoveryGraphLayout layout_;
   bool initialized_ = false;

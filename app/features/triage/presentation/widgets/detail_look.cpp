@@ -58,7 +58,9 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QColor textColorOn(const QColor& fill) {
   const QColor dark(0x11, 0x12, 0x1a);
-  return contrastRatio(fill, Qt::white) >= contrastRatio(fill, dark) ? QColor(Qt::white) : dark;
+  if (contrastRatio(fill, Qt::white) >= contrastRatio(fill, dark)) return QColor(Qt::white);
+  // A mid-tone fill (a bright orange) where the soft dark falls short: black reads further.
+  return contrastRatio(fill, dark) >= 4.7 ? dark : QColor(Qt::black);
 }
 
 QColor legibleOn(const QColor& color, const QColor& background, double ratio) {

@@ -21,6 +21,7 @@
 #include "core/theme/font_scale.h"
 #include "core/theme/readable_colors.h"
 #include "core/widgets/breathing_animation.h"
+#include "core/widgets/in_sight_watch.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/ring_glow.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -529,6 +530,12 @@ AnalyticalPulse::AnalyticalPulse(QWidget* parent) : QWidget(parent) {
   column->addWidget(text_);
   // Half a pixel of the glow's radius a step, and only the dot's square repaints.
   pulse_ = new BreathingAnimation(kPulseMs, kPulseSteps, [this](double) { update(dotBounds()); }, this);
+  // The card closes the hub, under its nudges: below them it pulses for nobody.
+  pulse_->hold();
+  new InSightWatch(this, [this](bool inSight) {
+    if (inSight) pulse_->release();
+    else pulse_->hold();
+  });
   applyLook();
 }
 

@@ -37,6 +37,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/history_pane_services.h"
+#include "core/widgets/in_sight_watch.h"
 #include "core/widgets/ring_glow.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
@@ -423,15 +424,7 @@ void NudgeCard::changeEvent(QEvent* event) {
 
 void NudgeCard::showEvent(QShowEvent* event) {
   applyLook();
-  // The pulse goes on from where it stood when the card was hidden.
-  scaleClock_->release();
   QWidget::showEvent(event);
-}
-
-void NudgeCard::hideEvent(QHideEvent* event) {
-  // A card out of sight (another view, a closed pane) costs no frames.
-  scaleClock_->hold();
-  QWidget::hideEvent(event);
 }
 
 void NudgeCard::startAnimations() {
@@ -455,7 +448,7 @@ void NudgeCard::startAnimations() {
 
   // The card's edges move by a few pixels in all: it repaints when they
   // have moved by a pixel, and only along the edges, on a clock that ticks
-  // 20 times a second rather than at the animation frame rate.
+  // 10 times a second rather than at the animation frame rate.
   const bool pulses = nudge_card::pulses(nudge_);
   scaleClock_ = new AmbientClock(
       kScaleTickMs,
@@ -472,6 +465,13 @@ void NudgeCard::startAnimations() {
       },
       this);
   scaleClock_->start();
+  // A card out of sight (another view, a closed pane, scrolled out of the
+  // list) costs no frames; its pulse goes on from where it stood.
+  scaleClock_->hold();
+  new InSightWatch(this, [this](bool inSight) {
+    if (inSight) scaleClock_->release();
+    else scaleClock_->hold();
+  });
 
   hoverAnimation_.setDuration(kHoverMs);
   connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -5,7 +5,7 @@
 // done about it, and the user's reaction: acting, dismissing, rating.
 // Reactions go to the nudge list and the learning memories; a dismissal
 // also tells the engine service. The card appears with a fade and a slide;
-// high-confidence and humanistic cards keep breathing while shown.
+// high-confidence and humanistic cards keep breathing while in sight.
 
 #include <QFuture>
 #include <QMargins>
@@ -45,7 +45,9 @@ class NudgeCard : public QWidget {
   static constexpr int kEntryMs = 400;
   static constexpr int kScaleMs = 1200;
   static constexpr double kScaleTo = 1.012;
-  static constexpr int kScaleTickMs = 50;
+  // The edges move by a few pixels over kScaleMs: a tick every tenth of a
+  // second takes each step, and the fastest ones (mid-swing) by two at most.
+  static constexpr int kScaleTickMs = 100;
   static constexpr int kHoverMs = 200;
 
   NudgeCard(ProviderContainer& container, Nudge nudge, QMargins margin, QWidget* parent = nullptr);
@@ -71,7 +73,6 @@ class NudgeCard : public QWidget {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   // `scale` on the nearest step at which the card's edges have moved by a whole pixel.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/models/clip_utils.h"
+#include "core/theme/readable_colors.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 
@@ -53,7 +54,12 @@ void QuickSummarySection::refresh(const std::optional<UrlMetadataData>& metadata
 
 void QuickSummarySection::applyLook() {
   const DetailLook look = DetailLook::of(this);
-  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(look.primary, look.colors.panel, 4.5))));
+  // The heading lies on the section's tint (see paintEvent), over the pane or its panels.
+  const QColor tint = withOpacity(look.primary, look.dark ? 0.12 : 0.08);
+  const QColor heading = readableOnAll(composite(look.primary, look.colors.panel),
+                                       {composite(tint, look.colors.panel), composite(tint, look.colors.background)},
+                                       kTextContrast + 0.2);
+  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(heading)));
   text_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.text)));
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/icons/korvel_icons.h"
+#include "core/theme/readable_colors.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 
 namespace korvel {
@@ -171,10 +172,14 @@ void HeaderBadge::applyLook() {
   QString sheet;
   if (highlighted_) {
     const QColor text = look.dark ? look.colors.accent : look.primary;
+    // The text lies on the badge's own tint, over the pane or its panels.
+    const QColor fill = withOpacity(look.primary, 0.12);
+    const QColor ink = readableOnAll(composite(text, look.colors.panel),
+                                     {composite(fill, look.colors.panel), composite(fill, look.colors.background)},
+                                     kTextContrast + 0.2);
     sheet = (QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                                  " padding: 3px 8px; }")
-                      .arg(cssColor(legibleOn(text, look.colors.panel, 4.5)), cssColor(withOpacity(look.primary, 0.12)),
-                           cssColor(withOpacity(look.primary, 0.5))));
+                      .arg(cssColor(ink), cssColor(fill), cssColor(withOpacity(look.primary, 0.5))));
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect()))
       shadow->setColor(withOpacity(look.primary, 0.25));
   } else {

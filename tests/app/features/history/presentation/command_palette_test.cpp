@@ -124,10 +124,13 @@ TEST_F(CommandPaletteTest, ASecretHitIsNamedByItsKindWithoutSnippet) {
   EXPECT_EQ(palette.tiles()[0]->accessibleName(), "Private key \u00B7 BEGIN\u2026");
 }
 
-TEST_F(CommandPaletteTest, BlanksAndMissesShowTheDiscoverTileAndKeysDoNothing) {
+// Nothing matched: the one row, "Search and Discover", runs on a click or on
+// Enter (the row a keyboard user sees selected); the arrows have nothing to move.
+TEST_F(CommandPaletteTest, BlanksAndMissesShowTheDiscoverTileThatEnterRuns) {
   CommandPalette& palette = open();
   key(palette, Qt::Key_Return);  // the switcher lists nothing to run
   EXPECT_FALSE(dialog_.isNull());
+  EXPECT_EQ(view(), ViewType::clipboard);
   type(palette, "   ");
   ASSERT_EQ(palette.shownBody(), "empty");
   EXPECT_TRUE(palette.findChild<QLabel*>("nothingMatched"));
@@ -135,14 +138,19 @@ TEST_F(CommandPaletteTest, BlanksAndMissesShowTheDiscoverTileAndKeysDoNothing) {
   ASSERT_TRUE(discover);
   EXPECT_EQ(discover->label(), "Search and Discover \"   \"...");
   EXPECT_TRUE(discover->isSelected());
-  key(palette, Qt::Key_Return);
   key(palette, Qt::Key_Down);
-  EXPECT_FALSE(dialog_.isNull()) << "Enter does nothing on the empty state";
+  key(palette, Qt::Key_Up);
+  EXPECT_FALSE(dialog_.isNull()) << "the arrows do nothing on the empty state";
+  EXPECT_EQ(view(), ViewType::clipboard);
+  key(palette, Qt::Key_Return);
+  EXPECT_EQ(view(), ViewType::discovery);
+  EXPECT_TRUE(eventually([&] { return dialog_.isNull(); })) << "running the row closes the palette";
 
-  palette.searchField()->clear();
-  type(palette, "zzqx");
-  ASSERT_EQ(palette.shownBody(), "empty");
-  palette.findChild<ActionTile*>()->click();
+  selectedViewProvider(*container).select(ViewType::clipboard);
+  CommandPalette& again = open();
+  type(again, "zzqx");
+  ASSERT_EQ(again.shownBody(), "empty");
+  again.findChild<ActionTile*>()->click();
   EXPECT_EQ(view(), ViewType::discovery);
 }
 

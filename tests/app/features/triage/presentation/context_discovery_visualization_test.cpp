@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -191,6 +192,38 @@ TEST_F(DiscoveryGraphTest, TheSwayStopsInTheBackgroundAndATapSearchesForOneTerm)
   QTest::mouseClick(panel, Qt::LeftButton, {}, panel->mapFrom(&graph, at));
   EXPECT_EQ(discoveryProvider(*container).state().activeKeywords, QStringList{"storage"});
   EXPECT_EQ(sessionMemoryProvider(*container).state().lastDiscoveryKeywords, QStringList{"storage"});
+}
+
+// The sway moves the pills only: a step repaints where they were and are
+// now, never the whole panel, and the still part (edges, circle) stays kept.
+TEST_F(DiscoveryGraphTest, ASwayStepRepaintsOnlyThePills) {
+  store({link("solar", "storage"), link("battery", "grid"), link("wind", "turbine")});
+  ContextDiscoveryVisualization& graph = show();
+  ASSERT_TRUE(graph.isSwaying());
+  QWidget* panel = graph.childAt(graph.nodeRect("storage")->center().toPoint());
+  ASSERT_TRUE(panel);
+  // The graph's first whole paint is behind it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+  panel->repaint();
+  settle();
+  struct PaintSpy : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } spy;
+  panel->installEventFilter(&spy);
+  // Where the sway is fastest a step comes every tenth of a second; a few seconds see several.
+  ASSERT_TRUE(waitUntil([&] { return spy.regions.size() >= 3; }, 8000)) << "the sway moved the pills";
+  panel->removeEventFilter(&spy);
+  QRegion pills;
+  for (const char* term : {"solar", "storage", "battery", "grid", "wind", "turbine"})
+    pills += graph.nodeRect(term)->toAlignedRect().adjusted(-20, -20, 20, 20);
+  for (const QRegion& painted : spy.regions) {
+    EXPECT_FALSE((QRegion(panel->rect()) - painted).isEmpty()) << "a sway step repainted the whole panel";
+    for (const QRect& part : painted) EXPECT_TRUE(pills.intersects(part)) << "a sway step repainted away from the pills";
+  }
 }
 
 TEST_F(DiscoveryGraphTest, InANarrowPanelEveryNodeStaysInside) {

@@ -99,9 +99,14 @@ TEST_F(DetailSectionsTest, BadgesShowCapitalsAndButtonsFollowTheKind) {
   notes.close();
   auto* file = put(new ClipHeaderSection(
       *container, store(ClipEventsCompanion::insert("f", "created", "filePath", path, "hf")), &window));
+  EXPECT_EQ(file->badgeTexts(), (QStringList{"UNTAGGED", "FILE", "TEXT DOCUMENT"}));
   file->findChild<PrimaryActionButton*>()->click();
   ASSERT_EQ(opened.urls.size(), 1);
   EXPECT_EQ(opened.urls[0].toLocalFile(), path);
+  // A file of no known kind says "FILE" once.
+  auto* unknown = put(new ClipHeaderSection(
+      *container, store(ClipEventsCompanion::insert("u", "created", "filePath", "/home/me/blob.q9z", "hu")), &window));
+  EXPECT_EQ(unknown->badgeTexts(), (QStringList{"UNTAGGED", "FILE"}));
 }
 
 TEST_F(DetailSectionsTest, FoldersAreCountedTickedAndChippedLive) {

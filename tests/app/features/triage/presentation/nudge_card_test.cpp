@@ -288,6 +288,45 @@ TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
   EXPECT_NEAR(t * steps, std::round(t * steps), 1e-6);
 }
 
+// A long list of pulsing cards costs only the cards on screen: a card
+// scrolled out of the list, or in a hidden view, holds its pulse, and takes
+// it up again once it is back in sight.
+TEST_F(NudgeCardTest, OnlyCardsInSightPulse) {
+  auto* scroll = new QScrollArea(&window);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
+  std::vector<NudgeCard*> cards;
+  for (int i = 0; i < 6; ++i) {
+    Nudge n = tagPulse(0.95);
+    n.id = QStringLiteral("n%1").arg(i);
+    n.atom.label = QStringLiteral("L%1").arg(i);
+    add({n});
+    cards.push_back(new NudgeCard(container, list().state().back(), QMargins(0, 0, 0, 16), content));
+    rows->addWidget(cards.back());
+  }
+  scroll->setWidget(content);
+  column->addWidget(scroll);
+  scroll->setFixedHeight(cards.front()->sizeHint().height() + 40);
+  const auto scaling = [&] {
+    QList<bool> out;
+    for (NudgeCard* c : cards) out << c->isScaling();
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return scaling() == QList<bool>({true, true, false, false, false, false}) ||
+                                     scaling() == QList<bool>({true, false, false, false, false, false}); }))
+      << "only the first card (and the top of the second) show";
+  scroll->ensureWidgetVisible(cards.back(), 0, 0);
+  ASSERT_TRUE(waitUntil([&] { return scaling().back() && !scaling().front(); })) << "scrolled to the last card";
+  const double held = cards.front()->scale();
+  QTest::qWait(3 * NudgeCard::kScaleTickMs);
+  EXPECT_EQ(cards.front()->scale(), held) << "a card out of sight stands still";
+  scroll->hide();
+  ASSERT_TRUE(waitUntil([&] { return !scaling().contains(true); })) << "a hidden list pulses nowhere";
+  scroll->show();
+  EXPECT_TRUE(waitUntil([&] { return scaling().back(); })) << "shown again, the card in sight goes on";
+}
+
 TEST_F(NudgeCardTest, RatingTwiceRecordsTwiceAndKeepsTheNudge) {
   show(tagPulse());
   auto* up = card->findChild<QToolButton*>("thumbsUpButton");

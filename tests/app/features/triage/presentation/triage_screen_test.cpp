@@ -251,7 +251,9 @@ TEST_F(TriageScreenTest, HiddenNudgesWithoutThemesLeaveTitleLearningAndPulse) {
   EXPECT_TRUE(hub()->titleBar()->isVisible());
   ASSERT_TRUE(waitUntil([&] { return hub()->learningSection()->isVisible(); }));
   EXPECT_TRUE(hub()->pulse()->isVisible());
-  EXPECT_TRUE(hub()->pulse()->isPulsing());
+  // It pulses once it is in sight (below the sections, it waits).
+  if (auto* scroll = hub()->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(hub()->pulse());
+  EXPECT_TRUE(waitUntil([&] { return hub()->pulse()->isPulsing(); }));
 }
 
 TEST_F(TriageScreenTest, TheTitleShrinksAsTheHubScrolls) {

@@ -359,7 +359,9 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       bool smooth;
     };
     std::vector<Stroke> strokes;
-    if (input.connections) {
+    // A frame painted in part keeps the links of the last whole one: they need no working out.
+    const bool linksKept = input.hairlines && input.hairlines->isKept();
+    if (input.connections && !linksKept) {
       for (const WordConnection& link : *input.connections) {
         if (link.from < 0 || link.to < 0 || size_t(link.from) >= words.size() || size_t(link.to) >= words.size())
           continue;
@@ -436,6 +438,10 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const TextLayout& text = textLayout(layoutKey, textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
       const QSizeF pill(text.size.width() + 2 * std::lerp(10, 14, w), text.size.height() + 2 * std::lerp(6, 8.8, w));
       const QRectF rect(*point - QPointF(pill.width() / 2, pill.height() / 2), pill);
+      // Outside the part being painted: nothing of it shows there (its glow and orbit included).
+      if (!input.area.isEmpty() && e == 0 && !hovered &&
+          !input.area.intersects(rect.adjusted(-kGlowMargin - 8, -kGlowMargin - 8, kGlowMargin + 8, kGlowMargin + 8)))
+        continue;
       if (e > 0 || hovered) {
         const QRectF grown = rect.adjusted(-2.8, -2.8, 2.8, 2.8);
         p.save();

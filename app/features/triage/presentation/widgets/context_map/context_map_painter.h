@@ -76,6 +76,10 @@ struct CanvasPaintInput {
   // Where the one-pixel links go (over what the background put there); the
   // layer is laid over the canvas before the words. None: straight onto the canvas.
   HairlineLayer* hairlines = nullptr;
+  // The part of the canvas being painted (none: all of it). A word that lies
+  // outside it is passed over; one with an orbit is drawn wherever it is, so
+  // the orbits' area stays known.
+  QRectF area;
 };
 
 // The look of one word at its depth; what painting and the tests read.

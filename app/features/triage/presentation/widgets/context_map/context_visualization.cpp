@@ -516,7 +516,8 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   // A paint of part of the map (the orbit arcs, or what a widget over the map
   // uncovers) shows the words where the last whole frame has them, within
   // half a pixel: it keeps that frame's strokes, so its edges meet the rest.
-  const bool whole = !painted_ || event->region().contains(rect());
+  // (QRegion::contains(QRect) says whether they overlap: the region must leave nothing of the map out.)
+  const bool whole = !painted_ || (QRegion(rect()) - event->region()).isEmpty();
   if (whole) {
     painted_ = frameNow();
     paintedAtUs_ = nowUs();
@@ -574,6 +575,7 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   input.themeVariant = background.themeVariant;
   input.stillLayerDrawn = true;
   input.hairlines = &hairlines_;
+  if (!whole) input.area = event->region().boundingRect();
   p.save();
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);

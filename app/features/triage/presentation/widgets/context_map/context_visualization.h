@@ -91,6 +91,9 @@ class ContextVisualization : public QWidget {
   // How often the timer wakes: at the frame rate, or at the pace of the idle
   // paints while only the idle drift moves (no drag, turn, selection or rain).
   int tickIntervalMs() const;
+  // When the last whole frame was painted (on the map's clock); a paint of
+  // part of the map (the orbit arcs) leaves it.
+  qint64 wholeFramePaintedAtUs() const { return paintedAtUs_; }
   std::chrono::milliseconds frameBudget() const;
   bool isFocusTurning() const;
   bool isSelectionAnimating() const;

@@ -222,7 +222,9 @@ TEST_F(ContextVisualizationTest, BetweenFramesATickPaintsOnlyTheOrbitArcs) {
   ASSERT_FALSE(view.canvasPainter().orbitArea().isEmpty());
 
   // The words stand all but still at the start of the swing: each tick
-  // repaints the arcs around the selected word, a small part of the map.
+  // repaints the arcs around the selected word, a small part of the map,
+  // over the last whole frame, which stays the one painted.
+  const qint64 wholeFrameAt = view.wholeFramePaintedAtUs();
   painted.clear();
   for (int i = 0; i < 3; ++i) {
     now += 33'000;
@@ -235,6 +237,7 @@ TEST_F(ContextVisualizationTest, BetweenFramesATickPaintsOnlyTheOrbitArcs) {
     EXPECT_TRUE(area.contains(orbits & view.rect()));
     EXPECT_LT(area.width() * area.height(), view.width() * view.height() / 8);
   }
+  EXPECT_EQ(view.wholeFramePaintedAtUs(), wholeFrameAt) << "a paint of the arcs alone is not a whole frame";
 
   // Something that changes the whole frame (a drag's energy) paints all of it.
   painted.clear();

@@ -1,0 +1,201 @@
+// The window from the keyboard alone: Tab walks every view of the real main
+// layout (with clips, folders in the rail, and without folders), and every
+// stop it makes is a control the user can see; Return presses a focused
+// button as Space does; a snack bar's buttons are stops of their own, and an
+// undoable deletion offers its Undo there.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/core/state/history_fixture.h"
+#include "core/services/shell_services.h"
+#include "core/state/app_state.h"
+#include "core/state/folder_state.h"
+#include "core/state/settings_state.h"
+#include "core/state/undo_state.h"
+#include "core/theme/korvel_theme.h"
+#include "core/theme/korvel_theme_host.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/snack_bar.h"
+#include "main_layout.h"
+#include "support/animation_fast_forward.h"
+
+namespace korvel {
+namespace {
+
+// The regions and content panes as the application registers them at load,
+// taken before any test of this program replaces them.
+const ShellServices kShellForKeyboardTests = shellServices();
+
+QString describeStop(const QWidget* w) {
+  QString name = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) name += "#" + w->objectName();
+  const QString text = w->property("text").toString();
+  if (!text.isEmpty()) name += " \"" + text.left(30) + "\"";
+  if (!w->accessibleName().isEmpty()) name += " [" + w->accessibleName() + "]";
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (!p->objectName().isEmpty()) return name + " in " + p->objectName();
+  return name;
+}
+
+class KeyboardReachTest : public test::HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    shellServices() = kShellForKeyboardTests;
+    animations = std::make_unique<test::AnimationFastForward>();
+  }
+  void TearDown() override {
+    root.reset();
+    QCoreApplication::processEvents();
+    animations.reset();
+    shellServices() = {};
+    HistoryFixture::TearDown();
+  }
+  MainLayout& showWindow() {
+    if (!isNavigationSidebarVisibleProvider(*container).state())
+      test::awaitFuture(isNavigationSidebarVisibleProvider(*container).toggle());
+    root = std::make_unique<QWidget>();
+    root->setAutoFillBackground(true);
+    auto* host = new KorvelThemeHost(root.get());
+    host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+    auto* box = new QVBoxLayout(root.get());
+    box->setContentsMargins(0, 0, 0, 0);
+    layout = new MainLayout(*container, root.get());
+    box->addWidget(layout);
+    root->resize(1400, 900);
+    root->show();
+    root->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    settleViews();
+    return *layout;
+  }
+  void settleViews() {
+    for (int i = 0; i < 3; ++i) {
+      settle();
+      animations->finishAnimations();
+    }
+  }
+  // Walks Tab from the first stop round to it again; each stop that cannot
+  // be seen is one line.
+  QStringList unseenStops(int* stops = nullptr) {
+    QStringList unseen;
+    root->setFocus();
+    QTest::keyClick(root.get(), Qt::Key_Tab);
+    QWidget* first = QApplication::focusWidget();
+    if (!first) return {"Tab reached nothing"};
+    auto* ring = layout->findChild<FocusRing*>();
+    if (!ring) return {"the window has no focus ring"};
+    int count = 0;
+    for (QWidget* focus = first; count < 300; ++count) {
+      settleViews();
+      // Seen: the keyboard's ring goes round it, and it has room to show.
+      const bool seen = focus->width() > 2 && focus->height() > 2 && ring->target() == focus &&
+                        ring->ringRect().width() > 8 && ring->ringRect().height() > 8;
+      if (!seen) unseen << describeStop(focus);
+      QTest::keyClick(focus, Qt::Key_Tab);
+      focus = QApplication::focusWidget();
+      if (!focus) return unseen << "Tab lost the focus";
+      if (focus == first) break;
+    }
+    if (stops) *stops = count + 1;
+    return unseen;
+  }
+
+  std::unique_ptr<test::AnimationFastForward> animations;
+  std::unique_ptr<QWidget> root;
+  MainLayout* layout = nullptr;
+};
+
+TEST_F(KeyboardReachTest, EveryTabStopOfEveryViewCanBeSeen) {
+  addClips({{"c1", "Lisbon tram 28 runs through Alfama to Campo de Ourique", QString("travel"), 60},
+            {"c2", "Book the Lisbon tram tour early; tram 28 gets crowded near Alfama", std::nullopt, 120},
+            {"c3", "https://doc.rust-lang.org/book/", std::nullopt, 300, "url"}});
+  showWindow();
+  // Without folders first (the folders view offers "Create First Folder"), then with two in the rail.
+  for (const bool folders : {false, true}) {
+    if (folders) {
+      const qint64 id = test::awaitFuture(db().createCollection(QStringLiteral("Trips"), 0xFF3366CC));
+      test::awaitFuture(db().createCollection(QStringLiteral("Reading"), 0xFF33AA66));
+      test::awaitFuture(db().addClipToCollection(QStringLiteral("c1"), id));
+    }
+    for (ViewType view : {ViewType::clipboard, ViewType::folders, ViewType::triage, ViewType::briefStudio,
+                          ViewType::discovery, ViewType::settings}) {
+      selectedViewProvider(*container).select(view);
+      settleViews();
+      int stops = 0;
+      const QStringList unseen = unseenStops(&stops);
+      EXPECT_TRUE(unseen.isEmpty()) << viewTypeName(view).toStdString() << (folders ? " with folders" : "") << ": "
+                                    << unseen.size() << " of " << stops << " Tab stops cannot be seen:\n  "
+                                    << unseen.join("\n  ").toStdString();
+      EXPECT_GT(stops, 5) << viewTypeName(view).toStdString();
+    }
+  }
+}
+
+// Return on a focused button of the window presses it once, like Space;
+// other keys and a disabled button do nothing.
+TEST_F(KeyboardReachTest, ReturnPressesTheFocusedButton) {
+  MainLayout& l = showWindow();
+  auto* push = new QPushButton(QStringLiteral("Push"), l.contentPane());
+  auto* tool = new QToolButton(l.contentPane());
+  tool->setText(QStringLiteral("Tool"));
+  tool->setFocusPolicy(Qt::StrongFocus);
+  push->move(40, 200);
+  tool->move(200, 200);
+  push->show();
+  tool->show();
+  int pushes = 0, tools = 0;
+  QObject::connect(push, &QPushButton::clicked, [&] { ++pushes; });
+  QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
+  push->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(push, Qt::Key_Return);
+  QTest::keyClick(push, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(push, Qt::Key_Return, Qt::ControlModifier);  // a chord is not a press
+  EXPECT_EQ(pushes, 2);
+  tool->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tool, Qt::Key_Return);
+  EXPECT_EQ(tools, 1);
+  push->setEnabled(false);
+  QTest::keyClick(push, Qt::Key_Return);
+  EXPECT_EQ(pushes, 2);
+}
+
+// "Delete Clip can be undone" offers Undo and names Ctrl+Z; the bar's
+// buttons are reached by Tab right after the content.
+TEST_F(KeyboardReachTest, AnUndoableCommandOffersUndoOnAReachableBar) {
+  MainLayout& l = showWindow();
+  int undone = 0;
+  undoProvider(*container).push(UndoableCommand(
+      "Delete Clip",
+      [&] {
+        ++undone;
+        return QtFuture::makeReadyFuture();
+      },
+      [] { return QtFuture::makeReadyFuture(); }));
+  SnackBarHost* bar = l.snackBars();
+  ASSERT_TRUE(test::waitUntil([&] { return bar->isShowing(); }));
+  EXPECT_EQ(bar->currentText(), "Delete Clip can be undone (Ctrl+Z)");
+  EXPECT_EQ(bar->currentAction(), "Undo");
+  QStringList stops;
+  root->setFocus();
+  for (int i = 0; i < 200 && stops.size() < 200; ++i) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && bar->isAncestorOf(focus)) {
+      ASSERT_EQ(qobject_cast<QAbstractButton*>(focus)->text(), "Undo");
+      QTest::keyClick(focus, Qt::Key_Return);
+      break;
+    }
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return undone == 1; })) << "Tab reached the bar's Undo and Return pressed it";
+}
+
+}  // namespace
+}  // namespace korvel
