@@ -117,7 +117,9 @@ std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList
     if (trigrams.isEmpty()) return std::nullopt;
     terms << (trigrams.size() == 1 ? trigrams.front() : u'(' + trigrams.join(QStringLiteral(" OR ")) + u')');
   }
-  return terms.join(u' ');
+  // The engine reads two phrases side by side as both, but not a bracketed
+  // group beside another term: every term is joined by an explicit AND.
+  return terms.join(QStringLiteral(" AND "));
 }
 
 QString withoutColumnEnds(QString snippet) {

@@ -37,7 +37,8 @@ SearchTerms searchTerms(const QString& query);
 // NEAR typed by the user are searched for, never read as operators.
 QString wordMatchText(const QStringList& words);
 
-// The trigram index's match text for `words` (all must occur), or nothing
+// The trigram index's match text for `words` (all must occur, joined by
+// AND), or nothing
 // when one of them occurs in no clip. Runs on the database thread: a word of
 // one or two characters becomes the trigrams of the index that begin with it.
 std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words);

@@ -206,6 +206,13 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
       {u"天気 nowhere", {}},
       {u"気天", {}},
       {u"大阪", {}},
+      // Several words of one or two characters, each standing for the
+      // trigrams that begin with it, all of which must occur.
+      {u"天気 予報", {"ja"}},
+      {u"東京 天気", {"ja"}},
+      {u"報 東京都", {"ja"}},
+      {u"北京 大学", {"zh"}},
+      {u"天気 北京", {}},
   };
   for (const auto& [query, expected] : cases) {
     auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
@@ -249,6 +256,8 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
   const auto inFolder = waitFor(*travel);
   EXPECT_EQ(ids(inFolder), QStringList{"kyoto"});
   EXPECT_FALSE(inFolder.at(0).snippet.value_or("").contains(u'\n'));
+  auto pair = db->watchClipsInCollectionSearchFts(999, QString::fromUtf16(u"京都 天気"), 50, QString("Travel"));
+  EXPECT_EQ(ids(waitFor(*pair)), QStringList{"kyoto"});
 }
 
 TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {

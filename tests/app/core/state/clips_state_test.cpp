@@ -243,6 +243,32 @@ TEST_F(ClipsStateTest, FolderViewListsLinkedAndPrefixedClips) {
   EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 3; }).size(), 3u);
 }
 
+// A search whose statement fails shows the failure, in the history and in a
+// folder alike: never an empty list that reads as "nothing matches".
+TEST_F(ClipsStateTest, AFailedSearchReachesTheListAsAnError) {
+  addClips({{"ja", QString::fromUtf16(u"東京都の天気予報"), QString("Travel")}, {"en", "garden notes"}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Travel", 0));
+  // The indexes go missing under the search.
+  test::awaitFuture(db().run([](DatabaseConnection& c) {
+    c.execute("DROP TABLE clip_search_trigram");
+    c.execute("DROP TABLE clip_search");
+    return 0;
+  }));
+  auto& query = searchQueryProvider(*container);
+  const auto fails = [&](const char* where, const char16_t* text) {
+    query.set(QString::fromUtf16(text));
+    EXPECT_TRUE(eventually([&] { return clipsProvider(*container).state().hasError(); }))
+        << where << ": " << QString::fromUtf16(text).toStdString();
+    EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().hasError(); })) << where;
+    query.set(QString());
+    EXPECT_TRUE(eventually([&] { return clipsProvider(*container).state().hasData(); }));
+  };
+  for (const char16_t* text : {u"garden", u"天気", u"天気 予報", u"garden 天気"}) fails("history", text);
+  selectedViewProvider(*container).select(ViewType::folders);
+  selectedCollectionIdProvider(*container).setState(folder);
+  for (const char16_t* text : {u"garden", u"天気 予報"}) fails("folder", text);
+}
+
 TEST_F(ClipsStateTest, NewClipsReachListCountAndStatistics) {
   addClips({{"a", "first", QString("news")}});
   auto& stats = historyRepositoryStatsProvider(*container);

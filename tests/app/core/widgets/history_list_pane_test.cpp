@@ -96,6 +96,16 @@ TEST_F(HistoryListTest, EmptyHistoryAndSearchWithoutHitsShowTheEmptyState) {
   EXPECT_TRUE(showsRows(1));
 }
 
+TEST_F(HistoryListTest, AFailedSearchSaysSoInsteadOfShowingNoMatches) {
+  addClips({{"ja", QString::fromUtf16(u"東京都の天気予報")}});
+  ASSERT_TRUE(showsRows(1));
+  test::awaitFuture(db().run([](DatabaseConnection& c) { return c.execute("DROP TABLE clip_search_trigram"); }));
+  searchQueryProvider(*container).set(QString::fromUtf16(u"天気 予報"));
+  ASSERT_TRUE(eventually([&] { return pane().currentPage() == pane().errorView(); }));
+  EXPECT_EQ(pane().errorTitle()->text(), "The search failed");
+  EXPECT_TRUE(pane().errorMessage()->text().contains("clip_search_trigram")) << pane().errorMessage()->text().toStdString();
+}
+
 TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
   addNumberedClips(3);
   ASSERT_TRUE(showsRows(3));
