@@ -2,6 +2,9 @@
 
 #include "core/database/database_connection.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/search_tokenizers.h"
+#include "core/database/search_words.h"
+#include "core/utils/search_folding.h"
 #include "core/utils/text_words.h"
 
 namespace korvel {
@@ -11,24 +14,25 @@ const QString kTrigramColumns =
     QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");
 
 // The characters that send a text to this index, as a GLOB class: kana and
-// CJK ideographs (with the CJK symbols and compatibility blocks between them),
-// Thai, Lao, Myanmar, Khmer, compatibility ideographs, half-width katakana,
-// the kana supplement and the supplementary ideographs.
+// CJK ideographs (with the CJK symbols, Hangul compatibility jamo and
+// compatibility blocks between them), Thai, Lao, Myanmar, Hangul jamo, Khmer,
+// the extended jamo, Hangul syllables, compatibility ideographs, half-width
+// katakana and Hangul, the kana supplement and the supplementary ideographs.
 const QString kUnspacedClass = QString::fromUtf16(
-    u"[\u3040-\u9fff\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\uf900-\ufaff\uff66-\uff9f\U0001b000-\U0001b16f"
-    u"\U00020000-\U0003134f]");
+    u"[\u3040-\u9fff\u0e00-\u0eff\u1000-\u109f\u1100-\u11ff\u1780-\u17ff\ua960-\ua97f\uac00-\ud7ff"
+    u"\uf900-\ufaff\uff66-\uffdc\U0001b000-\U0001b16f\U00020000-\U0003134f]");
 
 // Only the first characters of a text are looked through for them: a text
 // that holds such words shows them early, and the look costs time on every
 // write of a long text.
 constexpr int kLookedThrough = 65536;
 
-// The column's text with the two line feeds that end it, when it holds an
-// unspaced script; NULL otherwise. Texts of ASCII alone (as many bytes as
-// characters) skip the look at once.
+// The column's text when it holds a script this index serves; NULL
+// otherwise. Texts of ASCII alone (as many bytes as characters) skip the
+// look at once.
 QString unspacedColumn(const QString& column) {
   return QStringLiteral("CASE WHEN length(%1) <> length(CAST(%1 AS BLOB)) AND substr(%1, 1, %2) GLOB '*%3*' "
-                        "THEN %1 || char(10, 10) END")
+                        "THEN %1 END")
       .arg(column)
       .arg(kLookedThrough)
       .arg(kUnspacedClass);
@@ -58,14 +62,6 @@ QString indexRowsFrom(const QString& source) {
          QStringLiteral(") WHERE coalesce(p, t, s, k, g, a) IS NOT NULL");
 }
 
-// The new clip's row: its rowid (a fresh one when a row left behind by some
-// other program holds it), its id and its texts.
-QString newClipRow() {
-  return indexRowsFrom(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM clip_search_trigram WHERE rowid = "
-                                      "new.rowid) THEN NULL ELSE new.rowid END AS r, new.id AS i, ") +
-                       unspacedColumns(QStringLiteral("new")) + QStringLiteral(" LIMIT 1"));
-}
-
 // How many trigrams a word of one or two characters may stand for; the most
 // widespread come first.
 constexpr int kMaxTrigramsPerShortWord = 256;
@@ -78,12 +74,22 @@ QString quoted(const QString& text) {
 
 }  // namespace
 
-SearchTerms searchTerms(const QString& query) {
+SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
   SearchTerms terms;
-  // Underscores stay inside a word: the index reads "snake_case" as the
-  // phrase of its two parts, as the user typed it.
-  for (const text::WordSpan& span : text::wordSpans(query, {.keepUnderscores = true, .segmentUnspaced = false})) {
-    (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
+  if (form == SearchIndexForm::earlier) {
+    // Underscores stay inside a word: the index reads "snake_case" as the
+    // phrase of its two parts, as the user typed it.
+    for (const text::WordSpan& span : text::wordSpans(query, {.keepUnderscores = true, .segmentUnspaced = false}))
+      (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
+    return terms;
+  }
+  for (const search::SearchWord& word : search::searchWords(query)) {
+    if (!word.unspaced) {
+      terms.spaced << word.text;
+      continue;
+    }
+    // Runs of the trigram index are cut at underscores: each part is a word.
+    for (const QString& part : word.text.split(u'_', Qt::SkipEmptyParts)) terms.unspaced << part;
   }
   return terms;
 }
@@ -94,8 +100,17 @@ QString wordMatchText(const QStringList& words) {
   return terms.join(u' ');
 }
 
-std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words) {
+std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words, SearchIndexForm form) {
   QStringList terms;
+  if (form == SearchIndexForm::folded) {
+    for (const QString& word : words) {
+      const qsizetype length = trigramQueryLength(word);
+      if (length == 0) continue;
+      terms << (length >= 3 ? quoted(word) : quoted(word) + u'*');
+    }
+    if (terms.isEmpty()) return std::nullopt;
+    return terms.join(QStringLiteral(" AND "));
+  }
   bool vocabularyReady = false;
   for (const QString& word : words) {
     const QString lower = word.toLower();
@@ -133,9 +148,50 @@ QString withoutColumnEnds(QString snippet) {
   return snippet + end;
 }
 
+namespace {
+
+// A mark, joiner or selector that belongs to the character before it.
+bool continuesCharacter(char32_t c) {
+  if (c == 0x200c || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f)) return true;
+  switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How many UTF-16 units at the start of `text` spell `folded` (a folded
+// word), the marks of its last character included; 0 when it does not begin
+// there.
+qsizetype foldedMatchAt(QStringView text, const QString& folded) {
+  for (qsizetype end = 1; end <= text.size(); ++end) {
+    if (end < text.size() && text.at(end).isLowSurrogate()) continue;
+    const QString head = text::foldedForSearch(text.left(end));
+    if (head == folded) {
+      while (end < text.size()) {
+        const char32_t next = text.at(end).isHighSurrogate() && end + 1 < text.size()
+                                  ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
+                                  : text.at(end).unicode();
+        if (!continuesCharacter(next)) break;
+        end += next > 0xffff ? 2 : 1;
+      }
+      return end;
+    }
+    if (head.size() > folded.size() + 4) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 QString trigramSnippet(const QString& snippet, const QStringList& words) {
   static const QString open = QStringLiteral("[[");
   static const QString close = QStringLiteral("]]");
+  QStringList folded;
+  for (const QString& word : words) folded << text::foldedForSearch(word);
   const QString text = withoutColumnEnds(snippet);
   QString out;
   out.reserve(text.size() + 8);
@@ -154,8 +210,7 @@ QString trigramSnippet(const QString& snippet, const QStringList& words) {
     bool found = false;
     for (qsizetype i = 0; i < hit.size();) {
       qsizetype longest = 0;
-      for (const QString& word : words)
-        if (word.size() > longest && hit.mid(i).startsWith(word, Qt::CaseInsensitive)) longest = word.size();
+      for (const QString& word : folded) longest = std::max(longest, foldedMatchAt(hit.mid(i), word));
       if (longest == 0) {
         narrowed += hit.at(i++);
         continue;
@@ -175,12 +230,32 @@ QString trigramSnippet(const QString& snippet, const QStringList& words) {
 
 namespace schema {
 
+QString trigramIndexColumns() { return kTrigramColumns; }
+
+QString trigramRowsOfClips(const QString& clips) {
+  return indexRowsFrom(QStringLiteral("SELECT c.rowid AS r, c.id AS i, ") + unspacedColumns(QStringLiteral("c")) +
+                       u' ' + clips + QStringLiteral(" LIMIT -1"));
+}
+
+QString trigramRowOfRecord(const QString& record, const QString& table) {
+  return indexRowsFrom(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE rowid = %2.rowid) THEN NULL "
+                                      "ELSE %2.rowid END AS r, %2.id AS i, ")
+                           .arg(table, record) +
+                       unspacedColumns(record) + QStringLiteral(" LIMIT 1"));
+}
+
+void createTrigramIndexTable(DatabaseConnection& c, const QString& table) {
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, tokenize=\"%3\", prefix='1 2')")
+                .arg(table, kTrigramColumns, QLatin1String(kTrigramTokenizer)));
+}
+
 void createTrigramSearchIndex(DatabaseConnection& c) {
-  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS clip_search_trigram USING fts5(") + kTrigramColumns +
-            QStringLiteral(", tokenize=\"trigram\")"));
+  const QString table = QStringLiteral("clip_search_trigram");
+  createTrigramIndexTable(c, table);
   c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_trigram_ai AFTER INSERT ON clip_events BEGIN "
                            "INSERT INTO clip_search_trigram (rowid, ") +
-            kTrigramColumns + QStringLiteral(") ") + newClipRow() + QStringLiteral("; END;"));
+            kTrigramColumns + QStringLiteral(") ") + trigramRowOfRecord(QStringLiteral("new"), table) +
+            QStringLiteral("; END;"));
   c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_trigram_ad AFTER DELETE ON clip_events BEGIN "
                            "DELETE FROM clip_search_trigram WHERE rowid = old.rowid AND id = old.id; END;"));
   // Only a change of an indexed column touches the index.
@@ -191,15 +266,15 @@ void createTrigramSearchIndex(DatabaseConnection& c) {
                 "OR new.generated_summary IS NOT old.generated_summary OR new.article_text IS NOT old.article_text "
                 "BEGIN DELETE FROM clip_search_trigram WHERE rowid = old.rowid AND id = old.id; "
                 "INSERT INTO clip_search_trigram (rowid, ") +
-            kTrigramColumns + QStringLiteral(") ") + newClipRow() + QStringLiteral("; END;"));
+            kTrigramColumns + QStringLiteral(") ") + trigramRowOfRecord(QStringLiteral("new"), table) +
+            QStringLiteral("; END;"));
 }
 
 void fillTrigramSearchIndex(DatabaseConnection& c) {
   c.execute(QStringLiteral("DELETE FROM clip_search_trigram"));
   // One pass over the clips, each row under its clip's rowid.
   c.execute(QStringLiteral("INSERT INTO clip_search_trigram (rowid, ") + kTrigramColumns + QStringLiteral(") ") +
-            indexRowsFrom(QStringLiteral("SELECT c.rowid AS r, c.id AS i, ") + unspacedColumns(QStringLiteral("c")) +
-                          QStringLiteral(" FROM clip_events c LIMIT -1")));
+            trigramRowsOfClips(QStringLiteral("FROM clip_events c")));
 }
 
 }  // namespace schema

@@ -28,7 +28,7 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
 TEST_F(ClipSearchTest, BlankQueryYieldsOneEmptyListWithoutSql) {
   int statements = 0;
   open({.onStatement = [&statements](const QString&) { ++statements; }});
-  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\U0001f363 \u2713")}) {
+  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\u2713 \u00b7 \u2014")}) {
     auto watch = db->watchSearchClipsFts(query);
     EXPECT_TRUE(waitFor(*watch).empty());
     EXPECT_TRUE(watch->isDone());
@@ -260,6 +260,34 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
   EXPECT_EQ(ids(waitFor(*pair)), QStringList{"kyoto"});
 }
 
+// A snippet comes from the clip's own text when a searched word is there,
+// not from its keywords; in scripts written without spaces it holds about as
+// much text as a snippet of words, not fifteen characters.
+TEST_F(ClipSearchTest, SnippetsShowTheClipsOwnText) {
+  const QString chinese = QString::fromUtf16(
+      u"今天我们在北京大学的图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习。");
+  addClip("zh", chinese);
+  addClip("en", "A long note about the garden where tomatoes grow next to the old fence by the river bank");
+  addClip("kw", "A note without the word");
+  for (const char* id : {"zh", "en", "kw"}) {
+    const QString keywords = QString::fromUtf16(id == QString("zh") ? u"[\"图书馆\", \"北京\"]" : u"[\"garden\", \"tomatoes\"]");
+    awaitFuture(db->updateClipInsights(id, keywords, std::nullopt, std::nullopt));
+  }
+  const auto snippetOf = [this](const char16_t* query, const QString& id) {
+    auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
+    for (const ClipSearchResult& result : waitFor(*watch))
+      if (result.clip.id == id) return result.snippet.value_or(QString());
+    return QString();
+  };
+  const QString garden = snippetOf(u"garden", "en");
+  EXPECT_TRUE(garden.contains("the [[garden]] where")) << garden.toStdString();
+  // Only the keywords hold it: the snippet shows them.
+  EXPECT_TRUE(snippetOf(u"garden", "kw").contains("[[garden]]"));
+  const QString library = snippetOf(u"图书馆", "zh");
+  EXPECT_TRUE(library.contains(QString::fromUtf16(u"大学的[[图书馆]]里"))) << library.toStdString();
+  EXPECT_GE(library.size(), 36) << library.toStdString();
+}
+
 TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
   const struct {
     const char16_t* snippet;
@@ -275,6 +303,9 @@ TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
       {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"[[予報]]と[[天気"},
       // The line feeds that end each column go.
       {u"[[天気予]]\n\n", {QString::fromUtf16(u"天気")}, u"[[天気]]予"},
+      // Words compare as folded; a mark ends after the marks of its last character.
+      {u"[[ｶﾀｶﾅ表]]", {QString::fromUtf16(u"カタカナ")}, u"[[ｶﾀｶﾅ]]表"},
+      {u"[[ก่อน]]", {QString::fromUtf16(u"ก")}, u"[[ก่]]อน"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), c.words), QString::fromUtf16(c.shown))

@@ -1,0 +1,224 @@
+#include "core/database/search_tokenizers.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/database/search_words.h"
+#include "core/utils/search_folding.h"
+
+namespace korvel {
+namespace {
+
+using TokenCallback = int (*)(void*, int, const char*, int, int, int);
+
+bool isAscii(const char* text, qsizetype size) {
+  for (qsizetype i = 0; i < size; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+void appendLowerAscii(std::string& out, const char* text, qsizetype size) {
+  for (qsizetype i = 0; i < size; ++i) {
+    const char c = text[i];
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  }
+}
+
+// The folded form of a piece's text, in UTF-8.
+void appendFolded(std::string& out, const char* text, qsizetype size) {
+  if (isAscii(text, size)) {
+    appendLowerAscii(out, text, size);
+    return;
+  }
+  const QByteArray folded = text::foldedForSearch(QString::fromUtf8(text, size)).toUtf8();
+  out.append(folded.constData(), static_cast<size_t>(folded.size()));
+}
+
+// An emoji is searched as its picture alone: without skin tone, variation
+// selector or joiner ("👍🏽" finds "👍").
+void appendEmoji(std::string& out, const char* text, qsizetype size) {
+  const QString emoji = QString::fromUtf8(text, size);
+  for (const char32_t c : emoji.toUcs4()) {
+    const bool picture = (c >= 0x1f1e6 && c <= 0x1f1ff) || (c >= 0x80 && c != 0x200d && !(c >= 0xfe00 && c <= 0xfe0f) &&
+                                                             !(c >= 0x1f3fb && c <= 0x1f3ff) &&
+                                                             !(c >= 0xe0020 && c <= 0xe007f) &&
+                                                             QChar::category(c) != QChar::Mark_NonSpacing &&
+                                                             QChar::category(c) != QChar::Mark_Enclosing);
+    if (!picture) continue;
+    const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+    out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+  }
+}
+
+int createTokenizer(void*, const char**, int, Fts5Tokenizer** out) {
+  // The tokenizers keep no state: any non-null handle serves.
+  static int handle = 0;
+  *out = reinterpret_cast<Fts5Tokenizer*>(&handle);
+  return SQLITE_OK;
+}
+
+void deleteTokenizer(Fts5Tokenizer*) {}
+
+int tokenizeWords(Fts5Tokenizer*, void* context, int, const char* text, int size, TokenCallback onToken) {
+  if (!text || size <= 0) return SQLITE_OK;
+  int rc = SQLITE_OK;
+  std::string token;
+  search::scanUtf8(text, size, [&](const search::WordPiece& piece) {
+    if (rc != SQLITE_OK || piece.kind == search::PieceKind::unspaced) return;
+    token.clear();
+    const char* start = text + piece.start;
+    const qsizetype length = piece.end - piece.start;
+    if (piece.kind == search::PieceKind::emoji) {
+      appendEmoji(token, start, length);
+    } else {
+      appendFolded(token, start, length);
+    }
+    if (token.empty()) return;
+    rc = onToken(context, 0, token.data(), static_cast<int>(token.size()), static_cast<int>(piece.start),
+                 static_cast<int>(piece.end));
+  });
+  return rc;
+}
+
+// One folded character of a run and the bytes of the original it came from.
+struct FoldedCharacter {
+  std::string utf8;
+  int start;
+  int end;
+};
+
+// Code points whose folded form is themselves: kana, the common ideographs
+// and Hangul syllables.
+bool foldsToItself(char32_t c) {
+  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x4e00 && c <= 0x9fff) ||
+         (c >= 0xac00 && c <= 0xd7a3);
+}
+
+// The folded characters of the run [start, end) of `text`, each cluster (a
+// character with its marks) folded as one.
+void foldRun(const char* text, qsizetype start, qsizetype end, std::vector<FoldedCharacter>& out) {
+  search::forEachCluster(text + start, end - start, [&](qsizetype from, qsizetype to) {
+    const char* cluster = text + start + from;
+    const qsizetype length = to - from;
+    const int clusterStart = static_cast<int>(start + from);
+    const int clusterEnd = static_cast<int>(start + to);
+    if (length == 1) {
+      std::string one;
+      appendLowerAscii(one, cluster, 1);
+      out.push_back({std::move(one), clusterStart, clusterEnd});
+      return;
+    }
+    const QString original = QString::fromUtf8(cluster, length);
+    const QList<uint> single = original.toUcs4();
+    const QString folded =
+        single.size() == 1 && foldsToItself(single.front()) ? original : text::foldedForSearch(original);
+    for (const char32_t c : folded.toUcs4()) {
+      const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+      out.push_back({std::string(bytes.constData(), static_cast<size_t>(bytes.size())), clusterStart, clusterEnd});
+    }
+  });
+}
+
+// A run of joined pieces, and whether it holds a script the trigram index serves.
+struct Run {
+  qsizetype start;
+  qsizetype end;
+  bool served;
+};
+
+std::vector<Run> runsOf(const char* text, qsizetype size) {
+  std::vector<Run> runs;
+  search::scanUtf8(text, size, [&](const search::WordPiece& piece) {
+    if (piece.kind == search::PieceKind::emoji) return;
+    const bool served = piece.kind == search::PieceKind::unspaced;
+    if (piece.joined && !runs.empty() && runs.back().end == piece.start) {
+      runs.back().end = piece.end;
+      runs.back().served = runs.back().served || served;
+      return;
+    }
+    runs.push_back({piece.start, piece.end, served});
+  });
+  return runs;
+}
+
+int tokenizeTrigrams(Fts5Tokenizer*, void* context, int flags, const char* text, int size, TokenCallback onToken) {
+  if (!text || size <= 0) return SQLITE_OK;
+  const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
+  const std::vector<Run> runs = runsOf(text, size);
+  int rc = SQLITE_OK;
+  std::vector<FoldedCharacter> characters;
+  std::string token;
+  for (const Run& run : runs) {
+    if (!run.served) continue;
+    characters.clear();
+    foldRun(text, run.start, run.end, characters);
+    const size_t n = characters.size();
+    if (n == 0) continue;
+    // A query word shorter than a trigram is one token (searched as a
+    // prefix); a longer one is the phrase of its whole trigrams.
+    const size_t last = query ? (n >= 3 ? n - 3 : 0) : n - 1;
+    for (size_t i = 0; i <= last && rc == SQLITE_OK; ++i) {
+      const size_t width = std::min<size_t>(3, n - i);
+      token.clear();
+      for (size_t k = 0; k < width; ++k) token += characters[i + k].utf8;
+      rc = onToken(context, 0, token.data(), static_cast<int>(token.size()), characters[i].start,
+                   characters[i + width - 1].end);
+    }
+    if (rc != SQLITE_OK) break;
+  }
+  return rc;
+}
+
+}  // namespace
+
+qsizetype trigramQueryLength(const QString& word) {
+  const QByteArray utf8 = word.toUtf8();
+  std::vector<FoldedCharacter> characters;
+  for (const Run& run : runsOf(utf8.constData(), utf8.size()))
+    if (run.served) foldRun(utf8.constData(), run.start, run.end, characters);
+  return static_cast<qsizetype>(characters.size());
+}
+
+namespace {
+
+fts5_api* fts5Of(sqlite3* db) {
+  fts5_api* api = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
+  sqlite3_bind_pointer(stmt, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+  sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  return api;
+}
+
+int registerWithConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+  registerSearchTokenizers(db);
+  // A connection without them still opens: statements that need them fail
+  // with the engine's "no such tokenizer".
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+bool registerSearchTokenizers(sqlite3* db) {
+  fts5_api* api = fts5Of(db);
+  if (!api) return false;
+  static fts5_tokenizer words{createTokenizer, deleteTokenizer, tokenizeWords};
+  static fts5_tokenizer trigrams{createTokenizer, deleteTokenizer, tokenizeTrigrams};
+  return api->xCreateTokenizer(api, kWordTokenizer, nullptr, &words, nullptr) == SQLITE_OK &&
+         api->xCreateTokenizer(api, kTrigramTokenizer, nullptr, &trigrams, nullptr) == SQLITE_OK;
+}
+
+void registerSearchTokenizersWithEveryConnection() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&registerWithConnection));
+  });
+}
+
+}  // namespace korvel
