@@ -15,15 +15,7 @@
 namespace korvel {
 
 QString snippetExpression(const QString& table, int tokens) {
-  const auto of = [&](int column) {
-    return QStringLiteral("snippet(%1, %2, '[[', ']]', '...', %3)").arg(table).arg(column).arg(tokens);
-  };
-  // The payload, the article text and the summary (columns 1, 6 and 5), in
-  // that order, when a hit is marked there.
-  QString expression = QStringLiteral("CASE");
-  for (int column : {1, 6, 5})
-    expression += QStringLiteral(" WHEN instr(%1, '[[') > 0 THEN %1").arg(of(column));
-  return expression + QStringLiteral(" ELSE %1 END").arg(of(-1));
+  return QStringLiteral("snippet(%1, korvel_snippet_column(%1), '[[', ']]', '...', %2)").arg(table).arg(tokens);
 }
 
 namespace {

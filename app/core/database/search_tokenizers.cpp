@@ -4,8 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database/search_words.h"
@@ -29,14 +32,36 @@ void appendLowerAscii(std::string& out, const char* text, qsizetype size) {
   }
 }
 
+// Folded forms of the words met lately on this thread: texts repeat their
+// words, and folding one takes three normalisations.
+class FoldCache {
+ public:
+  const std::string& folded(const char* text, qsizetype size) {
+    std::string key(text, static_cast<size_t>(size));
+    if (const auto it = known_.find(key); it != known_.end()) return it->second;
+    if (known_.size() >= kKept) known_.clear();
+    const QByteArray folded = text::foldedForSearch(QString::fromUtf8(text, size)).toUtf8();
+    return known_.emplace(std::move(key), std::string(folded.constData(), static_cast<size_t>(folded.size())))
+        .first->second;
+  }
+
+ private:
+  static constexpr size_t kKept = 16384;
+  std::unordered_map<std::string, std::string> known_;
+};
+
+FoldCache& foldCache() {
+  thread_local FoldCache cache;
+  return cache;
+}
+
 // The folded form of a piece's text, in UTF-8.
 void appendFolded(std::string& out, const char* text, qsizetype size) {
   if (isAscii(text, size)) {
     appendLowerAscii(out, text, size);
     return;
   }
-  const QByteArray folded = text::foldedForSearch(QString::fromUtf8(text, size)).toUtf8();
-  out.append(folded.constData(), static_cast<size_t>(folded.size()));
+  out += foldCache().folded(text, size);
 }
 
 // An emoji is searched as its picture alone: without skin tone, variation
@@ -87,16 +112,28 @@ int tokenizeWords(Fts5Tokenizer*, void* context, int, const char* text, int size
 
 // One folded character of a run and the bytes of the original it came from.
 struct FoldedCharacter {
-  std::string utf8;
+  char utf8[8];
+  int length;
   int start;
   int end;
 };
 
-// Code points whose folded form is themselves: kana, the common ideographs
-// and Hangul syllables.
+// Code points whose folded form is themselves, alone or beside one another:
+// the common ideographs, kana letters, Hangul syllables and Thai.
 bool foldsToItself(char32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x4e00 && c <= 0x9fff) ||
-         (c >= 0xac00 && c <= 0xd7a3);
+  return (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x3041 && c <= 0x3096) ||
+         (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x30fc && c <= 0x30fe) || (c >= 0xac00 && c <= 0xd7a3) ||
+         (c >= 0x0e01 && c <= 0x0e32) || (c >= 0x0e34 && c <= 0x0e4e) || (c >= u'a' && c <= u'z') ||
+         (c >= u'0' && c <= u'9');
+}
+
+void pushCharacter(std::vector<FoldedCharacter>& out, const char* utf8, int length, int start, int end) {
+  FoldedCharacter character{};
+  std::memcpy(character.utf8, utf8, static_cast<size_t>(std::min(length, 8)));
+  character.length = std::min(length, 8);
+  character.start = start;
+  character.end = end;
+  out.push_back(character);
 }
 
 // The folded characters of the run [start, end) of `text`, each cluster (a
@@ -107,19 +144,33 @@ void foldRun(const char* text, qsizetype start, qsizetype end, std::vector<Folde
     const qsizetype length = to - from;
     const int clusterStart = static_cast<int>(start + from);
     const int clusterEnd = static_cast<int>(start + to);
-    if (length == 1) {
-      std::string one;
-      appendLowerAscii(one, cluster, 1);
-      out.push_back({std::move(one), clusterStart, clusterEnd});
+    // Clusters that fold to themselves are copied as they are.
+    bool itself = true;
+    for (qsizetype i = 0; i < length && itself;) {
+      char32_t c = 0;
+      i += search::decodeUtf8(cluster, length, i, c);
+      itself = foldsToItself(c);
+    }
+    if (itself) {
+      for (qsizetype i = 0; i < length;) {
+        char32_t c = 0;
+        const qsizetype width = search::decodeUtf8(cluster, length, i, c);
+        pushCharacter(out, cluster + i, static_cast<int>(width), clusterStart, clusterEnd);
+        i += width;
+      }
       return;
     }
-    const QString original = QString::fromUtf8(cluster, length);
-    const QList<uint> single = original.toUcs4();
-    const QString folded =
-        single.size() == 1 && foldsToItself(single.front()) ? original : text::foldedForSearch(original);
-    for (const char32_t c : folded.toUcs4()) {
-      const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
-      out.push_back({std::string(bytes.constData(), static_cast<size_t>(bytes.size())), clusterStart, clusterEnd});
+    if (length == 1) {
+      const char lower = (*cluster >= 'A' && *cluster <= 'Z') ? static_cast<char>(*cluster + 32) : *cluster;
+      pushCharacter(out, &lower, 1, clusterStart, clusterEnd);
+      return;
+    }
+    const std::string& folded = foldCache().folded(cluster, length);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(folded.size());) {
+      char32_t c = 0;
+      const qsizetype width = search::decodeUtf8(folded.data(), static_cast<qsizetype>(folded.size()), i, c);
+      pushCharacter(out, folded.data() + i, static_cast<int>(width), clusterStart, clusterEnd);
+      i += width;
     }
   });
 }
@@ -165,7 +216,8 @@ int tokenizeTrigrams(Fts5Tokenizer*, void* context, int flags, const char* text,
     for (size_t i = 0; i <= last && rc == SQLITE_OK; ++i) {
       const size_t width = std::min<size_t>(3, n - i);
       token.clear();
-      for (size_t k = 0; k < width; ++k) token += characters[i + k].utf8;
+      for (size_t k = 0; k < width; ++k)
+        token.append(characters[i + k].utf8, static_cast<size_t>(characters[i + k].length));
       rc = onToken(context, 0, token.data(), static_cast<int>(token.size()), characters[i].start,
                    characters[i + width - 1].end);
     }
@@ -196,6 +248,34 @@ fts5_api* fts5Of(sqlite3* db) {
   return api;
 }
 
+// korvel_snippet_column(table): the column a row's snippet is taken from —
+// the payload, the article text or the summary (columns 1, 6 and 5), in that
+// order, when a searched phrase is found there; otherwise -1, the column the
+// snippet function finds best. Read from the row's hits, without tokenizing.
+void snippetColumn(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**) {
+  int instances = 0;
+  int rc = api->xInstCount(fts, &instances);
+  bool in[7] = {};
+  for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+    int phrase = 0;
+    int column = 0;
+    int offset = 0;
+    rc = api->xInst(fts, i, &phrase, &column, &offset);
+    if (rc == SQLITE_OK && column >= 0 && column < 7) in[column] = true;
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_result_error_code(context, rc);
+    return;
+  }
+  for (int column : {1, 6, 5}) {
+    if (in[column]) {
+      sqlite3_result_int(context, column);
+      return;
+    }
+  }
+  sqlite3_result_int(context, -1);
+}
+
 int registerWithConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
   registerSearchTokenizers(db);
   // A connection without them still opens: statements that need them fail
@@ -211,7 +291,8 @@ bool registerSearchTokenizers(sqlite3* db) {
   static fts5_tokenizer words{createTokenizer, deleteTokenizer, tokenizeWords};
   static fts5_tokenizer trigrams{createTokenizer, deleteTokenizer, tokenizeTrigrams};
   return api->xCreateTokenizer(api, kWordTokenizer, nullptr, &words, nullptr) == SQLITE_OK &&
-         api->xCreateTokenizer(api, kTrigramTokenizer, nullptr, &trigrams, nullptr) == SQLITE_OK;
+         api->xCreateTokenizer(api, kTrigramTokenizer, nullptr, &trigrams, nullptr) == SQLITE_OK &&
+         api->xCreateFunction(api, "korvel_snippet_column", nullptr, snippetColumn, nullptr) == SQLITE_OK;
 }
 
 void registerSearchTokenizersWithEveryConnection() {

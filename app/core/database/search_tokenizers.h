@@ -19,6 +19,9 @@
 //
 // Every token carries the byte range of the original text it stands for, so
 // snippets and highlights mark what the user wrote.
+//
+// With them comes the auxiliary function korvel_snippet_column(table): the
+// column a matching row's snippet is best taken from (clip_search_page.h).
 
 #include <QString>
 
@@ -33,7 +36,8 @@ inline constexpr const char* kTrigramTokenizer = "korvel_trigram";
 // query: three or more make a phrase of trigrams, fewer one prefix token.
 qsizetype trigramQueryLength(const QString& word);
 
-// Registers both tokenizers with `db`. False when the engine refused them.
+// Registers both tokenizers (and korvel_snippet_column) with `db`. False when
+// the engine refused them.
 bool registerSearchTokenizers(sqlite3* db);
 
 // Registers both tokenizers with every connection this process opens from now

@@ -44,9 +44,7 @@ CharClass classOf(char32_t c) {
   return CharClass::separator;
 }
 
-// The code point at `i` of UTF-8 text and how many bytes it takes; a byte
-// that does not begin a valid sequence is U+FFFD, one byte wide.
-qsizetype decodeUtf8(const unsigned char* s, qsizetype size, qsizetype i, char32_t& c) {
+qsizetype decodeBytes(const unsigned char* s, qsizetype size, qsizetype i, char32_t& c) {
   const unsigned char b = s[i];
   if (b < 0x80) {
     c = b;
@@ -176,6 +174,10 @@ class Scanner {
 
 }  // namespace
 
+qsizetype decodeUtf8(const char* text, qsizetype size, qsizetype i, char32_t& c) {
+  return decodeBytes(reinterpret_cast<const unsigned char*>(text), size, i, c);
+}
+
 bool servedByTrigrams(char32_t c) {
   if (c < 0x0e00) return false;
   if (text::isUnspacedScript(c)) return true;
@@ -188,7 +190,7 @@ void scanUtf8(const char* text, qsizetype size, const std::function<void(const W
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (qsizetype i = 0; i < size;) {
     char32_t c = 0;
-    const qsizetype width = decodeUtf8(bytes, size, i, c);
+    const qsizetype width = decodeBytes(bytes, size, i, c);
     scanner.feed(c, i, i + width);
     i += width;
   }
@@ -234,7 +236,7 @@ void forEachCluster(const char* text, qsizetype size,
   qsizetype start = -1;
   for (qsizetype i = 0; i < size;) {
     char32_t c = 0;
-    const qsizetype width = decodeUtf8(bytes, size, i, c);
+    const qsizetype width = decodeBytes(bytes, size, i, c);
     if (start < 0 || classOf(c) != CharClass::extender) {
       if (start >= 0) onCluster(start, i);
       start = i;

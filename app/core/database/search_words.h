@@ -58,6 +58,10 @@ struct SearchWord {
 };
 QList<SearchWord> searchWords(QStringView text);
 
+// The code point at byte `i` of UTF-8 text and how many bytes it takes; a
+// byte that does not begin a valid sequence is U+FFFD, one byte wide.
+qsizetype decodeUtf8(const char* text, qsizetype size, qsizetype i, char32_t& c);
+
 // The characters of `word` with their marks (a letter and the marks, joiners
 // and selectors after it), in order, as [start, end) in UTF-8 bytes.
 void forEachCluster(const char* text, qsizetype size, const std::function<void(qsizetype start, qsizetype end)>& onCluster);

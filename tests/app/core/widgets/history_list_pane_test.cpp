@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollBar>
@@ -454,6 +456,60 @@ TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
   historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
   QCoreApplication::processEvents();
   ASSERT_TRUE(root.grab().toImage().save(dir + "/history-grid-dark.png"));
+}
+
+// Hits in scripts with vowel signs and vowel marks, found by a query written
+// without them: the highlight takes in the whole word with its marks.
+TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
+  addClips({{"hi-1", QString::fromUtf16(u"नमस्ते दुनिया, आज मौसम बहुत अच्छा है और हम बाज़ार जा रहे हैं"), std::nullopt, 60},
+            {"hi-2", QString::fromUtf16(u"सुबह की सैर के बाद सबको नमस्ते कहा"), std::nullopt, 120},
+            {"hi-3", QString::fromUtf16(u"किताब पढ़ना मुझे पसंद है"), std::nullopt, 180},
+            {"ar-1", QString::fromUtf16(u"اَلْكِتَابُ عَلَى الطَّاوِلَةِ بِجَانِبِ النَّافِذَةِ"), std::nullopt, 240},
+            {"ar-2", QString::fromUtf16(u"قرأت الكتاب الجديد في المكتبة العامة أمس"), std::nullopt, 300},
+            {"ar-3", QString::fromUtf16(u"مرحبا بالعالم العربي"), std::nullopt, 360}});
+  QWidget root;
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 420);  // the window keeps its least size
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  ASSERT_NE(list, nullptr);
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const struct {
+    const char16_t* query;
+    QStringList ids;
+    const char16_t* marked;
+    const char* file;
+  } searches[] = {
+      {u"नमस्ते", {"hi-1", "hi-2"}, u"[[नमस्ते]]", "history-search-hindi.png"},
+      {u"الكتاب", {"ar-1", "ar-2"}, u"[[اَلْكِتَابُ]]", "history-search-arabic.png"},
+  };
+  auto* field = root.findChild<QLineEdit*>("historySearchField");
+  ASSERT_NE(field, nullptr);
+  for (const auto& search : searches) {
+    // Typed into the search field through the input method, as a user does.
+    field->selectAll();
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf16(search.query));
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(eventually([&] {
+      QStringList shown;
+      for (const ClipSearchResult& result : list->shownResults()) shown << result.clip.id;
+      shown.sort();
+      return shown == search.ids;
+    })) << search.file;
+    const bool marked = std::any_of(list->shownResults().begin(), list->shownResults().end(), [&](const auto& r) {
+      return r.snippet.value_or(QString()).contains(QString::fromUtf16(search.marked));
+    });
+    EXPECT_TRUE(marked) << search.file;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root.grab().toImage().save(dir + '/' + search.file));
+  }
 }
 
 }  // namespace
