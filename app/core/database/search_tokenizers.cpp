@@ -118,15 +118,6 @@ struct FoldedCharacter {
   int end;
 };
 
-// Code points whose folded form is themselves, alone or beside one another:
-// the common ideographs, kana letters, Hangul syllables and Thai.
-bool foldsToItself(char32_t c) {
-  return (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x3041 && c <= 0x3096) ||
-         (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x30fc && c <= 0x30fe) || (c >= 0xac00 && c <= 0xd7a3) ||
-         (c >= 0x0e01 && c <= 0x0e32) || (c >= 0x0e34 && c <= 0x0e4e) || (c >= u'a' && c <= u'z') ||
-         (c >= u'0' && c <= u'9');
-}
-
 void pushCharacter(std::vector<FoldedCharacter>& out, const char* utf8, int length, int start, int end) {
   FoldedCharacter character{};
   std::memcpy(character.utf8, utf8, static_cast<size_t>(std::min(length, 8)));
@@ -149,7 +140,7 @@ void foldRun(const char* text, qsizetype start, qsizetype end, std::vector<Folde
     for (qsizetype i = 0; i < length && itself;) {
       char32_t c = 0;
       i += search::decodeUtf8(cluster, length, i, c);
-      itself = foldsToItself(c);
+      itself = search::foldsToItself(c) || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
     }
     if (itself) {
       for (qsizetype i = 0; i < length;) {
@@ -218,8 +209,9 @@ int tokenizeTrigrams(Fts5Tokenizer*, void* context, int flags, const char* text,
       token.clear();
       for (size_t k = 0; k < width; ++k)
         token.append(characters[i + k].utf8, static_cast<size_t>(characters[i + k].length));
-      rc = onToken(context, 0, token.data(), static_cast<int>(token.size()), characters[i].start,
-                   characters[i + width - 1].end);
+      // A token stands for the character it begins at: the engine's
+      // highlights need token ranges that do not overlap.
+      rc = onToken(context, 0, token.data(), static_cast<int>(token.size()), characters[i].start, characters[i].end);
     }
     if (rc != SQLITE_OK) break;
   }

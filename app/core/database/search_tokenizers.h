@@ -18,7 +18,9 @@
 //                   prefixes).
 //
 // Every token carries the byte range of the original text it stands for, so
-// snippets and highlights mark what the user wrote.
+// snippets mark what the user wrote: a word, or the character a trigram
+// begins at (the engine's highlights need ranges that do not overlap; the
+// searched words are marked whole afterwards, trigram_search_index.h).
 //
 // With them comes the auxiliary function korvel_snippet_column(table): the
 // column a matching row's snippet is best taken from (clip_search_page.h).

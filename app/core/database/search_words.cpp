@@ -174,6 +174,12 @@ class Scanner {
 
 }  // namespace
 
+bool foldsToItself(char32_t c) {
+  return (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x3041 && c <= 0x3096) ||
+         (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x30fc && c <= 0x30fe) || (c >= 0xac00 && c <= 0xd7a3) ||
+         (c >= 0x0e01 && c <= 0x0e32) || (c >= 0x0e34 && c <= 0x0e4e);
+}
+
 qsizetype decodeUtf8(const char* text, qsizetype size, qsizetype i, char32_t& c) {
   return decodeBytes(reinterpret_cast<const unsigned char*>(text), size, i, c);
 }

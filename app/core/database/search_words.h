@@ -58,6 +58,11 @@ struct SearchWord {
 };
 QList<SearchWord> searchWords(QStringView text);
 
+// Code points whose folded form (search_folding.h) is themselves, alone or
+// beside one another: the common ideographs, kana letters, Hangul syllables
+// and Thai. A quick way past folding for the trigram index's texts.
+bool foldsToItself(char32_t c);
+
 // The code point at byte `i` of UTF-8 text and how many bytes it takes; a
 // byte that does not begin a valid sequence is U+FFFD, one byte wide.
 qsizetype decodeUtf8(const char* text, qsizetype size, qsizetype i, char32_t& c);

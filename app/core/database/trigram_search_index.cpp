@@ -163,68 +163,83 @@ bool continuesCharacter(char32_t c) {
   }
 }
 
-// How many UTF-16 units at the start of `text` spell `folded` (a folded
-// word), the marks of its last character included; 0 when it does not begin
-// there.
-qsizetype foldedMatchAt(QStringView text, const QString& folded) {
-  for (qsizetype end = 1; end <= text.size(); ++end) {
-    if (end < text.size() && text.at(end).isLowSurrogate()) continue;
-    const QString head = text::foldedForSearch(text.left(end));
-    if (head == folded) {
-      while (end < text.size()) {
-        const char32_t next = text.at(end).isHighSurrogate() && end + 1 < text.size()
-                                  ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
-                                  : text.at(end).unicode();
-        if (!continuesCharacter(next)) break;
-        end += next > 0xffff ? 2 : 1;
-      }
-      return end;
-    }
-    if (head.size() > folded.size() + 4) return 0;
+// A text folded character by character (each with its marks), with where
+// each folded unit came from in the text.
+struct FoldedText {
+  QString folded;
+  QList<qsizetype> from;  // per folded unit: the start of its character in the text
+  QList<qsizetype> to;    // and its end
+};
+
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype& width) {
+  if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+    width = 2;
+    return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
   }
-  return 0;
+  width = 1;
+  return text.at(i).unicode();
+}
+
+FoldedText foldedByCharacter(QStringView text) {
+  FoldedText out;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype width = 1;
+    const char32_t first = codePointAt(text, start, width);
+    qsizetype end = start + width;
+    while (end < text.size()) {
+      qsizetype next = 1;
+      if (!continuesCharacter(codePointAt(text, end, next))) break;
+      end += next;
+    }
+    const QStringView character = text.mid(start, end - start);
+    const QString folded = end - start == width && (first < 0x80 || search::foldsToItself(first))
+                               ? character.toString().toLower()
+                               : text::foldedForSearch(character);
+    for (qsizetype k = 0; k < folded.size(); ++k) {
+      out.from << start;
+      out.to << end;
+    }
+    out.folded += folded;
+    start = end;
+  }
+  return out;
 }
 
 }  // namespace
 
 QString trigramSnippet(const QString& snippet, const QStringList& words) {
-  static const QString open = QStringLiteral("[[");
-  static const QString close = QStringLiteral("]]");
+  QString text = withoutColumnEnds(snippet);
+  text.remove(QStringLiteral("[["));
+  text.remove(QStringLiteral("]]"));
   QStringList folded;
-  for (const QString& word : words) folded << text::foldedForSearch(word);
-  const QString text = withoutColumnEnds(snippet);
+  for (const QString& word : words) {
+    const QString form = foldedByCharacter(word).folded;
+    if (!form.isEmpty()) folded << form;
+  }
+  const FoldedText shown = foldedByCharacter(text);
   QString out;
   out.reserve(text.size() + 8);
-  qsizetype at = 0;
-  while (at < text.size()) {
-    const qsizetype start = text.indexOf(open, at);
-    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size());
-    if (end < 0) {
-      out += QStringView(text).mid(at);
-      break;
+  qsizetype copied = 0;  // in the text
+  for (qsizetype k = 0; k < shown.folded.size();) {
+    qsizetype longest = 0;
+    for (const QString& word : folded)
+      if (word.size() > longest && QStringView(shown.folded).mid(k).startsWith(word)) longest = word.size();
+    if (longest == 0) {
+      ++k;
+      continue;
     }
-    out += QStringView(text).mid(at, start - at);
-    const QStringView hit = QStringView(text).mid(start + open.size(), end - start - open.size());
-    // Every searched word inside the hit is marked, the rest of it shown plain.
-    QString narrowed;
-    bool found = false;
-    for (qsizetype i = 0; i < hit.size();) {
-      qsizetype longest = 0;
-      for (const QString& word : folded) longest = std::max(longest, foldedMatchAt(hit.mid(i), word));
-      if (longest == 0) {
-        narrowed += hit.at(i++);
-        continue;
-      }
-      narrowed += open;
-      narrowed += hit.mid(i, longest);
-      narrowed += close;
-      i += longest;
-      found = true;
-    }
-    if (found) out += narrowed;
-    else out += QStringView(text).mid(start, end + close.size() - start);
-    at = end + close.size();
+    // The mark takes in whole characters: from the first one's start to the last one's end.
+    const qsizetype start = std::max(shown.from[k], copied);
+    const qsizetype end = shown.to[k + longest - 1];
+    out += QStringView(text).mid(copied, start - copied);
+    out += QStringLiteral("[[");
+    out += QStringView(text).mid(start, end - start);
+    out += QStringLiteral("]]");
+    copied = end;
+    k += longest;
+    while (k < shown.folded.size() && shown.from[k] < copied) ++k;
   }
+  out += QStringView(text).mid(copied);
   return out;
 }
 

@@ -60,11 +60,10 @@ std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList
 QString withoutColumnEnds(QString snippet);
 
 // A snippet of the trigram index as the user reads it: the column ends gone
-// (withoutColumnEnds) and each mark of a hit narrowed to the searched words
-// in it, compared as folded (a word of two characters is found through the
-// trigrams that begin with it, which the index marks whole: "[[天気は]]"
-// becomes "[[天気]]は"); a mark ends after a character's marks. A mark holding
-// none of `words` stays as it is.
+// (withoutColumnEnds), the engine's marks taken away, and every occurrence of
+// the searched `words` marked whole instead, compared as folded (the engine
+// marks trigrams, not words: a word of two characters is found through the
+// trigrams that begin with it). A mark ends after a character's marks.
 QString trigramSnippet(const QString& snippet, const QStringList& words);
 
 namespace schema {

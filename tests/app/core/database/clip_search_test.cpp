@@ -233,6 +233,11 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
     const QString marked = result.snippet.value_or("");
     EXPECT_TRUE(marked.contains(QString::fromUtf16(u"[[天気]]"))) << marked.toStdString();
   }
+  // Hits side by side show the text once, each word marked.
+  auto sideBySide = db->watchSearchClipsFts(QString::fromUtf16(u"天気 予報"));
+  const auto pairHits = waitFor(*sideBySide);
+  ASSERT_EQ(ids(pairHits), QStringList{"ja"});
+  EXPECT_EQ(pairHits.front().snippet.value_or(""), QString::fromUtf16(u"東京都の[[天気]][[予報]]"));
 
   // The index follows the clips: a new text, a changed one, a deleted one.
   addClip("osaka", QString::fromUtf16(u"大阪の天気"));
@@ -288,24 +293,26 @@ TEST_F(ClipSearchTest, SnippetsShowTheClipsOwnText) {
   EXPECT_GE(library.size(), 36) << library.toStdString();
 }
 
-TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
+TEST(TrigramSnippetTest, EveryOccurrenceOfTheSearchedWordsIsMarkedWhole) {
   const struct {
     const char16_t* snippet;
     QStringList words;
     const char16_t* shown;
   } cases[] = {
-      {u"東京都の[[天気予]]報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
-      {u"[[天気は]]晴れ、明日の[[天気も]]", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
-      // Two words in one hit, the longer one first where both begin.
-      {u"[[北京大学]]", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
-      {u"[[東京天気]]", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
-      // A hit without a searched word, and a mark left open, stay as they are.
-      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"[[予報]]と[[天気"},
-      // The line feeds that end each column go.
+      // The engine marks the characters its trigrams begin at; the words are marked instead.
+      {u"東京都の[[天]][[気]]予報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
+      {u"[[天]]気は晴れ、明日の天気も", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
+      // Two words in one run, the longer one first where both begin.
+      {u"[[北]]京大学", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
+      {u"東京天気", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
+      // A mark of no searched word goes; a mark left open too.
+      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"予報と[[天気]]"},
+      // The line feeds that end each column in the earlier form go.
       {u"[[天気予]]\n\n", {QString::fromUtf16(u"天気")}, u"[[天気]]予"},
       // Words compare as folded; a mark ends after the marks of its last character.
-      {u"[[ｶﾀｶﾅ表]]", {QString::fromUtf16(u"カタカナ")}, u"[[ｶﾀｶﾅ]]表"},
-      {u"[[ก่อน]]", {QString::fromUtf16(u"ก")}, u"[[ก่]]อน"},
+      {u"ｶﾀｶﾅ表", {QString::fromUtf16(u"カタカナ")}, u"[[ｶﾀｶﾅ]]表"},
+      {u"ก่อน", {QString::fromUtf16(u"ก")}, u"[[ก่]]อน"},
+      {u"...の天気予報は", {QString::fromUtf16(u"天気")}, u"...の[[天気]]予報は"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), c.words), QString::fromUtf16(c.shown))
