@@ -1,12 +1,14 @@
 // The background rebuild of search indexes of the earlier form, at 100k and
 // 1M clips: a library whose indexes an earlier version wrote opens at once,
 // and while the folded indexes are built beside the old ones the history
-// search keeps answering.
+// search keeps answering: it waits for one batch at most.
 //
 //   Rebuild/<clips>   open_ms     the opening (the upgrade step only prepares)
 //                     rebuild_s   from the opening until the new indexes are in place
-//                     search p50_ms/p99_ms  a history search ("garden") every
-//                                 200 ms meanwhile, from the UI thread
+//                     batch_p50_ms, batch_max_ms  the batches on the database
+//                                 thread; last_batch_ms the one that swaps the indexes
+//                     p50_ms/p99_ms  a history search ("garden") after every
+//                                 eighth batch, from the UI thread
 //
 // Run: build/default/bench/bench_search_rebuild_bench [--benchmark_filter=Rebuild/100000]
 // (KORVEL_SEARCH_BENCH_CLIPS=2000 for a quick run at another size)
@@ -16,8 +18,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "../support/clip_library.h"
@@ -67,12 +70,23 @@ void BM_Rebuild(benchmark::State& state) {
     state.ResumeTiming();
     QElapsedTimer timer;
     timer.start();
-    KorvelDatabase db({.path = path});
+    // The batches are queued here as the database core queues them, so each
+    // one can be timed; a search goes between every eighth.
+    KorvelDatabase db({.path = path, .holdSearchIndexRebuild = true});
     bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));
     const double openMs = timer.nsecsElapsed() / 1e6;
+    std::vector<double> batches;
     std::vector<double> searches;
-    bool pending = true;
-    while (pending) {
+    for (bool more = true; more;) {
+      const auto [ms, again] = bench::awaitResult(db.run([](DatabaseConnection& c) {
+        QElapsedTimer batch;
+        batch.start();
+        const bool again = continueSearchIndexRebuild(c, std::chrono::milliseconds(25));
+        return std::make_pair(batch.nsecsElapsed() / 1e6, again);
+      }));
+      batches.push_back(ms);
+      more = again;
+      if (batches.size() % 8 != 0) continue;
       QElapsedTimer search;
       search.start();
       auto watch = db.watchSearchClipsFts(QStringLiteral("garden"), 50);
@@ -80,14 +94,15 @@ void BM_Rebuild(benchmark::State& state) {
       QObject::connect(watch.get(), &QueryWatchBase::changed, &loop, &QEventLoop::quit);
       if (watch->emissions() == 0) loop.exec();
       searches.push_back(search.nsecsElapsed() / 1e6);
-      QEventLoop pause;
-      QTimer::singleShot(200, &pause, &QEventLoop::quit);
-      pause.exec();
-      pending = bench::awaitResult(db.run([](DatabaseConnection& c) { return searchIndexRebuildPending(c); }));
     }
     state.counters["open_ms"] = openMs;
     state.counters["rebuild_s"] = timer.nsecsElapsed() / 1e9;
-    state.counters["searches"] = static_cast<double>(searches.size());
+    state.counters["batches"] = static_cast<double>(batches.size());
+    std::vector<double> sorted = batches;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["batch_p50_ms"] = sorted[sorted.size() / 2];
+    state.counters["batch_max_ms"] = sorted.back();
+    state.counters["last_batch_ms"] = batches.back();  // the swap
     bench::reportPercentiles(state, searches);
   }
 }

@@ -26,9 +26,12 @@ bool isAscii(const char* text, qsizetype size) {
 }
 
 void appendLowerAscii(std::string& out, const char* text, qsizetype size) {
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(size));
+  char* to = out.data() + at;
   for (qsizetype i = 0; i < size; ++i) {
     const char c = text[i];
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    to[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   }
 }
 
@@ -89,15 +92,60 @@ int createTokenizer(void*, const char**, int, Fts5Tokenizer** out) {
 
 void deleteTokenizer(Fts5Tokenizer*) {}
 
+bool isAsciiLetterOrDigit(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A text of ASCII alone (most of them): its words are its runs of letters and
+// digits, lower-cased.
+int tokenizeAsciiWords(void* context, const char* text, int size, TokenCallback onToken) {
+  std::string long_;
+  char lower[64];
+  for (int at = 0; at < size;) {
+    while (at < size && !isAsciiLetterOrDigit(static_cast<unsigned char>(text[at]))) ++at;
+    const int start = at;
+    while (at < size && isAsciiLetterOrDigit(static_cast<unsigned char>(text[at]))) ++at;
+    const int length = at - start;
+    if (length == 0) break;
+    char* to = lower;
+    if (length > 64) {
+      long_.resize(static_cast<size_t>(length));
+      to = long_.data();
+    }
+    for (int i = 0; i < length; ++i) {
+      const char c = text[start + i];
+      to[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    if (const int rc = onToken(context, 0, to, length, start, at); rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
 int tokenizeWords(Fts5Tokenizer*, void* context, int, const char* text, int size, TokenCallback onToken) {
   if (!text || size <= 0) return SQLITE_OK;
+  if (isAscii(text, size)) return tokenizeAsciiWords(context, text, size, onToken);
   int rc = SQLITE_OK;
   std::string token;
   search::scanUtf8(text, size, [&](const search::WordPiece& piece) {
     if (rc != SQLITE_OK || piece.kind == search::PieceKind::unspaced) return;
-    token.clear();
     const char* start = text + piece.start;
     const qsizetype length = piece.end - piece.start;
+    // Most words are short and ASCII: lower-cased on the stack.
+    if (piece.kind == search::PieceKind::spaced && length <= 64) {
+      char lower[64];
+      qsizetype i = 0;
+      for (; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(start[i]);
+        if (byte >= 0x80) break;
+        lower[i] = static_cast<char>((byte >= 'A' && byte <= 'Z') ? byte + 32 : byte);
+      }
+      if (i == length) {
+        rc = onToken(context, 0, lower, static_cast<int>(length), static_cast<int>(piece.start),
+                     static_cast<int>(piece.end));
+        return;
+      }
+    }
+    token.clear();
     if (piece.kind == search::PieceKind::emoji) {
       appendEmoji(token, start, length);
     } else {
@@ -112,7 +160,7 @@ int tokenizeWords(Fts5Tokenizer*, void* context, int, const char* text, int size
 
 // One folded character of a run and the bytes of the original it came from.
 struct FoldedCharacter {
-  char utf8[8];
+  char utf8[4];  // one code point
   int length;
   int start;
   int end;
@@ -120,8 +168,8 @@ struct FoldedCharacter {
 
 void pushCharacter(std::vector<FoldedCharacter>& out, const char* utf8, int length, int start, int end) {
   FoldedCharacter character{};
-  std::memcpy(character.utf8, utf8, static_cast<size_t>(std::min(length, 8)));
-  character.length = std::min(length, 8);
+  character.length = std::min(length, 4);
+  for (int i = 0; i < character.length; ++i) character.utf8[i] = utf8[i];
   character.start = start;
   character.end = end;
   out.push_back(character);
@@ -130,40 +178,50 @@ void pushCharacter(std::vector<FoldedCharacter>& out, const char* utf8, int leng
 // The folded characters of the run [start, end) of `text`, each cluster (a
 // character with its marks) folded as one.
 void foldRun(const char* text, qsizetype start, qsizetype end, std::vector<FoldedCharacter>& out) {
-  search::forEachCluster(text + start, end - start, [&](qsizetype from, qsizetype to) {
-    const char* cluster = text + start + from;
-    const qsizetype length = to - from;
-    const int clusterStart = static_cast<int>(start + from);
-    const int clusterEnd = static_cast<int>(start + to);
-    // Clusters that fold to themselves are copied as they are.
-    bool itself = true;
-    for (qsizetype i = 0; i < length && itself;) {
-      char32_t c = 0;
-      i += search::decodeUtf8(cluster, length, i, c);
-      itself = search::foldsToItself(c) || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+  char32_t c = 0;
+  qsizetype width = start < end ? search::decodeUtf8(text, end, start, c) : 0;
+  for (qsizetype at = start; at < end;) {
+    // The character and the marks after it; the character after them is
+    // read once, for the next round.
+    qsizetype next = at + width;
+    char32_t following = 0;
+    qsizetype followingWidth = 0;
+    while (next < end) {
+      followingWidth = search::decodeUtf8(text, end, next, following);
+      if (!search::extendsCharacter(following)) break;
+      next += followingWidth;
+      followingWidth = 0;
     }
-    if (itself) {
-      for (qsizetype i = 0; i < length;) {
-        char32_t c = 0;
-        const qsizetype width = search::decodeUtf8(cluster, length, i, c);
-        pushCharacter(out, cluster + i, static_cast<int>(width), clusterStart, clusterEnd);
-        i += width;
+    const int clusterStart = static_cast<int>(at);
+    const int clusterEnd = static_cast<int>(next);
+    const char* cluster = text + at;
+    const qsizetype length = next - at;
+    const bool alone = length == width;
+    const char32_t first = c;
+    at = next;
+    c = following;
+    width = followingWidth;
+    if (alone) {
+      // A character alone: ASCII is lower-cased, the common ideographs,
+      // kana, Hangul and Thai are themselves.
+      if (first < 0x80) {
+        const char lower = (first >= u'A' && first <= u'Z') ? static_cast<char>(first + 32) : static_cast<char>(first);
+        pushCharacter(out, &lower, 1, clusterStart, clusterEnd);
+        continue;
       }
-      return;
-    }
-    if (length == 1) {
-      const char lower = (*cluster >= 'A' && *cluster <= 'Z') ? static_cast<char>(*cluster + 32) : *cluster;
-      pushCharacter(out, &lower, 1, clusterStart, clusterEnd);
-      return;
+      if (search::foldsToItself(first)) {
+        pushCharacter(out, cluster, static_cast<int>(length), clusterStart, clusterEnd);
+        continue;
+      }
     }
     const std::string& folded = foldCache().folded(cluster, length);
     for (qsizetype i = 0; i < static_cast<qsizetype>(folded.size());) {
-      char32_t c = 0;
-      const qsizetype width = search::decodeUtf8(folded.data(), static_cast<qsizetype>(folded.size()), i, c);
-      pushCharacter(out, folded.data() + i, static_cast<int>(width), clusterStart, clusterEnd);
-      i += width;
+      char32_t f = 0;
+      const qsizetype fw = search::decodeUtf8(folded.data(), static_cast<qsizetype>(folded.size()), i, f);
+      pushCharacter(out, folded.data() + i, static_cast<int>(fw), clusterStart, clusterEnd);
+      i += fw;
     }
-  });
+  }
 }
 
 // A run of joined pieces, and whether it holds a script the trigram index serves.

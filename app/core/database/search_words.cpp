@@ -16,6 +16,10 @@ CharClass classOf(char32_t c) {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return CharClass::letter;
     return c == u'_' ? CharClass::underscore : CharClass::separator;
   }
+  // The bulk of Chinese, Japanese and Korean text, without a table look-up.
+  if ((c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30a1 && c <= 0x30fa) ||
+      (c >= 0xac00 && c <= 0xd7a3))
+    return CharClass::trigramLetter;
   // Joiners, variation selectors, skin tones and tag characters continue the
   // word or emoji they follow.
   if (c == 0x200c || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) || (c >= 0x1f3fb && c <= 0x1f3ff) ||
@@ -149,6 +153,9 @@ class Scanner {
 
   void finish(qsizetype end) { close(pendingUnderscore_ >= 0 ? pendingUnderscore_ : end); }
 
+  // True while an ASCII letter or digit would only lengthen the open piece.
+  bool inSpacedPiece() const { return open_ && piece_.kind == PieceKind::spaced && pendingUnderscore_ < 0; }
+
  private:
   void begin(qsizetype start, PieceKind kind, bool joined) {
     piece_ = {start, start, kind, joined};
@@ -174,6 +181,8 @@ class Scanner {
 
 }  // namespace
 
+bool extendsCharacter(char32_t c) { return c >= 0x80 && classOf(c) == CharClass::extender; }
+
 bool foldsToItself(char32_t c) {
   return (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x3041 && c <= 0x3096) ||
          (c >= 0x30a1 && c <= 0x30fa) || (c >= 0x30fc && c <= 0x30fe) || (c >= 0xac00 && c <= 0xd7a3) ||
@@ -195,6 +204,13 @@ void scanUtf8(const char* text, qsizetype size, const std::function<void(const W
   Scanner scanner(options, onPiece);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (qsizetype i = 0; i < size;) {
+    // Most of a text is ASCII letters inside a word: they lengthen it and nothing else.
+    if (scanner.inSpacedPiece()) {
+      while (i < size && ((bytes[i] >= 'a' && bytes[i] <= 'z') || (bytes[i] >= 'A' && bytes[i] <= 'Z') ||
+                          (bytes[i] >= '0' && bytes[i] <= '9')))
+        ++i;
+      if (i == size) break;
+    }
     char32_t c = 0;
     const qsizetype width = decodeBytes(bytes, size, i, c);
     scanner.feed(c, i, i + width);
@@ -234,22 +250,6 @@ QList<SearchWord> searchWords(QStringView text) {
                   piece.kind == PieceKind::emoji});
   }
   return words;
-}
-
-void forEachCluster(const char* text, qsizetype size,
-                    const std::function<void(qsizetype start, qsizetype end)>& onCluster) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  qsizetype start = -1;
-  for (qsizetype i = 0; i < size;) {
-    char32_t c = 0;
-    const qsizetype width = decodeBytes(bytes, size, i, c);
-    if (start < 0 || classOf(c) != CharClass::extender) {
-      if (start >= 0) onCluster(start, i);
-      start = i;
-    }
-    i += width;
-  }
-  if (start >= 0) onCluster(start, size);
 }
 
 }  // namespace korvel::search

@@ -67,8 +67,7 @@ bool foldsToItself(char32_t c);
 // byte that does not begin a valid sequence is U+FFFD, one byte wide.
 qsizetype decodeUtf8(const char* text, qsizetype size, qsizetype i, char32_t& c);
 
-// The characters of `word` with their marks (a letter and the marks, joiners
-// and selectors after it), in order, as [start, end) in UTF-8 bytes.
-void forEachCluster(const char* text, qsizetype size, const std::function<void(qsizetype start, qsizetype end)>& onCluster);
+// A mark, joiner, selector or skin tone: part of the character (or emoji) before it.
+bool extendsCharacter(char32_t c);
 
 }  // namespace korvel::search
