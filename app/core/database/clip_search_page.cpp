@@ -35,17 +35,15 @@ std::optional<ClipEvent> liveClipById(DatabaseConnection& c, const SqlValue& id)
 struct IndexTable {
   QString table;
   QString tokenizer;
-  QString prefix;  // the table's prefix option, when it has one
   int snippetTokens;
 };
 
 IndexTable indexTable(DatabaseConnection& c, SearchIndex index) {
   if (index == SearchIndex::trigrams)
-    return {QStringLiteral("clip_search_trigram"), QLatin1String(kTrigramTokenizer), QStringLiteral("1 2"),
-            kTrigramSnippetTokens};
+    return {QStringLiteral("clip_search_trigram"), QLatin1String(kTrigramTokenizer), kTrigramSnippetTokens};
   const bool folded = searchIndexForm(c) == SearchIndexForm::folded;
   return {QStringLiteral("clip_search"), folded ? QLatin1String(kWordTokenizer) : QStringLiteral("unicode61"),
-          QString(), kWordSnippetTokens};
+          kWordSnippetTokens};
 }
 
 // Snippets need the rows matched in the full-text engine. For a prefix term
@@ -58,11 +56,11 @@ std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, SearchInde
   const IndexTable source = indexTable(c, index);
   if (c.select(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'korvel_page'")).empty())
     c.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS korvel_page"));
-  // One small index per tokenizer: an upgraded file changes its word index's.
+  // One small index per tokenizer (an upgraded file changes its word
+  // index's); prefix terms need no prefix index in so few rows.
   const QString page = QStringLiteral("clip_page_") + source.tokenizer;
-  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS korvel_page.%1 USING fts5(%2, tokenize=\"%3\"%4)")
-                .arg(page, kIndexedColumns, source.tokenizer,
-                     source.prefix.isEmpty() ? QString() : QStringLiteral(", prefix='%1'").arg(source.prefix)));
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS korvel_page.%1 USING fts5(%2, tokenize=\"%3\")")
+                .arg(page, kIndexedColumns, source.tokenizer));
   c.execute(QStringLiteral("DELETE FROM korvel_page.%1").arg(page));
   for (qint64 rowid : rowids) {
     c.execute(QStringLiteral("INSERT INTO korvel_page.%1 (rowid, %2) SELECT rowid, %2 FROM main.%3 WHERE rowid = ?")
