@@ -492,17 +492,24 @@ TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
   auto* field = root.findChild<QLineEdit*>("historySearchField");
   ASSERT_NE(field, nullptr);
   for (const auto& search : searches) {
-    // Typed into the search field through the input method, as a user does.
-    field->selectAll();
+    // The last search is cleared by the field's own button (selecting its
+    // text would keep a word the library knows as a keyword pill), then the
+    // query is typed through the input method, as a user does.
+    const QList<QAction*> actions = field->actions();
+    const auto clear = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* action) { return action->toolTip() == "Clear"; });
+    ASSERT_NE(clear, actions.end());
+    (*clear)->trigger();
     QInputMethodEvent typed;
     typed.setCommitString(QString::fromUtf16(search.query));
     QCoreApplication::sendEvent(field, &typed);
+    QStringList shown;
     ASSERT_TRUE(eventually([&] {
-      QStringList shown;
+      shown.clear();
       for (const ClipSearchResult& result : list->shownResults()) shown << result.clip.id;
       shown.sort();
       return shown == search.ids;
-    })) << search.file;
+    })) << search.file << " shows " << shown.join(u' ').toStdString();
     const bool marked = std::any_of(list->shownResults().begin(), list->shownResults().end(), [&](const auto& r) {
       return r.snippet.value_or(QString()).contains(QString::fromUtf16(search.marked));
     });
