@@ -237,7 +237,7 @@ TEST_F(ClipsStateTest, EveryLanguageIsFoundHoweverItsWordsAreSpelled) {
       {"ja", u"東京都の天気予報は晴れ、ｶﾀｶﾅで書く",
        {u"天気", u"天気 予報", u"東京 天気", u"晴 天気", u"カタカナ", u"東京都の天気"}, u"[[天気]]"},
       {"ko", u"서울특별시입니다", {u"특별시", u"서울", u"서울 특별시", u"특별시입니다"}, u"[[특별시]]"},
-      {"emoji", u"Party time 🎉 with friends 👍🏽", {u"🎉", u"👍", u"party 🎉"}},
+      {"emoji", u"Party time 🎉 with friends 👍🏽", {u"🎉", u"👍", u"party 🎉"}, u"[[🎉]]"},
   };
   std::vector<ClipSpec> clips;
   qint64 age = 0;
