@@ -1,10 +1,13 @@
 // History search at 100k and 1M clips, per kind of term (see
 // bench/support/clip_library.h): a rare word, a common one, the most frequent
-// one and a one-letter prefix, each as the history asks for it (page of 50).
+// one and a one-letter prefix, each as the history asks for it (page of 50);
+// and in a library written in Chinese (words without spaces between them) a
+// rare, a common and a frequent word of two characters.
 //
 //   Search/<clips>/<term>         the history search (watchSearchClipsFts):
 //                                 first_ms is the first search of the term
 //                                 after opening, p50/p99 the searches after it
+//                                 (terms 4 to 6: the Chinese library)
 //   RankedInside/<clips>/<term>   the ranking and cut inside the full-text
 //                                 query alone (no kept lists)
 //   PlainFts/<clips>/<term>       the bare full-text statement (ranked page of
@@ -38,8 +41,16 @@ using namespace korvel;
 
 namespace {
 
-const char* kTerms[] = {"zephyr", "garden", "the", "t"};
-const char* kKinds[] = {"rare", "common", "frequent", "one letter"};
+const char* kTerms[] = {"zephyr", "garden", "the", "t", "麒麟", "花园", "我们"};
+const char* kKinds[] = {"rare", "common", "frequent", "one letter", "chinese rare", "chinese common", "chinese frequent"};
+constexpr int kLatinTerms = 4;
+constexpr int kAllTerms = 7;
+
+// The library a term is searched in.
+QString libraryFor(const benchmark::State& state) {
+  const int clips = static_cast<int>(state.range(0));
+  return state.range(1) < kLatinTerms ? bench::clipLibrary(clips) : bench::unspacedClipLibrary(clips);
+}
 
 // Runs the event loop until `watch` has delivered its first result.
 template <class T>
@@ -55,9 +66,9 @@ void label(benchmark::State& state) {
 }
 
 void BM_Search(benchmark::State& state) {
-  KorvelDatabase db({.path = bench::clipLibrary(static_cast<int>(state.range(0)))});
+  KorvelDatabase db({.path = libraryFor(state)});
   bench::awaitResult(db.run([](DatabaseConnection&) { return 0; }));  // opened before timing
-  const QString term = QString::fromLatin1(kTerms[state.range(1)]);
+  const QString term = QString::fromUtf8(kTerms[state.range(1)]);
   std::vector<double> millis;
   double first = -1;
   for (auto _ : state) {
@@ -153,7 +164,7 @@ int main(int argc, char** argv) {
       if (const int clips = size.trimmed().toInt(); clips > 0) sizes << clips;
   }
   for (int clips : sizes) {
-    for (int term = 0; term < 4; ++term) {
+    for (int term = 0; term < kAllTerms; ++term) {
       // The earlier search takes seconds per frequent term at 1M: fewer rounds there.
       const int slow = clips >= 1000000 && term >= 1 ? 5 : 50;
       const auto add = [&](const char* name, void (*fn)(benchmark::State&), int iterations) {
@@ -161,6 +172,7 @@ int main(int argc, char** argv) {
             benchmark::kMillisecond);
       };
       add("Search", BM_Search, 101)->UseRealTime();
+      if (term >= kLatinTerms) continue;  // the statements below are those of the word index
       add("RankedInside", BM_RankedInside, slow == 5 ? 10 : 50)->UseManualTime();
       add("PlainFts", BM_PlainFts, slow == 5 ? 10 : 50)->UseRealTime();
       add("Before", BM_Before, slow)->UseRealTime();

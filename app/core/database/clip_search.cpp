@@ -3,6 +3,7 @@
 #include "core/database/folder_membership.h"
 #include "core/database/frequent_term_index.h"
 #include "core/database/korvel_database.h"
+#include "core/database/search_index_form.h"
 #include "core/database/trigram_search_index.h"
 
 namespace korvel {
@@ -23,29 +24,33 @@ std::vector<ClipSearchResult> toResults(const std::vector<SqlRow>& rows) {
 QString KorvelDatabase::buildMatchText(const QString& query) { return wordMatchText(searchTerms(query).spaced); }
 
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(const QString& query, int limit) {
-  const SearchTerms terms = searchTerms(query);
-  if (terms.isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
-  const QString match = wordMatchText(terms.spaced);
-  if (!terms.unspaced.isEmpty()) {
-    // Words of scripts written without spaces are found inside longer runs
-    // through the trigram index; the other words still in the word index.
-    return watch<std::vector<ClipSearchResult>>(
-        {QStringLiteral("clip_events"), QStringLiteral("clip_search")},
-        [unspaced = terms.unspaced, match, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
-          const std::optional<QString> trigrams = trigramMatchText(c, unspaced);
-          if (!trigrams) return {};
-          return rankedTrigramSearchPage(c, *trigrams, match, unspaced, limit);
-        });
-  }
-  // One word is answered from the kept lists of frequent words when it is one;
-  // anything else is ranked and cut inside the full-text query.
-  const std::optional<QString> word =
-      terms.spaced.size() == 1 ? std::optional(terms.spaced.front()) : std::nullopt;
+  // The words as this build reads them; the indexes of an earlier form (while
+  // they are rebuilt) take fewer of them, which the query sees below.
+  if (searchTerms(query).isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
   return watch<std::vector<ClipSearchResult>>(
       {QStringLiteral("clip_events"), QStringLiteral("clip_search")},
-      [match, word, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
-        if (word) {
-          if (auto page = c.attached<FrequentTermIndex>().search(*word, match, limit)) return std::move(*page);
+      [query, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
+        const SearchIndexForm form = searchIndexForm(c);
+        const SearchTerms terms = searchTerms(query, form);
+        if (terms.isEmpty()) return {};
+        const QString match = wordMatchText(terms.spaced);
+        if (!terms.unspaced.isEmpty()) {
+          // Words of scripts written without spaces are found inside longer
+          // runs through the trigram index; the other words still in the word index.
+          const std::optional<QString> trigrams = trigramMatchText(c, terms.unspaced, form);
+          if (!trigrams) return {};
+          if (form == SearchIndexForm::folded && terms.spaced.isEmpty() && terms.unspaced.size() == 1) {
+            if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::trigrams, terms.unspaced.front(),
+                                                                   *trigrams, limit))
+              return std::move(*page);
+          }
+          return rankedTrigramSearchPage(c, *trigrams, match, terms.unspaced, limit);
+        }
+        // One word is answered from the kept lists of frequent words when it
+        // is one; anything else is ranked and cut inside the full-text query.
+        if (terms.spaced.size() == 1) {
+          if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::words, terms.spaced.front(), match, limit))
+            return std::move(*page);
         }
         return rankedSearchPage(c, match, limit);
       });
@@ -53,43 +58,48 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(cons
 
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSearchFts(
     qint64 folderId, const QString& query, int limit, std::optional<QString> tagPrefix) {
-  const SearchTerms terms = searchTerms(query);
-  if (terms.isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
-  const QString match = wordMatchText(terms.spaced);
-  // Words of scripts written without spaces are matched in the trigram index,
-  // which then also ranks; the other words still in the word index.
-  const QString index = terms.unspaced.isEmpty() ? QStringLiteral("clip_search") : QStringLiteral("clip_search_trigram");
-  const QString alsoWords = terms.unspaced.isEmpty() || match.isEmpty()
-                                ? QString()
-                                : QStringLiteral("c.id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?) AND ");
-  const QString sql = QStringLiteral("SELECT DISTINCT c.*, snippet(%1, -1, '[[', ']]', '...', 15) as snippet "
-                                     "FROM clip_events c INNER JOIN %1 ON %1.id = c.id "
-                                     "LEFT JOIN collection_items ci ON ci.clip_id = c.id "
-                                     "WHERE %1 MATCH ? AND ")
-                          .arg(index) +
-                      alsoWords + QStringLiteral("c.is_archived = 0 AND ") + folderMembershipCondition(tagPrefix) +
-                      QStringLiteral(" ORDER BY bm25(%1, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT ? OFFSET ?").arg(index);
-  SqlArgs tail;
-  if (!alsoWords.isEmpty()) tail.emplace_back(match);
-  for (SqlValue& value : folderMembershipArgs(folderId, tagPrefix)) tail.push_back(std::move(value));
-  tail.emplace_back(qint64{limit});
-  tail.emplace_back(qint64{0});
+  if (searchTerms(query).isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
+  SqlArgs membership = folderMembershipArgs(folderId, tagPrefix);
+  const QString membershipCondition = folderMembershipCondition(tagPrefix);
   return watch<std::vector<ClipSearchResult>>(
       {QStringLiteral("clip_events"), QStringLiteral("clip_search"), QStringLiteral("collection_items")},
-      [sql, tail, match, unspaced = terms.unspaced](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
+      [query, limit, membership, membershipCondition](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
+        const SearchIndexForm form = searchIndexForm(c);
+        const SearchTerms terms = searchTerms(query, form);
+        if (terms.isEmpty()) return {};
+        const QString match = wordMatchText(terms.spaced);
+        // Words of scripts written without spaces are matched in the trigram
+        // index, which then also ranks; the other words still in the word index.
+        const bool trigram = !terms.unspaced.isEmpty();
+        const QString index = trigram ? QStringLiteral("clip_search_trigram") : QStringLiteral("clip_search");
+        const QString alsoWords =
+            !trigram || match.isEmpty()
+                ? QString()
+                : QStringLiteral("c.id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?) AND ");
+        const QString sql =
+            QStringLiteral("SELECT DISTINCT c.*, %2 as snippet "
+                           "FROM clip_events c INNER JOIN %1 ON %1.id = c.id "
+                           "LEFT JOIN collection_items ci ON ci.clip_id = c.id "
+                           "WHERE %1 MATCH ? AND ")
+                .arg(index, snippetExpression(index, trigram ? kTrigramSnippetTokens : kWordSnippetTokens)) +
+            alsoWords + QStringLiteral("c.is_archived = 0 AND ") + membershipCondition +
+            QStringLiteral(" ORDER BY bm25(%1, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT ? OFFSET ?").arg(index);
         SqlArgs args;
-        if (unspaced.isEmpty()) {
-          args.emplace_back(match);
-        } else {
-          const std::optional<QString> trigrams = trigramMatchText(c, unspaced);
+        if (trigram) {
+          const std::optional<QString> trigrams = trigramMatchText(c, terms.unspaced, form);
           if (!trigrams) return {};
           args.emplace_back(*trigrams);
+        } else {
+          args.emplace_back(match);
         }
-        for (const SqlValue& value : tail) args.push_back(value);
+        if (!alsoWords.isEmpty()) args.emplace_back(match);
+        for (const SqlValue& value : membership) args.push_back(value);
+        args.emplace_back(qint64{limit});
+        args.emplace_back(qint64{0});
         std::vector<ClipSearchResult> results = toResults(c.select(sql, args));
-        if (!unspaced.isEmpty()) {
+        if (trigram) {
           for (ClipSearchResult& result : results)
-            if (result.snippet) result.snippet = trigramSnippet(*result.snippet, unspaced);
+            if (result.snippet) result.snippet = trigramSnippet(*result.snippet, terms.unspaced);
         }
         return results;
       });

@@ -5,14 +5,19 @@
 #include <algorithm>
 
 #include "core/database/korvel_database.h"
+#include "core/database/search_index_form.h"
+#include "core/database/search_tokenizers.h"
 #include "core/database/trigram_search_index.h"
 
-// The index columns' weights, in column order (the id counts nothing), and
-// the snippet's form: marks around hits, "..." where cut, at most 15 tokens.
+// The index columns' weights, in column order (the id counts nothing).
 #define KORVEL_SEARCH_WEIGHTS "0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0"
-#define KORVEL_SNIPPET_ARGUMENTS "-1, '[[', ']]', '...', 15"
 
 namespace korvel {
+
+QString snippetExpression(const QString& table, int tokens) {
+  return QStringLiteral("snippet(%1, korvel_snippet_column(%1), '[[', ']]', '...', %2)").arg(table).arg(tokens);
+}
+
 namespace {
 
 const QString kIndexedColumns =
@@ -26,32 +31,52 @@ std::optional<ClipEvent> liveClipById(DatabaseConnection& c, const SqlValue& id)
   return std::move(rows.front());
 }
 
+// The table and tokenizer of `index` as this file has it.
+struct IndexTable {
+  QString table;
+  QString tokenizer;
+  int snippetTokens;
+};
+
+IndexTable indexTable(DatabaseConnection& c, SearchIndex index) {
+  if (index == SearchIndex::trigrams)
+    return {QStringLiteral("clip_search_trigram"), QLatin1String(kTrigramTokenizer), kTrigramSnippetTokens};
+  const bool folded = searchIndexForm(c) == SearchIndexForm::folded;
+  return {QStringLiteral("clip_search"), folded ? QLatin1String(kWordTokenizer) : QStringLiteral("unicode61"),
+          kWordSnippetTokens};
+}
+
 // Snippets need the rows matched in the full-text engine. For a prefix term
 // that costs a pass over the term's whole index, so the page's rows are copied
 // into a small index of the same form, whose snippets are the same (a snippet
 // depends on the row alone), and matched there.
-std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, const QString& match,
-                                               const std::vector<qint64>& rowids) {
+std::vector<std::optional<QString>> snippetsOf(DatabaseConnection& c, SearchIndex index, const QString& match,
+                                               const QStringList& words, const std::vector<qint64>& rowids) {
   if (rowids.empty()) return {};
-  if (c.select(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'korvel_page'")).empty()) {
+  const IndexTable source = indexTable(c, index);
+  if (c.select(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'korvel_page'")).empty())
     c.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS korvel_page"));
-    c.execute(QStringLiteral("CREATE VIRTUAL TABLE korvel_page.clip_page USING fts5(") + kIndexedColumns +
-              QStringLiteral(", tokenize=\"unicode61\")"));
-  }
-  c.execute(QStringLiteral("DELETE FROM korvel_page.clip_page"));
+  // One small index per tokenizer (an upgraded file changes its word
+  // index's); prefix terms need no prefix index in so few rows.
+  const QString page = QStringLiteral("clip_page_") + source.tokenizer;
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS korvel_page.%1 USING fts5(%2, tokenize=\"%3\")")
+                .arg(page, kIndexedColumns, source.tokenizer));
+  c.execute(QStringLiteral("DELETE FROM korvel_page.%1").arg(page));
   for (qint64 rowid : rowids) {
-    c.execute(QStringLiteral("INSERT INTO korvel_page.clip_page (rowid, ") + kIndexedColumns +
-                  QStringLiteral(") SELECT rowid, ") + kIndexedColumns +
-                  QStringLiteral(" FROM main.clip_search WHERE rowid = ?"),
+    c.execute(QStringLiteral("INSERT INTO korvel_page.%1 (rowid, %2) SELECT rowid, %2 FROM main.%3 WHERE rowid = ?")
+                  .arg(page, kIndexedColumns, source.table),
               {rowid});
   }
   QHash<qint64, QString> byRowid;
-  for (const SqlRow& row : c.select(QStringLiteral("SELECT rowid, snippet(clip_page, " KORVEL_SNIPPET_ARGUMENTS
-                                                   ") FROM korvel_page.clip_page WHERE clip_page MATCH ?"),
-                                    {match})) {
-    if (!isNull(row.at(1))) byRowid.insert(readInteger(row.at(0)), readText(row.at(1)));
+  for (const SqlRow& row :
+       c.select(QStringLiteral("SELECT rowid, %1 FROM korvel_page.%2 WHERE %2 MATCH ?")
+                    .arg(snippetExpression(page, source.snippetTokens), page),
+                {match})) {
+    if (isNull(row.at(1))) continue;
+    const QString snippet = readText(row.at(1));
+    byRowid.insert(readInteger(row.at(0)), index == SearchIndex::trigrams ? trigramSnippet(snippet, words) : snippet);
   }
-  c.execute(QStringLiteral("DELETE FROM korvel_page.clip_page"));
+  c.execute(QStringLiteral("DELETE FROM korvel_page.%1").arg(page));
   std::vector<std::optional<QString>> out;
   out.reserve(rowids.size());
   for (qint64 rowid : rowids) {
@@ -107,9 +132,10 @@ std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QStr
 std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
   return pageOfRankedRows(
       c,
-      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search, " KORVEL_SNIPPET_ARGUMENTS
-                     ") AS snippet, bm25(clip_search, " KORVEL_SEARCH_WEIGHTS ") AS score "
-                     "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?"),
+      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, %1 AS snippet, bm25(clip_search, "
+                     KORVEL_SEARCH_WEIGHTS ") AS score "
+                     "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?")
+          .arg(snippetExpression(QStringLiteral("clip_search"), kWordSnippetTokens)),
       {match}, limit, nullptr);
 }
 
@@ -123,29 +149,31 @@ std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, con
   }
   return pageOfRankedRows(
       c,
-      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, snippet(clip_search_trigram, "
-                     KORVEL_SNIPPET_ARGUMENTS ") AS snippet, bm25(clip_search_trigram, " KORVEL_SEARCH_WEIGHTS
-                     ") AS score FROM clip_search_trigram WHERE clip_search_trigram MATCH ?") +
+      QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, %1 AS snippet, bm25(clip_search_trigram, "
+                     KORVEL_SEARCH_WEIGHTS ") AS score FROM clip_search_trigram WHERE clip_search_trigram MATCH ?")
+              .arg(snippetExpression(QStringLiteral("clip_search_trigram"), kTrigramSnippetTokens)) +
           alsoWords + QStringLiteral(" ORDER BY score, rowid LIMIT ?"),
       args, limit, [&words](const QString& snippet) { return trigramSnippet(snippet, words); });
 }
 
-std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,
+std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, SearchIndex index,
+                                                             const QString& match, const QStringList& words, int limit,
                                                              const std::function<RankStep(qint64& rowid)>& next) {
   std::vector<ClipEvent> clips;
   std::vector<qint64> rowids;
+  const QString idOfRow = QStringLiteral("SELECT id FROM %1 WHERE rowid = ?").arg(indexTable(c, index).table);
   while (limit < 0 || static_cast<qint64>(clips.size()) < limit) {
     qint64 rowid = 0;
     const RankStep step = next(rowid);
     if (step == RankStep::unknown) return std::nullopt;
     if (step == RankStep::end) break;
-    const SqlValue id = c.selectValue(QStringLiteral("SELECT id FROM clip_search WHERE rowid = ?"), {rowid});
+    const SqlValue id = c.selectValue(idOfRow, {rowid});
     if (auto clip = liveClipById(c, id)) {
       clips.push_back(std::move(*clip));
       rowids.push_back(rowid);
     }
   }
-  std::vector<std::optional<QString>> snippets = snippetsOf(c, match, rowids);
+  std::vector<std::optional<QString>> snippets = snippetsOf(c, index, match, words, rowids);
   std::vector<ClipSearchResult> page;
   page.reserve(clips.size());
   for (size_t i = 0; i < clips.size(); ++i) page.push_back({std::move(clips[i]), std::move(snippets[i])});

@@ -8,6 +8,7 @@
 // `FrequentTermIndex`.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,21 @@ namespace korvel {
 
 class DatabaseConnection;
 struct ClipSearchResult;
+
+// The two indexes a page can come from.
+enum class SearchIndex { words, trigrams };
+
+// How many tokens a snippet holds: a token of the word index is a word, one
+// of the trigram index a character, so its snippets count more of them to
+// show about as much text.
+constexpr int kWordSnippetTokens = 15;
+constexpr int kTrigramSnippetTokens = 40;
+
+// The snippet of a matching row of `table` ("[[" and "]]" around hits, "..."
+// where cut): from the clip's own text — its payload, then its article, then
+// its summary — when a searched word is there, otherwise from the column the
+// engine finds best (a tag, the keywords).
+QString snippetExpression(const QString& table, int tokens);
 
 // The page for `match` (a full-text match text), ranked by bm25 with the
 // columns' weights and cut inside the full-text query; ties keep the index's
@@ -34,9 +50,11 @@ std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, con
 // that it cannot tell which row comes next (the caller ranks afresh).
 enum class RankStep { row, end, unknown };
 
-// The page for `match` from index rowids given best first by `next`; nothing
-// when `next` answers `unknown` before the page is full.
-std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, const QString& match, int limit,
+// The page for `match` from rowids of `index` given best first by `next`;
+// nothing when `next` answers `unknown` before the page is full. Snippets of
+// the trigram index mark the searched `words`.
+std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection& c, SearchIndex index,
+                                                             const QString& match, const QStringList& words, int limit,
                                                              const std::function<RankStep(qint64& rowid)>& next);
 
 }  // namespace korvel

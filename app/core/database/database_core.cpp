@@ -13,6 +13,8 @@
 
 #include "core/database/library_check.h"
 #include "core/database/library_recovery.h"
+#include "core/database/search_index_rebuild.h"
+#include "core/database/search_tokenizers.h"
 #include "core/database/storage_failure.h"
 #include "core/database/wal_checkpointer.h"
 #include "core/platform/app_paths.h"
@@ -56,7 +58,11 @@ void closeLeavingTheFileAsItIs(std::unique_ptr<DatabaseConnection>& connection) 
 DatabaseCore::DatabaseCore(DatabaseOptions options)
     : options_(std::move(options)),
       executor_(std::make_unique<SerialExecutor>(QStringLiteral("korvel-database"))),
-      thread_(executor_.get()) {}
+      thread_(executor_.get()) {
+  // The search indexes name their tokenizers: every connection of the
+  // process, the checkpointer's and the salvage's too, gets them.
+  registerSearchTokenizersWithEveryConnection();
+}
 
 DatabaseCore::~DatabaseCore() { close(); }
 
@@ -161,6 +167,8 @@ std::unique_ptr<DatabaseConnection> DatabaseCore::openConnection(const QString& 
   }
   // Another program holding the file briefly (a backup, a database browser) makes us wait, not fail.
   sqlite3_busy_timeout(handle, 5000);
+  // Every connection got the search tokenizers as it opened; this one must have them.
+  if (!registerSearchTokenizers(handle)) logger().warning(QStringLiteral("The search tokenizers could not be registered"));
   auto connection = std::make_unique<DatabaseConnection>(handle, options_.onStatement);
   if (checkPages) {
     *pageFinding = checkOpenLibrary(*connection);
@@ -191,6 +199,27 @@ void DatabaseCore::useConnection(std::unique_ptr<DatabaseConnection> connection,
   }
   connection->setUpdateListener([this](const QSet<QString>& tables) { tablesUpdated(tables); });
   connection_ = std::move(connection);
+  if (!options_.holdSearchIndexRebuild) continueSearchIndexRebuild();
+}
+
+void DatabaseCore::continueSearchIndexRebuild() {
+  // One short batch per task, queued behind the work waiting now: searches
+  // and copies wait for one batch at most.
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  thread_->run([this] {
+    rebuildQueued_ = false;
+    if (!connection_) return;  // closed
+    bool more = false;
+    try {
+      more = korvel::continueSearchIndexRebuild(*connection_, std::chrono::milliseconds(25));
+    } catch (const std::exception& e) {
+      // Tried again at the next start; the earlier indexes serve meanwhile.
+      logger().warning("The search indexes could not be rebuilt: " + QString::fromUtf8(e.what()));
+    }
+    recoverIfDamaged();
+    if (more && connection_) continueSearchIndexRebuild();
+  });
 }
 
 void DatabaseCore::recoverIfDamaged() {

@@ -36,6 +36,9 @@ struct DatabaseOptions {
   // Called on the database thread after the library was found damaged (at
   // open or by a statement), set aside, and a fresh one took its place.
   std::function<void(const LibraryRecovery& recovery)> onRecovered{};
+  // Test hook: a rebuild of search indexes of an earlier form does not run by
+  // itself; the test drives it (continueSearchIndexRebuild).
+  bool holdSearchIndexRebuild = false;
 };
 
 namespace detail {
@@ -102,6 +105,8 @@ class DatabaseCore {
   // checked and, since it is damaged, replaced.
   void recoverIfDamaged();
   void tablesUpdated(const QSet<QString>& tables);
+  // Queues the next batch of a search index rebuild the file is waiting for.
+  void continueSearchIndexRebuild();
   void schedule(const std::shared_ptr<WatchEntry>& entry);
 
   DatabaseOptions options_;
@@ -113,6 +118,7 @@ class DatabaseCore {
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::exception_ptr openError_;
   std::vector<std::shared_ptr<WatchEntry>> watches_;
+  bool rebuildQueued_ = false;  // database thread
 };
 
 // The opening sequence on a fresh connection: create or upgrade, seed, set the version.

@@ -10,6 +10,7 @@
 #include "core/database/clip_search_page.h"
 #include "core/database/full_text_extension.h"
 #include "core/database/korvel_database.h"
+#include "core/database/search_index_form.h"
 #include "core/utils/logger.h"
 
 // The index columns' weights in column order, as the ranking statement passes them to bm25().
@@ -30,15 +31,6 @@ constexpr qint64 kMaxTrackedRowid = qint64{1} << 31;
 
 bool startsWith(const std::string& token, const std::string& prefix) {
   return token.size() >= prefix.size() && std::memcmp(token.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// How many of the sorted `tokens` begin with `prefix`.
-size_t countWithPrefix(const std::vector<std::string>& tokens, const std::string& prefix) {
-  size_t count = 0;
-  for (auto it = std::lower_bound(tokens.begin(), tokens.end(), prefix); it != tokens.end() && startsWith(*it, prefix);
-       ++it)
-    ++count;
-  return count;
 }
 
 // The sum of the SQLite varints in `data` (the engine's per-column token counts).
@@ -63,8 +55,20 @@ qint64 sumOfVarints(const unsigned char* data, int size) {
 
 }  // namespace
 
+std::string FrequentTermIndex::Phrase::key() const {
+  std::string out;
+  for (const std::string& token : tokens) {
+    out += token;
+    out += '\x1f';
+  }
+  out += prefix ? '*' : '=';
+  return out;
+}
+
 FrequentTermIndex::FrequentTermIndex(DatabaseConnection& connection)
     : c_(connection), extension_(connection.attached<FullTextExtension>()) {
+  words_.table = QStringLiteral("clip_search");
+  trigrams_.table = QStringLiteral("clip_search_trigram");
   sqlite3_update_hook(c_.handle(), &FrequentTermIndex::onRowChanged, this);
 }
 
@@ -73,48 +77,78 @@ FrequentTermIndex::~FrequentTermIndex() { sqlite3_update_hook(c_.handle(), nullp
 void FrequentTermIndex::onRowChanged(void* self, int, const char* database, const char* table, long long rowid) {
   auto* index = static_cast<FrequentTermIndex*>(self);
   // Every write of an index row writes its size record, under the row's rowid.
-  if (std::strcmp(table, "clip_search_docsize") != 0 || std::strcmp(database, "main") != 0) return;
-  ++index->changeCount_;
-  if (index->terms_.empty() || index->overflowed_) return;
-  if (index->changedRows_.size() >= kMaxChangedRows) {
-    index->overflowed_ = true;
-    index->changedRows_.clear();
+  if (std::strcmp(database, "main") != 0) return;
+  if (std::strcmp(table, "clip_search_docsize") == 0) {
+    noteChange(index->words_, rowid);
+  } else if (std::strcmp(table, "clip_search_trigram_docsize") == 0) {
+    noteChange(index->trigrams_, rowid);
+  }
+}
+
+void FrequentTermIndex::noteChange(Index& index, long long rowid) {
+  ++index.changeCount;
+  if (index.terms.empty() || index.overflowed) return;
+  if (index.changedRows.size() >= kMaxChangedRows) {
+    index.overflowed = true;
+    index.changedRows.clear();
     return;
   }
-  index->changedRows_.push_back(rowid);
+  index.changedRows.push_back(rowid);
 }
 
-bool FrequentTermIndex::keeps(const QString& word) const {
-  std::vector<std::string> tokens;
-  extension_.tokenize(word.toUtf8(), true, [&](const char* t, int n) { tokens.emplace_back(t, static_cast<size_t>(n)); });
-  if (tokens.size() != 1) return false;
-  return std::any_of(terms_.begin(), terms_.end(), [&](const auto& term) { return term->prefix == tokens.front(); });
+FrequentTermIndex::Index& FrequentTermIndex::indexOf(SearchIndex index) {
+  return index == SearchIndex::trigrams ? trigrams_ : words_;
 }
 
-std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::search(const QString& word, const QString& match,
-                                                                       int limit) {
+IndexTokenizer FrequentTermIndex::tokenizerOf(SearchIndex index) {
+  if (index == SearchIndex::trigrams) return IndexTokenizer::trigrams;
+  return searchIndexForm(c_) == SearchIndexForm::folded ? IndexTokenizer::words : IndexTokenizer::unicode61;
+}
+
+std::optional<FrequentTermIndex::Phrase> FrequentTermIndex::phraseOf(SearchIndex index, const QString& word,
+                                                                     bool prefix) {
+  Phrase phrase;
+  phrase.prefix = prefix;
+  extension_.tokenize(tokenizerOf(index), word.toUtf8(), true,
+                      [&](const char* t, int n) { phrase.tokens.emplace_back(t, static_cast<size_t>(n)); });
+  if (phrase.tokens.empty()) return std::nullopt;
+  return phrase;
+}
+
+bool FrequentTermIndex::keeps(SearchIndex which, const QString& word) {
+  const std::optional<Phrase> phrase = phraseOf(which, word, true);
+  if (!phrase) return false;
+  const std::string key = phrase->key();
+  const Index& index = indexOf(which);
+  return std::any_of(index.terms.begin(), index.terms.end(), [&](const auto& term) { return term->key == key; });
+}
+
+std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::search(SearchIndex which, const QString& word,
+                                                                       const QString& match, int limit) {
   if (!extension_.available() || scoresCheck_ == Check::failed || limit < 0 ||
       static_cast<size_t>(limit) * 2 > kMaxRowsPerWeight)
     return std::nullopt;
-  std::vector<std::string> tokens;
-  extension_.tokenize(word.toUtf8(), true, [&](const char* t, int n) { tokens.emplace_back(t, static_cast<size_t>(n)); });
-  if (tokens.size() != 1) return std::nullopt;
+  const std::optional<Phrase> phrase = phraseOf(which, word, match.endsWith(u'*'));
+  if (!phrase) return std::nullopt;
   if (limit == 0) return std::vector<ClipSearchResult>{};
+  Index& index = indexOf(which);
+  const std::string key = phrase->key();
   // A word seen in few rows cannot have become frequent without at least as
   // many index writes as it lacked: until then the engine ranks it alone.
-  if (const auto rare = rareTerms_.find(tokens.front()); rare != rareTerms_.end()) {
-    if (changeCount_ - rare->second.changeCount < kFrequentHits - rare->second.hits) return std::nullopt;
-    rareTerms_.erase(rare);
+  if (const auto rare = index.rareTerms.find(key); rare != index.rareTerms.end()) {
+    if (index.changeCount - rare->second.changeCount < kFrequentHits - rare->second.hits) return std::nullopt;
+    index.rareTerms.erase(rare);
   }
 
   dropExternalChanges();
-  applyChanges();
-  const std::optional<Totals> counts = totals();
+  applyChanges(which);
+  const std::optional<Totals> counts = totals(index);
   if (!counts) return std::vector<ClipSearchResult>{};  // an empty index matches nothing
   if (counts->rows <= 0 || counts->tokens <= 0) return std::nullopt;
 
-  if (Term* term = find(tokens.front())) {
-    if (auto page = fromKeptLists(*term, match, limit, *counts)) {
+  const QStringList words{word};
+  if (Term* term = find(index, key)) {
+    if (auto page = fromKeptLists(which, *term, match, words, limit, *counts)) {
       ++keptListPages_;
       return page;
     }
@@ -122,54 +156,76 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::search(const QSt
     // engine ranks it, and the lists stay for shorter pages.
     if (term->rowsPerWeight >= kMaxRowsPerWeight) return std::nullopt;
   }
-  return rankAllMatches(tokens.front(), match, limit, *counts);
+  return rankAllMatches(which, *phrase, match, words, limit, *counts);
 }
 
 void FrequentTermIndex::dropExternalChanges() {
   // Another connection's commits (another copy of the app, a database tool)
-  // change the index behind the hook's back.
-  const qint64 version = readInteger(c_.selectValue(QStringLiteral("PRAGMA data_version")));
-  if (dataVersion_ && *dataVersion_ != version) {
-    terms_.clear();
-    changedRows_.clear();
-    overflowed_ = false;
+  // change the index behind the hook's back; a new schema (the indexes
+  // rebuilt in another form) makes every list stale.
+  const qint64 data = readInteger(c_.selectValue(QStringLiteral("PRAGMA data_version")));
+  const qint64 schema = readInteger(c_.selectValue(QStringLiteral("PRAGMA main.schema_version")));
+  if ((dataVersion_ && *dataVersion_ != data) || (schemaVersion_ && *schemaVersion_ != schema)) {
+    words_.clear();
+    trigrams_.clear();
   }
-  dataVersion_ = version;
+  dataVersion_ = data;
+  schemaVersion_ = schema;
 }
 
-std::optional<FrequentTermIndex::Totals> FrequentTermIndex::totals() {
+std::optional<FrequentTermIndex::Totals> FrequentTermIndex::totals(const Index& index) {
   std::optional<Totals> out;
-  c_.forEachRow(QStringLiteral("SELECT korvel_total_rows(clip_search), korvel_total_tokens(clip_search) "
-                               "FROM clip_search LIMIT 1"),
+  c_.forEachRow(QStringLiteral("SELECT korvel_total_rows(%1), korvel_total_tokens(%1) FROM %1 LIMIT 1").arg(index.table),
                 {}, [&](sqlite3_stmt* row) {
                   out = Totals{sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1)};
                 });
   return out;
 }
 
-void FrequentTermIndex::applyChanges() {
-  if (overflowed_) {
-    terms_.clear();
-    overflowed_ = false;
+namespace {
+
+// How often `phrase` occurs in `tokens` (the tokens of one column, in order).
+size_t occurrences(const std::vector<std::string>& tokens, const std::vector<std::string>& phrase, bool prefix) {
+  if (phrase.empty() || tokens.size() < phrase.size()) return 0;
+  size_t count = 0;
+  const size_t last = phrase.size() - 1;
+  for (size_t i = 0; i + last < tokens.size(); ++i) {
+    bool found = true;
+    for (size_t k = 0; k < last && found; ++k) found = tokens[i + k] == phrase[k];
+    if (found) found = prefix ? startsWith(tokens[i + last], phrase[last]) : tokens[i + last] == phrase[last];
+    if (found) ++count;
   }
-  if (terms_.empty()) changedRows_.clear();
-  if (changedRows_.empty()) return;
+  return count;
+}
+
+}  // namespace
+
+void FrequentTermIndex::applyChanges(SearchIndex which) {
+  Index& index = indexOf(which);
+  if (index.overflowed) {
+    index.terms.clear();
+    index.overflowed = false;
+  }
+  if (index.terms.empty()) index.changedRows.clear();
+  if (index.changedRows.empty()) return;
   std::vector<qint64> rows;
-  rows.swap(changedRows_);
+  rows.swap(index.changedRows);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
   // A row's length is read from the engine's size record (one varint per
   // column): the size functions answer only inside a full-text match.
   const QString read = QStringLiteral(
-      "SELECT s.id, s.payload, s.tag, s.source_app, s.extracted_keywords, s.generated_summary, s.article_text, "
-      "d.sz FROM clip_search s, clip_search_docsize d WHERE s.rowid = ? AND d.id = s.rowid");
+                           "SELECT s.id, s.payload, s.tag, s.source_app, s.extracted_keywords, s.generated_summary, "
+                           "s.article_text, d.sz FROM %1 s, %1_docsize d WHERE s.rowid = ? AND d.id = s.rowid")
+                           .arg(index.table);
+  const IndexTokenizer tokenizer = tokenizerOf(which);
   std::vector<std::string> columns[kColumns];
   try {
     for (size_t i = 0; i < rows.size(); ++i) {
       if (c_.cancelled()) {
         // A newer search waits: the rest is read before it.
-        changedRows_.assign(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
+        index.changedRows.assign(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
         throw SqliteException(SQLITE_INTERRUPT, "interrupted");
       }
       const qint64 rowid = rows[i];
@@ -182,14 +238,13 @@ void FrequentTermIndex::applyChanges() {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
           if (!text) continue;
           const QByteArray utf8 = QByteArray::fromRawData(text, sqlite3_column_bytes(row, column));
-          extension_.tokenize(utf8, false,
+          extension_.tokenize(tokenizer, utf8, false,
                               [&](const char* t, int n) { columns[column].emplace_back(t, static_cast<size_t>(n)); });
-          std::sort(columns[column].begin(), columns[column].end());
         }
         length = sumOfVarints(static_cast<const unsigned char*>(sqlite3_column_blob(row, kColumns)),
                               sqlite3_column_bytes(row, kColumns));
       });
-      for (auto& term : terms_) {
+      for (auto& term : index.terms) {
         if (term->hits < 0) continue;
         if (isMember(*term, rowid)) {
           removeRow(*term, rowid);
@@ -200,13 +255,13 @@ void FrequentTermIndex::applyChanges() {
         size_t hits = 0;
         double weight = 0.0;
         for (int column = 0; column < kColumns; ++column) {
-          const size_t n = countWithPrefix(columns[column], term->prefix);
+          const size_t n = occurrences(columns[column], term->phrase.tokens, term->phrase.prefix);
           hits += n;
           weight += static_cast<double>(n) * kWeights[column];
         }
         if (hits == 0) continue;
         if (rowid < 0 || rowid >= kMaxTrackedRowid) {
-            term->hits = -1;  // a row this index cannot track: the word's lists go
+          term->hits = -1;  // a row this index cannot track: the word's lists go
           continue;
         }
         addRow(*term, weight, length, rowid);
@@ -215,17 +270,19 @@ void FrequentTermIndex::applyChanges() {
       }
     }
   } catch (const SqliteException& e) {
-    if (e.code() != SQLITE_INTERRUPT) terms_.clear();
+    if (e.code() != SQLITE_INTERRUPT) index.terms.clear();
     throw;
   } catch (...) {
-    terms_.clear();  // half-applied: the lists are rebuilt when next needed
+    index.terms.clear();  // half-applied: the lists are rebuilt when next needed
     throw;
   }
-  terms_.remove_if([](const auto& term) { return term->hits < 0; });
+  index.terms.remove_if([](const auto& term) { return term->hits < 0; });
 }
 
-std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::fromKeptLists(Term& term, const QString& match,
-                                                                             int limit, const Totals& counts) {
+std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::fromKeptLists(SearchIndex which, Term& term,
+                                                                             const QString& match,
+                                                                             const QStringList& words, int limit,
+                                                                             const Totals& counts) {
   if (static_cast<size_t>(limit) * 2 > term.rowsPerWeight) return std::nullopt;
   const double idf = bm25Idf(counts.rows, term.hits);
   const double average = static_cast<double>(counts.tokens) / static_cast<double>(counts.rows);
@@ -290,11 +347,12 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::fromKeptLists(Te
     advance(head.list);
     return RankStep::row;
   };
-  return pageFromRanking(c_, match, limit, next);
+  return pageFromRanking(c_, which, match, words, limit, next);
 }
 
-std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(const std::string& prefix,
-                                                                              const QString& match, int limit,
+std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(SearchIndex which, const Phrase& phrase,
+                                                                              const QString& match,
+                                                                              const QStringList& words, int limit,
                                                                               const Totals& counts) {
   struct Match {
     qint64 rowid;
@@ -302,13 +360,16 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(c
     qint64 tokens;
     double score;
   };
+  Index& index = indexOf(which);
+  const std::string key = phrase.key();
   const bool check = scoresCheck_ == Check::notYet;
   std::vector<Match> matches;
   std::vector<double> engineScores;
-  c_.forEachRow(QStringLiteral("SELECT rowid, korvel_term_weight(clip_search, " KORVEL_WEIGHT_ARGUMENTS
-                               "), korvel_row_tokens(clip_search)") +
-                    (check ? QStringLiteral(", bm25(clip_search, " KORVEL_WEIGHT_ARGUMENTS ")") : QString()) +
-                    QStringLiteral(" FROM clip_search WHERE clip_search MATCH ?"),
+  c_.forEachRow(QStringLiteral("SELECT rowid, korvel_term_weight(%1, " KORVEL_WEIGHT_ARGUMENTS
+                               "), korvel_row_tokens(%1)")
+                        .arg(index.table) +
+                    (check ? QStringLiteral(", bm25(%1, " KORVEL_WEIGHT_ARGUMENTS ")").arg(index.table) : QString()) +
+                    QStringLiteral(" FROM %1 WHERE %1 MATCH ?").arg(index.table),
                 {match}, [&](sqlite3_stmt* row) {
                   matches.push_back({sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1),
                                      sqlite3_column_int64(row, 2), 0.0});
@@ -332,9 +393,9 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(c
   }
   if (hits < kFrequentHits) {
     // Few enough rows for the engine to rank alone, with its own snippets.
-    terms_.remove_if([&](const auto& kept) { return kept->prefix == prefix; });
-    if (rareTerms_.size() >= kRememberedRareTerms) rareTerms_.clear();
-    rareTerms_[prefix] = {hits, changeCount_};
+    index.terms.remove_if([&](const auto& kept) { return kept->key == key; });
+    if (index.rareTerms.size() >= kRememberedRareTerms) index.rareTerms.clear();
+    index.rareTerms[key] = {hits, index.changeCount};
     return std::nullopt;
   }
 
@@ -355,13 +416,14 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(c
     rowid = matches[position++].rowid;
     return RankStep::row;
   };
-  std::optional<std::vector<ClipSearchResult>> page = pageFromRanking(c_, match, limit, next);
+  std::optional<std::vector<ClipSearchResult>> page = pageFromRanking(c_, which, match, words, limit, next);
 
   if (scoresCheck_ != Check::passed) return page;
   auto term = std::make_unique<Term>();
-  term->prefix = prefix;
+  term->phrase = phrase;
+  term->key = key;
   term->hits = hits;
-  if (const Term* previous = find(prefix))
+  if (const Term* previous = find(index, key))
     term->rowsPerWeight = std::max(previous->rowsPerWeight * 2, term->rowsPerWeight);
   term->rowsPerWeight =
       std::min(std::max(term->rowsPerWeight, static_cast<size_t>(limit) * 2), kMaxRowsPerWeight);
@@ -388,24 +450,24 @@ std::optional<std::vector<ClipSearchResult>> FrequentTermIndex::rankAllMatches(c
     for (const Row& row : rows) term->keptRows.emplace(row.rowid, std::make_pair(weight, row.tokens));
     kept.kept = std::move(rows);
   }
-  keep(std::move(term));
+  keep(index, std::move(term));
   return page;
 }
 
-FrequentTermIndex::Term* FrequentTermIndex::find(const std::string& prefix) {
-  for (auto it = terms_.begin(); it != terms_.end(); ++it) {
-    if ((*it)->prefix == prefix) {
-      terms_.splice(terms_.begin(), terms_, it);
-      return terms_.front().get();
+FrequentTermIndex::Term* FrequentTermIndex::find(Index& index, const std::string& key) {
+  for (auto it = index.terms.begin(); it != index.terms.end(); ++it) {
+    if ((*it)->key == key) {
+      index.terms.splice(index.terms.begin(), index.terms, it);
+      return index.terms.front().get();
     }
   }
   return nullptr;
 }
 
-void FrequentTermIndex::keep(std::unique_ptr<Term> term) {
-  terms_.remove_if([&](const auto& kept) { return kept->prefix == term->prefix; });
-  terms_.push_front(std::move(term));
-  while (terms_.size() > kKeptTerms) terms_.pop_back();
+void FrequentTermIndex::keep(Index& index, std::unique_ptr<Term> term) {
+  index.terms.remove_if([&](const auto& kept) { return kept->key == term->key; });
+  index.terms.push_front(std::move(term));
+  while (index.terms.size() > kKeptTerms) index.terms.pop_back();
 }
 
 bool FrequentTermIndex::isMember(const Term& term, qint64 rowid) {

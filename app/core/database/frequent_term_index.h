@@ -4,7 +4,9 @@
 //
 // A word that matches many clips (a common word, or the first letters of one)
 // costs a bm25 computation per match when ranked by the full-text engine. For
-// such words this index keeps, on the database thread and in memory, what
+// such words, in the word index and in the trigram index alike (where a word
+// is the phrase of its trigrams, or a prefix of them when shorter than
+// three), this index keeps, on the database thread and in memory, what
 // bm25 is computed from: per matching row its weighted hit count and its
 // length. bm25 of one phrase is a function of those two numbers and of three
 // table-wide counts, and it rises with the hit count and falls with the
@@ -24,6 +26,7 @@
 // Lives beside the connection: `c.attached<FrequentTermIndex>()`.
 
 #include <QString>
+#include <QStringList>
 
 #include <list>
 #include <map>
@@ -38,6 +41,8 @@ namespace korvel {
 class DatabaseConnection;
 class FullTextExtension;
 struct ClipSearchResult;
+enum class SearchIndex;
+enum class IndexTokenizer;
 
 class FrequentTermIndex {
  public:
@@ -57,14 +62,16 @@ class FrequentTermIndex {
   FrequentTermIndex(const FrequentTermIndex&) = delete;
   FrequentTermIndex& operator=(const FrequentTermIndex&) = delete;
 
-  // The page for a search of the one word `word` (whose match text is
-  // `match`), or nothing when the word is not one this index answers (it
-  // splits into several tokens, the engine lacks what the index needs, or the
-  // scores did not check out); the caller then ranks in the full-text engine.
-  std::optional<std::vector<ClipSearchResult>> search(const QString& word, const QString& match, int limit);
+  // The page for a search of the one word `word` in `index` (whose match
+  // text is `match`: the word's quoted phrase, a prefix term when it ends in
+  // "*"), or nothing when the word is not one this index answers (the engine
+  // lacks what the index needs, or the scores did not check out); the caller
+  // then ranks in the full-text engine.
+  std::optional<std::vector<ClipSearchResult>> search(SearchIndex index, const QString& word, const QString& match,
+                                                      int limit);
 
-  // For tests: whether `word` has kept lists now.
-  bool keeps(const QString& word) const;
+  // For tests: whether `word` (as a prefix term) has kept lists in `index` now.
+  bool keeps(SearchIndex index, const QString& word);
   // For tests: how many pages came from kept lists so far.
   int keptListPages() const { return keptListPages_; }
 
@@ -81,8 +88,15 @@ class FrequentTermIndex {
     bool dropped = false;
     qint64 droppedFloor = 0;
   };
+  // What a search looks for: tokens in a row, the last one a prefix or whole.
+  struct Phrase {
+    std::vector<std::string> tokens;
+    bool prefix = true;
+    std::string key() const;
+  };
   struct Term {
-    std::string prefix;
+    Phrase phrase;
+    std::string key;
     std::map<double, Weight> weights;
     std::unordered_map<qint64, std::pair<double, qint64>> keptRows;  // rowid → weight, length
     std::vector<quint64> members;  // one bit per index rowid
@@ -97,17 +111,36 @@ class FrequentTermIndex {
     qint64 rows = 0;
     qint64 tokens = 0;
   };
+  // The lists of one index.
+  struct Index {
+    QString table;
+    std::list<std::unique_ptr<Term>> terms;  // most recently searched first
+    std::unordered_map<std::string, Rare> rareTerms;
+    std::vector<qint64> changedRows;
+    qint64 changeCount = 0;  // index row writes seen
+    bool overflowed = false;
+    void clear() {
+      terms.clear();
+      changedRows.clear();
+      overflowed = false;
+    }
+  };
 
   static void onRowChanged(void* self, int operation, const char* database, const char* table, long long rowid);
+  static void noteChange(Index& index, long long rowid);
+  Index& indexOf(SearchIndex index);
+  IndexTokenizer tokenizerOf(SearchIndex index);
+  std::optional<Phrase> phraseOf(SearchIndex index, const QString& word, bool prefix);
   void dropExternalChanges();
-  void applyChanges();
-  std::optional<Totals> totals();
-  std::optional<std::vector<ClipSearchResult>> fromKeptLists(Term& term, const QString& match, int limit,
-                                                            const Totals& totals);
-  std::optional<std::vector<ClipSearchResult>> rankAllMatches(const std::string& prefix, const QString& match,
+  void applyChanges(SearchIndex which);
+  std::optional<Totals> totals(const Index& index);
+  std::optional<std::vector<ClipSearchResult>> fromKeptLists(SearchIndex which, Term& term, const QString& match,
+                                                            const QStringList& words, int limit, const Totals& totals);
+  std::optional<std::vector<ClipSearchResult>> rankAllMatches(SearchIndex which, const Phrase& phrase,
+                                                              const QString& match, const QStringList& words,
                                                               int limit, const Totals& totals);
-  Term* find(const std::string& prefix);
-  void keep(std::unique_ptr<Term> term);
+  static Term* find(Index& index, const std::string& key);
+  static void keep(Index& index, std::unique_ptr<Term> term);
 
   static bool isMember(const Term& term, qint64 rowid);
   static void setMember(Term& term, qint64 rowid, bool member);
@@ -116,13 +149,11 @@ class FrequentTermIndex {
 
   DatabaseConnection& c_;
   FullTextExtension& extension_;
-  std::list<std::unique_ptr<Term>> terms_;  // most recently searched first
-  std::unordered_map<std::string, Rare> rareTerms_;
-  std::vector<qint64> changedRows_;
-  qint64 changeCount_ = 0;  // index row writes seen
-  bool overflowed_ = false;
+  Index words_;
+  Index trigrams_;
   int keptListPages_ = 0;
   std::optional<qint64> dataVersion_;
+  std::optional<qint64> schemaVersion_;
   enum class Check { notYet, passed, failed } scoresCheck_ = Check::notYet;
 };
 

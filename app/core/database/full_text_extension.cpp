@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/database/search_tokenizers.h"
+
 namespace korvel {
 namespace {
 
@@ -94,25 +96,28 @@ FullTextExtension::FullTextExtension(DatabaseConnection& connection) {
   for (const auto& f : functions) {
     if (api->xCreateFunction(api, f.name, nullptr, f.function, nullptr) != SQLITE_OK) return;
   }
-  auto tokenizerApi = std::make_unique<fts5_tokenizer>();
-  void* userData = nullptr;
-  if (api->xFindTokenizer(api, "unicode61", &userData, tokenizerApi.get()) != SQLITE_OK) return;
-  Fts5Tokenizer* tokenizer = nullptr;
-  if (tokenizerApi->xCreate(userData, nullptr, 0, &tokenizer) != SQLITE_OK || !tokenizer) return;
-  api_ = std::move(tokenizerApi);
-  tokenizer_ = tokenizer;
+  const char* names[] = {"unicode61", kWordTokenizer, kTrigramTokenizer};
+  for (int i = 0; i < 3; ++i) {
+    Tokenizer& tokenizer = tokenizers_[i];
+    void* userData = nullptr;
+    if (api->xFindTokenizer(api, names[i], &userData, &tokenizer.api) != SQLITE_OK) return;
+    if (tokenizer.api.xCreate(userData, nullptr, 0, &tokenizer.instance) != SQLITE_OK || !tokenizer.instance) return;
+  }
+  available_ = true;
 }
 
 FullTextExtension::~FullTextExtension() {
-  if (tokenizer_) api_->xDelete(tokenizer_);
+  for (Tokenizer& tokenizer : tokenizers_)
+    if (tokenizer.instance) tokenizer.api.xDelete(tokenizer.instance);
 }
 
-void FullTextExtension::tokenize(const QByteArray& utf8, bool asQuery,
+void FullTextExtension::tokenize(IndexTokenizer which, const QByteArray& utf8, bool asQuery,
                                  const std::function<void(const char*, int)>& onToken) const {
-  if (!tokenizer_ || utf8.isEmpty()) return;
+  const Tokenizer& tokenizer = tokenizers_[static_cast<int>(which)];
+  if (!tokenizer.instance || utf8.isEmpty()) return;
   TokenSink sink{&onToken};
-  api_->xTokenize(tokenizer_, &sink, asQuery ? FTS5_TOKENIZE_QUERY : FTS5_TOKENIZE_DOCUMENT, utf8.constData(),
-                  static_cast<int>(utf8.size()), collectToken);
+  tokenizer.api.xTokenize(tokenizer.instance, &sink, asQuery ? FTS5_TOKENIZE_QUERY : FTS5_TOKENIZE_DOCUMENT,
+                          utf8.constData(), static_cast<int>(utf8.size()), collectToken);
 }
 
 // Both functions repeat SQLite's bm25() operation by operation (its constants,

@@ -11,8 +11,9 @@
 //           full-text match; elsewhere the engine answers 0);
 //       korvel_total_rows(clip_search), korvel_total_tokens(clip_search)
 //           the table's row and token counts;
-//   - the index's own tokenizer (unicode61 with its defaults), so that a row's
-//     text splits exactly as the index split it;
+//   - the indexes' own tokenizers (korvel_words and korvel_trigram, and
+//     unicode61 with its defaults for indexes of an earlier form), so that a
+//     row's text splits exactly as its index split it;
 //   - `bm25Score`, the score of one row from those numbers, computed with the
 //     same operations in the same order as SQLite's bm25() for a query of one
 //     phrase, so both give the same double.
@@ -21,12 +22,14 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 #include "core/database/database_connection.h"
 
-struct Fts5Tokenizer;
-struct fts5_tokenizer;
-
 namespace korvel {
+
+// The tokenizer of an index.
+enum class IndexTokenizer { unicode61, words, trigrams };
 
 class FullTextExtension {
  public:
@@ -35,17 +38,22 @@ class FullTextExtension {
   FullTextExtension(const FullTextExtension&) = delete;
   FullTextExtension& operator=(const FullTextExtension&) = delete;
 
-  // False when the engine refused the functions or the tokenizer; callers
+  // False when the engine refused the functions or a tokenizer; callers
   // then keep to plain SQL.
-  bool available() const { return tokenizer_ != nullptr; }
+  bool available() const { return available_; }
 
-  // Calls `onToken(bytes, length)` for every token of `utf8` as the index
-  // stores it (folded), in order. `asQuery` splits as a query term is split.
-  void tokenize(const QByteArray& utf8, bool asQuery, const std::function<void(const char*, int)>& onToken) const;
+  // Calls `onToken(bytes, length)` for every token of `utf8` as an index of
+  // `which` stores it (folded), in order. `asQuery` splits as a query term is split.
+  void tokenize(IndexTokenizer which, const QByteArray& utf8, bool asQuery,
+                const std::function<void(const char*, int)>& onToken) const;
 
  private:
-  std::unique_ptr<fts5_tokenizer> api_;
-  Fts5Tokenizer* tokenizer_ = nullptr;
+  struct Tokenizer {
+    fts5_tokenizer api{};
+    Fts5Tokenizer* instance = nullptr;
+  };
+  Tokenizer tokenizers_[3];
+  bool available_ = false;
 };
 
 // The inverse document frequency of a phrase found in `hits` of `rows` rows,

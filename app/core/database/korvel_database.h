@@ -55,7 +55,7 @@ using WatchPtr = std::unique_ptr<QueryWatch<T>>;
 
 class KorvelDatabase {
  public:
-  static constexpr int schemaVersion = 23;
+  static constexpr int schemaVersion = 24;
   static constexpr const char* fileName = "korvel_event_log.sqlite";
   static constexpr const char* masterNotebookId = "master_corpus";
 

@@ -4,6 +4,7 @@
 
 #include "core/database/korvel_database.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/search_index_rebuild.h"
 #include "core/database/trigram_search_index.h"
 #include "core/utils/json.h"
 
@@ -146,6 +147,10 @@ void upgrade(DatabaseConnection& c, int from, const std::function<void(int)>& af
     createTrigramSearchIndex(c);
     fillTrigramSearchIndex(c);
   });
+  // Every word folded alike in index and query (accents, vowel marks, case),
+  // Hangul in the trigram index: the indexes are built again in the
+  // background while the earlier ones keep serving searches.
+  step(24, [&] { beginSearchIndexRebuild(c); });
   // Files of earlier versions never had the indexes of a new database; the
   // history list and the brief queries need them just the same.
   for (QString index : KorvelDatabase::allIndexes())

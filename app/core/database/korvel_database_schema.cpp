@@ -7,6 +7,8 @@
 #include "core/database/korvel_database.h"
 #include "core/database/live_clip_count.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/search_index_rebuild.h"
+#include "core/database/search_tokenizers.h"
 #include "core/database/trigram_search_index.h"
 
 namespace korvel {
@@ -83,13 +85,19 @@ bool triggerHas(DatabaseConnection& c, const char* name, const char* mark) {
 
 }  // namespace
 
+QString searchIndexColumns() { return kSearchColumns; }
+
+void createWordIndexTable(DatabaseConnection& c, const QString& table) {
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, tokenize=\"%3\")")
+                .arg(table, kSearchColumns, QLatin1String(kWordTokenizer)));
+}
+
 void createFtsTable(DatabaseConnection& c) {
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_ai"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_fts"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_ad"));
   c.execute(QStringLiteral("DROP TRIGGER IF EXISTS clip_events_au"));
-  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(") + kSearchColumns +
-            QStringLiteral(", tokenize=\"unicode61\")"));
+  createWordIndexTable(c, QStringLiteral("clip_search"));
   // An old layout that lacks a column the triggers name gets them later in the
   // upgrade, once that column exists (SQLite checks triggers on every table rename).
   for (const char* column : {"payload", "tag", "source_app", "extracted_keywords", "generated_summary", "article_text"}) {
@@ -228,6 +236,7 @@ void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
     // Whatever the version says: an index kept by the triggers of earlier builds
     // is rebuilt in the current form (the version stays, the layout is the same).
     schema::bringFullTextIndexUpToDate(c);
+    schema::dropNeedlessSearchIndexRebuild(c);
     schema::bringClipTalliesUpToDate(c);
     schema::seedDefaultNotebook(c);
     schema::invalidateOldTriageCacheRows(c);

@@ -16,6 +16,10 @@ namespace korvel::schema {
 bool tableExists(DatabaseConnection& c, const QString& table);
 bool columnExists(DatabaseConnection& c, const QString& table, const QString& column);
 
+// The word index table `table` in the current form (tokenizer korvel_words).
+void createWordIndexTable(DatabaseConnection& c, const QString& table);
+// The word index's columns, in order.
+QString searchIndexColumns();
 // The FTS5 table clip_search and the three triggers that keep it in step with clip_events.
 void createFtsTable(DatabaseConnection& c);
 // Drops clip_search and creates it anew, empty.

@@ -2,6 +2,9 @@
 
 #include "core/database/database_connection.h"
 #include "core/database/schema_helpers.h"
+#include "core/database/search_tokenizers.h"
+#include "core/database/search_words.h"
+#include "core/utils/search_folding.h"
 #include "core/utils/text_words.h"
 
 namespace korvel {
@@ -11,24 +14,25 @@ const QString kTrigramColumns =
     QStringLiteral("id, payload, tag, source_app, extracted_keywords, generated_summary, article_text");
 
 // The characters that send a text to this index, as a GLOB class: kana and
-// CJK ideographs (with the CJK symbols and compatibility blocks between them),
-// Thai, Lao, Myanmar, Khmer, compatibility ideographs, half-width katakana,
-// the kana supplement and the supplementary ideographs.
+// CJK ideographs (with the CJK symbols, Hangul compatibility jamo and
+// compatibility blocks between them), Thai, Lao, Myanmar, Hangul jamo, Khmer,
+// the extended jamo, Hangul syllables, compatibility ideographs, half-width
+// katakana and Hangul, the kana supplement and the supplementary ideographs.
 const QString kUnspacedClass = QString::fromUtf16(
-    u"[\u3040-\u9fff\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\uf900-\ufaff\uff66-\uff9f\U0001b000-\U0001b16f"
-    u"\U00020000-\U0003134f]");
+    u"[\u3040-\u9fff\u0e00-\u0eff\u1000-\u109f\u1100-\u11ff\u1780-\u17ff\ua960-\ua97f\uac00-\ud7ff"
+    u"\uf900-\ufaff\uff66-\uffdc\U0001b000-\U0001b16f\U00020000-\U0003134f]");
 
 // Only the first characters of a text are looked through for them: a text
 // that holds such words shows them early, and the look costs time on every
 // write of a long text.
 constexpr int kLookedThrough = 65536;
 
-// The column's text with the two line feeds that end it, when it holds an
-// unspaced script; NULL otherwise. Texts of ASCII alone (as many bytes as
-// characters) skip the look at once.
+// The column's text when it holds a script this index serves; NULL
+// otherwise. Texts of ASCII alone (as many bytes as characters) skip the
+// look at once.
 QString unspacedColumn(const QString& column) {
   return QStringLiteral("CASE WHEN length(%1) <> length(CAST(%1 AS BLOB)) AND substr(%1, 1, %2) GLOB '*%3*' "
-                        "THEN %1 || char(10, 10) END")
+                        "THEN %1 END")
       .arg(column)
       .arg(kLookedThrough)
       .arg(kUnspacedClass);
@@ -58,14 +62,6 @@ QString indexRowsFrom(const QString& source) {
          QStringLiteral(") WHERE coalesce(p, t, s, k, g, a) IS NOT NULL");
 }
 
-// The new clip's row: its rowid (a fresh one when a row left behind by some
-// other program holds it), its id and its texts.
-QString newClipRow() {
-  return indexRowsFrom(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM clip_search_trigram WHERE rowid = "
-                                      "new.rowid) THEN NULL ELSE new.rowid END AS r, new.id AS i, ") +
-                       unspacedColumns(QStringLiteral("new")) + QStringLiteral(" LIMIT 1"));
-}
-
 // How many trigrams a word of one or two characters may stand for; the most
 // widespread come first.
 constexpr int kMaxTrigramsPerShortWord = 256;
@@ -78,12 +74,22 @@ QString quoted(const QString& text) {
 
 }  // namespace
 
-SearchTerms searchTerms(const QString& query) {
+SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
   SearchTerms terms;
-  // Underscores stay inside a word: the index reads "snake_case" as the
-  // phrase of its two parts, as the user typed it.
-  for (const text::WordSpan& span : text::wordSpans(query, {.keepUnderscores = true, .segmentUnspaced = false})) {
-    (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
+  if (form == SearchIndexForm::earlier) {
+    // Underscores stay inside a word: the index reads "snake_case" as the
+    // phrase of its two parts, as the user typed it.
+    for (const text::WordSpan& span : text::wordSpans(query, {.keepUnderscores = true, .segmentUnspaced = false}))
+      (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
+    return terms;
+  }
+  for (const search::SearchWord& word : search::searchWords(query)) {
+    if (!word.unspaced) {
+      terms.spaced << word.text;
+      continue;
+    }
+    // Runs of the trigram index are cut at underscores: each part is a word.
+    for (const QString& part : word.text.split(u'_', Qt::SkipEmptyParts)) terms.unspaced << part;
   }
   return terms;
 }
@@ -94,8 +100,17 @@ QString wordMatchText(const QStringList& words) {
   return terms.join(u' ');
 }
 
-std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words) {
+std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList& words, SearchIndexForm form) {
   QStringList terms;
+  if (form == SearchIndexForm::folded) {
+    for (const QString& word : words) {
+      const qsizetype length = trigramQueryLength(word);
+      if (length == 0) continue;
+      terms << (length >= 3 ? quoted(word) : quoted(word) + u'*');
+    }
+    if (terms.isEmpty()) return std::nullopt;
+    return terms.join(QStringLiteral(" AND "));
+  }
   bool vocabularyReady = false;
   for (const QString& word : words) {
     const QString lower = word.toLower();
@@ -117,7 +132,9 @@ std::optional<QString> trigramMatchText(DatabaseConnection& c, const QStringList
     if (trigrams.isEmpty()) return std::nullopt;
     terms << (trigrams.size() == 1 ? trigrams.front() : u'(' + trigrams.join(QStringLiteral(" OR ")) + u')');
   }
-  return terms.join(u' ');
+  // The engine reads two phrases side by side as both, but not a bracketed
+  // group beside another term: every term is joined by an explicit AND.
+  return terms.join(QStringLiteral(" AND "));
 }
 
 QString withoutColumnEnds(QString snippet) {
@@ -131,54 +148,129 @@ QString withoutColumnEnds(QString snippet) {
   return snippet + end;
 }
 
+namespace {
+
+// A mark, joiner or selector that belongs to the character before it.
+bool continuesCharacter(char32_t c) {
+  if (c == 0x200c || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f)) return true;
+  switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A text folded character by character (each with its marks), with where
+// each folded unit came from in the text.
+struct FoldedText {
+  QString folded;
+  QList<qsizetype> from;  // per folded unit: the start of its character in the text
+  QList<qsizetype> to;    // and its end
+};
+
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype& width) {
+  if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+    width = 2;
+    return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+  }
+  width = 1;
+  return text.at(i).unicode();
+}
+
+FoldedText foldedByCharacter(QStringView text) {
+  FoldedText out;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype width = 1;
+    const char32_t first = codePointAt(text, start, width);
+    qsizetype end = start + width;
+    while (end < text.size()) {
+      qsizetype next = 1;
+      if (!continuesCharacter(codePointAt(text, end, next))) break;
+      end += next;
+    }
+    const QStringView character = text.mid(start, end - start);
+    const QString folded = end - start == width && (first < 0x80 || search::foldsToItself(first))
+                               ? character.toString().toLower()
+                               : text::foldedForSearch(character);
+    for (qsizetype k = 0; k < folded.size(); ++k) {
+      out.from << start;
+      out.to << end;
+    }
+    out.folded += folded;
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
 QString trigramSnippet(const QString& snippet, const QStringList& words) {
-  static const QString open = QStringLiteral("[[");
-  static const QString close = QStringLiteral("]]");
-  const QString text = withoutColumnEnds(snippet);
+  QString text = withoutColumnEnds(snippet);
+  text.remove(QStringLiteral("[["));
+  text.remove(QStringLiteral("]]"));
+  QStringList folded;
+  for (const QString& word : words) {
+    const QString form = foldedByCharacter(word).folded;
+    if (!form.isEmpty()) folded << form;
+  }
+  const FoldedText shown = foldedByCharacter(text);
   QString out;
   out.reserve(text.size() + 8);
-  qsizetype at = 0;
-  while (at < text.size()) {
-    const qsizetype start = text.indexOf(open, at);
-    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size());
-    if (end < 0) {
-      out += QStringView(text).mid(at);
-      break;
+  qsizetype copied = 0;  // in the text
+  for (qsizetype k = 0; k < shown.folded.size();) {
+    qsizetype longest = 0;
+    for (const QString& word : folded)
+      if (word.size() > longest && QStringView(shown.folded).mid(k).startsWith(word)) longest = word.size();
+    if (longest == 0) {
+      ++k;
+      continue;
     }
-    out += QStringView(text).mid(at, start - at);
-    const QStringView hit = QStringView(text).mid(start + open.size(), end - start - open.size());
-    // Every searched word inside the hit is marked, the rest of it shown plain.
-    QString narrowed;
-    bool found = false;
-    for (qsizetype i = 0; i < hit.size();) {
-      qsizetype longest = 0;
-      for (const QString& word : words)
-        if (word.size() > longest && hit.mid(i).startsWith(word, Qt::CaseInsensitive)) longest = word.size();
-      if (longest == 0) {
-        narrowed += hit.at(i++);
-        continue;
-      }
-      narrowed += open;
-      narrowed += hit.mid(i, longest);
-      narrowed += close;
-      i += longest;
-      found = true;
-    }
-    if (found) out += narrowed;
-    else out += QStringView(text).mid(start, end + close.size() - start);
-    at = end + close.size();
+    // The mark takes in whole characters: from the first one's start to the last one's end.
+    const qsizetype start = std::max(shown.from[k], copied);
+    const qsizetype end = shown.to[k + longest - 1];
+    out += QStringView(text).mid(copied, start - copied);
+    out += QStringLiteral("[[");
+    out += QStringView(text).mid(start, end - start);
+    out += QStringLiteral("]]");
+    copied = end;
+    k += longest;
+    while (k < shown.folded.size() && shown.from[k] < copied) ++k;
   }
+  out += QStringView(text).mid(copied);
   return out;
 }
 
 namespace schema {
 
+QString trigramIndexColumns() { return kTrigramColumns; }
+
+QString trigramRowsOfClips(const QString& clips) {
+  return indexRowsFrom(QStringLiteral("SELECT c.rowid AS r, c.id AS i, ") + unspacedColumns(QStringLiteral("c")) +
+                       u' ' + clips + QStringLiteral(" LIMIT -1"));
+}
+
+QString trigramRowOfRecord(const QString& record, const QString& table) {
+  return indexRowsFrom(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE rowid = %2.rowid) THEN NULL "
+                                      "ELSE %2.rowid END AS r, %2.id AS i, ")
+                           .arg(table, record) +
+                       unspacedColumns(record) + QStringLiteral(" LIMIT 1"));
+}
+
+void createTrigramIndexTable(DatabaseConnection& c, const QString& table) {
+  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, tokenize=\"%3\", prefix='1 2')")
+                .arg(table, kTrigramColumns, QLatin1String(kTrigramTokenizer)));
+}
+
 void createTrigramSearchIndex(DatabaseConnection& c) {
-  c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS clip_search_trigram USING fts5(") + kTrigramColumns +
-            QStringLiteral(", tokenize=\"trigram\")"));
+  const QString table = QStringLiteral("clip_search_trigram");
+  createTrigramIndexTable(c, table);
   c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_trigram_ai AFTER INSERT ON clip_events BEGIN "
                            "INSERT INTO clip_search_trigram (rowid, ") +
-            kTrigramColumns + QStringLiteral(") ") + newClipRow() + QStringLiteral("; END;"));
+            kTrigramColumns + QStringLiteral(") ") + trigramRowOfRecord(QStringLiteral("new"), table) +
+            QStringLiteral("; END;"));
   c.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS clip_events_trigram_ad AFTER DELETE ON clip_events BEGIN "
                            "DELETE FROM clip_search_trigram WHERE rowid = old.rowid AND id = old.id; END;"));
   // Only a change of an indexed column touches the index.
@@ -189,15 +281,15 @@ void createTrigramSearchIndex(DatabaseConnection& c) {
                 "OR new.generated_summary IS NOT old.generated_summary OR new.article_text IS NOT old.article_text "
                 "BEGIN DELETE FROM clip_search_trigram WHERE rowid = old.rowid AND id = old.id; "
                 "INSERT INTO clip_search_trigram (rowid, ") +
-            kTrigramColumns + QStringLiteral(") ") + newClipRow() + QStringLiteral("; END;"));
+            kTrigramColumns + QStringLiteral(") ") + trigramRowOfRecord(QStringLiteral("new"), table) +
+            QStringLiteral("; END;"));
 }
 
 void fillTrigramSearchIndex(DatabaseConnection& c) {
   c.execute(QStringLiteral("DELETE FROM clip_search_trigram"));
   // One pass over the clips, each row under its clip's rowid.
   c.execute(QStringLiteral("INSERT INTO clip_search_trigram (rowid, ") + kTrigramColumns + QStringLiteral(") ") +
-            indexRowsFrom(QStringLiteral("SELECT c.rowid AS r, c.id AS i, ") + unspacedColumns(QStringLiteral("c")) +
-                          QStringLiteral(" FROM clip_events c LIMIT -1")));
+            trigramRowsOfClips(QStringLiteral("FROM clip_events c")));
 }
 
 }  // namespace schema

@@ -157,11 +157,12 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
     box->addStretch();
     QColor errorColor(0xB3261E);
     box->addWidget(KorvelIcons::icon(QStringLiteral("warning"), 34, errorColor, error_), 0, Qt::AlignCenter);
-    auto* title = centredLabel(QStringLiteral("History could not load"), error_);
-    QFont bold = title->font();
+    errorTitle_ = centredLabel(QStringLiteral("History could not load"), error_);
+    errorTitle_->setObjectName(QStringLiteral("errorStateTitle"));
+    QFont bold = errorTitle_->font();
     bold.setBold(true);
-    title->setFont(bold);
-    box->addWidget(title);
+    errorTitle_->setFont(bold);
+    box->addWidget(errorTitle_);
     errorText_ = centredLabel(QString(), error_);
     box->addWidget(errorText_);
     box->addStretch();
@@ -309,6 +310,9 @@ void ClipboardHistoryList::rebuild() {
       pendingSteps_ = 0;
     }
   } else if (const auto* e = state.error()) {
+    // A search that fails says so: an empty list would read as "nothing matches".
+    const bool searching = !searchQueryProvider(container_).state().trimmed().isEmpty();
+    errorTitle_->setText(searching ? QStringLiteral("The search failed") : QStringLiteral("History could not load"));
     errorText_->setText(e->message);
     stack_->setCurrentWidget(error_);
   } else if (clips.lastData()) {

@@ -74,6 +74,7 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   QWidget* emptyState() const { return empty_; }
   HistoryListView* listView() const { return view_; }
   QWidget* currentPage() const;
+  QLabel* errorTitle() const { return errorTitle_; }
   QLabel* errorMessage() const { return errorText_; }
 
   // Down from the search field: the list takes the keyboard and its first
@@ -122,6 +123,7 @@ class ClipboardHistoryList : public QWidget, public KeyboardNavigationMixin {
   QStackedLayout* stack_ = nullptr;
   QWidget* loading_ = nullptr;
   QWidget* error_ = nullptr;
+  QLabel* errorTitle_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* empty_ = nullptr;
   KorvelIconView* emptyIcon_ = nullptr;

@@ -4,18 +4,57 @@
 // library changed under those lists.
 #include <random>
 
+#include <functional>
+
+#include "core/database/clip_search_page.h"
 #include "core/database/frequent_term_index.h"
+#include "core/database/trigram_search_index.h"
 #include "database_fixture.h"
 
 namespace korvel::test {
 namespace {
 
-// The ranking as one statement: every match joined to its clip, ranked, cut.
-const char* kReferenceStatement =
-    "SELECT c.*, snippet(clip_search, -1, '[[', ']]', '...', 15) as snippet "
-    "FROM clip_events c INNER JOIN clip_search ON clip_search.id = c.id "
-    "WHERE clip_search MATCH ? AND c.is_archived = 0 "
-    "ORDER BY bm25(clip_search, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT ? OFFSET ?";
+// The ranking as one statement: every match of `table` joined to its clip,
+// ranked, cut.
+QString referenceStatement(const QString& table, int snippetTokens) {
+  return QString("SELECT c.*, %2 as snippet FROM clip_events c INNER JOIN %1 ON %1.id = c.id "
+                 "WHERE %1 MATCH ? AND c.is_archived = 0 "
+                 "ORDER BY bm25(%1, 0.0, 1.0, 10.0, 8.0, 5.0, 2.0, 1.0) LIMIT ? OFFSET ?")
+      .arg(table, snippetExpression(table, snippetTokens));
+}
+
+// The words of a generated library and how they are written together.
+struct Vocabulary {
+  QStringList common;
+  QStringList rare;
+  QString separator;
+  QStringList equalText;  // the text of many rows with equal scores
+  QString article;
+  // A noise word made of `n`.
+  std::function<QString(unsigned n)> noise;
+};
+
+const Vocabulary& latin() {
+  static const Vocabulary words{{"the", "garden", "tools", "note", "theory", "there", "tomato", "gate"},
+                                {"zephyr", "quartz", "naïve", "Café", "über", "kayak", "snake_case", "x42"},
+                                " ",
+                                {"the", "garden"},
+                                "the long article about the garden ",
+                                [](unsigned n) { return QString("w%1").arg(n % 400); }};
+  return words;
+}
+
+// Chinese written without spaces; the noise characters are none of the words'.
+const Vocabulary& chinese() {
+  static const Vocabulary words{
+      {"我们", "花园", "今天", "天气", "北京", "学生", "的", "图书"},
+      {"麒麟", "人工智能", "图书馆", "ｶﾀｶﾅ", "学生们"},
+      "",
+      {"我们", "花园"},
+      QString::fromUtf16(u"一篇关于花园的长文章，"),
+      [](unsigned n) { return QString(QChar(char16_t(0x9000 + n % 400))) + QChar(char16_t(0x9000 + (n / 7) % 400)); }};
+  return words;
+}
 
 class ClipSearchRankingTest : public DatabaseTest {
  protected:
@@ -28,43 +67,50 @@ class ClipSearchRankingTest : public DatabaseTest {
   // ones, repeated short texts (equal scores), tags, keywords, long articles,
   // accented words, and some archived clips.
   void fill(int from, int to) {
-    awaitFuture(db->transaction([from, to](DatabaseConnection& c) {
+    const Vocabulary& words = index_ == SearchIndex::words ? latin() : chinese();
+    awaitFuture(db->transaction([from, to, &words](DatabaseConnection& c) {
       std::mt19937 random(static_cast<unsigned>(from * 7919 + 13));
-      const QStringList common = {"the", "garden", "tools", "note", "theory", "there", "tomato", "gate"};
-      const QStringList rare = {"zephyr", "quartz", "naïve", "Café", "über", "kayak", "snake_case", "x42"};
-      const auto pick = [&random](const QStringList& words) {
-        return words.at(static_cast<int>(random() % static_cast<unsigned>(words.size())));
+      const auto pick = [&random](const QStringList& list) {
+        return list.at(static_cast<int>(random() % static_cast<unsigned>(list.size())));
       };
       for (int i = from; i < to; ++i) {
-        QStringList words;
+        QStringList text;
         const int length = 1 + static_cast<int>(random() % 12);
         for (int w = 0; w < length; ++w) {
           const unsigned roll = random() % 100;
-          words << (roll < 70 ? pick(common) : roll < 75 ? pick(rare) : QString("w%1").arg(random() % 400));
+          text << (roll < 70 ? pick(words.common) : roll < 75 ? pick(words.rare) : words.noise(random()));
         }
-        if (i % 9 == 0) words = QStringList{"the", "garden"};  // many equal rows
+        if (i % 9 == 0) text = words.equalText;  // many equal rows
         const QString id = QString("clip-%1").arg(i);
         c.execute(
             "INSERT INTO clip_events (id, timestamp, event_type, content_type, payload, content_hash, tag, "
             "source_app, extracted_keywords, article_text, is_archived) "
             "VALUES (?, ?, 'created', 'text', ?, ?, ?, ?, ?, ?, ?)",
-            {id, qint64{1700000000 + i}, words.join(' '), "hash-" + id,
-             i % 7 == 0 ? SqlValue(pick(common)) : SqlValue(),
+            {id, qint64{1700000000 + i}, text.join(words.separator), "hash-" + id,
+             i % 7 == 0 ? SqlValue(pick(words.common)) : SqlValue(),
              i % 5 == 0 ? SqlValue(QString("Terminal")) : SqlValue(),
-             i % 11 == 0 ? SqlValue(pick(common) + ", " + pick(rare)) : SqlValue(),
-             i % 97 == 0 ? SqlValue(QString("the long article about the garden ").repeated(40)) : SqlValue(),
+             i % 11 == 0 ? SqlValue(pick(words.common) + ", " + pick(words.rare)) : SqlValue(),
+             i % 97 == 0 ? SqlValue(words.article.repeated(40)) : SqlValue(),
              qint64{i % 13 == 0 ? 1 : 0}});
       }
     }));
   }
 
   std::vector<ClipSearchResult> reference(const QString& query, int limit) {
-    const QString match = KorvelDatabase::buildMatchText(query);
-    return awaitFuture(db->run([match, limit](DatabaseConnection& c) {
+    const SearchIndex index = index_;
+    return awaitFuture(db->run([query, limit, index](DatabaseConnection& c) {
       std::vector<ClipSearchResult> out;
-      for (const SqlRow& row : c.select(kReferenceStatement, {match, qint64{limit}, qint64{0}})) {
+      const SearchTerms terms = searchTerms(query);
+      const bool trigrams = index == SearchIndex::trigrams;
+      const QString match = trigrams ? trigramMatchText(c, terms.unspaced).value_or(QString("\"\""))
+                                     : KorvelDatabase::buildMatchText(query);
+      const QString sql = trigrams ? referenceStatement("clip_search_trigram", kTrigramSnippetTokens)
+                                   : referenceStatement("clip_search", kWordSnippetTokens);
+      for (const SqlRow& row : c.select(sql, {match, qint64{limit}, qint64{0}})) {
         const SqlValue& snippet = row.value("snippet");
-        out.push_back({ClipEventsTable::instance().map(row), isNull(snippet) ? std::nullopt : std::optional(readText(snippet))});
+        std::optional<QString> text;
+        if (!isNull(snippet)) text = trigrams ? trigramSnippet(readText(snippet), terms.unspaced) : readText(snippet);
+        out.push_back({ClipEventsTable::instance().map(row), text});
       }
       return out;
     }));
@@ -80,19 +126,30 @@ class ClipSearchRankingTest : public DatabaseTest {
   }
 
   bool keeps(const QString& word) {
-    return awaitFuture(db->run([word](DatabaseConnection& c) { return c.attached<FrequentTermIndex>().keeps(word); }));
+    const SearchIndex index = index_;
+    return awaitFuture(
+        db->run([word, index](DatabaseConnection& c) { return c.attached<FrequentTermIndex>().keeps(index, word); }));
   }
 
   // Every query of the table gives the reference page, first and second time;
   // the second time, frequent words come from their kept lists.
   void expectSamePages(const char* stage, bool frequentWords = true) {
-    const std::vector<std::pair<QString, int>> queries = {
+    const std::vector<std::pair<QString, int>> latinQueries = {
         {"the", 50},  {"t", 50},       {"th", 120},          {"garden", 50},  {"gar", 1},
         {"The", 50},  {"note", 300},   {"tomato", 50},       {"clip", 50},    {"zephyr", 50},
         {"cafe", 50}, {"naive", 50},   {"snake_case", 50},   {"x42", 50},     {"w1", 50},
         {"terminal", 50}, {"garden tools", 50}, {"the gate", 200}, {"nothinglikethis", 50},
         {"garden", 1100},
     };
+    // Words of two characters and of one (prefixes of trigrams), words of
+    // three and more (phrases of trigrams), folded forms, several words.
+    const std::vector<std::pair<QString, int>> chineseQueries = {
+        {"我们", 50},   {"我", 50},       {"天气", 120},   {"花园", 50},   {"花", 1},
+        {"今天", 300},  {"学生们", 50},   {"图书馆", 50},  {"图书", 50},   {"麒麟", 50},
+        {"人工智能", 50}, {"カタカナ", 50}, {"北京", 50},    {"花园 我们", 50}, {"无此词", 50},
+        {"我们", 1100},
+    };
+    const auto& queries = index_ == SearchIndex::words ? latinQueries : chineseQueries;
     for (int round = 0; round < 2; ++round) {
       const int before = keptListPages();
       for (const auto& [query, limit] : queries) {
@@ -107,7 +164,36 @@ class ClipSearchRankingTest : public DatabaseTest {
       }
     }
   }
+
+  SearchIndex index_ = SearchIndex::words;
 };
+
+// The same in a library written without spaces, through the trigram index.
+class ChineseRankingTest : public ClipSearchRankingTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    index_ = SearchIndex::trigrams;
+    fill(0, 6000);
+  }
+};
+
+TEST_F(ChineseRankingTest, FirstPageIsTheSameAsTheRankingStatement) {
+  expectSamePages("fresh library");
+  EXPECT_TRUE(keeps("我们"));
+  EXPECT_TRUE(keeps("我"));
+  EXPECT_FALSE(keeps("麒麟"));
+  fill(6000, 6400);
+  awaitFuture(db->run([](DatabaseConnection& c) {
+    c.execute("UPDATE clip_events SET tag = '花园' WHERE rowid % 17 = 3");
+    c.execute("UPDATE clip_events SET payload = '今天天气' WHERE rowid % 23 = 5");
+    c.execute("UPDATE clip_events SET is_archived = 1 - is_archived WHERE rowid % 31 = 2");
+    c.execute("DELETE FROM clip_events WHERE rowid % 37 = 4");
+    return 0;
+  }));
+  expectSamePages("after changes");
+  EXPECT_TRUE(keeps("我们"));
+}
 
 TEST_F(ClipSearchRankingTest, FirstPageIsTheSameAsTheRankingStatement) {
   expectSamePages("fresh library");

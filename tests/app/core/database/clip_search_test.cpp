@@ -28,7 +28,7 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
 TEST_F(ClipSearchTest, BlankQueryYieldsOneEmptyListWithoutSql) {
   int statements = 0;
   open({.onStatement = [&statements](const QString&) { ++statements; }});
-  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\U0001f363 \u2713")}) {
+  for (const QString& query : {QString("   "), QString("--"), QString::fromUtf16(u"\u2713 \u00b7 \u2014")}) {
     auto watch = db->watchSearchClipsFts(query);
     EXPECT_TRUE(waitFor(*watch).empty());
     EXPECT_TRUE(watch->isDone());
@@ -206,6 +206,13 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
       {u"天気 nowhere", {}},
       {u"気天", {}},
       {u"大阪", {}},
+      // Several words of one or two characters, each standing for the
+      // trigrams that begin with it, all of which must occur.
+      {u"天気 予報", {"ja"}},
+      {u"東京 天気", {"ja"}},
+      {u"報 東京都", {"ja"}},
+      {u"北京 大学", {"zh"}},
+      {u"天気 北京", {}},
   };
   for (const auto& [query, expected] : cases) {
     auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
@@ -226,6 +233,11 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
     const QString marked = result.snippet.value_or("");
     EXPECT_TRUE(marked.contains(QString::fromUtf16(u"[[天気]]"))) << marked.toStdString();
   }
+  // Hits side by side show the text once, each word marked.
+  auto sideBySide = db->watchSearchClipsFts(QString::fromUtf16(u"天気 予報"));
+  const auto pairHits = waitFor(*sideBySide);
+  ASSERT_EQ(ids(pairHits), QStringList{"ja"});
+  EXPECT_EQ(pairHits.front().snippet.value_or(""), QString::fromUtf16(u"東京都の[[天気]][[予報]]"));
 
   // The index follows the clips: a new text, a changed one, a deleted one.
   addClip("osaka", QString::fromUtf16(u"大阪の天気"));
@@ -249,23 +261,58 @@ TEST_F(ClipSearchTest, WordsInsideTextWrittenWithoutSpacesAreFound) {
   const auto inFolder = waitFor(*travel);
   EXPECT_EQ(ids(inFolder), QStringList{"kyoto"});
   EXPECT_FALSE(inFolder.at(0).snippet.value_or("").contains(u'\n'));
+  auto pair = db->watchClipsInCollectionSearchFts(999, QString::fromUtf16(u"京都 天気"), 50, QString("Travel"));
+  EXPECT_EQ(ids(waitFor(*pair)), QStringList{"kyoto"});
 }
 
-TEST(TrigramSnippetTest, MarksNarrowToTheSearchedWords) {
+// A snippet comes from the clip's own text when a searched word is there,
+// not from its keywords; in scripts written without spaces it holds about as
+// much text as a snippet of words, not fifteen characters.
+TEST_F(ClipSearchTest, SnippetsShowTheClipsOwnText) {
+  const QString chinese = QString::fromUtf16(
+      u"今天我们在北京大学的图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习。");
+  addClip("zh", chinese);
+  addClip("en", "A long note about the garden where tomatoes grow next to the old fence by the river bank");
+  addClip("kw", "A note without the word");
+  for (const char* id : {"zh", "en", "kw"}) {
+    const QString keywords = QString::fromUtf16(id == QString("zh") ? u"[\"图书馆\", \"北京\"]" : u"[\"garden\", \"tomatoes\"]");
+    awaitFuture(db->updateClipInsights(id, keywords, std::nullopt, std::nullopt));
+  }
+  const auto snippetOf = [this](const char16_t* query, const QString& id) {
+    auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
+    for (const ClipSearchResult& result : waitFor(*watch))
+      if (result.clip.id == id) return result.snippet.value_or(QString());
+    return QString();
+  };
+  const QString garden = snippetOf(u"garden", "en");
+  EXPECT_TRUE(garden.contains("the [[garden]] where")) << garden.toStdString();
+  // Only the keywords hold it: the snippet shows them.
+  EXPECT_TRUE(snippetOf(u"garden", "kw").contains("[[garden]]"));
+  const QString library = snippetOf(u"图书馆", "zh");
+  EXPECT_TRUE(library.contains(QString::fromUtf16(u"大学的[[图书馆]]里"))) << library.toStdString();
+  EXPECT_GE(library.size(), 36) << library.toStdString();
+}
+
+TEST(TrigramSnippetTest, EveryOccurrenceOfTheSearchedWordsIsMarkedWhole) {
   const struct {
     const char16_t* snippet;
     QStringList words;
     const char16_t* shown;
   } cases[] = {
-      {u"東京都の[[天気予]]報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
-      {u"[[天気は]]晴れ、明日の[[天気も]]", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
-      // Two words in one hit, the longer one first where both begin.
-      {u"[[北京大学]]", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
-      {u"[[東京天気]]", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
-      // A hit without a searched word, and a mark left open, stay as they are.
-      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"[[予報]]と[[天気"},
-      // The line feeds that end each column go.
+      // The engine marks the characters its trigrams begin at; the words are marked instead.
+      {u"東京都の[[天]][[気]]予報", {QString::fromUtf16(u"天気")}, u"東京都の[[天気]]予報"},
+      {u"[[天]]気は晴れ、明日の天気も", {QString::fromUtf16(u"天気")}, u"[[天気]]は晴れ、明日の[[天気]]も"},
+      // Two words in one run, the longer one first where both begin.
+      {u"[[北]]京大学", {QString::fromUtf16(u"北京"), QString::fromUtf16(u"北京大学")}, u"[[北京大学]]"},
+      {u"東京天気", {QString::fromUtf16(u"東京"), QString::fromUtf16(u"天気")}, u"[[東京]][[天気]]"},
+      // A mark of no searched word goes; a mark left open too.
+      {u"[[予報]]と[[天気", {QString::fromUtf16(u"天気")}, u"予報と[[天気]]"},
+      // The line feeds that end each column in the earlier form go.
       {u"[[天気予]]\n\n", {QString::fromUtf16(u"天気")}, u"[[天気]]予"},
+      // Words compare as folded; a mark ends after the marks of its last character.
+      {u"ｶﾀｶﾅ表", {QString::fromUtf16(u"カタカナ")}, u"[[ｶﾀｶﾅ]]表"},
+      {u"ก่อน", {QString::fromUtf16(u"ก")}, u"[[ก่]]อน"},
+      {u"...の天気予報は", {QString::fromUtf16(u"天気")}, u"...の[[天気]]予報は"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), c.words), QString::fromUtf16(c.shown))

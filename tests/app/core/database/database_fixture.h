@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/database/korvel_database.h"
+#include "core/database/search_index_rebuild.h"
 #include "support/app_test_environment.h"
 
 namespace korvel::test {
@@ -46,6 +47,13 @@ class DatabaseTest : public ::testing::Test {
   void settle() {
     awaitFuture(db->run([](DatabaseConnection&) { return 0; }));
     QCoreApplication::processEvents();
+  }
+
+  // Lets a rebuild of the search indexes that runs by itself come to its end.
+  void finishSearchIndexRebuild() {
+    for (int batch = 0; batch < 100000; ++batch)
+      if (!awaitFuture(db->run([](DatabaseConnection& c) { return searchIndexRebuildPending(c); }))) return;
+    ADD_FAILURE() << "the search index rebuild did not end";
   }
 
   // Waits until `watch` has emitted at least `count` times; returns its latest value.

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "core/database/search_index_form.h"
+#include "core/database/search_index_rebuild.h"
 #include "database_fixture.h"
 
 namespace korvel::test {
@@ -95,7 +97,7 @@ TEST_P(MigrationTest, UpgradesToTheCurrentLayoutKeepingTheData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4, 7, 8, 12, 15, 19, 21, 22),
+INSTANTIATE_TEST_SUITE_P(EarlierVersions, MigrationTest, ::testing::Values(1, 4, 7, 8, 12, 15, 19, 21, 22, 23),
                          [](const auto& info) { return "v" + std::to_string(info.param); });
 
 // A current-version file whose index was kept by earlier builds' triggers gets
@@ -182,6 +184,99 @@ TEST_F(MigrationTest, EarlierTriggersOverAnAlignedIndexAreReplacedWithoutARebuil
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 40);
   auto tulips = db->watchSearchClipsFts("tulips", 100);
   EXPECT_EQ(waitFor(*tulips).size(), 40u);
+}
+
+// A library of the version before folded search: its indexes keep serving
+// searches while the folded ones are built beside them, batch by batch, with
+// every clip written meanwhile; a quit midway goes on where it stopped; the
+// new indexes then take the earlier ones' place.
+TEST_F(MigrationTest, EarlierIndexesServeSearchesWhileFoldedOnesAreBuiltBeside) {
+  db.reset();
+  QFile::remove(path());
+  ASSERT_TRUE(QFile::copy(QString(KORVEL_FIXTURES_DIR) + "/database/korvel_v23.sqlite", path()));
+  QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // Clips written by the earlier version, through its own triggers.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &raw), SQLITE_OK);
+  const char* insert =
+      "INSERT INTO clip_events (id, timestamp, event_type, content_type, payload, content_hash) VALUES "
+      "('de', 1700000000, 'created', 'text', 'Die Straße nach München', 'h-de'), "
+      "('ar', 1700000001, 'created', 'text', 'اَلْكِتَابُ على الطاولة', 'h-ar'), "
+      "('ja', 1700000002, 'created', 'text', '東京都の天気予報', 'h-ja'), "
+      "('ko', 1700000003, 'created', 'text', '서울특별시입니다', 'h-ko'), "
+      "('gone', 1700000004, 'created', 'text', 'a clip deleted midway', 'h-gone'), "
+      "('later', 1700000005, 'created', 'text', 'a clip changed midway', 'h-later')";
+  ASSERT_EQ(sqlite3_exec(raw, insert, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+
+  open({.holdSearchIndexRebuild = true});
+  EXPECT_EQ(scalar("PRAGMA user_version"), KorvelDatabase::schemaVersion);
+  const auto form = [this] { return awaitFuture(db->run([](DatabaseConnection& c) { return searchIndexForm(c); })); };
+  const auto found = [this](const char16_t* query) {
+    auto watch = db->watchSearchClipsFts(QString::fromUtf16(query));
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    return got;
+  };
+  const auto step = [this](int clips) {
+    return awaitFuture(db->run([clips](DatabaseConnection& c) {
+      return continueSearchIndexRebuild(c, std::chrono::milliseconds(25), clips);
+    }));
+  };
+  ASSERT_EQ(form(), SearchIndexForm::earlier);
+  // The earlier indexes answer as they always did.
+  EXPECT_EQ(found(u"Straße"), QStringList{"de"});
+  EXPECT_EQ(found(u"strasse"), QStringList{});
+  EXPECT_EQ(found(u"天気"), QStringList{"ja"});
+
+  EXPECT_TRUE(step(3));
+  addClip("new", "Ein neuer Clip über die Strasse");
+  awaitFuture(db->deleteWhere(db->clipEvents(), "id = ?", {QString("gone")}));
+  awaitFuture(db->updateClipArticleText("later", QString::fromUtf16(u"ὁδός καὶ Ἀθῆναι")));
+  EXPECT_EQ(found(u"neuer"), QStringList{"new"});
+
+  // Quit midway: the next start goes on from the clip reached.
+  const qint64 reached = scalar("SELECT next_rowid FROM search_index_rebuild");
+  EXPECT_GT(reached, scalar("SELECT min(rowid) FROM clip_events"));
+  open({.holdSearchIndexRebuild = true});
+  EXPECT_EQ(scalar("SELECT next_rowid FROM search_index_rebuild"), reached);
+  EXPECT_EQ(form(), SearchIndexForm::earlier);
+  int batches = 0;
+  while (step(2)) ASSERT_LT(++batches, 20);
+  EXPECT_EQ(form(), SearchIndexForm::folded);
+
+  // Every clip once, at its rowid, in both new indexes where it belongs.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), scalar("SELECT COUNT(*) FROM clip_events"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search s JOIN clip_events c ON c.rowid = s.rowid AND c.id = s.id"),
+            scalar("SELECT COUNT(*) FROM clip_events"));
+  EXPECT_EQ(column("SELECT id FROM clip_search_trigram ORDER BY id"), (QStringList{"ja", "ko"}));
+  EXPECT_TRUE(column("SELECT name FROM sqlite_master WHERE name LIKE '%next%' OR name = 'search_index_rebuild'")
+                  .isEmpty());
+  EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'clip_events_%' ORDER BY name"),
+            (QStringList{"clip_events_ad", "clip_events_au", "clip_events_fts", "clip_events_trigram_ad",
+                         "clip_events_trigram_ai", "clip_events_trigram_au"}));
+  EXPECT_EQ(found(u"strasse"), (QStringList{"de", "new"}));
+  EXPECT_EQ(found(u"الكتاب"), QStringList{"ar"});
+  EXPECT_EQ(found(u"特別"), QStringList{});
+  EXPECT_EQ(found(u"특별시"), QStringList{"ko"});
+  EXPECT_EQ(found(u"天気"), QStringList{"ja"});
+  EXPECT_EQ(found(u"οδος αθηναι"), QStringList{"later"});
+  EXPECT_EQ(found(u"deleted"), QStringList{});
+  // The usual triggers keep the new indexes.
+  addClip("after", QString::fromUtf16(u"Crème brûlée 東京"));
+  EXPECT_EQ(found(u"creme 東京"), QStringList{"after"});
+}
+
+// Left alone, the rebuild runs by itself after the library opens.
+TEST_F(MigrationTest, TheRebuildRunsByItselfAfterOpening) {
+  openFixture(23);
+  auto before = db->watchSearchClipsFts("compost");
+  EXPECT_EQ(ids(waitFor(*before)), QStringList{"clip-2"});
+  finishSearchIndexRebuild();
+  EXPECT_EQ(awaitFuture(db->run([](DatabaseConnection& c) { return searchIndexForm(c); })), SearchIndexForm::folded);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search"), 3);
+  auto after = db->watchSearchClipsFts("COMPOST");
+  EXPECT_EQ(ids(waitFor(*after)), QStringList{"clip-2"});
 }
 
 using InterruptedMigrationTest = MigrationTest;

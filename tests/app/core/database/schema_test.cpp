@@ -157,7 +157,10 @@ TEST_F(SchemaTest, TablesAreRenderedExactly) {
        "\"created_at\" INTEGER NOT NULL " + now + ", PRIMARY KEY (\"id\"))"},
       {"clip_search",
        "CREATE VIRTUAL TABLE clip_search USING fts5(id, payload, tag, source_app, extracted_keywords, "
-       "generated_summary, article_text, tokenize=\"unicode61\")"},
+       "generated_summary, article_text, tokenize=\"korvel_words\")"},
+      {"clip_search_trigram",
+       "CREATE VIRTUAL TABLE clip_search_trigram USING fts5(id, payload, tag, source_app, extracted_keywords, "
+       "generated_summary, article_text, tokenize=\"korvel_trigram\", prefix='1 2')"},
   };
   for (const auto& [table, sql] : golden) EXPECT_EQ(sqlOf(table), sql) << table.toStdString();
   for (const TableInfo* table : KorvelDatabase::allTables()) {

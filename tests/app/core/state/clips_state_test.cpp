@@ -205,6 +205,69 @@ TEST_F(ClipsStateTest, SearchFindsTextInEveryScript) {
   }
 }
 
+// Every language found as its writers spell it: with and without accents
+// and vowel marks, in upper case, by several words (Chinese and Japanese
+// pairs of one- and two-character words too), Korean inside a longer word,
+// emoji; the snippet marks the whole word with its marks.
+TEST_F(ClipsStateTest, EveryLanguageIsFoundHoweverItsWordsAreSpelled) {
+  const struct {
+    const char* id;
+    const char16_t* text;
+    std::vector<const char16_t*> queries;
+    const char16_t* marked = nullptr;  // a hit the snippet shows whole
+  } languages[] = {
+      {"en", u"The quick brown fox jumps over the lazy dog", {u"quick", u"QUICK", u"jump", u"Lazy Dog"}},
+      {"fr", u"Crème brûlée et œuvre d'art à Noël",
+       {u"crème", u"creme", u"CRÈME", u"brulee", u"oeuvre", u"ŒUVRE", u"noel creme"}, u"[[Crème]]"},
+      {"de", u"Die Straße nach München ist über Gebühr lang",
+       {u"Straße", u"strasse", u"STRASSE", u"munchen", u"MÜNCHEN", u"gebuhr strasse"}},
+      {"es", u"El niño comió jalapeños en Año Nuevo", {u"niño", u"nino", u"NIÑO", u"jalapenos", u"ano nuevo"}},
+      {"cs", u"Příliš žluťoučký kůň úpěl ďábelské ódy", {u"příliš", u"prilis", u"ZLUTOUCKY", u"kun upel"}},
+      {"pl", u"Zażółć gęślą jaźń w Łodzi", {u"łodzi", u"lodzi", u"ŁODZI", u"zazolc", u"gesla jazn"}},
+      {"tr", u"Ilık bir rüzgâr İstanbul'da esti", {u"ılık", u"ilik", u"ILIK", u"istanbul", u"İSTANBUL", u"ruzgar"}},
+      {"vi", u"Phở bò Hà Nội rất ngon", {u"phở", u"pho", u"ha noi", u"HÀ NỘI", u"ngon pho"}},
+      {"el", u"Η οδός προς την Αθήνα", {u"οδός", u"οδος", u"ΟΔΟΣ", u"αθηνα", u"ΑΘΉΝΑ", u"οδος αθηνα"}},
+      {"ru", u"Отчёт о ёлочных игрушках", {u"Отчёт", u"отчет", u"ОТЧЁТ", u"елочных", u"ёлочных игрушках"}},
+      {"ar", u"اَلْكِتَابُ على الطاولة", {u"اَلْكِتَابُ", u"الكتاب", u"الطاولة الكتاب"}, u"[[اَلْكِتَابُ]]"},
+      {"he", u"שָׁלוֹם עֲלֵיכֶם חברים", {u"שָׁלוֹם", u"שלום", u"עליכם שלום"}, u"[[שָׁלוֹם]]"},
+      {"hi", u"नमस्ते दुनिया, आप कैसे हैं", {u"नमस्ते", u"दुनिया", u"नमस्ते दुनिया"}, u"[[नमस्ते]]"},
+      {"th", u"ภาษาไทยง่ายนิดเดียว", {u"ไทย", u"ภาษา", u"ง่าย ไทย"}, u"[[ไทย]]"},
+      {"zh", u"北京是中国的首都", {u"北京", u"首都", u"北京 首都", u"京 首都", u"中国的首都"}},
+      {"zh-ai", u"人工智能在医疗中的应用", {u"人工智能", u"人工智能 医疗", u"医 应用"}},
+      {"ja", u"東京都の天気予報は晴れ、ｶﾀｶﾅで書く",
+       {u"天気", u"天気 予報", u"東京 天気", u"晴 天気", u"カタカナ", u"東京都の天気"}, u"[[天気]]"},
+      {"ko", u"서울특별시입니다", {u"특별시", u"서울", u"서울 특별시", u"특별시입니다"}, u"[[특별시]]"},
+      {"emoji", u"Party time 🎉 with friends 👍🏽", {u"🎉", u"👍", u"party 🎉"}, u"[[🎉]]"},
+  };
+  std::vector<ClipSpec> clips;
+  qint64 age = 0;
+  for (const auto& language : languages)
+    clips.push_back({QString::fromLatin1(language.id), QString::fromUtf16(language.text), std::nullopt, age += 10});
+  addClips(clips);
+
+  auto& query = searchQueryProvider(*container);
+  for (const auto& language : languages) {
+    const QStringList expected{QString::fromLatin1(language.id)};
+    for (const char16_t* text : language.queries) {
+      query.set(QString::fromUtf16(text));
+      const auto shown = listWhen([&](const auto& v) { return ids(v) == expected; });
+      EXPECT_EQ(ids(shown), expected) << language.id << ": " << QString::fromUtf16(text).toStdString();
+    }
+    if (language.marked) {
+      query.set(QString::fromUtf16(language.queries.front()));
+      const auto shown = listWhen([&](const auto& v) { return ids(v) == expected; });
+      const QString snippet = shown.empty() ? QString() : shown.front().snippet.value_or(QString());
+      EXPECT_TRUE(snippet.contains(QString::fromUtf16(language.marked)))
+          << language.id << ": " << snippet.toStdString();
+    }
+  }
+  // Words that occur in no clip, alone or beside words that do.
+  for (const char16_t* text : {u"北京 大阪", u"天気 首都", u"straße zebra", u"🎈"}) {
+    query.set(QString::fromUtf16(text));
+    EXPECT_TRUE(listWhen([](const auto& v) { return v.empty(); }).empty()) << QString::fromUtf16(text).toStdString();
+  }
+}
+
 TEST_F(ClipsStateTest, OldestFirstReordersOnlyTheNewestPage) {
   addNumberedClips(300);
   historySortOptionProvider(*container).setState(HistorySortOption::oldest);
@@ -241,6 +304,32 @@ TEST_F(ClipsStateTest, FolderViewListsLinkedAndPrefixedClips) {
   EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().value() == 2; }));
   selectedViewProvider(*container).select(ViewType::clipboard);
   EXPECT_EQ(listWhen([](const auto& v) { return v.size() == 3; }).size(), 3u);
+}
+
+// A search whose statement fails shows the failure, in the history and in a
+// folder alike: never an empty list that reads as "nothing matches".
+TEST_F(ClipsStateTest, AFailedSearchReachesTheListAsAnError) {
+  addClips({{"ja", QString::fromUtf16(u"東京都の天気予報"), QString("Travel")}, {"en", "garden notes"}});
+  const qint64 folder = test::awaitFuture(db().createCollection("Travel", 0));
+  // The indexes go missing under the search.
+  test::awaitFuture(db().run([](DatabaseConnection& c) {
+    c.execute("DROP TABLE clip_search_trigram");
+    c.execute("DROP TABLE clip_search");
+    return 0;
+  }));
+  auto& query = searchQueryProvider(*container);
+  const auto fails = [&](const char* where, const char16_t* text) {
+    query.set(QString::fromUtf16(text));
+    EXPECT_TRUE(eventually([&] { return clipsProvider(*container).state().hasError(); }))
+        << where << ": " << QString::fromUtf16(text).toStdString();
+    EXPECT_TRUE(eventually([&] { return clipsCountProvider(*container).state().hasError(); })) << where;
+    query.set(QString());
+    EXPECT_TRUE(eventually([&] { return clipsProvider(*container).state().hasData(); }));
+  };
+  for (const char16_t* text : {u"garden", u"天気", u"天気 予報", u"garden 天気"}) fails("history", text);
+  selectedViewProvider(*container).select(ViewType::folders);
+  selectedCollectionIdProvider(*container).setState(folder);
+  for (const char16_t* text : {u"garden", u"天気 予報"}) fails("folder", text);
 }
 
 TEST_F(ClipsStateTest, NewClipsReachListCountAndStatistics) {

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollBar>
@@ -94,6 +96,16 @@ TEST_F(HistoryListTest, EmptyHistoryAndSearchWithoutHitsShowTheEmptyState) {
   clear->click();
   EXPECT_EQ(searchQueryProvider(*container).state(), QString());
   EXPECT_TRUE(showsRows(1));
+}
+
+TEST_F(HistoryListTest, AFailedSearchSaysSoInsteadOfShowingNoMatches) {
+  addClips({{"ja", QString::fromUtf16(u"東京都の天気予報")}});
+  ASSERT_TRUE(showsRows(1));
+  test::awaitFuture(db().run([](DatabaseConnection& c) { return c.execute("DROP TABLE clip_search_trigram"); }));
+  searchQueryProvider(*container).set(QString::fromUtf16(u"天気 予報"));
+  ASSERT_TRUE(eventually([&] { return pane().currentPage() == pane().errorView(); }));
+  EXPECT_EQ(pane().errorTitle()->text(), "The search failed");
+  EXPECT_TRUE(pane().errorMessage()->text().contains("clip_search_trigram")) << pane().errorMessage()->text().toStdString();
 }
 
 TEST_F(HistoryListTest, ArrowKeysWrapAndEnterSelectsTheKeyboardPosition) {
@@ -444,6 +456,67 @@ TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
   historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
   QCoreApplication::processEvents();
   ASSERT_TRUE(root.grab().toImage().save(dir + "/history-grid-dark.png"));
+}
+
+// Hits in scripts with vowel signs and vowel marks, found by a query written
+// without them: the highlight takes in the whole word with its marks.
+TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
+  addClips({{"hi-1", QString::fromUtf16(u"नमस्ते दुनिया, आज मौसम बहुत अच्छा है और हम बाज़ार जा रहे हैं"), std::nullopt, 60},
+            {"hi-2", QString::fromUtf16(u"सुबह की सैर के बाद सबको नमस्ते कहा"), std::nullopt, 120},
+            {"hi-3", QString::fromUtf16(u"किताब पढ़ना मुझे पसंद है"), std::nullopt, 180},
+            {"ar-1", QString::fromUtf16(u"اَلْكِتَابُ عَلَى الطَّاوِلَةِ بِجَانِبِ النَّافِذَةِ"), std::nullopt, 240},
+            {"ar-2", QString::fromUtf16(u"قرأت الكتاب الجديد في المكتبة العامة أمس"), std::nullopt, 300},
+            {"ar-3", QString::fromUtf16(u"مرحبا بالعالم العربي"), std::nullopt, 360}});
+  QWidget root;
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 420);  // the window keeps its least size
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  ASSERT_NE(list, nullptr);
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const struct {
+    const char16_t* query;
+    QStringList ids;
+    const char16_t* marked;
+    const char* file;
+  } searches[] = {
+      {u"नमस्ते", {"hi-1", "hi-2"}, u"[[नमस्ते]]", "history-search-hindi.png"},
+      {u"الكتاب", {"ar-1", "ar-2"}, u"[[اَلْكِتَابُ]]", "history-search-arabic.png"},
+  };
+  auto* field = root.findChild<QLineEdit*>("historySearchField");
+  ASSERT_NE(field, nullptr);
+  for (const auto& search : searches) {
+    // The last search is cleared by the field's own button (selecting its
+    // text would keep a word the library knows as a keyword pill), then the
+    // query is typed through the input method, as a user does.
+    const QList<QAction*> actions = field->actions();
+    const auto clear = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* action) { return action->toolTip() == "Clear"; });
+    ASSERT_NE(clear, actions.end());
+    (*clear)->trigger();
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf16(search.query));
+    QCoreApplication::sendEvent(field, &typed);
+    QStringList shown;
+    ASSERT_TRUE(eventually([&] {
+      shown.clear();
+      for (const ClipSearchResult& result : list->shownResults()) shown << result.clip.id;
+      shown.sort();
+      return shown == search.ids;
+    })) << search.file << " shows " << shown.join(u' ').toStdString();
+    const bool marked = std::any_of(list->shownResults().begin(), list->shownResults().end(), [&](const auto& r) {
+      return r.snippet.value_or(QString()).contains(QString::fromUtf16(search.marked));
+    });
+    EXPECT_TRUE(marked) << search.file;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root.grab().toImage().save(dir + '/' + search.file));
+  }
 }
 
 }  // namespace
