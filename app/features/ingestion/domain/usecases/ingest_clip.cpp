@@ -203,7 +203,7 @@ ClipEventsCompanion newClipRow(const QString& type, const QString& payload, cons
 void logOversized(const IngestContentAnalysis& analysis) {
   // Kind and length only: the content itself never reaches a log.
   logger().warning("Refused content over the clipboard size limit: " + analysis.type + ", " +
-                   QString::number(analysis.payload.size()) + " characters");
+                   QString::number(trimmedLength(analysis.payload)) + " characters");
 }
 
 void logNearDuplicateKept(const QString& clipId, double similarity) {
@@ -460,7 +460,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
     logOversized(analysis);
-    tellRefusedForSize(analysis.payload.size());
+    tellRefusedForSize(trimmedLength(analysis.payload));
     co_return std::nullopt;
   }
 
@@ -503,7 +503,7 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   }
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
-    tellRefusedForSize(analysis.payload.size());
+    tellRefusedForSize(trimmedLength(analysis.payload));
     return std::nullopt;
   }
   if (outcome.result.dup) logNearDuplicateKept(*outcome.result.dup, outcome.result.sim);

@@ -514,6 +514,12 @@ TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefusedAndTheUserIsTold) {
   EXPECT_TRUE(clips().empty());
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.front().contains(QStringLiteral("Clipboard Size Limit of 4 KB"))) << told.front().toStdString();
+  // A text at the limit copied with its line end is within it, and kept as copied.
+  const QString atTheLimit = QString("lorem ipsum dolor sit amet, ").repeated(200).left(4096) + "\n";
+  const std::optional<QString> kept = ingest(atTheLimit);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(clip(*kept).payload, atTheLimit);
+  EXPECT_EQ(told.size(), 1);
   useCase_.reset();
 }
 
