@@ -31,11 +31,14 @@ void VectorStore::remove(Entries::iterator entry) {
       list.pop_back();
     }
     if (list.empty()) {
+      // The term's memory goes with it: its list's room and its text.
+      std::vector<Posting>().swap(list);
       termIds_.remove(termOfId_[size_t(id)]);
-      termOfId_[size_t(id)].clear();
+      termOfId_[size_t(id)] = QString();
       freeTermIds_.push_back(id);
     }
   }
+  occurrences_ -= qsizetype(entry->termIds.size());
   freeSlots_.push_back(entry->slot);
   index_.remove(entry->clipId);
   entries_.erase(entry);
@@ -59,9 +62,12 @@ void VectorStore::store(const QString& clipId, const TermVector& vector) {
     postings_[size_t(id)].push_back(Posting{entry.slot, weight});
     entry.sumOfSquares += weight * weight;
   }
+  occurrences_ += qsizetype(entry.termIds.size());
   entries_.push_back(std::move(entry));
   index_.insert(clipId, std::prev(entries_.end()));
-  while (qsizetype(entries_.size()) > kCapacity) remove(entries_.begin());
+  while (qsizetype(entries_.size()) > kCapacity ||
+         (occurrences_ > kMaxTermOccurrences && entries_.size() > 1))
+    remove(entries_.begin());
 }
 
 QStringList VectorStore::rankSimilar(const TermVector& vector, const QString& clipId) const {

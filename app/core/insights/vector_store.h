@@ -1,7 +1,11 @@
 #pragma once
 
 // The analysis bus's store of analysed clips: the term vector of each clip id,
-// oldest first, at most `kCapacity` entries. Lives on the UI thread with the bus.
+// oldest first, at most `kCapacity` entries holding at most
+// `kMaxTermOccurrences` terms together (the oldest entries go first). Copies
+// whose words are mostly new (names, codes, other languages) hold a hundred
+// distinct terms each: bounded by clips alone, the store would keep hundreds
+// of thousands of words. Lives on the UI thread with the bus.
 //
 // Ranking compares a new vector with every stored one. Instead of a hash
 // lookup per term and stored vector, the store keeps, per term, the entries
@@ -24,6 +28,9 @@ namespace korvel::analysis {
 class VectorStore {
  public:
   static constexpr qsizetype kCapacity = 2000;
+  // Terms of all entries together (a term held by two entries counts twice);
+  // the newest entry is kept whatever its size.
+  static constexpr qsizetype kMaxTermOccurrences = 50000;
   static constexpr qsizetype kSimilarCount = 4;
   static constexpr double kSimilarThreshold = 0.05;
 
@@ -37,6 +44,9 @@ class VectorStore {
   QStringList rankSimilar(const TermVector& vector, const QString& clipId) const;
 
   qsizetype size() const { return qsizetype(entries_.size()); }
+  qsizetype termOccurrences() const { return occurrences_; }
+  // Distinct terms held.
+  qsizetype termCount() const { return termIds_.size(); }
   bool contains(const QString& clipId) const { return index_.contains(clipId); }
   // Ids oldest first.
   QStringList ids() const;
@@ -65,6 +75,7 @@ class VectorStore {
   std::vector<int> freeTermIds_;
   std::vector<int> freeSlots_;
   int slotCount_ = 0;
+  qsizetype occurrences_ = 0;
 };
 
 }  // namespace korvel::analysis
