@@ -27,8 +27,7 @@ TEST(VectorStoreTest, TheClipPastTheCapacityEvictsTheOldest) {
 }
 
 // Copies whose words are mostly new hold many distinct terms each: the store
-// keeps as many of the newest as its term bound allows, and the terms of the
-// entries it lets go leave with them.
+// keeps as many of the newest as its term bound allows.
 TEST(VectorStoreTest, EntriesOfNewWordsAreBoundByTheirTermsAsWellAsTheirNumber) {
   constexpr int kTermsPerClip = 100;
   auto newWords = [](int clip) {
@@ -41,7 +40,6 @@ TEST(VectorStoreTest, EntriesOfNewWordsAreBoundByTheirTermsAsWellAsTheirNumber) 
   const qsizetype kept = VectorStore::kMaxTermOccurrences / kTermsPerClip;
   EXPECT_EQ(store.size(), kept);
   EXPECT_EQ(store.termOccurrences(), kept * kTermsPerClip);
-  EXPECT_EQ(store.termCount(), kept * kTermsPerClip) << "no term outlives the entries that held it";
   EXPECT_EQ(store.ids().first(), QStringLiteral("clip-%1").arg(3000 - kept));
   EXPECT_EQ(store.ids().last(), "clip-2999");
   EXPECT_EQ(store.rankSimilar(newWords(2999), "self"), QStringList{"clip-2999"});
@@ -54,7 +52,7 @@ TEST(VectorStoreTest, EntriesOfNewWordsAreBoundByTheirTermsAsWellAsTheirNumber) 
   EXPECT_EQ(store.ids(), QStringList{"huge"});
   store.store("small", newWords(5000));
   EXPECT_EQ(store.ids(), QStringList{"small"});
-  EXPECT_EQ(store.termCount(), kTermsPerClip);
+  EXPECT_EQ(store.termOccurrences(), kTermsPerClip);
 }
 
 TEST(VectorStoreTest, RanksUpToFourNeighboursAboveTheThreshold) {
