@@ -152,6 +152,9 @@ void handleClipboardCall(ClipboardSource& source, const QString& imageFolder, co
 }
 
 void registerClipboardChannel(ChannelMessenger& messenger, QObject* owner) {
+  // The capture knows this process's copies by their mark: Qt's own copies
+  // (text fields, text views) get one too.
+  markEveryOwnCopy();
   auto* source = new ClipboardSource(owner);
   QObject::connect(source, &ClipboardSource::changed, source, [&messenger](qint64 count) {
     messenger.notify(QString::fromLatin1(kClipboardChannel), MethodCall{QStringLiteral("clipboardChanged"), count});

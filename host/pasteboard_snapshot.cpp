@@ -16,6 +16,7 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/clipboard_images.h"
 #include "core/platform/clipboard_text.h"
+#include "core/utils/trimmed_length.h"
 
 namespace korvel::host {
 namespace {
@@ -102,7 +103,9 @@ QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text,
   QVariantMap map = emptySnapshot(changeCount, now);
   if (text.isEmpty()) return map;
   const qint64 max = limits.maxTextLength;
-  const bool truncated = max > 0 && (knownLonger || text.size() > max);
+  // The limit counts the text without the white space around it, as the
+  // ingest does: a text at the limit followed by a line end is kept.
+  const bool truncated = max > 0 && (knownLonger || trimmedLength(text) > max);
   if (truncated) text.truncate(qsizetype(max + 1));
   const QString trimmed = text.trimmed();
   // A link is the whole text: a link followed by words is text.

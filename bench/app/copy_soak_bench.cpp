@@ -20,6 +20,12 @@
 // has the keyboard focus from the start (KORVEL_SOAK_FOCUSED=1 leaves it with
 // the program's window, whose map then goes on moving).
 //
+// KORVEL_SOAK_VOCABULARY=growing copies as users really do, at ten copies a
+// second: texts of 50 to 3,000 characters whose words are mostly new (made-up
+// words, names, codes, links, numbers, words of other scripts), 5 % pictures
+// and 2 % lists of files. The same target holds, and the growth per 1,000
+// further copies (printed with every 500) falls toward zero.
+//
 // KORVEL_SOAK_COPIES (5000), KORVEL_SOAK_IDLE_SECONDS (300) and
 // KORVEL_SOAK_SETTLE_SECONDS (10) shorten or lengthen the run;
 // KORVEL_BENCH_PROGRAM points at another build's `korvel`.
@@ -30,6 +36,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,8 +45,10 @@
 #include <csignal>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "../support/event_loop.h"
+#include "../support/growing_vocabulary.h"
 #include "../support/other_program.h"
 #include "../support/private_home.h"
 
@@ -109,6 +118,9 @@ void BM_CopySoak(benchmark::State& state) {
   const int copies = setting("KORVEL_SOAK_COPIES", 5000);
   const int idleSeconds = setting("KORVEL_SOAK_IDLE_SECONDS", 300);
   const int settleSeconds = setting("KORVEL_SOAK_SETTLE_SECONDS", 10);
+  const bool growing = qEnvironmentVariable("KORVEL_SOAK_VOCABULARY") == QLatin1String("growing");
+  std::printf("%s\n", growing ? "growing vocabulary: most words new, 5 % pictures, 2 % file lists, 10 copies a second"
+                               : "fixed vocabulary of everyday words");
   for (auto _ : state) {
     QTemporaryDir home;
     bench::prepareHome(home, 0);
@@ -137,19 +149,40 @@ void BM_CopySoak(benchmark::State& state) {
 
     Library library(libraryPath);
     std::mt19937 random(42);
+    bench::GrowingVocabulary vocabulary(42);
+    const QString copiedFiles = home.path() + "/HOME/copied";
+    QDir().mkpath(copiedFiles);
     QElapsedTimer clock;
     clock.start();
     int missed = 0;
+    std::vector<double> rssEvery500;
     for (int i = 0; i < copies; ++i) {
       const qint64 before = library.clips();
-      QGuiApplication::clipboard()->setText(copyText(i, random));
+      const qint64 copyStarted = clock.elapsed();
+      if (!growing) {
+        QGuiApplication::clipboard()->setText(copyText(i, random));
+      } else if (i % 20 == 10) {
+        QGuiApplication::clipboard()->setImage(vocabulary.picture(i));
+      } else if (i % 50 == 25) {
+        QGuiApplication::clipboard()->setMimeData(vocabulary.fileList(copiedFiles, i));
+      } else {
+        QGuiApplication::clipboard()->setText(vocabulary.text(i));
+      }
       // Stored, or given up on after a while (a copy the program let go).
       if (!bench::runEventsUntil([&] { return library.clips() > before; }, 5000)) ++missed;
+      if (growing && clock.elapsed() - copyStarted < 100) bench::runEventsFor(int(100 - (clock.elapsed() - copyStarted)));
       if ((i + 1) % 500 == 0) {
         const Footprint now = footprintOf(pid);
-        std::printf("  %5d copies:      rss %.1f MiB, anonymous %.1f MiB, review cache %lld bytes (%.0f s)\n", i + 1,
-                    now.rssMib, now.anonymousMib, static_cast<long long>(library.reviewCacheBytes()),
-                    clock.elapsed() / 1000.0);
+        rssEvery500.push_back(now.rssMib);
+        // The growth over the last 1,000 copies, once there were that many.
+        const QByteArray per1000 =
+            rssEvery500.size() >= 3
+                ? QByteArray::number(now.rssMib - rssEvery500[rssEvery500.size() - 3], 'f', 1) + " MiB"
+                : QByteArray("-");
+        std::printf("  %5d copies:      rss %.1f MiB, anonymous %.1f MiB, over the last 1000 copies %s, review "
+                    "cache %lld bytes (%.0f s)\n",
+                    i + 1, now.rssMib, now.anonymousMib, per1000.constData(),
+                    static_cast<long long>(library.reviewCacheBytes()), clock.elapsed() / 1000.0);
         std::fflush(stdout);
       }
     }
@@ -173,6 +206,8 @@ void BM_CopySoak(benchmark::State& state) {
     state.counters["rss_copies_mib"] = afterCopies.rssMib;
     state.counters["rss_idle_mib"] = afterIdle.rssMib;
     state.counters["rss_growth_mib"] = afterIdle.rssMib - atStart.rssMib;
+    if (rssEvery500.size() >= 3)
+      state.counters["rss_last_1000_copies_mib"] = rssEvery500.back() - rssEvery500[rssEvery500.size() - 3];
     state.counters["review_cache_bytes"] = double(cacheBytes);
     state.counters["missed"] = missed;
     otherProgram.kill();

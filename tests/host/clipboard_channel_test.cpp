@@ -85,6 +85,18 @@ TEST(ClipboardSnapshot, TextLongerThanTheAskedLimitIsCutAndMarked) {
   const QVariantMap whole = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {30});
   EXPECT_EQ(whole.value("content").toString(), data.text());
   EXPECT_EQ(whole.size(), 8);
+  // The limit counts the text without the white space around it, as the
+  // ingest does: a text at the limit copied with its line end is whole.
+  for (const QString& atTheLimit : {QString("0123456789\n"), QString("  0123456789\r\n"), QString("\t0123456789")}) {
+    data.setText(atTheLimit);
+    const QVariantMap kept = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {10});
+    EXPECT_EQ(kept.value("content").toString(), atTheLimit) << atTheLimit.toStdString();
+    EXPECT_FALSE(kept.contains("contentTruncated")) << atTheLimit.toStdString();
+  }
+  data.setText("0123456789 x\n");
+  EXPECT_TRUE(readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {10})
+                  .value("contentTruncated")
+                  .toBool());
   EXPECT_EQ(snapshotLimitsFrom(QVariantMap{{"maxTextLength", 51200}}).maxTextLength, 51200);
   EXPECT_EQ(snapshotLimitsFrom(QVariant()).maxTextLength, 0);
 }

@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -31,6 +34,7 @@
 #include "core/state/navigator_key.h"
 #include "core/state/settings_state.h"
 #include "core/widgets/add_content_sheet.h"
+#include "core/widgets/history_search_area.h"
 #include "features/ingestion/data/repositories/clip_repository.h"
 #include "features/ingestion/domain/services/import_service.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
@@ -575,6 +579,40 @@ TEST_F(ClipboardCaptureTest, WhatWasCopiedIsKeptAsCopiedAndTheApplicationsOwnCop
   EXPECT_EQ(xclipOut("UTF8_STRING"), first.toUtf8()) << "the path is on the clipboard for other programs";
   ASSERT_TRUE(caughtUp());
   EXPECT_EQ(clips().size(), kept) << "the application's own copy is no new clip";
+}
+
+// Qt's own copies in the application carry the mark too: Ctrl+C in the
+// search field and in a text view's selection (a preview's text) reach other
+// programs as usual, and the capture makes no clip of them.
+TEST_F(ClipboardCaptureTest, CtrlCInTheSearchFieldAndInATextViewRecordsNothing) {
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->lastChangeCount() >= 0; }));
+  ASSERT_TRUE(caughtUp());
+  const size_t before = clips().size();
+
+  SidebarSearchArea search(container_);
+  search.show();
+  QLineEdit* field = search.field();
+  field->setFocus();
+  field->setText(QStringLiteral("harbour tides 港の灯台 מגדלור"));
+  field->selectAll();
+  QTest::keySequence(field, QKeySequence::Copy);
+  EXPECT_EQ(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("harbour tides 港の灯台 מגדלור"));
+  ASSERT_TRUE(caughtUp());
+
+  QTextBrowser preview;
+  preview.setPlainText(QStringLiteral("The keeper's log of the lighthouse, منارة"));
+  preview.show();
+  preview.setFocus();
+  preview.selectAll();
+  QTest::keySequence(&preview, QKeySequence::Copy);
+  EXPECT_EQ(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("The keeper's log of the lighthouse, منارة"));
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(clips().size(), before) << "the application's own copies are no new clips";
+
+  // A copy made in another program right after is still taken.
+  ASSERT_TRUE(xclip("UTF8_STRING", "copied elsewhere after the search field"));
+  EXPECT_TRUE(clipWithPayload("copied elsewhere after the search field"));
 }
 
 // Copying files in another program shows the monitor without taking the

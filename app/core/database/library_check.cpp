@@ -52,24 +52,31 @@ QString firstTextOrFailure(DatabaseConnection& c, const QString& sql) {
 LibraryFileCheck checkLibraryFiles(const QString& path) {
   LibraryFileCheck check;
   QFile file(path);
-  if (!file.exists() || file.size() == 0) return check;
-  if (!file.open(QIODevice::ReadOnly)) return check;  // SQLite says why when it opens
-  const QByteArray header = file.read(kLibraryHeaderBytes);
-  const qint64 size = file.size();
-  file.close();
-
-  if (!headerIsSound(header)) {
-    check.headerDamaged = true;
-    check.findings << (header.size() < kLibraryHeaderBytes ? QStringLiteral("the file is cut short")
-                                                    : QStringLiteral("its header is garbled"));
+  if (!file.exists()) return check;
+  if (file.size() == 0) {
+    // SQLite writes the header as it makes a library, before any table: an
+    // empty file was emptied from outside (or cut at its very start). Taken
+    // for a new library, it would hide the user's clips without a word.
+    check.findings << QStringLiteral("the file is empty");
   } else {
-    check.pageSize = headerPageSize(header);
-    // The page count in the header holds while the change counter matches the
-    // "version valid for" number beside it.
-    const qint64 pages = libraryHeaderWord(header, 28);
-    const bool countValid = pages > 0 && libraryHeaderWord(header, 24) == libraryHeaderWord(header, 92);
-    if (size % check.pageSize != 0 || (countValid && pages * check.pageSize > size))
-      check.findings << QStringLiteral("the file is cut short");
+    if (!file.open(QIODevice::ReadOnly)) return check;  // SQLite says why when it opens
+    const QByteArray header = file.read(kLibraryHeaderBytes);
+    const qint64 size = file.size();
+    file.close();
+
+    if (!headerIsSound(header)) {
+      check.headerDamaged = true;
+      check.findings << (header.size() < kLibraryHeaderBytes ? QStringLiteral("the file is cut short")
+                                                      : QStringLiteral("its header is garbled"));
+    } else {
+      check.pageSize = headerPageSize(header);
+      // The page count in the header holds while the change counter matches the
+      // "version valid for" number beside it.
+      const qint64 pages = libraryHeaderWord(header, 28);
+      const bool countValid = pages > 0 && libraryHeaderWord(header, 24) == libraryHeaderWord(header, 92);
+      if (size % check.pageSize != 0 || (countValid && pages * check.pageSize > size))
+        check.findings << QStringLiteral("the file is cut short");
+    }
   }
 
   const WalScan log = scanWal(path + QStringLiteral("-wal"), check.pageSize ? check.pageSize : 4096);

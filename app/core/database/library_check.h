@@ -27,7 +27,8 @@ struct LibraryFileCheck {
   bool damaged() const { return !findings.isEmpty(); }
 };
 
-// The file at `path` and its log, read as bytes; an absent or empty file is sound.
+// The file at `path` and its log, read as bytes; an absent file is sound, an
+// empty one is not (a library always has its header).
 LibraryFileCheck checkLibraryFiles(const QString& path);
 
 // Libraries up to this many pages (128 MiB of 4 KiB pages) get SQLite's

@@ -234,9 +234,9 @@ struct CodeSyntaxRanking {
   static QList<int> best(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words) {
     QList<int> hits(lexicon.languages_.size(), 0);
     for (const QString& word : words) {
-      const auto it = lexicon.languagesOfWord_.constFind(word);
-      if (it == lexicon.languagesOfWord_.cend()) continue;
-      for (int language : *it) ++hits[language];
+      const CodeSyntaxLexicon::Word* found = lexicon.find(word);
+      if (!found) continue;
+      for (quint32 i = found->first; i < found->first + found->count; ++i) ++hits[lexicon.wordLanguages_[i]];
     }
     // Words found, squared, over the root of the language's word count: a
     // long list must explain more of the code than a short one.
@@ -263,26 +263,48 @@ struct CodeSyntaxRanking {
   }
 };
 
+quint64 CodeSyntaxLexicon::keyOf(QStringView word) {
+  // Two words of the lists sharing a key: below one chance in ten billion.
+  static_assert(sizeof(size_t) == sizeof(quint64));
+  return quint64(qHashBits(word.data(), size_t(word.size()) * sizeof(QChar), 0x9e3779b97f4a7c15u));
+}
+
+const CodeSyntaxLexicon::Word* CodeSyntaxLexicon::find(QStringView word) const {
+  const quint64 key = keyOf(word);
+  const auto it = std::lower_bound(words_.begin(), words_.end(), key, [](const Word& w, quint64 k) { return w.key < k; });
+  return it != words_.end() && it->key == key ? &*it : nullptr;
+}
+
 CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QByteArray& json) {
   CodeSyntaxLexicon lexicon;
-  const QJsonDocument document = QJsonDocument::fromJson(json);
-  const QJsonObject languages = document.object().value(QStringLiteral("languages")).toObject();
-  for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
-    if (!it.value().isString()) continue;
-    QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
-    // Macros are listed with their "!" ("println!"), and read without it.
-    for (QString& word : words)
-      if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
-    if (words.isEmpty()) continue;
-    const int index = int(lexicon.languages_.size());
-    const QSet<QString> distinct(words.begin(), words.end());
-    lexicon.languages_.append(Language{it.key(), distinct.size()});
-    for (const QString& word : distinct) lexicon.languagesOfWord_[word].append(index);
+  // The languages of each word, gathered first, then laid out flat.
+  QHash<QString, QList<quint16>> languagesOfWord;
+  {
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    const QJsonObject languages = document.object().value(QStringLiteral("languages")).toObject();
+    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
+      if (!it.value().isString()) continue;
+      QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
+      // Macros are listed with their "!" ("println!"), and read without it.
+      for (QString& word : words)
+        if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
+      if (words.isEmpty()) continue;
+      const auto index = quint16(lexicon.languages_.size());
+      const QSet<QString> distinct(words.begin(), words.end());
+      lexicon.languages_.append(Language{it.key(), distinct.size()});
+      for (const QString& word : distinct) languagesOfWord[word].append(index);
+    }
   }
   const qsizetype commonAt = std::max<qsizetype>(kMinCommonLanguages, qsizetype(std::ceil(
       kCommonLanguageShare * double(lexicon.languages_.size()))));
-  for (auto it = lexicon.languagesOfWord_.cbegin(); it != lexicon.languagesOfWord_.cend(); ++it)
-    if (it->size() >= commonAt) lexicon.commonWords_.insert(it.key());
+  lexicon.words_.reserve(size_t(languagesOfWord.size()));
+  for (auto it = languagesOfWord.cbegin(); it != languagesOfWord.cend(); ++it) {
+    lexicon.words_.push_back(Word{keyOf(it.key()), quint32(lexicon.wordLanguages_.size()), quint16(it->size()),
+                                  it->size() >= commonAt});
+    lexicon.wordLanguages_.insert(lexicon.wordLanguages_.end(), it->begin(), it->end());
+  }
+  std::sort(lexicon.words_.begin(), lexicon.words_.end(), [](const Word& a, const Word& b) { return a.key < b.key; });
+  lexicon.wordLanguages_.shrink_to_fit();
   return lexicon;
 }
 
@@ -299,16 +321,21 @@ const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
   return lexicon;
 }
 
-bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const { return commonWords_.contains(word); }
+bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const {
+  const Word* found = find(word);
+  return found && found->common;
+}
 
 bool CodeSyntaxLexicon::knows(const QString& language) const {
   return std::any_of(languages_.begin(), languages_.end(), [&](const Language& l) { return l.name == language; });
 }
 
 bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) const {
-  const auto it = languagesOfWord_.constFind(word);
-  if (it == languagesOfWord_.cend()) return false;
-  return std::any_of(it->begin(), it->end(), [&](int l) { return languages_.at(l).name == language; });
+  const Word* found = find(word);
+  if (!found) return false;
+  for (quint32 i = found->first; i < found->first + found->count; ++i)
+    if (languages_.at(wordLanguages_[i]).name == language) return true;
+  return false;
 }
 
 CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {

@@ -37,6 +37,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 namespace korvel::analysis {
 
 class CodeSyntaxLexicon {
@@ -66,9 +68,23 @@ class CodeSyntaxLexicon {
     QString name;
     qsizetype wordCount = 0;
   };
+  // A word of the lists, known by a 64-bit hash of its text (no copy of the
+  // text is kept: the lexicon's tens of thousands of words take a few hundred
+  // kilobytes), with its languages, `count` indexes into languages_ from
+  // `first` in wordLanguages_.
+  struct Word {
+    quint64 key = 0;
+    quint32 first = 0;
+    quint16 count = 0;
+    bool common = false;
+  };
+  static quint64 keyOf(QStringView word);
+  // The word, or null when no list holds it.
+  const Word* find(QStringView word) const;
+
   QList<Language> languages_;
-  QHash<QString, QList<int>> languagesOfWord_;  // word -> indexes into languages_
-  QSet<QString> commonWords_;
+  std::vector<Word> words_;  // by key
+  std::vector<quint16> wordLanguages_;
 };
 
 struct CodeSyntax {

@@ -1,20 +1,26 @@
 #pragma once
 
 // The analysis bus's store of analysed clips: the term vector of each clip id,
-// oldest first, at most `kCapacity` entries. Lives on the UI thread with the bus.
+// oldest first, at most `kCapacity` entries holding at most
+// `kMaxTermOccurrences` terms together (the oldest entries go first). Copies
+// whose words are mostly new (names, codes, other languages) hold a hundred
+// distinct terms each: bounded by clips alone, the store would keep hundreds
+// of thousands of words. Lives on the UI thread with the bus.
 //
-// Ranking compares a new vector with every stored one. Instead of a hash
-// lookup per term and stored vector, the store keeps, per term, the entries
-// that hold it with their weights, and each entry's sum of squared weights:
-// a ranking then touches only the entries that share a term. Every dot
-// product is still summed in the new vector's term order (terms an entry
-// lacks add exactly 0), so the cosines equal `cosine()`'s to the last bit.
+// Each entry keeps its terms as one array of (64-bit hash of the term's text,
+// weight) pairs, with its sum of squared weights: an entry is two allocations
+// whatever its words, so a store that turns over all day leaves no trail of
+// small blocks across the heap. A ranking looks each stored term up in the
+// new vector's terms and sums every dot product in the new vector's term
+// order (terms an entry lacks add exactly 0), so the cosines equal
+// `cosine()`'s to the last bit.
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "core/insights/term_vectors.h"
@@ -24,6 +30,9 @@ namespace korvel::analysis {
 class VectorStore {
  public:
   static constexpr qsizetype kCapacity = 2000;
+  // Terms of all entries together (a term held by two entries counts twice);
+  // the newest entry is kept whatever its size.
+  static constexpr qsizetype kMaxTermOccurrences = 50000;
   static constexpr qsizetype kSimilarCount = 4;
   static constexpr double kSimilarThreshold = 0.05;
 
@@ -37,34 +46,26 @@ class VectorStore {
   QStringList rankSimilar(const TermVector& vector, const QString& clipId) const;
 
   qsizetype size() const { return qsizetype(entries_.size()); }
+  qsizetype termOccurrences() const { return occurrences_; }
   bool contains(const QString& clipId) const { return index_.contains(clipId); }
   // Ids oldest first.
   QStringList ids() const;
 
  private:
+  using TermKey = quint64;
   struct Entry {
     QString clipId;
-    int slot = 0;
-    std::vector<int> termIds;
+    std::vector<std::pair<TermKey, double>> terms;  // in the vector's order
     double sumOfSquares = 0.0;
-  };
-  struct Posting {
-    int slot;
-    double weight;
   };
   using Entries = std::list<Entry>;
 
+  static TermKey keyOf(const QString& term);
   void remove(Entries::iterator entry);
-  int termId(const QString& term);
 
   Entries entries_;  // oldest first
   QHash<QString, Entries::iterator> index_;
-  QHash<QString, int> termIds_;
-  std::vector<std::vector<Posting>> postings_;  // by term id
-  std::vector<QString> termOfId_;
-  std::vector<int> freeTermIds_;
-  std::vector<int> freeSlots_;
-  int slotCount_ = 0;
+  qsizetype occurrences_ = 0;
 };
 
 }  // namespace korvel::analysis

@@ -29,6 +29,9 @@ struct BackgroundEnrichmentContext {
   DecisionOutcome outcome = DecisionOutcome::proceed;
   QVariantMap metadata;
   std::optional<QString> extractedText;
+  // A stage could not write to the library: its disk is full or the file
+  // cannot be written (what it found is lost until the run goes again).
+  bool storageFailed = false;
 
   // "<stage name>: <error>" for each failed stage, in order.
   QStringList stageFailures() const { return metadata.value(kStageFailures).toStringList(); }

@@ -80,6 +80,27 @@ void copyTextToClipboard(const QString& text, const std::optional<QString>& clip
   clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
+void markEveryOwnCopy() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  static const char* const kMarking = "korvelMarksEveryOwnCopy";
+  if (!clipboard || clipboard->property(kMarking).toBool()) return;
+  clipboard->setProperty(kMarking, true);
+  // The signal comes within the call that set the data, before anyone can
+  // read it (the capture hears of the change later, through the event loop).
+  QObject::connect(clipboard, &QClipboard::changed, clipboard, [clipboard](QClipboard::Mode mode) {
+    if (mode != QClipboard::Clipboard || !clipboard->ownsClipboard()) return;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    const QString format = QString::fromLatin1(kCopyBackFormat);
+    if (!data || data->formats().contains(format)) return;
+    // A text view's selection fills its formats when first read, and lists
+    // only its own until then: it is filled first, as any reader would.
+    (void)data->data(QStringLiteral("text/plain"));
+    // The data is this process's own, held by the clipboard: marked in
+    // place, so the clipboard neither changes hands nor reports a second change.
+    const_cast<QMimeData*>(data)->setData(format, QByteArray());
+  });
+}
+
 std::optional<QString> ownCopyBackClipId() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard || !clipboard->ownsClipboard()) return std::nullopt;

@@ -9,7 +9,8 @@
 // "x-special/gnome-copied-files" with the path as plain text; the mark holds
 // the clip's id, and the capture moves that clip to the top. The other copy
 // actions (a path, a preview's code, a brief, the log) put plain text,
-// marked with the id of the clip it comes from, or with an empty mark.
+// marked with the id of the clip it comes from, or with an empty mark; any
+// other copy the process makes gets the empty mark (`markEveryOwnCopy`).
 
 #include <QString>
 
@@ -33,6 +34,13 @@ void copyClipBack(const QString& clipId, const QString& contentType, const QStri
 // own copy actions, marked with `clipId` (the clip the text belongs to), or
 // with an empty mark when it belongs to none. UI thread.
 void copyTextToClipboard(const QString& text, const std::optional<QString>& clipId = std::nullopt);
+
+// Marks every copy this process makes from now on that does not carry the
+// mark yet (Qt's own copy in a text field or a text view, Ctrl+C or the
+// context menu's "Copy") with an empty mark, as soon as it reaches the
+// clipboard: what the application copies is never taken for a new clip.
+// Idempotent. UI thread.
+void markEveryOwnCopy();
 
 // The mark of the clipboard's content when this process owns the clipboard
 // and wrote it with a mark: the clip's id, or the empty text for a copy that

@@ -73,8 +73,10 @@ QFuture<void> FileExtractionStage::process(std::shared_ptr<BackgroundEnrichmentC
 UiTask<void> FileExtractionStage::run(std::shared_ptr<BackgroundEnrichmentContext> context) {
   QFuture<std::optional<ClipEvent>> loading = BackgroundEnrichmentPipeline::loadClip(database_, context->clipId);
   const std::optional<ClipEvent> clip = co_await awaitFuture(loading, this);
-  const QString raw = BackgroundEnrichmentPipeline::resolveRawContent(*context, clip);
-  if (raw.isEmpty() || (clip && clip->contentType == kVideoPath) || !isFilePath(raw)) co_return;
+  const QString named = BackgroundEnrichmentPipeline::resolveRawContent(*context, clip);
+  if (named.isEmpty() || (clip && clip->contentType == kVideoPath) || !isFilePath(named)) co_return;
+  // A payload kept as copied may name its file by a "file://" address.
+  const QString raw = normalizeLocalArtifactPath(named);
   const QString subtype = resolveFileSubtype(raw);
   const QString contentType = clip ? clip->contentType : kFilePath;
   // Installers, media and big archives get a report from the later stages instead.

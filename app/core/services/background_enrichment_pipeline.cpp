@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/database/korvel_database.h"
+#include "core/database/storage_failure.h"
 #include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/insights/clipboard_enricher.h"
@@ -123,6 +124,8 @@ UiTask<BackgroundEnrichmentContext> BackgroundEnrichmentPipeline::run(QString pa
       co_await awaitFuture(processing, this);
     } catch (...) {
       failure = describeError(std::current_exception());
+      const StorageFailure storage = storageFailureOf(std::current_exception());
+      if (storage == StorageFailure::full || storage == StorageFailure::unwritable) context->storageFailed = true;
     }
     if (failure) {
       context->addStageFailure(stage->name(), *failure);

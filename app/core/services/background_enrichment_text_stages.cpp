@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/database/korvel_database.h"
+#include "core/database/storage_failure.h"
 #include "core/insights/clipboard_enricher.h"
 #include "core/services/background_enrichment_stages.h"
 #include "core/services/favicon_service.h"
@@ -236,6 +237,8 @@ UiTask<void> AnalyticalEnrichmentStage::run(std::shared_ptr<BackgroundEnrichment
                                  "], categories=[" + meta.categories.join(", ") + "]");
   } catch (...) {
     failure = describeError(std::current_exception());
+    const StorageFailure storage = storageFailureOf(std::current_exception());
+    if (storage == StorageFailure::full || storage == StorageFailure::unwritable) context->storageFailed = true;
   }
   if (failure) logger().error("[Insight] [" + clipId + "] enrichment error: " + *failure, failure);
 }

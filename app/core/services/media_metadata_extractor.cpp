@@ -44,12 +44,14 @@ QString extensionOf(const QString& name) {
   return name.mid(dot + 1).toLower();
 }
 
+// A payload is kept as copied: blanks around it and a "file://" address name the same file.
 QString localPathOf(const QString& payload) {
   static const QString kScheme = QStringLiteral("file://");
-  if (!payload.startsWith(kScheme)) return payload;
-  const QUrl url(payload, QUrl::StrictMode);
+  const QString trimmed = payload.trimmed();
+  if (!trimmed.startsWith(kScheme)) return trimmed;
+  const QUrl url(trimmed, QUrl::StrictMode);
   if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
-  return payload.mid(kScheme.size());
+  return trimmed.mid(kScheme.size());
 }
 
 QString kindWord(bool image) { return image ? QStringLiteral("image") : QStringLiteral("video"); }

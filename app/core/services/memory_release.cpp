@@ -1,6 +1,11 @@
 #include "core/services/memory_release.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <sqlite3.h>
+
+#include <mutex>
+#include <vector>
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
@@ -10,7 +15,43 @@
 
 namespace korvel {
 
+namespace {
+
+struct IdleReleases {
+  std::mutex mutex;
+  std::vector<std::function<void()>> releases;
+};
+
+IdleReleases& idleReleases() {
+  static IdleReleases* releases = new IdleReleases;
+  return *releases;
+}
+
+}  // namespace
+
+void addIdleMemoryRelease(std::function<void()> release) {
+  IdleReleases& all = idleReleases();
+  std::lock_guard lock(all.mutex);
+  all.releases.push_back(std::move(release));
+}
+
 QFuture<void> releaseUnusedMemory(KorvelDatabase& db) {
+  std::vector<std::function<void()>> releases;
+  {
+    IdleReleases& all = idleReleases();
+    std::lock_guard lock(all.mutex);
+    releases = all.releases;
+  }
+  if (!releases.empty()) {
+    // Not awaited: nothing of it touches the database, and a release that
+    // finds its part in use leaves it for the next time.
+    (void)QtConcurrent::run([releases = std::move(releases)] {
+      for (const std::function<void()>& release : releases) release();
+#if defined(__GLIBC__)
+      malloc_trim(0);
+#endif
+    });
+  }
   return db.run([](DatabaseConnection& c) {
     sqlite3_db_release_memory(c.handle());
 #if defined(__GLIBC__)

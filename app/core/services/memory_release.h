@@ -19,6 +19,13 @@ class KorvelDatabase;
 
 QFuture<void> releaseUnusedMemory(KorvelDatabase& db);
 
+// Adds what a part of the application keeps for speed and can make again (the
+// text recogniser's model, tens of megabytes) to every release: `release` runs
+// on a worker, beside the database's part, and the allocator's free pages go
+// back after it. It must not wait for work in progress (skip what is in use).
+// Any thread; kept for the life of the process.
+void addIdleMemoryRelease(std::function<void()> release);
+
 // Asks for a release a moment later, after work that leaves memory behind
 // (a closed preview: its decoded pictures, parsed tables and document text).
 // Requests close together make one release. UI thread.

@@ -12,6 +12,7 @@
 #include "core/utils/app_regex.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
+#include "core/utils/trimmed_length.h"
 #include "core/utils/word_tokens.h"
 
 namespace korvel {
@@ -51,7 +52,7 @@ QString TriageGateResult::toString() const {
 TriageGate::TriageGate(IsolatePool& pool, const TriageConfig& config) : pool_(pool), config_(config) {}
 
 bool TriageGate::isOversized(const QString& payload, const TriageConfig& config) {
-  return config.clipboardSizeLimit > 0 && payload.size() > config.clipboardSizeLimit;
+  return config.clipboardSizeLimit > 0 && trimmedLength(payload) > config.clipboardSizeLimit;
 }
 
 bool TriageGate::hasBinaryNullDensity(const QString& payload) {

@@ -61,6 +61,8 @@ class TriageGate : public QObject {
   static void compareCandidates(TriageGateResult& result, const TokenSet& tokens,
                                 const std::vector<RecentClipSnapshot>& candidates, const TriageConfig& config);
 
+  // Longer than the clipboard size limit, counted without the white space
+  // around the text (the one rule of the host, the clipboard and the ingest).
   static bool isOversized(const QString& payload, const TriageConfig& config);
   static bool hasBinaryNullDensity(const QString& payload);
   static double computeQualityScore(const QString& payload);

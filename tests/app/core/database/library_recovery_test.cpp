@@ -130,6 +130,8 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsSetAsideAndWhatCanBeReadGoesOnInAFr
     int fewestSaved;  // of kClips
     bool damaged;
     bool nothingLost;
+    // What the report says of the clips, when not the usual words.
+    const char* told = nullptr;
   };
   const std::vector<Case> cases{
       {"sound, with a log holding commits and an older generation's frames",
@@ -154,6 +156,13 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsSetAsideAndWhatCanBeReadGoesOnInAFr
        },
        kClips / 4, true, false},
       {"garbled header", [this] { buildLibrary(); garble(path(), 0, 100); }, kClips, true, true},
+      {"emptied to zero bytes",
+       [this] {
+         buildLibrary();
+         QFile file(path());
+         ASSERT_TRUE(file.resize(0));
+       },
+       0, true, false, "(the file is empty)"},
       {"damaged pages in the middle",
        [this] {
          buildLibrary();
@@ -231,7 +240,7 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsSetAsideAndWhatCanBeReadGoesOnInAFr
       EXPECT_TRUE(text.contains("all 200 clips; nothing was lost")) << text.toStdString();
       EXPECT_EQ(scalar("SELECT COUNT(*) FROM collection_items"), 5) << "the folder came along";
     } else {
-      EXPECT_TRUE(text.contains("could not be read")) << text.toStdString();
+      EXPECT_TRUE(text.contains(c.told ? c.told : "could not be read")) << text.toStdString();
     }
 
     // The fresh library is whole and goes on taking clips, found by search.

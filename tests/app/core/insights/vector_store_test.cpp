@@ -26,6 +26,35 @@ TEST(VectorStoreTest, TheClipPastTheCapacityEvictsTheOldest) {
   EXPECT_EQ(store.ids().last(), "clip-2000");
 }
 
+// Copies whose words are mostly new hold many distinct terms each: the store
+// keeps as many of the newest as its term bound allows.
+TEST(VectorStoreTest, EntriesOfNewWordsAreBoundByTheirTermsAsWellAsTheirNumber) {
+  constexpr int kTermsPerClip = 100;
+  auto newWords = [](int clip) {
+    TermVector vector;
+    for (int i = 0; i < kTermsPerClip; ++i) vector.add(QStringLiteral("w%1x%2").arg(clip).arg(i), 1.0 + i % 3);
+    return vector;
+  };
+  VectorStore store;
+  for (int clip = 0; clip < 3000; ++clip) store.store(QStringLiteral("clip-%1").arg(clip), newWords(clip));
+  const qsizetype kept = VectorStore::kMaxTermOccurrences / kTermsPerClip;
+  EXPECT_EQ(store.size(), kept);
+  EXPECT_EQ(store.termOccurrences(), kept * kTermsPerClip);
+  EXPECT_EQ(store.ids().first(), QStringLiteral("clip-%1").arg(3000 - kept));
+  EXPECT_EQ(store.ids().last(), "clip-2999");
+  EXPECT_EQ(store.rankSimilar(newWords(2999), "self"), QStringList{"clip-2999"});
+  EXPECT_TRUE(store.rankSimilar(newWords(0), "self").isEmpty()) << "the oldest left";
+
+  // One entry larger than the bound is kept, alone.
+  TermVector huge;
+  for (int i = 0; i < VectorStore::kMaxTermOccurrences + 10; ++i) huge.add(QStringLiteral("huge%1").arg(i), 1.0);
+  store.store("huge", huge);
+  EXPECT_EQ(store.ids(), QStringList{"huge"});
+  store.store("small", newWords(5000));
+  EXPECT_EQ(store.ids(), QStringList{"small"});
+  EXPECT_EQ(store.termOccurrences(), kTermsPerClip);
+}
+
 TEST(VectorStoreTest, RanksUpToFourNeighboursAboveTheThreshold) {
   VectorStore store;
   store.store("far", vectorOf("banana bread"));

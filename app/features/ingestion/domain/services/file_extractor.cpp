@@ -13,6 +13,7 @@
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
 #include "features/ingestion/domain/services/native_ocr_service.h"
+#include "features/ingestion/domain/services/office_file_text.h"
 
 namespace korvel {
 namespace {
@@ -23,6 +24,8 @@ std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
   if (dot < 0) return std::nullopt;
   const QString extension = path.mid(dot + 1).toLower();
+  // OpenDocument and RTF: read here, by the preview's readers, engine or not.
+  if (readsOfficeFileText(extension)) return readOfficeFileText(path);
   if (extension == QLatin1String("xlsx") || extension == QLatin1String("xls")) return bridge.extractXlsx(path);
   if (extension == QLatin1String("docx")) return bridge.extractDocx(path);
   if (extension == QLatin1String("doc")) return bridge.extractLegacyDoc(path);
@@ -93,7 +96,8 @@ bool FileExtractorDispatcher::usesHeavyPool(const QString& normalizedPath, const
       subtype != QLatin1String("file_ebook") && subtype != QLatin1String("file_spreadsheet"))
     return false;
   return endsWithAny(normalizedPath.toLower(), {".pdf", ".doc", ".docx", ".ppt", ".pptx", ".xls", ".xlsx", ".msg",
-                                                ".mobi", ".azw", ".azw3", ".epub"});
+                                                ".mobi", ".azw", ".azw3", ".epub", ".odt", ".ott", ".ods", ".ots",
+                                                ".odp", ".otp"});
 }
 
 std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, const QString& subtype,

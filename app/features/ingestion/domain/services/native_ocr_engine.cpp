@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/services/memory_release.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
 
 namespace korvel {
@@ -48,7 +49,7 @@ class Recognizer {
   QString read(const QImage& image, int dpi) {
     std::lock_guard lock(mutex_);
     // Without its model the recogniser reads nothing, which is not "no text".
-    if (!ready_) throw std::runtime_error("the English recognition model could not be loaded");
+    if (!load()) throw std::runtime_error("the English recognition model could not be loaded");
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     api_.SetSourceResolution(dpi);
@@ -66,16 +67,33 @@ class Recognizer {
     return NativeOcrService::isReadableText(joined, confidence) ? joined : QString();
   }
 
+  // Gives the model back (some 15 MiB and its share of the allocator's
+  // pages) unless a page is being read; the next read loads it again.
+  void releaseIfIdle() {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !loaded_) return;
+    api_.End();
+    // The dictionaries stay in the library's own cache after End(), for a next recogniser.
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    loaded_ = false;
+  }
+
  private:
-  Recognizer() {
-    runOpenMpRegionsInline();
+  Recognizer() { runOpenMpRegionsInline(); }
+
+  // Loads the model unless it is loaded; a model that failed to load is not tried again.
+  bool load() {
+    if (loaded_ || unavailable_) return loaded_;
     api_.SetVariable("debug_file", "/dev/null");
-    ready_ = api_.Init(nullptr, "eng") == 0;
+    loaded_ = api_.Init(nullptr, "eng") == 0;
+    unavailable_ = !loaded_;
+    return loaded_;
   }
 
   std::mutex mutex_;
   tesseract::TessBaseAPI api_;
-  bool ready_ = false;
+  bool loaded_ = false;
+  bool unavailable_ = false;
 };
 
 QImage onWhite(const QImage& page) {
@@ -117,6 +135,13 @@ QString readImage(const QString& path) {
 [[maybe_unused]] const bool registeredNativeOcrEngine = NativeOcrService::registerRecognizer([](const QString& path) {
   return path.toLower().endsWith(QLatin1String(".pdf")) ? readPdf(path) : readImage(path);
 });
+
+// Pictures come in bursts: between them the model goes back with the rest of
+// what a run of copies leaves behind.
+[[maybe_unused]] const bool releasedNativeOcrEngineWhenIdle = [] {
+  addIdleMemoryRelease([] { Recognizer::shared().releaseIfIdle(); });
+  return true;
+}();
 
 }  // namespace
 

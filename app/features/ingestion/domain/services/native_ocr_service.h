@@ -2,9 +2,11 @@
 
 // Text recognition in images and PDFs (libtesseract, English model). A PDF is
 // rendered page by page at 200 dpi and each page read in turn. One recogniser
-// serves the whole application, one page at a time. The recogniser lives in
-// a companion library (core/platform/companion_library.h) loaded with the
-// first file to read.
+// serves the whole application, one page at a time; its model is loaded with
+// the first page to read and given back at the application's idle memory
+// release (core/services/memory_release.h). The recogniser lives in a
+// companion library (core/platform/companion_library.h) loaded with the first
+// file to read.
 
 #include <QFuture>
 #include <QString>

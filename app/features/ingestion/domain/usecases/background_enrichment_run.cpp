@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "core/database/korvel_database.h"
+#include "core/database/storage_failure.h"
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/logger.h"
 #include "core/utils/safety_gate.h"
+#include "core/utils/workload_queue.h"
 #include "features/ingestion/domain/usecases/ingest_clip.h"
 
 namespace korvel {
@@ -57,7 +59,19 @@ const Provider<std::shared_ptr<ClipEnrichmentHandoff>> clipEnrichmentHandoffProv
           std::make_shared<ContainerEnrichmentHandoff>(backgroundEnrichmentRunProvider(c)));
     }};
 
-BackgroundEnrichmentRun::BackgroundEnrichmentRun(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+BackgroundEnrichmentRun::BackgroundEnrichmentRun(Dependencies dependencies) : deps_(std::move(dependencies)) {
+  EnrichmentStorageRetry::Rerun rerun = deps_.rerun;
+  if (!rerun) {
+    rerun = [this](const QString& clipId, const QString& payload) {
+      return enrichmentQueue().add(
+          [self = QPointer<BackgroundEnrichmentRun>(this), clipId, payload] {
+            return self ? self->runBackgroundEnrichment(clipId, payload) : QtFuture::makeReadyFuture();
+          },
+          QStringLiteral("Enrichment After Storage Returned (") + clipId + QLatin1Char(')'));
+    };
+  }
+  storageRetry_ = std::make_unique<EnrichmentStorageRetry>(std::move(rerun), deps_.storageRetry);
+}
 
 BackgroundEnrichmentRun::~BackgroundEnrichmentRun() {
   for (const auto& promise : running_) promise->finish();
@@ -93,7 +107,13 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
 
     BackgroundEnrichmentPipeline& pipeline = deps_.pipeline();
     QFuture<BackgroundEnrichmentContext> executing = pipeline.execute(payload, clipId);
-    co_await awaitFuture(executing, this);
+    const BackgroundEnrichmentContext enriched = co_await awaitFuture(executing, this);
+    if (enriched.storageFailed) {
+      // A stage could not write what it found: the clip stays "#Processing"
+      // and is enriched again once the library takes writes.
+      storageRetry_->hold(clipId, payload);
+      co_return;
+    }
 
     QFuture<std::optional<ClipEvent>> reading = db.getClipById(clipId);
     const std::optional<ClipEvent> clip = co_await awaitFuture(reading, this);
@@ -110,6 +130,12 @@ UiTask<void> BackgroundEnrichmentRun::run(QString clipId, QString payload) {
     logger().info("Background enrichment complete for clip: " + clipId);
   } catch (...) {
     failure = describeError(std::current_exception());
+    const StorageFailure storage = storageFailureOf(std::current_exception());
+    if (storage == StorageFailure::full || storage == StorageFailure::unwritable) {
+      logger().warning("Background enrichment of " + clipId + " could not be saved: " + storageFailureWords(storage));
+      storageRetry_->hold(clipId, payload);
+      failure.reset();
+    }
   }
   if (!failure) co_return;
   logger().error("Background enrichment failed for " + clipId + ": " + *failure, failure);

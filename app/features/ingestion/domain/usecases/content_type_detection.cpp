@@ -115,12 +115,4 @@ QString determineContentType(const QString& s) {
   return ContentTypes::text;
 }
 
-QString canonicalizePayload(const QString& content, const QString& type) {
-  if (isFileContentType(type)) {
-    const QString path = toLocalPath(content.trimmed());
-    if (looksLikeLocalPath(path)) return path;
-  }
-  return content;
-}
-
 }  // namespace korvel

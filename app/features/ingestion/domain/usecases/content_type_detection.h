@@ -1,9 +1,10 @@
 #pragma once
 
 // What kind of content a copied or imported string is ("text", "url",
-// "filePath", "imagePath" or "videoPath") and the payload a clip of it
-// stores: what was copied, byte for byte, except that a local file is named
-// by its path.
+// "filePath", "imagePath" or "videoPath"). A clip stores the string itself,
+// byte for byte, whatever its type: a text that names a file (a "file://"
+// address, a path with a line end) is kept as copied, and the file it names
+// is reached through `normalizeLocalArtifactPath`.
 
 #include <QString>
 
@@ -19,13 +20,6 @@ inline constexpr const char* videoPath = "videoPath";
 
 // The type of the trimmed string `s`.
 QString determineContentType(const QString& s);
-// The payload stored for `content` (as copied, untrimmed) of type `type`:
-// the content itself for texts, links and web addresses of pictures or
-// videos (a link's normalised form serves its display and lookups, never
-// its storage); the absolute path for a local file, also one named by a
-// "file://" address.
-QString canonicalizePayload(const QString& content, const QString& type);
-
 // A "file://" address as a file path; any other string unchanged (a "~/"
 // path is text as copied, never rewritten).
 QString toLocalPath(const QString& s);

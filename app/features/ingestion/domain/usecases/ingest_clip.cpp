@@ -18,6 +18,7 @@
 #include "core/services/size_limit_notice.h"
 #include "core/platform/user_notices.h"
 #include "core/services/worker_pools.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"
 #include "core/utils/logger.h"
@@ -145,19 +146,22 @@ namespace {
 
 using ingest_detail::PerceptualMatch;
 
-// `content` as copied, of type `type`.
+// `content` as copied, of type `type`: stored as it came, byte for byte.
 IngestContentAnalysis analyseContent(const QString& content, const QString& type) {
   IngestContentAnalysis a;
   a.type = type;
-  a.payload = canonicalizePayload(content, a.type);
+  a.payload = content;
   // Texts and links: the exact bytes as copied.
   a.contentHash = generateSha256(a.payload);
   if (a.isTextual()) a.fingerprint = ContentDeduplicator::generateSemanticFingerprint(a.payload);
-  // A file is its path and its bytes (read in a stream); a clipboard picture its pixels.
-  if (isFileContentType(a.type) && QFileInfo(a.payload).isFile()) {
+  // A file is what names it and its bytes (read in a stream); a clipboard
+  // picture its pixels. A text that names a file ("file://" address, a line
+  // end after the path) names it as copied; the file is read at its path.
+  const QString path = isFileContentType(a.type) ? normalizeLocalArtifactPath(a.payload) : QString();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
     const bool isImage = a.type == QLatin1String(ContentTypes::imagePath);
-    a.clipboardPicture = isImage && isClipboardImagePath(a.payload);
-    const FileDigest digest = digestFile(a.payload, isImage, a.clipboardPicture);
+    a.clipboardPicture = isImage && a.payload == path && isClipboardImagePath(path);
+    const FileDigest digest = digestFile(path, isImage, a.clipboardPicture);
     if (digest.error) {
       a.fileReadError = digest.error;
       a.clipboardPicture = false;
@@ -203,7 +207,7 @@ ClipEventsCompanion newClipRow(const QString& type, const QString& payload, cons
 void logOversized(const IngestContentAnalysis& analysis) {
   // Kind and length only: the content itself never reaches a log.
   logger().warning("Refused content over the clipboard size limit: " + analysis.type + ", " +
-                   QString::number(analysis.payload.size()) + " characters");
+                   QString::number(trimmedLength(analysis.payload)) + " characters");
 }
 
 void logNearDuplicateKept(const QString& clipId, double similarity) {
@@ -218,8 +222,8 @@ std::optional<PerceptualMatch> findPerceptualMatch(const std::vector<std::pair<Q
                                                    const QString& hash) {
   constexpr int kDistance = IngestClipUseCase::kPerceptualMatchDistance;
   if (!ContentDeduplicator::hasStructure(hash, kDistance)) return std::nullopt;
-  for (const auto& [clipId, path] : stored) {
-    const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(path);
+  for (const auto& [clipId, payload] : stored) {
+    const std::optional<QString> other = PerceptualHashCache::instance().hashOfFile(normalizeLocalArtifactPath(payload));
     if (!other || !ContentDeduplicator::hasStructure(*other, kDistance)) continue;
     const int distance = ContentDeduplicator::hammingDistance(hash, *other);
     if (distance <= kDistance) return PerceptualMatch{clipId, distance};
@@ -460,7 +464,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
     logOversized(analysis);
-    tellRefusedForSize(analysis.payload.size());
+    tellRefusedForSize(trimmedLength(analysis.payload));
     co_return std::nullopt;
   }
 
@@ -503,7 +507,7 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   }
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
-    tellRefusedForSize(analysis.payload.size());
+    tellRefusedForSize(trimmedLength(analysis.payload));
     return std::nullopt;
   }
   if (outcome.result.dup) logNearDuplicateKept(*outcome.result.dup, outcome.result.sim);
@@ -543,7 +547,7 @@ UiTask<void> IngestClipUseCase::retriageInternal(QString clipId, QString source,
   QFuture<Retyped> retyping = QtConcurrent::run([source, type] {
     Retyped r;
     r.type = type.isEmpty() ? determineContentType(source) : type;
-    r.payload = canonicalizePayload(source, r.type);
+    r.payload = source;
     r.sensitivity = SafetyGate::evaluate(r.payload);
     r.profile = similarityProfile(r.payload);
     return r;

@@ -3,7 +3,9 @@
 // The single road by which a piece of content becomes a clip: a copied text
 // or link, the path of a copied or imported file, or the path of a
 // pasteboard image. The content is typed and hashed; what is stored is what
-// was copied, byte for byte (a local file is named by its path). An exact
+// was copied, byte for byte (a text that names a file, a "file://" address
+// or a path with a line end, is kept as copied; the file is read at its
+// path). An exact
 // repeat (clip_identity.h: the same bytes of a text, the same path and bytes
 // of a file, the same pixels of a clipboard picture) moves its clip to the
 // top, and brings it back when it was deleted; everything else passes the

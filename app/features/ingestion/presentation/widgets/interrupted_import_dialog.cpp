@@ -9,9 +9,12 @@
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/database/korvel_database.h"
 #include "core/platform/user_notices.h"
 #include "core/state/navigator_key.h"
+#include "core/utils/future_watch.h"
 #include "features/ingestion/domain/services/import_service.h"
+#include "features/ingestion/domain/services/interrupted_import_check.h"
 #include "features/ingestion/presentation/widgets/import_progress_dialog.h"
 
 namespace korvel {
@@ -74,8 +77,20 @@ QString InterruptedImportDialog::summary(const InterruptedImport& import) {
 }
 
 void reportInterruptedImports(ProviderContainer& container, const QString& journalFolder) {
+  std::vector<InterruptedImport> imports = ImportJournal::interrupted(journalFolder);
+  if (imports.empty()) return;
   ProviderContainer* c = &container;
-  for (const InterruptedImport& import : ImportJournal::interrupted(journalFolder)) {
+  // The file a batch was bringing in as the application ended may be stored
+  // already: the library says so, not the record.
+  whenFinished(withoutFilesBroughtIn(dbProvider(container), std::move(imports)), &userNoticesProvider(container),
+               [c](QFuture<std::vector<InterruptedImport>> checked) {
+                 if (!futureError(checked)) postInterruptedImports(*c, checked.result());
+               });
+}
+
+void postInterruptedImports(ProviderContainer& container, const std::vector<InterruptedImport>& imports) {
+  ProviderContainer* c = &container;
+  for (const InterruptedImport& import : imports) {
     const QString key = QStringLiteral("interrupted-import:") + import.journalPath;
     UserNotice notice;
     notice.key = key;

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <functional>
+#include <vector>
 
 #include "features/ingestion/domain/services/import_journal.h"
 
@@ -36,8 +37,10 @@ class InterruptedImportDialog : public QDialog {
 };
 
 // Posts a notice for every batch that an earlier run left unfinished in
-// `journalFolder`; the notices act through `container`'s window and import
-// service.
+// `journalFolder`, once the library has told which of its files it holds
+// already; the notices act through `container`'s window and import service.
 void reportInterruptedImports(ProviderContainer& container, const QString& journalFolder);
+// The notices for `imports`, as they stand.
+void postInterruptedImports(ProviderContainer& container, const std::vector<InterruptedImport>& imports);
 
 }  // namespace korvel

@@ -29,6 +29,7 @@
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/literal_menu_text.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -81,7 +82,9 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
   actionRow->setContentsMargins(0, 4, 0, 0);
   if (clip_utils::clipCanOpenNatively(clip)) {
     const bool pdf = clip_utils::isDirectPdfTarget(clip.payload);
-    const QString payload = clip.payload;
+    // A file named by a text kept as copied (a "file://" address, a line end) opens at its path.
+    const QString payload =
+        isFileBackedContentType(clip.contentType) ? normalizeLocalArtifactPath(clip.payload) : clip.payload;
     actionRow->addWidget(new PrimaryActionButton(
         pdf ? QStringLiteral("file") : QStringLiteral("url"),
         pdf ? QStringLiteral("OPEN PDF") : QStringLiteral("OPEN IN NATIVE APP"),

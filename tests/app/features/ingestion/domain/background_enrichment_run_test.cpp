@@ -126,6 +126,62 @@ TEST_F(EnrichmentRunTest, AFailureOutsideTheStagesLeavesTheClipInError) {
   EXPECT_TRUE(log.contains(LogLevel::error, "Background enrichment failed for f: taxonomy codex could not be read"));
 }
 
+// A stage that writes the clip's text, as the file text stage does: on a full
+// disk the write fails.
+struct TextWritingStage : BackgroundEnrichmentStage {
+  TextWritingStage(KorvelDatabase& db, int& runs) : db(db), runs(runs) {}
+  QString name() const override { return "File Text"; }
+  QFuture<void> process(std::shared_ptr<BackgroundEnrichmentContext> context) override {
+    ++runs;
+    return db.updateClipArticleText(context->clipId, QString("the text of the report ").repeated(2000))
+        .then([](int) {});
+  }
+  KorvelDatabase& db;
+  int& runs;
+};
+
+// Enrichment that met a full disk leaves its clip "#Processing" and runs
+// again once the library takes writes, without a restart; the others that
+// waited follow.
+TEST_F(EnrichmentRunTest, EnrichmentThatMetAFullDiskGoesOnOnceWritingWorks) {
+  auto setDiskFull = [this](bool full) {
+    awaitFuture(db_->run([full](DatabaseConnection& c) {
+      const qint64 pages = readInteger(c.selectValue("PRAGMA page_count"));
+      c.selectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(full ? pages : 1073741823));
+      return 0;
+    }));
+  };
+  addClip("r1", "the quarterly report", QString("#Processing"));
+  addClip("r2", "the yearly report", QString("#Processing"));
+  std::vector<std::unique_ptr<BackgroundEnrichmentStage>> stages;
+  stages.push_back(std::make_unique<TextWritingStage>(*db_, stageRuns_));
+  pipeline_ = std::make_unique<BackgroundEnrichmentPipeline>(*db_, std::move(stages));
+  BackgroundEnrichmentRun::Dependencies deps;
+  deps.database = db_.get();
+  deps.pipeline = [this]() -> BackgroundEnrichmentPipeline& { return *pipeline_; };
+  deps.retriage = [](const ClipEvent&) { return QtFuture::makeReadyFuture(); };
+  deps.storageRetry.firstRetry = std::chrono::milliseconds(100);
+  deps.storageRetry.longestRetry = std::chrono::milliseconds(400);
+  BackgroundEnrichmentRun run(deps);
+
+  setDiskFull(true);
+  awaitFuture(run.runBackgroundEnrichment("r1", "the quarterly report"));
+  awaitFuture(run.runBackgroundEnrichment("r2", "the yearly report"));
+  EXPECT_EQ(tagOf("r1"), QString("#Processing")) << "not settled without its text, nor failed";
+  EXPECT_EQ(tagOf("r2"), QString("#Processing"));
+  EXPECT_EQ(run.waitingForStorage().count(), 2);
+  // Still full: tried again, and waiting longer each time.
+  ASSERT_TRUE(test::waitUntil([&] { return stageRuns_ >= 4; }, 5000));
+  EXPECT_EQ(run.waitingForStorage().count(), 2);
+  EXPECT_EQ(tagOf("r1"), QString("#Processing"));
+
+  setDiskFull(false);
+  ASSERT_TRUE(test::waitUntil([&] { return tagOf("r1") == QString("#Untagged") && tagOf("r2") == QString("#Untagged"); },
+                              10000));
+  EXPECT_EQ(run.waitingForStorage().count(), 0);
+  EXPECT_TRUE(awaitFuture(db_->getClipById("r2")).value().articleText.has_value());
+}
+
 // A stage that never finishes, as a run cut short by the application's quit.
 struct EndlessStage : BackgroundEnrichmentStage {
   QString name() const override { return "Endless"; }

@@ -30,7 +30,7 @@ class ContentTypeDetectionTest : public ::testing::Test {
   QString previous_;
 };
 
-TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
+TEST_F(ContentTypeDetectionTest, TypesOfCopiedContent) {
   const QString report = files_.filePath("Report.PDF");
   const QString spaced = files_.filePath("Q3 summary.txt");
   QFile spacedFile(spaced);
@@ -38,67 +38,55 @@ TEST_F(ContentTypeDetectionTest, TypesAndCanonicalPayloads) {
   const struct {
     QString content;
     const char* type;
-    QString payload;
   } cases[] = {
-      {"Meeting notes for Friday", "text", "Meeting notes for Friday"},
+      {"Meeting notes for Friday", "text"},
       // A link followed by words is text, kept as written so its words can be found.
-      {"https://example.com/a and some more words\nsecond line", "text",
-       "https://example.com/a and some more words\nsecond line"},
-      {"https://example.com/a\tb", "text", "https://example.com/a\tb"},
-      // A link is stored as copied: its normalised form only serves lookups and display.
-      {"https://Example.com/a", "url", "https://Example.com/a"},
-      {"https://example.com/page?b=2&a=1&utm_source=news#section-3", "url",
-       "https://example.com/page?b=2&a=1&utm_source=news#section-3"},
-      {"example.com", "url", "example.com"},
-      {"https://cdn.example.com/pic.JPG", "imagePath", "https://cdn.example.com/pic.JPG"},
+      {"https://example.com/a and some more words\nsecond line", "text"},
+      {"https://example.com/a\tb", "text"},
+      {"https://Example.com/a", "url"},
+      {"https://example.com/page?b=2&a=1&utm_source=news#section-3", "url"},
+      {"example.com", "url"},
+      {"https://cdn.example.com/pic.JPG", "imagePath"},
       // Words that name something in the working folder stay words.
-      {"bin", "text", "bin"},
-      {"Documents", "text", "Documents"},
-      {"notes.txt", "text", "notes.txt"},
-      {"./bin", "text", "./bin"},
-      {"../Documents", "text", "../Documents"},
+      {"bin", "text"},
+      {"Documents", "text"},
+      {"notes.txt", "text"},
+      {"./bin", "text"},
+      {"../Documents", "text"},
       // Absolute paths and file addresses are files, existing or not.
-      {report, "filePath", report},
-      {"file://" + report, "filePath", report},
-      {files_.filePath("shot.png"), "imagePath", files_.filePath("shot.png")},
-      {"/no/such/folder/clip.mov", "videoPath", "/no/such/folder/clip.mov"},
+      {report, "filePath"},
+      {"file://" + report, "filePath"},
+      {files_.filePath("shot.png"), "imagePath"},
+      {"/no/such/folder/clip.mov", "videoPath"},
       // An existing file may have blanks in its name; a missing one names one file only without them.
-      {spaced, "filePath", spaced},
-      {"/usr/bin/env python3 -m venv", "text", "/usr/bin/env python3 -m venv"},
-      // Whatever is stored is what was copied: "~" is never expanded, and
-      // paths among words or over several lines are a text.
-      {"~/Reports/q3.pdf", "text", "~/Reports/q3.pdf"},
-      {"~/.ssh/id_dsa ~/.ssh/id_ecdsa ~/.ssh/id_ed25519 are read in this order", "text",
-       "~/.ssh/id_dsa ~/.ssh/id_ecdsa ~/.ssh/id_ed25519 are read in this order"},
-      {report + "\n" + files_.filePath("shot.png"), "text", report + "\n" + files_.filePath("shot.png")},
-      {"/etc/hosts\nlists the names of this machine", "text", "/etc/hosts\nlists the names of this machine"},
+      {spaced, "filePath"},
+      {"/usr/bin/env python3 -m venv", "text"},
+      // "~" is never expanded, and paths among words or over several lines are a text.
+      {"~/Reports/q3.pdf", "text"},
+      {"~/.ssh/id_dsa ~/.ssh/id_ecdsa ~/.ssh/id_ed25519 are read in this order", "text"},
+      {report + "\n" + files_.filePath("shot.png"), "text"},
+      {"/etc/hosts\nlists the names of this machine", "text"},
   };
   for (const auto& c : cases) {
     const QString type = determineContentType(c.content);
     EXPECT_EQ(type, c.type) << c.content.toStdString();
-    EXPECT_EQ(canonicalizePayload(c.content, type), c.payload) << c.content.toStdString();
   }
 }
 
-// The type is told from the trimmed content; the payload keeps every blank
-// and line end of a text or a link, and names a file by its bare path.
-TEST_F(ContentTypeDetectionTest, BlanksAroundTheContentStayInTheStoredPayload) {
+// The type is told from the trimmed content (what is stored is the content
+// as copied: see the ingest's tests).
+TEST_F(ContentTypeDetectionTest, BlanksAroundTheContentLeaveTheTypeAsItIs) {
   const QString report = files_.filePath("Report.PDF");
   const struct {
     QString content;
     const char* type;
-    QString payload;
   } cases[] = {
-      {"    if ready:\n        launch()\n", "text", "    if ready:\n        launch()\n"},
-      {"  https://example.com/page#section-4\n", "url", "  https://example.com/page#section-4\n"},
-      {"\t" + report + "\n", "filePath", report},
-      {" file://" + report + " ", "filePath", report},
+      {"    if ready:\n        launch()\n", "text"},
+      {"  https://example.com/page#section-4\n", "url"},
+      {"\t" + report + "\n", "filePath"},
+      {" file://" + report + " ", "filePath"},
   };
-  for (const auto& c : cases) {
-    const QString type = determineContentType(c.content.trimmed());
-    EXPECT_EQ(type, c.type) << c.content.toStdString();
-    EXPECT_EQ(canonicalizePayload(c.content, type), c.payload) << c.content.toStdString();
-  }
+  for (const auto& c : cases) EXPECT_EQ(determineContentType(c.content.trimmed()), c.type) << c.content.toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "core/database/korvel_database.h"
 #include "core/platform/desktop_notifications.h"
 #include "core/platform/user_notices.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/platform/clipboard_images.h"
 #include "core/platform/preference_store.h"
 #include "core/services/isolate_pool.h"
@@ -172,7 +174,7 @@ TEST_F(IngestClipTest, AFileIsItsPathAndItsBytes) {
   };
   write(path, "%PDF-1.4\n" + QByteArray(200000, 'x'));
 
-  const std::optional<QString> id = ingest(QUrl::fromLocalFile(path).toString());
+  const std::optional<QString> id = ingest(path);
   ASSERT_TRUE(id);
   const ClipEvent stored = clip(*id);
   EXPECT_EQ(stored.contentType, "filePath");
@@ -202,6 +204,48 @@ TEST_F(IngestClipTest, AFileIsItsPathAndItsBytes) {
   ASSERT_TRUE(edited);
   EXPECT_NE(edited, id);
   EXPECT_EQ(clips().size(), 3u);
+}
+
+// A text that names a file is stored and pasted back as it was copied: a
+// "file://" address with its escapes, a path with blanks around it or a line
+// end after it. The file it names still gives the clip its kind and bytes;
+// the same file copied in a file manager (its bare path) is a clip of its own.
+TEST_F(IngestClipTest, ATextThatNamesAFileIsStoredAndPastedBackAsCopied) {
+  const QString spaced = dir_.path() + "/q3 summary.txt";
+  const QString notes = dir_.path() + "/notes.txt";
+  for (const QString& name : {spaced, notes}) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the quarter in numbers\n");
+  }
+  const struct {
+    QString copied;
+    const char* type;
+  } cases[] = {
+      {QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), "filePath"},
+      {"  " + notes + "\n", "filePath"},
+      {"file://" + notes + "\r\n", "filePath"},
+      {"/srv/reports/no such plan.txt", "text"},
+      {"/srv/reports/plan.txt\n", "filePath"},
+  };
+  QSet<QString> ids;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copied.toStdString());
+    const std::optional<QString> id = ingest(c.copied);
+    ASSERT_TRUE(id);
+    const ClipEvent stored = clip(*id);
+    EXPECT_EQ(stored.payload, c.copied);
+    EXPECT_EQ(stored.contentType, c.type);
+    const std::unique_ptr<QMimeData> back(copyBackMimeData(stored.id, stored.contentType, stored.payload));
+    EXPECT_EQ(back->text(), c.copied) << "pasted back as copied";
+    EXPECT_EQ(ingest(c.copied), id) << "the same copy again is a repeat";
+    ids.insert(*id);
+  }
+  EXPECT_EQ(ids.size(), std::size(cases));
+  const std::optional<QString> fromFiles = ingest(notes);
+  ASSERT_TRUE(fromFiles);
+  EXPECT_FALSE(ids.contains(*fromFiles));
+  EXPECT_EQ(clip(*fromFiles).payload, notes);
 }
 
 // Soft waves: brightness rises and falls across the picture.
@@ -514,6 +558,12 @@ TEST_F(IngestClipTest, ContentOverTheSizeLimitIsRefusedAndTheUserIsTold) {
   EXPECT_TRUE(clips().empty());
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.front().contains(QStringLiteral("Clipboard Size Limit of 4 KB"))) << told.front().toStdString();
+  // A text at the limit copied with its line end is within it, and kept as copied.
+  const QString atTheLimit = QString("lorem ipsum dolor sit amet, ").repeated(200).left(4096) + "\n";
+  const std::optional<QString> kept = ingest(atTheLimit);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(clip(*kept).payload, atTheLimit);
+  EXPECT_EQ(told.size(), 1);
   useCase_.reset();
 }
 

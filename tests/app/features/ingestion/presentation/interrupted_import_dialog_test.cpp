@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "core/database/korvel_database.h"
 #include "core/platform/desktop_notifications.h"
 #include "core/platform/user_notices.h"
 #include "core/providers/provider_container.h"
@@ -70,6 +71,7 @@ TEST_F(InterruptedImportTest, ABatchCutShortIsToldAtStartAndCanBeForgotten) {
   ASSERT_FALSE(key.isEmpty());
 
   reportInterruptedImports(container_, folder());
+  ASSERT_TRUE(test::waitUntil([&] { return userNoticesProvider(container_).ongoingNotice(key).has_value(); }));
   const std::optional<UserNotice> notice = userNoticesProvider(container_).ongoingNotice(key);
   ASSERT_TRUE(notice.has_value());
   EXPECT_TRUE(notice->text.startsWith("Korvel stopped during an import on ")) << notice->text.toStdString();
@@ -100,6 +102,59 @@ TEST_F(InterruptedImportTest, ABatchCutShortIsToldAtStartAndCanBeForgotten) {
   // Nothing is said at the next start.
   reportInterruptedImports(container_, folder());
   EXPECT_FALSE(userNoticesProvider(container_).ongoingNotice(key).has_value());
+}
+
+// The file a batch was bringing in as the application ended may be stored
+// already: the library tells, so it is neither counted nor listed as left.
+// A file stored before the batch began, or stored but not yet put in the
+// folder it was meant for, is still left.
+TEST_F(InterruptedImportTest, AFileStoredAsTheApplicationEndedIsNotCountedAsLeft) {
+  KorvelDatabase& db = dbProvider(container_);
+  test::awaitFuture(db.deleteWhere(db.clipEvents(), QString()));
+  const qint64 folderId = test::awaitFuture(db.createCollection("Reports", 0xFF336699));
+  const QList<ImportJob> batch{{"/home/me/a.txt", std::nullopt},
+                               {"/home/me/stored as it ended.txt", std::nullopt},
+                               {"/home/me/Reports/not yet filed.pdf", folderId},
+                               {"/home/me/stored long before.txt", std::nullopt}};
+  {
+    ImportJournal journal(folder());
+    journal.begin(batch);
+    journal.markDone(0);
+  }
+  auto store = [&](const QString& id, const QString& path, const QDateTime& at) {
+    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "filePath", path, "hash-" + id);
+    row.timestamp = at;
+    test::awaitFuture(db.insert(row));
+  };
+  store("a", batch[0].path, currentTime());
+  store("b", batch[1].path, currentTime());
+  store("c", batch[2].path, currentTime());
+  store("d", batch[3].path, timeFromSeconds(1'600'000'000));
+
+  const QString key = noticeKeyFor(folder());
+  reportInterruptedImports(container_, folder());
+  ASSERT_TRUE(test::waitUntil([&] { return userNoticesProvider(container_).ongoingNotice(key).has_value(); }));
+  const UserNotice notice = *userNoticesProvider(container_).ongoingNotice(key);
+  EXPECT_TRUE(notice.text.contains(": 2 of 4 files were not brought in.")) << notice.text.toStdString();
+  notice.action();
+  InterruptedImportDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  QStringList listed;
+  for (int i = 0; i < dialog->fileList()->count(); ++i) listed << dialog->fileList()->item(i)->text();
+  EXPECT_EQ(listed, (QStringList{batch[2].path, batch[3].path}));
+
+  // Once every file left is in the library (the last one filed too), the
+  // record goes without a word.
+  while (InterruptedImportDialog* open = openDialog()) delete open;
+  userNoticesProvider(container_).resolve(key);
+  test::awaitFuture(db.addClipToCollection("c", folderId));
+  test::awaitFuture(db.update(ClipEventsCompanion{.timestamp = currentTime()}, "id = ?", {QString("d")}));
+  reportInterruptedImports(container_, folder());
+  EXPECT_TRUE(test::waitUntil([&] { return ImportJournal::interrupted(folder()).empty(); }));
+  EXPECT_FALSE(userNoticesProvider(container_).ongoingNotice(key).has_value());
+  test::awaitFuture(db.deleteWhere(db.collectionItems(), "collection_id = ?", {folderId}));
+  test::awaitFuture(db.deleteWhere(db.collections(), "id = ?", {folderId}));
+  test::awaitFuture(db.deleteWhere(db.clipEvents(), QString()));
 }
 
 // "Bring Them In" hands over exactly the files left, each with the folder it

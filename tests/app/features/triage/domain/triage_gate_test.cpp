@@ -63,6 +63,11 @@ TEST(TriageGate, AppliesTheSizeLimitOnlyWhenItIsSet) {
   TriageConfig config;
   EXPECT_FALSE(TriageGate::isOversized(QString(51200, 'a'), config));
   EXPECT_TRUE(TriageGate::isOversized(QString(51201, 'a'), config));
+  // White space around the text is not counted: a text at the limit copied
+  // with its line end is within it.
+  EXPECT_FALSE(TriageGate::isOversized(QString(51200, 'a') + "\n", config));
+  EXPECT_FALSE(TriageGate::isOversized("\t " + QString(51200, 'a') + "\r\n", config));
+  EXPECT_TRUE(TriageGate::isOversized(QString(51200, 'a') + " b\n", config));
   config.clipboardSizeLimit = 0;
   EXPECT_FALSE(TriageGate::isOversized(QString(600000, 'a'), config));
 }

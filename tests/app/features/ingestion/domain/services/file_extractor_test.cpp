@@ -80,7 +80,6 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
       {"memo.doc", "file_doc", "doc", true},
       {"deck.pptx", "file_doc", "pptx", true},
       {"deck.ppt", "file_doc", "ppt", true},
-      {"notes.rtf", "file_doc", "", false},
       {"bundle.tar.gz", "file_archive", "zip", true},
       {"bundle.7z", "file_archive", "zip", true},
       {"novel.mobi", "file_ebook", "mobi", true},
@@ -90,7 +89,6 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
       {"song.wav", "file_media", "wav", true},
       {"clip.mp4", "file_media", "", false},
       {"sheet.xlsx", "file_spreadsheet", "xlsx", true},
-      {"sheet.ods", "file_spreadsheet", "", false},
       {"readme.md", "file_markdown", "", true},
       {"data.json", "file_json", "", true},
       {"talk.srt", "file_subtitle", "", true},
@@ -162,12 +160,42 @@ TEST_F(FileExtractorTest, CodeLeadsWithItsSummaryAndFallsBackToTheFile) {
   EXPECT_TRUE(engine_.calls.isEmpty());
 }
 
+// OpenDocument files and RTF, as LibreOffice writes them, give the words the
+// preview shows, in every script, without the engine (down here).
+TEST_F(FileExtractorTest, OpenDocumentAndRtfFilesGiveTheirTextWithoutTheEngine) {
+  engine_.fail = true;
+  const QString folder = QStringLiteral(KORVEL_SOURCE_DIR "/tests/fixtures/office_text/");
+  const struct {
+    const char* file;
+    const char* subtype;
+    QStringList words;
+  } cases[] = {
+      {"harbour-log.odt", "file_doc", {"Harbour log of Ærøskøbing", "quillfeather gale", "מגדלור", "منارة", "灯台守"}},
+      {"harbour-log.rtf", "file_doc", {"Harbour log of Ærøskøbing", "quillfeather gale", "מגדלור", "منارة", "灯台守"}},
+      {"tides.ods", "file_spreadsheet", {"Tides", "Port\tHigh\tKeeper", "Kirkwall\t06:12", "נועה", "سلمى", "横浜", "saltmarrow"}},
+      {"tour.odp", "file_doc", {"Lighthouse tour", "windlantern", "منارة الإسكندرية", "灯台の歴史 and מגדלור"}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> text = dispatch(folder + c.file, c.subtype);
+    ASSERT_TRUE(text) << c.file;
+    for (const QString& word : c.words) EXPECT_TRUE(text->contains(word)) << c.file << ": " << word.toStdString();
+  }
+  EXPECT_TRUE(engine_.calls.isEmpty());
+
+  // A file that is no such document, or holds no text, gives none.
+  EXPECT_EQ(dispatch(write("broken.odt", "PK not really"), "file_doc"), std::nullopt);
+  EXPECT_EQ(dispatch(write("empty.ods", ""), "file_spreadsheet"), std::nullopt);
+  EXPECT_EQ(dispatch(write("blank.rtf", "{\\rtf1\\ansi }"), "file_doc"), std::nullopt);
+}
+
 TEST(FileExtractorDispatcher, HeavyDocumentsGoToTheHeavyPool) {
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Report.PDF", "file_doc"));
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/mail.msg", "file_email"));
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/book.azw3", "file_ebook"));
   EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Budget.xlsx", "file_spreadsheet"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/mail.eml", "file_email"));
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/Tides.ods", "file_spreadsheet"));
+  EXPECT_TRUE(FileExtractorDispatcher::usesHeavyPool("/d/tour.odp", "file_doc"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/notes.rtf", "file_doc"));
   EXPECT_FALSE(FileExtractorDispatcher::usesHeavyPool("/d/bundle.zip", "file_archive"));
 }
