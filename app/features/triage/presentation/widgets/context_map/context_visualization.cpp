@@ -61,8 +61,12 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 // While only the drift moves, the timer wakes at that pace too, and each
 // tick takes the motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 125'000;
-// A wake-up at that pace this much early still paints the drift: the last
-// paint came a little after the tick that asked for it.
+// The orbit arcs of a selected word turn a pixel or two between two paints
+// at 15 a second, which the eye takes as smooth; only their area repaints
+// between the drift's frames, and the timer wakes at that pace.
+constexpr qint64 kOrbitPaintIntervalUs = 66'000;
+// A wake-up at a slower pace than the frame rate this much early still
+// paints the drift: the last paint came a little after the tick that asked for it.
 constexpr qint64 kIdlePaintSlackUs = 20'000;
 // Past this many steps behind (the application stalled) the motion takes one
 // long step instead, as the timer at the frame rate would.
@@ -284,18 +288,21 @@ void ContextVisualization::updateTickerState() {
   paceTicks();
 }
 
-bool ContextVisualization::onlyDrifting() const {
+bool ContextVisualization::calm() const {
   return !motion_.isInteracting && !lassoActive_ && !isFocusTurning() && !isSelectionAnimating() &&
-         motion_.dragEnergy < ContextMapFrame::kDragVisible && config_.selectedKeywords.isEmpty() &&
-         !backgroundNow(QColor()).drawsRain();
+         motion_.dragEnergy < ContextMapFrame::kDragVisible && !backgroundNow(QColor()).drawsRain();
 }
+
+bool ContextVisualization::onlyDrifting() const { return calm() && config_.selectedKeywords.isEmpty(); }
 
 void ContextVisualization::paceTicks() {
   if (!tickTimer_) return;
-  // While only drifting: the first tick of the frame rate's at or past the
-  // paint interval, which is when a tick at the frame rate would paint.
+  // While only drifting (or turning the orbit arcs): the first tick of the
+  // frame rate's at or past the paint interval, which is when a tick at the
+  // frame rate would paint.
   const qint64 frame = motion_.frameBudgetUs;
-  const qint64 period = onlyDrifting() ? (kIdlePaintIntervalUs + frame - 1) / frame * frame : frame;
+  const auto pace = [frame](qint64 interval) { return (interval + frame - 1) / frame * frame; };
+  const qint64 period = onlyDrifting() ? pace(kIdlePaintIntervalUs) : calm() ? pace(kOrbitPaintIntervalUs) : frame;
   const int interval = int(period / 1000);
   if (tickTimer_->interval() != interval || !tickTimer_->isActive()) tickTimer_->start(interval);
 }
@@ -327,7 +334,7 @@ void ContextVisualization::tick() {
   // on every tick: between the frames they alone are painted, in their area.
   const bool brisk = motion_.isInteracting || isFocusTurning() || isSelectionAnimating() ||
                      motion_.dragEnergy >= ContextMapFrame::kDragVisible;
-  const qint64 slack = tickTimer_ && tickTimer_->interval() * 1000 >= kIdlePaintIntervalUs ? kIdlePaintSlackUs : 0;
+  const qint64 slack = tickTimer_ && tickTimer_->interval() * 1000 > step ? kIdlePaintSlackUs : 0;
   if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
                     (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - slack))) {
     update();

@@ -88,8 +88,9 @@ class ContextVisualization : public QWidget {
   ContextMapMotion& motion() { return motion_; }
   const HalvexDnaSettings& laidOutSettings() const { return settings_; }
   bool isTicking() const { return tickTimer_ != nullptr; }
-  // How often the timer wakes: at the frame rate, or at the pace of the idle
-  // paints while only the idle drift moves (no drag, turn, selection or rain).
+  // How often the timer wakes: at the frame rate, at the pace of the idle
+  // paints while only the idle drift moves (no drag, turn, selection or rain),
+  // or at the pace of the orbit arcs while they move too (a settled selection).
   int tickIntervalMs() const;
   // When the last whole frame was painted (on the map's clock); a paint of
   // part of the map (the orbit arcs) leaves it.
@@ -150,6 +151,8 @@ class ContextVisualization : public QWidget {
   void checkForRebuild();
   void rebuildCanvas(const QSizeF& size);
   void updateTickerState();
+  // Nothing moves at the frame rate: no drag, lasso, turn, selection change or rain.
+  bool calm() const;
   bool onlyDrifting() const;
   // Sets the timer's period for what moves now.
   void paceTicks();

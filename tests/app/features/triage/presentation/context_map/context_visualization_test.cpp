@@ -304,7 +304,11 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   paced.scaleEnd();
   EXPECT_EQ(paced.tickIntervalMs(), 132);
   paced.setConfig({.atoms = atomsOf(20), .selectedKeywords = {"rust"}});
-  EXPECT_EQ(paced.tickIntervalMs(), 33) << "the orbit arcs of a selection";
+  EXPECT_EQ(paced.tickIntervalMs(), 33) << "a selection changing and the turn towards it";
+  ASSERT_TRUE(eventually([&] { return !paced.isSelectionAnimating() && !paced.isFocusTurning(); }));
+  now += 33'000;
+  paced.tick();
+  EXPECT_EQ(paced.tickIntervalMs(), 66) << "the orbit arcs of a settled selection, every second frame";
   paced.setConfig({.atoms = atomsOf(20)});
   themeVariantProvider(*container).setState(ThemeVariant::bioglow);
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "the rain";
