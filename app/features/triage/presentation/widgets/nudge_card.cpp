@@ -352,7 +352,10 @@ QWidget* NudgeCard::buildActionSurface() {
 
 void NudgeCard::applyLook() {
   const DetailLook look = DetailLook::of(this);
-  const QColor kind = accent();
+  // Text and icons take the kind's hue at full strength: a housekeeping card's
+  // accent is the theme's glow, translucent, and text drawn in it would read
+  // far fainter than its measured contrast.
+  const QColor kind = withOpacity(accent(), 1.0);
   const QColor fill = cardFill(look, 0);
   // Text reads on the card at rest and hovered, and in the explanation's box.
   const QColor hovered = cardFill(look, 1);
