@@ -205,7 +205,10 @@ TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFro
         << "after the palette the keyboard is on " << focusedWindow().toStdString() << ", not on "
         << before.toStdString() << (shown ? " (main window shown)" : " (main window hidden)");
     EXPECT_EQ(app->window()->isVisible(), shown) << "the main window stays as it was";
-    EXPECT_FALSE(app->window()->isActiveWindow());
+    // Qt learns of the focus leaving from the server's next events, a moment
+    // after the server itself says where the keyboard is.
+    EXPECT_TRUE(test::waitUntil([&] { return !app->window()->isActiveWindow(); }, 5000))
+        << "the main window keeps the keyboard";
   }
 
   // The finder, which shows the main window while it is open; a pick copies the clip and closes it.
