@@ -198,7 +198,9 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   icons_->paintClip(painter, row.icon, result.clip, selected ? c.textPrimary : ink);
   painter->setFont(row.titleFont);
   painter->setPen(selected ? c.textPrimary : look_.body);
-  painter->drawText(row.title, Qt::AlignLeft | Qt::AlignVCenter,
+  // Unclipped: a fallback face (Arabic, Devanagari) reaches further below the
+  // line than the title's own, and its dots and signs belong to the word.
+  painter->drawText(row.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                     QFontMetrics(row.titleFont)
                         .elidedText(getDisplayTitle(result.clip).simplified(), Qt::ElideRight, row.title.width()));
 
