@@ -9,16 +9,6 @@
 namespace korvel {
 namespace {
 
-fts5_api* fts5Of(sqlite3* db) {
-  fts5_api* api = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
-  sqlite3_bind_pointer(stmt, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-  sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
-  return api;
-}
-
 // The weighted hits of phrase 0 in the current row, added up in the order and
 // with the weights bm25() uses (a column without a weight counts 1).
 void termWeight(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,

@@ -286,8 +286,6 @@ qsizetype trigramQueryLength(const QString& word) {
   return static_cast<qsizetype>(characters.size());
 }
 
-namespace {
-
 fts5_api* fts5Of(sqlite3* db) {
   fts5_api* api = nullptr;
   sqlite3_stmt* stmt = nullptr;
@@ -297,6 +295,8 @@ fts5_api* fts5Of(sqlite3* db) {
   sqlite3_finalize(stmt);
   return api;
 }
+
+namespace {
 
 // korvel_snippet_column(table): the column a row's snippet is taken from —
 // the payload, the article text or the summary (columns 1, 6 and 5), in that

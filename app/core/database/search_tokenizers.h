@@ -28,6 +28,7 @@
 #include <QString>
 
 struct sqlite3;
+struct fts5_api;
 
 namespace korvel {
 
@@ -37,6 +38,10 @@ inline constexpr const char* kTrigramTokenizer = "korvel_trigram";
 // How many characters (as folded) the trigram tokenizer reads in `word` as a
 // query: three or more make a phrase of trigrams, fewer one prefix token.
 qsizetype trigramQueryLength(const QString& word);
+
+// The full-text engine's extension interface of `db`; null when the build of
+// SQLite has none.
+fts5_api* fts5Of(sqlite3* db);
 
 // Registers both tokenizers (and korvel_snippet_column) with `db`. False when
 // the engine refused them.

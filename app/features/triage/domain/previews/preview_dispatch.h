@@ -75,7 +75,7 @@ struct PreviewTarget {
 PreviewTarget previewTargetForPayload(const QString& payload);
 
 // The target of a file whose bytes are `format` whatever its name says: the
-// same source, with the spec and extension key of the format (none for a
+// same source, with the preview entry and extension key of the format (none for a
 // format without an extension).
 PreviewTarget previewTargetForContent(const PreviewTarget& named, const SniffedFormat& format);
 

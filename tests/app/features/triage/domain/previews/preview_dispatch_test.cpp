@@ -193,7 +193,7 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
     EXPECT_EQ(shown.source, input.target.source);
     EXPECT_EQ(shown.extensionKey, c.format.extension);
   }
-  // A program's notices: the hand-off card shows no spec, and no registry notice follows.
+  // A program's notices: the hand-off card has no preview entry, and no registry notice follows.
   PreviewDispatchInput program;
   program.contentType = "filePath";
   program.target = previewTargetForPayload("/home/u/tool.py");
