@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <map>
+
 #include "brief_fixture.h"
 #include "fake_desktop_files.h"
 #include "core/insights/local_signals.h"
@@ -210,6 +212,39 @@ TEST_F(ExportServiceTest, APdfExportIsA4WithItsTextWarningsAndSectionBookmarks) 
   const QFileInfo written(path);
   EXPECT_EQ(recordedMetadata(),
             (QStringList{QStringLiteral("{\"bytes\":%1,\"sections\":4,\"minifiedContext\":false}").arg(written.size())}));
+}
+
+// Joining scripts are drawn joined: four behs in a word take the narrow
+// initial, medial and final forms, so that line is far narrower than four
+// lone behs; a Latin word still reads back letter for letter.
+TEST_F(ExportServiceTest, APdfExportJoinsArabicLettersAndKeepsLatinWordsAsTyped) {
+  const QString id = starterBrief("Plan");
+  await(repo().createBlock(id, BriefSectionType::context, "Notes", QString::fromUtf8("ب\nبببب\noffice"), {}));
+  const QString path = await(service().exportBriefToUserFolder(id, false, {}));
+  const QString boxes = runTool("pdftotext", {"-bbox", path, "-"});
+  // The horizontal extent of the Arabic on each line, by the line's top.
+  const QRegularExpression word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  const QRegularExpression arabic(QStringLiteral("^[\\x{0600}-\\x{06FF}\\x{FB50}-\\x{FEFF}]+$"));
+  std::map<int, std::pair<double, double>> lines;
+  for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
+    if (!arabic.match(m.captured(4)).hasMatch()) continue;
+    auto [it, added] = lines.try_emplace(qRound(m.captured(2).toDouble()), m.captured(1).toDouble(), 0.0);
+    it->second.first = std::min(it->second.first, m.captured(1).toDouble());
+    it->second.second = std::max(it->second.second, m.captured(3).toDouble());
+  }
+  ASSERT_EQ(lines.size(), 2u) << boxes.toStdString();
+  const double lone = lines.begin()->second.second - lines.begin()->second.first;
+  const double four = lines.rbegin()->second.second - lines.rbegin()->second.first;
+  EXPECT_GT(lone, 0);
+  EXPECT_LT(four, 3 * lone) << boxes.toStdString();
+  EXPECT_TRUE(boxes.contains(">office</word>")) << boxes.toStdString();
+
+  QPdfDocument pdf(nullptr);
+  ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+  QDir().mkpath(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs");
+  pdf.render(0, pdf.pagePointSize(0).toSize() * 2)
+      .save(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs/export_pdf_joined_arabic.png");
 }
 
 TEST_F(ExportServiceTest, TheChecksumIsLoggedAndALateAnswerOnlyWarns) {

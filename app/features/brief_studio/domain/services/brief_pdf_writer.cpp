@@ -65,6 +65,52 @@ QTextCharFormat textFormat(double points, bool bold) {
   return format;
 }
 
+// Whether a word is only legible shaped. Qt's PreferNoShaping leaves Arabic,
+// Thai, Tibetan, Myanmar, Mongolian and combining marks unshaped (letters
+// unjoined, marks misplaced), so only words in scripts whose shaping is
+// cosmetic (ligatures) are written without it.
+bool needsShaping(QStringView word) {
+  for (const char32_t c : word.toUcs4()) {
+    if (c > 0xFFFF) return true;  // emoji sequences and the like
+    switch (QChar::script(c)) {
+      case QChar::Script_Common:
+      case QChar::Script_Latin:
+      case QChar::Script_Greek:
+      case QChar::Script_Cyrillic:
+        break;
+      default:
+        return true;
+    }
+    if (QChar::isMark(c)) return true;
+  }
+  return false;
+}
+
+// Inserts `text` in `format`, each word that needs shaping in the same format
+// with shaping on.
+void insertText(QTextCursor& cursor, const QString& text, const QTextCharFormat& format) {
+  QTextCharFormat shaped = format;
+  shaped.setFontStyleStrategy(QFont::PreferDefault);
+  qsizetype runStart = 0;
+  bool runShaped = false;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    qsizetype end = i;
+    while (end < text.size() && !text.at(end).isSpace()) ++end;
+    if (end > i) {
+      const bool wordShaped = needsShaping(QStringView(text).mid(i, end - i));
+      if (wordShaped != runShaped && i > runStart) {
+        cursor.insertText(text.mid(runStart, i - runStart), runShaped ? shaped : format);
+        runStart = i;
+      }
+      runShaped = wordShaped;
+    }
+    i = end;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+  }
+  if (text.size() > runStart) cursor.insertText(text.mid(runStart), runShaped ? shaped : format);
+}
+
 // The body keeps its line breaks inside one paragraph.
 QString asOneParagraph(const QString& text) {
   QString out = text;
@@ -81,7 +127,7 @@ std::vector<Heading> fill(QTextDocument& doc, const ComposedBrief& brief) {
   const QString title = brief.title.trimmed().isEmpty() ? QStringLiteral("Brief") : brief.title;
   cursor.setBlockFormat(titleBlock);
   cursor.setBlockCharFormat(textFormat(22, true));
-  cursor.insertText(title, textFormat(22, true));
+  insertText(cursor, title, textFormat(22, true));
 
   QTextBlockFormat headingBlock;
   headingBlock.setHeadingLevel(1);
@@ -104,14 +150,14 @@ std::vector<Heading> fill(QTextDocument& doc, const ComposedBrief& brief) {
 
   for (const BriefSectionOutput& section : brief.sections) {
     cursor.insertBlock(headingBlock, textFormat(16, true));
-    cursor.insertText(section.title, textFormat(16, true));
+    insertText(cursor, section.title, textFormat(16, true));
     headings.push_back({section.title, cursor.block()});
     cursor.insertBlock(bodyBlock, textFormat(11, false));
-    cursor.insertText(asOneParagraph(section.wrappedXml), textFormat(11, false));
+    insertText(cursor, asOneParagraph(section.wrappedXml), textFormat(11, false));
     for (const QString& note : section.notes) {
       cursor.insertFrame(noteFrame);
       cursor.setBlockCharFormat(textFormat(10, false));
-      cursor.insertText(QStringLiteral("Warning: ") + note, textFormat(10, false));
+      insertText(cursor, QStringLiteral("Warning: ") + note, textFormat(10, false));
       cursor = doc.rootFrame()->lastCursorPosition();
     }
   }
