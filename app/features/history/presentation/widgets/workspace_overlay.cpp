@@ -70,11 +70,15 @@ class SelectedKeywordChip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const QColor accent = korvelColors(this).accent;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(accent, 0.35), 1));
-    p.setBrush(withOpacity(accent, 0.14));
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    // Drawn once per size and colour: the chip repaints with every frame of the map under it.
+    p.drawImage(QPointF(0, 0), capsule_.picture(QString::number(accent.rgba(), 16), size(), devicePixelRatioF(),
+                                                [&](QPainter& c) {
+                                                  c.setRenderHint(QPainter::Antialiasing);
+                                                  c.setPen(QPen(withOpacity(accent, 0.35), 1));
+                                                  c.setBrush(withOpacity(accent, 0.14));
+                                                  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                                                  c.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+                                                }));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -87,6 +91,7 @@ class SelectedKeywordChip : public QWidget {
  private:
   ProviderContainer& container_;
   QString keyword_;
+  KeptPicture capsule_;
 };
 
 QToolButton* zoomTapIcon(const QString& icon, QWidget* parent) {

@@ -45,6 +45,21 @@ void strokeRing(QPainter& p, HairlineLayer* hairlines, const QRectF& bounds, con
 
 QRectF circleBounds(const QPointF& c, double r) { return QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)); }
 
+// Runs `draw` once per band of rows across `size`, clipped to the band. The
+// raster engine shares out a fill of about a hundred rows or more to its
+// worker threads, which wakes each of them: bands of at most 64 device rows
+// keep a fill of the whole map on this thread.
+void inRowBands(QPainter& p, const QSizeF& size, qreal dpr, const std::function<void()>& draw) {
+  const int band = std::max(1, int(64 / std::max(dpr, 1.0)));
+  const int width = int(std::ceil(size.width()));
+  for (int top = 0; top < size.height(); top += band) {
+    p.save();
+    p.setClipRect(QRect(0, top, width, band), Qt::IntersectClip);
+    draw();
+    p.restore();
+  }
+}
+
 // The half-width katakana need a font that has them; without one they would
 // show as missing-glyph boxes, so a digit or capital letter takes their place.
 QChar drawableGlyph(QChar glyph, const QFont& font) {
@@ -334,8 +349,10 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
     p.restore();
   }
   p.setRenderHint(QPainter::Antialiasing);
-  look.paintGlow(p, size, blend);
-  look.paintVignette(p, size);
+  inRowBands(p, size, dpr, [&] {
+    look.paintGlow(p, size, blend);
+    look.paintVignette(p, size);
+  });
   if (extra) extra(p);
   key_ = key;
   ++drawn_;

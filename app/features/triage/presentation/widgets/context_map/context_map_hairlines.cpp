@@ -127,8 +127,10 @@ Q_ALWAYS_INLINE void HairlineLayer::blendFixed(int x, int y, int r, int g, int b
   // 256), plus what lies below seen through it; two channels per multiply.
   const uint sa = uint(a * coverage) >> 16;
   if (sa == 0) return;
-  const auto channel = [&](int c) { return std::min(uint(c * coverage) >> 16, sa); };
-  const uint source = (sa << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+  // (Written out: as a lambda the compiler left it a call per channel.)
+  const uint sr = std::min(uint(r * coverage) >> 16, sa), sg = std::min(uint(g * coverage) >> 16, sa),
+             sb = std::min(uint(b * coverage) >> 16, sa);
+  const uint source = (sa << 24) | (sr << 16) | (sg << 8) | sb;
   QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_) + x;
   const uint keep = 255 - sa;
   const uint below = *pixel;
@@ -336,6 +338,39 @@ void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color, double wi
     previous = next;
   }
   strokeWidth_ = 1.0;
+}
+
+void HairlineLayer::arc(const QRectF& bounds, double from, double sweep, const QColor& color, double width) {
+  if (!drawing_ || sweep == 0) return;
+  strokeWidth_ = width > 1.0 ? width * dpr_ : 1.0;
+  const QPointF centre = bounds.center() * dpr_;
+  const double rx = bounds.width() / 2 * dpr_, ry = bounds.height() / 2 * dpr_;
+  const double radius = std::max(std::abs(rx), std::abs(ry));
+  if (!(radius > 0)) {
+    strokeWidth_ = 1.0;
+    return;
+  }
+  // A round cap reaches half the width past each end.
+  const double direction = sweep > 0 ? 1 : -1;
+  const double cap = std::max(width, 1.0) / 2 * dpr_ / std::max(std::min(std::abs(rx), std::abs(ry)), 1.0);
+  const double start = from - direction * cap;
+  const double total = sweep + 2 * direction * cap;
+  const double angle = std::sqrt(8 * kFlatness / radius);
+  const int pieces = std::clamp(int(std::ceil(std::abs(total) / angle)), 2, 2048);
+  const Ink ink = inkOf(color);
+  QPointF previous = centre + QPointF(rx * std::cos(start), ry * std::sin(start));
+  for (int i = 1; i <= pieces; ++i) {
+    const double t = start + total * i / pieces;
+    const QPointF next = centre + QPointF(rx * std::cos(t), ry * std::sin(t));
+    segment(previous, next, ink, ink, i == pieces);
+    previous = next;
+  }
+  strokeWidth_ = 1.0;
+}
+
+void HairlineLayer::paintOnto(QPainter& painter, const QPointF& at) const {
+  if (isEmpty()) return;
+  painter.drawImage(at, image_);
 }
 
 void HairlineLayer::paintOnto(QPainter& painter) const {

@@ -59,8 +59,14 @@ class HairlineLayer {
   // The outline of the ellipse in `bounds`, one device pixel wide (or `width`
   // logical pixels when that is above one).
   void ellipse(const QRectF& bounds, const QColor& color, double width = 1.0);
+  // A part of that outline: from the angle `from` (radians, clockwise from
+  // three o'clock, as on screen) over `sweep`, its ends rounded off by half
+  // the width as a round cap would.
+  void arc(const QRectF& bounds, double from, double sweep, const QColor& color, double width = 1.0);
   // Lays what was drawn over `painter` at the origin (nothing when nothing was drawn).
   void paintOnto(QPainter& painter) const;
+  // The same with the picture's top left corner at `at`.
+  void paintOnto(QPainter& painter, const QPointF& at) const;
 
   const QImage& image() const { return image_; }
   // Lets go of the picture; the next `begin` starts a new one.

@@ -343,9 +343,13 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     const PillLook look{input.themeVariant, input.isDarkMode, hasSelection, input.backdrop};
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
-    const auto emphasisOf = [&](const CanvasWord& w) {
-      return selectionEmphasis(w.keyword, input.previousSelection, input.currentSelection, input.selectionProgress);
-    };
+    // Once per word: each word's links ask for it again, and finding it folds the keyword's case.
+    std::vector<double> emphases(words.size(), 0.0);
+    if (hasSelection)
+      for (size_t i = 0; i < words.size(); ++i)
+        emphases[i] = selectionEmphasis(words[i].keyword, input.previousSelection, input.currentSelection,
+                                        input.selectionProgress);
+    const auto emphasisOf = [&](const CanvasWord& w) { return emphases[size_t(&w - words.data())]; };
     const auto isHovered = [&](const CanvasWord& w) { return input.hoveredKeyword && *input.hoveredKeyword == w.keyword; };
 
     p.save();
@@ -464,17 +468,21 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         const QColor ring = withAlpha(border, 0.82 * e);
         const double width = std::clamp(1.1 * m.scale, 0.75, 1.6);
         const double start = input.orbitPhase * std::numbers::pi * 1.25;
-        orbitArea_ |= orbit.adjusted(-width - 1, -width - 1, width + 1, width + 1);
-        const auto arc = [&](double from, double sweep, const QColor& c) {
-          QPen pen(c, width);
-          pen.setCapStyle(Qt::RoundCap);
-          p.setPen(pen);
-          // Qt counts angles anticlockwise in 1/16 degrees; ours run clockwise in radians.
-          p.drawArc(orbit, int(std::lround(-from * 180 / std::numbers::pi * 16)),
-                    int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
-        };
-        arc(start, 1.28 * std::numbers::pi, ring);
-        arc(start + 1.48 * std::numbers::pi, 0.22 * std::numbers::pi, withAlpha(ring, ring.alphaF() * 0.58));
+        const QRectF reach = orbit.adjusted(-width - 1, -width - 1, width + 1, width + 1);
+        orbitArea_ |= reach;
+        // Stroked into a small picture of their own and laid over the pill:
+        // the paint engine would share a curve's many edge spans out to its
+        // worker threads, waking them on every turn of the arcs.
+        const QRect box = reach.toAlignedRect();
+        orbits_.begin(box.size(), dpr);
+        const QRectF local = orbit.translated(-QPointF(box.topLeft()));
+        // Up to a pixel wide: one pixel with the ink thinned by the width.
+        const double stroke = width > 1.0 ? width : 1.0;
+        const QColor ink = width > 1.0 ? ring : withAlpha(ring, ring.alphaF() * width);
+        orbits_.arc(local, start, 1.28 * std::numbers::pi, ink, stroke);
+        orbits_.arc(local, start + 1.48 * std::numbers::pi, 0.22 * std::numbers::pi,
+                    withAlpha(ink, ink.alphaF() * 0.58), stroke);
+        orbits_.paintOnto(p, box.topLeft());
       }
     }
     p.restore();

@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "core/state/settings_state.h"
+#include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 #include "features/triage/presentation/widgets/context_map/context_map_picture_cache.h"
 
 class QPainter;
 
 namespace korvel {
-
-class HairlineLayer;
 
 struct MapParticle {
   double dx = 0, dy = 0;  // fractions of the width and height
@@ -150,6 +149,7 @@ class CanvasPainter {
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
+  HairlineLayer orbits_;  // the orbit arcs of one selected word at a time
   QHash<QString, TextLayout> textLayouts_;
   // A frame at 78 words uses well under a megabyte of each kind; the budgets
   // keep the looks of a few turns of the map.

@@ -61,10 +61,13 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 // While only the drift moves, the timer wakes at that pace too, and each
 // tick takes the motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 125'000;
-// The orbit arcs of a selected word turn a pixel or two between two paints
-// at 15 a second, which the eye takes as smooth; only their area repaints
-// between the drift's frames, and the timer wakes at that pace.
-constexpr qint64 kOrbitPaintIntervalUs = 66'000;
+// The orbit arcs of a selected word turn about four degrees (a few pixels at
+// their ends) between two paints at 12.5 a second; only their area repaints
+// between the drift's frames (every second paint), and the timer wakes at
+// that pace: each paint wakes the application several times (the timer, the
+// display server's answer), so this keeps a map with a selection under a
+// hundred wake-ups a second.
+constexpr qint64 kOrbitPaintIntervalUs = 80'000;
 // A wake-up at a slower pace than the frame rate this much early still
 // paints the drift: the last paint came a little after the tick that asked for it.
 constexpr qint64 kIdlePaintSlackUs = 20'000;
@@ -297,12 +300,13 @@ bool ContextVisualization::onlyDrifting() const { return calm() && config_.selec
 
 void ContextVisualization::paceTicks() {
   if (!tickTimer_) return;
-  // While only drifting (or turning the orbit arcs): the first tick of the
-  // frame rate's at or past the paint interval, which is when a tick at the
-  // frame rate would paint.
+  // While only drifting: the first tick of the frame rate's at or past the
+  // paint interval, which is when a tick at the frame rate would paint. The
+  // orbit arcs turn at their own pace, the motion's steps taken in between.
   const qint64 frame = motion_.frameBudgetUs;
   const auto pace = [frame](qint64 interval) { return (interval + frame - 1) / frame * frame; };
-  const qint64 period = onlyDrifting() ? pace(kIdlePaintIntervalUs) : calm() ? pace(kOrbitPaintIntervalUs) : frame;
+  const qint64 period =
+      onlyDrifting() ? pace(kIdlePaintIntervalUs) : calm() ? std::max(kOrbitPaintIntervalUs, frame) : frame;
   const int interval = int(period / 1000);
   if (tickTimer_->interval() != interval || !tickTimer_->isActive()) tickTimer_->start(interval);
 }

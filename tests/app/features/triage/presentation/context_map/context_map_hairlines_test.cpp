@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "features/triage/presentation/widgets/context_map/context_map_effects.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
@@ -152,6 +153,58 @@ TEST(ContextMapHairlines, AFrameClearsTheLastAndAKeptFrameDropsNewStrokes) {
   layer.line(QPointF(2, 10.25), QPointF(30, 10.25), Qt::white, Qt::white);
   EXPECT_GT(alphaAt(layer, 30, 20), 0.9);
   EXPECT_EQ(alphaAt(layer, 30, 19) + alphaAt(layer, 30, 21), 0);
+}
+
+// The orbit arcs: the part of the ellipse the sweep names (clockwise on
+// screen from three o'clock), with the ink of the arc the painter strokes
+// with a round-capped pen, and nothing on the rest of the ellipse.
+TEST(ContextMapHairlines, AnArcCoversItsSweepWithThePaintersInk) {
+  const QRectF bounds(10, 12, 70, 34);  // an orbit around a pill
+  const QColor ink(34, 211, 238, 200);
+  struct Case {
+    const char* name;
+    double from, sweep, width;
+  };
+  const double pi = std::numbers::pi;
+  for (const Case& c : std::vector<Case>{{"the long arc, a pixel wide", 0.3, 1.28 * pi, 1.0},
+                                         {"the long arc, wider", 2.0, 1.28 * pi, 1.6},
+                                         {"the short trailing arc", 0.3 + 1.48 * pi, 0.22 * pi, 1.3}}) {
+    SCOPED_TRACE(c.name);
+    HairlineLayer layer;
+    layer.begin(QSizeF(90, 60), 1.0);
+    layer.arc(bounds, c.from, c.sweep, ink, c.width);
+    QImage painted(layer.image().size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+      QPainter p(&painted);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPen pen(ink, c.width);
+      pen.setCapStyle(Qt::RoundCap);
+      p.setPen(pen);
+      // Qt counts anticlockwise in sixteenths of a degree.
+      p.drawArc(bounds, int(std::lround(-c.from * 180 / pi * 16)), int(std::lround(-c.sweep * 180 / pi * 16)));
+    }
+    double ours = 0, theirs = 0;
+    for (int y = 0; y < painted.height(); ++y)
+      for (int x = 0; x < painted.width(); ++x) {
+        ours += alphaAt(layer, x, y);
+        theirs += qAlpha(painted.pixel(x, y)) / 255.0;
+      }
+    EXPECT_NEAR(ours, theirs, 0.08 * theirs);
+    // The middle of the sweep is inked; the middle of the rest of the ellipse is not.
+    const auto at = [&](double angle) {
+      return QPoint(int(std::floor(bounds.center().x() + bounds.width() / 2 * std::cos(angle))),
+                    int(std::floor(bounds.center().y() + bounds.height() / 2 * std::sin(angle))));
+    };
+    const auto inkAround = [&](const QPoint& p) {
+      double sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += alphaAt(layer, p.x() + dx, p.y() + dy);
+      return sum;
+    };
+    EXPECT_GT(inkAround(at(c.from + c.sweep / 2)), 0.5);
+    EXPECT_EQ(inkAround(at(c.from + c.sweep + (2 * pi - c.sweep) / 2)), 0);
+  }
 }
 
 // A frame can start as a copy of a base picture (the map's background): the

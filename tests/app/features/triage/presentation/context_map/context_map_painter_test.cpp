@@ -288,6 +288,44 @@ TEST(ContextMapPainting, TheStillLayerIsDrawnOncePerLookAndMatchesAStraightFrame
   }
 }
 
+// The kept picture draws its glow and vignette band by band (so a fill of
+// the whole map stays on the painting thread): at every pixel ratio the
+// bands meet with no row drawn twice or left out.
+TEST(ContextMapPainting, TheStillLayersBandsMeetWithoutSeams) {
+  StaticHalvexBackground background;
+  background.cues = {true, QColor("#22D3EE"), 0.5, 0.0, 1, 0.0, 2.0};
+  background.intensity = 0.5;
+  background.helixRadius = 150;
+  const QSizeF size(331, 411);  // several bands, the last one short
+  for (const qreal dpr : {1.0, 1.25, 1.5, 2.0}) {
+    SCOPED_TRACE(dpr);
+    BackgroundLayerCache layers;
+    const QImage kept = layers.still(background, size, 0.0, dpr, QString(), {});
+    QImage straight(kept.size(), QImage::Format_ARGB32_Premultiplied);
+    straight.setDevicePixelRatio(dpr);
+    straight.fill(Qt::transparent);
+    {
+      QPainter p(&straight);
+      p.setRenderHint(QPainter::Antialiasing);
+      StaticHalvexBackground look = background;
+      look.intensity = 0.5;  // on a step of the kept levels
+      look.paintGlow(p, size, 0.0);
+      look.paintVignette(p, size);
+    }
+    int worst = 0, worstRow = -1;
+    for (int y = 0; y < kept.height(); ++y)
+      for (int x = 0; x < kept.width(); ++x) {
+        const QRgb a = kept.pixel(x, y), b = straight.pixel(x, y);
+        const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        if (d > worst) {
+          worst = d;
+          worstRow = y;
+        }
+      }
+    EXPECT_LE(worst, 2) << "at device row " << worstRow;
+  }
+}
 
 // One pill drawn straight: its capsule filled and stroked and its text
 // written by the painter, as the painting rules lay them.

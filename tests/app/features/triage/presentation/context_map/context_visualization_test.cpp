@@ -308,7 +308,7 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   ASSERT_TRUE(eventually([&] { return !paced.isSelectionAnimating() && !paced.isFocusTurning(); }));
   now += 33'000;
   paced.tick();
-  EXPECT_EQ(paced.tickIntervalMs(), 66) << "the orbit arcs of a settled selection, every second frame";
+  EXPECT_EQ(paced.tickIntervalMs(), 80) << "the orbit arcs of a settled selection, at their own pace";
   paced.setConfig({.atoms = atomsOf(20)});
   themeVariantProvider(*container).setState(ThemeVariant::bioglow);
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "the rain";
