@@ -27,7 +27,8 @@
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
 // KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 1,500 clips,
 // KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
-// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_LINKS=0
+// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_PULSING=1
+// puts the most confident nudges first (the cards in sight pulse), KORVEL_IDLE_LINKS=0
 // leaves the term connections out (the discovery graph shows its empty state),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
@@ -84,8 +85,9 @@ struct View {
 };
 
 // `count` nudges of every kind, a few of them confident enough to pulse, as
-// the review shows after a long session.
-std::vector<Nudge> manyNudges(int count) {
+// the review shows after a long session; `pulsingFirst`: the most confident
+// first, so the cards in sight pulse.
+std::vector<Nudge> manyNudges(int count, bool pulsingFirst) {
   const NudgeKind kinds[] = {NudgeKind::standard, NudgeKind::insight,        NudgeKind::tagPulse,
                              NudgeKind::discovery, NudgeKind::synthesis,     NudgeKind::thematicBridge,
                              NudgeKind::humanistic, NudgeKind::temporal,     NudgeKind::contradiction};
@@ -100,7 +102,8 @@ std::vector<Nudge> manyNudges(int count) {
     n.createdAt = QDateTime::currentDateTime();
     n.routineType = QString::fromLatin1(routines[i % 6]);
     n.title = n.routineType;
-    n.confidence = 0.35 + 0.6 * double(i % 10) / 9.0;
+    const double rank = double(i % 10) / 9.0;
+    n.confidence = pulsingFirst ? 0.95 - 0.6 * rank : 0.35 + 0.6 * rank;
     n.kind = kinds[i % 9];
     n.triggerLabel = QStringLiteral("Trigger");
     out.push_back(std::move(n));
@@ -309,7 +312,8 @@ int main(int argc, char** argv) {
   KorvelMainWindow* window = run.app->window();
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
-  if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges));
+  const bool pulsingFirst = qEnvironmentVariableIntValue("KORVEL_IDLE_PULSING") > 0;
+  if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges, pulsingFirst));
   const bool links = !qEnvironmentVariableIsSet("KORVEL_IDLE_LINKS") || qEnvironmentVariableIntValue("KORVEL_IDLE_LINKS") > 0;
   if (links)
     for (HalvexConnection& c : manyConnections())
