@@ -27,7 +27,8 @@
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_view_idle_bench
 // KORVEL_IDLE_SECONDS changes the 30 s, KORVEL_IDLE_CLIPS the 1,500 clips,
 // KORVEL_IDLE_THEMES the 16 themes (0: clips of loose words, no themes),
-// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_LINKS=0
+// KORVEL_IDLE_NUDGES the 50 nudges (0: the review's own), KORVEL_IDLE_PULSING=1
+// puts the most confident nudges first (the cards in sight pulse), KORVEL_IDLE_LINKS=0
 // leaves the term connections out (the discovery graph shows its empty state),
 // KORVEL_IDLE_VIEWS picks views by name ("Review,Help"), KORVEL_IDLE_PAINTS=1
 // also lists the widgets that painted most while focused (how often, how
@@ -35,7 +36,8 @@
 // timer, paint and posted events of the main thread while unfocused (what
 // wakes the application), announcing that phase first so a tracer such as
 // `strace -f -p <pid>` can watch the other threads; KORVEL_IDLE_WAKES=2
-// lists them while focused too.
+// lists them while focused too; either also splits the wake-ups by thread
+// (the main thread, the X connection's reader, the thread pool's workers).
 
 #include <QApplication>
 #include <QDateTime>
@@ -83,8 +85,9 @@ struct View {
 };
 
 // `count` nudges of every kind, a few of them confident enough to pulse, as
-// the review shows after a long session.
-std::vector<Nudge> manyNudges(int count) {
+// the review shows after a long session; `pulsingFirst`: the most confident
+// first, so the cards in sight pulse.
+std::vector<Nudge> manyNudges(int count, bool pulsingFirst) {
   const NudgeKind kinds[] = {NudgeKind::standard, NudgeKind::insight,        NudgeKind::tagPulse,
                              NudgeKind::discovery, NudgeKind::synthesis,     NudgeKind::thematicBridge,
                              NudgeKind::humanistic, NudgeKind::temporal,     NudgeKind::contradiction};
@@ -99,7 +102,8 @@ std::vector<Nudge> manyNudges(int count) {
     n.createdAt = QDateTime::currentDateTime();
     n.routineType = QString::fromLatin1(routines[i % 6]);
     n.title = n.routineType;
-    n.confidence = 0.35 + 0.6 * double(i % 10) / 9.0;
+    const double rank = double(i % 10) / 9.0;
+    n.confidence = pulsingFirst ? 0.95 - 0.6 * rank : 0.35 + 0.6 * rank;
     n.kind = kinds[i % 9];
     n.triggerLabel = QStringLiteral("Trigger");
     out.push_back(std::move(n));
@@ -192,26 +196,39 @@ class PaintCounter : public QObject {
 };
 
 // Times each thread of this process was switched in (each wake-up of a
-// thread that slept, and each preemption), from /proc/self/task/*/status.
-std::map<QString, qint64> contextSwitches() {
-  std::map<QString, qint64> byThread;
+// thread that slept, and each preemption), from /proc/self/task/*/status,
+// with the thread's name.
+struct ThreadSwitches {
+  QString name;
+  qint64 count = 0;
+};
+std::map<QString, ThreadSwitches> contextSwitches() {
+  std::map<QString, ThreadSwitches> byThread;
+  const QString main = QString::number(QCoreApplication::applicationPid());
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
     if (!status.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : status.readAll().split('\n'))
+    ThreadSwitches& thread = byThread[task];
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("Name:"))
+        thread.name = task == main ? QStringLiteral("main") : QString::fromUtf8(line.mid(5).trimmed());
       if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-        byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        thread.count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
   }
   return byThread;
 }
 
 // The switches since `before` of the threads there now (one that ended
-// meanwhile takes its count with it; one that started counts from zero).
-qint64 switchesSince(const std::map<QString, qint64>& before) {
+// meanwhile takes its count with it; one that started counts from zero), in
+// all and by thread name.
+qint64 switchesSince(const std::map<QString, ThreadSwitches>& before, std::map<QString, qint64>* byName) {
   qint64 total = 0;
-  for (const auto& [task, count] : contextSwitches()) {
+  for (const auto& [task, thread] : contextSwitches()) {
     const auto it = before.find(task);
-    total += count - (it == before.end() ? 0 : it->second);
+    const qint64 switches = thread.count - (it == before.end() ? 0 : it->second.count);
+    total += switches;
+    if (byName) (*byName)[thread.name] += switches;
   }
   return total;
 }
@@ -219,19 +236,34 @@ qint64 switchesSince(const std::map<QString, qint64>& before) {
 struct Idle {
   double cpuShare;   // % of one core
   double wakesPerS;  // context switches of all threads per second
+  std::map<QString, double> wakesByThread;  // the same by thread name
 };
 
 // What this process does over `seconds` of idling.
 Idle idleFor(int seconds) {
   // The threads' counts first: reading them (a file per thread) is not the idle cost.
-  const std::map<QString, qint64> switchesBefore = contextSwitches();
+  const std::map<QString, ThreadSwitches> switchesBefore = contextSwitches();
   const double before = cpuSeconds(QStringLiteral("/proc/self/stat"));
   QElapsedTimer wall;
   wall.start();
   runEventsFor(seconds * 1000);
   const double elapsed = wall.nsecsElapsed() / 1e9;
-  return {100.0 * (cpuSeconds(QStringLiteral("/proc/self/stat")) - before) / elapsed,
-          double(switchesSince(switchesBefore)) / elapsed};
+  const double cpu = cpuSeconds(QStringLiteral("/proc/self/stat"));
+  std::map<QString, qint64> byName;
+  const qint64 switches = switchesSince(switchesBefore, &byName);
+  Idle idle{100.0 * (cpu - before) / elapsed, double(switches) / elapsed, {}};
+  for (const auto& [name, count] : byName)
+    if (count > 0) idle.wakesByThread[name] = double(count) / elapsed;
+  return idle;
+}
+
+// "main 18.2, QXcbEventQueue 6.1": the threads that woke, busiest first.
+QString byThread(const Idle& idle) {
+  std::vector<std::pair<QString, double>> sorted(idle.wakesByThread.begin(), idle.wakesByThread.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  QStringList parts;
+  for (const auto& [name, perS] : sorted) parts << QStringLiteral("%1 %2").arg(name).arg(perS, 0, 'f', 1);
+  return parts.join(QStringLiteral(", "));
 }
 
 // The help window, if one shows.
@@ -280,7 +312,8 @@ int main(int argc, char** argv) {
   KorvelMainWindow* window = run.app->window();
   // The first frames, the library's themes and the review's nudges.
   runEventsFor(8000);
-  if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges));
+  const bool pulsingFirst = qEnvironmentVariableIntValue("KORVEL_IDLE_PULSING") > 0;
+  if (nudges > 0) nudgeProvider(run.container).setState(manyNudges(nudges, pulsingFirst));
   const bool links = !qEnvironmentVariableIsSet("KORVEL_IDLE_LINKS") || qEnvironmentVariableIntValue("KORVEL_IDLE_LINKS") > 0;
   if (links)
     for (HalvexConnection& c : manyConnections())
@@ -382,6 +415,9 @@ int main(int argc, char** argv) {
                     canvas.glowPictures().bytes() >> 10);
       }
     }
+    if (countWakes || countFocusedWakes)
+      std::printf("    wake-ups a second by thread, focused: %s; unfocused: %s\n", qPrintable(byThread(focusedIdle)),
+                  qPrintable(byThread(unfocusedIdle)));
     if (countFocusedWakes) {
       std::printf("  focused:\n");
       focusedWakes.print(seconds);

@@ -1,22 +1,25 @@
 #include "core/widgets/ambient_clock.h"
 
+#include <algorithm>
+
+#include "core/widgets/ambient_beat.h"
 #include "core/widgets/ticker_switch.h"
 
 namespace korvel {
 
 AmbientClock::AmbientClock(int intervalMs, std::function<void(qint64)> onTick, QObject* parent)
-    : QObject(parent), onTick_(std::move(onTick)) {
-  timer_.setInterval(intervalMs);
-  timer_.setTimerType(Qt::CoarseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (onTick_) onTick_(elapsedMs());
-  });
+    : QObject(parent), intervalMs_(std::max(intervalMs, 1)), onTick_(std::move(onTick)) {
   connect(&TickerSwitch::instance(), &TickerSwitch::changed, this, [this] { sync(); });
 }
 
+AmbientClock::~AmbientClock() {
+  if (AmbientBeat* beat = AmbientBeat::existing()) beat->leave(this);
+}
+
 void AmbientClock::start() {
-  timer_.stop();
+  running_ = false;
   before_ = 0;
+  lastTickMs_ = 0;
   started_ = true;
   held_ = false;
   sync();
@@ -38,16 +41,26 @@ void AmbientClock::release() {
   sync();
 }
 
-qint64 AmbientClock::elapsedMs() const { return before_ + (timer_.isActive() ? since_.elapsed() : 0); }
+qint64 AmbientClock::elapsedMs() const { return before_ + (running_ ? since_.elapsed() : 0); }
+
+void AmbientClock::onBeat(int beatMs) {
+  if (!running_) return;
+  const qint64 now = elapsedMs();
+  if (!AmbientBeat::isDue(now - lastTickMs_, intervalMs_, beatMs)) return;
+  lastTickMs_ = now;
+  if (onTick_) onTick_(now);
+}
 
 void AmbientClock::sync() {
   const bool run = started_ && !held_ && TickerSwitch::instance().enabled();
-  if (run && !timer_.isActive()) {
+  if (run && !running_) {
     since_.start();
-    timer_.start();
-  } else if (!run && timer_.isActive()) {
+    running_ = true;
+    AmbientBeat::instance().join(this);
+  } else if (!run && running_) {
     before_ += since_.elapsed();
-    timer_.stop();
+    running_ = false;
+    if (AmbientBeat* beat = AmbientBeat::existing()) beat->leave(this);
   }
 }
 

@@ -1,24 +1,28 @@
 #pragma once
 
-// The clock of an endless ambient animation (a pulse, a glow): it ticks on a
-// coarse timer every `intervalMs`, not at the animation frame rate, so a view
-// whose only motion is a slow pulse wakes the application a few times a
-// second. It stands still while the ticker switch is off (the application in
-// the background) and while its owner holds it (a widget out of sight); the
-// time it tells leaves those pauses out.
+// The clock of an endless ambient animation (a pulse, a glow): it ticks about
+// every `intervalMs`, not at the animation frame rate, so a view whose only
+// motion is a slow pulse wakes the application a few times a second. Every
+// running clock ticks on the application's one `AmbientBeat`, so several
+// animations in sight cost the wake-ups of one. It stands still while the
+// ticker switch is off (the application in the background) and while its
+// owner holds it (a widget out of sight); the time it tells leaves those
+// pauses out.
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
 namespace korvel {
 
+class AmbientBeat;
+
 class AmbientClock : public QObject {
  public:
   // `onTick` hears the time since the start, in milliseconds, at the start and on each tick.
   AmbientClock(int intervalMs, std::function<void(qint64 elapsedMs)> onTick, QObject* parent = nullptr);
+  ~AmbientClock() override;
 
   // From zero.
   void start();
@@ -27,16 +31,24 @@ class AmbientClock : public QObject {
   void hold();
   void release();
   // Whether it ticks now.
-  bool isRunning() const { return timer_.isActive(); }
+  bool isRunning() const { return running_; }
   bool isStarted() const { return started_; }
+  bool isHeld() const { return held_; }
+  int intervalMs() const { return intervalMs_; }
   qint64 elapsedMs() const;
 
  private:
+  friend class AmbientBeat;
+  // A beat `beatMs` after the one before: a tick when this clock is due.
+  void onBeat(int beatMs);
   void sync();
+
+  int intervalMs_;
   std::function<void(qint64)> onTick_;
-  QTimer timer_;
   QElapsedTimer since_;  // the current run
   qint64 before_ = 0;    // the runs before it
+  qint64 lastTickMs_ = 0;
+  bool running_ = false;
   bool started_ = false;
   bool held_ = false;
 };

@@ -108,7 +108,13 @@ class DiscoveryGraphPanel : public QWidget {
       for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->shownPlace(rest));
       GraphPainter(shown, owner_->layout_.edges, line).paint(q);
     });
-    p.drawImage(QPointF(0, 0), still);
+    // A rectangle at a time: over a region of many (the pills of a step of
+    // the sway) the paint engine shares the copy out to its worker threads
+    // and wakes them all each step; within one rectangle it is a plain copy.
+    for (const QRect& area : event->region()) {
+      p.setClipRect(area);
+      p.drawImage(QPointF(0, 0), still);
+    }
     p.setClipPath(panelShape(this));
     const QRect dirty = event->rect();
     const double t = owner_->swayValue();

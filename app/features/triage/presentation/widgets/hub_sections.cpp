@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -571,12 +570,10 @@ void AnalyticalPulse::paintEvent(QPaintEvent*) {
   // The dot, level with the heading, and its glow.
   const QPointF centre = dotCentre();
   const double r = kDotRadius * dotScale();
-  QRadialGradient glow(centre, r * 3);
-  glow.setColorAt(0, withOpacity(look.colors.accent, 0.45));
-  glow.setColorAt(1, withOpacity(look.colors.accent, 0.0));
+  const QRect glowArea = dotBounds();
+  p.drawImage(glowArea.topLeft(), glow_.picture(glowArea, centre, r * 3, withOpacity(look.colors.accent, 0.45),
+                                                devicePixelRatioF()));
   p.setPen(Qt::NoPen);
-  p.setBrush(glow);
-  p.drawEllipse(centre, r * 3, r * 3);
   p.setBrush(look.colors.accent);
   p.drawEllipse(centre, r, r);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/models/triage_result.h"
+#include "core/widgets/radial_glow.h"
 #include "features/triage/presentation/providers/insight_telemetry_provider.h"
 
 class QLabel;
@@ -185,6 +186,7 @@ class AnalyticalPulse : public QWidget {
   // Where the dot and its glow paint at their largest.
   QRect dotBounds() const;
   BreathingAnimation* pulse_;
+  KeptGlow glow_;
   QLabel* heading_;
   QLabel* text_;
 };

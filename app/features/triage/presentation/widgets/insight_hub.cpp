@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -97,14 +96,10 @@ void HubTitleBar::paintEvent(QPaintEvent*) {
   // Collapsed, the bar is solid so the page scrolls under it unseen.
   p.fillRect(rect(), withOpacity(window, 0.94 * t));
   // The glow in the top right corner.
-  const QPointF centre = glowCentre();
-  const double radius = kGlowRadius * glowScale();
-  QRadialGradient glow(centre, radius);
-  glow.setColorAt(0, withOpacity(look.colors.accent, look.dark ? 0.34 : 0.24));
-  glow.setColorAt(1, withOpacity(look.colors.accent, 0));
-  p.setPen(Qt::NoPen);
-  p.setBrush(glow);
-  p.drawEllipse(centre, radius, radius);
+  const QRect glowArea = glowBounds();
+  p.drawImage(glowArea.topLeft(),
+              glowPicture_.picture(glowArea, glowCentre(), kGlowRadius * glowScale(),
+                                   withOpacity(look.colors.accent, look.dark ? 0.34 : 0.24), devicePixelRatioF()));
   if (t > 0.95) {
     p.setPen(QPen(look.colors.hairline.color, look.colors.hairline.width));
     p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));

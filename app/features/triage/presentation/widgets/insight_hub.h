@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/models/triage_result.h"
+#include "core/widgets/radial_glow.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -62,6 +63,7 @@ class HubTitleBar : public QWidget {
   ProviderContainer& container_;
   QToolButton* alerts_;
   BreathingAnimation* glow_;
+  KeptGlow glowPicture_;
 };
 
 // Theme cards in columns at most 400 wide, 16 apart, each 160 high.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -224,6 +225,44 @@ TEST_F(DiscoveryGraphTest, ASwayStepRepaintsOnlyThePills) {
     EXPECT_FALSE((QRegion(panel->rect()) - painted).isEmpty()) << "a sway step repainted the whole panel";
     for (const QRect& part : painted) EXPECT_TRUE(pills.intersects(part)) << "a sway step repainted away from the pills";
   }
+}
+
+// Steps of the sway repaint a region of many rectangles, the kept picture
+// laid down one rectangle at a time: what reaches the window is what a whole
+// repaint draws, no pill left behind where it stood.
+TEST_F(DiscoveryGraphTest, SwayStepsLeaveTheWindowAsAWholeRepaintDrawsIt) {
+  store({link("solar", "storage"), link("battery", "grid"), link("wind", "turbine"), link("solar", "grid")});
+  ContextDiscoveryVisualization& graph = show();
+  ASSERT_TRUE(graph.isSwaying());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+  QWidget* panel = graph.childAt(graph.nodeRect("storage")->center().toPoint());
+  ASSERT_TRUE(panel);
+  struct PaintSpy : QObject {
+    int partial = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().rectCount() > 1 &&
+          static_cast<QPaintEvent*>(event)->region() != QRegion(static_cast<QWidget*>(watched)->rect()))
+        ++partial;
+      return false;
+    }
+  } spy;
+  panel->installEventFilter(&spy);
+  ASSERT_TRUE(waitUntil([&] { return spy.partial >= 4; }, 10000)) << "the sway moved the pills";
+  panel->removeEventFilter(&spy);
+  appForegroundProvider(*container).setState(false);
+  ASSERT_TRUE(eventually([&] { return !graph.isSwaying(); }));
+  settle();
+  const QImage shown = graph.screen()->grabWindow(graph.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage whole = graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), whole.size());
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+      if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 8)
+        ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(DiscoveryGraphTest, InANarrowPanelEveryNodeStaysInside) {
