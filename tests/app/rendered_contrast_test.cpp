@@ -17,9 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QListView>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -119,6 +121,17 @@ class ContrastFixture : public test::HistoryFixture, public ::testing::WithParam
     animations->finishAnimations();
     settle();
     animations->finishAnimations();
+    // On a busy machine a part can arrive after the last step (a nudge found
+    // late) and be caught at the start of its fade: let every fade end.
+    for (int round = 0; round < 20 && fading(); ++round) {
+      settle();
+      animations->finishAnimations();
+    }
+  }
+  bool fading() const {
+    for (const QGraphicsOpacityEffect* effect : root->findChildren<QGraphicsOpacityEffect*>())
+      if (effect->isEnabled() && effect->opacity() < 1.0) return true;
+    return false;
   }
   // What fails to read in `widget` (a part of `root`, or a window of its own).
   QStringList failuresIn(QWidget* widget, const QList<const QWidget*>& skip = {}) {
@@ -204,6 +217,32 @@ TEST_P(WindowContrastTest, EveryViewIsMeasured) {
   writeReport("window-" + fileNameOf(theme()) + ".txt", report);
   EXPECT_TRUE(report.isEmpty()) << report.size() << " of " << measured << " measured parts read below their contrast:"
                                 << "\n  " << report.join("\n  ").toStdString();
+}
+
+// The review's learning controls lie on the learning section's own fill, not
+// on the window: scrolled into sight, their state word and buttons read.
+TEST_P(WindowContrastTest, TheReviewsLearningControlsReadOnTheirSection) {
+  showWindow();
+  showView(ViewType::triage);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    panel = root->findChild<QWidget*>("telemetryControlsPanel");
+    return panel && panel->isVisible();
+  }));
+  settleViews();
+  QScrollArea* scroller = nullptr;
+  for (QWidget* w = panel->parentWidget(); w && !scroller; w = w->parentWidget()) scroller = qobject_cast<QScrollArea*>(w);
+  ASSERT_TRUE(scroller);
+  scroller->ensureWidgetVisible(panel, 0, 40);
+  settleViews();
+  QList<test::ContrastProbe> probes;
+  for (const test::ContrastProbe& probe : test::readableParts(root.get()))
+    if (panel->geometry().translated(panel->parentWidget()->mapTo(root.get(), QPoint(0, 0))).contains(probe.area))
+      probes << probe;
+  ASSERT_GE(probes.size(), 3) << "the state word and both buttons are measured";
+  const QStringList failures = test::contrastFailures(root->grab().toImage(), probes);
+  EXPECT_TRUE(failures.isEmpty()) << themeName().toStdString() << ":\n  " << failures.join("\n  ").toStdString();
 }
 
 // The texts and icons the history list draws itself, row by row (or tile by

@@ -475,6 +475,7 @@ void LearningInsightsSection::rebuild() {
   // The controls stay across snapshots, so an open question or a running action keeps its panel.
   if (!controls_) {
     controls_ = new TelemetryControlsPanel(container_, QStringLiteral("Telemetry Controls"), true, this);
+    controls_->setSurface([this] { return fill(); });
     column_->insertWidget(1, controls_);
   }
 
@@ -500,6 +501,11 @@ void LearningInsightsSection::rebuild() {
     details->addWidget(chipRow);
   }
   column_->addWidget(details_);
+}
+
+QColor LearningInsightsSection::fill() const {
+  const DetailLook look = DetailLook::of(this);
+  return compositeOver(withOpacity(look.colors.panel, look.dark ? 0.7 : 0.85), palette().color(QPalette::Window));
 }
 
 void LearningInsightsSection::paintEvent(QPaintEvent*) {

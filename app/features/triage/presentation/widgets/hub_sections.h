@@ -153,6 +153,7 @@ class LearningInsightsSection : public QWidget {
 
  private:
   void rebuild();
+  QColor fill() const;  // the section's own colour over the window
   ProviderContainer& container_;
   QVBoxLayout* column_;
   QWidget* figures_ = nullptr;  // everything above the controls

@@ -34,12 +34,10 @@ namespace {
 
 const QColor kPausedOrange(0xFF, 0x98, 0x00);
 const QColor kDestructiveRed(0xEF, 0x44, 0x44);
+constexpr double kPressedFill = 0.18;  // a button's own tint when pressed
 
 // The panel's own fill over the window: the accent, lightly.
 QColor panelTint(const DetailLook& look) { return withOpacity(look.colors.accent, look.dark ? 0.08 : 0.06); }
-QColor panelBackground(const QWidget* widget, const DetailLook& look) {
-  return composite(panelTint(look), widget->palette().color(QPalette::Window));
-}
 
 // "Reset learning data?" with "Cancel" and a filled red "Reset"; true only from "Reset".
 QFuture<bool> askToReset(QWidget* context, QPointer<QDialog>& shown) {
@@ -149,7 +147,15 @@ TelemetryControlButton::TelemetryControlButton(QString label, QString iconKey, s
 QColor TelemetryControlButton::tone() const {
   const DetailLook look = DetailLook::of(this);
   const QColor base = destructive_ ? kDestructiveRed : look.colors.accent;
-  return legibleOn(base, panelBackground(this, look), 4.5);
+  QColor behind = composite(panelTint(look), palette().color(QPalette::Window));
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (const auto* panel = qobject_cast<const TelemetryControlsPanel*>(w)) {
+      behind = panel->background();
+      break;
+    }
+  }
+  // Read on the button's own fill at its strongest (pressed).
+  return legibleOn(base, composite(withOpacity(base, kPressedFill), behind), 4.5);
 }
 
 QSize TelemetryControlButton::sizeHint() const {
@@ -163,7 +169,7 @@ void TelemetryControlButton::paintEvent(QPaintEvent*) {
   const QColor ink = tone();
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(withOpacity(ink, hasFocus() ? 0.8 : 0.35), 1));
-  p.setBrush(withOpacity(ink, isDown() ? 0.18 : hovered_ ? 0.12 : 0.05));
+  p.setBrush(withOpacity(ink, isDown() ? kPressedFill : hovered_ ? 0.12 : 0.05));
   p.drawRoundedRect(box, 10, 10);
   const qreal ratio = devicePixelRatioF();
   p.drawImage(QRectF(14, (height() - 16) / 2.0, 16, 16), KorvelIcons::render(iconKey_, 16, ink, ratio));
@@ -257,15 +263,27 @@ void TelemetryControlsPanel::showPausedState() {
   applyLook();
 }
 
+void TelemetryControlsPanel::setSurface(std::function<QColor()> surface) {
+  surface_ = std::move(surface);
+  applyLook();
+}
+
+QColor TelemetryControlsPanel::background() const {
+  const QColor behind = surface_ ? surface_() : palette().color(QPalette::Window);
+  return composite(panelTint(DetailLook::of(this)), behind);
+}
+
 void TelemetryControlsPanel::applyLook() {
   const DetailLook look = DetailLook::of(this);
-  const QColor background = panelBackground(this, look);
+  const QColor background = this->background();
   const std::optional<bool> paused = telemetryLearningPausedProvider(container_).state().value();
   const QColor stateColor = paused.value_or(false) ? kPausedOrange : look.colors.accentTertiary;
   state_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(stateColor, background, 4.5))));
   if (description_)
     description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(legibleOn(look.muted, background, 4.5))));
   update();
+  for (TelemetryControlButton* button : {export_, reset_})
+    if (button) button->update();
 }
 
 void TelemetryControlsPanel::changeEvent(QEvent* event) {

@@ -54,6 +54,11 @@ class TelemetryControlsPanel : public QWidget {
                          QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
+  // The colour the panel lies on, when that is not the window's (a section's
+  // own fill): its texts are chosen to read on the panel over it.
+  void setSurface(std::function<QColor()> surface);
+  // The panel's fill over what lies behind it.
+  QColor background() const;
   // On while learning runs, beside the word "Active"; off beside "Paused".
   // Null while the paused flag is loading or could not be read.
   KorvelSwitch* learningSwitch() const;
@@ -85,6 +90,7 @@ class TelemetryControlsPanel : public QWidget {
   TelemetryControlButton* export_ = nullptr;
   TelemetryControlButton* reset_ = nullptr;
   QPointer<QDialog> resetDialog_;
+  std::function<QColor()> surface_;
 };
 
 // "korvel_telemetry_diagnostics_<ms since the epoch>.json".
