@@ -10,9 +10,11 @@
 //   - after the copies,
 //   - after the idle time with nothing copied,
 // the clips stored, the library file's size and the review cache's size (the
-// bytes of `triage_cache`). Target: after the idle time, resident memory
-// within 30 MiB of the start figure; the review cache one map, not a share of
-// the library that grows with the copies.
+// bytes of `triage_cache`), and beside each figure the resident memory of the
+// text recognition program that the program starts for pictures and ends when
+// idle (not part of the program's own figure). Target: after the idle time,
+// resident memory within 30 MiB of the start figure; the review cache one
+// map, not a share of the library that grows with the copies.
 //
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_copy_soak_bench
 //
@@ -34,6 +36,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
@@ -110,6 +113,26 @@ Footprint footprintOf(qint64 pid) {
   return {bench::rollupKb(rollup, "Rss") / 1024.0, bench::rollupKb(rollup, "Anonymous") / 1024.0};
 }
 
+// The resident memory of the program's text recognition program, which it
+// starts with the first picture and ends when idle; 0 while none runs. Shown
+// beside the program's own figure, which it is not part of.
+double recognitionProgramRssMib(qint64 pid) {
+  QByteArray children;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile list(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+    if (list.open(QIODevice::ReadOnly)) children += list.readAll() + ' ';
+  }
+  double mib = 0;
+  for (const QByteArray& child : children.split(' ')) {
+    if (child.isEmpty()) continue;
+    QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("korvel-text-rec"))
+      mib += bench::rollupKb(bench::smapsRollup(child.toLongLong()), "Rss") / 1024.0;
+  }
+  return mib;
+}
+
 void BM_CopySoak(benchmark::State& state) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     state.SkipWithError("needs an X display");
@@ -180,23 +203,25 @@ void BM_CopySoak(benchmark::State& state) {
                 ? QByteArray::number(now.rssMib - rssEvery500[rssEvery500.size() - 3], 'f', 1) + " MiB"
                 : QByteArray("-");
         std::printf("  %5d copies:      rss %.1f MiB, anonymous %.1f MiB, over the last 1000 copies %s, review "
-                    "cache %lld bytes (%.0f s)\n",
+                    "cache %lld bytes, text recognition program rss %.1f MiB (%.0f s)\n",
                     i + 1, now.rssMib, now.anonymousMib, per1000.constData(),
-                    static_cast<long long>(library.reviewCacheBytes()), clock.elapsed() / 1000.0);
+                    static_cast<long long>(library.reviewCacheBytes()), recognitionProgramRssMib(pid),
+                    clock.elapsed() / 1000.0);
         std::fflush(stdout);
       }
     }
     const Footprint afterCopies = footprintOf(pid);
-    std::printf("after %d copies: rss %.1f MiB, anonymous %.1f MiB (%d not stored within 5 s)\n", copies,
-                afterCopies.rssMib, afterCopies.anonymousMib, missed);
+    std::printf("after %d copies: rss %.1f MiB, anonymous %.1f MiB (%d not stored within 5 s); text recognition "
+                "program rss %.1f MiB\n",
+                copies, afterCopies.rssMib, afterCopies.anonymousMib, missed, recognitionProgramRssMib(pid));
     std::fflush(stdout);
 
     bench::runEventsFor(idleSeconds * 1000);
     const Footprint afterIdle = footprintOf(pid);
     const qint64 cacheBytes = library.reviewCacheBytes();
     const qint64 libraryBytes = QFileInfo(libraryPath).size() + QFileInfo(libraryPath + "-wal").size();
-    std::printf("after %d s idle:    rss %.1f MiB, anonymous %.1f MiB\n", idleSeconds, afterIdle.rssMib,
-                afterIdle.anonymousMib);
+    std::printf("after %d s idle:    rss %.1f MiB, anonymous %.1f MiB; text recognition program rss %.1f MiB\n",
+                idleSeconds, afterIdle.rssMib, afterIdle.anonymousMib, recognitionProgramRssMib(pid));
     std::printf("clips %lld, library %.1f MiB, review cache %lld bytes (%.1f %% of the library)\n",
                 static_cast<long long>(library.clips()), libraryBytes / 1048576.0,
                 static_cast<long long>(cacheBytes), libraryBytes ? 100.0 * double(cacheBytes) / double(libraryBytes) : 0);

@@ -54,13 +54,14 @@ TEST(DesktopInstallTest, InstallsTheProgramTheLauncherEntryAndTheIcons) {
   }
   EXPECT_TRUE(QFile::exists(prefix.filePath("share/icons/hicolor/scalable/apps/korvel.svg")));
 
-  // The `korvel` command reaches the program beside its library and engine.
+  // The `korvel` command reaches the program beside its library, engine and text recogniser.
   const QFileInfo command(prefix.filePath("bin/korvel"));
   ASSERT_TRUE(command.isSymLink());
   const QFileInfo program(command.canonicalFilePath());
   EXPECT_TRUE(program.isExecutable()) << program.filePath().toStdString();
   EXPECT_TRUE(QFile::exists(program.dir().filePath("libApp.so")));
   EXPECT_TRUE(QFile::exists(program.dir().filePath("korvel-hub-engine")));
+  EXPECT_TRUE(QFileInfo(program.dir().filePath("korvel-text-recognition")).isExecutable());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class KorvelDatabase;
 QFuture<void> releaseUnusedMemory(KorvelDatabase& db);
 
 // Adds what a part of the application keeps for speed and can make again (the
-// text recogniser's model, tens of megabytes) to every release: `release` runs
+// text recognition program with its model, tens of megabytes) to every release: `release` runs
 // on a worker, beside the database's part, and the allocator's free pages go
 // back after it. It must not wait for work in progress (skip what is in use).
 // Any thread; kept for the life of the process.

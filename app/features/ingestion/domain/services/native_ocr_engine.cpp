@@ -1,4 +1,4 @@
-#include "features/ingestion/domain/services/native_ocr_service.h"
+#include "features/ingestion/domain/services/native_ocr_engine.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/services/memory_release.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
+#include "features/ingestion/domain/services/native_ocr_service.h"
 
 namespace korvel {
 namespace {
@@ -65,17 +65,6 @@ class Recognizer {
     // Specks and textures read as a letter or two are no text.
     const QString joined = lines.join(QLatin1Char('\n'));
     return NativeOcrService::isReadableText(joined, confidence) ? joined : QString();
-  }
-
-  // Gives the model back (some 15 MiB and its share of the allocator's
-  // pages) unless a page is being read; the next read loads it again.
-  void releaseIfIdle() {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !loaded_) return;
-    api_.End();
-    // The dictionaries stay in the library's own cache after End(), for a next recogniser.
-    tesseract::TessBaseAPI::ClearPersistentCache();
-    loaded_ = false;
   }
 
  private:
@@ -130,19 +119,10 @@ QString readImage(const QString& path) {
   return Recognizer::shared().read(image.hasAlphaChannel() ? onWhite(image) : image, dpi >= 70 ? dpi : kDefaultImageDpi);
 }
 
-// The recogniser's half of the service: lives in the text-recognition
-// companion library, which fills the service's slot as it loads.
-[[maybe_unused]] const bool registeredNativeOcrEngine = NativeOcrService::registerRecognizer([](const QString& path) {
-  return path.toLower().endsWith(QLatin1String(".pdf")) ? readPdf(path) : readImage(path);
-});
-
-// Pictures come in bursts: between them the model goes back with the rest of
-// what a run of copies leaves behind.
-[[maybe_unused]] const bool releasedNativeOcrEngineWhenIdle = [] {
-  addIdleMemoryRelease([] { Recognizer::shared().releaseIfIdle(); });
-  return true;
-}();
-
 }  // namespace
+
+QString recognizeTextInFile(const QString& path) {
+  return path.toLower().endsWith(QLatin1String(".pdf")) ? readPdf(path) : readImage(path);
+}
 
 }  // namespace korvel

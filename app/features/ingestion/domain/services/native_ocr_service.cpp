@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "core/engine_client/engine_file_ids.h"
-#include "core/platform/companion_library.h"
+#include "core/services/memory_release.h"
 #include "core/utils/exception_message.h"
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
+#include "features/ingestion/domain/services/text_recognition_process.h"
 
 namespace korvel {
 namespace {
@@ -26,31 +27,30 @@ NativeOcrService::Recognizer& recognizerSlot() {
   return recognizer;
 }
 
-// The recogniser, loading its companion library (libtesseract, the PDF
-// renderer) on first use; null when it cannot be had.
+// The recogniser program, started with the first file and ended at each idle
+// memory release.
+TextRecognitionProcess& recognitionProcess() {
+  static TextRecognitionProcess* process = [] {
+    auto* shared = new TextRecognitionProcess(TextRecognitionProcess::installedProgram());
+    addIdleMemoryRelease([shared] { shared->stopIfIdle(); });
+    return shared;
+  }();
+  return *process;
+}
+
+// The recogniser: the program, unless a test put its own in place.
 NativeOcrService::Recognizer recognizer() {
-  {
-    std::lock_guard lock(recognizerMutex());
-    if (recognizerSlot()) return recognizerSlot();
-  }
-  loadCompanionLibrary(QStringLiteral("KorvelTextRecognition"));
   std::lock_guard lock(recognizerMutex());
-  return recognizerSlot();
+  if (recognizerSlot()) return recognizerSlot();
+  return [](const QString& path) { return recognitionProcess().read(path); };
 }
 
 }  // namespace
-
-bool NativeOcrService::registerRecognizer(Recognizer recognizer) {
-  std::lock_guard lock(recognizerMutex());
-  recognizerSlot() = std::move(recognizer);
-  return true;
-}
 
 std::optional<QString> NativeOcrService::recognizeFile(const QString& path) {
   const QString normalized = normalizeEnginePath(path);
   if (!QFileInfo(normalized).isFile()) return std::nullopt;
   const Recognizer read = recognizer();
-  if (!read) return std::nullopt;
   QString text;
   try {
     text = read(normalized).trimmed();
@@ -72,19 +72,6 @@ NativeOcrService::Recognizer NativeOcrService::replaceRecognizerForTesting(Recog
 
 QFuture<std::optional<QString>> NativeOcrService::extractTextFromFile(const QString& path) {
   return QtConcurrent::run([path] { return recognizeFile(path); });
-}
-
-bool NativeOcrService::isReadableText(const QString& text, int meanConfidence) {
-  if (meanConfidence < kMinConfidence) return false;
-  int characters = 0;
-  bool letterPair = false;
-  QChar previous;
-  for (const QChar c : text) {
-    if (c.isLetterOrNumber()) ++characters;
-    if (c.isLetter() && previous.isLetter()) letterPair = true;
-    previous = c;
-  }
-  return letterPair && characters >= kMinWordCharacters;
 }
 
 }  // namespace korvel

@@ -2,11 +2,10 @@
 
 // Text recognition in images and PDFs (libtesseract, English model). A PDF is
 // rendered page by page at 200 dpi and each page read in turn. One recogniser
-// serves the whole application, one page at a time; its model is loaded with
-// the first page to read and given back at the application's idle memory
-// release (core/services/memory_release.h). The recogniser lives in a
-// companion library (core/platform/companion_library.h) loaded with the first
-// file to read.
+// serves the whole application, one file at a time. It runs in a program of
+// its own (text_recognition_process.h), started with the first file to read
+// and ended at the application's idle memory release
+// (core/services/memory_release.h), model and libraries with it.
 
 #include <QFuture>
 #include <QString>
@@ -36,12 +35,10 @@ class NativeOcrService {
   static constexpr int kMinWordCharacters = 3;
   static bool isReadableText(const QString& text, int meanConfidence);
 
-  // Reads the text of an existing image or PDF file, untrimmed. The companion
-  // library fills this slot from its file-level initialiser.
+  // Reads the text of an existing image or PDF file, untrimmed.
   using Recognizer = std::function<QString(const QString& path)>;
-  static bool registerRecognizer(Recognizer recognizer);
-  // Puts `recognizer` in the slot and gives back the one it held (empty
-  // before the companion library has loaded).
+  // Puts `recognizer` in place of the program and gives back the one it
+  // replaced (empty: the program).
   static Recognizer replaceRecognizerForTesting(Recognizer recognizer);
 };
 

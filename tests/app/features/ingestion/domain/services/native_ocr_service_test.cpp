@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <chrono>
 
+#include "core/database/korvel_database.h"
 #include "core/engine_client/gravelock_engine_client.h"
+#include "core/services/memory_release.h"
 #include "core/services/isolate_pool.h"
 #include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
 #include "features/ingestion/domain/services/file_extractor.h"
+#include "features/ingestion/domain/services/text_recognition_process.h"
 #include "support/app_test_environment.h"
 #include "support/log_capture.h"
 
@@ -21,6 +28,24 @@ using namespace std::chrono_literals;
 using test::awaitFuture;
 
 QString fixture(const char* name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/recognition/") + QString::fromLatin1(name); }
+
+// The recognition programs this test process started and has not yet reaped.
+QList<qint64> recognitionPrograms() {
+  QList<qint64> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ..."; the name is cut to 15 bytes.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (line.contains("(korvel-text-rec)") && after.size() > 1 && after[1].toLongLong() == ::getpid())
+      found << pid;
+  }
+  return found;
+}
 
 TEST(NativeOcrService, ReadsTheTextOfAnImage) {
   const std::optional<QString> text = awaitFuture(NativeOcrService::extractTextFromFile(fixture("invoice.png")), 60000);
@@ -43,6 +68,69 @@ TEST(NativeOcrService, AFailingRecogniserIsAFailureNotMissingText) {
   EXPECT_EQ(describeException(futureError(reading)), "Text recognition failed: model file damaged");
   EXPECT_EQ(log.messages(LogLevel::warning),
             QStringList{"Text recognition failed for " + fixture("invoice.png") + ": model file damaged"});
+}
+
+// The recogniser runs as a program of its own: the application's idle memory
+// release ends it (libtesseract, its model and its libraries leave with it)
+// and the next picture starts it again.
+TEST(NativeOcrService, TheRecogniserEndsWhenIdleAndComesBackForTheNextPicture) {
+  ASSERT_EQ(awaitFuture(NativeOcrService::extractTextFromFile(fixture("invoice.png")), 60000), "Invoice 2041");
+  const QList<qint64> running = recognitionPrograms();
+  ASSERT_EQ(running.size(), 1);
+
+  QTemporaryDir dir;
+  DatabaseOptions options;
+  options.path = dir.filePath("clips.sqlite");
+  KorvelDatabase db(options);
+  awaitFuture(releaseUnusedMemory(db));
+  EXPECT_TRUE(test::waitUntil([] { return recognitionPrograms().isEmpty(); }));
+
+  EXPECT_EQ(awaitFuture(NativeOcrService::extractTextFromFile(fixture("printed-words.png")), 60000),
+            "Harbour lights guide late ferries home");
+  const QList<qint64> again = recognitionPrograms();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_NE(again.front(), running.front());
+  // A PDF's pages are rendered and read in the program too.
+  EXPECT_EQ(TextRecognitionProcess(TextRecognitionProcess::installedProgram()).read(fixture("seven-words.pdf")),
+            "Invoice 2041 covers the final shipment and fee");
+  db.close();
+}
+
+// A program that cannot be started or stops before it answers is a failure
+// told in words, never a picture without text; the next file tries again.
+TEST(NativeOcrService, ARecogniserProgramThatFailsIsToldInWords) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("korvel-text-recognition");
+  struct Case {
+    QString program;
+    QString words;
+  };
+  const Case cases[] = {
+      {missing, "the text recognition program could not be started (" + missing + ": No such file or directory)"},
+      {QStringLiteral("/bin/true"), QStringLiteral("the text recognition program stopped before it answered")},
+  };
+  for (const Case& c : cases) {
+    TextRecognitionProcess program(c.program);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      QString error;
+      try {
+        program.read(fixture("invoice.png"));
+      } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+      }
+      EXPECT_EQ(error, c.words) << c.program.toStdString() << " attempt " << attempt;
+      EXPECT_FALSE(program.isRunning());
+    }
+  }
+  // Through the service, the user's words carry the reason.
+  const NativeOcrService::Recognizer previous = NativeOcrService::replaceRecognizerForTesting(
+      [&missing](const QString& path) { return TextRecognitionProcess(missing).read(path); });
+  QFuture<std::optional<QString>> reading = NativeOcrService::extractTextFromFile(fixture("invoice.png"));
+  ASSERT_TRUE(test::waitUntil([&] { return reading.isFinished(); }));
+  NativeOcrService::replaceRecognizerForTesting(previous);
+  EXPECT_EQ(describeException(futureError(reading)),
+            "Text recognition failed: the text recognition program could not be started (" + missing +
+                ": No such file or directory)");
 }
 
 // A speck or a texture read as a letter or two is not kept as text.
