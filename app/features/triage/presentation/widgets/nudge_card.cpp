@@ -513,7 +513,8 @@ QRegion NudgeCard::pulseBand() const {
   double glow = 0;
   if (nudge_.kind == NudgeKind::humanistic) {
     for (const BoxShadow& shadow : look.colors.glowShadows)
-      glow = std::max(glow, shadow.blurRadius * 0.6 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
+      glow = std::max(glow,
+                      shadow.blurRadius * 0.6 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
   }
   if (nudge_card::isHighConfidence(nudge_)) glow = std::max(glow, 18.0);
   const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
@@ -340,6 +341,49 @@ TEST_F(NudgeCardTest, TheKeptPicturesOfThePulseMatchTheCardDrawnDirectly) {
       EXPECT_LE(farthest(card->shapePicture(true), card->shapePicture(false)), 3) << "after a theme switch";
       card->hide();
       EXPECT_TRUE(waitUntil([&] { return card->keptEdgePictures() == 0 && !card->isScaling(); })) << "hidden";
+    }
+  }
+}
+
+// What the screen shows of a pulsing card, repainted step by step around its
+// edges only, is what a whole repaint draws, glow and corners included.
+TEST_F(NudgeCardTest, ThePulseStepByStepLooksAsAWholeRepaint) {
+  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
+  humanistic.kind = NudgeKind::humanistic;
+  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
+  KorvelThemeHost* host = KorvelThemeHost::of(&window);
+  window.setAutoFillBackground(true);
+  for (const Nudge& n : {tagPulse(0.95), humanistic}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(n.id.toStdString() + (dark ? " dark" : " light"));
+      host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                          : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                     false);
+      list().clearAll();
+      delete card;
+      show(n);
+      ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+      ASSERT_TRUE(drainEvents());
+      for (int i = 0; i < 4; ++i) {
+        const double before = card->scale();
+        ASSERT_TRUE(waitUntil([&] { return card->scale() != before; }));
+        QTest::qWait(30);  // the step reaches the screen
+        const QRect area = card->geometry();
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+          }
+        EXPECT_LE(worst, 3) << card->scale();
+      }
     }
   }
 }
