@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -421,8 +423,16 @@ void NudgeCard::applyLook() {
 // The colours follow the theme around the card: the one it is shown in (it may
 // have been made outside any themed window) and every switch while it shows.
 void NudgeCard::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyLook();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    edgePictures_.clear();
+    applyLook();
+  }
   QWidget::changeEvent(event);
+}
+
+void NudgeCard::resizeEvent(QResizeEvent* event) {
+  edgePictures_.clear();
+  QWidget::resizeEvent(event);
 }
 
 void NudgeCard::showEvent(QShowEvent* event) {
@@ -472,8 +482,12 @@ void NudgeCard::startAnimations() {
   // list) costs no frames; its pulse goes on from where it stood.
   scaleClock_->hold();
   new InSightWatch(this, [this](bool inSight) {
-    if (inSight) scaleClock_->release();
-    else scaleClock_->hold();
+    if (inSight) {
+      scaleClock_->release();
+    } else {
+      scaleClock_->hold();
+      edgePictures_.clear();
+    }
   });
 
   hoverAnimation_.setDuration(kHoverMs);
@@ -491,14 +505,32 @@ double NudgeCard::steppedScale(double scale) const {
 }
 
 QRegion NudgeCard::pulseBand() const {
-  // Inside the card's rounded corners and glows, its fill stays the same
-  // whatever its scale.
-  constexpr int kEdge = 32;
+  // What a step of the pulse changes: the card's outline between its rest
+  // and its largest size, its glow outside, and its rounded corners. The rest
+  // of its fill, and the widgets on it, stay as they were.
+  constexpr int kSoft = 3;  // the outline's width and its anti-aliasing
+  const DetailLook look = DetailLook::of(this);
+  double glow = 0;
+  if (nudge_.kind == NudgeKind::humanistic) {
+    for (const BoxShadow& shadow : look.colors.glowShadows)
+      glow = std::max(glow,
+                      shadow.blurRadius * 0.6 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
+  }
+  if (nudge_card::isHighConfidence(nudge_)) glow = std::max(glow, 18.0);
   const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));
   const QSizeF rest = outer.size() / kScaleTo;
-  const QRectF card(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest);
-  const QRect inner = card.toAlignedRect().adjusted(kEdge, kEdge, -kEdge, -kEdge);
-  return inner.isValid() ? QRegion(rect()).subtracted(QRegion(inner)) : QRegion(rect());
+  const QRect card = QRectF(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest).toAlignedRect();
+  const int reach = int(std::ceil(glow)) + kSoft;
+  const QRect largest = outer.toAlignedRect().adjusted(-reach, -reach, reach, reach) & rect();
+  const QRect inner = card.adjusted(kSoft, kSoft, -kSoft, -kSoft);
+  const int corner = int(std::ceil((look.colors.radius + 4) * kScaleTo)) + 2 * kSoft;
+  if (inner.width() <= 2 * corner || inner.height() <= 2 * corner) return QRegion(rect());
+  QRegion still(inner);
+  for (const QPoint& at : {inner.topLeft(), QPoint(inner.right() - corner + 1, inner.top()),
+                           QPoint(inner.left(), inner.bottom() - corner + 1),
+                           QPoint(inner.right() - corner + 1, inner.bottom() - corner + 1)})
+    still -= QRect(at, QSize(corner, corner));
+  return QRegion(largest).subtracted(still);
 }
 
 void NudgeCard::setHovered(bool hovered) {
@@ -520,12 +552,86 @@ void NudgeCard::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-void NudgeCard::paintEvent(QPaintEvent*) {
+void NudgeCard::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  paintShapeIn(painter, event->region());
+}
+
+void NudgeCard::paintShapeIn(QPainter& painter, const QRegion& region) {
+  // While the card comes in or its hover look changes, each frame differs.
+  if (entry_ < 1.0 || (hover_ != 0.0 && hover_ != 1.0)) {
+    painter.setClipRegion(region);
+    paintShape(painter, scale_, hover_, kSlide * (1.0 - entry_));
+    return;
+  }
+  // Each step of the pulse changes only the card's edges; their tall
+  // anti-aliased outline and glow are drawn once per step into pictures that
+  // are then plain copies, one dirty rectangle at a time (a fill over many
+  // rectangles would go to the raster engine's worker threads). The middle
+  // is the card's fill at every step.
+  const QRegion band = pulseBand();
+  const QRegion middle = region.subtracted(band);
+  if (!middle.isEmpty()) {
+    painter.save();
+    painter.setClipRegion(middle);
+    paintShape(painter, scale_, hover_, 0);
+    painter.restore();
+  }
+  const DetailLook look = DetailLook::of(this);
+  QString look_key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                         .arg(cardFill(look, hover_).rgba())
+                         .arg(look.colors.hairline.color.rgba())
+                         .arg(accent().rgba())
+                         .arg(look.colors.radius)
+                         .arg(scale_, 0, 'g', 17)
+                         .arg(hover_);
+  for (const BoxShadow& shadow : look.colors.glowShadows)
+    look_key += QStringLiteral(" %1,%2,%3,%4")
+                    .arg(shadow.color.rgba())
+                    .arg(shadow.offset.x())
+                    .arg(shadow.offset.y())
+                    .arg(shadow.blurRadius);
+  const double reach = (kScaleTo - 1.0) * std::max(width(), height()) / 2;
+  const int steps = std::max(1, int(std::ceil(reach)));
+  const int step = int(std::lround((scale_ - 1.0) / (kScaleTo - 1.0) * steps));
+  int edge = 0;
+  for (const QRect& strip : band) {
+    const QRegion dirty = region.intersected(strip);
+    const int index = step * 32 + std::min(edge++, 31);
+    if (dirty.isEmpty()) continue;
+    const QString key = look_key + QStringLiteral(" %1,%2").arg(strip.x()).arg(strip.y());
+    const QImage& picture =
+        edgePictures_[index].picture(key, strip.size(), devicePixelRatioF(), [this, strip](QPainter& q) {
+          q.translate(-strip.topLeft());
+          paintShape(q, scale_, hover_, 0);
+        });
+    for (const QRect& area : dirty) {
+      painter.setClipRect(area);
+      painter.drawImage(strip.topLeft(), picture);
+    }
+  }
+  painter.setClipping(false);
+}
+
+QImage NudgeCard::shapePicture(bool fromKeptEdges) {
+  const qreal ratio = devicePixelRatioF();
+  QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  if (fromKeptEdges) {
+    paintShapeIn(painter, QRegion(rect()));
+  } else {
+    paintShape(painter, scale_, hover_, kSlide * (1.0 - entry_));
+  }
+  return image;
+}
+
+void NudgeCard::paintShape(QPainter& painter, double scale, double hover, double slide) const {
   const DetailLook look = DetailLook::of(this);
   const QColor kind = accent();
-  QPainter painter(this);
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const double slide = kSlide * (1.0 - entry_);
   // At rest the card leaves room for its pulse: at its largest it fills the
   // widget and is never cut at the sides.
   const QRectF outer = QRectF(rect()).marginsRemoved(QMarginsF(margin_));
@@ -533,7 +639,7 @@ void NudgeCard::paintEvent(QPaintEvent*) {
   QRectF card = QRectF(outer.center() - QPointF(rest.width() / 2, rest.height() / 2), rest).translated(0, slide);
   const QPointF centre = card.center();
   painter.translate(centre);
-  painter.scale(scale_, scale_);
+  painter.scale(scale, scale);
   painter.translate(-centre);
   const double radius = look.colors.radius + 4;
 
@@ -542,20 +648,21 @@ void NudgeCard::paintEvent(QPaintEvent*) {
       paintRingGlow(painter, card.translated(shadow.offset), radius, shadow.color, shadow.blurRadius * 0.6,
                     kCardGlowRings, kCardGlowFade);
   }
-  if (nudge_card::isHighConfidence(nudge_) && hover_ > 0)
-    paintRingGlow(painter, card, radius, withOpacity(kind, 0.45 * hover_), 18, kCardGlowRings, kCardGlowFade);
+  if (nudge_card::isHighConfidence(nudge_) && hover > 0)
+    paintRingGlow(painter, card, radius, withOpacity(kind, 0.45 * hover), 18, kCardGlowRings, kCardGlowFade);
 
   QPainterPath path;
   path.addRoundedRect(card, radius, radius);
   QColor border = look.colors.hairline.color;
   if (nudge_card::kindIsTinted(nudge_.kind)) {
-    border = withOpacity(kind, 0.35 + 0.30 * hover_);
+    border = withOpacity(kind, 0.35 + 0.30 * hover);
   } else {
-    border = lerpColor(border, withOpacity(kind, 0.45), hover_);
+    border = lerpColor(border, withOpacity(kind, 0.45), hover);
   }
-  painter.fillPath(path, cardFill(look, hover_));
+  painter.fillPath(path, cardFill(look, hover));
   painter.setPen(QPen(border, 1.2));
   painter.drawPath(path);
+  painter.restore();
 }
 
 QColor NudgeCard::cardFill(const DetailLook& look, double hover) const {

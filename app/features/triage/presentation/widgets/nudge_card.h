@@ -14,11 +14,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/models/nudge.h"
 #include "core/widgets/ambient_clock.h"
+#include "core/widgets/kept_picture.h"
 #include "core/state/insight_state.h"
 #include "core/providers/provider_container.h"
 
@@ -66,12 +68,20 @@ class NudgeCard : public QWidget {
   std::optional<NudgeFeedbackType> recordedFeedback() const { return feedback_; }
   // The folder menu while it is open.
   QMenu* folderMenu() const;
+  // How many pictures of the card's edges are kept, one per edge and step of
+  // the pulse: none while the card is out of sight.
+  int keptEdgePictures() const { return int(edgePictures_.size()); }
+  // The card's shape (its glow, fill and outline, without the widgets on it)
+  // at its present scale and hover, laid down from the kept pictures of its
+  // edges or drawn directly.
+  QImage shapePicture(bool fromKeptEdges);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -79,6 +89,11 @@ class NudgeCard : public QWidget {
   double steppedScale(double scale) const;
   // What a change of scale repaints: the card's edges and what lies around them.
   QRegion pulseBand() const;
+  // Draws the card's glow, fill and outline at `scale`, `hover` and `slide` (pixels down).
+  void paintShape(QPainter& painter, double scale, double hover, double slide) const;
+  // Paints `region` of the card's shape: the edges from kept pictures once
+  // the card has come in and its hover look is not changing, else directly.
+  void paintShapeIn(QPainter& painter, const QRegion& region);
   QWidget* buildHeader();
   QWidget* buildBody();
   QWidget* buildExplanation();
@@ -125,6 +140,8 @@ class NudgeCard : public QWidget {
   AmbientClock* scaleClock_ = nullptr;
   QVariantAnimation hoverAnimation_;
   QPointer<QMenu> folderMenu_;
+  // Keyed by step of the pulse times 32 plus the rectangle of its edges.
+  std::map<int, KeptPicture> edgePictures_;
 
   QLabel* iconBadge_ = nullptr;
   QLabel* atomLabel_ = nullptr;

@@ -11,7 +11,9 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -286,6 +288,104 @@ TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
   const double steps = std::ceil(reach);
   const double t = (card->scale() - 1.0) / (NudgeCard::kScaleTo - 1.0);
   EXPECT_NEAR(t * steps, std::round(t * steps), 1e-6);
+}
+
+// The edges of a pulsing card are laid down from pictures kept for each step
+// of its pulse: at every step they match the card drawn directly, in each
+// theme and for a glowing card, and they go when the card leaves sight,
+// changes size or takes another theme.
+TEST_F(NudgeCardTest, TheKeptPicturesOfThePulseMatchTheCardDrawnDirectly) {
+  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
+  humanistic.kind = NudgeKind::humanistic;
+  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
+  KorvelThemeHost* host = KorvelThemeHost::of(&window);
+  const auto farthest = [](const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+      const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+      for (int x = 0; x < a.width(); ++x)
+        worst = std::max({worst, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                          std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+    }
+    return worst;
+  };
+  for (const Nudge& n : {tagPulse(0.95), humanistic}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(n.id.toStdString() + (dark ? " dark" : " light"));
+      host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                          : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                     false);
+      list().clearAll();
+      delete card;
+      show(n);
+      ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+      ASSERT_TRUE(card->isScaling());
+      QSet<double> seen;
+      for (int i = 0; i < 3; ++i) {
+        const double before = card->scale();
+        ASSERT_TRUE(waitUntil([&] { return card->scale() != before; }));
+        seen.insert(card->scale());
+        const QImage kept = card->shapePicture(true);
+        EXPECT_LE(farthest(kept, card->shapePicture(false)), 3) << card->scale();
+      }
+      EXPECT_GE(seen.size(), 2);
+      EXPECT_GT(card->keptEdgePictures(), 0);
+      card->resize(card->width() - 40, card->height());
+      EXPECT_EQ(card->keptEdgePictures(), 0) << "resized";
+      ASSERT_TRUE(waitUntil([&] { return card->keptEdgePictures() > 0; }));
+      host->setTheme(dark ? KorvelTheme::lightThemeForVariant(ThemeVariant::cyber)
+                          : KorvelTheme::darkThemeForVariant(ThemeVariant::cyber),
+                     false);
+      ASSERT_TRUE(drainEvents());
+      EXPECT_LE(farthest(card->shapePicture(true), card->shapePicture(false)), 3) << "after a theme switch";
+      card->hide();
+      EXPECT_TRUE(waitUntil([&] { return card->keptEdgePictures() == 0 && !card->isScaling(); })) << "hidden";
+    }
+  }
+}
+
+// What the screen shows of a pulsing card, repainted step by step around its
+// edges only, is what a whole repaint draws, glow and corners included.
+TEST_F(NudgeCardTest, ThePulseStepByStepLooksAsAWholeRepaint) {
+  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
+  humanistic.kind = NudgeKind::humanistic;
+  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
+  KorvelThemeHost* host = KorvelThemeHost::of(&window);
+  window.setAutoFillBackground(true);
+  for (const Nudge& n : {tagPulse(0.95), humanistic}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(n.id.toStdString() + (dark ? " dark" : " light"));
+      host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                          : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                     false);
+      list().clearAll();
+      delete card;
+      show(n);
+      ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+      ASSERT_TRUE(drainEvents());
+      for (int i = 0; i < 4; ++i) {
+        const double before = card->scale();
+        ASSERT_TRUE(waitUntil([&] { return card->scale() != before; }));
+        QTest::qWait(30);  // the step reaches the screen
+        const QRect area = card->geometry();
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+          }
+        EXPECT_LE(worst, 3) << card->scale();
+      }
+    }
+  }
 }
 
 // A long list of pulsing cards costs only the cards on screen: a card
