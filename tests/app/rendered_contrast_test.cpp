@@ -219,28 +219,37 @@ TEST_P(WindowContrastTest, EveryViewIsMeasured) {
                                 << "\n  " << report.join("\n  ").toStdString();
 }
 
-// The review's learning controls lie on the learning section's own fill, not
-// on the window: scrolled into sight, their state word and buttons read.
-TEST_P(WindowContrastTest, TheReviewsLearningControlsReadOnTheirSection) {
+// The foot of the review, scrolled into sight (as a review without nudges
+// shows it at once): the learning section, its controls lying on the
+// section's own fill, and the pipeline card on its own tint read.
+TEST_P(WindowContrastTest, TheFootOfTheReviewReads) {
   showWindow();
   showView(ViewType::triage);
-  QWidget* panel = nullptr;
+  QWidget* pulse = nullptr;
   ASSERT_TRUE(eventually([&] {
     settle();
-    panel = root->findChild<QWidget*>("telemetryControlsPanel");
-    return panel && panel->isVisible();
+    return root->findChild<QWidget*>("telemetryControlsPanel") &&
+           (pulse = root->findChild<QWidget*>("analyticalPulse")) && pulse->isVisible();
   }));
   settleViews();
   QScrollArea* scroller = nullptr;
-  for (QWidget* w = panel->parentWidget(); w && !scroller; w = w->parentWidget()) scroller = qobject_cast<QScrollArea*>(w);
+  for (QWidget* w = pulse->parentWidget(); w && !scroller; w = w->parentWidget()) scroller = qobject_cast<QScrollArea*>(w);
   ASSERT_TRUE(scroller);
-  scroller->ensureWidgetVisible(panel, 0, 40);
+  scroller->ensureWidgetVisible(pulse, 0, 0);
   settleViews();
+  const QRect shown(scroller->viewport()->mapTo(root.get(), QPoint(0, 0)), scroller->viewport()->size());
   QList<test::ContrastProbe> probes;
-  for (const test::ContrastProbe& probe : test::readableParts(root.get()))
-    if (panel->geometry().translated(panel->parentWidget()->mapTo(root.get(), QPoint(0, 0))).contains(probe.area))
-      probes << probe;
-  ASSERT_GE(probes.size(), 3) << "the state word and both buttons are measured";
+  QStringList names;
+  for (const char* part : {"learningInsightsSection", "analyticalPulse"})
+    for (const test::ContrastProbe& probe : test::readableParts(root->findChild<QWidget*>(part))) {
+      test::ContrastProbe inRoot = probe;
+      inRoot.area.translate(root->findChild<QWidget*>(part)->mapTo(root.get(), QPoint(0, 0)));
+      if (!shown.contains(inRoot.area)) continue;
+      probes << inRoot;
+      names << inRoot.what;
+    }
+  for (const char* part : {"learningState", "resetLearningButton", "pulseHeading", "sectionSubtitle"})
+    EXPECT_TRUE(names.join('\n').contains(part)) << part << " is measured";
   const QStringList failures = test::contrastFailures(root->grab().toImage(), probes);
   EXPECT_TRUE(failures.isEmpty()) << themeName().toStdString() << ":\n  " << failures.join("\n  ").toStdString();
 }

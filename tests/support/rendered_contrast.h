@@ -172,6 +172,10 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
     const QRect area = shownRectIn(w, root);
     if (area.width() < 4 || area.height() < 4) continue;
     const bool whole = area.size() == w->size();
+    // A text cut across its height at the edge of a scrolled view shows only
+    // the tops or bottoms of its letters, fainter than any whole letter: it
+    // is measured where it shows whole.
+    const bool cutAcross = area.height() < w->height();
     QString name = QString::fromLatin1(w->metaObject()->className()) +
                    (w->objectName().isEmpty() ? QString() : "#" + w->objectName());
     if (const auto* icon = qobject_cast<const KorvelIconView*>(w)) name += " [" + icon->key() + "]";
@@ -182,9 +186,10 @@ inline QList<ContrastProbe> readableParts(const QWidget* root, const QList<const
         break;
       }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
-      if (!label->text().trimmed().isEmpty())
-        probes << ContrastProbe{name + " \"" + label->text().left(40) + "\"", area, kTextContrast, InkKind::text, {}, whole};
-      else if (!label->pixmap().isNull())
+      if (!label->text().trimmed().isEmpty()) {
+        if (!cutAcross)
+          probes << ContrastProbe{name + " \"" + label->text().left(40) + "\"", area, kTextContrast, InkKind::text, {}, whole};
+      } else if (!label->pixmap().isNull())
         probes << ContrastProbe{name + " (picture)", area, kIconContrast, InkKind::picture, {}, whole};
       continue;
     }

@@ -555,10 +555,17 @@ QRect AnalyticalPulse::dotBounds() const {
   return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect() & rect();
 }
 
+QColor AnalyticalPulse::tint(const DetailLook& look) {
+  return withOpacity(look.colors.accent, look.dark ? 0.07 : 0.05);
+}
+
 void AnalyticalPulse::applyLook() {
   const DetailLook look = DetailLook::of(this);
-  setColor(heading_, accentInk(this, look));
-  setColor(text_, mutedInk(this, look));
+  // The card's own tint lies under its words, over the window or a panel.
+  const QColor fill = tint(look);
+  const QList<QColor> behind = {composite(fill, palette().color(QPalette::Window)), composite(fill, look.colors.panel)};
+  setColor(heading_, readableOnAll(look.colors.accent, behind));
+  setColor(text_, readableOnAll(look.muted, behind));
 }
 
 void AnalyticalPulse::changeEvent(QEvent* event) {
@@ -571,7 +578,7 @@ void AnalyticalPulse::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const DetailLook look = DetailLook::of(this);
   p.setPen(QPen(withOpacity(look.colors.accent, 0.2), 1));
-  p.setBrush(withOpacity(look.colors.accent, look.dark ? 0.07 : 0.05));
+  p.setBrush(tint(look));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   // The dot, level with the heading, and its glow.
   const QPointF centre = dotCentre();

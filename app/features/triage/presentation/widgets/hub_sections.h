@@ -25,6 +25,7 @@ class BreathingAnimation;
 class KorvelIconView;
 class ProviderContainer;
 class TelemetryControlsPanel;
+struct DetailLook;
 
 // An icon, the title in small heavy capitals and a count badge on one line;
 // the subtitle, when given, below in a muted smaller font.
@@ -182,6 +183,7 @@ class AnalyticalPulse : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  static QColor tint(const DetailLook& look);  // the card's own fill
   void applyLook();
   QPointF dotCentre() const;
   // Where the dot and its glow paint at their largest.
