@@ -133,10 +133,29 @@ class NudgeCardTest : public NudgeListTest {
   KorvelDatabase& db() { return dbProvider(container); }
 
   QWidget window;
+  // Shows `n` alone in Astra's light or dark theme; true once its entrance has ended.
+  bool showInAstra(const Nudge& n, bool dark) {
+    KorvelThemeHost::of(&window)->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
+                                                : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
+                                           false);
+    list().clearAll();
+    delete card;
+    show(n);
+    return waitUntil([&] { return card->graphicsEffect() == nullptr; });
+  }
+
   QVBoxLayout* column = nullptr;
   QPointer<NudgeCard> card;
   std::vector<std::pair<QString, QString>> sent;
 };
+
+// A humanistic nudge: its card glows in the theme's glow colours.
+Nudge glowingNudge() {
+  Nudge n = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
+  n.kind = NudgeKind::humanistic;
+  n.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
+  return n;
+}
 
 Nudge tagPulse(double confidence = 0.82) {
   Nudge n = makeNudge("tag_pulse_Rust", "Rust async", "tag_pulse", "velocity", confidence);
@@ -295,9 +314,7 @@ TEST_F(NudgeCardTest, ThePulseRepaintsOnlyAroundTheCardsEdges) {
 // theme and for a glowing card, and they go when the card leaves sight,
 // changes size or takes another theme.
 TEST_F(NudgeCardTest, TheKeptPicturesOfThePulseMatchTheCardDrawnDirectly) {
-  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
-  humanistic.kind = NudgeKind::humanistic;
-  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
+  const Nudge humanistic = glowingNudge();
   KorvelThemeHost* host = KorvelThemeHost::of(&window);
   const auto farthest = [](const QImage& a, const QImage& b) {
     int worst = 0;
@@ -313,13 +330,7 @@ TEST_F(NudgeCardTest, TheKeptPicturesOfThePulseMatchTheCardDrawnDirectly) {
   for (const Nudge& n : {tagPulse(0.95), humanistic}) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(n.id.toStdString() + (dark ? " dark" : " light"));
-      host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                          : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                     false);
-      list().clearAll();
-      delete card;
-      show(n);
-      ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+      ASSERT_TRUE(showInAstra(n, dark));
       ASSERT_TRUE(card->isScaling());
       QSet<double> seen;
       for (int i = 0; i < 3; ++i) {
@@ -348,21 +359,12 @@ TEST_F(NudgeCardTest, TheKeptPicturesOfThePulseMatchTheCardDrawnDirectly) {
 // What the screen shows of a pulsing card, repainted step by step around its
 // edges only, is what a whole repaint draws, glow and corners included.
 TEST_F(NudgeCardTest, ThePulseStepByStepLooksAsAWholeRepaint) {
-  Nudge humanistic = makeNudge("humanistic_Stoicism", "Stoicism", "humanistic", "codex", 0.74);
-  humanistic.kind = NudgeKind::humanistic;
-  humanistic.message = "Stoic philosophy and resilience engineering keep meeting in your clips.";
-  KorvelThemeHost* host = KorvelThemeHost::of(&window);
+  const Nudge humanistic = glowingNudge();
   window.setAutoFillBackground(true);
   for (const Nudge& n : {tagPulse(0.95), humanistic}) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(n.id.toStdString() + (dark ? " dark" : " light"));
-      host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                          : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                     false);
-      list().clearAll();
-      delete card;
-      show(n);
-      ASSERT_TRUE(waitUntil([&] { return card->graphicsEffect() == nullptr; }));
+      ASSERT_TRUE(showInAstra(n, dark));
       ASSERT_TRUE(drainEvents());
       for (int i = 0; i < 4; ++i) {
         const double before = card->scale();
