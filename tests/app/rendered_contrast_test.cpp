@@ -250,7 +250,9 @@ TEST_P(WindowContrastTest, TheFootOfTheReviewReads) {
     }
   for (const char* part : {"learningState", "resetLearningButton", "pulseHeading", "sectionSubtitle"})
     EXPECT_TRUE(names.join('\n').contains(part)) << part << " is measured";
-  const QStringList failures = test::contrastFailures(root->grab().toImage(), probes);
+  const QImage picture = root->grab().toImage();
+  savePicture(picture, "review-foot");
+  const QStringList failures = test::contrastFailures(picture, probes);
   EXPECT_TRUE(failures.isEmpty()) << themeName().toStdString() << ":\n  " << failures.join("\n  ").toStdString();
 }
 
