@@ -300,6 +300,9 @@ TEST_F(ReviewStateTest, OneClusteringAtATimeAndOpeningAViewAsksForOne) {
   ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 1; }));
 
   addClips(20);
+  // The library's change is counted before the user asks, so the refresh that
+  // follows starts the count again from nothing.
+  ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 20; }));
   triage().refreshNow();
   ASSERT_TRUE(drainEvents());
   EXPECT_EQ(regenerations.size(), 1u);
