@@ -40,6 +40,12 @@ if(NOT EXISTS "${KORVEL_FIXTURE_LIST}" OR "${KORVEL_FIXTURE_PROGRAM}" IS_NEWER_T
     if(KORVEL_FIXTURE_ENVIRONMENT)
       string(APPEND properties " ENVIRONMENT [==[${KORVEL_FIXTURE_ENVIRONMENT}]==]")
     endif()
+    # Windows shown on the run's one X display can take the keyboard focus
+    # from the desktop tests beside them, which press keys in a window they
+    # focused: suites on that display take turns with them.
+    if(KORVEL_FIXTURE_ENVIRONMENT MATCHES "QT_QPA_PLATFORM=xcb")
+      string(APPEND properties " RESOURCE_LOCK x11_display")
+    endif()
     string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES ${properties})\n")
   endforeach()
   file(WRITE "${KORVEL_FIXTURE_LIST}" "${content}")

@@ -94,6 +94,11 @@ class SpotlightOverlayTest : public test::HistoryFixture {
     QWidget* card = overlay()->card();
     return card ? card->findChild<QPushButton*>(text) : nullptr;
   }
+  // The card takes the keyboard once it has settled, a turn or two of the event loop later.
+  bool nextHasFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && overlay() && focus == cardButton("Next");
+  }
   QString lastEventType() {
     const QStringList events = PreferenceStore::shared().getStringList("korvel_help_events").value_or(QStringList());
     return events.isEmpty() ? QString() : events.last().section('|', 1, 1);
@@ -222,14 +227,12 @@ TEST_F(SpotlightOverlayTest, TheCardTakesTheKeyboardAndEscapeLeavesTheTour) {
   ASSERT_EQ(QApplication::focusWidget(), before);
 
   help().startSectionTour("importing");
-  QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::focusWidget(), cardButton("Next"))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextHasFocus(); }))
       << "the first step's card takes the keyboard, not "
       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   cardButton("Next")->click();  // Back is enabled from the second step on
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextHasFocus(); })) << "the next card takes it again";
   QWidget* card = overlay()->card();
-  ASSERT_EQ(QApplication::focusWidget(), cardButton("Next")) << "the next card takes it again";
 
   // Tab: every control of the card once, then round to the first again.
   QStringList reached;
