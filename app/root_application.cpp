@@ -54,6 +54,9 @@ namespace {
 constexpr int kResizeMargin = 6;
 // How long the copying must pause before what it left behind is released.
 constexpr int kReleaseAfterCopiesMs = 20000;
+// How often a run of copies gives back what it left behind while it goes on
+// (each time about 1 ms of the database thread and a few of the allocator's).
+constexpr std::chrono::milliseconds kReleaseDuringCopies(5000);
 
 ProviderContainer* navigatorContainer() { return navigatorKey().currentContext().container; }
 
@@ -545,9 +548,18 @@ void KorvelApp::bootAfterFirstFrame() {
   scheduleMemoryRelease(3000);
   // A run of copies leaves behind what its ingests, enrichment and the map's
   // new layouts allocated and freed, and the pages the queries read: it goes
-  // back to the system once the copying has paused for a while.
+  // back to the system once the copying has paused for a while. While a long
+  // run goes on, the page cache and the allocator's free pages go back at a
+  // pace (else the cache fills with the pages of every copy, up to its size).
+  releasePace_ = std::make_unique<MemoryReleasePace>(
+      [this] {
+        if (!quitting_) fireAndForget(releaseMemoryDuringWork(dbProvider(container_)), "Memory release");
+      },
+      kReleaseDuringCopies);
   pipelineActivityProvider(container_).listen(this, [this](bool busy) {
-    if (!busy) scheduleMemoryRelease(kReleaseAfterCopiesMs);
+    if (busy) return;
+    releasePace_->workDone();
+    scheduleMemoryRelease(kReleaseAfterCopiesMs);
   });
   rate_.reset();
   QPointer<KorvelApp> self(this);

@@ -9,9 +9,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/services/developer_log.h"
+#include "core/services/memory_release_pace.h"
 #include "core/utils/logger.h"
 
 class QDialog;
@@ -136,6 +138,7 @@ class KorvelApp : public QObject {
   std::function<void()> unsubscribeErrors_;
   DeveloperLogRateWindow rate_;
   QTimer* memoryRelease_ = nullptr;
+  std::unique_ptr<MemoryReleasePace> releasePace_;
 };
 
 }  // namespace korvel

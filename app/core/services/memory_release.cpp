@@ -47,16 +47,25 @@ QFuture<void> releaseUnusedMemory(KorvelDatabase& db) {
     // finds its part in use leaves it for the next time.
     (void)QtConcurrent::run([releases = std::move(releases)] {
       for (const std::function<void()>& release : releases) release();
-#if defined(__GLIBC__)
-      malloc_trim(0);
-#endif
+      trimAllocator();
     });
   }
   return db.run([](DatabaseConnection& c) {
     sqlite3_db_release_memory(c.handle());
+    trimAllocator();
+  });
+}
+
+void trimAllocator() {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+  malloc_trim(0);
 #endif
+}
+
+QFuture<void> releaseMemoryDuringWork(KorvelDatabase& db, std::function<void()> trim) {
+  return db.run([trim = std::move(trim)](DatabaseConnection& c) {
+    sqlite3_db_release_memory(c.handle());
+    trim();
   });
 }
 

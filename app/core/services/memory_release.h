@@ -19,6 +19,17 @@ class KorvelDatabase;
 
 QFuture<void> releaseUnusedMemory(KorvelDatabase& db);
 
+// Hands the allocator's free pages in every arena back to the system (glibc's
+// `malloc_trim`; nothing elsewhere). Any thread.
+void trimAllocator();
+
+// Gives back, while a run of work goes on, the database connection's cached
+// pages that no statement holds and then the allocator's free pages (`trim`),
+// on the database thread between two of its tasks. Nothing that the run
+// still needs is ended (the text recognition program stays). Paced by
+// `MemoryReleasePace` (memory_release_pace.h).
+QFuture<void> releaseMemoryDuringWork(KorvelDatabase& db, std::function<void()> trim = trimAllocator);
+
 // Adds what a part of the application keeps for speed and can make again (the
 // text recognition program with its model, tens of megabytes) to every release: `release` runs
 // on a worker, beside the database's part, and the allocator's free pages go
