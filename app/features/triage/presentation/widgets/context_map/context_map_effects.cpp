@@ -14,6 +14,7 @@
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
+#include "features/triage/presentation/widgets/context_map/context_map_radial_fill.h"
 
 namespace korvel {
 
@@ -44,21 +45,6 @@ void strokeRing(QPainter& p, HairlineLayer* hairlines, const QRectF& bounds, con
 }
 
 QRectF circleBounds(const QPointF& c, double r) { return QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)); }
-
-// Runs `draw` once per band of rows across `size`, clipped to the band. The
-// raster engine shares out a fill of about a hundred rows or more to its
-// worker threads, which wakes each of them: bands of at most 64 device rows
-// keep a fill of the whole map on this thread.
-void inRowBands(QPainter& p, const QSizeF& size, qreal dpr, const std::function<void()>& draw) {
-  const int band = std::max(1, int(64 / std::max(dpr, 1.0)));
-  const int width = int(std::ceil(size.width()));
-  for (int top = 0; top < size.height(); top += band) {
-    p.save();
-    p.setClipRect(QRect(0, top, width, band), Qt::IntersectClip);
-    draw();
-    p.restore();
-  }
-}
 
 // The half-width katakana need a font that has them; without one they would
 // show as missing-glyph boxes, so a digit or capital letter takes their place.
@@ -243,7 +229,7 @@ double StaticHalvexBackground::glowRadiusFraction(const QSizeF& size) const {
   return factor * (0.65 * a + 1.1);
 }
 
-void StaticHalvexBackground::paintGlow(QPainter& p, const QSizeF& size, double exploringLook) const {
+QRadialGradient StaticHalvexBackground::glowGradient(const QSizeF& size, double exploringLook) const {
   const double a = std::clamp(intensity, 0.0, 1.0);
   const double shorter = std::min(size.width(), size.height());
   const QPointF c(size.width() / 2, size.height() / 2);
@@ -257,10 +243,14 @@ void StaticHalvexBackground::paintGlow(QPainter& p, const QSizeF& size, double e
                   withAlpha(cues.accent, dark ? std::clamp(0.5 * base + 0.4 * d, 0.0, 0.6)
                                               : std::clamp(0.4 * base + 0.3 * d, 0.0, 0.4)));
   glow.setColorAt(1, withAlpha(cues.accent, 0));
-  p.fillRect(QRectF(QPointF(0, 0), size), glow);
+  return glow;
 }
 
-void StaticHalvexBackground::paintVignette(QPainter& p, const QSizeF& size) const {
+void StaticHalvexBackground::paintGlow(QPainter& p, const QSizeF& size, double exploringLook) const {
+  p.fillRect(QRectF(QPointF(0, 0), size), glowGradient(size, exploringLook));
+}
+
+QRadialGradient StaticHalvexBackground::vignetteGradient(const QSizeF& size) const {
   // From clear in the middle to the edge tone.
   const double a = std::clamp(intensity, 0.0, 1.0);
   const double shorter = std::min(size.width(), size.height());
@@ -272,7 +262,11 @@ void StaticHalvexBackground::paintVignette(QPainter& p, const QSizeF& size) cons
   vignette.setColorAt(0, withAlpha(tone, 0));
   vignette.setColorAt(0.66, withAlpha(tone, 0.05 + 0.02 * a));
   vignette.setColorAt(1, edge);
-  p.fillRect(QRectF(QPointF(0, 0), size), vignette);
+  return vignette;
+}
+
+void StaticHalvexBackground::paintVignette(QPainter& p, const QSizeF& size) const {
+  p.fillRect(QRectF(QPointF(0, 0), size), vignetteGradient(size));
 }
 
 void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPainter& rain,
@@ -349,10 +343,14 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
     p.restore();
   }
   p.setRenderHint(QPainter::Antialiasing);
-  inRowBands(p, size, dpr, [&] {
-    look.paintGlow(p, size, blend);
-    look.paintVignette(p, size);
-  });
+  // The glow and the vignette straight into the picture's pixels, one
+  // distance per pixel for both: the paint engine's gradient fill costs
+  // several times as much, and the heartbeat asks for a new picture a few
+  // times a second.
+  p.end();
+  blendRadialGradients(picture_, size, {look.glowGradient(size, blend), look.vignetteGradient(size)});
+  p.begin(&picture_);
+  p.setRenderHint(QPainter::Antialiasing);
   if (extra) extra(p);
   key_ = key;
   ++drawn_;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
+#include <QRadialGradient>
 #include <QSizeF>
 #include <QString>
 
@@ -105,6 +106,9 @@ struct StaticHalvexBackground {
   // The two layers that cover the whole size, drawn straight.
   void paintGlow(QPainter& painter, const QSizeF& size, double exploringLook) const;
   void paintVignette(QPainter& painter, const QSizeF& size) const;
+  // Their gradients (centred on the map, the pad spread).
+  QRadialGradient glowGradient(const QSizeF& size, double exploringLook) const;
+  QRadialGradient vignetteGradient(const QSizeF& size) const;
 };
 
 // The glow and the vignette cover the whole map and cost the most of a frame

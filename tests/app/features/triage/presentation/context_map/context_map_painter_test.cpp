@@ -288,10 +288,10 @@ TEST(ContextMapPainting, TheStillLayerIsDrawnOncePerLookAndMatchesAStraightFrame
   }
 }
 
-// The kept picture draws its glow and vignette band by band (so a fill of
-// the whole map stays on the painting thread): at every pixel ratio the
-// bands meet with no row drawn twice or left out.
-TEST(ContextMapPainting, TheStillLayersBandsMeetWithoutSeams) {
+// The kept picture lays its glow and vignette into its pixels itself: at
+// every pixel ratio it is the picture the painter's fills give, its last
+// column and row (covered in part at a fractional ratio) included.
+TEST(ContextMapPainting, TheStillLayersGlowAndVignetteAreThePaintersOwn) {
   StaticHalvexBackground background;
   background.cues = {true, QColor("#22D3EE"), 0.5, 0.0, 1, 0.0, 2.0};
   background.intensity = 0.5;

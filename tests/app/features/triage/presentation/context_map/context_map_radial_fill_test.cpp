@@ -1,0 +1,76 @@
+// Radial gradients laid over a picture pixel by pixel give the picture the
+// paint engine's gradient fill gives it.
+#include "features/triage/presentation/widgets/context_map/context_map_radial_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace korvel {
+namespace {
+
+// A picture of `size` logical pixels at `dpr` over an opaque, uneven underlay.
+QImage underlay(const QSize& size, qreal dpr) {
+  QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QLinearGradient ramp(QPointF(0, 0), QPointF(size.width(), size.height()));
+  ramp.setColorAt(0, QColor(12, 20, 40));
+  ramp.setColorAt(1, QColor(230, 236, 245));
+  p.fillRect(QRectF(QPointF(0, 0), size), ramp);
+  return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return most;
+}
+
+TEST(ContextMapRadialFill, GivesThePaintEnginesPixels) {
+  // A glow with a steep ring (several levels per pixel, so a pixel's centre
+  // taken half a pixel off shows) and a vignette that the corners pass, around
+  // one centre (laid in one pass: the picture's own, whose distances mirror
+  // across it, or another) or two.
+  const std::pair<QPointF, QPointF> centres[] = {
+      {QPointF(45, 30), QPointF(45, 30)}, {QPointF(40, 26), QPointF(40, 26)}, {QPointF(40, 26), QPointF(45, 30)}};
+  for (const auto& [glowCentre, vignetteCentre] : centres) {
+    QRadialGradient glow(glowCentre, 24);
+    glow.setColorAt(0, QColor(0, 0, 0, 30));
+    glow.setColorAt(0.3, QColor(96, 165, 250, 200));
+    glow.setColorAt(0.7, QColor(96, 165, 250, 60));
+    glow.setColorAt(1, QColor(96, 165, 250, 0));
+    QRadialGradient vignette(vignetteCentre, 40);
+    vignette.setColorAt(0, QColor(0, 0, 0, 0));
+    vignette.setColorAt(0.66, QColor(0, 0, 0, 18));
+    vignette.setColorAt(1, QColor(0, 0, 0, 120));
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+      const QSize size(90, 60);
+      QImage painted = underlay(size, dpr);
+      {
+        QPainter p(&painted);
+        p.fillRect(QRectF(QPointF(0, 0), size), glow);
+        p.fillRect(QRectF(QPointF(0, 0), size), vignette);
+      }
+      QImage direct = underlay(size, dpr);
+      blendRadialGradients(direct, size, {glow, vignette});
+      EXPECT_LE(largestDifference(painted, direct), 2)
+          << "at a pixel ratio of " << dpr << ", glow at " << glowCentre.x() << "," << glowCentre.y() << ", vignette at "
+          << vignetteCentre.x() << "," << vignetteCentre.y();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel
