@@ -578,7 +578,7 @@ void NudgeCard::paintShapeIn(QPainter& painter, const QRegion& region) {
     painter.restore();
   }
   const DetailLook look = DetailLook::of(this);
-  QString look_key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+  QString lookKey = QStringLiteral("%1 %2 %3 %4 %5 %6")
                          .arg(cardFill(look, hover_).rgba())
                          .arg(look.colors.hairline.color.rgba())
                          .arg(accent().rgba())
@@ -586,7 +586,7 @@ void NudgeCard::paintShapeIn(QPainter& painter, const QRegion& region) {
                          .arg(scale_, 0, 'g', 17)
                          .arg(hover_);
   for (const BoxShadow& shadow : look.colors.glowShadows)
-    look_key += QStringLiteral(" %1,%2,%3,%4")
+    lookKey += QStringLiteral(" %1,%2,%3,%4")
                     .arg(shadow.color.rgba())
                     .arg(shadow.offset.x())
                     .arg(shadow.offset.y())
@@ -599,7 +599,7 @@ void NudgeCard::paintShapeIn(QPainter& painter, const QRegion& region) {
     const QRegion dirty = region.intersected(strip);
     const int index = step * 32 + std::min(edge++, 31);
     if (dirty.isEmpty()) continue;
-    const QString key = look_key + QStringLiteral(" %1,%2").arg(strip.x()).arg(strip.y());
+    const QString key = lookKey + QStringLiteral(" %1,%2").arg(strip.x()).arg(strip.y());
     const QImage& picture =
         edgePictures_[index].picture(key, strip.size(), devicePixelRatioF(), [this, strip](QPainter& q) {
           q.translate(-strip.topLeft());
