@@ -1,5 +1,6 @@
 // The keyword context map: a model rebuild from 500 atoms, the paint time of
-// one frame at 78 words in every theme (background and word layer, dark), and
+// one frame at 78 words in every theme (background and word layer, dark), the
+// cost of one step of the heartbeat's kept background at three pixel ratios,
 // the process CPU time over 60 s of a shown, ticking map at 78 words (with
 // one word selected and without), and the speed of the idle drift.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_context_map_bench
