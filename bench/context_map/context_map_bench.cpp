@@ -1,5 +1,6 @@
 // The keyword context map: a model rebuild from 500 atoms, the paint time of
-// one frame at 78 words in every theme (background and word layer, dark), and
+// one frame at 78 words in every theme (background and word layer, dark), the
+// cost of one step of the heartbeat's kept background at three pixel ratios,
 // the process CPU time over 60 s of a shown, ticking map at 78 words (with
 // one word selected and without), and the speed of the idle drift.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_context_map_bench
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -100,7 +102,41 @@ void BM_PaintFrameAt78Words(benchmark::State& state) {
   }
   state.SetLabel(themeVariantName(variant).toStdString() + (selection ? " with a selection" : " no selection"));
   state.counters["words"] = double(model.words.size());
-  state.counters["pills_drawn_per_frame"] = double(canvas.pillPicturesDrawn()) / double(state.iterations());
+  state.counters["parts_drawn_per_frame"] = double(canvas.pillPicturesDrawn()) / double(state.iterations());
+  state.counters["pills_made_per_frame"] = double(canvas.pillsComposed()) / double(state.iterations());
+}
+
+// One step of the heartbeat: the kept background (an opaque underlay as the
+// history view lays one, the glow, the vignette, the grid and the particles)
+// at a new step of intensity, 1200 × 800 at the pixel ratio of the argument
+// in hundredths. The map takes a few such steps a second.
+void BM_BackgroundHeartbeatStep(benchmark::State& state) {
+  const qreal dpr = state.range(0) / 100.0;
+  const QSizeF size(1200, 800);
+  CanvasPainter canvas;
+  BackgroundLayerCache layers;
+  QImage under((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  under.setDevicePixelRatio(dpr);
+  {
+    under.fill(QColor("#0B101A"));
+    QPainter p(&under);
+    QRadialGradient glow(QPointF(600, 360), 720);
+    glow.setColorAt(0, QColor(34, 211, 238, 36));
+    glow.setColorAt(1, QColor(34, 211, 238, 0));
+    p.fillRect(QRectF(QPointF(0, 0), size), glow);
+  }
+  layers.setUnderlay([&](QPainter& p) { p.drawImage(QPointF(0, 0), under); });
+  StaticHalvexBackground background;
+  background.cues = {true, QColor("#22D3EE"), 0.4, 0.0, 1, 0.0, 3.0};
+  background.helixRadius = ContextMapModel::helixRadius(size, largeMap());
+  int step = 0;
+  for (auto _ : state) {
+    background.intensity = (++step % 20) / 20.0;
+    const QImage& picture = layers.still(background, size, 0, dpr, QStringLiteral("grid"),
+                                         [&](QPainter& p) { canvas.paintStill(p, size, true, QColor("#22D3EE")); });
+    benchmark::DoNotOptimize(picture.constBits());
+  }
+  state.counters["drawn"] = double(layers.drawn());
 }
 
 // How fast the idle drift moves what shows (a 1200 × 800 map, 78 words, no
@@ -167,6 +203,7 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
 
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundHeartbeatStep)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -321,40 +321,81 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   StaticHalvexBackground look = background;
   look.intensity = level(background.intensity);
   const double blend = level(exploringLook);
-  const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6|%7|%8|%9")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(dpr)
-                          .arg(look.cues.isDarkMode)
-                          .arg(look.cues.accent.rgba())
-                          .arg(look.intensity)
-                          .arg(blend)
-                          .arg(look.glowRadiusFraction(size))
-                          .arg(extraKey);
+  // What the grid and the particles depend on, then what the gradients do.
+  const QString extrasKey = QStringLiteral("%1x%2@%3|%4|%5|%6")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(dpr)
+                                .arg(look.cues.isDarkMode)
+                                .arg(look.cues.accent.rgba())
+                                .arg(extraKey);
+  const QString key = extrasKey + QStringLiteral("|%1|%2|%3").arg(look.intensity).arg(blend).arg(look.glowRadiusFraction(size));
   if (key == key_ && !picture_.isNull()) return picture_;
   const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+  if (extrasKey != extrasKey_) {
+    keepExtras(pixels, dpr, extra);
+    extrasKey_ = extrasKey;
+  }
   if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   picture_.setDevicePixelRatio(dpr);
-  picture_.fill(Qt::transparent);
-  QPainter p(&picture_);
+  // The underlay covers the picture (it is opaque): nothing of the last step shows through.
+  if (!underlay_) picture_.fill(Qt::transparent);
   if (underlay_) {
-    p.save();
+    QPainter p(&picture_);
     underlay_(p);
-    p.restore();
   }
-  p.setRenderHint(QPainter::Antialiasing);
   // The glow and the vignette straight into the picture's pixels, one
   // distance per pixel for both: the paint engine's gradient fill costs
-  // several times as much, and the heartbeat asks for a new picture a few
-  // times a second.
-  p.end();
-  blendRadialGradients(picture_, size, {look.glowGradient(size, blend), look.vignetteGradient(size)});
-  p.begin(&picture_);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (extra) extra(p);
+  // several times as much.
+  blendRadialGradients(picture_, size, {look.glowGradient(size, blend), look.vignetteGradient(size)},
+                       [this](int row) { layExtras(row); });
   key_ = key;
   ++drawn_;
   return picture_;
+}
+
+void BackgroundLayerCache::keepExtras(const QSize& pixels, qreal dpr, const std::function<void(QPainter&)>& extra) {
+  inkRuns_.clear();
+  ink_.clear();
+  rowRuns_.clear();
+  if (!extra) return;
+  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    extra(p);
+  }
+  ++extrasDrawn_;
+  rowRuns_.reserve(size_t(layer.height()) + 1);
+  for (int y = 0; y < layer.height(); ++y) {
+    rowRuns_.push_back(int(inkRuns_.size()));
+    const QRgb* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    for (int x = 0; x < layer.width();) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      InkRun run{x, 0, int(ink_.size())};
+      for (; x < layer.width() && row[x] != 0; ++x, ++run.length) ink_.push_back(row[x]);
+      inkRuns_.push_back(run);
+    }
+  }
+  rowRuns_.push_back(int(inkRuns_.size()));
+  inkRuns_.shrink_to_fit();
+  ink_.shrink_to_fit();
+}
+
+void BackgroundLayerCache::layExtras(int row) {
+  if (size_t(row) + 1 >= rowRuns_.size()) return;
+  QRgb* pixels = reinterpret_cast<QRgb*>(picture_.scanLine(row));
+  for (int r = rowRuns_[size_t(row)]; r < rowRuns_[size_t(row) + 1]; ++r) {
+    const InkRun& run = inkRuns_[size_t(r)];
+    QRgb* at = pixels + run.x;
+    const QRgb* ink = ink_.data() + run.ink;
+    for (int i = 0; i < run.length; ++i) at[i] = sourceOver(ink[i], at[i]);
+  }
 }
 
 void paintEmptyHelixGhost(QPainter& p, const QSizeF& size, double value, bool isDarkMode, const QColor& accent) {

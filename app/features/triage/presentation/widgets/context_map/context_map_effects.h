@@ -113,14 +113,17 @@ struct StaticHalvexBackground {
 
 // The glow and the vignette cover the whole map and cost the most of a frame
 // under software rendering (a radial gradient per pixel), and the grid and
-// particles of the word layer never move. They are drawn once into one
-// picture and reused while their look holds: the intensity and the exploring
-// blend in steps of 1/20 (less than one level of 255 in the glow's colours,
-// below what shows), the size, the colours, the theme and the screen's pixel
-// ratio. The heartbeat moves the intensity a step a few times a second; the
-// frames between reuse the picture. The rain and the rings, which move with
-// every frame, lie over it rather than under the vignette: at their opacity
-// (a tenth) the difference does not show.
+// particles of the word layer never move. They are drawn into one picture
+// and reused while their look holds: the intensity and the exploring blend in
+// steps of 1/20 (less than one level of 255 in the glow's colours, below what
+// shows), the size, the colours, the theme and the screen's pixel ratio. The
+// heartbeat moves the intensity a step a few times a second; the frames
+// between reuse the picture. A step lays the underlay and the two gradients
+// afresh, then the grid and the particles from the pixels they were found
+// to cover when the look began (a few per cent of the map), rather than
+// drawing them again. The rain and the rings, which move with every frame,
+// lie over it rather than under the vignette: at their opacity (a tenth) the
+// difference does not show.
 class BackgroundLayerCache {
  public:
   static constexpr int kLevels = 20;
@@ -128,12 +131,18 @@ class BackgroundLayerCache {
   // `extraKey` names what `extra` draws: a new key draws the picture afresh.
   const QImage& still(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr,
                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
-  // How many pictures were drawn so far.
+  // How many pictures were made so far (each step of the heartbeat makes one).
   int drawn() const { return drawn_; }
+  // How many times what `extra` draws was drawn (once per look).
+  int extrasDrawn() const { return extrasDrawn_; }
   // Lets go of the picture; the next `still` draws it again.
   void release() {
     picture_ = QImage();
     key_.clear();
+    extrasKey_.clear();
+    inkRuns_ = {};
+    rowRuns_ = {};
+    ink_ = {};
   }
   // What lies under the map, drawn first into every picture, which is then
   // opaque (the caller's key names its look). None: the picture is see-through.
@@ -141,10 +150,25 @@ class BackgroundLayerCache {
   bool isOpaque() const { return static_cast<bool>(underlay_); }
 
  private:
+  // Keeps what `extra` draws as the runs of pixels it covers.
+  void keepExtras(const QSize& pixels, qreal dpr, const std::function<void(QPainter&)>& extra);
+  // Lays the kept runs of one row over the picture.
+  void layExtras(int row);
+
+  struct InkRun {
+    int x = 0;  // its first pixel in its row
+    int length = 0;
+    int ink = 0;  // its first pixel in `ink_`
+  };
   std::function<void(QPainter&)> underlay_;
   QString key_;
+  QString extrasKey_;
+  std::vector<InkRun> inkRuns_;   // row by row
+  std::vector<int> rowRuns_;      // the first run of each row, then their count
+  std::vector<QRgb> ink_;  // premultiplied
   QImage picture_;  // premultiplied, so a hairline layer can start from it
   int drawn_ = 0;
+  int extrasDrawn_ = 0;
 };
 
 // Two sine strands with seven rungs, scrolling one wave per 1.8 s; `value` 0..1.

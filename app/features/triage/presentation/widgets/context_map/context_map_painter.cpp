@@ -64,6 +64,11 @@ void boxBlurRows(const QImage& in, QImage& out, int r) {
 
 QImage transposed(const QImage& image) { return image.transformed(QTransform(0, 1, 1, 0, 0, 0)); }
 
+// A pill's fill and outline fade with depth in this many steps, each under
+// 3/255 of the fill's opacity and 2/255 of the outline's: a word turning in
+// depth lays the same picture for a while rather than a new one each frame.
+constexpr double kDepthOpacitySteps = 48;
+
 constexpr int kPillMargin = 2;  // room for the border's outer half
 
 // Colours in steps of 1/255 per channel and 3/255 of opacity: what a pill's
@@ -164,35 +169,71 @@ QImage blurredImage(const QImage& image, double sigma) {
 
 CanvasPainter::CanvasPainter() : particles_(buildParticles()) {}
 
+size_t qHash(const MapTextLayoutKey& key, size_t seed) {
+  return qHashMulti(seed, key.keyword, key.halfPoints, key.weight, key.color, key.dpi);
+}
+
+size_t qHash(const MapPillPartKey& key, size_t seed) {
+  return qHashMulti(seed, int(key.part), key.layout, key.width64, key.height64, key.border100, key.dpr100);
+}
+
+size_t qHash(const MapPillKey& key, size_t seed) {
+  return qHashMulti(seed, key.layout, key.fill, key.border, key.border100, key.weight, key.dpr100);
+}
+
+size_t qHash(const MapGlowKey& key, size_t seed) {
+  return qHashMulti(seed, key.width, key.height, key.color, key.dpr100);
+}
+
+qint64 mapPictureBytes(const KeptPill& pill) { return mapPictureBytes(pill.picture); }
+
+int CanvasPainter::keywordId(const QString& keyword) {
+  auto it = keywordIds_.find(keyword);
+  if (it == keywordIds_.end()) it = keywordIds_.insert(keyword, nextKeywordId_++);
+  return *it;
+}
+
 void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
-  // Keys begin with the keyword, up to the first "|".
-  const auto stale = [&keywords](const QString& key) {
-    const qsizetype bar = key.indexOf(u'|');
-    return !keywords.contains(bar < 0 ? key : key.left(bar));
-  };
-  textLayouts_.removeIf([&stale](const QHash<QString, TextLayout>::iterator& it) { return stale(it.key()); });
-  texts_.removeIf(stale);
+  QSet<int> stale;
+  for (auto it = keywordIds_.begin(); it != keywordIds_.end();) {
+    if (keywords.contains(it.key())) {
+      ++it;
+    } else {
+      stale.insert(*it);
+      it = keywordIds_.erase(it);
+    }
+  }
+  textLayouts_.removeIf([&stale](const QHash<MapTextLayoutKey, TextLayout>::iterator& it) {
+    return stale.contains(it.key().keyword);
+  });
+  texts_.removeIf([&stale](const MapPillPartKey& key) { return stale.contains(key.layout.keyword); });
+  pills_.removeIf([&stale](const MapPillKey& key) { return stale.contains(key.layout.keyword); });
   if (keywords.isEmpty()) shapes_.clear();
 }
 
-QString CanvasPainter::textLayoutKey(const QColor& color, int weight, const QString& keyword, double size) {
-  return keyword + u'|' + QString::number(int(std::lround(2 * size))) + u'|' + QString::number(weight) + u'|' +
-         QString::number(color.rgba(), 16);
+namespace {
+
+MapTextLayoutKey layoutKey(int keyword, const QColor& color, int weight, double size, double logicalDpi) {
+  return {keyword, int(std::lround(2 * size)), weight, color.rgba(), int(std::lround(logicalDpi > 0 ? logicalDpi : 96))};
 }
+
+int hundredths(double value) { return int(std::lround(value * 100)); }
+int sixtyFourths(double value) { return int(std::lround(value * 64)); }
+
+}  // namespace
 
 const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QColor& color, int weight, const QString& keyword,
                                                             double size, double logicalDpi) {
-  return textLayout(textLayoutKey(color, weight, keyword, size), color, weight, keyword, size, logicalDpi);
+  return textLayout(layoutKey(keywordId(keyword), color, weight, size, logicalDpi), color, keyword);
 }
 
-const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QString& key, const QColor& color, int weight,
-                                                            const QString& keyword, double size, double logicalDpi) {
-  const int doubled = int(std::lround(2 * size));
+const CanvasPainter::TextLayout& CanvasPainter::textLayout(const MapTextLayoutKey& key, const QColor& color,
+                                                            const QString& keyword) {
   auto it = textLayouts_.find(key);
   if (it != textLayouts_.end()) return *it;
   TextLayout layout;
-  layout.font.setPointSizeF(doubled / 2.0 * 72.0 / (logicalDpi > 0 ? logicalDpi : 96.0));
-  layout.font.setWeight(qtWeight(weight));
+  layout.font.setPointSizeF(key.halfPoints / 2.0 * 72.0 / key.dpi);
+  layout.font.setWeight(qtWeight(key.weight));
   layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
   layout.font = fontForText(layout.font, keyword);
   layout.color = color;
@@ -206,12 +247,8 @@ const CanvasPainter::TextLayout& CanvasPainter::textLayout(const QString& key, c
 
 QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dpr) {
   const QSize whole(int(std::ceil(capsule.width())), int(std::ceil(capsule.height())));
-  const QString key = QStringLiteral("%1x%2@%3|%4")
-                          .arg(whole.width())
-                          .arg(whole.height())
-                          .arg(dpr)
-                          .arg(QString::number(color.rgb(), 16));
-  if (QPixmap kept = glows_.find(key); !kept.isNull()) return kept;
+  const MapGlowKey key{whole.width(), whole.height(), color.rgb(), hundredths(dpr)};
+  if (const QPixmap* kept = glows_.find(key)) return *kept;
   QImage shape((whole + QSize(2 * kGlowMargin, 2 * kGlowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
   shape.setDevicePixelRatio(dpr);
   shape.fill(Qt::transparent);
@@ -223,18 +260,15 @@ QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dp
     const QRectF body(kGlowMargin, kGlowMargin, whole.width(), whole.height());
     p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
   }
-  const QPixmap picture = QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr));
-  glows_.insert(key, picture);
-  return picture;
+  return glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
 }
 
-QPixmap CanvasPainter::kept(MapPictureCache& pictures, const QString& key, const std::function<QPixmap()>& draw) {
+QPixmap CanvasPainter::kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key,
+                            const std::function<QPixmap()>& draw) {
   // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
-  if (QPixmap picture = pictures.find(key); !picture.isNull()) return picture;
-  ++pillsDrawn_;
-  const QPixmap picture = draw();
-  pictures.insert(key, picture);
-  return picture;
+  if (const QPixmap* picture = pictures.find(key)) return *picture;
+  ++partsDrawn_;
+  return pictures.insert(key, draw());
 }
 
 namespace {
@@ -250,19 +284,23 @@ QImage pillCanvas(const QSizeF& pill, qreal dpr) {
 
 }  // namespace
 
-QPixmap CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr) {
-  // Sizes in 1/64 of a pixel, widths and the pixel ratio in hundredths: integers are quick to key by.
-  const QString key = QString(shape == Shape::fill ? u'f' : u'o') + u'|' + QString::number(qRound(pill.width() * 64)) +
-                      u'x' + QString::number(qRound(pill.height() * 64)) + u'|' + QString::number(color, 16) + u'|' +
-                      QString::number(shape == Shape::fill ? 0 : qRound(borderWidth * 100)) + u'@' +
-                      QString::number(qRound(dpr * 100));
+QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
+                                 qreal dpr) {
+  const bool fill = part == MapPillPartKey::fill;
+  MapPillPartKey key;
+  key.part = part;
+  key.layout.color = color;
+  key.width64 = sixtyFourths(pill.width());
+  key.height64 = sixtyFourths(pill.height());
+  key.border100 = fill ? 0 : hundredths(borderWidth);
+  key.dpr100 = hundredths(dpr);
   return kept(shapes_, key, [&] {
     QImage image = pillCanvas(pill, dpr);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     const double radius = pill.height() / 2;
-    if (shape == Shape::fill) {
+    if (fill) {
       p.setPen(Qt::NoPen);
       p.setBrush(QColor::fromRgb(color));
     } else {
@@ -277,9 +315,14 @@ QPixmap CanvasPainter::pillShape(Shape shape, const QSizeF& pill, QRgb color, do
   });
 }
 
-QPixmap CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr) {
-  const QString key = layoutKey + u'|' + QString::number(qRound(pill.width() * 64)) + u'x' +
-                      QString::number(qRound(pill.height() * 64)) + u'@' + QString::number(qRound(dpr * 100));
+QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill,
+                                qreal dpr) {
+  MapPillPartKey key;
+  key.part = MapPillPartKey::text;
+  key.layout = layoutKey;
+  key.width64 = sixtyFourths(pill.width());
+  key.height64 = sixtyFourths(pill.height());
+  key.dpr100 = hundredths(dpr);
   return kept(texts_, key, [&] {
     QImage image = pillCanvas(pill, dpr);
     QPainter p(&image);
@@ -293,6 +336,28 @@ QPixmap CanvasPainter::pillText(const QString& layoutKey, const TextLayout& text
     // rasteriser state) for as long as it lives.
     return QPixmap::fromImage(image.copy());
   });
+}
+
+const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keyword, const QColor& fill,
+                                    const QColor& border, const QColor& text, double borderWidth, qreal dpr) {
+  if (const KeptPill* kept = pills_.find(key)) return *kept;
+  const TextLayout& layout = textLayout(key.layout, text, keyword);
+  const double weight = key.weight / 1e6;
+  const QSizeF size(layout.size.width() + 2 * std::lerp(10, 14, weight), layout.size.height() + 2 * std::lerp(6, 8.8, weight));
+  // The fill, the outline over it and the text over both, as a painter
+  // filling and stroking the capsule and drawing the text would lay them.
+  QImage image = pillCanvas(size, dpr);
+  {
+    QPainter p(&image);
+    p.setOpacity(fill.alphaF());
+    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr));
+    p.setOpacity(border.alphaF());
+    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::outline, size, border.rgb(), borderWidth, dpr));
+    p.setOpacity(1);
+    p.drawPixmap(QPointF(0, 0), pillText(key.layout, layout, size, dpr));
+  }
+  ++pillsComposed_;
+  return pills_.insert(key, KeptPill{QPixmap::fromImage(image.copy()), size});
 }
 
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
@@ -336,6 +401,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
   texts_.beginFrame();
   shapes_.beginFrame();
   glows_.beginFrame();
+  pills_.beginFrame();
   try {
     const std::vector<CanvasWord>& words = *input.words;
     const QPointF centre(size.width() / 2, size.height() / 2);
@@ -423,7 +489,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     }
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    // Words, far to near.
+    // Words, far to near, each one picture laid as it is.
+    p.setOpacity(1);
     std::vector<const CanvasWord*> order;
     order.reserve(words.size());
     for (const CanvasWord& w : words) order.push_back(&w);
@@ -434,34 +501,31 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const double e = emphasisOf(*word);
       const bool hovered = isHovered(*word);
       const double w = std::clamp(word->weight, 0.0, 1.0);
-      const PillMetrics m = pillMetrics(*word, hovered, e);
+      PillMetrics m = pillMetrics(*word, hovered, e);
+      m.depthOpacity = std::round(m.depthOpacity * kDepthOpacitySteps) / kDepthOpacitySteps;
       const QColor fill = pillFillColor(*word, look, hovered, m.depthOpacity, e);
       const QColor border = pillBorderColor(*word, look, m.depthOpacity, e, hovered);
       const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
-      const QString layoutKey = textLayoutKey(textColor, m.fontWeight, word->keyword, m.fontSize);
-      const TextLayout& text = textLayout(layoutKey, textColor, m.fontWeight, word->keyword, m.fontSize, dpi);
-      const QSizeF pill(text.size.width() + 2 * std::lerp(10, 14, w), text.size.height() + 2 * std::lerp(6, 8.8, w));
-      const QRectF rect(*point - QPointF(pill.width() / 2, pill.height() / 2), pill);
+      const double borderWidth = hovered ? 1.6 : 1.1;
+      const MapPillKey key{layoutKey(keywordId(word->keyword), textColor, m.fontWeight, m.fontSize, dpi),
+                           fill.rgba(),
+                           border.rgba(),
+                           hundredths(borderWidth),
+                           int(std::lround(w * 1e6)),
+                           hundredths(dpr)};
+      const KeptPill& laid = pill(key, word->keyword, fill, border, textColor, borderWidth, dpr);
+      const QRectF rect(*point - QPointF(laid.pill.width() / 2, laid.pill.height() / 2), laid.pill);
       // Outside the part being painted: nothing of it shows there (its glow and orbit included).
       if (!input.area.isEmpty() && e == 0 && !hovered &&
           !input.area.intersects(rect.adjusted(-kGlowMargin - 8, -kGlowMargin - 8, kGlowMargin + 8, kGlowMargin + 8)))
         continue;
       if (e > 0 || hovered) {
         const QRectF grown = rect.adjusted(-2.8, -2.8, 2.8, 2.8);
-        p.save();
         p.setOpacity(hovered ? 0.42 : 0.32 * e);
         p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
-        p.restore();
+        p.setOpacity(1);
       }
-      // The fill, the outline over it and the text over both, as a painter
-      // filling and stroking the capsule and drawing the text would lay them.
-      const QPointF corner = rect.topLeft() - QPointF(kPillMargin, kPillMargin);
-      p.setOpacity(fill.alphaF());
-      p.drawPixmap(corner, pillShape(Shape::fill, pill, fill.rgb(), 0, dpr));
-      p.setOpacity(border.alphaF());
-      p.drawPixmap(corner, pillShape(Shape::outline, pill, border.rgb(), hovered ? 1.6 : 1.1, dpr));
-      p.setOpacity(1);
-      p.drawPixmap(corner, pillText(layoutKey, text, pill, dpr));
+      p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), laid.picture);
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);

@@ -91,6 +91,53 @@ struct PillMetrics {
 };
 PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis);
 
+// The keys of the kept pictures: small structs of integers, quick to hash
+// and compare. A keyword is named by its number (`CanvasPainter::keywordId`).
+struct MapTextLayoutKey {
+  int keyword = 0;
+  int halfPoints = 0;  // the text size in half pixels
+  int weight = 0;
+  QRgb color = 0;
+  int dpi = 0;
+  bool operator==(const MapTextLayoutKey&) const = default;
+};
+// A pill's text, fill or outline (a picture of its box).
+struct MapPillPartKey {
+  enum Part : quint8 { text, fill, outline };
+  Part part = text;
+  MapTextLayoutKey layout;  // text: the layout; fill and outline: the colour in `layout.color`
+  int width64 = 0, height64 = 0;  // the pill in 1/64 of a pixel
+  int border100 = 0;              // the outline's width in hundredths
+  int dpr100 = 0;
+  bool operator==(const MapPillPartKey&) const = default;
+};
+// A whole pill as one picture: its text, the colours of its three parts and its padding.
+struct MapPillKey {
+  MapTextLayoutKey layout;
+  QRgb fill = 0, border = 0;
+  int border100 = 0;
+  int weight = 0;  // the word's weight (0..1) in millionths: its padding
+  int dpr100 = 0;
+  bool operator==(const MapPillKey&) const = default;
+};
+struct MapGlowKey {
+  int width = 0, height = 0;
+  QRgb color = 0;
+  int dpr100 = 0;
+  bool operator==(const MapGlowKey&) const = default;
+};
+size_t qHash(const MapTextLayoutKey& key, size_t seed = 0);
+size_t qHash(const MapPillPartKey& key, size_t seed = 0);
+size_t qHash(const MapPillKey& key, size_t seed = 0);
+size_t qHash(const MapGlowKey& key, size_t seed = 0);
+
+// A pill laid as one picture, and the size of the capsule in it.
+struct KeptPill {
+  QPixmap picture;
+  QSizeF pill;
+};
+qint64 mapPictureBytes(const KeptPill& pill);
+
 class CanvasPainter {
  public:
   CanvasPainter();
@@ -98,24 +145,28 @@ class CanvasPainter {
   void paint(QPainter& painter, const QSizeF& size, const CanvasPaintInput& input);
   // The grid and the particles: the part of the word layer that never moves.
   void paintStill(QPainter& painter, const QSizeF& size, bool isDarkMode, const QColor& accent);
-  // Drops the text layouts of keywords no longer shown (all of them for an empty set).
+  // Drops the text layouts and pictures of keywords no longer shown (all of them for an empty set).
   void evictStaleTextLayouts(const QSet<QString>& keywords);
   // Lets go of the kept pill and glow pictures; frames draw them again.
   void releasePictures() {
     glows_.clear();
     texts_.clear();
     shapes_.clear();
+    pills_.clear();
   }
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return glows_.size(); }
-  // The kept pictures of the pills: their text, fills and outlines.
-  int pillPictureCount() const { return texts_.size() + shapes_.size(); }
-  // How many pill pictures were drawn so far (a look not kept).
-  int pillPicturesDrawn() const { return pillsDrawn_; }
+  // The kept pictures of the pills: whole pills, and their text, fills and outlines.
+  int pillPictureCount() const { return pills_.size() + texts_.size() + shapes_.size(); }
+  // How many pill parts were drawn so far (a look not kept).
+  int pillPicturesDrawn() const { return partsDrawn_; }
+  // How many whole pills were laid from their parts so far.
+  int pillsComposed() const { return pillsComposed_; }
   // The bytes the kept pictures hold, and their budgets.
-  const MapPictureCache& pillTextPictures() const { return texts_; }
-  const MapPictureCache& pillShapePictures() const { return shapes_; }
-  const MapPictureCache& glowPictures() const { return glows_; }
+  const MapPictures<MapPillKey, KeptPill>& pillPictures() const { return pills_; }
+  const MapPictures<MapPillPartKey>& pillTextPictures() const { return texts_; }
+  const MapPictures<MapPillPartKey>& pillShapePictures() const { return shapes_; }
+  const MapPictures<MapGlowKey>& glowPictures() const { return glows_; }
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
@@ -130,33 +181,40 @@ class CanvasPainter {
   // The laid-out text of a pill at `size` logical pixels (drawn in half-pixel steps); cached.
   const TextLayout& textLayout(const QColor& color, int weight, const QString& keyword, double size,
                                double logicalDpi = 96);
-  static QString textLayoutKey(const QColor& color, int weight, const QString& keyword, double size);
+  // The number the kept pictures know `keyword` by, for as long as it is shown.
+  int keywordId(const QString& keyword);
 
  private:
-  // `textLayout` for a key already made.
-  const TextLayout& textLayout(const QString& key, const QColor& color, int weight, const QString& keyword,
-                               double size, double logicalDpi);
+  // `textLayout` under its key.
+  const TextLayout& textLayout(const MapTextLayoutKey& key, const QColor& color, const QString& keyword);
   QPixmap glow(const QSizeF& capsule, const QColor& color, qreal dpr);
-  // A pill is three pictures of its box, laid over each other: its fill and
-  // its outline, each opaque in one colour and drawn at that colour's opacity
-  // (so a word turning in depth, which changes only their opacity, reuses
-  // them), then its text.
-  enum class Shape { fill, outline };
-  QPixmap pillShape(Shape shape, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
-  QPixmap pillText(const QString& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
+  // A pill is one picture of its box, laid at full opacity. It is made once
+  // per look from three kept parts, each laid at its colour's opacity: its
+  // fill and its outline, each opaque in one colour (so words of one size
+  // share them, and a word turning in depth, which changes only their
+  // opacity, lays them again without drawing them), then its text.
+  const KeptPill& pill(const MapPillKey& key, const QString& keyword, const QColor& fill, const QColor& border,
+                       const QColor& text, double borderWidth, qreal dpr);
+  QPixmap pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
+  QPixmap pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
   // Finds `key`, or draws it and keeps it.
-  QPixmap kept(MapPictureCache& pictures, const QString& key, const std::function<QPixmap()>& draw);
+  QPixmap kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key,
+               const std::function<QPixmap()>& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
   HairlineLayer orbits_;  // the orbit arcs of one selected word at a time
-  QHash<QString, TextLayout> textLayouts_;
+  QHash<QString, int> keywordIds_;
+  int nextKeywordId_ = 1;
+  QHash<MapTextLayoutKey, TextLayout> textLayouts_;
   // A frame at 78 words uses well under a megabyte of each kind; the budgets
   // keep the looks of a few turns of the map.
-  MapPictureCache glows_{2 << 20};
-  MapPictureCache texts_{2 << 20};   // keyed by the text layout's key first
-  MapPictureCache shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
-  int pillsDrawn_ = 0;
+  MapPictures<MapGlowKey> glows_{2 << 20};
+  MapPictures<MapPillKey, KeptPill> pills_{2 << 20};  // what frames lay
+  MapPictures<MapPillPartKey> texts_{2 << 20};        // what new pills are made of
+  MapPictures<MapPillPartKey> shapes_{2 << 20};       // fills and outlines, shared by words of one size and colour
+  int partsDrawn_ = 0;
+  int pillsComposed_ = 0;
 };
 
 // The point a link curves through between two words' screen points.

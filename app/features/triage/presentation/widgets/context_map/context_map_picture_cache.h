@@ -9,6 +9,10 @@
 // than that, each new picture would push out one the frame is about to use,
 // and every frame would draw nearly all its pictures again (the largest map
 // needs about 3 MB of pill shapes per frame).
+//
+// Keys are whatever names a look: small structs of integers are quick to
+// hash and compare, which matters at a few hundred lookups a frame. A value
+// is a picture, or a struct that holds one (`mapPictureBytes` says its size).
 
 #include <QHash>
 #include <QPixmap>
@@ -16,12 +20,18 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace korvel {
 
-class MapPictureCache {
+// The bytes a picture holds.
+qint64 mapPictureBytes(const QPixmap& picture);
+
+template <typename Key, typename Value = QPixmap>
+class MapPictures {
  public:
-  explicit MapPictureCache(qint64 budgetBytes) : budget_(budgetBytes) {}
+  explicit MapPictures(qint64 budgetBytes) : budget_(budgetBytes) {}
 
   // Starts a frame: pictures used from now on are the frame's own.
   void beginFrame() {
@@ -29,12 +39,40 @@ class MapPictureCache {
     frameBytes_ = 0;
     ++frame_;
   }
-  // The picture kept under `key` (null: none), now counted as used in this frame.
-  QPixmap find(const QString& key);
-  // Keeps `picture` under `key`, then trims the cache to its budget.
-  void insert(const QString& key, const QPixmap& picture);
+  // The value kept under `key` (null: none), now counted as used in this frame.
+  // It stays valid until the next `insert`, `removeIf` or `clear`.
+  const Value* find(const Key& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    it->lastUse = ++uses_;
+    useInFrame(*it);
+    return &it->value;
+  }
+  // Keeps `value` under `key`, then trims the cache to its budget; what it
+  // now keeps under `key`.
+  const Value& insert(const Key& key, const Value& value) {
+    const qint64 size = mapPictureBytes(value);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) it = entries_.insert(key, Entry{});
+    bytes_ += size - it->bytes;
+    if (it->frame == frame_) frameBytes_ -= it->bytes;  // counted anew below
+    *it = Entry{value, size, ++uses_, frame_};
+    frameBytes_ += size;
+    if (bytes_ > limit()) trim();
+    return entries_.find(key)->value;  // the entry is of this frame: the trim left it
+  }
   // Drops the pictures whose key `drop` names.
-  void removeIf(const std::function<bool(const QString& key)>& drop);
+  void removeIf(const std::function<bool(const Key& key)>& drop) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (drop(it.key())) {
+        bytes_ -= it->bytes;
+        if (it->frame == frame_) frameBytes_ -= it->bytes;
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   void clear() {
     entries_.clear();
     bytes_ = 0;
@@ -48,21 +86,38 @@ class MapPictureCache {
   // (or the current) frame used when that is more.
   qint64 limit() const { return std::max(budget_, 2 * std::max(lastFrameBytes_, frameBytes_)); }
 
-  // The bytes a picture holds.
-  static qint64 bytesOf(const QPixmap& picture);
+  static qint64 bytesOf(const QPixmap& picture) { return mapPictureBytes(picture); }
 
  private:
   struct Entry {
-    QPixmap picture;
+    Value value;
     qint64 bytes = 0;
     quint64 lastUse = 0;  // the order of use, for the least recently used
     quint64 frame = 0;    // the frame it was last used in
   };
-  void trim();
   // Counts `entry` as used in the current frame.
-  void useInFrame(Entry& entry);
+  void useInFrame(Entry& entry) {
+    if (entry.frame == frame_) return;
+    entry.frame = frame_;
+    frameBytes_ += entry.bytes;
+  }
+  void trim() {
+    // Down to three quarters of the limit, so the next pictures do not trim again at once.
+    const qint64 target = limit() - limit() / 4;
+    std::vector<std::pair<quint64, Key>> older;
+    older.reserve(size_t(entries_.size()));
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+      if (it->frame != frame_) older.emplace_back(it->lastUse, it.key());
+    std::sort(older.begin(), older.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [use, key] : older) {
+      if (bytes_ <= target) break;
+      const auto it = entries_.find(key);
+      bytes_ -= it->bytes;
+      entries_.erase(it);
+    }
+  }
 
-  QHash<QString, Entry> entries_;
+  QHash<Key, Entry> entries_;
   qint64 budget_;
   qint64 bytes_ = 0;
   quint64 uses_ = 0;
@@ -70,5 +125,8 @@ class MapPictureCache {
   qint64 frameBytes_ = 0;      // of the pictures the current frame used
   qint64 lastFrameBytes_ = 0;  // and the last one
 };
+
+// Pictures kept by name.
+using MapPictureCache = MapPictures<QString>;
 
 }  // namespace korvel

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVEL_RADIAL_AVX2 1
 #endif
 
 namespace korvel {
@@ -29,18 +34,6 @@ QImage colourTable(const QGradientStops& stops) {
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.fillRect(table.rect(), along);
   return table;
-}
-
-// Source over, premultiplied, rounded as the paint engine does.
-inline uint over(uint source, uint below) {
-  const uint keep = 255 - qAlpha(source);
-  if (keep == 0) return source;
-  if (keep == 255) return below;
-  uint redBlue = (below & 0xff00ff) * keep;
-  redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-  uint alphaGreen = ((below >> 8) & 0xff00ff) * keep;
-  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-  return source + (alphaGreen | redBlue);
 }
 
 // `index[x]` = the distance of pixel x's centre from the centre, in steps of
@@ -68,6 +61,35 @@ inline uint scaled(uint source, uint coverage) {
   return alphaGreen | redBlue;
 }
 
+#if defined(KORVEL_RADIAL_AVX2)
+// Eight pixels at a time where the processor has AVX2 (gathering the eight
+// colours in one instruction); how many pixels it laid.
+__attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* colours, const int* index, int count) {
+  const __m256i low = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xff);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + x));
+    const __m256i source = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours), at, 4);
+    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    __m256i alpha = _mm256_srli_epi32(source, 24);
+    alpha = _mm256_sub_epi16(full, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
+    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(below, low), alpha);
+    redBlue = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half), 8);
+    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(below, 8), alpha);
+    alphaGreen =
+        _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                        _mm256_add_epi32(source, _mm256_or_si256(redBlue, alphaGreen)));
+  }
+  return x;
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // `row[x]` under `colours[index[x]]`, source over, for `count` pixels, the
 // last at `lastCoverage` of 255, all of them at `rowCoverage`.
 void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint lastCoverage, uint rowCoverage) {
@@ -75,15 +97,18 @@ void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint 
     // The last row, covered in part: pixel by pixel.
     for (int x = 0; x < count; ++x) {
       const uint coverage = x == count - 1 ? (lastCoverage * rowCoverage + 127) / 255 : rowCoverage;
-      row[x] = over(scaled(colours[index[x]], coverage), row[x]);
+      row[x] = sourceOver(scaled(colours[index[x]], coverage), row[x]);
     }
     return;
   }
   if (lastCoverage < 255 && count > 0) {
     --count;
-    row[count] = over(scaled(colours[index[count]], lastCoverage), row[count]);
+    row[count] = sourceOver(scaled(colours[index[count]], lastCoverage), row[count]);
   }
   int x = 0;
+#if defined(KORVEL_RADIAL_AVX2)
+  if (hasAvx2()) x = blendEightsAvx2(row, colours, index, count);
+#endif
 #if defined(__SSE2__)
   // Four pixels at a time, as the paint engine's own blend: each channel of
   // what lies below times 255 − the source's alpha, divided by 255 rounded.
@@ -102,18 +127,26 @@ void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_add_epi32(source, _mm_or_si128(redBlue, alphaGreen)));
   }
 #endif
-  for (; x < count; ++x) row[x] = over(colours[index[x]], row[x]);
+  for (; x < count; ++x) row[x] = sourceOver(colours[index[x]], row[x]);
 }
 
 // Gradients around one centre laid over the picture in one pass: their
 // colours over each other depend on the distance alone, so they are worked
 // out once per step of distance.
 void blendAround(QImage& image, const QSizeF& area, const QPointF& centre,
-                 const std::vector<const QRadialGradient*>& gradients, double dpr) {
+                 const std::vector<const QRadialGradient*>& gradients, double dpr,
+                 const std::function<void(int row)>& rowDone) {
   const double coveredWidth = std::min(area.width() * dpr, double(image.width())),
                coveredHeight = std::min(area.height() * dpr, double(image.height()));
   const int width = int(std::ceil(coveredWidth)), height = int(std::ceil(coveredHeight));
-  if (width <= 0 || height <= 0) return;
+  const auto rowsBelowDone = [&](int from) {
+    if (rowDone)
+      for (int y = std::max(0, from); y < image.height(); ++y) rowDone(y);
+  };
+  if (width <= 0 || height <= 0) {
+    rowsBelowDone(0);
+    return;
+  }
   // How much of the last column and row the rectangle covers, of 255.
   const uint lastColumn = uint(std::lround((coveredWidth - (width - 1)) * 255)),
              lastRow = uint(std::lround((coveredHeight - (height - 1)) * 255));
@@ -134,7 +167,7 @@ void blendAround(QImage& image, const QSizeF& area, const QPointF& centre,
     for (int s = 0; s <= last; ++s) {
       // The middle of the step; the engine rounds to the nearest entry.
       const int entry = std::min(int((s + 0.5) * perStep + 0.5), kTableSize - 1);
-      colours[size_t(s)] = over(entries[entry], colours[size_t(s)]);
+      colours[size_t(s)] = sourceOver(entries[entry], colours[size_t(s)]);
     }
   }
   // Around the picture's own centre the distances mirror across it, left to
@@ -154,28 +187,35 @@ void blendAround(QImage& image, const QSizeF& area, const QPointF& centre,
     if (mirrorColumns) std::reverse_copy(index.begin(), index.begin() + width / 2, index.begin() + columns);
     blendRow(reinterpret_cast<QRgb*>(image.scanLine(y)), table, index.data(), width, lastColumn,
              y == height - 1 ? lastRow : 255);
-    if (mirrorRows && height - 1 - y != y)
+    if (rowDone) rowDone(y);
+    if (mirrorRows && height - 1 - y != y) {
       blendRow(reinterpret_cast<QRgb*>(image.scanLine(height - 1 - y)), table, index.data(), width, lastColumn,
                y == 0 ? lastRow : 255);
+      if (rowDone) rowDone(height - 1 - y);
+    }
   }
+  rowsBelowDone(height);
 }
 
 }  // namespace
 
-void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients) {
+void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients,
+                          const std::function<void(int row)>& rowDone) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
   const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-  // Runs of gradients around one centre, each in one pass.
-  std::vector<const QRadialGradient*> run;
-  for (size_t i = 0; i <= gradients.size(); ++i) {
-    const QRadialGradient* next = i < gradients.size() ? &gradients[i] : nullptr;
-    if (next && !(next->radius() > 0)) continue;
-    if (!run.empty() && (!next || next->center() != run.front()->center())) {
-      blendAround(image, area, run.front()->center(), run, dpr);
-      run.clear();
-    }
-    if (next) run.push_back(next);
+  // Runs of gradients around one centre, each in one pass; the last one
+  // tells of its rows as they are done.
+  std::vector<std::vector<const QRadialGradient*>> runs;
+  for (const QRadialGradient& gradient : gradients) {
+    if (!(gradient.radius() > 0)) continue;
+    if (runs.empty() || gradient.center() != runs.back().front()->center()) runs.emplace_back();
+    runs.back().push_back(&gradient);
   }
+  for (size_t i = 0; i < runs.size(); ++i)
+    blendAround(image, area, runs[i].front()->center(), runs[i], dpr,
+                i + 1 == runs.size() ? rowDone : std::function<void(int)>());
+  if (runs.empty() && rowDone)
+    for (int y = 0; y < image.height(); ++y) rowDone(y);
 }
 
 }  // namespace korvel

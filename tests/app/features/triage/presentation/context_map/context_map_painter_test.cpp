@@ -210,14 +210,16 @@ TEST(ContextMapPainting, PillPicturesOfAMapTurningForMinutesStayWithinTheirBudge
   input.words = &words;
   input.accent = QColor("#0CFFFC");
   QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
-  const qint64 budget = painter.pillTextPictures().budget() + painter.pillShapePictures().budget();
+  const qint64 budget = painter.pillPictures().budget() + painter.pillTextPictures().budget() +
+                        painter.pillShapePictures().budget();
   qint64 largest = 0;
   for (int frame = 0; frame < 240; ++frame) {
     for (size_t i = 0; i < words.size(); ++i) words[i].z = 900 * std::sin(frame * 0.06 + double(i));
     image.fill(Qt::black);
     QPainter p(&image);
     painter.paint(p, image.size(), input);
-    largest = std::max(largest, painter.pillTextPictures().bytes() + painter.pillShapePictures().bytes());
+    largest = std::max(largest, painter.pillPictures().bytes() + painter.pillTextPictures().bytes() +
+                                    painter.pillShapePictures().bytes());
   }
   EXPECT_GT(painter.pillPictureCount(), 40);
   EXPECT_LE(largest, budget + (1 << 20));
@@ -327,6 +329,59 @@ TEST(ContextMapPainting, TheStillLayersGlowAndVignetteAreThePaintersOwn) {
   }
 }
 
+// A step of the heartbeat lays the underlay and the gradients afresh and the
+// grid and particles from the pixels they were found to cover: at any step
+// and pixel ratio the picture is the one the painter gives drawing all of it
+// straight, and the grid and particles are drawn once for all the steps.
+TEST(ContextMapPainting, AHeartbeatStepLooksAsTheWholeBackgroundDrawnStraight) {
+  const QSizeF size(331, 247);
+  const QColor accent("#22D3EE");
+  CanvasPainter canvas;
+  const auto underlay = [&](QPainter& p) {
+    p.fillRect(QRectF(QPointF(0, 0), size), QColor("#0B101A"));
+    QRadialGradient glow(QPointF(size.width() / 2, size.height() * 0.45), 300);
+    glow.setColorAt(0, QColor(34, 211, 238, 36));
+    glow.setColorAt(1, QColor(34, 211, 238, 0));
+    p.fillRect(QRectF(QPointF(0, 0), size), glow);
+  };
+  const auto extras = [&](QPainter& p) { canvas.paintStill(p, size, true, accent); };
+  for (const qreal dpr : {1.0, 1.5, 2.0}) {
+    BackgroundLayerCache layers;
+    layers.setUnderlay(underlay);
+    int steps = 0;
+    for (const double intensity : {0.0, 0.35, 0.7, 1.0, 0.35}) {
+      SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", intensity " << intensity);
+      StaticHalvexBackground background;
+      background.cues = {true, accent, intensity, 0.0, 1, 0.0, 2.0};
+      background.intensity = intensity;
+      background.helixRadius = 100;
+      const QImage kept = layers.still(background, size, 0.0, dpr, QStringLiteral("grid"), extras);
+      ++steps;
+      QImage straight(kept.size(), QImage::Format_ARGB32_Premultiplied);
+      straight.setDevicePixelRatio(dpr);
+      straight.fill(Qt::transparent);
+      {
+        QPainter p(&straight);
+        underlay(p);
+        p.setRenderHint(QPainter::Antialiasing);
+        background.paintGlow(p, size, 0.0);
+        background.paintVignette(p, size);
+        extras(p);
+      }
+      int worst = 0;
+      for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+          const QRgb a = kept.pixel(x, y), b = straight.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+      EXPECT_LE(worst, 2);  // levels of 255
+      EXPECT_EQ(layers.drawn(), steps);
+      EXPECT_EQ(layers.extrasDrawn(), 1);
+    }
+  }
+}
+
 // One pill drawn straight: its capsule filled and stroked and its text
 // written by the painter, as the painting rules lay them.
 QImage straightPill(const CanvasWord& w, const PillLook& look, bool hovered, double emphasis, const QSize& size,
@@ -362,10 +417,11 @@ QImage straightPill(const CanvasWord& w, const PillLook& look, bool hovered, dou
   return image;
 }
 
-// A pill is laid from kept pictures of its fill, outline and text, each at
-// its colour's opacity: it looks as the painter draws it straight, at any
-// depth and theme, and a word turning in depth reuses its pictures until
-// its text changes size.
+// A pill is laid as one kept picture, made from kept pictures of its fill,
+// outline and text, each at its colour's opacity: it looks as the painter
+// draws it straight, at any depth and theme. A word turning in depth lays
+// the same picture while its fading stays within a step, and makes a new one
+// from the same parts until its text changes size.
 TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth) {
   const QSize size(240, 120);
   const QColor night(0x0B, 0x10, 0x1A), paper(0xF4, 0xF6, 0xFA);
@@ -418,7 +474,9 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
           worst = std::max(worst, d);
         }
       }
-    EXPECT_LE(worst, 3);  // levels of 255
+    // Levels of 255: the fading in steps, and the parts laid into one picture
+    // first, round a pixel of the capsule's edge a level further at most.
+    EXPECT_LE(worst, 4);
     EXPECT_LT(textTotal / (textBox.width() * textBox.height()), 10.0);
   }
 
@@ -444,12 +502,17 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
   paint();
   const int first = painter.pillPicturesDrawn();
   EXPECT_EQ(first, 3);  // fill, outline, text
+  EXPECT_EQ(painter.pillsComposed(), 1);
   const CanvasWord before = words[0];
+  words[0].z = 99;  // a hair farther: the same step of fading
+  paint();
+  EXPECT_EQ(painter.pillsComposed(), 1);
   words[0].z = 110;  // a little nearer: more opaque, the same half-point size
   ASSERT_EQ(std::lround(2 * pillMetrics(words[0], false, 0).fontSize), std::lround(2 * pillMetrics(before, false, 0).fontSize));
   ASSERT_NE(fillAlpha(words[0]), fillAlpha(before));
   paint();
   EXPECT_EQ(painter.pillPicturesDrawn(), first);
+  EXPECT_EQ(painter.pillsComposed(), 2);
   words[0].z = 200;  // a larger text and pill
   paint();
   EXPECT_EQ(painter.pillPicturesDrawn(), first + 3);
@@ -457,9 +520,11 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
   paint();
   EXPECT_GT(painter.pillPicturesDrawn(), first + 3);
   const int hovered = painter.pillPicturesDrawn();
+  const int composed = painter.pillsComposed();
   input.hoveredKeyword.reset();
   paint();  // back to a look already kept
   EXPECT_EQ(painter.pillPicturesDrawn(), hovered);
+  EXPECT_EQ(painter.pillsComposed(), composed);
 }
 
 // However long the map turns, the kept pill pictures stay within their budgets,
@@ -487,20 +552,26 @@ TEST(ContextMapPainting, KeptPillPicturesStayBounded) {
     QPainter p(&image);
     painter.paint(p, QSizeF(image.size()), input);
   };
+  qint64 largestPills = 0;
   qint64 largestTexts = 0;
   qint64 largestShapes = 0;
   for (int frame = 0; frame < 400; ++frame) {
     rotateAll(words, 0.05, 0.0);
     paint();
+    largestPills = std::max(largestPills, painter.pillPictures().bytes());
     largestTexts = std::max(largestTexts, painter.pillTextPictures().bytes());
     largestShapes = std::max(largestShapes, painter.pillShapePictures().bytes());
   }
-  EXPECT_GT(painter.pillPicturesDrawn(), painter.pillPictureCount());  // the budgets were reached
+  // The budgets were reached.
+  EXPECT_GT(painter.pillPicturesDrawn() + painter.pillsComposed(), painter.pillPictureCount());
+  EXPECT_LE(largestPills, painter.pillPictures().budget() + (1 << 20));
   EXPECT_LE(largestTexts, painter.pillTextPictures().budget() + (1 << 20));
   EXPECT_LE(largestShapes, painter.pillShapePictures().budget() + (1 << 20));
   const int drawn = painter.pillPicturesDrawn();
+  const int composed = painter.pillsComposed();
   paint();
   EXPECT_EQ(painter.pillPicturesDrawn(), drawn);
+  EXPECT_EQ(painter.pillsComposed(), composed);
 }
 
 }  // namespace

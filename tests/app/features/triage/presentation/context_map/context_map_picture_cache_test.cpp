@@ -29,15 +29,15 @@ TEST(MapPictureCache, KeepsWithinItsBudgetLosingTheLeastRecentlyUsed) {
   EXPECT_EQ(cache.bytes(), 50000);
   // Picture 0 is used again: 1 is now the least recently used.
   cache.beginFrame();
-  EXPECT_FALSE(cache.find(keyOf(0)).isNull());
+  EXPECT_NE(cache.find(keyOf(0)), nullptr);
   cache.beginFrame();
   cache.insert(keyOf(5), picture);  // 60 000 bytes: trimmed to three quarters of the budget
   EXPECT_LE(cache.bytes(), 37500);
   EXPECT_EQ(cache.bytes(), qint64(cache.size()) * 10000);
-  EXPECT_TRUE(cache.find(keyOf(1)).isNull());
-  EXPECT_TRUE(cache.find(keyOf(2)).isNull());
-  EXPECT_FALSE(cache.find(keyOf(0)).isNull());
-  EXPECT_FALSE(cache.find(keyOf(5)).isNull());
+  EXPECT_EQ(cache.find(keyOf(1)), nullptr);
+  EXPECT_EQ(cache.find(keyOf(2)), nullptr);
+  EXPECT_NE(cache.find(keyOf(0)), nullptr);
+  EXPECT_NE(cache.find(keyOf(5)), nullptr);
 
   // Putting a picture again under its key counts its bytes once.
   cache.insert(keyOf(5), picture);
@@ -50,7 +50,7 @@ TEST(MapPictureCache, AFrameKeepsEveryPictureItUsedEvenPastTheBudget) {
   cache.beginFrame();
   for (int n = 1; n <= 5; ++n) cache.insert(keyOf(n), picture);
   // The frame's five stay, though they pass the budget.
-  for (int n = 1; n <= 5; ++n) EXPECT_FALSE(cache.find(keyOf(n)).isNull()) << n;
+  for (int n = 1; n <= 5; ++n) EXPECT_NE(cache.find(keyOf(n)), nullptr) << n;
   EXPECT_EQ(cache.bytes(), 50000);
   EXPECT_EQ(cache.limit(), 100000);
 
@@ -71,7 +71,7 @@ TEST(MapPictureCache, FramesPastTheBudgetFindTheLastFramesPictures) {
     cache.beginFrame();
     int drawn = 0;
     for (int n = first; n <= last; ++n) {
-      if (!cache.find(keyOf(n)).isNull()) continue;
+      if (cache.find(keyOf(n))) continue;
       cache.insert(keyOf(n), picture);
       ++drawn;
     }
