@@ -1,7 +1,9 @@
 // What the analysis writes to the vocabulary tables for each analysed clip:
 // the keyword counts and term links one clip records, the time it takes
-// (with the look-up of the clips that hold its terms together), and the rows
-// held once the bounds are reached.
+// (with the look-up of the clips that hold its terms together), the rows
+// held once the bounds are reached, and the connection's page cache one
+// clip's recording fills from empty (page_cache_kib: what it reads, which
+// follows the clips holding its terms, not the library's size).
 // Run: build/default/bench/bench_term_writes_bench
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <random>
 #include <vector>
@@ -33,10 +37,12 @@ QStringList clipKeywords(std::mt19937& random) {
   return words;
 }
 
-// A clip as the enricher leaves it before recording its terms: its keywords stored.
+// A clip as the enricher leaves it before recording its terms: its keywords
+// stored, beside a text of about 1,500 characters.
 QString storeClip(KorvelDatabase& db, int n, const QStringList& keywords) {
   const QString id = QStringLiteral("clip-%1").arg(n);
-  auto row = ClipEventsCompanion::insert(id, "created", "text", "words", "hash-" + id);
+  const QString text = QStringLiteral("Copy %1: ").arg(n) + (keywords.join(' ') + ' ').repeated(10);
+  auto row = ClipEventsCompanion::insert(id, "created", "text", text, "hash-" + id);
   row.extractedKeywords = QStringLiteral("[\"") + keywords.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
   bench::awaitResult(db.insert(row));
   return id;
@@ -70,12 +76,22 @@ void BM_RecordClipTerms(benchmark::State& state) {
   state.counters["connection_rows"] = double(bench::awaitResult(db.run([](DatabaseConnection& c) {
     return readInteger(c.select(QStringLiteral("SELECT COUNT(*) FROM halvex_connections")).front().at(0));
   })));
+  // One more clip, recorded with the connection's cache emptied first.
+  const QStringList keywords = clipKeywords(random);
+  const QString id = storeClip(db, n++, keywords);
+  bench::awaitResult(db.run([](DatabaseConnection& c) { sqlite3_db_release_memory(c.handle()); }));
+  bench::awaitResult(recordClipTerms(db, id, keywords));
+  state.counters["page_cache_kib"] = bench::awaitResult(db.run([](DatabaseConnection& c) {
+    int used = 0, highest = 0;
+    sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / 1024.0;
+  }));
   bench::reportPercentiles(state, millis);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RecordClipTerms)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_RecordClipTerms)->Arg(100)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

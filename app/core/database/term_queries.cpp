@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/database/korvel_database.h"
+#include "core/database/search_index_form.h"
+#include "core/database/trigram_search_index.h"
 #include "core/utils/clock.h"
 #include "core/utils/word_case.h"
 
@@ -29,6 +32,51 @@ QString jsonString(const QString& term) {
   return QString::fromUtf8(list.mid(1, list.size() - 2));
 }
 
+// The stored keyword lists of the clips that may name two of `terms`,
+// found by the search indexes instead of by reading every clip (a library's
+// texts, read for each analysed clip, would fill the connection's page cache
+// with the whole table and take time in step with the library). A clip may
+// name a term when the term's words all occur in the keywords column of the
+// word index, as the prefix terms a search would ask for, and its runs of
+// scripts written without spaces in that column of the trigram index (their
+// rows carry their clip's rowid); only the clips found for both terms of a
+// pair are read, so a common term reads no more rows than a rare one beside
+// it. The whole-term test on the lists
+// read follows. None when the indexes cannot answer for one of the terms:
+// they are of an earlier form (being rebuilt), the term holds a character a
+// stored list writes escaped (a quote, a backslash, a control character), or
+// it has no word to look up.
+std::optional<QString> listsThatMayHoldTwoOf(DatabaseConnection& c, const QStringList& terms, SqlArgs& args) {
+  if (searchIndexForm(c) != SearchIndexForm::folded) return std::nullopt;
+  QStringList found;
+  for (qsizetype i = 0; i < terms.size(); ++i) {
+    const QString& term = terms.at(i);
+    for (const QChar ch : term)
+      if (ch == u'"' || ch == u'\\' || ch.unicode() < 0x20) return std::nullopt;
+    const SearchTerms words = searchTerms(term);
+    if (words.isEmpty()) return std::nullopt;
+    QStringList parts;
+    if (!words.spaced.isEmpty()) {
+      parts << QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ?");
+      args.emplace_back(QStringLiteral("extracted_keywords : (") + wordMatchText(words.spaced) + u')');
+    }
+    if (!words.unspaced.isEmpty()) {
+      const std::optional<QString> trigrams = trigramMatchText(c, words.unspaced);
+      if (!trigrams) return std::nullopt;
+      parts << QStringLiteral("SELECT rowid FROM clip_search_trigram WHERE clip_search_trigram MATCH ?");
+      args.emplace_back(QStringLiteral("extracted_keywords : (") + *trigrams + u')');
+    }
+    found << QStringLiteral("term%1(r) AS (%2)").arg(i).arg(parts.join(QStringLiteral(" INTERSECT ")));
+  }
+  QStringList pairs;
+  for (qsizetype i = 0; i < terms.size(); ++i)
+    for (qsizetype j = i + 1; j < terms.size(); ++j)
+      pairs << QStringLiteral("SELECT r FROM (SELECT r FROM term%1 INTERSECT SELECT r FROM term%2)").arg(i).arg(j);
+  return QStringLiteral("WITH ") + found.join(QStringLiteral(", ")) +
+         QStringLiteral(" SELECT extracted_keywords FROM clip_events WHERE rowid IN (") +
+         pairs.join(QStringLiteral(" UNION ")) + u')';
+}
+
 // For each pair (i < j) of `terms`, how many clips other than `clipId` hold
 // both among their stored keywords; row-major in a terms × terms table.
 std::vector<int> heldTogether(DatabaseConnection& c, const QString& clipId, const QStringList& terms) {
@@ -36,18 +84,22 @@ std::vector<int> heldTogether(DatabaseConnection& c, const QString& clipId, cons
   std::vector<int> together(size_t(n * n), 0);
   if (n < 2) return together;
   QStringList needles;
-  QString anyOf;
-  SqlArgs args{clipId};
-  for (const QString& term : terms) {
-    needles << jsonString(term);
-    if (!anyOf.isEmpty()) anyOf += QStringLiteral(" OR ");
-    anyOf += QStringLiteral("instr(extracted_keywords, ?) > 0");
-    args.emplace_back(needles.back());
+  for (const QString& term : terms) needles << jsonString(term);
+  SqlArgs args;
+  std::optional<QString> lists = listsThatMayHoldTwoOf(c, terms, args);
+  if (!lists) {
+    // Every clip's list, searched for the terms as it spells them.
+    args.clear();
+    QStringList anyOf;
+    for (const QString& needle : needles) {
+      anyOf << QStringLiteral("instr(extracted_keywords, ?) > 0");
+      args.emplace_back(needle);
+    }
+    lists = QStringLiteral("SELECT extracted_keywords FROM clip_events WHERE (") + anyOf.join(QStringLiteral(" OR ")) + u')';
   }
+  args.emplace_back(clipId);
   const std::vector<SqlRow> rows =
-      c.select(QStringLiteral("SELECT extracted_keywords FROM clip_events WHERE id <> ? AND "
-                              "extracted_keywords IS NOT NULL AND (") + anyOf + u')',
-               args);
+      c.select(*lists + QStringLiteral(" AND id <> ? AND extracted_keywords IS NOT NULL"), args);
   std::vector<char> present(static_cast<size_t>(n), 0);
   for (const SqlRow& row : rows) {
     const QString keywords = readText(row.at(0));

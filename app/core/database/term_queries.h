@@ -29,10 +29,12 @@ inline constexpr int kMaxConnectionRows = 20000;
 // terms' clip sets (the clips holding both, this one and every other clip
 // whose stored keywords name both, over the root of the two counts), damped
 // by n / (n + 1) for n clips holding both: a pair met once weighs at most
-// 0.5, a pair that keeps returning comes near its cosine. A table that
-// grows a twentieth past its bound (kMaxKeywordRows, kMaxConnectionRows) is
-// cut back to it: the rarest, oldest keywords and the weakest, oldest links
-// go. One transaction.
+// 0.5, a pair that keeps returning comes near its cosine. The clips that hold
+// a term are looked up in the keywords column of the search indexes, so the
+// time and the pages read follow the clips found, not the library's size. A
+// table that grows a twentieth past its bound (kMaxKeywordRows,
+// kMaxConnectionRows) is cut back to it: the rarest, oldest keywords and the
+// weakest, oldest links go. One transaction.
 QFuture<TermWrites> recordClipTerms(KorvelDatabase& database, QString clipId, QStringList keywords);
 
 }  // namespace korvel
