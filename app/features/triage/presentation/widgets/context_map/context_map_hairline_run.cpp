@@ -15,6 +15,16 @@ constexpr qint64 kOne = 65536;  // 1.0 in 16.16 fixed point
 // Rounded to the nearest, halves away from zero (as llround, without the call).
 qint64 rounded(double value) { return qint64(value + (value < 0 ? -0.5 : 0.5)); }
 
+// As std::floor and std::ceil to an int, inline (without SSE4.1 they are calls).
+int floorInt(double value) {
+  const int i = int(value);
+  return i - (value < i);
+}
+int ceilInt(double value) {
+  const int i = int(value);
+  return i + (value > i);
+}
+
 // Source over, premultiplied: the ink `s*` (0..255, colour never above
 // alpha) plus what lies below seen through it, two channels per multiply.
 Q_ALWAYS_INLINE void over(uint* pixel, uint sa, uint sr, uint sg, uint sb) {
@@ -81,7 +91,7 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
   if (span == 0) {
     // A piece of no length: the end of a path, its whole ink in its pixel.
     if (!last) return std::nullopt;
-    const int x = int(std::floor(a.x())), y = int(std::floor(a.y()));
+    const int x = floorInt(a.x()), y = floorInt(a.y());
     run.kind_ = Kind::stepped;
     run.first_ = x;
     run.count_ = 1;
@@ -91,16 +101,17 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
     run.box_ = QRect(x, y, 1, 1);
     return run;
   }
-  const double slope = (steep ? dx : dy) / span;
+  const double perSpan = 1.0 / span;
+  const double slope = (steep ? dx : dy) * perSpan;
   const int step = span > 0 ? 1 : -1;
   // Pixel centres c + 0.5 within [major0, major1) in the direction of travel.
   int first, end;
   if (step > 0) {
-    first = int(std::ceil(major0 - 0.5));
-    end = last ? int(std::floor(major1 - 0.5)) + 1 : int(std::ceil(major1 - 0.5));
+    first = ceilInt(major0 - 0.5);
+    end = last ? floorInt(major1 - 0.5) + 1 : ceilInt(major1 - 0.5);
   } else {
-    first = int(std::floor(major0 - 0.5));
-    end = last ? int(std::ceil(major1 - 0.5)) - 1 : int(std::floor(major1 - 0.5));
+    first = floorInt(major0 - 0.5);
+    end = last ? ceilInt(major1 - 0.5) - 1 : floorInt(major1 - 0.5);
   }
   if (first == end) return std::nullopt;
   run.steep_ = steep;
@@ -110,7 +121,7 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
   // The ink at the first and the last pixel; the change per step is cut
   // towards zero, so the ink never passes the last pixel's (nor leaves 0..255).
   const double along0 = first + 0.5 - major0;
-  const double t0 = along0 / span, t1 = (along0 + double(run.count_ - 1) * step) / span;
+  const double t0 = along0 * perSpan, t1 = (along0 + double(run.count_ - 1) * step) * perSpan;
   const double froms[4] = {from.b, from.g, from.r, from.a}, tos[4] = {to.b, to.g, to.r, to.a};
   // (A multiply, not four integer divisions: either way the change is cut
   // towards zero, at most one 16.16 step short.)
@@ -130,10 +141,9 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
   // A stroke wider than one pixel covers its width across its path, which
   // spans sqrt(1 + slope²) times that along the minor axis.
   run.extent_ = run.kind_ == Kind::wide ? width * std::sqrt(1 + slope * slope) : 1.0;
-  const int reach = int(std::ceil(run.extent_ / 2)) + 2;
-  run.box_ = QRect(QPoint(int(std::floor(std::min(a.x(), b.x()))) - reach, int(std::floor(std::min(a.y(), b.y()))) - reach),
-                   QPoint(int(std::ceil(std::max(a.x(), b.x()))) + reach - 1,
-                          int(std::ceil(std::max(a.y(), b.y()))) + reach - 1));
+  const int reach = ceilInt(run.extent_ / 2) + 2;
+  run.box_ = QRect(QPoint(floorInt(std::min(a.x(), b.x())) - reach, floorInt(std::min(a.y(), b.y())) - reach),
+                   QPoint(ceilInt(std::max(a.x(), b.x())) + reach - 1, ceilInt(std::max(a.y(), b.y())) + reach - 1));
   return run;
 }
 
