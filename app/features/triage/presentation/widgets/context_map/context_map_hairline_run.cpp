@@ -185,7 +185,8 @@ void HairlineRun::draw(const HairlinePixels& pixels, const QRect& clip) const {
   const int from = int(lo), to = int(hi) + 1;
   switch (kind_) {
     case Kind::smooth:
-      return steep_ ? walk<true, Kind::smooth>(pixels, clip, from, to) : walk<false, Kind::smooth>(pixels, clip, from, to);
+      return steep_ ? walk<true, Kind::smooth>(pixels, clip, from, to)
+                    : walk<false, Kind::smooth>(pixels, clip, from, to);
     case Kind::stepped:
       return steep_ ? walk<true, Kind::stepped>(pixels, clip, from, to)
                     : walk<false, Kind::stepped>(pixels, clip, from, to);

@@ -78,7 +78,8 @@ class HairlineLayer {
   // three o'clock, as on screen) over `sweep`, its ends rounded off by half
   // the width as a round cap would.
   void arc(const QRectF& bounds, double from, double sweep, const QColor& color, double width = 1.0);
-  // Lays what was drawn over `painter` at the origin (nothing when nothing was drawn).
+  // Lays what was drawn over `painter` at the origin (nothing when nothing was
+  // drawn); a frame of `beginFrame` straight into its pixels where it can.
   void paintOnto(QPainter& painter);
   // The same with the picture's top left corner at `at`.
   void paintOnto(QPainter& painter, const QPointF& at);
