@@ -2,7 +2,8 @@
 // one frame at 78 words in every theme (background and word layer, dark), the
 // cost of one step of the heartbeat's kept background at three pixel ratios,
 // the process CPU time over 60 s of a shown, ticking map at 78 words (with
-// one word selected and without), and the speed of the idle drift.
+// one word selected and without), the layer of the links alone, and the
+// speed of the idle drift.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_context_map_bench
 // (the 60 s run: --benchmark_filter=Cpu).
 
@@ -139,6 +140,49 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
   state.counters["drawn"] = double(layers.drawn());
 }
 
+// The layer under the words of one frame at 78 words (1200 × 800 logical
+// pixels, the argument's pixel ratio in tenths): the kept background, the
+// links as the idle map draws them (stepped and faint; the second argument
+// draws them smooth, as a selection's emphasis does) and laying it all on
+// the window's picture.
+void BM_LinksLayerAt78Words(benchmark::State& state) {
+  const double dpr = state.range(0) / 10.0;
+  const bool smooth = state.range(1) != 0;
+  const QSizeF size(1200, 800);
+  ContextMapModel model = ContextMapModel::build(size, atoms(500), largeMap());
+  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+  QImage base(pixels, QImage::Format_ARGB32_Premultiplied);
+  base.fill(QColor(0x0B, 0x10, 0x1A));
+  base.setDevicePixelRatio(dpr);
+  QImage frame(pixels, QImage::Format_RGB32);
+  frame.fill(Qt::black);
+  frame.setDevicePixelRatio(dpr);
+  HairlineLayer hairlines;
+  const QPointF centre(size.width() / 2, size.height() / 2);
+  for (auto _ : state) {
+    rotateAll(model.words, 0.004, 0.0005);
+    QPainter p(&frame);
+    hairlines.beginFrame(size, dpr, base, 1, true);
+    for (const WordConnection& link : model.connections) {
+      const CanvasWord& a = model.words[size_t(link.from)];
+      const CanvasWord& b = model.words[size_t(link.to)];
+      const auto pa = projectWordPosition(a, centre);
+      const auto pb = projectWordPosition(b, centre);
+      if (!pa || !pb) continue;
+      // The painter's ink for a link of no emphasis, or of full emphasis.
+      const double v = std::clamp(((a.z + b.z) / 2 + 250) / 500, 0.0, 1.0);
+      const double s = std::clamp(link.strength, 0.0, 1.0);
+      const double f = std::lerp(0.008, 0.18, v);
+      const double o = smooth ? (0.15 * s + 0.35) * f * 4 : (0.22 * s + 0.12) * f * (0.55 * s + 0.4);
+      const QColor ink = QColor::fromRgbF(0.38f, 0.65f, 0.98f, float(std::min(o, 1.0)));
+      if (ink.alpha() < 2) continue;
+      hairlines.quad(*pa, connectionControlPoint(*pa, *pb, a, b), *pb, ink, ink, smooth);
+    }
+    hairlines.paintOnto(p);
+  }
+  state.SetLabel(std::string(smooth ? "smooth" : "stepped") + " at pixel ratio " + std::to_string(dpr).substr(0, 3));
+}
+
 // How fast the idle drift moves what shows (a 1200 × 800 map, 78 words, no
 // input): the fastest word's speed per tick, its points taken as the paint
 // pacing takes them (ContextMapFrame: a word far off the view counts by its
@@ -204,6 +248,7 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundHeartbeatStep)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinksLayerAt78Words)->ArgsProduct({{10, 15, 20}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -288,8 +288,12 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QImage& picture = layers.still(*this, size, exploringLook, dpr, stillKey, still);
   if (hairlines) {
-    if (hairlines->isKept()) return;  // the last frame's background, rain and rings stay
-    hairlines->begin(size, dpr, picture, layers.drawn(), layers.isOpaque());
+    if (hairlines->isKept()) {
+      // The last frame's rain and rings stay, over this background.
+      hairlines->setBase(picture, layers.drawn(), layers.isOpaque());
+      return;
+    }
+    hairlines->beginFrame(size, dpr, picture, layers.drawn(), layers.isOpaque());
     if (drawsRain()) {
       const QPointF c(size.width() / 2, size.height() / 2);
       const double reach = 0.58 * std::min(size.width(), size.height()) + 12;

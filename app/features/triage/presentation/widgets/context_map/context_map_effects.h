@@ -96,9 +96,9 @@ struct StaticHalvexBackground {
   // The same for a frame of a shown map: the glow, the vignette and
   // `still` (the parts of the word layer that never move) come as one picture
   // from `layers`; the rain and the rings, which move, are drawn over it.
-  // With `hairlines`, all of it goes there instead (the layer starts the
-  // frame as a copy of that picture, unless it keeps its last frame), for the
-  // caller to lay over the canvas at once.
+  // With `hairlines`, all of it goes there instead (the layer's frame starts
+  // on that picture, unless it keeps its last frame), for the caller to lay
+  // onto the canvas at once; the picture must live until then.
   void paint(QPainter& painter, const QSizeF& size, MatrixRainPainter& rain, double exploringLook,
              BackgroundLayerCache& layers, const QString& stillKey, const std::function<void(QPainter&)>& still,
              HairlineLayer* hairlines = nullptr) const;

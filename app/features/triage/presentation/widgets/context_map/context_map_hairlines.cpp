@@ -1,6 +1,9 @@
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,20 @@ double gradientPosition(const QPointF& p, const QPointF& a, const QPointF& b) {
   return std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2, 0.0, 1.0);
 }
 
+QSize devicePixels(const QSizeF& size, qreal dpr) {
+  return QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))).expandedTo(QSize(1, 1));
+}
+
+bool usableBase(const QImage& base, const QSize& pixels) {
+  return !base.isNull() && base.size() == pixels && base.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+// A frame laid straight into a window's pixels goes band by band: the base's
+// rows of a band, then the strokes over them while those rows are still in
+// the processor's cache (a stroke's pixels, one or two a step down a map
+// larger than the cache, would each wait for memory).
+constexpr qsizetype kBandBytes = 256 * 1024;
+
 }  // namespace
 
 HairlineLayer::Ink HairlineLayer::inkOf(const QColor& color) {
@@ -32,9 +49,16 @@ HairlineLayer::Ink HairlineLayer::inkOf(const QColor& color) {
 
 void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int baseVersion, bool opaque) {
   dpr_ = dpr > 0 ? dpr : 1;
-  const QSize pixels =
-      QSize(int(std::ceil(size.width() * dpr_)), int(std::ceil(size.height() * dpr_))).expandedTo(QSize(1, 1));
-  const bool useBase = !base.isNull() && base.size() == pixels && base.format() == QImage::Format_ARGB32_Premultiplied;
+  startPicture(devicePixels(size, dpr_), base, baseVersion, opaque);
+}
+
+void HairlineLayer::startPicture(const QSize& pixels, const QImage& base, int baseVersion, bool opaque) {
+  deferred_ = false;
+  runs_.clear();
+  frameBase_ = nullptr;
+  laidDirectly_ = false;
+  pixels_ = pixels;
+  const bool useBase = usableBase(base, pixels);
   const bool fresh = image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied;
   if (fresh) {
     image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -73,6 +97,40 @@ void HairlineLayer::begin(const QSizeF& size, qreal dpr, const QImage& base, int
   drawing_ = true;
 }
 
+void HairlineLayer::beginFrame(const QSizeF& size, qreal dpr, const QImage& base, int baseVersion, bool opaque) {
+  dpr_ = dpr > 0 ? dpr : 1;
+  pixels_ = devicePixels(size, dpr_);
+  deferred_ = true;
+  runs_.clear();
+  laidDirectly_ = false;
+  setBase(base, baseVersion, opaque);
+  drawn_ = {};
+  drawing_ = true;
+}
+
+void HairlineLayer::setBase(const QImage& base, int baseVersion, bool opaque) {
+  if (!deferred_) return;
+  const bool usable = usableBase(base, pixels_);
+  frameBase_ = usable ? &base : nullptr;
+  frameBaseVersion_ = baseVersion;
+  frameOpaque_ = usable && opaque;
+}
+
+void HairlineLayer::makePicture() {
+  if (!deferred_) return;
+  const std::vector<HairlineRun> runs = std::move(runs_);
+  const bool drawing = drawing_;
+  startPicture(pixels_, frameBase_ ? *frameBase_ : QImage(), frameBaseVersion_, frameOpaque_);
+  drawing_ = drawing;
+  const HairlinePixels pixels{image_.bits(), image_.bytesPerLine()};
+  for (const HairlineRun& run : runs) {
+    run.draw(pixels, image_.rect());
+    touch(run.box());
+  }
+}
+
+void HairlineLayer::touch(const QRect& box) { touch(box.left(), box.top(), box.right(), box.bottom()); }
+
 void HairlineLayer::touch(int left, int top, int right, int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
@@ -88,7 +146,10 @@ void HairlineLayer::touch(int left, int top, int right, int bottom) {
 }
 
 void HairlineLayer::paintWith(const QRectF& area, const std::function<void(QPainter&)>& draw) {
-  if (!drawing_ || image_.isNull()) return;
+  if (!drawing_) return;
+  // What a painter draws comes between the base and the strokes: into the picture.
+  makePicture();
+  if (image_.isNull()) return;
   const QRect pixels = QRectF(area.topLeft() * dpr_, area.size() * dpr_).toAlignedRect().adjusted(-1, -1, 1, 1);
   {
     QPainter painter(&image_);
@@ -100,9 +161,11 @@ void HairlineLayer::paintWith(const QRectF& area, const std::function<void(QPain
 
 void HairlineLayer::release() {
   image_ = QImage();
-  bits_ = nullptr;
-  stride_ = 0;
-  width_ = height_ = 0;
+  pixels_ = QSize();
+  deferred_ = false;
+  runs_ = {};
+  frameBase_ = nullptr;
+  laidDirectly_ = false;
   drawn_ = QRect();
   rows_ = {};
   hasBase_ = false;
@@ -111,41 +174,16 @@ void HairlineLayer::release() {
 }
 
 bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
-  const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-  if (image_.isNull() || image_.size() != pixels.expandedTo(QSize(1, 1)) || dpr != dpr_) return false;
+  if ((!deferred_ && image_.isNull()) || pixels_ != devicePixels(size, dpr) || dpr != dpr_) return false;
   drawing_ = false;
   return true;
-}
-
-void HairlineLayer::blend(int x, int y, const Ink& ink, double coverage) {
-  blendFixed(x, y, int(ink.r * 256), int(ink.g * 256), int(ink.b * 256), int(ink.a * 256), int(coverage * 256 + 0.5));
-}
-
-Q_ALWAYS_INLINE void HairlineLayer::blendFixed(int x, int y, int r, int g, int b, int a, int coverage) {
-  if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_) || coverage <= 0) return;
-  // Source over, premultiplied: the ink (8.8 fixed point) at its coverage (of
-  // 256), plus what lies below seen through it; two channels per multiply.
-  const uint sa = uint(a * coverage) >> 16;
-  if (sa == 0) return;
-  // (Written out: as a lambda the compiler left it a call per channel.)
-  const uint sr = std::min(uint(r * coverage) >> 16, sa), sg = std::min(uint(g * coverage) >> 16, sa),
-             sb = std::min(uint(b * coverage) >> 16, sa);
-  const uint source = (sa << 24) | (sr << 16) | (sg << 8) | sb;
-  QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_) + x;
-  const uint keep = 255 - sa;
-  const uint below = *pixel;
-  uint redBlue = (below & 0xff00ff) * keep;
-  redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-  uint alphaGreen = ((below >> 8) & 0xff00ff) * keep;
-  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-  *pixel = source + (alphaGreen | redBlue);
 }
 
 void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
   // Only the part over the picture (and a pixel around it) is walked: a
   // word far behind the eye sends its links thousands of pixels away.
   {
-    const double left = -2, top = -2, right = image_.width() + 2, bottom = image_.height() + 2;
+    const double left = -2, top = -2, right = pixels_.width() + 2, bottom = pixels_.height() + 2;
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const auto clip = [&](double p, double q) {
@@ -178,108 +216,17 @@ void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to
 }
 
 void HairlineLayer::strokeInside(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
-  bits_ = image_.bits();
-  stride_ = image_.bytesPerLine();
-  width_ = image_.width();
-  height_ = image_.height();
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  const bool steep = std::abs(dy) > std::abs(dx);
-  // Along the major axis the piece covers the pixel centres from its start up
-  // to (not at) its end; across it the ink is split between the two pixels
-  // around the path.
-  const double major0 = steep ? a.y() : a.x(), major1 = steep ? b.y() : b.x();
-  const double minor0 = steep ? a.x() : a.y();
-  const double span = major1 - major0;
-  if (span == 0) {
-    if (last) {
-      const int x = int(std::floor(a.x())), y = int(std::floor(a.y()));
-      blend(x, y, from, 1);
-      touch(x, y, x, y);
-    }
+  const HairlineRun::Kind kind = strokeWidth_ > 1.0 ? HairlineRun::Kind::wide
+                                 : smooth_          ? HairlineRun::Kind::smooth
+                                                    : HairlineRun::Kind::stepped;
+  const std::optional<HairlineRun> run = HairlineRun::make(a, b, from, to, last, kind, strokeWidth_);
+  if (!run) return;
+  if (deferred_) {
+    runs_.push_back(*run);
     return;
   }
-  const double slope = (steep ? dx : dy) / span;
-  const int step = span > 0 ? 1 : -1;
-  // Pixel centres c + 0.5 within [major0, major1) in the direction of travel.
-  int first, end;
-  if (step > 0) {
-    first = int(std::ceil(major0 - 0.5));
-    end = last ? int(std::floor(major1 - 0.5)) + 1 : int(std::ceil(major1 - 0.5));
-  } else {
-    first = int(std::floor(major0 - 0.5));
-    end = last ? int(std::ceil(major1 - 0.5)) - 1 : int(std::floor(major1 - 0.5));
-  }
-  if (first == end) return;
-  const int count = (end - first) * step;
-  // The ink in 8.8 fixed point at the first pixel, and its change per pixel.
-  const double along0 = first + 0.5 - major0;
-  const auto fixed = [](double v) { return int(std::lround(v * 256)); };
-  const auto inkAt = [&](double along, double Ink::*channel) {
-    return fixed(from.*channel + (to.*channel - from.*channel) * along / span);
-  };
-  int ir = inkAt(along0, &Ink::r), ig = inkAt(along0, &Ink::g), ib = inkAt(along0, &Ink::b), ia = inkAt(along0, &Ink::a);
-  const bool solid = from.r == to.r && from.g == to.g && from.b == to.b && from.a == to.a;
-  const double perPixel = double(step) / span;
-  const int dr = solid ? 0 : fixed((to.r - from.r) * perPixel), dg = solid ? 0 : fixed((to.g - from.g) * perPixel),
-            db = solid ? 0 : fixed((to.b - from.b) * perPixel), da = solid ? 0 : fixed((to.a - from.a) * perPixel);
-  double across = minor0 + slope * along0 - 0.5;
-  const double acrossStep = slope * step;
-  // A stroke wider than one pixel covers its width across its path, which
-  // spans sqrt(1 + slope²) times that along the minor axis.
-  const double extent = strokeWidth_ > 1.0 ? strokeWidth_ * std::sqrt(1 + slope * slope) : 1.0;
-  const int reach = int(std::ceil(extent / 2)) + 2;
-  // The strokes wander over a picture larger than the processor's caches:
-  // each pixel waits for its memory unless it is asked for ahead, so the
-  // pixel some steps further along is fetched while this one is blended.
-  constexpr int kAhead = 16;
-  // Across the path in 16.16 fixed point (floor by an arithmetic shift).
-  qint64 acrossFixed = std::llround(across * 65536);
-  const qint64 acrossFixedStep = std::llround(acrossStep * 65536);
-  for (int i = 0; i < count; ++i, across += acrossStep, acrossFixed += acrossFixedStep, ir += dr, ig += dg, ib += db,
-           ia += da) {
-    const int m = first + i * step;
-    {
-      const int major = m + kAhead * step, minor = int((acrossFixed + kAhead * acrossFixedStep) >> 16);
-      const int x = steep ? minor : major, y = steep ? major : minor;
-      if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_))
-        __builtin_prefetch(bits_ + qsizetype(y) * stride_ + qsizetype(x) * qsizetype(sizeof(QRgb)), 1);
-    }
-    if (extent > 1.0) {
-      // The pixels under [centre − extent/2, centre + extent/2], each by its share of it.
-      const double low = across + 0.5 - extent / 2, high = across + 0.5 + extent / 2;
-      const int top = int(std::floor(low)), bottom = int(std::ceil(high)) - 1;
-      for (int n = top; n <= bottom; ++n) {
-        const double share = std::min(high, n + 1.0) - std::max(low, double(n));
-        const int coverage = int(share * 256 + 0.5);
-        if (steep) {
-          blendFixed(n, m, ir, ig, ib, ia, coverage);
-        } else {
-          blendFixed(m, n, ir, ig, ib, ia, coverage);
-        }
-      }
-    } else if (smooth_) {
-      const int n = int(acrossFixed >> 16);
-      const int f = int(((acrossFixed & 0xffff) + 128) >> 8);
-      if (steep) {
-        blendFixed(n, m, ir, ig, ib, ia, 256 - f);
-        blendFixed(n + 1, m, ir, ig, ib, ia, f);
-      } else {
-        blendFixed(m, n, ir, ig, ib, ia, 256 - f);
-        blendFixed(m, n + 1, ir, ig, ib, ia, f);
-      }
-    } else {
-      // Stepped: the whole ink in the pixel nearest the path.
-      const int n = int((acrossFixed + 32768) >> 16);
-      if (steep) {
-        blendFixed(n, m, ir, ig, ib, ia, 256);
-      } else {
-        blendFixed(m, n, ir, ig, ib, ia, 256);
-      }
-    }
-  }
-  // The box of what was touched, a pixel around the piece.
-  const QRect box = QRectF(a, b).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
-  touch(box.left(), box.top(), box.right(), box.bottom());
+  run->draw(HairlinePixels{image_.bits(), image_.bytesPerLine()}, image_.rect());
+  touch(run->box());
 }
 
 void HairlineLayer::line(const QPointF& a, const QPointF& b, const QColor& from, const QColor& to) {
@@ -368,12 +315,112 @@ void HairlineLayer::arc(const QRectF& bounds, double from, double sweep, const Q
   strokeWidth_ = 1.0;
 }
 
-void HairlineLayer::paintOnto(QPainter& painter, const QPointF& at) const {
+void HairlineLayer::paintOnto(QPainter& painter, const QPointF& at) {
+  makePicture();
   if (isEmpty()) return;
   painter.drawImage(at, image_);
 }
 
-void HairlineLayer::paintOnto(QPainter& painter) const {
+std::optional<HairlineLayer::DirectTarget> HairlineLayer::directTarget(QPainter& painter) const {
+  // A raster engine drawing into a 32-bit image (a window's buffer, or a
+  // picture), plainly: scaled by this layer's pixel ratio and moved by whole pixels.
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return std::nullopt;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return std::nullopt;
+  const QImage& image = *static_cast<const QImage*>(device);
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+    return std::nullopt;
+  if (painter.opacity() < 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return std::nullopt;
+  const QTransform transform = painter.deviceTransform();
+  if (transform.type() > QTransform::TxScale || std::abs(transform.m11() - dpr_) > 1e-9 ||
+      std::abs(transform.m22() - dpr_) > 1e-9 || transform.dx() != std::round(transform.dx()) ||
+      transform.dy() != std::round(transform.dy()))
+    return std::nullopt;
+  const QPoint origin(int(transform.dx()), int(transform.dy()));
+  // Within what the painter may touch: the system clip (a widget's part of
+  // the window's buffer, in device pixels; none set: all of the image), the
+  // painter's own clip, and this layer.
+  const QRegion system = engine->systemClip();
+  QRegion region = system.isEmpty() ? QRegion(image.rect()) : system & image.rect();
+  if (painter.hasClipping()) {
+    const QRegion clip = painter.clipRegion();
+    if (clip.rectCount() > 1) return std::nullopt;
+    // (Mapped as the raster engine maps a clip rectangle, edges rounded to whole pixels.)
+    region &= transform.mapRect(clip.boundingRect());
+  }
+  region &= QRect(origin, pixels_);
+  DirectTarget target;
+  // (The engine holds the image's bits; asking for writable ones could detach a copy it does not draw into.)
+  target.pixels = {const_cast<uchar*>(image.constBits()), image.bytesPerLine(), origin.x(), origin.y()};
+  for (const QRect& rect : region) target.clips.push_back(rect.translated(-origin));
+  return target;
+}
+
+void HairlineLayer::layDirectly(QPainter& painter, const DirectTarget& target) {
+  const QImage* base = frameBase_;
+  const bool copyBase = base && frameOpaque_;
+  if (base && !frameOpaque_) {
+    // A base with clear parts lies over what is below it, as the picture would.
+    // (A writable view, so setting its pixel ratio does not copy the bits; nothing writes through it.)
+    QImage view(const_cast<uchar*>(base->constBits()), base->width(), base->height(), base->bytesPerLine(),
+                base->format());
+    view.setDevicePixelRatio(dpr_);
+    painter.drawImage(QPointF(0, 0), view);
+  }
+  const HairlinePixels& pixels = target.pixels;
+  for (const QRect& clip : target.clips) {
+    const int rows = int(std::max<qsizetype>(8, kBandBytes / (qsizetype(clip.width()) * qsizetype(sizeof(QRgb)))));
+    const int bands = (clip.height() + rows - 1) / rows;
+    // Each band's strokes, in the order they were drawn: those whose box reaches into it.
+    bandStarts_.assign(size_t(bands) + 1, 0);
+    const auto bandsOf = [&](const HairlineRun& run) {
+      const QRect& box = run.box();
+      if (box.right() < clip.left() || box.left() > clip.right()) return std::pair(1, 0);
+      return std::pair(std::max(0, (box.top() - clip.top()) / rows),
+                       std::min(bands - 1, (box.bottom() - clip.top()) / rows));
+    };
+    for (const HairlineRun& run : runs_) {
+      if (run.box().bottom() < clip.top()) continue;
+      const auto [first, last] = bandsOf(run);
+      for (int band = first; band <= last; ++band) ++bandStarts_[size_t(band) + 1];
+    }
+    for (int band = 0; band < bands; ++band) bandStarts_[size_t(band) + 1] += bandStarts_[size_t(band)];
+    bandRuns_.resize(size_t(bandStarts_[size_t(bands)]));
+    std::vector<int> next(bandStarts_.begin(), bandStarts_.end() - 1);
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].box().bottom() < clip.top()) continue;
+      const auto [first, last] = bandsOf(runs_[i]);
+      for (int band = first; band <= last; ++band) bandRuns_[size_t(next[size_t(band)]++)] = int(i);
+    }
+    for (int band = 0; band < bands; ++band) {
+      const int top = clip.top() + band * rows;
+      const QRect part(clip.left(), top, clip.width(), std::min(rows, clip.bottom() - top + 1));
+      if (copyBase) {
+        const size_t bytes = size_t(part.width()) * sizeof(QRgb);
+        for (int y = part.top(); y <= part.bottom(); ++y)
+          std::memcpy(pixels.bits + qsizetype(y + pixels.dy) * pixels.stride +
+                          qsizetype(part.left() + pixels.dx) * qsizetype(sizeof(QRgb)),
+                      base->constScanLine(y) + qsizetype(part.left()) * qsizetype(sizeof(QRgb)), bytes);
+      }
+      for (int i = bandStarts_[size_t(band)]; i < bandStarts_[size_t(band) + 1]; ++i)
+        runs_[size_t(bandRuns_[size_t(i)])].draw(pixels, part);
+    }
+  }
+}
+
+void HairlineLayer::paintOnto(QPainter& painter) {
+  if (deferred_) {
+    if (isEmpty()) return;
+    if (const std::optional<DirectTarget> target = directTarget(painter)) {
+      layDirectly(painter, *target);
+      laidDirectly_ = true;
+      return;
+    }
+    makePicture();
+  }
+  laidDirectly_ = false;
   if (isEmpty()) return;
   // Whole and at the origin: the paint engine's plain blend of one picture
   // over another (a part of it would take its general, per-row path). Over

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -149,6 +150,45 @@ TEST_F(ContextVisualizationTest, AStillMapLetsGoOfItsPicturesAndDrawsTheSameFram
   EXPECT_EQ(view.canvasPainter().pillPictureCount(), 0);
   EXPECT_EQ(view.grab().toImage(), still);
   EXPECT_GT(view.canvasPainter().pillPictureCount(), 0);
+}
+
+// In a window the map's frame goes straight into the window's buffer, at the
+// map's place in it and within what is repainted: it looks as the same frame
+// grabbed into a picture of its own, and a paint of a part of the map (as
+// between the frames of a selection) leaves the frame as it was.
+TEST_F(ContextVisualizationTest, AFrameInTheWindowsBufferLooksAsTheGrabbedFrame) {
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "over an underlay" : "over the window");
+    QWidget root;
+    root.setAutoFillBackground(true);
+    root.resize(700, 520);
+    ContextVisualizationOptions options;
+    options.clockUs = [this] { return now; };
+    options.devicePixelRatio = 1.0;
+    if (opaque) {
+      options.underlay = [](QPainter& p) { p.fillRect(QRect(0, 0, 700, 520), QColor(20, 24, 40)); };
+      options.underlayKey = [] { return QStringLiteral("plain"); };
+    }
+    auto* view = new ContextVisualization(*container, {.atoms = atomsOf(40)}, &root, options);
+    view->setGeometry(31, 17, 600, 440);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(eventually([&] { return view->model().size == QSizeF(600, 440); }));
+    for (int i = 0; i < 20; ++i) {
+      now += 100'000;
+      view->tick();
+    }
+    const auto shown = [&] {
+      root.repaint();
+      return root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage window = shown();
+    const QImage grabbed = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(window.size(), grabbed.size());
+    EXPECT_EQ(window, grabbed);
+    view->repaint(QRect(200, 150, 120, 90));
+    EXPECT_EQ(root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32), window);
+  }
 }
 
 TEST_F(ContextVisualizationTest, ATickPaintsOnlyWhenItChangesWhatIsShown) {
