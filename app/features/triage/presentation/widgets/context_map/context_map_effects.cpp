@@ -342,11 +342,12 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   }
   if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   picture_.setDevicePixelRatio(dpr);
-  // The underlay covers the picture (it is opaque): nothing of the last step shows through.
-  if (!underlay_) picture_.fill(Qt::transparent);
   if (underlay_) {
+    // The underlay covers the picture (it is opaque): nothing of the last step shows through.
     QPainter p(&picture_);
     underlay_(p);
+  } else {
+    picture_.fill(Qt::transparent);
   }
   // The glow and the vignette straight into the picture's pixels, one
   // distance per pixel for both: the paint engine's gradient fill costs

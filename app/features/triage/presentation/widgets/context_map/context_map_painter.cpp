@@ -357,7 +357,7 @@ const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keywor
     p.drawPixmap(QPointF(0, 0), pillText(key.layout, layout, size, dpr));
   }
   ++pillsComposed_;
-  return pills_.insert(key, KeptPill{QPixmap::fromImage(image.copy()), size});
+  return pills_.insert(key, KeptPill{QPixmap::fromImage(std::move(image)), size});
 }
 
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {

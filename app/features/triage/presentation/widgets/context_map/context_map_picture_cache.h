@@ -86,8 +86,6 @@ class MapPictures {
   // (or the current) frame used when that is more.
   qint64 limit() const { return std::max(budget_, 2 * std::max(lastFrameBytes_, frameBytes_)); }
 
-  static qint64 bytesOf(const QPixmap& picture) { return mapPictureBytes(picture); }
-
  private:
   struct Entry {
     Value value;
@@ -125,8 +123,5 @@ class MapPictures {
   qint64 frameBytes_ = 0;      // of the pictures the current frame used
   qint64 lastFrameBytes_ = 0;  // and the last one
 };
-
-// Pictures kept by name.
-using MapPictureCache = MapPictures<QString>;
 
 }  // namespace korvel

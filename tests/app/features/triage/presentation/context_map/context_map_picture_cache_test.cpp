@@ -20,8 +20,8 @@ QString keyOf(int n) { return QStringLiteral("word|%1").arg(n); }
 
 TEST(MapPictureCache, KeepsWithinItsBudgetLosingTheLeastRecentlyUsed) {
   const QPixmap picture = tenThousandBytes();
-  ASSERT_EQ(MapPictureCache::bytesOf(picture), 10000);
-  MapPictureCache cache(50000);
+  ASSERT_EQ(mapPictureBytes(picture), 10000);
+  MapPictures<QString> cache(50000);
   for (int n = 0; n < 5; ++n) {
     cache.beginFrame();
     cache.insert(keyOf(n), picture);
@@ -46,7 +46,7 @@ TEST(MapPictureCache, KeepsWithinItsBudgetLosingTheLeastRecentlyUsed) {
 
 TEST(MapPictureCache, AFrameKeepsEveryPictureItUsedEvenPastTheBudget) {
   const QPixmap picture = tenThousandBytes();
-  MapPictureCache cache(30000);
+  MapPictures<QString> cache(30000);
   cache.beginFrame();
   for (int n = 1; n <= 5; ++n) cache.insert(keyOf(n), picture);
   // The frame's five stay, though they pass the budget.
@@ -65,7 +65,7 @@ TEST(MapPictureCache, AFrameKeepsEveryPictureItUsedEvenPastTheBudget) {
 // frames after a smaller one give the room back.
 TEST(MapPictureCache, FramesPastTheBudgetFindTheLastFramesPictures) {
   const QPixmap picture = tenThousandBytes();
-  MapPictureCache cache(30000);
+  MapPictures<QString> cache(30000);
   // Paints a frame of the pictures first..last, drawing those not kept; how many it drew.
   const auto frame = [&](int first, int last) {
     cache.beginFrame();
