@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
@@ -342,21 +343,59 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   }
   if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   picture_.setDevicePixelRatio(dpr);
-  if (underlay_) {
-    // The underlay covers the picture (it is opaque): nothing of the last step shows through.
-    QPainter p(&picture_);
-    underlay_(p);
-  } else {
-    picture_.fill(Qt::transparent);
-  }
-  // The glow and the vignette straight into the picture's pixels, one
-  // distance per pixel for both: the paint engine's gradient fill costs
-  // several times as much.
-  blendRadialGradients(picture_, size, {look.glowGradient(size, blend), look.vignetteGradient(size)},
-                       [this](int row) { layExtras(row); });
+  const QRadialGradient glow = look.glowGradient(size, blend), vignette = look.vignetteGradient(size);
+  gradients_.prepare(pixels, dpr, size, {&glow, &vignette});
+  layBands(size, dpr);
   key_ = key;
   ++drawn_;
   return picture_;
+}
+
+namespace {
+
+// Rows of a picture at `dpr` that are whole rows of logical pixels too, at
+// most eight of them, so a clip to them takes whole device rows; none when
+// no such count is exact.
+int wholeLogicalRows(qreal dpr) {
+  for (int n = 1; n <= 8; ++n)
+    if (const double rows = n * dpr; rows == std::round(rows)) return n;
+  return 0;
+}
+
+// The rows of a band: about this many bytes of the picture.
+constexpr qsizetype kStillBandBytes = 128 * 1024;
+
+}  // namespace
+
+void BackgroundLayerCache::layBands(const QSizeF& size, qreal dpr) {
+  const int height = picture_.height();
+  // The underlay takes a clip to each band in whole logical rows; at a pixel
+  // ratio without such rows it is laid whole first.
+  const int logicalRows = wholeLogicalRows(dpr);
+  // Ours alone, so the painter and the rows below write the same pixels.
+  picture_.detach();
+  std::optional<QPainter> painter;
+  if (underlay_) {
+    painter.emplace(&picture_);
+    if (logicalRows == 0) underlay_(*painter);
+  } else {
+    picture_.fill(Qt::transparent);
+  }
+  const int unit = logicalRows == 0 ? 1 : int(std::lround(logicalRows * dpr));
+  const qsizetype rowBytes = std::max<qsizetype>(picture_.bytesPerLine(), 1);
+  const int band = std::max(1, int(kStillBandBytes / rowBytes / unit)) * unit;
+  for (int top = 0; top < height; top += band) {
+    const int bottom = std::min(height, top + band);
+    if (painter && logicalRows > 0) {
+      // The last band's clip reaches past the picture, which may end within a logical row.
+      const int first = top / unit * logicalRows;
+      const int rows = bottom == height ? int(std::ceil(size.height())) + 1 - first : (bottom - top) / unit * logicalRows;
+      painter->setClipRect(QRect(0, first, int(std::ceil(size.width())) + 1, rows));
+      underlay_(*painter);
+    }
+    gradients_.lay(picture_, top, bottom);
+    for (int y = top; y < bottom; ++y) layExtras(y);
+  }
 }
 
 void BackgroundLayerCache::keepExtras(const QSize& pixels, qreal dpr, const std::function<void(QPainter&)>& extra) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/state/settings_state.h"
+#include "features/triage/presentation/widgets/context_map/context_map_radial_fill.h"
 
 class QPainter;
 
@@ -119,9 +120,10 @@ struct StaticHalvexBackground {
 // shows), the size, the colours, the theme and the screen's pixel ratio. The
 // heartbeat moves the intensity a step a few times a second; the frames
 // between reuse the picture. A step lays the underlay and the two gradients
-// afresh, then the grid and the particles from the pixels they were found
-// to cover when the look began (a few per cent of the map), rather than
-// drawing them again. The rain and the rings, which move with every frame,
+// afresh (their colours from a table over distance, the pixels' distances
+// kept while the size holds), then the grid and the particles from the
+// pixels they were found to cover when the look began (a few per cent of
+// the map), rather than drawing them again; all of it band by band. The rain and the rings, which move with every frame,
 // lie over it rather than under the vignette: at their opacity (a tenth) the
 // difference does not show.
 class BackgroundLayerCache {
@@ -143,6 +145,7 @@ class BackgroundLayerCache {
     inkRuns_ = {};
     rowRuns_ = {};
     ink_ = {};
+    gradients_.release();
   }
   // What lies under the map, drawn first into every picture, which is then
   // opaque (the caller's key names its look). None: the picture is see-through.
@@ -154,6 +157,9 @@ class BackgroundLayerCache {
   void keepExtras(const QSize& pixels, qreal dpr, const std::function<void(QPainter&)>& extra);
   // Lays the kept runs of one row over the picture.
   void layExtras(int row);
+  // Lays the underlay, the gradients and the extras band by band, each band
+  // while its rows are at hand in the processor's cache.
+  void layBands(const QSizeF& size, qreal dpr);
 
   struct InkRun {
     int x = 0;  // its first pixel in its row
@@ -167,6 +173,7 @@ class BackgroundLayerCache {
   std::vector<int> rowRuns_;      // the first run of each row, then their count
   std::vector<QRgb> ink_;  // premultiplied
   QImage picture_;  // premultiplied, so a hairline layer can start from it
+  RadialGradientRows gradients_;  // the glow and the vignette, their distances kept per size
   int drawn_ = 0;
   int extrasDrawn_ = 0;
 };

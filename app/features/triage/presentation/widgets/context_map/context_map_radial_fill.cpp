@@ -22,6 +22,9 @@ namespace {
 // The paint engine's gradients look their colours up in a table of this many
 // entries, from the first stop to the last.
 constexpr int kTableSize = 1024;
+// The kept distances are in at most these parts of a device pixel (fewer
+// where 16 bits would not reach the farthest pixel).
+constexpr int kFinestSteps = 64;
 
 // The gradient's colours along it, premultiplied, as the paint engine's table
 // holds them: drawn by the engine itself, entry i at i / (kTableSize - 1).
@@ -37,19 +40,21 @@ QImage colourTable(const QGradientStops& stops) {
 }
 
 // `index[x]` = the distance of pixel x's centre from the centre, in steps of
-// 1 / `steps` device pixels, for a row `dy` from the centre with the
-// columns' squared distances `dx2`, at most `last`.
+// 1 / `steps` device pixels to the nearest, for a row `dy` from the centre
+// with the columns' squared distances `dx2`, at most `last`.
 void distanceSteps(const float* dx2, float dy, float steps, int last, int* index, int count) {
   const float dy2 = dy * dy;
   int x = 0;
 #if defined(__SSE2__)
-  const __m128 vdy2 = _mm_set1_ps(dy2), vsteps = _mm_set1_ps(steps), vlast = _mm_set1_ps(float(last));
+  const __m128 vdy2 = _mm_set1_ps(dy2), vsteps = _mm_set1_ps(steps), vlast = _mm_set1_ps(float(last)),
+               vhalf = _mm_set1_ps(0.5f);
   for (; x + 4 <= count; x += 4) {
     const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(dx2 + x), vdy2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(index + x), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(d, vsteps), vlast)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index + x),
+                     _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(d, vsteps), vhalf), vlast)));
   }
 #endif
-  for (; x < count; ++x) index[x] = int(std::min(std::sqrt(dx2[x] + dy2) * steps, float(last)));
+  for (; x < count; ++x) index[x] = int(std::min(std::sqrt(dx2[x] + dy2) * steps + 0.5f, float(last)));
 }
 
 // `source` at `coverage` of 255.
@@ -62,14 +67,18 @@ inline uint scaled(uint source, uint coverage) {
 }
 
 #if defined(KORVEL_RADIAL_AVX2)
-// Eight pixels at a time where the processor has AVX2 (gathering the eight
-// colours in one instruction); how many pixels it laid.
+// Eight pixels at a time where the processor has AVX2; how many pixels it
+// laid. The eight colours are loaded one by one: the gather instruction takes
+// several times as long on processors patched against reading other
+// programs' data through it.
 __attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* colours, const int* index, int count) {
   const __m256i low = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xff);
   int x = 0;
   for (; x + 8 <= count; x += 8) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + x));
-    const __m256i source = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours), at, 4);
+    const int* at = index + x;
+    const __m256i source = _mm256_setr_epi32(int(colours[at[0]]), int(colours[at[1]]), int(colours[at[2]]),
+                                             int(colours[at[3]]), int(colours[at[4]]), int(colours[at[5]]),
+                                             int(colours[at[6]]), int(colours[at[7]]));
     const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
     __m256i alpha = _mm256_srli_epi32(source, 24);
     alpha = _mm256_sub_epi16(full, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
@@ -82,6 +91,29 @@ __attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* colou
                         _mm256_add_epi32(source, _mm256_or_si256(redBlue, alphaGreen)));
   }
   return x;
+}
+
+// A row's table entries from its kept distances (`columns` of them, to the
+// middle) and their mirror image across the middle, eight at a time.
+__attribute__((target("avx2"))) void mirroredIndexAvx2(const quint16* distances, int shift, int* index, int columns,
+                                                       int width) {
+  const int half = 1 << shift >> 1;
+  const __m256i halfs = _mm256_set1_epi32(half);
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  int x = 0;
+  for (; x + 8 <= columns; x += 8) {
+    const __m256i wide = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + x)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + x), _mm256_srl_epi32(_mm256_add_epi32(wide, halfs), count));
+  }
+  for (; x < columns; ++x) index[x] = (distances[x] + half) >> shift;
+  // index[p] = index[width − 1 − p] for p from `columns` on, read from the left half only.
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int p = columns;
+  for (; p + 8 <= width; p += 8) {
+    const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + width - 8 - p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + p), _mm256_permutevar8x32_epi32(from, reverse));
+  }
+  for (; p < width; ++p) index[p] = index[width - 1 - p];
 }
 
 bool hasAvx2() {
@@ -130,74 +162,115 @@ void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint 
   for (; x < count; ++x) row[x] = sourceOver(colours[index[x]], row[x]);
 }
 
-// Gradients around one centre laid over the picture in one pass: their
-// colours over each other depend on the distance alone, so they are worked
-// out once per step of distance.
-void blendAround(QImage& image, const QSizeF& area, const QPointF& centre,
-                 const std::vector<const QRadialGradient*>& gradients, double dpr,
-                 const std::function<void(int row)>& rowDone) {
-  const double coveredWidth = std::min(area.width() * dpr, double(image.width())),
-               coveredHeight = std::min(area.height() * dpr, double(image.height()));
-  const int width = int(std::ceil(coveredWidth)), height = int(std::ceil(coveredHeight));
-  const auto rowsBelowDone = [&](int from) {
-    if (rowDone)
-      for (int y = std::max(0, from); y < image.height(); ++y) rowDone(y);
-  };
-  if (width <= 0 || height <= 0) {
-    rowsBelowDone(0);
-    return;
-  }
-  // How much of the last column and row the rectangle covers, of 255.
-  const uint lastColumn = uint(std::lround((coveredWidth - (width - 1)) * 255)),
-             lastRow = uint(std::lround((coveredHeight - (height - 1)) * 255));
-  const double cx = centre.x() * dpr, cy = centre.y() * dpr;
-  // The farthest pixel centre, and steps fine enough that each gradient's
-  // table entry is the one for the pixel's own distance within half an entry.
-  const double reach = std::hypot(std::max(cx, width - cx), std::max(cy, height - cy)) + 1;
-  double entriesPerPixel = 0;
+}  // namespace
+
+void RadialGradientRows::prepare(const QSize& pixels, qreal dpr, const QSizeF& area,
+                                 const std::vector<const QRadialGradient*>& gradients) {
+  colours_.clear();
+  std::vector<const QRadialGradient*> shown;
   for (const QRadialGradient* gradient : gradients)
+    if (gradient->radius() > 0) shown.push_back(gradient);
+  if (shown.empty()) return;
+  const double coveredWidth = std::min(area.width() * dpr, double(pixels.width())),
+               coveredHeight = std::min(area.height() * dpr, double(pixels.height()));
+  const int width = int(std::ceil(coveredWidth)), height = int(std::ceil(coveredHeight));
+  if (width <= 0 || height <= 0) return;
+  // How much of the last column and row the rectangle covers, of 255.
+  lastColumn_ = uint(std::lround((coveredWidth - (width - 1)) * 255));
+  lastRow_ = uint(std::lround((coveredHeight - (height - 1)) * 255));
+  const double cx = shown.front()->center().x() * dpr, cy = shown.front()->center().y() * dpr;
+  // The farthest pixel centre, and the finest steps of distance whose
+  // count to it fits 16 bits (at least a sixteenth of a pixel).
+  const double reach = std::hypot(std::max(cx, width - cx), std::max(cy, height - cy)) + 1;
+  int finest = kFinestSteps;
+  while (finest > 16 && reach * finest > 0xffff) finest /= 2;
+  const int last = int(std::ceil(reach * finest));
+  const bool mirrored = cx * 2 == width && cy * 2 == height && last <= 0xffff;
+  if (pixels != pixels_ || width != width_ || height != height_ || cx != cx_ || cy != cy_ || last != last_ ||
+      finest != finest_ || mirrored != mirrored_) {
+    finest_ = finest;
+    pixels_ = pixels;
+    cx_ = cx;
+    cy_ = cy;
+    last_ = last;
+    mirrored_ = mirrored;
+    distances_.clear();
+    dx2_.clear();
+    // Around the picture's own centre the distances mirror across it, left
+    // to right and top to bottom: a quarter of them is kept.
+    const int columns = mirrored ? (width + 1) / 2 : width;
+    dx2_.resize(size_t(columns));
+    for (int x = 0; x < columns; ++x) {
+      const double dx = x + 0.5 - cx;
+      dx2_[size_t(x)] = float(dx * dx);
+    }
+    if (mirrored) {
+      const int rows = (height + 1) / 2;
+      distances_.resize(size_t(columns) * size_t(rows));
+      std::vector<int> row(static_cast<size_t>(columns));
+      for (int y = 0; y < rows; ++y) {
+        distanceSteps(dx2_.data(), float(y + 0.5 - cy), float(finest), last, row.data(), columns);
+        std::copy(row.begin(), row.end(), distances_.begin() + qsizetype(y) * columns);
+      }
+      dx2_.clear();
+      dx2_.shrink_to_fit();
+    }
+    index_.resize(size_t(width));
+  }
+  width_ = width;
+  height_ = height;
+  // Table entries fine enough that each gradient's own entry is the one for
+  // the pixel's distance within half an entry (or the finest step).
+  double entriesPerPixel = 0;
+  for (const QRadialGradient* gradient : shown)
     entriesPerPixel = std::max(entriesPerPixel, (kTableSize - 1) / (gradient->radius() * dpr));
-  const int steps = std::clamp(int(std::ceil(2 * entriesPerPixel)), 4, 64);
-  const int last = int(std::ceil(reach * steps));
-  std::vector<QRgb> colours(size_t(last) + 1, 0);
-  for (const QRadialGradient* gradient : gradients) {
+  shift_ = 0;
+  while ((finest_ >> (shift_ + 1)) >= std::max(2 * entriesPerPixel, 2.0)) ++shift_;
+  const int steps = finest_ >> shift_;
+  const int entries = ((last + (1 << shift_ >> 1)) >> shift_) + 1;
+  colours_.assign(size_t(entries), 0);
+  for (const QRadialGradient* gradient : shown) {
     const QImage table = colourTable(gradient->stops());
-    const QRgb* entries = reinterpret_cast<const QRgb*>(table.constScanLine(0));
+    const QRgb* along = reinterpret_cast<const QRgb*>(table.constScanLine(0));
     const double perStep = (kTableSize - 1) / (gradient->radius() * dpr) / steps;
-    for (int s = 0; s <= last; ++s) {
-      // The middle of the step; the engine rounds to the nearest entry.
-      const int entry = std::min(int((s + 0.5) * perStep + 0.5), kTableSize - 1);
-      colours[size_t(s)] = sourceOver(entries[entry], colours[size_t(s)]);
+    for (int s = 0; s < entries; ++s) {
+      // The engine rounds to the nearest entry.
+      const int entry = std::min(int(s * perStep + 0.5), kTableSize - 1);
+      colours_[size_t(s)] = sourceOver(along[entry], colours_[size_t(s)]);
     }
   }
-  // Around the picture's own centre the distances mirror across it, left to
-  // right and top to bottom: each is worked out for a quarter of the pixels.
-  const bool mirrorColumns = cx * 2 == width, mirrorRows = cy * 2 == height;
-  const int columns = mirrorColumns ? (width + 1) / 2 : width;
-  std::vector<float> dx2(static_cast<size_t>(width));
-  for (int x = 0; x < columns; ++x) {
-    const double dx = x + 0.5 - cx;
-    dx2[size_t(x)] = float(dx * dx);
-  }
-  std::vector<int> index(static_cast<size_t>(width));
-  const QRgb* table = colours.data();
-  const int rows = mirrorRows ? (height + 1) / 2 : height;
-  for (int y = 0; y < rows; ++y) {
-    distanceSteps(dx2.data(), float(y + 0.5 - cy), float(steps), last, index.data(), columns);
-    if (mirrorColumns) std::reverse_copy(index.begin(), index.begin() + width / 2, index.begin() + columns);
-    blendRow(reinterpret_cast<QRgb*>(image.scanLine(y)), table, index.data(), width, lastColumn,
-             y == height - 1 ? lastRow : 255);
-    if (rowDone) rowDone(y);
-    if (mirrorRows && height - 1 - y != y) {
-      blendRow(reinterpret_cast<QRgb*>(image.scanLine(height - 1 - y)), table, index.data(), width, lastColumn,
-               y == 0 ? lastRow : 255);
-      if (rowDone) rowDone(height - 1 - y);
-    }
-  }
-  rowsBelowDone(height);
 }
 
-}  // namespace
+void RadialGradientRows::indexRow(int y) {
+  int* index = index_.data();
+  if (!mirrored_) {
+    distanceSteps(dx2_.data(), float(y + 0.5 - cy_), float(finest_ >> shift_), int(colours_.size()) - 1, index,
+                  width_);
+    return;
+  }
+  const int columns = (width_ + 1) / 2;
+  const quint16* distances = distances_.data() + qsizetype(std::min(y, height_ - 1 - y)) * columns;
+#if defined(KORVEL_RADIAL_AVX2)
+  if (hasAvx2()) {
+    mirroredIndexAvx2(distances, shift_, index, columns, width_);
+    return;
+  }
+#endif
+  const int shift = shift_, half = 1 << shift >> 1;
+  for (int x = 0; x < columns; ++x) index[x] = (distances[x] + half) >> shift;
+  std::reverse_copy(index, index + width_ / 2, index + columns);
+}
+
+void RadialGradientRows::lay(QImage& image, int top, int bottom) {
+  if (colours_.empty() || image.size() != pixels_ || image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
+    indexRow(y);
+    blendRow(reinterpret_cast<QRgb*>(image.scanLine(y)), colours_.data(), index_.data(), width_, lastColumn_,
+             y == height_ - 1 ? lastRow_ : 255);
+  }
+}
+
+void RadialGradientRows::release() { *this = RadialGradientRows(); }
 
 void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients,
                           const std::function<void(int row)>& rowDone) {
@@ -211,9 +284,18 @@ void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<Q
     if (runs.empty() || gradient.center() != runs.back().front()->center()) runs.emplace_back();
     runs.back().push_back(&gradient);
   }
-  for (size_t i = 0; i < runs.size(); ++i)
-    blendAround(image, area, runs[i].front()->center(), runs[i], dpr,
-                i + 1 == runs.size() ? rowDone : std::function<void(int)>());
+  RadialGradientRows rows;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    rows.prepare(image.size(), dpr, area, runs[i]);
+    if (i + 1 < runs.size() || !rowDone) {
+      rows.lay(image, 0, image.height());
+      continue;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+      rows.lay(image, y, y + 1);
+      rowDone(y);
+    }
+  }
   if (runs.empty() && rowDone)
     for (int y = 0; y < image.height(); ++y) rowDone(y);
 }

@@ -27,16 +27,49 @@ inline uint sourceOver(uint source, uint below) {
   return source + (alphaGreen | redBlue);
 }
 
-// Lays `gradients` (centred radial gradients with the pad spread, in the
-// picture's logical coordinates) over `image` one after the other, source
-// over, across the rectangle from the origin of logical size `area`. Each
-// pixel takes the gradient's colour at the distance of its centre from the
-// gradient's centre, from a table of the colours along the gradient as the
-// paint engine makes one; a pixel the rectangle's last column or row covers
-// in part takes it by that part, as an anti-aliased fill does. `image` is
-// premultiplied ARGB (others are left alone). `rowDone`, when given, hears
-// of each of the image's rows once it is laid (in no set order), while the
-// row is still at hand in the processor's cache.
+// Gradients around one centre (radial, the pad spread, in the picture's
+// logical coordinates) laid over a picture row by row, across the rectangle
+// from the origin of logical size `area`. Each pixel takes the gradients'
+// colour at the distance of its centre from theirs, from a table of their
+// colours over distance (as the paint engine's tables give them, premultiplied
+// and laid over each other) worked out by `prepare`; a pixel the rectangle's
+// last column or row covers in part takes it by that part, as an
+// anti-aliased fill does. The pixels' distances (in 16 bits: to a 64th
+// of a device pixel on a map up to some 2000 pixels across) are kept while the size and the centre hold: around the picture's
+// own centre for a quarter of the pixels (the other three mirror it), around
+// another one they are worked out row by row. Pictures are premultiplied ARGB.
+class RadialGradientRows {
+ public:
+  // Makes the table for `gradients` over a picture of `pixels` at `dpr`;
+  // none of them with a positive radius, or none at all: the rows are left alone.
+  void prepare(const QSize& pixels, qreal dpr, const QSizeF& area, const std::vector<const QRadialGradient*>& gradients);
+  // Lays the gradients over `image`'s rows [top, bottom) (the size given to `prepare`).
+  void lay(QImage& image, int top, int bottom);
+  // Lets go of the table and the kept distances.
+  void release();
+
+ private:
+  // The row's table entries, pixel by pixel, into `index_`.
+  void indexRow(int y);
+
+  QSize pixels_;
+  int width_ = 0, height_ = 0;  // the covered pixels
+  uint lastColumn_ = 255, lastRow_ = 255;  // how much of the last of them, of 255
+  double cx_ = 0, cy_ = 0;  // the centre in device pixels
+  bool mirrored_ = false;  // the centre is the covered rectangle's own
+  int finest_ = 16;  // the kept distances' steps per pixel
+  int shift_ = 0;  // a kept distance to its table entry
+  int last_ = 0;  // the last distance kept, in those steps
+  std::vector<quint16> distances_;  // of a quarter, row by row (mirrored)
+  std::vector<float> dx2_;  // the columns' squared distances (not mirrored)
+  std::vector<int> index_;
+  std::vector<QRgb> colours_;  // by table entry
+};
+
+// Lays `gradients` over `image` one run around a centre after the other, source
+// over, as above. `rowDone`, when given, hears of each of the image's rows
+// once it is laid (in no set order), while the row is still at hand in the
+// processor's cache.
 void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients,
                           const std::function<void(int row)>& rowDone = {});
 

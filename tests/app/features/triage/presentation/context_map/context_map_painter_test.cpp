@@ -330,54 +330,70 @@ TEST(ContextMapPainting, TheStillLayersGlowAndVignetteAreThePaintersOwn) {
 }
 
 // A step of the heartbeat lays the underlay and the gradients afresh and the
-// grid and particles from the pixels they were found to cover: at any step
-// and pixel ratio the picture is the one the painter gives drawing all of it
-// straight, and the grid and particles are drawn once for all the steps.
+// grid and particles from the pixels they were found to cover, band by band:
+// at any step, size and pixel ratio (one whose bands are whole logical rows or
+// not, or none at all) the picture is the one the painter gives drawing all of
+// it straight, and the grid and particles are drawn once per size and ratio.
 TEST(ContextMapPainting, AHeartbeatStepLooksAsTheWholeBackgroundDrawnStraight) {
-  const QSizeF size(331, 247);
   const QColor accent("#22D3EE");
   CanvasPainter canvas;
+  QSizeF size;
+  // It covers the picture, a part of a logical pixel past the map's size included (as the history view's does).
   const auto underlay = [&](QPainter& p) {
-    p.fillRect(QRectF(QPointF(0, 0), size), QColor("#0B101A"));
+    const QRectF covered(QPointF(0, 0), size + QSizeF(1, 1));
+    p.fillRect(covered, QColor("#0B101A"));
     QRadialGradient glow(QPointF(size.width() / 2, size.height() * 0.45), 300);
     glow.setColorAt(0, QColor(34, 211, 238, 36));
     glow.setColorAt(1, QColor(34, 211, 238, 0));
-    p.fillRect(QRectF(QPointF(0, 0), size), glow);
+    p.fillRect(covered, glow);
   };
   const auto extras = [&](QPainter& p) { canvas.paintStill(p, size, true, accent); };
-  for (const qreal dpr : {1.0, 1.5, 2.0}) {
-    BackgroundLayerCache layers;
-    layers.setUnderlay(underlay);
-    int steps = 0;
-    for (const double intensity : {0.0, 0.35, 0.7, 1.0, 0.35}) {
-      SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", intensity " << intensity);
-      StaticHalvexBackground background;
-      background.cues = {true, accent, intensity, 0.0, 1, 0.0, 2.0};
-      background.intensity = intensity;
-      background.helixRadius = 100;
-      const QImage kept = layers.still(background, size, 0.0, dpr, QStringLiteral("grid"), extras);
-      ++steps;
-      QImage straight(kept.size(), QImage::Format_ARGB32_Premultiplied);
-      straight.setDevicePixelRatio(dpr);
-      straight.fill(Qt::transparent);
-      {
-        QPainter p(&straight);
-        underlay(p);
-        p.setRenderHint(QPainter::Antialiasing);
-        background.paintGlow(p, size, 0.0);
-        background.paintVignette(p, size);
-        extras(p);
-      }
-      int worst = 0;
-      for (int y = 0; y < kept.height(); ++y)
-        for (int x = 0; x < kept.width(); ++x) {
-          const QRgb a = kept.pixel(x, y), b = straight.pixel(x, y);
-          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+  // One cache through all of them, as a map the user resizes and moves between screens.
+  BackgroundLayerCache layers;
+  layers.setUnderlay(underlay);
+  int steps = 0, looks = 0;
+  for (const qreal dpr : {1.0, 1.25, 1.1, 1.5, 2.0}) {
+    for (const QSizeF shown : {QSizeF(331, 247), QSizeF(300, 461)}) {
+      size = shown;
+      ++looks;
+      for (const double intensity : {0.0, 0.35, 0.7, 1.0, 0.35}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", " << size.width() << " x " << size.height()
+                                        << ", intensity " << intensity);
+        StaticHalvexBackground background;
+        background.cues = {true, accent, intensity, 0.0, 1, 0.0, 2.0};
+        background.intensity = intensity;
+        background.helixRadius = 100;
+        const QImage kept =
+            layers.still(background, size, 0.0, dpr, QStringLiteral("grid %1").arg(size.width()), extras);
+        ++steps;
+        QImage straight(kept.size(), QImage::Format_ARGB32_Premultiplied);
+        straight.setDevicePixelRatio(dpr);
+        straight.fill(Qt::transparent);
+        {
+          QPainter p(&straight);
+          underlay(p);
+          p.setRenderHint(QPainter::Antialiasing);
+          background.paintGlow(p, size, 0.0);
+          background.paintVignette(p, size);
+          extras(p);
         }
-      EXPECT_LE(worst, 2);  // levels of 255
-      EXPECT_EQ(layers.drawn(), steps);
-      EXPECT_EQ(layers.extrasDrawn(), 1);
+        int worst = 0, worstRow = -1;
+        for (int y = 0; y < kept.height(); ++y)
+          for (int x = 0; x < kept.width(); ++x) {
+            const QRgb a = kept.pixel(x, y), b = straight.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            if (d > worst) {
+              worst = d;
+              worstRow = y;
+            }
+          }
+        // Levels of 255: the grid's ink laid from its kept runs rounds once
+        // more than drawn straight, at a few pixels of some sizes.
+        EXPECT_LE(worst, 3) << "at device row " << worstRow;
+        EXPECT_EQ(layers.drawn(), steps);
+        EXPECT_EQ(layers.extrasDrawn(), looks);
+      }
     }
   }
 }
