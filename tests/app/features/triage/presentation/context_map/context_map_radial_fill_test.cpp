@@ -72,5 +72,32 @@ TEST(ContextMapRadialFill, GivesThePaintEnginesPixels) {
   }
 }
 
+// A map too wide for its pixels' distances in 64ths of a pixel in 16 bits
+// keeps them coarser, and still gives the engine's pixels; a picture of
+// another size after it takes its own distances.
+TEST(ContextMapRadialFill, AWideMapAndThenAnotherSizeGiveThePaintEnginesPixels) {
+  RadialGradientRows rows;
+  for (const QSize size : {QSize(2400, 1500), QSize(90, 60)}) {
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    QRadialGradient glow(centre, 0.6 * size.height());
+    glow.setColorAt(0, QColor(0, 0, 0, 30));
+    glow.setColorAt(0.3, QColor(96, 165, 250, 200));
+    glow.setColorAt(1, QColor(96, 165, 250, 0));
+    QRadialGradient vignette(centre, 1.05 * size.height());
+    vignette.setColorAt(0, QColor(0, 0, 0, 0));
+    vignette.setColorAt(1, QColor(0, 0, 0, 120));
+    QImage painted = underlay(size, 1.0);
+    {
+      QPainter p(&painted);
+      p.fillRect(QRectF(QPointF(0, 0), size), glow);
+      p.fillRect(QRectF(QPointF(0, 0), size), vignette);
+    }
+    QImage direct = underlay(size, 1.0);
+    rows.prepare(direct.size(), 1.0, size, {&glow, &vignette});
+    rows.lay(direct, 0, direct.height());
+    EXPECT_LE(largestDifference(painted, direct), 2) << size.width() << " x " << size.height();
+  }
+}
+
 }  // namespace
 }  // namespace korvel
