@@ -369,8 +369,9 @@ constexpr qsizetype kStillBandBytes = 128 * 1024;
 
 void BackgroundLayerCache::layBands(const QSizeF& size, qreal dpr) {
   const int height = picture_.height();
-  // The underlay takes a clip to each band in whole logical rows; at a pixel
-  // ratio without such rows it is laid whole first.
+  // The underlay covers the picture (it is opaque): nothing of the last step
+  // shows through. It takes a clip to each band in whole logical rows; at a
+  // pixel ratio without such rows it is laid whole first.
   const int logicalRows = wholeLogicalRows(dpr);
   // Ours alone, so the painter and the rows below write the same pixels.
   picture_.detach();
