@@ -51,7 +51,9 @@ class HairlineRun {
   void draw(const HairlinePixels& pixels, const QRect& clip) const;
 
  private:
-  template <bool Steep, Kind K>
+  // `Clipped`: each pixel is checked against the clip's minor extent (else
+  // all of the walk's pixels lie within it).
+  template <bool Steep, Kind K, bool Clipped>
   void walk(const HairlinePixels& pixels, const QRect& clip, int from, int to) const;
 
   QRect box_;
@@ -59,6 +61,7 @@ class HairlineRun {
   int count_ = 0;  // steps
   int step_ = 1;   // +1 or -1 along the major axis
   bool steep_ = false;  // major axis: y
+  bool solid_ = false;  // the ink does not change along the walk
   Kind kind_ = Kind::smooth;
   // Across the path at the first step, 16.16 fixed point (for `smooth`: the
   // upper pixel's coordinate and the share of the lower; for `stepped`: the

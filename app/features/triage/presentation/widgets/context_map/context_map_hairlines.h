@@ -140,6 +140,7 @@ class HairlineLayer {
   bool laidDirectly_ = false;
   // For laying a frame band by band: per band, where its strokes start in `bandRuns_`.
   std::vector<int> bandStarts_, bandRuns_;
+  std::vector<std::pair<int, int>> runBands_;  // per stroke, its first and last band (first > last: none)
 };
 
 }  // namespace korvel
