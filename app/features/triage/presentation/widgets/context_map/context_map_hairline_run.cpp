@@ -249,7 +249,20 @@ void HairlineRun::walk(const HairlinePixels& target, const QRect& clip, int from
       const __m128i source = Lanes::capped(_mm_packs_epi32(channels, channels));
       if (_mm_cvtsi128_si32(_mm_srli_si128(source, 6)) == 0) return;  // no alpha: nothing to lay
       across += kOne / 2;
-      for (int i = from; i < to; ++i, across += acrossStep, line += advance) {
+      int i = from;
+      if constexpr (!Clipped) {
+        // Two steps at a time, their two pixels blended in one register (the
+        // source holds the ink twice). Two steps never share a pixel.
+        for (; i + 1 < to; i += 2, across += 2 * acrossStep, line += 2 * advance) {
+          uint* first = at(line, int(across >> 16));
+          uint* second = at(line + advance, int((across + acrossStep) >> 16));
+          const __m128i below = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*first)), _mm_cvtsi32_si128(int(*second)));
+          const __m128i result = Lanes::over(source, below);
+          *first = uint(_mm_cvtsi128_si32(result));
+          *second = uint(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
+        }
+      }
+      for (; i < to; ++i, across += acrossStep, line += advance) {
         const int n = int(across >> 16);
         if (!inside(n)) continue;
         uint* pixel = at(line, n);
