@@ -95,9 +95,17 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
     run.kind_ = Kind::stepped;
     run.first_ = x;
     run.count_ = 1;
+    run.step_ = 1;
+    run.steep_ = false;
     run.across_ = qint64(y) * kOne - kOne / 2;
+    run.acrossStep_ = 0;
+    run.acrossReal_ = run.acrossRealStep_ = 0;
+    run.extent_ = 1;
     const double channels[4] = {from.b, from.g, from.r, from.a};
-    for (int c = 0; c < 4; ++c) run.ink_[c] = fixedInk(channels[c]);
+    for (int c = 0; c < 4; ++c) {
+      run.ink_[c] = fixedInk(channels[c]);
+      run.inkStep_[c] = 0;
+    }
     run.solid_ = true;
     run.box_ = QRect(x, y, 1, 1);
     return run;
@@ -126,7 +134,10 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
   const double froms[4] = {from.b, from.g, from.r, from.a}, tos[4] = {to.b, to.g, to.r, to.a};
   if (froms[0] == tos[0] && froms[1] == tos[1] && froms[2] == tos[2] && froms[3] == tos[3]) {
     // One ink all along (a link between two words of one look): no change per step.
-    for (int c = 0; c < 4; ++c) run.ink_[c] = fixedInk(froms[c]);
+    for (int c = 0; c < 4; ++c) {
+      run.ink_[c] = fixedInk(froms[c]);
+      run.inkStep_[c] = 0;
+    }
     run.solid_ = true;
   } else {
     // (A multiply, not four integer divisions: either way the change is cut
