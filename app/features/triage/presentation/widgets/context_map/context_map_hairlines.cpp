@@ -179,6 +179,12 @@ bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
   return true;
 }
 
+bool HairlineLayer::overPicture(const QRectF& box) const {
+  // (The area `segment` cuts a piece to.)
+  return box.left() >= -2 && box.top() >= -2 && box.right() <= pixels_.width() + 2 &&
+         box.bottom() <= pixels_.height() + 2;
+}
+
 void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
   // Only the part over the picture (and a pixel around it) is walked: a
   // word far behind the eye sends its links thousands of pixels away.
@@ -256,7 +262,7 @@ void HairlineLayer::quad(const QPointF& a, const QPointF& control, const QPointF
   // over the picture, no piece needs cutting to it.
   const double left = std::min({p0.x(), p1.x(), p2.x()}), right = std::max({p0.x(), p1.x(), p2.x()});
   const double top = std::min({p0.y(), p1.y(), p2.y()}), bottom = std::max({p0.y(), p1.y(), p2.y()});
-  const bool inside = left >= -2 && top >= -2 && right <= pixels_.width() + 2 && bottom <= pixels_.height() + 2;
+  const bool inside = overPicture(QRectF(QPointF(left, top), QPointF(right, bottom)));
   QPointF previous = p0;
   Ink previousInk = inkA;
   for (int i = 1; i <= pieces; ++i) {
@@ -286,11 +292,17 @@ void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color, double wi
   const double angle = std::sqrt(8 * kFlatness / radius);
   const int pieces = std::clamp(int(std::ceil(2 * std::numbers::pi / angle)), 16, 2048);
   const Ink ink = inkOf(color);
+  const QPointF reach(std::abs(rx), std::abs(ry));
+  const bool inside = overPicture(QRectF(centre - reach, centre + reach));
   QPointF previous = centre + QPointF(rx, 0);
   for (int i = 1; i <= pieces; ++i) {
     const double t = 2 * std::numbers::pi * i / pieces;
     const QPointF next = centre + QPointF(rx * std::cos(t), ry * std::sin(t));
-    segment(previous, next, ink, ink, false);
+    if (inside) {
+      strokeInside(previous, next, ink, ink, false);
+    } else {
+      segment(previous, next, ink, ink, false);
+    }
     previous = next;
   }
   strokeWidth_ = 1.0;
