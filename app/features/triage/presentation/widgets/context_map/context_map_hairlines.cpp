@@ -190,6 +190,10 @@ void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to
   // word far behind the eye sends its links thousands of pixels away.
   {
     const double left = -2, top = -2, right = pixels_.width() + 2, bottom = pixels_.height() + 2;
+    // (Both ends over it, as most pieces are: nothing to cut.)
+    if (a.x() >= left && a.x() <= right && a.y() >= top && a.y() <= bottom && b.x() >= left && b.x() <= right &&
+        b.y() >= top && b.y() <= bottom)
+      return strokeInside(a, b, from, to, last);
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const auto clip = [&](double p, double q) {
