@@ -144,10 +144,12 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
 // pixels, the argument's pixel ratio in tenths): the kept background, the
 // links as the idle map draws them (stepped and faint; the second argument
 // draws them smooth, as a selection's emphasis does) and laying it all on
-// the window's picture.
+// the window's picture. The third argument 0 lays the links alone, without
+// the copy of the background under them.
 void BM_LinksLayerAt78Words(benchmark::State& state) {
   const double dpr = state.range(0) / 10.0;
   const bool smooth = state.range(1) != 0;
+  const bool withBase = state.range(2) != 0;
   const QSizeF size(1200, 800);
   ContextMapModel model = ContextMapModel::build(size, atoms(500), largeMap());
   const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
@@ -157,12 +159,13 @@ void BM_LinksLayerAt78Words(benchmark::State& state) {
   QImage frame(pixels, QImage::Format_RGB32);
   frame.fill(Qt::black);
   frame.setDevicePixelRatio(dpr);
+  const QImage none;
   HairlineLayer hairlines;
   const QPointF centre(size.width() / 2, size.height() / 2);
   for (auto _ : state) {
     rotateAll(model.words, 0.004, 0.0005);
     QPainter p(&frame);
-    hairlines.beginFrame(size, dpr, base, 1, true);
+    hairlines.beginFrame(size, dpr, withBase ? base : none, 1, withBase);
     for (const WordConnection& link : model.connections) {
       const CanvasWord& a = model.words[size_t(link.from)];
       const CanvasWord& b = model.words[size_t(link.to)];
@@ -180,7 +183,8 @@ void BM_LinksLayerAt78Words(benchmark::State& state) {
     }
     hairlines.paintOnto(p);
   }
-  state.SetLabel(std::string(smooth ? "smooth" : "stepped") + " at pixel ratio " + std::to_string(dpr).substr(0, 3));
+  state.SetLabel(std::string(smooth ? "smooth" : "stepped") + " at pixel ratio " + std::to_string(dpr).substr(0, 3) +
+                 (withBase ? ", over the background" : ", the links alone"));
 }
 
 // How fast the idle drift moves what shows (a 1200 × 800 map, 78 words, no
@@ -248,7 +252,7 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundHeartbeatStep)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinksLayerAt78Words)->ArgsProduct({{10, 15, 20}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinksLayerAt78Words)->ArgsProduct({{10, 15, 20}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

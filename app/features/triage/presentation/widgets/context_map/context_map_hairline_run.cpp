@@ -95,9 +95,18 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
     run.kind_ = Kind::stepped;
     run.first_ = x;
     run.count_ = 1;
+    run.step_ = 1;
+    run.steep_ = false;
     run.across_ = qint64(y) * kOne - kOne / 2;
+    run.acrossStep_ = 0;
+    run.acrossReal_ = run.acrossRealStep_ = 0;
+    run.extent_ = 1;
     const double channels[4] = {from.b, from.g, from.r, from.a};
-    for (int c = 0; c < 4; ++c) run.ink_[c] = fixedInk(channels[c]);
+    for (int c = 0; c < 4; ++c) {
+      run.ink_[c] = fixedInk(channels[c]);
+      run.inkStep_[c] = 0;
+    }
+    run.solid_ = true;
     run.box_ = QRect(x, y, 1, 1);
     return run;
   }
@@ -123,14 +132,26 @@ std::optional<HairlineRun> HairlineRun::make(QPointF a, QPointF b, const Hairlin
   const double along0 = first + 0.5 - major0;
   const double t0 = along0 * perSpan, t1 = (along0 + double(run.count_ - 1) * step) * perSpan;
   const double froms[4] = {from.b, from.g, from.r, from.a}, tos[4] = {to.b, to.g, to.r, to.a};
-  // (A multiply, not four integer divisions: either way the change is cut
-  // towards zero, at most one 16.16 step short.)
-  const double perStep = run.count_ > 1 ? 1.0 / (run.count_ - 1) : 0.0;
-  for (int c = 0; c < 4; ++c) {
-    const std::int32_t start = fixedInk(froms[c] + (tos[c] - froms[c]) * t0);
-    const std::int32_t finish = fixedInk(froms[c] + (tos[c] - froms[c]) * t1);
-    run.ink_[c] = start;
-    run.inkStep_[c] = start == finish ? 0 : std::int32_t(double(finish - start) * perStep);
+  if (froms[0] == tos[0] && froms[1] == tos[1] && froms[2] == tos[2] && froms[3] == tos[3]) {
+    // One ink all along (a link between two words of one look): no change per step.
+    for (int c = 0; c < 4; ++c) {
+      run.ink_[c] = fixedInk(froms[c]);
+      run.inkStep_[c] = 0;
+    }
+    run.solid_ = true;
+  } else {
+    // (A multiply, not four integer divisions: either way the change is cut
+    // towards zero, at most one 16.16 step short.)
+    const double perStep = run.count_ > 1 ? 1.0 / (run.count_ - 1) : 0.0;
+    bool solid = true;
+    for (int c = 0; c < 4; ++c) {
+      const std::int32_t start = fixedInk(froms[c] + (tos[c] - froms[c]) * t0);
+      const std::int32_t finish = fixedInk(froms[c] + (tos[c] - froms[c]) * t1);
+      run.ink_[c] = start;
+      run.inkStep_[c] = start == finish ? 0 : std::int32_t(double(finish - start) * perStep);
+      solid = solid && run.inkStep_[c] == 0;
+    }
+    run.solid_ = solid;
   }
   const double across = minor0 + slope * along0 - 0.5;
   const double acrossStep = slope * step;
@@ -151,6 +172,19 @@ void HairlineRun::draw(const HairlinePixels& pixels, const QRect& clip) const {
   if (count_ <= 0 || box_.right() < clip.left() || box_.left() > clip.right() || box_.bottom() < clip.top() ||
       box_.top() > clip.bottom())
     return;
+  if (clip.contains(box_)) {
+    // All of it (most pieces of a frame laid band by band): no step needs a look at the clip.
+    switch (kind_) {
+      case Kind::smooth:
+        return steep_ ? walk<true, Kind::smooth, false>(pixels, clip, 0, count_)
+                      : walk<false, Kind::smooth, false>(pixels, clip, 0, count_);
+      case Kind::stepped:
+        return steep_ ? walk<true, Kind::stepped, false>(pixels, clip, 0, count_)
+                      : walk<false, Kind::stepped, false>(pixels, clip, 0, count_);
+      case Kind::wide:
+        break;  // (rare: the general walk)
+    }
+  }
   // The steps whose major coordinate lies in the clip…
   const int majorLo = steep_ ? clip.top() : clip.left(), majorHi = steep_ ? clip.bottom() : clip.right();
   const int minorLo = steep_ ? clip.left() : clip.top(), minorHi = steep_ ? clip.right() : clip.bottom();
@@ -185,46 +219,79 @@ void HairlineRun::draw(const HairlinePixels& pixels, const QRect& clip) const {
   const int from = int(lo), to = int(hi) + 1;
   switch (kind_) {
     case Kind::smooth:
-      return steep_ ? walk<true, Kind::smooth>(pixels, clip, from, to)
-                    : walk<false, Kind::smooth>(pixels, clip, from, to);
+      return steep_ ? walk<true, Kind::smooth, true>(pixels, clip, from, to)
+                    : walk<false, Kind::smooth, true>(pixels, clip, from, to);
     case Kind::stepped:
-      return steep_ ? walk<true, Kind::stepped>(pixels, clip, from, to)
-                    : walk<false, Kind::stepped>(pixels, clip, from, to);
+      return steep_ ? walk<true, Kind::stepped, true>(pixels, clip, from, to)
+                    : walk<false, Kind::stepped, true>(pixels, clip, from, to);
     case Kind::wide:
-      return steep_ ? walk<true, Kind::wide>(pixels, clip, from, to) : walk<false, Kind::wide>(pixels, clip, from, to);
+      return steep_ ? walk<true, Kind::wide, true>(pixels, clip, from, to) : walk<false, Kind::wide, true>(pixels, clip, from, to);
   }
 }
 
-template <bool Steep, HairlineRun::Kind K>
+template <bool Steep, HairlineRun::Kind K, bool Clipped>
 void HairlineRun::walk(const HairlinePixels& target, const QRect& clip, int from, int to) const {
   // Everything the loop reads in locals: a pixel written through a pointer
   // could otherwise be taken to change them, and each step would load them again.
-  uchar* const bits = target.bits;
   const qsizetype stride = target.stride;
-  const int dx = target.dx, dy = target.dy;
   const int minorLo = Steep ? clip.left() : clip.top(), minorHi = Steep ? clip.right() : clip.bottom();
-  const auto at = [bits, stride, dx, dy](int major, int minor) {
-    const int x = Steep ? minor : major, y = Steep ? major : minor;
-    return reinterpret_cast<uint*>(bits + qsizetype(y + dy) * stride) + (x + dx);
+  const int step = step_;
+  const int m0 = first_ + from * step;
+  // The pixels of step i lie at `line + n * across` (n: the minor coordinate),
+  // and `line` moves on by `advance` a step: a row for a steep walk, a pixel for a shallow one.
+  uchar* line = Steep ? target.bits + qsizetype(m0 + target.dy) * stride + qsizetype(target.dx) * 4
+                      : target.bits + qsizetype(target.dy) * stride + qsizetype(m0 + target.dx) * 4;
+  const qsizetype advance = Steep ? stride * step : qsizetype(4) * step;
+  const qsizetype acrossBytes = Steep ? 4 : stride;
+  const auto at = [acrossBytes](uchar* start, int minor) {
+    return reinterpret_cast<uint*>(start + qsizetype(minor) * acrossBytes);
   };
+  const auto inside = [minorLo, minorHi](int n) { return !Clipped || (n >= minorLo && n <= minorHi); };
   const qint64 acrossStep = acrossStep_;
   qint64 across = across_ + qint64(from) * acrossStep;
   const std::int32_t db = inkStep_[0], dg = inkStep_[1], dr = inkStep_[2], da = inkStep_[3];
   std::int32_t b = ink_[0] + from * db, g = ink_[1] + from * dg, r = ink_[2] + from * dr, a = ink_[3] + from * da;
-  const int step = step_;
-  int m = first_ + from * step;
   const double acrossReal = acrossReal_, acrossRealStep = acrossRealStep_, halfExtent = extent_ / 2;
 #if defined(__SSE2__)
+  if constexpr (K == Kind::stepped) {
+    if (solid_) {
+      // One ink: one source pixel for the whole walk.
+      const __m128i channels = _mm_srli_epi32(_mm_setr_epi32(b, g, r, a), 16);
+      const __m128i source = Lanes::capped(_mm_packs_epi32(channels, channels));
+      if (_mm_cvtsi128_si32(_mm_srli_si128(source, 6)) == 0) return;  // no alpha: nothing to lay
+      across += kOne / 2;
+      int i = from;
+      if constexpr (!Clipped) {
+        // Two steps at a time, their two pixels blended in one register (the
+        // source holds the ink twice). Two steps never share a pixel.
+        for (; i + 1 < to; i += 2, across += 2 * acrossStep, line += 2 * advance) {
+          uint* first = at(line, int(across >> 16));
+          uint* second = at(line + advance, int((across + acrossStep) >> 16));
+          const __m128i below = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*first)), _mm_cvtsi32_si128(int(*second)));
+          const __m128i result = Lanes::over(source, below);
+          *first = uint(_mm_cvtsi128_si32(result));
+          *second = uint(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
+        }
+      }
+      for (; i < to; ++i, across += acrossStep, line += advance) {
+        const int n = int(across >> 16);
+        if (!inside(n)) continue;
+        uint* pixel = at(line, n);
+        *pixel = uint(_mm_cvtsi128_si32(Lanes::over(source, _mm_cvtsi32_si128(int(*pixel)))));
+      }
+      return;
+    }
+  }
   if constexpr (K != Kind::wide) {
     __m128i ink = _mm_setr_epi32(b, g, r, a);
     const __m128i inkStep = _mm_setr_epi32(db, dg, dr, da);
-    for (int i = from; i < to; ++i, across += acrossStep, m += step, ink = _mm_add_epi32(ink, inkStep)) {
+    for (int i = from; i < to; ++i, across += acrossStep, line += advance, ink = _mm_add_epi32(ink, inkStep)) {
       if constexpr (K == Kind::stepped) {
         const int n = int((across + kOne / 2) >> 16);
-        if (n < minorLo || n > minorHi) continue;
+        if (!inside(n)) continue;
         const __m128i channels = _mm_srli_epi32(ink, 16);
         const __m128i source = Lanes::capped(_mm_packs_epi32(channels, channels));
-        uint* pixel = at(m, n);
+        uint* pixel = at(line, n);
         *pixel = uint(_mm_cvtsi128_si32(Lanes::over(source, _mm_cvtsi32_si128(int(*pixel)))));
       } else {
         const int n = int(across >> 16);
@@ -234,14 +301,14 @@ void HairlineRun::walk(const HairlinePixels& target, const QRect& clip, int from
         coverage = _mm_unpacklo_epi16(coverage, coverage);
         coverage = _mm_unpacklo_epi32(coverage, coverage);
         const __m128i source = Lanes::capped(_mm_mulhi_epu16(Lanes::fixed88(ink), coverage));
-        if (n >= minorLo && n < minorHi) {
-          uint* upper = at(m, n);
+        if (!Clipped || (n >= minorLo && n < minorHi)) {
+          uint* upper = at(line, n);
           if constexpr (Steep) {
             // Side by side in one row.
             const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(upper), Lanes::over(source, below));
           } else {
-            uint* lower = at(m, n + 1);
+            uint* lower = at(line, n + 1);
             const __m128i below = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*upper)), _mm_cvtsi32_si128(int(*lower)));
             const __m128i result = Lanes::over(source, below);
             *upper = uint(_mm_cvtsi128_si32(result));
@@ -252,32 +319,27 @@ void HairlineRun::walk(const HairlinePixels& target, const QRect& clip, int from
           const __m128i ink88 = _mm_srli_epi32(ink, 8);
           const uint b8 = uint(_mm_extract_epi16(ink88, 0)), g8 = uint(_mm_extract_epi16(ink88, 2)),
                      r8 = uint(_mm_extract_epi16(ink88, 4)), a8 = uint(_mm_extract_epi16(ink88, 6));
-          if (n >= minorLo && n <= minorHi) inkOver(at(m, n), r8, g8, b8, a8, uint(256 - share));
-          if (n + 1 >= minorLo && n + 1 <= minorHi) inkOver(at(m, n + 1), r8, g8, b8, a8, uint(share));
+          if (inside(n)) inkOver(at(line, n), r8, g8, b8, a8, uint(256 - share));
+          if (inside(n + 1)) inkOver(at(line, n + 1), r8, g8, b8, a8, uint(share));
         }
       }
     }
     return;
   }
 #endif
-  for (int i = from; i < to; ++i, across += acrossStep, m += step, b += db, g += dg, r += dr, a += da) {
+  for (int i = from; i < to; ++i, across += acrossStep, line += advance, b += db, g += dg, r += dr, a += da) {
     if constexpr (K == Kind::stepped) {
       // The whole ink in the nearest pixel.
       const int n = int((across + kOne / 2) >> 16);
       const uint sa = uint(a) >> 16;
-      if (n < minorLo || n > minorHi || sa == 0) continue;
-      over(at(m, n), sa, std::min(uint(r) >> 16, sa), std::min(uint(g) >> 16, sa), std::min(uint(b) >> 16, sa));
+      if (!inside(n) || sa == 0) continue;
+      over(at(line, n), sa, std::min(uint(r) >> 16, sa), std::min(uint(g) >> 16, sa), std::min(uint(b) >> 16, sa));
     } else if constexpr (K == Kind::smooth) {
       const int n = int(across >> 16);
       const uint share = uint(((across & 0xffff) + 128) >> 8);  // of the lower pixel, of 256
       const uint r8 = uint(r) >> 8, g8 = uint(g) >> 8, b8 = uint(b) >> 8, a8 = uint(a) >> 8;
-      if (n >= minorLo && n < minorHi) {
-        inkOver(at(m, n), r8, g8, b8, a8, 256 - share);
-        inkOver(at(m, n + 1), r8, g8, b8, a8, share);
-      } else {
-        if (n >= minorLo && n <= minorHi) inkOver(at(m, n), r8, g8, b8, a8, 256 - share);
-        if (n + 1 >= minorLo && n + 1 <= minorHi) inkOver(at(m, n + 1), r8, g8, b8, a8, share);
-      }
+      if (inside(n)) inkOver(at(line, n), r8, g8, b8, a8, 256 - share);
+      if (inside(n + 1)) inkOver(at(line, n + 1), r8, g8, b8, a8, share);
     } else {
       // The pixels under [centre − extent/2, centre + extent/2], each by its share of it.
       const double centre = acrossReal + double(i) * acrossRealStep + 0.5;
@@ -286,7 +348,7 @@ void HairlineRun::walk(const HairlinePixels& target, const QRect& clip, int from
       const uint r8 = uint(r) >> 8, g8 = uint(g) >> 8, b8 = uint(b) >> 8, a8 = uint(a) >> 8;
       for (int n = top; n <= bottom; ++n) {
         const double share = std::min(high, n + 1.0) - std::max(low, double(n));
-        inkOver(at(m, n), r8, g8, b8, a8, uint(std::max(0, int(share * 256 + 0.5))));
+        inkOver(at(line, n), r8, g8, b8, a8, uint(std::max(0, int(share * 256 + 0.5))));
       }
     }
   }

@@ -51,24 +51,29 @@ class HairlineRun {
   void draw(const HairlinePixels& pixels, const QRect& clip) const;
 
  private:
-  template <bool Steep, Kind K>
+  // `Clipped`: each pixel is checked against the clip's minor extent (else
+  // all of the walk's pixels lie within it).
+  template <bool Steep, Kind K, bool Clipped>
   void walk(const HairlinePixels& pixels, const QRect& clip, int from, int to) const;
 
+  // (No member initialisers: `make` sets each, and zeroing a walk first cost
+  // as much as a tenth of making one.)
   QRect box_;
-  int first_ = 0;  // the major coordinate of the first pixel
-  int count_ = 0;  // steps
-  int step_ = 1;   // +1 or -1 along the major axis
-  bool steep_ = false;  // major axis: y
-  Kind kind_ = Kind::smooth;
+  int first_;  // the major coordinate of the first pixel
+  int count_;  // steps
+  int step_;   // +1 or -1 along the major axis
+  bool steep_;  // major axis: y
+  bool solid_;  // the ink does not change along the walk
+  Kind kind_;
   // Across the path at the first step, 16.16 fixed point (for `smooth`: the
   // upper pixel's coordinate and the share of the lower; for `stepped`: the
   // nearest pixel's coordinate less a half), and its change per step.
-  qint64 across_ = 0, acrossStep_ = 0;
+  qint64 across_, acrossStep_;
   // For `wide`: the same in floating point, and the width along the minor axis.
-  double acrossReal_ = 0, acrossRealStep_ = 0, extent_ = 1;
+  double acrossReal_, acrossRealStep_, extent_;
   // Ink per channel (b, g, r, a) in 16.16 fixed point at the first step and
   // its change per step; the change never carries it past the last step's.
-  std::int32_t ink_[4] = {}, inkStep_[4] = {};
+  std::int32_t ink_[4], inkStep_[4];
 };
 
 }  // namespace korvel

@@ -179,11 +179,21 @@ bool HairlineLayer::keep(const QSizeF& size, qreal dpr) {
   return true;
 }
 
+bool HairlineLayer::overPicture(const QRectF& box) const {
+  // (The area `segment` cuts a piece to.)
+  return box.left() >= -2 && box.top() >= -2 && box.right() <= pixels_.width() + 2 &&
+         box.bottom() <= pixels_.height() + 2;
+}
+
 void HairlineLayer::segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last) {
   // Only the part over the picture (and a pixel around it) is walked: a
   // word far behind the eye sends its links thousands of pixels away.
   {
     const double left = -2, top = -2, right = pixels_.width() + 2, bottom = pixels_.height() + 2;
+    // (Both ends over it, as most pieces are: nothing to cut.)
+    if (a.x() >= left && a.x() <= right && a.y() >= top && a.y() <= bottom && b.x() >= left && b.x() <= right &&
+        b.y() >= top && b.y() <= bottom)
+      return strokeInside(a, b, from, to, last);
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const auto clip = [&](double p, double q) {
@@ -252,13 +262,22 @@ void HairlineLayer::quad(const QPointF& a, const QPointF& control, const QPointF
     return Ink{inkA.r + (inkB.r - inkA.r) * t, inkA.g + (inkB.g - inkA.g) * t, inkA.b + (inkB.b - inkA.b) * t,
                inkA.a + (inkB.a - inkA.a) * t};
   };
+  // The curve lies within the triangle of its three points: when that is
+  // over the picture, no piece needs cutting to it.
+  const double left = std::min({p0.x(), p1.x(), p2.x()}), right = std::max({p0.x(), p1.x(), p2.x()});
+  const double top = std::min({p0.y(), p1.y(), p2.y()}), bottom = std::max({p0.y(), p1.y(), p2.y()});
+  const bool inside = overPicture(QRectF(QPointF(left, top), QPointF(right, bottom)));
   QPointF previous = p0;
   Ink previousInk = inkA;
   for (int i = 1; i <= pieces; ++i) {
     const double t = double(i) / pieces, u = 1 - t;
     const QPointF next = u * u * p0 + 2 * u * t * p1 + t * t * p2;
     const Ink nextInk = inkAt(next);
-    segment(previous, next, previousInk, nextInk, i == pieces);
+    if (inside) {
+      strokeInside(previous, next, previousInk, nextInk, i == pieces);
+    } else {
+      segment(previous, next, previousInk, nextInk, i == pieces);
+    }
     previous = next;
     previousInk = nextInk;
   }
@@ -277,11 +296,17 @@ void HairlineLayer::ellipse(const QRectF& bounds, const QColor& color, double wi
   const double angle = std::sqrt(8 * kFlatness / radius);
   const int pieces = std::clamp(int(std::ceil(2 * std::numbers::pi / angle)), 16, 2048);
   const Ink ink = inkOf(color);
+  const QPointF reach(std::abs(rx), std::abs(ry));
+  const bool inside = overPicture(QRectF(centre - reach, centre + reach));
   QPointF previous = centre + QPointF(rx, 0);
   for (int i = 1; i <= pieces; ++i) {
     const double t = 2 * std::numbers::pi * i / pieces;
     const QPointF next = centre + QPointF(rx * std::cos(t), ry * std::sin(t));
-    segment(previous, next, ink, ink, false);
+    if (inside) {
+      strokeInside(previous, next, ink, ink, false);
+    } else {
+      segment(previous, next, ink, ink, false);
+    }
     previous = next;
   }
   strokeWidth_ = 1.0;
@@ -381,19 +406,19 @@ void HairlineLayer::layDirectly(QPainter& painter, const DirectTarget& target) {
       return std::pair(std::max(0, (box.top() - clip.top()) / rows),
                        std::min(bands - 1, (box.bottom() - clip.top()) / rows));
     };
-    for (const HairlineRun& run : runs_) {
-      if (run.box().bottom() < clip.top()) continue;
-      const auto [first, last] = bandsOf(run);
-      for (int band = first; band <= last; ++band) ++bandStarts_[size_t(band) + 1];
+    // (Each stroke's bands worked out once: two divisions a stroke.)
+    runBands_.resize(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      const auto bandRange = runs_[i].box().bottom() < clip.top() ? std::pair(1, 0) : bandsOf(runs_[i]);
+      runBands_[i] = bandRange;
+      for (int band = bandRange.first; band <= bandRange.second; ++band) ++bandStarts_[size_t(band) + 1];
     }
     for (int band = 0; band < bands; ++band) bandStarts_[size_t(band) + 1] += bandStarts_[size_t(band)];
     bandRuns_.resize(size_t(bandStarts_[size_t(bands)]));
     std::vector<int> next(bandStarts_.begin(), bandStarts_.end() - 1);
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      if (runs_[i].box().bottom() < clip.top()) continue;
-      const auto [first, last] = bandsOf(runs_[i]);
-      for (int band = first; band <= last; ++band) bandRuns_[size_t(next[size_t(band)]++)] = int(i);
-    }
+    for (size_t i = 0; i < runs_.size(); ++i)
+      for (int band = runBands_[i].first; band <= runBands_[i].second; ++band)
+        bandRuns_[size_t(next[size_t(band)]++)] = int(i);
     for (int band = 0; band < bands; ++band) {
       const int top = clip.top() + band * rows;
       const QRect part(clip.left(), top, clip.width(), std::min(rows, clip.bottom() - top + 1));

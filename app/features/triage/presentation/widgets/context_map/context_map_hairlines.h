@@ -111,6 +111,8 @@ class HairlineLayer {
   // A straight piece in device pixels, its ink from `from` to `to`; `last`
   // draws its end pixel too (pieces of one path share their joints).
   void segment(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last);
+  // `box` (device pixels) lies over the picture: a piece within it needs no cutting.
+  bool overPicture(const QRectF& box) const;
   // The same for a piece that lies over the picture.
   void strokeInside(QPointF a, QPointF b, const Ink& from, const Ink& to, bool last);
   // Device rows [top, bottom] were drawn on between columns left and right.
@@ -140,6 +142,7 @@ class HairlineLayer {
   bool laidDirectly_ = false;
   // For laying a frame band by band: per band, where its strokes start in `bandRuns_`.
   std::vector<int> bandStarts_, bandRuns_;
+  std::vector<std::pair<int, int>> runBands_;  // per stroke, its first and last band (first > last: none)
 };
 
 }  // namespace korvel

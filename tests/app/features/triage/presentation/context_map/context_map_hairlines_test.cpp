@@ -303,6 +303,12 @@ const std::vector<Piece>& pieces() {
        Kind::smooth, 1},
       {"faint and stepped", {60.2, 5.9}, {1.7, 40.2}, {9, 12, 15, 16}, {3, 5, 9, 11}, true, Kind::stepped, 1},
       {"stepped, steep", {20.3, 1.4}, {26.8, 46.6}, {40, 60, 80, 100}, {40, 60, 80, 100}, true, Kind::stepped, 1},
+      // (One ink, wholly within the picture: walked without a look at the clip.)
+      {"stepped, shallow, one ink, leftwards", {58.6, 33.2}, {4.9, 21.7}, {6, 9, 12, 14}, {6, 9, 12, 14}, false,
+       Kind::stepped, 1},
+      {"stepped, steep, one ink, odd steps", {22.3, 4.4}, {28.8, 42.6}, {30, 20, 10, 40}, {30, 20, 10, 40}, true,
+       Kind::stepped, 1},
+      {"smooth, steep, one ink", {40.2, 3.7}, {33.6, 44.1}, {50, 80, 20, 90}, {50, 80, 20, 90}, true, Kind::smooth, 1},
       {"wide and shallow", {4.1, 30.6}, {60.3, 18.2}, {80, 120, 160, 200}, {80, 120, 160, 200}, true, Kind::wide, 1.6},
       {"wide and steep", {10.8, 45.1}, {16.2, 3.3}, {120, 30, 30, 160}, {10, 10, 60, 80}, true, Kind::wide, 1.4},
       {"leaving the picture", {-20.5, 18.3}, {90.4, 26.9}, {50, 50, 50, 60}, {50, 50, 50, 60}, true, Kind::smooth, 1},
