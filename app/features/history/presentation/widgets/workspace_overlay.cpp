@@ -26,6 +26,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/ink_label.h"
+#include "core/widgets/kept_look_controls.h"
 #include "core/widgets/shell_look.h"
 #include "features/history/domain/history_detail_texts.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
@@ -95,7 +96,7 @@ class SelectedKeywordChip : public QWidget {
 };
 
 QToolButton* zoomTapIcon(const QString& icon, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new KeptLookToolButton(parent);
   button->setObjectName(icon == QLatin1String("minus") ? QStringLiteral("zoomOut") : QStringLiteral("zoomIn"));
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -162,16 +163,31 @@ QSize MapMetricPill::sizeHint() const {
 void MapMetricPill::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const QRectF body(0.5, 8.5, width() - 9, kWorkspacePillHeight - 1);
-  // The pill repaints with every frame of the map under it: its capsule is
-  // drawn once per size and colours, its icon once per colour.
+  const double iconSize = 16;
+  // The pill repaints with every frame of the map under it: its capsule,
+  // icon and badge are one picture, drawn again only when its look changes,
+  // and its words are laid out once per text and font.
   const QColor halo = withOpacity(colors.accent, 0.10);
   const QColor outline = action_ ? withOpacity(colors.accent, 0.55) : colors.hairline.color;
   const QColor fill = pillFill(colors, static_cast<bool>(action_));
-  const QString capsuleKey = QString::number(action_ ? halo.rgba() : 0, 16) + u'|' +
-                             QString::number(outline.rgba(), 16) + u'|' + QString::number(fill.rgba(), 16);
-  p.drawImage(QPointF(0, 0), capsule_.picture(capsuleKey, size(), devicePixelRatioF(), [&](QPainter& c) {
+  const QColor ink = colors.textPrimary;
+  const bool accentIcon = action_ && !iconOnly_;
+  look_.values = {action_ ? halo.rgba() : 0, outline.rgba(), fill.rgba(), ink.rgba()};
+  if (accentIcon) look_.values.insert(look_.values.end(), {colors.accent.rgba(), colors.background.rgba(), colors.panel.rgba()});
+  const QFont small = pixelFont(font(), 9, QFont::Bold);
+  std::optional<QRectF> badge;
+  if (badge_) {
+    if (*badge_ != badgeMeasured_ || small != badgeFont_) {
+      badgeMeasured_ = *badge_;
+      badgeFont_ = small;
+      badgeAdvance_ = QFontMetricsF(small).horizontalAdvance(*badge_);
+    }
+    const double w = std::max(16.0, badgeAdvance_ + 8);
+    badge = QRectF(width() - w, 0, w, 16);
+    look_.values.push_back(std::llround(w * 64));
+  }
+  p.drawImage(QPointF(0, 0), capsule_.picture(look_.name(), size(), devicePixelRatioF(), [&](QPainter& c) {
     c.setRenderHint(QPainter::Antialiasing);
     if (action_) {
       c.setPen(Qt::NoPen);
@@ -181,39 +197,24 @@ void MapMetricPill::paintEvent(QPaintEvent*) {
     c.setPen(QPen(outline, 1));
     c.setBrush(fill);
     c.drawRoundedRect(body, body.height() / 2, body.height() / 2);
-  }));
-  const double iconSize = 16;
-  const QColor ink = colors.textPrimary;
-  const auto icon = [&](const QColor& color) -> const QImage& {
-    const QString key = QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());
-    if (key != iconKey_) {
-      iconPicture_ = KorvelIcons::render(icon_, iconSize, color, devicePixelRatioF());
-      iconKey_ = key;
+    const QRectF iconBox = iconOnly_ ? QRectF(body.center().x() - iconSize / 2, body.center().y() - iconSize / 2,
+                                              iconSize, iconSize)
+                                     : QRectF(body.left() + 13, body.center().y() - iconSize / 2, iconSize, iconSize);
+    c.drawImage(iconBox, KorvelIcons::render(icon_, iconSize, accentIcon ? accentInk(this) : ink, devicePixelRatioF()));
+    if (badge) {
+      c.setPen(Qt::NoPen);
+      c.setBrush(QColor(0xE5, 0x39, 0x35));
+      c.drawRoundedRect(*badge, 8, 8);
     }
-    return iconPicture_;
-  };
-  if (iconOnly_) {
-    p.drawImage(QRectF(body.center().x() - iconSize / 2, body.center().y() - iconSize / 2, iconSize, iconSize),
-                icon(ink));
-  } else {
-    p.drawImage(QRectF(body.left() + 13, body.center().y() - iconSize / 2, iconSize, iconSize),
-                icon(action_ ? accentInk(this) : ink));
+  }));
+  if (!iconOnly_) {
+    const QRectF room(body.left() + 13 + iconSize + 8, body.top(), body.width() - 13 - iconSize - 8, body.height());
     p.setPen(ink);
-    p.setFont(font());
-    p.drawText(QRectF(body.left() + 13 + iconSize + 8, body.top(), body.width() - 13 - iconSize - 8, body.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, label_);
+    labelText_.draw(p, label_, font(), room, Qt::AlignVCenter | Qt::AlignLeft);
   }
-  if (badge_) {
-    QFont small = pixelFont(font(), 9, QFont::Bold);
-    const QFontMetricsF metrics(small);
-    const double w = std::max(16.0, metrics.horizontalAdvance(*badge_) + 8);
-    const QRectF badge(width() - w, 0, w, 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE5, 0x39, 0x35));
-    p.drawRoundedRect(badge, 8, 8);
+  if (badge) {
     p.setPen(Qt::white);
-    p.setFont(small);
-    p.drawText(badge, Qt::AlignCenter, *badge_);
+    badgeText_.draw(p, *badge_, small, *badge, Qt::AlignCenter);
   }
 }
 
@@ -236,7 +237,8 @@ HalvexZoomPill::HalvexZoomPill(ProviderContainer& container, QWidget* parent) : 
   QToolButton* minus = zoomTapIcon(QStringLiteral("minus"), this);
   connect(minus, &QToolButton::clicked, this, &HalvexZoomPill::zoomOut);
   row->addWidget(minus);
-  slider_ = new QSlider(Qt::Horizontal, this);
+  // The buttons and the slider repaint with every frame of the map under them: each lays a kept picture of its look.
+  slider_ = new KeptLookSlider(Qt::Horizontal, this);
   slider_->setObjectName(QStringLiteral("zoomSlider"));
   slider_->setRange(0, kSliderSteps);
   slider_->setFixedWidth(110);

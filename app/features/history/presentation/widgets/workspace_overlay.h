@@ -13,7 +13,9 @@
 
 #include <optional>
 
+#include "core/widgets/kept_look_controls.h"
 #include "core/widgets/kept_picture.h"
+#include "core/widgets/kept_text_line.h"
 
 class QHBoxLayout;
 class QSlider;
@@ -37,8 +39,10 @@ class MapMetricPill : public QWidget {
   const std::optional<QString>& badge() const { return badge_; }
   void click();
   QSize sizeHint() const override;
-  // How many times its capsule was drawn (it is kept between paints).
+  // How many times its look (capsule, icon and badge) was drawn, and its
+  // words laid out: both are kept between paints.
   int capsuleDrawings() const { return capsule_.drawn(); }
+  int textLayouts() const { return labelText_.layouts() + badgeText_.layouts(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,9 +54,13 @@ class MapMetricPill : public QWidget {
   std::function<void()> action_;
   bool iconOnly_;
   std::optional<QString> badge_;
-  QImage iconPicture_;  // the icon as last drawn, and its colour and pixel ratio
-  QString iconKey_;
-  KeptPicture capsule_;  // its capsule (and the halo of a pill with an action)
+  KeptPicture capsule_;  // its capsule (with the halo of a pill with an action), icon and badge
+  KeptLookKey look_;     // the colours and badge width they are drawn in
+  KeptTextLine labelText_;
+  KeptTextLine badgeText_;
+  QString badgeMeasured_;  // the badge's text and font as last measured, and its width
+  QFont badgeFont_;
+  double badgeAdvance_ = 0;
 };
 
 // The zoom pill: minus, a continuous slider from 0.65 to 1.55, plus.

@@ -15,6 +15,7 @@
 #include "core/state/halvex_dna_settings.h"
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kept_look_controls.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
 #include "features/triage/presentation/widgets/accordion_section.h"
@@ -303,6 +304,33 @@ TEST_F(DetailViewTest, APillDrawsItsCapsuleAgainOnlyWhenItsLookChanges) {
   const QImage wider = pill->grab().toImage();
   EXPECT_EQ(pill->capsuleDrawings(), drawn + 2);
   EXPECT_EQ(wider.pixel(wider.width() - 12, 25), plain.pixel(plain.width() - 12, 25)) << "the capsule reaches the new edge";
+
+  // Its words are laid out once per text, not on every frame.
+  MapMetricPill* count = overlay()->countPill();
+  count->setLabel(QStringLiteral("1,500 clips"));
+  count->grab();
+  const int layouts = count->textLayouts();
+  for (int frame = 0; frame < 5; ++frame) count->grab();
+  EXPECT_EQ(count->textLayouts(), layouts);
+  count->setLabel(QStringLiteral("1,501 clips"));
+  count->grab();
+  EXPECT_EQ(count->textLayouts(), layouts + 1);
+
+  // The zoom pill's buttons and slider lay their kept looks too.
+  HalvexZoomPill* zoom = overlay()->zoomPill();
+  const auto looks = [&] {
+    int drawn = static_cast<KeptLookSlider*>(zoom->slider())->lookDrawings();
+    for (auto* button : zoom->findChildren<KeptLookToolButton*>()) drawn += button->lookDrawings();
+    return drawn;
+  };
+  ASSERT_EQ(zoom->findChildren<KeptLookToolButton*>().size(), 2);
+  zoom->grab();
+  const int zoomDrawn = looks();
+  for (int frame = 0; frame < 5; ++frame) zoom->grab();
+  EXPECT_EQ(looks(), zoomDrawn);
+  zoom->zoomIn();
+  zoom->grab();
+  EXPECT_EQ(looks(), zoomDrawn + 1) << "the slider's new value";
 }
 
 }  // namespace

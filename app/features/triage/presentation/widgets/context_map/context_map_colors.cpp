@@ -1,5 +1,7 @@
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,42 @@ const WordColorRamp kRamps[12] = {
 };
 
 const QColor kSlate = rgb(0x0F172A);
+
+// The range of opacity a word's fill and (on a dark map) outline fade
+// through with the depth opacity: pillFillColor and pillBorderColor.
+constexpr double kFillFade = 0.9 - 0.35;
+constexpr double kOutlineFade = 0.56 - 0.22;
+
+// A cache of answers per pair of colours, for a frame asks the same
+// questions of every word and the words of a turn share a few thousand
+// colours. Emptied when full: the next frame asks again.
+template <class Answer>
+class PerColourPair {
+ public:
+  template <class Work>
+  Answer operator()(const QColor& a, const QColor& b, const Work& work) {
+    const std::pair<quint64, quint64> key{a.rgba64(), b.rgba64()};
+    if (const auto it = kept_.constFind(key); it != kept_.constEnd()) return *it;
+    if (kept_.size() >= 8192) kept_.clear();
+    return *kept_.insert(key, work());
+  }
+
+ private:
+  QHash<std::pair<quint64, quint64>, Answer> kept_;
+};
+
+// Whether white reads better than `darkText` on the opaque `pill`.
+bool lightTextReads(const QColor& pill, const QColor& darkText) {
+  thread_local PerColourPair<bool> kept;
+  return kept(pill, darkText, [&] {
+    return colorContrast(Qt::white, pill) >= colorContrast(laidOver(darkText, pill), pill);
+  });
+}
+
+double keptContrast(const QColor& a, const QColor& b) {
+  thread_local PerColourPair<double> kept;
+  return kept(a, b, [&] { return colorContrast(a, b); });
+}
 
 }  // namespace
 
@@ -81,7 +119,7 @@ QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered,
                      double emphasis) {
   QColor color = frequencyColor(word, look);
   if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
-  double o = std::lerp(0.35, 0.9, std::clamp(depthOpacity, 0.0, 1.0));
+  double o = std::lerp(0.35, 0.35 + kFillFade, std::clamp(depthOpacity, 0.0, 1.0));
   if (look.hasSelection && emphasis == 0 && !hovered) o *= 0.3;
   if (emphasis > 0) o = std::lerp(o, 0.96, std::clamp(emphasis, 0.0, 1.0));
   if (hovered) o = std::clamp(o + 0.12, 0.0, 1.0);
@@ -90,12 +128,24 @@ QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered,
 
 QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
                        bool isHovered) {
-  QColor color = look.isDarkMode ? withAlpha(Qt::white, std::lerp(0.22, 0.56, depthOpacity))
+  QColor color = look.isDarkMode ? withAlpha(Qt::white, std::lerp(0.22, 0.22 + kOutlineFade, depthOpacity))
                                  : withAlpha(kSlate, std::lerp(0.14, 0.38, depthOpacity));
   if (emphasis > 0) color = lerpArgb(color, frequencyColor(word, look, true), std::clamp(emphasis, 0.0, 1.0));
   if (isHovered) color = withAlpha(frequencyColor(word, look, true), 0.98);
   if (look.hasSelection && emphasis == 0 && !isHovered) color.setAlphaF(float(color.alphaF() * 0.48));
   return color;
+}
+
+int depthFadeSteps(const PillLook& look, bool hovered, double emphasis) {
+  // How fast the fill's and the outline's opacity change with the depth
+  // opacity, as pillFillColor and pillBorderColor work them out (a hovered
+  // fill's clamp only slows it).
+  const double e = std::clamp(emphasis, 0.0, 1.0);
+  const bool dimmed = look.hasSelection && e == 0 && !hovered;
+  const double fill = kFillFade * (dimmed ? 0.3 : 1) * (1 - e);
+  const double outline = hovered ? 0 : (look.isDarkMode ? kOutlineFade : 0.24) * (dimmed ? 0.48 : 1) * (1 - e);
+  const double share = std::max(fill / kFillFade, outline / kOutlineFade);
+  return std::clamp(int(std::ceil(kMostDepthFadeSteps * share - 1e-9)), 1, kMostDepthFadeSteps);
 }
 
 QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered,
@@ -106,14 +156,14 @@ QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor&
   const QColor pill = laidOver(fill, backdrop);
   const QColor ink = look.variant == ThemeVariant::candy ? kSlate : (look.isDarkMode ? rgb(0x001007) : rgb(0x332211));
   const QColor darkText = withAlpha(ink, 0.96);
-  const bool lightText = colorContrast(Qt::white, pill) >= colorContrast(laidOver(darkText, pill), pill);
+  const bool lightText = lightTextReads(pill, darkText);
   QColor base = lightText ? QColor(Qt::white) : darkText;
   if (hovered) return base;
   if (emphasis > 0 && !lightText) {
     // A selected word's dark text takes a little of the light or of its ramp, while it still reads as well as 4.5:1.
     const QColor tinted = lerpArgb(base, look.isDarkMode ? QColor(Qt::white) : frequencyColor(word, look, true),
                                    std::clamp(0.35 * emphasis, 0.0, 1.0));
-    if (colorContrast(laidOver(tinted, pill), pill) >= 4.5) base = tinted;
+    if (keptContrast(laidOver(tinted, pill), pill) >= 4.5) base = tinted;
   }
   if (look.hasSelection && emphasis == 0) base.setAlphaF(float(base.alphaF() * 0.52));
   return base;

@@ -34,6 +34,14 @@ QColor frequencyColor(const CanvasWord& word, const PillLook& look, bool selecte
 QColor pillFillColor(const CanvasWord& word, const PillLook& look, bool hovered, double depthOpacity, double emphasis);
 QColor pillBorderColor(const CanvasWord& word, const PillLook& look, double depthOpacity, double emphasis,
                        bool isHovered);
+// A word's fill and outline fade with depth in steps, each no more than
+// 1/kMostDepthFadeSteps of the range an unselected word of a map without a
+// selection fades through (under 3/255 of the fill's opacity and 2/255 of the
+// outline's), so a word turning in depth lays the same picture for a while.
+// The steps a word takes: fewer where its fading is dimmed (the other words of
+// a selection) or held (a selected word), which keeps each step as small.
+inline constexpr int kMostDepthFadeSteps = 48;
+int depthFadeSteps(const PillLook& look, bool hovered, double emphasis);
 // Light or dark text, whichever reads better on the pill as it shows: `fill` laid over the backdrop.
 QColor pillTextColor(const CanvasWord& word, const PillLook& look, const QColor& fill, bool hovered, double emphasis);
 

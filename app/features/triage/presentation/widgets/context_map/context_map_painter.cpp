@@ -64,11 +64,6 @@ void boxBlurRows(const QImage& in, QImage& out, int r) {
 
 QImage transposed(const QImage& image) { return image.transformed(QTransform(0, 1, 1, 0, 0, 0)); }
 
-// A pill's fill and outline fade with depth in this many steps, each under
-// 3/255 of the fill's opacity and 2/255 of the outline's: a word turning in
-// depth lays the same picture for a while rather than a new one each frame.
-constexpr double kDepthOpacitySteps = 48;
-
 constexpr int kPillMargin = 2;  // room for the border's outer half
 
 // Colours in steps of 1/255 per channel and 3/255 of opacity: what a pill's
@@ -208,6 +203,7 @@ void CanvasPainter::evictStaleTextLayouts(const QSet<QString>& keywords) {
   });
   texts_.removeIf([&stale](const MapPillPartKey& key) { return stale.contains(key.layout.keyword); });
   pills_.removeIf([&stale](const MapPillKey& key) { return stale.contains(key.layout.keyword); });
+  for (const int id : stale) wordColours_.remove(id);
   if (keywords.isEmpty()) shapes_.clear();
 }
 
@@ -336,6 +332,31 @@ QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLay
     // rasteriser state) for as long as it lives.
     return QPixmap::fromImage(image.copy());
   });
+}
+
+const CanvasPainter::WordColours& CanvasPainter::wordColours(int id, const CanvasWord& word, const PillLook& look,
+                                                              bool hovered, double emphasis, double depthOpacity) {
+  WordColours& kept = wordColours_[id];
+  const auto same = [&] {
+    return kept.depthOpacity == depthOpacity && kept.emphasis == emphasis && kept.weight == word.weight &&
+           kept.hovered == hovered && kept.oddStrand == word.isOddStrand && kept.variant == look.variant &&
+           kept.isDarkMode == look.isDarkMode && kept.hasSelection == look.hasSelection &&
+           kept.backdrop == look.backdrop.rgba64() && kept.fill.isValid();
+  };
+  if (same()) return kept;
+  kept.depthOpacity = depthOpacity;
+  kept.emphasis = emphasis;
+  kept.weight = word.weight;
+  kept.hovered = hovered;
+  kept.oddStrand = word.isOddStrand;
+  kept.variant = look.variant;
+  kept.isDarkMode = look.isDarkMode;
+  kept.hasSelection = look.hasSelection;
+  kept.backdrop = look.backdrop.rgba64();
+  kept.fill = pillFillColor(word, look, hovered, depthOpacity, emphasis);
+  kept.border = pillBorderColor(word, look, depthOpacity, emphasis, hovered);
+  kept.text = quantized(pillTextColor(word, look, kept.fill, hovered, emphasis));
+  return kept;
 }
 
 const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keyword, const QColor& fill,
@@ -502,12 +523,15 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const bool hovered = isHovered(*word);
       const double w = std::clamp(word->weight, 0.0, 1.0);
       PillMetrics m = pillMetrics(*word, hovered, e);
-      m.depthOpacity = std::round(m.depthOpacity * kDepthOpacitySteps) / kDepthOpacitySteps;
-      const QColor fill = pillFillColor(*word, look, hovered, m.depthOpacity, e);
-      const QColor border = pillBorderColor(*word, look, m.depthOpacity, e, hovered);
-      const QColor textColor = quantized(pillTextColor(*word, look, fill, hovered, e));
+      const double fadeSteps = depthFadeSteps(look, hovered, e);
+      m.depthOpacity = std::round(m.depthOpacity * fadeSteps) / fadeSteps;
+      const int id = keywordId(word->keyword);
+      const WordColours& colours = wordColours(id, *word, look, hovered, e, m.depthOpacity);
+      const QColor& fill = colours.fill;
+      const QColor& border = colours.border;
+      const QColor& textColor = colours.text;
       const double borderWidth = hovered ? 1.6 : 1.1;
-      const MapPillKey key{layoutKey(keywordId(word->keyword), textColor, m.fontWeight, m.fontSize, dpi),
+      const MapPillKey key{layoutKey(id, textColor, m.fontWeight, m.fontSize, dpi),
                            fill.rgba(),
                            border.rgba(),
                            hundredths(borderWidth),

@@ -30,6 +30,8 @@ class QPainter;
 
 namespace korvel {
 
+struct PillLook;
+
 struct MapParticle {
   double dx = 0, dy = 0;  // fractions of the width and height
   double radius = 0;      // 0..4
@@ -193,6 +195,19 @@ class CanvasPainter {
   // fill and its outline, each opaque in one colour (so words of one size
   // share them, and a word turning in depth, which changes only their
   // opacity, lays them again without drawing them), then its text.
+  // A word's fill, outline and text colours at its step of depth, worked out
+  // again only when that step, its emphasis, hover or the look changes (a
+  // word keeps a step for several frames).
+  struct WordColours {
+    double depthOpacity = -1, emphasis = 0, weight = 0;
+    bool hovered = false, oddStrand = false;
+    ThemeVariant variant = ThemeVariant::astra;
+    bool isDarkMode = false, hasSelection = false;
+    QRgba64 backdrop{};
+    QColor fill, border, text;
+  };
+  const WordColours& wordColours(int id, const CanvasWord& word, const PillLook& look, bool hovered, double emphasis,
+                                 double depthOpacity);
   const KeptPill& pill(const MapPillKey& key, const QString& keyword, const QColor& fill, const QColor& border,
                        const QColor& text, double borderWidth, qreal dpr);
   QPixmap pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
@@ -207,6 +222,7 @@ class CanvasPainter {
   QHash<QString, int> keywordIds_;
   int nextKeywordId_ = 1;
   QHash<MapTextLayoutKey, TextLayout> textLayouts_;
+  QHash<int, WordColours> wordColours_;  // by keyword number
   // A frame at 78 words uses well under a megabyte of each kind; the budgets
   // keep the looks of a few turns of the map.
   MapPictures<MapGlowKey> glows_{2 << 20};

@@ -543,6 +543,89 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
   EXPECT_EQ(painter.pillsComposed(), composed);
 }
 
+// A word fades with depth in steps no larger than those of a map without a
+// selection; where its fading is dimmed (another word is selected) or held
+// (it is selected) it takes fewer of them, so fewer new pictures.
+TEST(ContextMapPainting, DepthFadesInStepsNoLargerThanAnUnselectedMapTakes) {
+  struct Case {
+    const char* name;
+    bool dark, selection, hovered;
+    double emphasis;
+    int steps;  // 0: fewer than the most
+  };
+  for (const Case& c : std::vector<Case>{{"dark, no selection", true, false, false, 0, kMostDepthFadeSteps},
+                                         {"light, no selection", false, false, false, 0, kMostDepthFadeSteps},
+                                         {"hovered", true, false, true, 0, kMostDepthFadeSteps},
+                                         {"dimmed by a selection, dark", true, true, false, 0, 0},
+                                         {"dimmed by a selection, light", false, true, false, 0, 0},
+                                         {"hovered during a selection", true, true, true, 0, kMostDepthFadeSteps},
+                                         {"being selected", true, true, false, 0.5, 0},
+                                         {"selected", true, true, false, 1.0, 1}}) {
+    SCOPED_TRACE(c.name);
+    const PillLook look{ThemeVariant::astra, c.dark, c.selection, c.dark ? QColor(Qt::black) : QColor(Qt::white)};
+    const int steps = depthFadeSteps(look, c.hovered, c.emphasis);
+    if (c.steps) {
+      EXPECT_EQ(steps, c.steps);
+    } else {
+      EXPECT_LT(steps, kMostDepthFadeSteps);
+    }
+    // However deep the word, its stepped fill and outline stay within half the
+    // step of an unselected map's from what it would show unstepped.
+    const CanvasWord w = word(0.7, 0);
+    double fillWorst = 0, outlineWorst = 0;
+    for (double g = 0.06; g <= 1.0; g += 0.001) {
+      const double stepped = std::round(g * steps) / steps;
+      fillWorst = std::max<double>(fillWorst, std::abs(pillFillColor(w, look, c.hovered, stepped, c.emphasis).alphaF() -
+                                               pillFillColor(w, look, c.hovered, g, c.emphasis).alphaF()));
+      outlineWorst = std::max<double>(outlineWorst, std::abs(pillBorderColor(w, look, stepped, c.emphasis, c.hovered).alphaF() -
+                                                     pillBorderColor(w, look, g, c.emphasis, c.hovered).alphaF()));
+    }
+    EXPECT_LE(fillWorst, (0.9 - 0.35) / kMostDepthFadeSteps / 2 + 1e-4);
+    EXPECT_LE(outlineWorst, (0.56 - 0.22) / kMostDepthFadeSteps / 2 + 1e-4);
+  }
+}
+
+// A painter keeps each word's colours while its look stays; whatever changes
+// (theme, mode, backdrop, a selection, a hover, depth) it paints what a
+// fresh painter paints.
+TEST(ContextMapPainting, AWordsKeptColoursFollowEveryChangeOfItsLook) {
+  const QSize size(240, 120);
+  std::vector<CanvasWord> words{word(0.7, 100, false, "helix"), word(0.3, -60, true, "strand")};
+  CanvasPaintInput input;
+  input.words = &words;
+  input.accent = QColor("#0CFFFC");
+  input.backdrop = QColor(0x0B, 0x10, 0x1A);
+  input.stillLayerDrawn = true;
+  const auto paint = [&](CanvasPainter& painter) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(size), input);
+    p.end();
+    return image;
+  };
+  CanvasPainter kept;
+  paint(kept);
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  for (const Change& c : std::vector<Change>{
+           {"another theme", [&] { input.themeVariant = ThemeVariant::desert; }},
+           {"light mode", [&] { input.isDarkMode = false; }},
+           {"another backdrop", [&] { input.backdrop = QColor(0xF4, 0xF6, 0xFA); }},
+           {"another word selected", [&] { input.currentSelection = input.previousSelection = {QStringLiteral("strand")}; }},
+           {"hovered", [&] { input.hoveredKeyword = QStringLiteral("helix"); }},
+           {"turned nearer", [&] { words[0].z = 230; }},
+           {"heavier", [&] { words[1].weight = 0.9; }},
+           {"on the other strand", [&] { words[1].isOddStrand = false; }}}) {
+    SCOPED_TRACE(c.name);
+    c.apply();
+    CanvasPainter fresh;
+    EXPECT_EQ(paint(kept), paint(fresh));
+  }
+}
+
 // However long the map turns, the kept pill pictures stay within their budgets,
 // and what the frame being painted uses is never dropped: painting the same
 // frame again draws nothing.
