@@ -4,13 +4,22 @@
 #include <QEasingCurve>
 #include <QVariant>
 
+#include <vector>
+
 #include "core/icons/korvel_icons.h"
 #include "core/theme/readable_colors.h"
 
 namespace korvel {
 namespace {
 
-constexpr const char* kHostProperty = "korvelThemeHost";
+// The hosts alive, oldest first: a few at most (the main window's, a
+// console's). Finding a widget's host compares its ancestors with their roots
+// rather than reading a named property of each ancestor (a search of its
+// class's properties by name), which views do on every paint.
+std::vector<KorvelThemeHost*>& liveHosts() {
+  static std::vector<KorvelThemeHost*> hosts;
+  return hosts;
+}
 
 QPalette blendPalettes(const QPalette& a, const QPalette& b, double t) {
   QPalette out = b;
@@ -31,15 +40,19 @@ KorvelThemeHost::KorvelThemeHost(QWidget* root, bool applicationWide)
   // Without this, a style sheet gives every styled child the application's
   // palette instead of the one the theme sets on the root.
   QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
-  root->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+  liveHosts().push_back(this);
+  // Only the address is used: by now the host is no more than a QObject.
+  connect(this, &QObject::destroyed, [host = this] { std::erase(liveHosts(), host); });
 }
 
 KorvelThemeHost* KorvelThemeHost::of(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    const QVariant value = w->property(kHostProperty);
-    if (value.isValid())
-      if (auto* host = qobject_cast<KorvelThemeHost*>(value.value<QObject*>())) return host;
-  }
+  const std::vector<KorvelThemeHost*>& hosts = liveHosts();
+  if (hosts.empty()) return nullptr;
+  // Looked up afresh each time, so a widget moved to another tree, or a tree
+  // given a host later, finds the right one at once.
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    for (auto host = hosts.rbegin(); host != hosts.rend(); ++host)  // the latest host of a root wins
+      if ((*host)->root_.data() == w) return *host;
   return nullptr;
 }
 

@@ -38,6 +38,44 @@ TEST(KorvelThemeHostTest, ViewsOutsideAThemedTreeGetTheFallbackPalette) {
   EXPECT_EQ(icon->resolvedColor(), KorvelTheme::bioglowDark().iconColor);
 }
 
+TEST(KorvelThemeHostTest, AWidgetFollowsItsTreeAcrossMovesSwitchesAndHostsComingAndGoing) {
+  QWidget dark;
+  auto* darkHost = new KorvelThemeHost(&dark, false);
+  darkHost->setTheme(KorvelTheme::bioglowDark(), false);
+  QWidget light;
+  auto* lightHost = new KorvelThemeHost(&light, false);
+  lightHost->setTheme(KorvelTheme::desertLight(), false);
+  auto* panel = new QWidget(&dark);
+  auto* view = new QLabel(panel);
+  ASSERT_EQ(korvelColors(view), KorvelTheme::bioglowDark().colors);
+
+  // Moved into the other tree, then out of any.
+  panel->setParent(&light);
+  EXPECT_EQ(KorvelThemeHost::of(view), lightHost);
+  EXPECT_EQ(korvelColors(view), KorvelTheme::desertLight().colors);
+  panel->setParent(nullptr);
+  EXPECT_EQ(KorvelThemeHost::of(view), nullptr);
+  EXPECT_EQ(korvelColors(view), KorvelColors::fallback());
+
+  // The tree's theme switched: the next read has the new colours.
+  panel->setParent(&dark);
+  darkHost->setTheme(KorvelTheme::candyLight(), false);
+  EXPECT_EQ(korvelColors(view), KorvelTheme::candyLight().colors);
+
+  // A host of its own nearer the widget wins over the tree's; gone, the tree's is back.
+  auto* nearHost = new KorvelThemeHost(panel, false);
+  nearHost->setTheme(KorvelTheme::bioglowDark(), false);
+  EXPECT_EQ(KorvelThemeHost::of(view), nearHost);
+  delete nearHost;
+  EXPECT_EQ(KorvelThemeHost::of(view), darkHost);
+
+  // A tree whose host is deleted has none.
+  delete darkHost;
+  EXPECT_EQ(KorvelThemeHost::of(view), nullptr);
+  EXPECT_EQ(KorvelThemeHost::of(&light), lightHost);
+  delete panel;
+}
+
 TEST(KorvelThemeHostTest, DialogsMenusAndTooltipsTakeTheThemeFont) {
   QWidget window;
   auto* host = new KorvelThemeHost(&window);
