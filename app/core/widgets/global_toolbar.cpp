@@ -177,28 +177,35 @@ void MonitorButton::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   // What lies behind the eye: the window's background (the bar draws none of its own).
-  QColor background = korvelColors(this).background;
+  const KorvelColors colors = korvelColors(this);
+  QColor background = colors.background;
   background.setAlpha(255);
   QColor text = palette().color(QPalette::WindowText);
   text.setAlpha(255);
-  // Off: the text colour dimmed, as far as it still reads. On: the readable
-  // accent, fading from its faintest readable shade to full and back.
-  const QColor color = on_ ? accentInk(this)
-                           : readableOnAll(lerpColor(background, text, 0.76 * 0.45), {background}, kEyeContrast);
+  const qreal dpr = devicePixelRatioF();
+  const bool same = !eye_.eye.isNull() && eye_.on == on_ && eye_.background == colors.background.rgba64() &&
+                    eye_.panel == colors.panel.rgba64() && eye_.accent == colors.accent.rgba64() &&
+                    eye_.text == text.rgba64() && eye_.dpr == dpr;
+  if (!same) {
+    // Off: the text colour dimmed, as far as it still reads. On: the readable
+    // accent, fading from its faintest readable shade to full and back.
+    const QColor color = on_ ? accentInk(this)
+                             : readableOnAll(lerpColor(background, text, 0.76 * 0.45), {background}, kEyeContrast);
+    eye_.on = on_;
+    eye_.background = colors.background.rgba64();
+    eye_.panel = colors.panel.rgba64();
+    eye_.accent = colors.accent.rgba64();
+    eye_.text = text.rgba64();
+    eye_.dpr = dpr;
+    eye_.faintest = on_ ? readableOpacity(color, background, 0.55) : 1.0;
+    eye_.eye = KorvelIcons::render(on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, color,
+                                   dpr * 2);
+  }
   const double scale = on_ ? 0.88 + 0.12 * phase_ : 1.0;
   const double size = 18 * scale;
-  if (on_) {
-    const double faintest = readableOpacity(color, background, 0.55);
-    p.setOpacity(faintest + (1.0 - faintest) * phase_);
-  }
+  if (on_) p.setOpacity(eye_.faintest + (1.0 - eye_.faintest) * phase_);
   const QRectF box(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
-  const QString icon = on_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off");
-  const QString key = icon + u'|' + QString::number(color.rgba(), 16) + u'@' + QString::number(devicePixelRatioF());
-  if (key != eyeKey_) {
-    eye_ = KorvelIcons::render(icon, 18, color, devicePixelRatioF() * 2);
-    eyeKey_ = key;
-  }
-  p.drawImage(box, eye_);
+  p.drawImage(box, eye_.eye);
 }
 
 // ---- the bar ----

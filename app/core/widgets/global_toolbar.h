@@ -73,9 +73,17 @@ class MonitorButton : public QToolButton {
   bool on_ = false;
   double phase_ = 0;
   int paints_ = 0;
-  // The eye as last drawn, and what it was drawn for.
-  QImage eye_;
-  QString eyeKey_;
+  // The eye as last drawn, its colour and faintest opacity, and the colours
+  // and state they were worked out from: a paint for a step of the pulse
+  // only lays the picture.
+  struct EyeLook {
+    bool on = false;
+    QRgba64 background{}, panel{}, accent{}, text{};
+    qreal dpr = 0;
+    double faintest = 1;
+    QImage eye;
+  };
+  EyeLook eye_;
   AmbientClock* pulse_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/core/state/history_fixture.h"
@@ -14,9 +15,11 @@
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
+#include "core/theme/korvel_theme_host.h"
 #include "core/widgets/breadcrumbs.h"
 #include "core/widgets/global_toolbar.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/ticker_switch.h"
 #include "core/widgets/toolbar_menu.h"
 #include "main_layout.h"
 
@@ -24,6 +27,35 @@ namespace korvel {
 namespace {
 
 using V = ViewType;
+
+// The eye keeps its picture and colours between paints: after a theme switch
+// or a toggle it looks exactly like an eye drawn for the first time there.
+TEST(MonitorButtonTest, AKeptEyeLooksLikeAFreshOneAfterEachSwitch) {
+  TickerSwitch::instance().setEnabled(false);  // the pulse held at its start
+  const auto again = qScopeGuard([] { TickerSwitch::instance().setEnabled(true); });
+  QWidget root;
+  auto* host = new KorvelThemeHost(&root, false);
+  auto* kept = new MonitorButton(&root);
+  struct Step {
+    const char* theme;
+    KorvelThemeData data;
+    bool on;
+  };
+  const std::vector<Step> steps{{"bioglow dark", KorvelTheme::bioglowDark(), false},
+                                {"bioglow dark", KorvelTheme::bioglowDark(), true},
+                                {"desert light", KorvelTheme::desertLight(), true},
+                                {"desert light", KorvelTheme::desertLight(), false},
+                                {"candy light", KorvelTheme::candyLight(), false}};
+  for (const Step& step : steps) {
+    host->setTheme(step.data, false);
+    kept->setMonitoring(step.on);
+    auto* fresh = new MonitorButton(&root);
+    fresh->setMonitoring(step.on);
+    const QImage want = fresh->grab().toImage();
+    EXPECT_EQ(kept->grab().toImage(), want) << step.theme << (step.on ? ", on" : ", off");
+    delete fresh;
+  }
+}
 
 TEST(BreadcrumbsTest, TheTrailCollapsesOutsideTheFullTrailViews) {
   const QList<V> history{V::clipboard, V::settings, V::discovery};
