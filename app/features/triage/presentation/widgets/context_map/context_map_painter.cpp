@@ -259,8 +259,8 @@ QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dp
   return glows_.insert(key, QPixmap::fromImage(blurredImage(shape, kGlowSigma * dpr)));
 }
 
-QPixmap CanvasPainter::kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key,
-                            const std::function<QPixmap()>& draw) {
+template <typename Draw>
+QPixmap CanvasPainter::kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw) {
   // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
   if (const QPixmap* picture = pictures.find(key)) return *picture;
   ++partsDrawn_;
@@ -431,7 +431,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
     // Once per word: each word's links ask for it again, and finding it folds the keyword's case.
-    std::vector<double> emphases(words.size(), 0.0);
+    std::vector<double>& emphases = emphases_;
+    emphases.assign(words.size(), 0.0);
     if (hasSelection)
       for (size_t i = 0; i < words.size(); ++i)
         emphases[i] = selectionEmphasis(words[i].keyword, input.previousSelection, input.currentSelection,
@@ -512,8 +513,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
 
     // Words, far to near, each one picture laid as it is.
     p.setOpacity(1);
-    std::vector<const CanvasWord*> order;
-    order.reserve(words.size());
+    std::vector<const CanvasWord*>& order = order_;
+    order.clear();
     for (const CanvasWord& w : words) order.push_back(&w);
     std::stable_sort(order.begin(), order.end(), [](const CanvasWord* x, const CanvasWord* y) { return x->z < y->z; });
     for (const CanvasWord* word : order) {

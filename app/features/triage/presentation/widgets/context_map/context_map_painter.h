@@ -212,9 +212,10 @@ class CanvasPainter {
                        const QColor& text, double borderWidth, qreal dpr);
   QPixmap pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
   QPixmap pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
-  // Finds `key`, or draws it and keeps it.
-  QPixmap kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key,
-               const std::function<QPixmap()>& draw);
+  // Finds `key`, or draws it and keeps it (`draw` returns the QPixmap; a
+  // template, so a look-up makes no std::function of its captures).
+  template <typename Draw>
+  QPixmap kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
@@ -223,6 +224,9 @@ class CanvasPainter {
   int nextKeywordId_ = 1;
   QHash<MapTextLayoutKey, TextLayout> textLayouts_;
   QHash<int, WordColours> wordColours_;  // by keyword number
+  // A frame's working lists, kept so a frame allocates none.
+  std::vector<double> emphases_;
+  std::vector<const CanvasWord*> order_;
   // A frame at 78 words uses well under a megabyte of each kind; the budgets
   // keep the looks of a few turns of the map.
   MapPictures<MapGlowKey> glows_{2 << 20};
