@@ -130,6 +130,9 @@ TEST_F(SearchAreaTest, FieldInUseIsNotOverwritten) {
   area().clearSearch();
   area().field()->setFocus();
   QTest::keyClicks(area().field(), "draft");
+  // The typed text becomes the search first (a commit still on its way when
+  // the field is let go would land after the search set below).
+  ASSERT_TRUE(eventually([&] { return !area().isCommitPending(); }));
   searchQueryProvider(*container).set("elsewhere");
   EXPECT_EQ(area().field()->text(), "draft");
   area().field()->clearFocus();
