@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -271,33 +270,5 @@ void RadialGradientRows::lay(QImage& image, int top, int bottom) {
 }
 
 void RadialGradientRows::release() { *this = RadialGradientRows(); }
-
-void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients,
-                          const std::function<void(int row)>& rowDone) {
-  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
-  const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-  // Runs of gradients around one centre, each in one pass; the last one
-  // tells of its rows as they are done.
-  std::vector<std::vector<const QRadialGradient*>> runs;
-  for (const QRadialGradient& gradient : gradients) {
-    if (!(gradient.radius() > 0)) continue;
-    if (runs.empty() || gradient.center() != runs.back().front()->center()) runs.emplace_back();
-    runs.back().push_back(&gradient);
-  }
-  RadialGradientRows rows;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    rows.prepare(image.size(), dpr, area, runs[i]);
-    if (i + 1 < runs.size() || !rowDone) {
-      rows.lay(image, 0, image.height());
-      continue;
-    }
-    for (int y = 0; y < image.height(); ++y) {
-      rows.lay(image, y, y + 1);
-      rowDone(y);
-    }
-  }
-  if (runs.empty() && rowDone)
-    for (int y = 0; y < image.height(); ++y) rowDone(y);
-}
 
 }  // namespace korvel

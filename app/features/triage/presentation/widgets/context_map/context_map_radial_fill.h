@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QRadialGradient>
 
-#include <functional>
 #include <vector>
 
 namespace korvel {
@@ -65,12 +64,5 @@ class RadialGradientRows {
   std::vector<int> index_;
   std::vector<QRgb> colours_;  // by table entry
 };
-
-// Lays `gradients` over `image` one run around a centre after the other, source
-// over, as above. `rowDone`, when given, hears of each of the image's rows
-// once it is laid (in no set order), while the row is still at hand in the
-// processor's cache.
-void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients,
-                          const std::function<void(int row)>& rowDone = {});
 
 }  // namespace korvel

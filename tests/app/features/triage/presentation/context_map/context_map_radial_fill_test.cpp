@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -36,6 +37,23 @@ int largestDifference(const QImage& a, const QImage& b) {
                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
     }
   return most;
+}
+
+// Lays `gradients` over `image` one run around a centre after the other,
+// source over, as the map lays its glow and vignette.
+void blendRadialGradients(QImage& image, const QSizeF& area, const std::vector<QRadialGradient>& gradients) {
+  const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+  std::vector<std::vector<const QRadialGradient*>> runs;
+  for (const QRadialGradient& gradient : gradients) {
+    if (!(gradient.radius() > 0)) continue;
+    if (runs.empty() || gradient.center() != runs.back().front()->center()) runs.emplace_back();
+    runs.back().push_back(&gradient);
+  }
+  RadialGradientRows rows;
+  for (const auto& run : runs) {
+    rows.prepare(image.size(), dpr, area, run);
+    rows.lay(image, 0, image.height());
+  }
 }
 
 TEST(ContextMapRadialFill, GivesThePaintEnginesPixels) {
