@@ -116,7 +116,7 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
   const QSizeF size(1200, 800);
   CanvasPainter canvas;
   BackgroundLayerCache layers;
-  QImage under((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  QImage under((size * dpr).toSize(), QImage::Format_RGB32);
   under.setDevicePixelRatio(dpr);
   {
     under.fill(QColor("#0B101A"));
@@ -126,7 +126,7 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
     glow.setColorAt(1, QColor(34, 211, 238, 0));
     p.fillRect(QRectF(QPointF(0, 0), size), glow);
   }
-  layers.setUnderlay([&](QPainter& p) { p.drawImage(QPointF(0, 0), under); });
+  layers.setUnderlay([&] { return MapUnderlay{under, QPoint(0, 0)}; });
   StaticHalvexBackground background;
   background.cues = {true, QColor("#22D3EE"), 0.4, 0.0, 1, 0.0, 3.0};
   background.helixRadius = ContextMapModel::helixRadius(size, largeMap());

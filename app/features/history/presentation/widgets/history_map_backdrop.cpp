@@ -163,11 +163,12 @@ void HistoryHalvexBackdrop::rebuild() {
       // The map draws this backdrop under its own background once per look
       // and paints opaque, so its frames do not repaint the backdrop.
       ContextVisualizationOptions options;
-      options.underlay = [this](QPainter& p) {
-        if (map_) p.drawPixmap(-QPointF(map_->pos()), picture());
+      options.underlay = [this] {
+        const QImage& shown = picture();
+        return MapUnderlay{shown, map_ ? (QPointF(map_->pos()) * shown.devicePixelRatio()).toPoint() : QPoint()};
       };
       options.releaseUnderlay = [this] {
-        picture_ = QPixmap();
+        picture_ = QImage();
         pictureKey_.clear();
       };
       options.underlayKey = [this] {
@@ -245,7 +246,7 @@ void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
   placeChildren();
 }
 
-const QPixmap& HistoryHalvexBackdrop::picture() {
+const QImage& HistoryHalvexBackdrop::picture() {
   const KorvelColors colors = korvelColors(this);
   const qreal dpr = devicePixelRatioF();
   const QString key = QStringLiteral("%1x%2@%3|%4|%5")
@@ -255,7 +256,7 @@ const QPixmap& HistoryHalvexBackdrop::picture() {
                           .arg(colors.background.rgba())
                           .arg(colors.accent.rgba());
   if (key != pictureKey_) {
-    picture_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+    picture_ = QImage(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_RGB32);
     picture_.setDevicePixelRatio(dpr);
     QPainter p(&picture_);
     p.fillRect(rect(), colors.background);
@@ -269,12 +270,12 @@ const QPixmap& HistoryHalvexBackdrop::picture() {
 }
 
 void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
-  const QPixmap& shown = picture();
+  const QImage& shown = picture();
   const qreal dpr = shown.devicePixelRatio();
   QPainter p(this);
   // Only the part asked for (the map over it paints opaque and asks for none).
   const QRect area = event->rect();
-  p.drawPixmap(area, shown, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
+  p.drawImage(area, shown, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
 }
 
 }  // namespace korvel

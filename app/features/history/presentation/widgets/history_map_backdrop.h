@@ -6,7 +6,7 @@
 
 #include <QSet>
 #include <QString>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -75,8 +75,8 @@ class HistoryHalvexBackdrop : public QWidget {
   void rebuild();
   void applyOpacity();
   void placeChildren();
-  // The background and its glow at the current size and colours.
-  const QPixmap& picture();
+  // The background and its glow at the current size and colours (opaque).
+  const QImage& picture();
 
   ProviderContainer& container_;
   QSet<QString> selected_;
@@ -88,8 +88,8 @@ class HistoryHalvexBackdrop : public QWidget {
   QVariantAnimation* dim_ = nullptr;
   double opacity_ = 1.0;
   // The background and its glow, drawn once per size and colours; the map
-  // draws it under its own background.
-  QPixmap picture_;
+  // lays it under its own background.
+  QImage picture_;
   QString pictureKey_;
 };
 
