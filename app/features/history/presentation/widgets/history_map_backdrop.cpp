@@ -173,7 +173,7 @@ void HistoryHalvexBackdrop::rebuild() {
       };
       options.underlayKey = [this] {
         picture();
-        return pictureKey_ + (map_ ? QStringLiteral("|%1,%2").arg(map_->x()).arg(map_->y()) : QString());
+        return pictureKey_;
       };
       map_ = new ContextVisualization(container_, std::move(config), this, std::move(options));
       map_->setObjectName(QStringLiteral("historyContextMap"));
@@ -249,13 +249,8 @@ void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
 const QImage& HistoryHalvexBackdrop::picture() {
   const KorvelColors colors = korvelColors(this);
   const qreal dpr = devicePixelRatioF();
-  const QString key = QStringLiteral("%1x%2@%3|%4|%5")
-                          .arg(width())
-                          .arg(height())
-                          .arg(dpr)
-                          .arg(colors.background.rgba())
-                          .arg(colors.accent.rgba());
-  if (key != pictureKey_) {
+  const PictureLook look{size(), dpr, colors.background.rgba(), colors.accent.rgba(), map_ ? map_->pos() : QPoint()};
+  if (look != pictureLook_ || picture_.isNull()) {
     picture_ = QImage(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_RGB32);
     picture_.setDevicePixelRatio(dpr);
     QPainter p(&picture_);
@@ -264,7 +259,15 @@ const QImage& HistoryHalvexBackdrop::picture() {
     glow.setColorAt(0, withOpacity(colors.accent, 0.14));
     glow.setColorAt(1, withOpacity(colors.accent, 0.0));
     p.fillRect(rect(), glow);
-    pictureKey_ = key;
+    pictureLook_ = look;
+    pictureKey_ = QStringLiteral("%1x%2@%3|%4|%5|%6,%7")
+                      .arg(width())
+                      .arg(height())
+                      .arg(dpr)
+                      .arg(look.background)
+                      .arg(look.accent)
+                      .arg(look.map.x())
+                      .arg(look.map.y());
   }
   return picture_;
 }

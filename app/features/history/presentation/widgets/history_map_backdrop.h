@@ -91,6 +91,16 @@ class HistoryHalvexBackdrop : public QWidget {
   // lays it under its own background.
   QImage picture_;
   QString pictureKey_;
+  // What the picture was drawn for (with where the map lies), compared as
+  // numbers on every frame of the map; the key is written when it changes.
+  struct PictureLook {
+    QSize size;
+    qreal dpr = 0;
+    QRgb background = 0, accent = 0;
+    QPoint map;
+    bool operator==(const PictureLook&) const = default;
+  };
+  PictureLook pictureLook_;
 };
 
 // Adds the keyword to the history search text, or takes it out when it is
