@@ -1,6 +1,7 @@
 // The keyword context map: a model rebuild from 500 atoms, the paint time of
 // one frame at 78 words in every theme (background and word layer, dark), the
-// cost of one step of the heartbeat's kept background at three pixel ratios,
+// cost of one step of the heartbeat's kept background at three pixel ratios
+// and how much such a step changes its pixels in every theme,
 // the process CPU time over 60 s of a shown, ticking map at 78 words (with
 // one word selected and without), the layer of the links alone, and the
 // speed of the idle drift.
@@ -27,6 +28,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/state/settings_state.h"
+#include "core/theme/korvel_colors.h"
 #include "core/theme/korvel_theme.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 
@@ -116,7 +118,7 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
   const QSizeF size(1200, 800);
   CanvasPainter canvas;
   BackgroundLayerCache layers;
-  QImage under((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  QImage under((size * dpr).toSize(), QImage::Format_RGB32);
   under.setDevicePixelRatio(dpr);
   {
     under.fill(QColor("#0B101A"));
@@ -126,7 +128,7 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
     glow.setColorAt(1, QColor(34, 211, 238, 0));
     p.fillRect(QRectF(QPointF(0, 0), size), glow);
   }
-  layers.setUnderlay([&](QPainter& p) { p.drawImage(QPointF(0, 0), under); });
+  layers.setUnderlay([&] { return MapUnderlay{under, QPoint(0, 0)}; });
   StaticHalvexBackground background;
   background.cues = {true, QColor("#22D3EE"), 0.4, 0.0, 1, 0.0, 3.0};
   background.helixRadius = ContextMapModel::helixRadius(size, largeMap());
@@ -138,6 +140,69 @@ void BM_BackgroundHeartbeatStep(benchmark::State& state) {
     benchmark::DoNotOptimize(picture.constBits());
   }
   state.counters["drawn"] = double(layers.drawn());
+}
+
+// How much one step of the heartbeat's intensity (1/20) changes the kept
+// background's pixels, over the idle heartbeat's range (0 to 0.6), in the
+// theme of the first argument, light (0) or dark (1), over the history
+// view's backdrop (1100 × 800): the most levels of 255 a step moves any
+// channel of any pixel, and the share of pixels a step moves by a level or
+// more and by two or more, the least of the steps (each step that moves
+// next to nothing would be a picture made for nothing).
+void BM_HeartbeatStepChange(benchmark::State& state) {
+  const auto variant = ThemeVariant(state.range(0));
+  const bool dark = state.range(1) != 0;
+  const QSizeF size(1100, 800);
+  const KorvelColors colors = KorvelTheme::colorsFor(KorvelTheme::spec(variant, dark ? Brightness::dark : Brightness::light));
+  QImage under(size.toSize(), QImage::Format_RGB32);
+  under.fill(colors.background);
+  {
+    QPainter p(&under);
+    QRadialGradient glow(QPointF(size.width() * 0.5, size.height() * 0.45), std::max(size.width(), size.height()) * 0.6);
+    glow.setColorAt(0, withOpacity(colors.accent, 0.14));
+    glow.setColorAt(1, withOpacity(colors.accent, 0.0));
+    p.fillRect(QRectF(QPointF(0, 0), size), glow);
+  }
+  int most = 0;
+  double leastMoved = 1, leastMovedTwo = 1;
+  for (auto _ : state) {
+    CanvasPainter canvas;
+    BackgroundLayerCache layers;
+    layers.setUnderlay([&] { return MapUnderlay{under, QPoint(0, 0)}; });
+    StaticHalvexBackground background;
+    background.cues = {dark, colors.accent, 0, 0, 1, 0, 0};
+    background.helixRadius = ContextMapModel::helixRadius(size, largeMap());
+    background.themeVariant = variant;
+    QImage last;
+    for (int step = 0; step <= 12; ++step) {
+      background.intensity = step / double(BackgroundLayerCache::kLevels);
+      const QImage picture = layers.still(background, size, 0, 1, QStringLiteral("grid"), [&](QPainter& p) {
+        canvas.paintStill(p, size, dark, colors.accent);
+      });
+      if (!last.isNull()) {
+        qint64 moved = 0, movedTwo = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+          const QRgb* a = reinterpret_cast<const QRgb*>(last.constScanLine(y));
+          const QRgb* b = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+          for (int x = 0; x < picture.width(); ++x) {
+            const int levels = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                         std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            most = std::max(most, levels);
+            moved += levels >= 1;
+            movedTwo += levels >= 2;
+          }
+        }
+        const double pixels = double(picture.width()) * picture.height();
+        leastMoved = std::min(leastMoved, moved / pixels);
+        leastMovedTwo = std::min(leastMovedTwo, movedTwo / pixels);
+      }
+      last = picture.copy();
+    }
+  }
+  state.SetLabel(themeVariantName(variant).toStdString() + (dark ? " dark" : " light"));
+  state.counters["most_levels"] = most;
+  state.counters["least_moved_pct"] = 100 * leastMoved;
+  state.counters["least_moved_2_pct"] = 100 * leastMovedTwo;
 }
 
 // The layer under the words of one frame at 78 words (1200 × 800 logical
@@ -252,6 +317,7 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundHeartbeatStep)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeartbeatStepChange)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinksLayerAt78Words)->ArgsProduct({{10, 15, 20}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

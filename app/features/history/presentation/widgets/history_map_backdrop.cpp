@@ -163,16 +163,17 @@ void HistoryHalvexBackdrop::rebuild() {
       // The map draws this backdrop under its own background once per look
       // and paints opaque, so its frames do not repaint the backdrop.
       ContextVisualizationOptions options;
-      options.underlay = [this](QPainter& p) {
-        if (map_) p.drawPixmap(-QPointF(map_->pos()), picture());
+      options.underlay = [this] {
+        const QImage& shown = picture();
+        return MapUnderlay{shown, map_ ? (QPointF(map_->pos()) * shown.devicePixelRatio()).toPoint() : QPoint()};
       };
       options.releaseUnderlay = [this] {
-        picture_ = QPixmap();
+        picture_ = QImage();
         pictureKey_.clear();
       };
       options.underlayKey = [this] {
         picture();
-        return pictureKey_ + (map_ ? QStringLiteral("|%1,%2").arg(map_->x()).arg(map_->y()) : QString());
+        return pictureKey_;
       };
       map_ = new ContextVisualization(container_, std::move(config), this, std::move(options));
       map_->setObjectName(QStringLiteral("historyContextMap"));
@@ -245,17 +246,12 @@ void HistoryHalvexBackdrop::resizeEvent(QResizeEvent* event) {
   placeChildren();
 }
 
-const QPixmap& HistoryHalvexBackdrop::picture() {
+const QImage& HistoryHalvexBackdrop::picture() {
   const KorvelColors colors = korvelColors(this);
   const qreal dpr = devicePixelRatioF();
-  const QString key = QStringLiteral("%1x%2@%3|%4|%5")
-                          .arg(width())
-                          .arg(height())
-                          .arg(dpr)
-                          .arg(colors.background.rgba())
-                          .arg(colors.accent.rgba());
-  if (key != pictureKey_) {
-    picture_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+  const PictureLook look{size(), dpr, colors.background.rgba(), colors.accent.rgba(), map_ ? map_->pos() : QPoint()};
+  if (look != pictureLook_ || picture_.isNull()) {
+    picture_ = QImage(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_RGB32);
     picture_.setDevicePixelRatio(dpr);
     QPainter p(&picture_);
     p.fillRect(rect(), colors.background);
@@ -263,18 +259,26 @@ const QPixmap& HistoryHalvexBackdrop::picture() {
     glow.setColorAt(0, withOpacity(colors.accent, 0.14));
     glow.setColorAt(1, withOpacity(colors.accent, 0.0));
     p.fillRect(rect(), glow);
-    pictureKey_ = key;
+    pictureLook_ = look;
+    pictureKey_ = QStringLiteral("%1x%2@%3|%4|%5|%6,%7")
+                      .arg(width())
+                      .arg(height())
+                      .arg(dpr)
+                      .arg(look.background)
+                      .arg(look.accent)
+                      .arg(look.map.x())
+                      .arg(look.map.y());
   }
   return picture_;
 }
 
 void HistoryHalvexBackdrop::paintEvent(QPaintEvent* event) {
-  const QPixmap& shown = picture();
+  const QImage& shown = picture();
   const qreal dpr = shown.devicePixelRatio();
   QPainter p(this);
   // Only the part asked for (the map over it paints opaque and asks for none).
   const QRect area = event->rect();
-  p.drawPixmap(area, shown, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
+  p.drawImage(area, shown, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect());
 }
 
 }  // namespace korvel

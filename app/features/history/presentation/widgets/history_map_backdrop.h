@@ -6,7 +6,7 @@
 
 #include <QSet>
 #include <QString>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -75,8 +75,8 @@ class HistoryHalvexBackdrop : public QWidget {
   void rebuild();
   void applyOpacity();
   void placeChildren();
-  // The background and its glow at the current size and colours.
-  const QPixmap& picture();
+  // The background and its glow at the current size and colours (opaque).
+  const QImage& picture();
 
   ProviderContainer& container_;
   QSet<QString> selected_;
@@ -88,9 +88,19 @@ class HistoryHalvexBackdrop : public QWidget {
   QVariantAnimation* dim_ = nullptr;
   double opacity_ = 1.0;
   // The background and its glow, drawn once per size and colours; the map
-  // draws it under its own background.
-  QPixmap picture_;
+  // lays it under its own background.
+  QImage picture_;
   QString pictureKey_;
+  // What the picture was drawn for (with where the map lies), compared as
+  // numbers on every frame of the map; the key is written when it changes.
+  struct PictureLook {
+    QSize size;
+    qreal dpr = 0;
+    QRgb background = 0, accent = 0;
+    QPoint map;
+    bool operator==(const PictureLook&) const = default;
+  };
+  PictureLook pictureLook_;
 };
 
 // Adds the keyword to the history search text, or takes it out when it is

@@ -194,9 +194,12 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
   const QColor strong = s.isDarkMode ? QColor(0x60, 0xA5, 0xFA) : QColor(0x25, 0x63, 0xEB);
   const double a = s.phase * std::numbers::pi;
   const double breath = std::clamp(std::sin(0.9 * a) * 0.5 + 0.5, 0.0, 1.0);
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(Qt::NoBrush);
+  // Strokes that go into `hairlines` leave the painter alone.
+  if (!hairlines) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+  }
   const QColor ring = withAlpha(s.accent, s.isDarkMode ? 0.08 + 0.12 * s.ecgPulse : 0.1 + 0.09 * s.ecgPulse);
   for (int i = 0; i <= 3; ++i) {
     const double r = std::lerp(0.18 * m, 0.58 * m, i / 3.0) + 10 * breath;
@@ -220,7 +223,7 @@ void HalvexActionRingPainter::paint(QPainter& p, const QSizeF& size, const Backg
     strokeRing(p, hairlines, bounds.adjusted(-grow, -grow, grow, grow),
                withAlpha(strong, h * (s.isDarkMode ? 0.04 : 0.035)), 0.4);
   }
-  p.restore();
+  if (!hairlines) p.restore();
 }
 
 double StaticHalvexBackground::glowRadiusFraction(const QSizeF& size) const {
@@ -345,7 +348,7 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
   picture_.setDevicePixelRatio(dpr);
   const QRadialGradient glow = look.glowGradient(size, blend), vignette = look.vignetteGradient(size);
   gradients_.prepare(pixels, dpr, size, {&glow, &vignette});
-  layBands(size, dpr);
+  layBands();
   key_ = key;
   ++drawn_;
   return picture_;
@@ -353,48 +356,51 @@ const QImage& BackgroundLayerCache::still(const StaticHalvexBackground& backgrou
 
 namespace {
 
-// Rows of a picture at `dpr` that are whole rows of logical pixels too, at
-// most eight of them, so a clip to them takes whole device rows; none when
-// no such count is exact.
-int wholeLogicalRows(qreal dpr) {
-  for (int n = 1; n <= 8; ++n)
-    if (const double rows = n * dpr; rows == std::round(rows)) return n;
-  return 0;
-}
-
 // The rows of a band: about this many bytes of the picture.
 constexpr qsizetype kStillBandBytes = 128 * 1024;
 
+// `under` as a picture the rows can be read from: its pixels under the map
+// (`pixels` from its origin), as they are where it covers them and its
+// format allows; else a copy of that part (see-through where it has none).
+MapUnderlay readableUnderlay(MapUnderlay under, const QSize& pixels) {
+  const QImage::Format format = under.picture.format();
+  if ((format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) &&
+      QRect(QPoint(0, 0), under.picture.size()).contains(QRect(under.origin, pixels)))
+    return under;
+  QImage copy(pixels, QImage::Format_ARGB32_Premultiplied);
+  copy.fill(Qt::transparent);
+  if (!under.picture.isNull()) {
+    QImage source = under.picture;
+    source.setDevicePixelRatio(1);
+    QPainter p(&copy);
+    p.drawImage(-under.origin, source);
+  }
+  return {copy, QPoint(0, 0)};
+}
+
 }  // namespace
 
-void BackgroundLayerCache::layBands(const QSizeF& size, qreal dpr) {
+void BackgroundLayerCache::layBands() {
   const int height = picture_.height();
-  // The underlay covers the picture (it is opaque): nothing of the last step
-  // shows through. It takes a clip to each band in whole logical rows; at a
-  // pixel ratio without such rows it is laid whole first.
-  const int logicalRows = wholeLogicalRows(dpr);
-  // Ours alone, so the painter and the rows below write the same pixels.
+  // Ours alone, so nothing else that shares it sees the rows change.
   picture_.detach();
-  std::optional<QPainter> painter;
+  // The underlay covers the picture (it is opaque): nothing of the last step
+  // shows through.
+  std::optional<MapUnderlay> under;
   if (underlay_) {
-    painter.emplace(&picture_);
-    if (logicalRows == 0) underlay_(*painter);
+    under = readableUnderlay(underlay_(), picture_.size());
   } else {
     picture_.fill(Qt::transparent);
   }
-  const int unit = logicalRows == 0 ? 1 : int(std::lround(logicalRows * dpr));
   const qsizetype rowBytes = std::max<qsizetype>(picture_.bytesPerLine(), 1);
-  const int band = std::max(1, int(kStillBandBytes / rowBytes / unit)) * unit;
+  const int band = std::max(1, int(kStillBandBytes / rowBytes));
   for (int top = 0; top < height; top += band) {
     const int bottom = std::min(height, top + band);
-    if (painter && logicalRows > 0) {
-      // The last band's clip reaches past the picture, which may end within a logical row.
-      const int first = top / unit * logicalRows;
-      const int rows = bottom == height ? int(std::ceil(size.height())) + 1 - first : (bottom - top) / unit * logicalRows;
-      painter->setClipRect(QRect(0, first, int(std::ceil(size.width())) + 1, rows));
-      underlay_(*painter);
+    if (under) {
+      gradients_.lay(picture_, top, bottom, &under->picture, under->origin);
+    } else {
+      gradients_.lay(picture_, top, bottom);
     }
-    gradients_.lay(picture_, top, bottom);
     for (int y = top; y < bottom; ++y) layExtras(y);
   }
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointF>
 #include <QRadialGradient>
 #include <QSizeF>
@@ -79,6 +80,14 @@ class HalvexActionRingPainter {
 
 class BackgroundLayerCache;
 
+// What lies under the map: a picture of what its parent draws there, in
+// device pixels (32-bit and opaque: RGB32 or premultiplied), and where the
+// map's first pixel lies in it.
+struct MapUnderlay {
+  QImage picture;
+  QPoint origin;
+};
+
 // The background view: glow, then the rain (bioglow with its setting on),
 // then the rings, then a vignette. Nothing without a positive size.
 struct StaticHalvexBackground {
@@ -116,12 +125,12 @@ struct StaticHalvexBackground {
 // under software rendering (a radial gradient per pixel), and the grid and
 // particles of the word layer never move. They are drawn into one picture
 // and reused while their look holds: the intensity and the exploring blend in
-// steps of 1/20 (less than one level of 255 in the glow's colours, below what
-// shows), the size, the colours, the theme and the screen's pixel ratio. The
+// steps of 1/20 (a step moves the glow's pixels by at most a few levels of
+// 255), the size, the colours, the theme and the screen's pixel ratio. The
 // heartbeat moves the intensity a step a few times a second; the frames
-// between reuse the picture. A step lays the underlay and the two gradients
-// afresh (their colours from a table over distance, the pixels' distances
-// kept while the size holds), then the grid and the particles from the
+// between reuse the picture. A step lays the two gradients afresh over the
+// underlay's pixels (their colours from a table over distance, the pixels'
+// distances kept while the size holds), then the grid and the particles from the
 // pixels they were found to cover when the look began (a few per cent of
 // the map), rather than drawing them again; all of it band by band. The rain and the rings, which move with every frame,
 // lie over it rather than under the vignette: at their opacity (a tenth) the
@@ -147,9 +156,9 @@ class BackgroundLayerCache {
     ink_ = {};
     gradients_.release();
   }
-  // What lies under the map, drawn first into every picture, which is then
+  // What lies under the map, under everything in every picture, which is then
   // opaque (the caller's key names its look). None: the picture is see-through.
-  void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }
+  void setUnderlay(std::function<MapUnderlay()> underlay) { underlay_ = std::move(underlay); }
   bool isOpaque() const { return static_cast<bool>(underlay_); }
 
  private:
@@ -158,15 +167,16 @@ class BackgroundLayerCache {
   // Lays the kept runs of one row over the picture.
   void layExtras(int row);
   // Lays the underlay, the gradients and the extras band by band, each band
-  // while its rows are at hand in the processor's cache.
-  void layBands(const QSizeF& size, qreal dpr);
+  // while its rows are at hand in the processor's cache: each row of the
+  // underlay is read once, with the gradients laid over it on the way.
+  void layBands();
 
   struct InkRun {
     int x = 0;  // its first pixel in its row
     int length = 0;
     int ink = 0;  // its first pixel in `ink_`
   };
-  std::function<void(QPainter&)> underlay_;
+  std::function<MapUnderlay()> underlay_;
   QString key_;
   QString extrasKey_;
   std::vector<InkRun> inkRuns_;   // row by row

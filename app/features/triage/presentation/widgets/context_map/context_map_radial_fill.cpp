@@ -70,7 +70,8 @@ inline uint scaled(uint source, uint coverage) {
 // laid. The eight colours are loaded one by one: the gather instruction takes
 // several times as long on processors patched against reading other
 // programs' data through it.
-__attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* colours, const int* index, int count) {
+__attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* below, const QRgb* colours,
+                                                     const int* index, int count) {
   const __m256i low = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xff);
   int x = 0;
   for (; x + 8 <= count; x += 8) {
@@ -78,12 +79,12 @@ __attribute__((target("avx2"))) int blendEightsAvx2(QRgb* row, const QRgb* colou
     const __m256i source = _mm256_setr_epi32(int(colours[at[0]]), int(colours[at[1]]), int(colours[at[2]]),
                                              int(colours[at[3]]), int(colours[at[4]]), int(colours[at[5]]),
                                              int(colours[at[6]]), int(colours[at[7]]));
-    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x));
     __m256i alpha = _mm256_srli_epi32(source, 24);
     alpha = _mm256_sub_epi16(full, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
-    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(below, low), alpha);
+    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(under, low), alpha);
     redBlue = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half), 8);
-    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(below, 8), alpha);
+    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(under, 8), alpha);
     alphaGreen =
         _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
@@ -121,24 +122,26 @@ bool hasAvx2() {
 }
 #endif
 
-// `row[x]` under `colours[index[x]]`, source over, for `count` pixels, the
-// last at `lastCoverage` of 255, all of them at `rowCoverage`.
-void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint lastCoverage, uint rowCoverage) {
+// `row[x]` = `colours[index[x]]` over `below[x]` (which may be `row` itself),
+// for `count` pixels, the last at `lastCoverage` of 255, all of them at
+// `rowCoverage`.
+void blendRow(QRgb* row, const QRgb* below, const QRgb* colours, const int* index, int count, uint lastCoverage,
+              uint rowCoverage) {
   if (rowCoverage < 255) {
     // The last row, covered in part: pixel by pixel.
     for (int x = 0; x < count; ++x) {
       const uint coverage = x == count - 1 ? (lastCoverage * rowCoverage + 127) / 255 : rowCoverage;
-      row[x] = sourceOver(scaled(colours[index[x]], coverage), row[x]);
+      row[x] = sourceOver(scaled(colours[index[x]], coverage), below[x]);
     }
     return;
   }
   if (lastCoverage < 255 && count > 0) {
     --count;
-    row[count] = sourceOver(scaled(colours[index[count]], lastCoverage), row[count]);
+    row[count] = sourceOver(scaled(colours[index[count]], lastCoverage), below[count]);
   }
   int x = 0;
 #if defined(KORVEL_RADIAL_AVX2)
-  if (hasAvx2()) x = blendEightsAvx2(row, colours, index, count);
+  if (hasAvx2()) x = blendEightsAvx2(row, below, colours, index, count);
 #endif
 #if defined(__SSE2__)
   // Four pixels at a time, as the paint engine's own blend: each channel of
@@ -148,17 +151,17 @@ void blendRow(QRgb* row, const QRgb* colours, const int* index, int count, uint 
     const __m128i source =
         _mm_set_epi32(int(colours[index[x + 3]]), int(colours[index[x + 2]]), int(colours[index[x + 1]]),
                       int(colours[index[x]]));
-    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
     __m128i alpha = _mm_srli_epi32(source, 24);
     alpha = _mm_sub_epi16(full, _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16)));
-    __m128i redBlue = _mm_mullo_epi16(_mm_and_si128(below, low), alpha);
+    __m128i redBlue = _mm_mullo_epi16(_mm_and_si128(under, low), alpha);
     redBlue = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(redBlue, _mm_srli_epi16(redBlue, 8)), half), 8);
-    __m128i alphaGreen = _mm_mullo_epi16(_mm_srli_epi16(below, 8), alpha);
+    __m128i alphaGreen = _mm_mullo_epi16(_mm_srli_epi16(under, 8), alpha);
     alphaGreen = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(alphaGreen, _mm_srli_epi16(alphaGreen, 8)), half));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_add_epi32(source, _mm_or_si128(redBlue, alphaGreen)));
   }
 #endif
-  for (; x < count; ++x) row[x] = sourceOver(colours[index[x]], row[x]);
+  for (; x < count; ++x) row[x] = sourceOver(colours[index[x]], below[x]);
 }
 
 }  // namespace
@@ -260,12 +263,23 @@ void RadialGradientRows::indexRow(int y) {
   std::reverse_copy(index, index + width_ / 2, index + columns);
 }
 
-void RadialGradientRows::lay(QImage& image, int top, int bottom) {
-  if (colours_.empty() || image.size() != pixels_ || image.format() != QImage::Format_ARGB32_Premultiplied) return;
-  for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
-    indexRow(y);
-    blendRow(reinterpret_cast<QRgb*>(image.scanLine(y)), colours_.data(), index_.data(), width_, lastColumn_,
-             y == height_ - 1 ? lastRow_ : 255);
+void RadialGradientRows::lay(QImage& image, int top, int bottom, const QImage* below, QPoint at) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const bool apart = below && !below->isNull();
+  if (apart && ((below->format() != QImage::Format_RGB32 && below->format() != QImage::Format_ARGB32_Premultiplied) ||
+                at.x() < 0 || at.y() < 0 || at.x() + image.width() > below->width() ||
+                at.y() + image.height() > below->height()))
+    return;
+  const int drawn = colours_.empty() || image.size() != pixels_ ? 0 : width_;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const QRgb* under = apart ? reinterpret_cast<const QRgb*>(below->constScanLine(at.y() + y)) + at.x() : row;
+    const int count = y < height_ ? drawn : 0;
+    if (count > 0) {
+      indexRow(y);
+      blendRow(row, under, colours_.data(), index_.data(), count, lastColumn_, y == height_ - 1 ? lastRow_ : 255);
+    }
+    if (apart && count < image.width()) std::copy(under + count, under + image.width(), row + count);
   }
 }
 

@@ -42,8 +42,12 @@ class RadialGradientRows {
   // Makes the table for `gradients` over a picture of `pixels` at `dpr`;
   // none of them with a positive radius, or none at all: the rows are left alone.
   void prepare(const QSize& pixels, qreal dpr, const QSizeF& area, const std::vector<const QRadialGradient*>& gradients);
-  // Lays the gradients over `image`'s rows [top, bottom) (the size given to `prepare`).
-  void lay(QImage& image, int top, int bottom);
+  // Lays the gradients over `image`'s rows [top, bottom) (the size given to
+  // `prepare`). With `below`, over its pixels from `at` on instead: each row
+  // is read there once and written once into `image`, the pixels the
+  // gradients leave alone copied; a 32-bit premultiplied (or opaque) picture
+  // that covers `image` from `at`, else nothing is laid.
+  void lay(QImage& image, int top, int bottom, const QImage* below = nullptr, QPoint at = {});
   // Lets go of the table and the kept distances.
   void release();
 

@@ -54,11 +54,11 @@ struct ContextVisualizationOptions {
   std::function<qint64()> clockUs;
   // The pixel ratio the tick period follows; none: the screen's.
   std::optional<double> devicePixelRatio;
-  // What the parent draws under the map (over the map's whole rectangle, in
-  // the map's coordinates), and a key that changes when that does. With it
-  // the map draws it into its kept background and paints opaque, so the
-  // parent is not painted again under every frame.
-  std::function<void(QPainter&)> underlay;
+  // The parent's picture of what it draws under the map (over the map's
+  // whole rectangle), and a key that changes when that does. With it the map
+  // lays it into its kept background and paints opaque, so the parent is not
+  // painted again under every frame.
+  std::function<MapUnderlay()> underlay;
   std::function<QString()> underlayKey;
   // Called when the map lets go of its pictures (see `kReleaseAfterStillMs`),
   // for the parent to let go of what it keeps for the underlay.

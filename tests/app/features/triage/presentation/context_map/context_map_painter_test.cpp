@@ -338,14 +338,27 @@ TEST(ContextMapPainting, AHeartbeatStepLooksAsTheWholeBackgroundDrawnStraight) {
   const QColor accent("#22D3EE");
   CanvasPainter canvas;
   QSizeF size;
-  // It covers the picture, a part of a logical pixel past the map's size included (as the history view's does).
-  const auto underlay = [&](QPainter& p) {
-    const QRectF covered(QPointF(0, 0), size + QSizeF(1, 1));
-    p.fillRect(covered, QColor("#0B101A"));
-    QRadialGradient glow(QPointF(size.width() / 2, size.height() * 0.45), 300);
-    glow.setColorAt(0, QColor(34, 211, 238, 36));
-    glow.setColorAt(1, QColor(34, 211, 238, 0));
-    p.fillRect(covered, glow);
+  // A picture of its parent that reaches past the map on each side, as the
+  // history view's would if the map did not fill it; the map lies `origin`
+  // device pixels into it.
+  const QPoint origin(3, 2);
+  QImage parent;
+  const auto underlay = [&] { return MapUnderlay{parent, origin}; };
+  const auto paintParent = [&](qreal dpr) {
+    parent = QImage((size * dpr).toSize() + QSize(8, 8), QImage::Format_RGB32);
+    parent.setDevicePixelRatio(dpr);
+    {
+      QPainter p(&parent);
+      const QRectF covered(QPointF(0, 0), parent.deviceIndependentSize());
+      p.fillRect(covered, QColor("#0B101A"));
+      QRadialGradient glow(QPointF(size.width() / 2, size.height() * 0.45), 300);
+      glow.setColorAt(0, QColor(34, 211, 238, 36));
+      glow.setColorAt(1, QColor(34, 211, 238, 0));
+      p.fillRect(covered, glow);
+    }
+    // Slanted stripes a pixel wide, so a picture laid a pixel off shows.
+    for (int y = 0; y < parent.height(); ++y)
+      for (int x = y % 7; x < parent.width(); x += 7) parent.setPixel(x, y, qRgb(90, 60, 140));
   };
   const auto extras = [&](QPainter& p) { canvas.paintStill(p, size, true, accent); };
   // One cache through all of them, as a map the user resizes and moves between screens.
@@ -355,6 +368,7 @@ TEST(ContextMapPainting, AHeartbeatStepLooksAsTheWholeBackgroundDrawnStraight) {
   for (const qreal dpr : {1.0, 1.25, 1.1, 1.5, 2.0}) {
     for (const QSizeF shown : {QSizeF(331, 247), QSizeF(300, 461)}) {
       size = shown;
+      paintParent(dpr);
       ++looks;
       for (const double intensity : {0.0, 0.35, 0.7, 1.0, 0.35}) {
         SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", " << size.width() << " x " << size.height()
@@ -371,7 +385,7 @@ TEST(ContextMapPainting, AHeartbeatStepLooksAsTheWholeBackgroundDrawnStraight) {
         straight.fill(Qt::transparent);
         {
           QPainter p(&straight);
-          underlay(p);
+          p.drawImage(QPointF(0, 0), parent.copy(QRect(origin, straight.size())));
           p.setRenderHint(QPainter::Antialiasing);
           background.paintGlow(p, size, 0.0);
           background.paintVignette(p, size);

@@ -166,7 +166,11 @@ TEST_F(ContextVisualizationTest, AFrameInTheWindowsBufferLooksAsTheGrabbedFrame)
     options.clockUs = [this] { return now; };
     options.devicePixelRatio = 1.0;
     if (opaque) {
-      options.underlay = [](QPainter& p) { p.fillRect(QRect(0, 0, 700, 520), QColor(20, 24, 40)); };
+      options.underlay = [] {
+        QImage plain(700, 520, QImage::Format_RGB32);
+        plain.fill(QColor(20, 24, 40));
+        return MapUnderlay{plain, QPoint(0, 0)};
+      };
       options.underlayKey = [] { return QStringLiteral("plain"); };
     }
     auto* view = new ContextVisualization(*container, {.atoms = atomsOf(40)}, &root, options);
