@@ -16,6 +16,7 @@
 #include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
+#include "features/triage/presentation/widgets/context_map/context_map_pill_layers.h"
 
 namespace korvel {
 
@@ -260,9 +261,9 @@ QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dp
 }
 
 template <typename Draw>
-QPixmap CanvasPainter::kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw) {
+QImage CanvasPainter::kept(MapPictures<MapPillPartKey, QImage>& pictures, const MapPillPartKey& key, Draw&& draw) {
   // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
-  if (const QPixmap* picture = pictures.find(key)) return *picture;
+  if (const QImage* picture = pictures.find(key)) return *picture;
   ++partsDrawn_;
   return pictures.insert(key, draw());
 }
@@ -280,7 +281,7 @@ QImage pillCanvas(const QSizeF& pill, qreal dpr) {
 
 }  // namespace
 
-QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
+QImage CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
                                  qreal dpr) {
   const bool fill = part == MapPillPartKey::fill;
   MapPillPartKey key;
@@ -307,11 +308,11 @@ QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, 
     p.end();
     // A copy: the painted image keeps its paint engine (a few kilobytes of
     // rasteriser state) for as long as it lives.
-    return QPixmap::fromImage(image.copy());
+    return image.copy();
   });
 }
 
-QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill,
+QImage CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill,
                                 qreal dpr) {
   MapPillPartKey key;
   key.part = MapPillPartKey::text;
@@ -330,7 +331,7 @@ QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLay
     p.end();
     // A copy: the painted image keeps its paint engine (a few kilobytes of
     // rasteriser state) for as long as it lives.
-    return QPixmap::fromImage(image.copy());
+    return image.copy();
   });
 }
 
@@ -367,16 +368,9 @@ const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keywor
   const QSizeF size(layout.size.width() + 2 * std::lerp(10, 14, weight), layout.size.height() + 2 * std::lerp(6, 8.8, weight));
   // The fill, the outline over it and the text over both, as a painter
   // filling and stroking the capsule and drawing the text would lay them.
-  QImage image = pillCanvas(size, dpr);
-  {
-    QPainter p(&image);
-    p.setOpacity(fill.alphaF());
-    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr));
-    p.setOpacity(border.alphaF());
-    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::outline, size, border.rgb(), borderWidth, dpr));
-    p.setOpacity(1);
-    p.drawPixmap(QPointF(0, 0), pillText(key.layout, layout, size, dpr));
-  }
+  QImage image = layPillParts(pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr), paintOpacity(fill.alphaF()),
+                              pillShape(MapPillPartKey::outline, size, border.rgb(), borderWidth, dpr),
+                              paintOpacity(border.alphaF()), pillText(key.layout, layout, size, dpr));
   ++pillsComposed_;
   return pills_.insert(key, KeptPill{QPixmap::fromImage(std::move(image)), size});
 }

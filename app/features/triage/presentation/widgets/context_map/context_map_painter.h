@@ -166,8 +166,8 @@ class CanvasPainter {
   int pillsComposed() const { return pillsComposed_; }
   // The bytes the kept pictures hold, and their budgets.
   const MapPictures<MapPillKey, KeptPill>& pillPictures() const { return pills_; }
-  const MapPictures<MapPillPartKey>& pillTextPictures() const { return texts_; }
-  const MapPictures<MapPillPartKey>& pillShapePictures() const { return shapes_; }
+  const MapPictures<MapPillPartKey, QImage>& pillTextPictures() const { return texts_; }
+  const MapPictures<MapPillPartKey, QImage>& pillShapePictures() const { return shapes_; }
   const MapPictures<MapGlowKey>& glowPictures() const { return glows_; }
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
@@ -210,12 +210,12 @@ class CanvasPainter {
                                  double depthOpacity);
   const KeptPill& pill(const MapPillKey& key, const QString& keyword, const QColor& fill, const QColor& border,
                        const QColor& text, double borderWidth, qreal dpr);
-  QPixmap pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
-  QPixmap pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
-  // Finds `key`, or draws it and keeps it (`draw` returns the QPixmap; a
+  QImage pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
+  QImage pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
+  // Finds `key`, or draws it and keeps it (`draw` returns the QImage; a
   // template, so a look-up makes no std::function of its captures).
   template <typename Draw>
-  QPixmap kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw);
+  QImage kept(MapPictures<MapPillPartKey, QImage>& pictures, const MapPillPartKey& key, Draw&& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
@@ -231,8 +231,8 @@ class CanvasPainter {
   // keep the looks of a few turns of the map.
   MapPictures<MapGlowKey> glows_{2 << 20};
   MapPictures<MapPillKey, KeptPill> pills_{2 << 20};  // what frames lay
-  MapPictures<MapPillPartKey> texts_{2 << 20};        // what new pills are made of
-  MapPictures<MapPillPartKey> shapes_{2 << 20};       // fills and outlines, shared by words of one size and colour
+  MapPictures<MapPillPartKey, QImage> texts_{2 << 20};   // what new pills are made of
+  MapPictures<MapPillPartKey, QImage> shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
   int partsDrawn_ = 0;
   int pillsComposed_ = 0;
 };
