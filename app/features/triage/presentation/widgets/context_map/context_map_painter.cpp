@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/theme/font_scale.h"
@@ -268,18 +269,22 @@ QImage CanvasPainter::kept(MapPictures<MapPillPartKey, QImage>& pictures, const 
   return pictures.insert(key, draw());
 }
 
-namespace {
-
-QImage pillCanvas(const QSizeF& pill, qreal dpr) {
-  const QSizeF box = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
-  QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(dpr);
-  image.fill(Qt::transparent);
-  return image;
+QRect CanvasPainter::beginPart(QPainter& p, const QSizeF& pill, qreal dpr) {
+  const QSizeF boxSize = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
+  const QRect box(0, 0, int(std::ceil(boxSize.width() * dpr)), int(std::ceil(boxSize.height() * dpr)));
+  if (partCanvas_.width() < box.width() || partCanvas_.height() < box.height() ||
+      partCanvas_.devicePixelRatio() != dpr) {
+    // Room for the largest pill, so the canvas is seldom made again.
+    partCanvas_ = QImage(std::max(box.width(), partCanvas_.width()), std::max(box.height(), partCanvas_.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    partCanvas_.setDevicePixelRatio(dpr);
+  }
+  for (int y = 0; y < box.height(); ++y) std::memset(partCanvas_.scanLine(y), 0, size_t(box.width()) * 4);
+  p.begin(&partCanvas_);
+  p.setClipRect(QRectF(box.topLeft(), QSizeF(box.size()) / dpr));
+  p.setRenderHint(QPainter::Antialiasing);
+  return box;
 }
-
-}  // namespace
 
 QImage CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
                                  qreal dpr) {
@@ -292,9 +297,8 @@ QImage CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, Q
   key.border100 = fill ? 0 : hundredths(borderWidth);
   key.dpr100 = hundredths(dpr);
   return kept(shapes_, key, [&] {
-    QImage image = pillCanvas(pill, dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    const QRect box = beginPart(p, pill, dpr);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     const double radius = pill.height() / 2;
     if (fill) {
@@ -306,9 +310,7 @@ QImage CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, Q
     }
     p.drawRoundedRect(rect, radius, radius);
     p.end();
-    // A copy: the painted image keeps its paint engine (a few kilobytes of
-    // rasteriser state) for as long as it lives.
-    return image.copy();
+    return partCanvas_.copy(box);
   });
 }
 
@@ -321,17 +323,14 @@ QImage CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayo
   key.height64 = sixtyFourths(pill.height());
   key.dpr100 = hundredths(dpr);
   return kept(texts_, key, [&] {
-    QImage image = pillCanvas(pill, dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    const QRect box = beginPart(p, pill, dpr);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     p.setFont(text.font);
     p.setPen(text.color);
     p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
     p.end();
-    // A copy: the painted image keeps its paint engine (a few kilobytes of
-    // rasteriser state) for as long as it lives.
-    return image.copy();
+    return partCanvas_.copy(box);
   });
 }
 

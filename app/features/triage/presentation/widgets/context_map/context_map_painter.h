@@ -155,6 +155,7 @@ class CanvasPainter {
     texts_.clear();
     shapes_.clear();
     pills_.clear();
+    partCanvas_ = QImage();
   }
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return glows_.size(); }
@@ -210,6 +211,11 @@ class CanvasPainter {
                                  double depthOpacity);
   const KeptPill& pill(const MapPillKey& key, const QString& keyword, const QColor& fill, const QColor& border,
                        const QColor& text, double borderWidth, qreal dpr);
+  // Begins `p` on the kept canvas the parts are drawn on, cleared and clipped
+  // to a pill's box, which it returns in pixels: a part copied out of it
+  // leaves the canvas its painter's engine (a few kilobytes of rasteriser
+  // state), so each part makes neither an engine nor a picture to clear.
+  QRect beginPart(QPainter& p, const QSizeF& pill, qreal dpr);
   QImage pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
   QImage pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
   // Finds `key`, or draws it and keeps it (`draw` returns the QImage; a
@@ -233,6 +239,7 @@ class CanvasPainter {
   MapPictures<MapPillKey, KeptPill> pills_{2 << 20};  // what frames lay
   MapPictures<MapPillPartKey, QImage> texts_{2 << 20};   // what new pills are made of
   MapPictures<MapPillPartKey, QImage> shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
+  QImage partCanvas_;
   int partsDrawn_ = 0;
   int pillsComposed_ = 0;
 };
