@@ -374,6 +374,46 @@ const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keywor
   return pills_.insert(key, KeptPill{QPixmap::fromImage(std::move(image)), size});
 }
 
+namespace {
+
+// The rows of the raster image a painter draws into (a window's buffer), for
+// fetching the pixels a word's picture is about to be laid on: by the time
+// the words are laid, the background copied into those rows has left the
+// processor's caches, and the blend of each row would wait for its pixels
+// one line at a time.
+WindowRows windowRows(QPainter& p) {
+  WindowRows rows;
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return rows;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return rows;
+  const QImage& image = *static_cast<const QImage*>(device);
+  if (image.depth() != 32) return rows;
+  const QTransform transform = p.deviceTransform();
+  if (transform.type() > QTransform::TxScale) return rows;
+  rows.bits = image.constBits();
+  rows.stride = image.bytesPerLine();
+  rows.size = image.size();
+  rows.transform = transform;
+  return rows;
+}
+
+}  // namespace
+
+void WindowRows::fetch(const QPointF& at, const QPixmap& picture) const {
+  if (!bits) return;
+  const QPointF origin = transform.map(at);
+  const QRect box = QRect(QPoint(int(std::floor(origin.x())), int(std::floor(origin.y()))), picture.size() + QSize(1, 1)) &
+                    QRect(QPoint(0, 0), size);
+  if (box.isEmpty()) return;
+  constexpr int kLine = 64;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const uchar* row = bits + qsizetype(y) * stride;
+    for (int x = box.left() * 4; x < (box.right() + 1) * 4; x += kLine) __builtin_prefetch(row + x, 1);
+    __builtin_prefetch(row + box.right() * 4, 1);
+  }
+}
+
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -505,6 +545,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     p.setRenderHint(QPainter::Antialiasing, true);
 
     // Words, far to near, each one picture laid as it is.
+    const WindowRows rows = windowRows(p);
     p.setOpacity(1);
     std::vector<const CanvasWord*>& order = order_;
     order.clear();
@@ -543,7 +584,9 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
         p.setOpacity(1);
       }
-      p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), laid.picture);
+      const QPointF at = rect.topLeft() - QPointF(kPillMargin, kPillMargin);
+      rows.fetch(at, laid.picture);
+      p.drawPixmap(at, laid.picture);
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);

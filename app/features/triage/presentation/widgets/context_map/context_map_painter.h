@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStaticText>
+#include <QTransform>
 #include <QString>
 
 #include <functional>
@@ -139,6 +140,18 @@ struct KeptPill {
   QSizeF pill;
 };
 qint64 mapPictureBytes(const KeptPill& pill);
+
+// Where a painter's pixels lie when it draws into a raster image of 32 bits
+// (none: elsewhere), so the rows a picture is about to be laid on can be
+// fetched ahead of the blend.
+struct WindowRows {
+  const uchar* bits = nullptr;
+  qsizetype stride = 0;
+  QSize size;
+  QTransform transform;
+  // Asks the processor for the pixels `picture` (in device pixels) covers at `at` (logical).
+  void fetch(const QPointF& at, const QPixmap& picture) const;
+};
 
 class CanvasPainter {
  public:
