@@ -3,8 +3,8 @@
 // cost of one step of the heartbeat's kept background at three pixel ratios
 // and how much such a step changes its pixels in every theme,
 // the process CPU time over 60 s of a shown, ticking map at 78 words (with
-// one word selected and without), the layer of the links alone, and the
-// speed of the idle drift.
+// one word selected and without), the layer of the links alone, the words
+// of a drifting map, and the speed of the idle drift.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_context_map_bench
 // (the 60 s run: --benchmark_filter=Cpu).
 
@@ -312,6 +312,52 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
   }
 }
 
+// The words of a map left to drift (1200 × 800, 78 words, dark, no links):
+// 60 s of the idle spin ticked every 33 ms and painted 7.5 times a second, as
+// the view paces it. Says what a frame of the words costs (their first
+// frame, which makes every picture, included), how many pill parts are drawn
+// and pills laid from them a second, and what the kept pictures hold at the end.
+void BM_WordsOfAnIdleDriftAt78Words(benchmark::State& state) {
+  const ContextMapModel built = ContextMapModel::build(QSizeF(1200, 800), atoms(500), largeMap());
+  QImage frame(1200, 800, QImage::Format_RGB32);
+  double seconds = 0, parts = 0, pills = 0;
+  int frames = 0;
+  qint64 painting = 0;  // ns
+  qint64 kept = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ContextMapModel model = built;
+    ContextMapMotion motion;
+    CanvasPainter canvas;
+    CanvasPaintInput input;
+    input.words = &model.words;
+    input.accent = QColor("#22D3EE");
+    input.backdrop = QColor(0x0B, 0x10, 0x1A);
+    input.stillLayerDrawn = true;
+    state.ResumeTiming();
+    int tick = 0;
+    for (qint64 at = 33'000; at <= 60'000'000; at += 33'000) {
+      motion.onTick(at, model.words, true, false);
+      if (++tick % 4 != 0) continue;
+      ++frames;
+      QElapsedTimer timer;
+      timer.start();
+      QPainter p(&frame);
+      canvas.paint(p, frame.size(), input);
+      p.end();
+      painting += timer.nsecsElapsed();
+    }
+    seconds += 60;
+    parts += canvas.pillPicturesDrawn();
+    pills += canvas.pillsComposed();
+    kept = canvas.pillPictures().bytes() + canvas.pillTextPictures().bytes() + canvas.pillShapePictures().bytes();
+  }
+  state.counters["ms_per_frame"] = double(painting) / 1e6 / std::max(1, frames);
+  state.counters["parts_per_s"] = parts / seconds;
+  state.counters["pills_per_s"] = pills / seconds;
+  state.counters["kept_KiB"] = double(kept >> 10);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RebuildFrom500Atoms)->Unit(benchmark::kMillisecond);
@@ -319,6 +365,7 @@ BENCHMARK(BM_PaintFrameAt78Words)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(
 BENCHMARK(BM_BackgroundHeartbeatStep)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeartbeatStepChange)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinksLayerAt78Words)->ArgsProduct({{10, 15, 20}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordsOfAnIdleDriftAt78Words)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleDriftAt78Words)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOver60sAt78Words)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/theme/font_scale.h"
@@ -16,6 +17,7 @@
 #include "core/utils/word_case.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
+#include "features/triage/presentation/widgets/context_map/context_map_pill_layers.h"
 
 namespace korvel {
 
@@ -260,27 +262,31 @@ QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dp
 }
 
 template <typename Draw>
-QPixmap CanvasPainter::kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw) {
+QImage CanvasPainter::kept(MapPictures<MapPillPartKey, QImage>& pictures, const MapPillPartKey& key, Draw&& draw) {
   // Pictures follow the words as they turn in depth; the cache keeps the recent ones.
-  if (const QPixmap* picture = pictures.find(key)) return *picture;
+  if (const QImage* picture = pictures.find(key)) return *picture;
   ++partsDrawn_;
   return pictures.insert(key, draw());
 }
 
-namespace {
-
-QImage pillCanvas(const QSizeF& pill, qreal dpr) {
-  const QSizeF box = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
-  QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(dpr);
-  image.fill(Qt::transparent);
-  return image;
+QRect CanvasPainter::beginPart(QPainter& p, const QSizeF& pill, qreal dpr) {
+  const QSizeF boxSize = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
+  const QRect box(0, 0, int(std::ceil(boxSize.width() * dpr)), int(std::ceil(boxSize.height() * dpr)));
+  if (partCanvas_.width() < box.width() || partCanvas_.height() < box.height() ||
+      partCanvas_.devicePixelRatio() != dpr) {
+    // Room for the largest pill, so the canvas is seldom made again.
+    partCanvas_ = QImage(std::max(box.width(), partCanvas_.width()), std::max(box.height(), partCanvas_.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    partCanvas_.setDevicePixelRatio(dpr);
+  }
+  for (int y = 0; y < box.height(); ++y) std::memset(partCanvas_.scanLine(y), 0, size_t(box.width()) * 4);
+  p.begin(&partCanvas_);
+  p.setClipRect(QRectF(box.topLeft(), QSizeF(box.size()) / dpr));
+  p.setRenderHint(QPainter::Antialiasing);
+  return box;
 }
 
-}  // namespace
-
-QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
+QImage CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth,
                                  qreal dpr) {
   const bool fill = part == MapPillPartKey::fill;
   MapPillPartKey key;
@@ -291,9 +297,8 @@ QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, 
   key.border100 = fill ? 0 : hundredths(borderWidth);
   key.dpr100 = hundredths(dpr);
   return kept(shapes_, key, [&] {
-    QImage image = pillCanvas(pill, dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    const QRect box = beginPart(p, pill, dpr);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     const double radius = pill.height() / 2;
     if (fill) {
@@ -305,13 +310,11 @@ QPixmap CanvasPainter::pillShape(MapPillPartKey::Part part, const QSizeF& pill, 
     }
     p.drawRoundedRect(rect, radius, radius);
     p.end();
-    // A copy: the painted image keeps its paint engine (a few kilobytes of
-    // rasteriser state) for as long as it lives.
-    return QPixmap::fromImage(image.copy());
+    return partCanvas_.copy(box);
   });
 }
 
-QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill,
+QImage CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill,
                                 qreal dpr) {
   MapPillPartKey key;
   key.part = MapPillPartKey::text;
@@ -320,17 +323,14 @@ QPixmap CanvasPainter::pillText(const MapTextLayoutKey& layoutKey, const TextLay
   key.height64 = sixtyFourths(pill.height());
   key.dpr100 = hundredths(dpr);
   return kept(texts_, key, [&] {
-    QImage image = pillCanvas(pill, dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    const QRect box = beginPart(p, pill, dpr);
     const QRectF rect(QPointF(kPillMargin, kPillMargin), pill);
     p.setFont(text.font);
     p.setPen(text.color);
     p.drawStaticText(rect.center() - QPointF(text.size.width() / 2, text.size.height() / 2), text.text);
     p.end();
-    // A copy: the painted image keeps its paint engine (a few kilobytes of
-    // rasteriser state) for as long as it lives.
-    return QPixmap::fromImage(image.copy());
+    return partCanvas_.copy(box);
   });
 }
 
@@ -367,18 +367,51 @@ const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keywor
   const QSizeF size(layout.size.width() + 2 * std::lerp(10, 14, weight), layout.size.height() + 2 * std::lerp(6, 8.8, weight));
   // The fill, the outline over it and the text over both, as a painter
   // filling and stroking the capsule and drawing the text would lay them.
-  QImage image = pillCanvas(size, dpr);
-  {
-    QPainter p(&image);
-    p.setOpacity(fill.alphaF());
-    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr));
-    p.setOpacity(border.alphaF());
-    p.drawPixmap(QPointF(0, 0), pillShape(MapPillPartKey::outline, size, border.rgb(), borderWidth, dpr));
-    p.setOpacity(1);
-    p.drawPixmap(QPointF(0, 0), pillText(key.layout, layout, size, dpr));
-  }
+  QImage image = layPillParts(pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr), paintOpacity(fill.alphaF()),
+                              pillShape(MapPillPartKey::outline, size, border.rgb(), borderWidth, dpr),
+                              paintOpacity(border.alphaF()), pillText(key.layout, layout, size, dpr));
   ++pillsComposed_;
   return pills_.insert(key, KeptPill{QPixmap::fromImage(std::move(image)), size});
+}
+
+namespace {
+
+// The rows of the raster image a painter draws into (a window's buffer), for
+// fetching the pixels a word's picture is about to be laid on: by the time
+// the words are laid, the background copied into those rows has left the
+// processor's caches, and the blend of each row would wait for its pixels
+// one line at a time.
+WindowRows windowRows(QPainter& p) {
+  WindowRows rows;
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return rows;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return rows;
+  const QImage& image = *static_cast<const QImage*>(device);
+  if (image.depth() != 32) return rows;
+  const QTransform transform = p.deviceTransform();
+  if (transform.type() > QTransform::TxScale) return rows;
+  rows.bits = image.constBits();
+  rows.stride = image.bytesPerLine();
+  rows.size = image.size();
+  rows.transform = transform;
+  return rows;
+}
+
+}  // namespace
+
+void WindowRows::fetch(const QPointF& at, const QPixmap& picture) const {
+  if (!bits) return;
+  const QPointF origin = transform.map(at);
+  const QRect box = QRect(QPoint(int(std::floor(origin.x())), int(std::floor(origin.y()))), picture.size() + QSize(1, 1)) &
+                    QRect(QPoint(0, 0), size);
+  if (box.isEmpty()) return;
+  constexpr int kLine = 64;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const uchar* row = bits + qsizetype(y) * stride;
+    for (int x = box.left() * 4; x < (box.right() + 1) * 4; x += kLine) __builtin_prefetch(row + x, 1);
+    __builtin_prefetch(row + box.right() * 4, 1);
+  }
 }
 
 void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode, const QColor& accent) {
@@ -512,6 +545,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     p.setRenderHint(QPainter::Antialiasing, true);
 
     // Words, far to near, each one picture laid as it is.
+    const WindowRows rows = windowRows(p);
     p.setOpacity(1);
     std::vector<const CanvasWord*>& order = order_;
     order.clear();
@@ -550,7 +584,9 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         p.drawPixmap(grown.topLeft() - QPointF(kGlowMargin, kGlowMargin), glow(grown.size(), border, dpr));
         p.setOpacity(1);
       }
-      p.drawPixmap(rect.topLeft() - QPointF(kPillMargin, kPillMargin), laid.picture);
+      const QPointF at = rect.topLeft() - QPointF(kPillMargin, kPillMargin);
+      rows.fetch(at, laid.picture);
+      p.drawPixmap(at, laid.picture);
       if (e > 0) {
         // Two arcs orbiting the pill: a long one and a short trailing one.
         const QRectF orbit = rect.adjusted(-4.6 * m.scale, -4.6 * m.scale, 4.6 * m.scale, 4.6 * m.scale);

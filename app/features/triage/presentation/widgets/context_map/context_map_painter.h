@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStaticText>
+#include <QTransform>
 #include <QString>
 
 #include <functional>
@@ -140,6 +141,18 @@ struct KeptPill {
 };
 qint64 mapPictureBytes(const KeptPill& pill);
 
+// Where a painter's pixels lie when it draws into a raster image of 32 bits
+// (none: elsewhere), so the rows a picture is about to be laid on can be
+// fetched ahead of the blend.
+struct WindowRows {
+  const uchar* bits = nullptr;
+  qsizetype stride = 0;
+  QSize size;
+  QTransform transform;
+  // Asks the processor for the pixels `picture` (in device pixels) covers at `at` (logical).
+  void fetch(const QPointF& at, const QPixmap& picture) const;
+};
+
 class CanvasPainter {
  public:
   CanvasPainter();
@@ -155,6 +168,7 @@ class CanvasPainter {
     texts_.clear();
     shapes_.clear();
     pills_.clear();
+    partCanvas_ = QImage();
   }
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return glows_.size(); }
@@ -166,8 +180,8 @@ class CanvasPainter {
   int pillsComposed() const { return pillsComposed_; }
   // The bytes the kept pictures hold, and their budgets.
   const MapPictures<MapPillKey, KeptPill>& pillPictures() const { return pills_; }
-  const MapPictures<MapPillPartKey>& pillTextPictures() const { return texts_; }
-  const MapPictures<MapPillPartKey>& pillShapePictures() const { return shapes_; }
+  const MapPictures<MapPillPartKey, QImage>& pillTextPictures() const { return texts_; }
+  const MapPictures<MapPillPartKey, QImage>& pillShapePictures() const { return shapes_; }
   const MapPictures<MapGlowKey>& glowPictures() const { return glows_; }
   const std::vector<MapParticle>& particles() const { return particles_; }
   // What the orbiting arcs of the last paint cover (empty without them): what
@@ -210,12 +224,17 @@ class CanvasPainter {
                                  double depthOpacity);
   const KeptPill& pill(const MapPillKey& key, const QString& keyword, const QColor& fill, const QColor& border,
                        const QColor& text, double borderWidth, qreal dpr);
-  QPixmap pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
-  QPixmap pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
-  // Finds `key`, or draws it and keeps it (`draw` returns the QPixmap; a
+  // Begins `p` on the kept canvas the parts are drawn on, cleared and clipped
+  // to a pill's box, which it returns in pixels: a part copied out of it
+  // leaves the canvas its painter's engine (a few kilobytes of rasteriser
+  // state), so each part makes neither an engine nor a picture to clear.
+  QRect beginPart(QPainter& p, const QSizeF& pill, qreal dpr);
+  QImage pillShape(MapPillPartKey::Part part, const QSizeF& pill, QRgb color, double borderWidth, qreal dpr);
+  QImage pillText(const MapTextLayoutKey& layoutKey, const TextLayout& text, const QSizeF& pill, qreal dpr);
+  // Finds `key`, or draws it and keeps it (`draw` returns the QImage; a
   // template, so a look-up makes no std::function of its captures).
   template <typename Draw>
-  QPixmap kept(MapPictures<MapPillPartKey>& pictures, const MapPillPartKey& key, Draw&& draw);
+  QImage kept(MapPictures<MapPillPartKey, QImage>& pictures, const MapPillPartKey& key, Draw&& draw);
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
@@ -231,8 +250,9 @@ class CanvasPainter {
   // keep the looks of a few turns of the map.
   MapPictures<MapGlowKey> glows_{2 << 20};
   MapPictures<MapPillKey, KeptPill> pills_{2 << 20};  // what frames lay
-  MapPictures<MapPillPartKey> texts_{2 << 20};        // what new pills are made of
-  MapPictures<MapPillPartKey> shapes_{2 << 20};       // fills and outlines, shared by words of one size and colour
+  MapPictures<MapPillPartKey, QImage> texts_{2 << 20};   // what new pills are made of
+  MapPictures<MapPillPartKey, QImage> shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
+  QImage partCanvas_;
   int partsDrawn_ = 0;
   int pillsComposed_ = 0;
 };

@@ -6,4 +6,6 @@ qint64 mapPictureBytes(const QPixmap& picture) {
   return qint64(picture.width()) * picture.height() * std::max(1, picture.depth() / 8);
 }
 
+qint64 mapPictureBytes(const QImage& picture) { return picture.sizeInBytes(); }
+
 }  // namespace korvel

@@ -15,6 +15,7 @@
 // is a picture, or a struct that holds one (`mapPictureBytes` says its size).
 
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -27,6 +28,7 @@ namespace korvel {
 
 // The bytes a picture holds.
 qint64 mapPictureBytes(const QPixmap& picture);
+qint64 mapPictureBytes(const QImage& picture);
 
 template <typename Key, typename Value = QPixmap>
 class MapPictures {
