@@ -119,7 +119,7 @@ void ToolbarIconButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) tint();
 }
 
-MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
+MonitorButton::MonitorButton(QWidget* parent) : KeptLookToolButton(parent) {
   setObjectName(QStringLiteral("monitorButton"));
   setAutoRaise(true);
   setIconSize(QSize(18, 18));
@@ -173,7 +173,7 @@ double readableOpacity(const QColor& ink, const QColor& background, double floor
 
 void MonitorButton::paintEvent(QPaintEvent* event) {
   ++paints_;
-  QToolButton::paintEvent(event);  // the hover and press background
+  KeptLookToolButton::paintEvent(event);  // the hover and press background
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   // What lies behind the eye: the window's background (the bar draws none of its own).
