@@ -130,18 +130,23 @@ MonitorButton::MonitorButton(QWidget* parent) : KeptLookToolButton(parent) {
   // repainted when its look has moved by one of kPulseSteps steps (a third of
   // a pixel of its size, a sixth of its fade), on a clock that ticks about
   // twice a step.
+  const auto phaseAt = [](qint64 ms) {
+    static const QEasingCurve ease(QEasingCurve::InOutSine);
+    const qint64 inPeriod = ms % (2 * kPulseMs);
+    const double linear = double(inPeriod <= kPulseMs ? inPeriod : 2 * kPulseMs - inPeriod) / kPulseMs;
+    return std::round(ease.valueForProgress(linear) * kPulseSteps) / kPulseSteps;
+  };
   pulse_ = new AmbientClock(
       kPulseMs / (2 * kPulseSteps),
-      [this](qint64 ms) {
-        static const QEasingCurve ease(QEasingCurve::InOutSine);
-        const qint64 inPeriod = ms % (2 * kPulseMs);
-        const double linear = double(inPeriod <= kPulseMs ? inPeriod : 2 * kPulseMs - inPeriod) / kPulseMs;
-        const double phase = std::round(ease.valueForProgress(linear) * kPulseSteps) / kPulseSteps;
+      [this, phaseAt](qint64 ms) {
+        const double phase = phaseAt(ms);
         if (phase == phase_) return;
         phase_ = phase;
         update();
       },
       this);
+  // Over a view that paints frames anyway (the map) the eye's steps go to the screen with them.
+  pulse_->setLook(phaseAt);
 }
 
 void MonitorButton::setMonitoring(bool on) {
