@@ -51,6 +51,12 @@ void AmbientClock::onBeat(int beatMs) {
   if (onTick_) onTick_(now);
 }
 
+void AmbientClock::tickNow() {
+  if (!running_) return;
+  lastTickMs_ = elapsedMs();
+  if (onTick_) onTick_(lastTickMs_);
+}
+
 void AmbientClock::sync() {
   const bool run = started_ && !held_ && TickerSwitch::instance().enabled();
   if (run && !running_) {

@@ -37,14 +37,25 @@ class AmbientClock : public QObject {
   int intervalMs() const { return intervalMs_; }
   qint64 elapsedMs() const;
 
+  // What the animation shows at a time on this clock: any number that
+  // changes exactly when its look does. A clock that tells it rides on the
+  // frames of a view that repaints anyway (`AmbientBeat::frame`), ticking
+  // with them instead of waking the application on a beat of its own.
+  void setLook(std::function<double(qint64 elapsedMs)> lookAt) { lookAt_ = std::move(lookAt); }
+  bool tellsLook() const { return static_cast<bool>(lookAt_); }
+  double lookAt(qint64 elapsedMs) const { return lookAt_ ? lookAt_(elapsedMs) : 0.0; }
+
  private:
   friend class AmbientBeat;
   // A beat `beatMs` after the one before: a tick when this clock is due.
   void onBeat(int beatMs);
+  // A tick now, whenever the last was.
+  void tickNow();
   void sync();
 
   int intervalMs_;
   std::function<void(qint64)> onTick_;
+  std::function<double(qint64)> lookAt_;
   QElapsedTimer since_;  // the current run
   qint64 before_ = 0;    // the runs before it
   qint64 lastTickMs_ = 0;

@@ -119,7 +119,7 @@ void ToolbarIconButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) tint();
 }
 
-MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
+MonitorButton::MonitorButton(QWidget* parent) : KeptLookToolButton(parent) {
   setObjectName(QStringLiteral("monitorButton"));
   setAutoRaise(true);
   setIconSize(QSize(18, 18));
@@ -130,18 +130,23 @@ MonitorButton::MonitorButton(QWidget* parent) : QToolButton(parent) {
   // repainted when its look has moved by one of kPulseSteps steps (a third of
   // a pixel of its size, a sixth of its fade), on a clock that ticks about
   // twice a step.
+  const auto phaseAt = [](qint64 ms) {
+    static const QEasingCurve ease(QEasingCurve::InOutSine);
+    const qint64 inPeriod = ms % (2 * kPulseMs);
+    const double linear = double(inPeriod <= kPulseMs ? inPeriod : 2 * kPulseMs - inPeriod) / kPulseMs;
+    return std::round(ease.valueForProgress(linear) * kPulseSteps) / kPulseSteps;
+  };
   pulse_ = new AmbientClock(
       kPulseMs / (2 * kPulseSteps),
-      [this](qint64 ms) {
-        static const QEasingCurve ease(QEasingCurve::InOutSine);
-        const qint64 inPeriod = ms % (2 * kPulseMs);
-        const double linear = double(inPeriod <= kPulseMs ? inPeriod : 2 * kPulseMs - inPeriod) / kPulseMs;
-        const double phase = std::round(ease.valueForProgress(linear) * kPulseSteps) / kPulseSteps;
+      [this, phaseAt](qint64 ms) {
+        const double phase = phaseAt(ms);
         if (phase == phase_) return;
         phase_ = phase;
         update();
       },
       this);
+  // Over a view that paints frames anyway (the map) the eye's steps go to the screen with them.
+  pulse_->setLook(phaseAt);
 }
 
 void MonitorButton::setMonitoring(bool on) {
@@ -173,7 +178,7 @@ double readableOpacity(const QColor& ink, const QColor& background, double floor
 
 void MonitorButton::paintEvent(QPaintEvent* event) {
   ++paints_;
-  QToolButton::paintEvent(event);  // the hover and press background
+  KeptLookToolButton::paintEvent(event);  // the hover and press background
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   // What lies behind the eye: the window's background (the bar draws none of its own).

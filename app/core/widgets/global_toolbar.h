@@ -16,6 +16,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/widgets/ambient_clock.h"
+#include "core/widgets/kept_look_controls.h"
 #include "core/widgets/toolbar_menu.h"
 
 class QHBoxLayout;
@@ -51,7 +52,9 @@ class ToolbarIconButton : public QToolButton {
 // The clipboard monitoring switch: while monitoring is on its eye pulses
 // (it starts at its faintest, which still reads at 3:1 on the bar); while it
 // is off the eye is dimmed, still, and reads at 3:1 too.
-class MonitorButton : public QToolButton {
+// Its hover and press background is the kept look of a tool button: the eye
+// repaints with every step of its pulse.
+class MonitorButton : public KeptLookToolButton {
   Q_OBJECT
  public:
   static constexpr int kPulseMs = 1200;

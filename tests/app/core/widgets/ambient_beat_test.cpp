@@ -1,7 +1,9 @@
 // Every ambient clock ticks on the application's one beat: the beat runs at
 // the shortest interval of the clocks that run, each clock ticks no more
 // often than its own interval allows, all ticks of a beat land together,
-// and the beat stands still once no clock runs.
+// the beat stands still once no clock runs, and a clock that tells its look
+// steps with the frames a view lends without passing over a step or showing
+// one later than its own interval.
 #include "core/widgets/ambient_beat.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <QTimer>
 
 #include "core/widgets/ambient_clock.h"
 #include "core/widgets/ticker_switch.h"
@@ -134,6 +138,70 @@ TEST(AmbientBeatTest, ATickThatEndsOtherClocksLeavesTheBeatSound) {
   EXPECT_EQ(lastTicks, 1) << "only the tick of its start";
   EXPECT_EQ(AmbientBeat::instance().clockCount(), 1);
   EXPECT_FALSE(stopped->isRunning());
+}
+
+// A clock whose look steps every `stepMs` ticks with frames lent every
+// `frameMs`: every step is shown, in order, within the clock's interval of
+// its time; steps go with the frames, the beat waking only for those a frame
+// would show too late; once the frames stop the clock is back on the beat.
+TEST(AmbientBeatTest, AClockThatTellsItsLookStepsWithTheFramesLent) {
+  struct Case {
+    int frameMs;
+    int stepMs;
+    int intervalMs;
+    bool allOnFrames;  // every frame shows a step in time
+  };
+  for (const Case c : {Case{30, 100, 50, true}, Case{120, 100, 50, false}}) {
+    SCOPED_TRACE(testing::Message() << "frames every " << c.frameMs << " ms, steps every " << c.stepMs << " ms");
+    struct Shown {
+      qint64 ms;
+      qint64 step;
+      bool onFrame;
+    };
+    std::vector<Shown> shown;
+    bool inFrame = false;
+    const auto stepAt = [c](qint64 ms) { return double(ms / c.stepMs); };
+    AmbientClock clock(c.intervalMs, [&](qint64 ms) {
+      const auto step = qint64(stepAt(ms));
+      if (shown.empty() || shown.back().step != step) shown.push_back({ms, step, inFrame});
+    });
+    clock.setLook(stepAt);
+    clock.start();
+    AmbientBeat& beat = AmbientBeat::instance();
+    const qint64 wakesBefore = beat.frameWakes();
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+      inFrame = true;
+      beat.frame(c.frameMs);
+      inFrame = false;
+    });
+    beat.frame(c.frameMs);
+    frames.start(c.frameMs);
+    EXPECT_TRUE(beat.ridesFrames());
+    EXPECT_FALSE(beat.isBeating()) << "no clock left on the beat";
+    ASSERT_TRUE(test::waitUntil([&] { return shown.size() >= 12; }, 10000));
+    frames.stop();
+    for (size_t i = 1; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].step, shown[i - 1].step + 1) << "step " << i << " passed over";
+      // Shown within the clock's interval of its time (and a busy machine's delay).
+      EXPECT_LE(shown[i].ms - shown[i].step * c.stepMs, c.intervalMs + 25) << "step " << i;
+    }
+    const auto onFrames = std::count_if(shown.begin() + 1, shown.end(), [](const Shown& s) { return s.onFrame; });
+    if (c.allOnFrames) {
+      // (A busy machine may hold a frame back long enough for the beat to step in now and then.)
+      EXPECT_GE(2 * onFrames, qint64(shown.size()));
+      EXPECT_LT(beat.frameWakes() - wakesBefore, qint64(shown.size()) / 2);
+    } else {
+      EXPECT_GE(onFrames, 1);
+      EXPECT_LT(onFrames, qint64(shown.size()) - 1) << "some steps could not wait for a frame";
+    }
+    // The frames stop: the beat takes the clock back.
+    ASSERT_TRUE(test::waitUntil([&] { return !beat.ridesFrames(); }, 2000));
+    EXPECT_TRUE(beat.isBeating());
+    const size_t before = shown.size();
+    EXPECT_TRUE(test::waitUntil([&] { return shown.size() >= before + 2; }, 2000));
+  }
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ namespace {
 
 using V = ViewType;
 
-// The eye keeps its picture and colours between paints: after a theme switch
-// or a toggle it looks exactly like an eye drawn for the first time there.
+// The eye keeps its picture, colours and background between paints: after a
+// theme switch, a toggle or the pointer coming or going it looks exactly like
+// an eye drawn for the first time there.
 TEST(MonitorButtonTest, AKeptEyeLooksLikeAFreshOneAfterEachSwitch) {
   TickerSwitch::instance().setEnabled(false);  // the pulse held at its start
   const auto again = qScopeGuard([] { TickerSwitch::instance().setEnabled(true); });
@@ -40,19 +41,30 @@ TEST(MonitorButtonTest, AKeptEyeLooksLikeAFreshOneAfterEachSwitch) {
     const char* theme;
     KorvelThemeData data;
     bool on;
+    bool hovered = false;
+    bool down = false;
   };
   const std::vector<Step> steps{{"bioglow dark", KorvelTheme::bioglowDark(), false},
                                 {"bioglow dark", KorvelTheme::bioglowDark(), true},
+                                {"bioglow dark", KorvelTheme::bioglowDark(), true, true},
+                                {"bioglow dark", KorvelTheme::bioglowDark(), true, true, true},
+                                {"desert light", KorvelTheme::desertLight(), true, true, true},
                                 {"desert light", KorvelTheme::desertLight(), true},
                                 {"desert light", KorvelTheme::desertLight(), false},
-                                {"candy light", KorvelTheme::candyLight(), false}};
+                                {"candy light", KorvelTheme::candyLight(), false, true}};
+  const auto set = [](MonitorButton* button, const Step& step) {
+    button->setMonitoring(step.on);
+    button->setAttribute(Qt::WA_UnderMouse, step.hovered);
+    button->setDown(step.down);
+  };
   for (const Step& step : steps) {
     host->setTheme(step.data, false);
-    kept->setMonitoring(step.on);
+    set(kept, step);
     auto* fresh = new MonitorButton(&root);
-    fresh->setMonitoring(step.on);
+    set(fresh, step);
     const QImage want = fresh->grab().toImage();
-    EXPECT_EQ(kept->grab().toImage(), want) << step.theme << (step.on ? ", on" : ", off");
+    EXPECT_EQ(kept->grab().toImage(), want)
+        << step.theme << (step.on ? ", on" : ", off") << (step.hovered ? ", hovered" : "") << (step.down ? ", down" : "");
     delete fresh;
   }
 }

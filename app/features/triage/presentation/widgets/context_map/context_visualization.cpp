@@ -22,6 +22,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/utils/word_case.h"
+#include "core/widgets/ambient_beat.h"
 #include "features/triage/presentation/widgets/context_map/context_map_colors.h"
 
 namespace korvel {
@@ -342,12 +343,23 @@ void ContextVisualization::tick() {
   if (!painted_ || (painted_->differsVisiblyFrom(frameNow()) &&
                     (brisk || now - paintedAtUs_ >= kIdlePaintIntervalUs - slack))) {
     update();
+    lendFrame();
     return;
   }
   if (!config_.selectedKeywords.isEmpty()) {
     const QRect orbits = canvas_.orbitArea().toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
-    if (!orbits.isEmpty()) update(orbits);
+    if (!orbits.isEmpty()) {
+      update(orbits);
+      lendFrame();
+    }
   }
+}
+
+void ContextVisualization::lendFrame() {
+  // The window paints now and again at the next tick: the slow ambient
+  // animations elsewhere in it (the toolbar's eye) step with these paints
+  // rather than waking the application for paints of their own.
+  if (AmbientBeat* beat = AmbientBeat::existing(); beat && tickTimer_) beat->frame(tickTimer_->interval());
 }
 
 QRectF ContextVisualization::ghostBox() const {

@@ -156,6 +156,8 @@ class ContextVisualization : public QWidget {
   bool onlyDrifting() const;
   // Sets the timer's period for what moves now.
   void paceTicks();
+  // Tells the application's ambient beat that the window paints now and at the next tick.
+  void lendFrame();
   bool lifecycleActive() const;
   bool motionAllowed() const;
   void startFocusOnKeywords(const QSet<QString>& keywords);
