@@ -1,5 +1,7 @@
 #include "features/triage/presentation/widgets/context_map/context_map_pill_layers.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,6 +105,22 @@ QImage layPillParts(const QImage& fill, int fillOpacity, const QImage& outline, 
   QImage out(fill.size(), QImage::Format_ARGB32_Premultiplied);
   out.setDevicePixelRatio(fill.devicePixelRatio());
   if (out.isNull()) return out;
+  const auto readable = [&](const QImage& part) {
+    return part.size() == fill.size() && part.format() == QImage::Format_ARGB32_Premultiplied;
+  };
+  if (!readable(fill) || !readable(outline) || !readable(text)) {
+    // Parts kept for a size a fraction of a pixel apart can be a pixel
+    // larger or smaller than the fill: the painter lays them where they overlap.
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(std::clamp(fillOpacity, 0, 256) / 256.0);
+    p.drawImage(QPointF(0, 0), fill);
+    p.setOpacity(std::clamp(outlineOpacity, 0, 256) / 256.0);
+    p.drawImage(QPointF(0, 0), outline);
+    p.setOpacity(1);
+    p.drawImage(QPointF(0, 0), text);
+    return out;
+  }
   // The painter lays a picture at an opacity below one as its pixels times (opacity × 255) / 256.
   const quint32 fa = quint32(std::clamp(fillOpacity, 0, 256) * 255) >> 8;
   const quint32 oa = quint32(std::clamp(outlineOpacity, 0, 256) * 255) >> 8;

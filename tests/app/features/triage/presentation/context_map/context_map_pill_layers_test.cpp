@@ -76,5 +76,17 @@ TEST(MapPillLayers, LaysTheThreePartsAsThePainterDoes) {
   }
 }
 
+// Kept parts made for sizes a fraction of a pixel apart can differ by a
+// pixel: such parts are laid where they overlap, never read past their rows.
+TEST(MapPillLayers, PartsOfUnequalSizeAreLaidAsThePainterDoes) {
+  const QImage fill = anyPixels({40, 20}, 1.0, 4);
+  for (const QSize other : {QSize(41, 20), QSize(39, 21), QSize(40, 19)}) {
+    SCOPED_TRACE(testing::Message() << other.width() << "x" << other.height());
+    const QImage outline = anyPixels(other, 1.0, 5), text = anyPixels(other, 1.0, 6);
+    const QImage laid = layPillParts(fill, 200, outline, 120, text);
+    EXPECT_EQ(laid, paintedParts(fill, 200, outline, 120, text));
+  }
+}
+
 }  // namespace
 }  // namespace korvel
