@@ -270,7 +270,10 @@ QImage CanvasPainter::kept(MapPictures<MapPillPartKey, QImage>& pictures, const 
 }
 
 QRect CanvasPainter::beginPart(QPainter& p, const QSizeF& pill, qreal dpr) {
-  const QSizeF boxSize = pill + QSizeF(2 * kPillMargin, 2 * kPillMargin);
+  // The box of the size as the parts' keys round it (in 64ths), so every
+  // part kept under one pill's keys has the same box.
+  const QSizeF keyed(sixtyFourths(pill.width()) / 64.0, sixtyFourths(pill.height()) / 64.0);
+  const QSizeF boxSize = keyed + QSizeF(2 * kPillMargin, 2 * kPillMargin);
   const QRect box(0, 0, int(std::ceil(boxSize.width() * dpr)), int(std::ceil(boxSize.height() * dpr)));
   if (partCanvas_.width() < box.width() || partCanvas_.height() < box.height() ||
       partCanvas_.devicePixelRatio() != dpr) {

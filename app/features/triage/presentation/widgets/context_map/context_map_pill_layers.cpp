@@ -109,8 +109,8 @@ QImage layPillParts(const QImage& fill, int fillOpacity, const QImage& outline, 
     return part.size() == fill.size() && part.format() == QImage::Format_ARGB32_Premultiplied;
   };
   if (!readable(fill) || !readable(outline) || !readable(text)) {
-    // Parts kept for a size a fraction of a pixel apart can be a pixel
-    // larger or smaller than the fill: the painter lays them where they overlap.
+    // Parts of another size or format than the fill's (the map's own parts
+    // share one box): the painter lays them where they overlap.
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setOpacity(std::clamp(fillOpacity, 0, 256) / 256.0);

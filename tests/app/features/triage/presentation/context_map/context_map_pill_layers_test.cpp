@@ -76,8 +76,7 @@ TEST(MapPillLayers, LaysTheThreePartsAsThePainterDoes) {
   }
 }
 
-// Kept parts made for sizes a fraction of a pixel apart can differ by a
-// pixel: such parts are laid where they overlap, never read past their rows.
+// Parts of unequal size are laid where they overlap, never read past their rows.
 TEST(MapPillLayers, PartsOfUnequalSizeAreLaidAsThePainterDoes) {
   const QImage fill = anyPixels({40, 20}, 1.0, 4);
   for (const QSize other : {QSize(41, 20), QSize(39, 21), QSize(40, 19)}) {
