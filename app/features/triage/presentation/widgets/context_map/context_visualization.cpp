@@ -57,18 +57,19 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The idle drift is painted at most 8 times a second: the words drift by
-// about a pixel between two paints, and the whole map repaints each time.
-// While only the drift moves, the timer wakes at that pace too, and each
-// tick takes the motion's steps since the last (see `tick`).
-constexpr qint64 kIdlePaintIntervalUs = 125'000;
-// The orbit arcs of a selected word turn about four degrees (a few pixels at
-// their ends) between two paints at 12.5 a second; only their area repaints
+// The idle drift is painted at most 5 times a second (every sixth frame):
+// between two paints most words drift by a pixel or two, and by up to about
+// four at the fastest of the idle spin's swing (the few words far out by the
+// view's edges more), and the whole map repaints each time. While only the drift moves, the timer wakes at that pace too, and
+// each tick takes the motion's steps since the last (see `tick`).
+constexpr qint64 kIdlePaintIntervalUs = 198'000;
+// The orbit arcs of a selected word turn about five degrees (a few pixels at
+// their ends) between two paints at 10 a second; only their area repaints
 // between the drift's frames (every second paint), and the timer wakes at
 // that pace: each paint wakes the application several times (the timer, the
 // display server's answer), so this keeps a map with a selection under a
 // hundred wake-ups a second.
-constexpr qint64 kOrbitPaintIntervalUs = 80'000;
+constexpr qint64 kOrbitPaintIntervalUs = 99'000;
 // A wake-up at a slower pace than the frame rate this much early still
 // paints the drift: the last paint came a little after the tick that asked for it.
 constexpr qint64 kIdlePaintSlackUs = 20'000;

@@ -320,7 +320,7 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   framed.show();
   ASSERT_TRUE(eventually([&] { return framed.model().size == paced.model().size; }));
   ASSERT_TRUE(paced.isTicking());
-  EXPECT_EQ(paced.tickIntervalMs(), 132) << "every fourth frame, when the frame rate painted the drift";
+  EXPECT_EQ(paced.tickIntervalMs(), 198) << "every sixth frame, when the frame rate painted the drift";
   // Both take their first step now (a live tick may have taken it already).
   paced.tick();
   framed.tick();
@@ -329,8 +329,8 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
     now = start + i * 33'000;
     framed.tick();
   }
-  for (int i = 1; i <= 8; ++i) {
-    now = std::min(start + i * 132'000, start + 30 * 33'000);
+  for (int i = 1; i <= 5; ++i) {
+    now = start + i * 198'000;
     paced.tick();
   }
   EXPECT_DOUBLE_EQ(paced.motion().phase, framed.motion().phase);
@@ -346,13 +346,13 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   paced.scaleStart();
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "a drag";
   paced.scaleEnd();
-  EXPECT_EQ(paced.tickIntervalMs(), 132);
+  EXPECT_EQ(paced.tickIntervalMs(), 198);
   paced.setConfig({.atoms = atomsOf(20), .selectedKeywords = {"rust"}});
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "a selection changing and the turn towards it";
   ASSERT_TRUE(eventually([&] { return !paced.isSelectionAnimating() && !paced.isFocusTurning(); }));
   now += 33'000;
   paced.tick();
-  EXPECT_EQ(paced.tickIntervalMs(), 80) << "the orbit arcs of a settled selection, at their own pace";
+  EXPECT_EQ(paced.tickIntervalMs(), 99) << "the orbit arcs of a settled selection, at their own pace";
   paced.setConfig({.atoms = atomsOf(20)});
   themeVariantProvider(*container).setState(ThemeVariant::bioglow);
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "the rain";
