@@ -369,9 +369,14 @@ QSize KorvelIconView::sizeHint() const { return size(); }
 void KorvelIconView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const qreal dpr = devicePixelRatioF();
-  const QImage image = KorvelIcons::render(key_, size_, resolvedColor(), dpr);
-  const QSizeF drawn(image.width() / dpr, image.height() / dpr);
-  painter.drawImage(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), image);
+  const QColor color = resolvedColor();
+  if (image_.isNull() || color.rgba() != imageColor_ || dpr != imageDpr_) {
+    image_ = KorvelIcons::render(key_, size_, color, dpr);
+    imageColor_ = color.rgba();
+    imageDpr_ = dpr;
+  }
+  const QSizeF drawn(image_.width() / dpr, image_.height() / dpr);
+  painter.drawImage(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), image_);
 }
 
 }  // namespace korvel

@@ -64,7 +64,9 @@ class KorvelIcons {
   static QIcon glyphIcon(const KorvelGlyph& glyph, const QColor& color, double size = kDefaultSize);
 };
 
-// The icon view: draws its key's image centred in a square of its size.
+// The icon view: draws its key's image centred in a square of its size. The
+// image is kept until its colour or pixel ratio changes: a view over an
+// animated one repaints with each of its frames.
 class KorvelIconView : public QWidget {
   Q_OBJECT
  public:
@@ -88,6 +90,9 @@ class KorvelIconView : public QWidget {
   QString key_;
   double size_;
   std::optional<QColor> color_;
+  QImage image_;
+  QRgb imageColor_ = 0;
+  qreal imageDpr_ = 0;
 };
 
 }  // namespace korvel

@@ -156,6 +156,30 @@ TEST(KorvelIconsTest, ColourComesFromTheIconThenAmbientStyleThenTheme) {
   EXPECT_EQ(icon->resolvedColor(), QColor(Qt::darkGray));
 }
 
+// The view keeps its image between paints; a new colour (its own, an
+// ambient one or the theme's) draws it again.
+TEST(KorvelIconsTest, TheViewShowsANewColourAtOnce) {
+  QWidget themed;
+  themed.setProperty(kThemeIconColorProperty, QColor(Qt::darkGray));
+  KorvelIconView* icon = KorvelIcons::icon("clear_circle", 14, std::nullopt, &themed);
+  const auto drawn = [&](qreal dpr) {
+    QImage image(QSize(14, 14) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    icon->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image.convertToFormat(QImage::Format_ARGB32);
+  };
+  const auto rendered = [](const QColor& color, qreal dpr) {
+    return KorvelIcons::render("clear_circle", 14, color, dpr).convertToFormat(QImage::Format_ARGB32);
+  };
+  EXPECT_EQ(drawn(1), rendered(Qt::darkGray, 1));
+  EXPECT_EQ(drawn(1), rendered(Qt::darkGray, 1));
+  themed.setProperty(kThemeIconColorProperty, QColor(Qt::white));
+  EXPECT_EQ(drawn(1), rendered(Qt::white, 1)) << "a theme switch";
+  icon->setColor(QColor(220, 20, 60));
+  EXPECT_EQ(drawn(1), rendered(QColor(220, 20, 60), 1));
+}
+
 TEST(KorvelIconsTest, GlyphIconsCoverBothPixelRatios) {
   const QIcon icon = KorvelIcons::glyphIcon(KorvelIcons::data("copy"), Qt::black);
   EXPECT_FALSE(icon.isNull());

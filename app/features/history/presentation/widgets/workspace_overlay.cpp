@@ -27,6 +27,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/ink_label.h"
 #include "core/widgets/kept_look_controls.h"
+#include "core/widgets/kept_text_label.h"
 #include "core/widgets/shell_look.h"
 #include "features/history/domain/history_detail_texts.h"
 #include "features/history/presentation/widgets/history_map_backdrop.h"
@@ -56,7 +57,9 @@ class SelectedKeywordChip : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 9, 6);
     row->setSpacing(6);
-    auto* text = new QLabel(keyword.toUpper(), this);
+    // Its words and icon repaint with every frame of the map under it too:
+    // the words are laid out once, the icon drawn once.
+    auto* text = new KeptTextLabel(keyword.toUpper(), this);
     text->setTextFormat(Qt::PlainText);
     text->setFont(fontForText(pixelFont(font(), 11, QFont::Bold, 0.8), keyword));
     QPalette palette = text->palette();
