@@ -375,6 +375,7 @@ int main(int argc, char** argv) {
     if (countPaints) application.installEventFilter(&paints);
     const ContextVisualization* map = v.view == ViewType::clipboard && !v.help ? shownMap(run) : nullptr;
     const int pillsBefore = map ? map->canvasPainter().pillPicturesDrawn() : 0;
+    const int glowsBefore = map ? map->canvasPainter().glowsDrawn() : 0;
     const int composedBefore = map ? map->canvasPainter().pillsComposed() : 0;
     const int backgroundsBefore = map ? map->backgroundLayers().drawn() : 0;
     // KORVEL_IDLE_WAKES=2: what wakes the main thread while focused, too.
@@ -384,6 +385,7 @@ int main(int argc, char** argv) {
     const Idle focusedIdle = idleFor(seconds);
     application.removeEventFilter(&focusedWakes);
     const double pillsDrawn = map ? (map->canvasPainter().pillPicturesDrawn() - pillsBefore) / double(seconds) : 0;
+    const double glowsDrawn = map ? (map->canvasPainter().glowsDrawn() - glowsBefore) / double(seconds) : 0;
     const double pillsComposed = map ? (map->canvasPainter().pillsComposed() - composedBefore) / double(seconds) : 0;
     const double backgroundsDrawn = map ? (map->backgroundLayers().drawn() - backgroundsBefore) / double(seconds) : 0;
     application.removeEventFilter(&paints);
@@ -410,8 +412,8 @@ int main(int argc, char** argv) {
       paints.print(seconds);
       if (map) {
         const CanvasPainter& canvas = map->canvasPainter();
-        std::printf("    map pictures drawn afresh: %.1f pill parts/s, %.1f pills laid from them/s, %.1f backgrounds/s; kept: %d pills (%lld KiB), %d texts (%lld KiB), %d shapes (%lld KiB), %d glows (%lld KiB)\n",
-                    pillsDrawn, pillsComposed, backgroundsDrawn, canvas.pillPictures().size(), canvas.pillPictures().bytes() >> 10, canvas.pillTextPictures().size(),
+        std::printf("    map pictures drawn afresh: %.1f pill parts/s, %.1f pills laid from them/s, %.1f backgrounds/s, %.1f glows/s; kept: %d pills (%lld KiB), %d texts (%lld KiB), %d shapes (%lld KiB), %d glows (%lld KiB)\n",
+                    pillsDrawn, pillsComposed, backgroundsDrawn, glowsDrawn, canvas.pillPictures().size(), canvas.pillPictures().bytes() >> 10, canvas.pillTextPictures().size(),
                     canvas.pillTextPictures().bytes() >> 10, canvas.pillShapePictures().size(),
                     canvas.pillShapePictures().bytes() >> 10, canvas.glowPictures().size(),
                     canvas.glowPictures().bytes() >> 10);

@@ -247,6 +247,7 @@ QPixmap CanvasPainter::glow(const QSizeF& capsule, const QColor& color, qreal dp
   const QSize whole(int(std::ceil(capsule.width())), int(std::ceil(capsule.height())));
   const MapGlowKey key{whole.width(), whole.height(), color.rgb(), hundredths(dpr)};
   if (const QPixmap* kept = glows_.find(key)) return *kept;
+  ++glowsDrawn_;
   QImage shape((whole + QSize(2 * kGlowMargin, 2 * kGlowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
   shape.setDevicePixelRatio(dpr);
   shape.fill(Qt::transparent);

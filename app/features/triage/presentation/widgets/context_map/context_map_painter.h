@@ -172,6 +172,8 @@ class CanvasPainter {
   }
   int textLayoutCount() const { return int(textLayouts_.size()); }
   int glowCount() const { return glows_.size(); }
+  // How many glows were blurred so far.
+  int glowsDrawn() const { return glowsDrawn_; }
   // The kept pictures of the pills: whole pills, and their text, fills and outlines.
   int pillPictureCount() const { return pills_.size() + texts_.size() + shapes_.size(); }
   // How many pill parts were drawn so far (a look not kept).
@@ -249,6 +251,7 @@ class CanvasPainter {
   // A frame at 78 words uses well under a megabyte of each kind; the budgets
   // keep the looks of a few turns of the map.
   MapPictures<MapGlowKey> glows_{2 << 20};
+  int glowsDrawn_ = 0;
   MapPictures<MapPillKey, KeptPill> pills_{2 << 20};  // what frames lay
   MapPictures<MapPillPartKey, QImage> texts_{2 << 20};   // what new pills are made of
   MapPictures<MapPillPartKey, QImage> shapes_{2 << 20};  // fills and outlines, shared by words of one size and colour
