@@ -7,7 +7,8 @@ namespace korvel {
 
 bool KeptTextLabel::plainLine() const {
   const QString& shown = text();
-  return textFormat() == Qt::PlainText && frameWidth() == 0 && indent() <= 0 && !wordWrap() && isEnabled() &&
+  // No text: a picture, a movie or nothing, all the label's own.
+  return !shown.isEmpty() && textFormat() == Qt::PlainText && frameWidth() == 0 && indent() <= 0 && !wordWrap() && isEnabled() &&
          !hasSelectedText() && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
          !shown.contains(QChar(u'\n')) && !shown.contains(QChar::LineSeparator) && !(buddy() && shown.contains(u'&'));
 }
@@ -18,7 +19,6 @@ void KeptTextLabel::paintEvent(QPaintEvent* event) {
     return;
   }
   const QString& shown = text();
-  if (shown.isEmpty()) return;
   // The label's own paint: its text in its foreground role's colour of the
   // window's state, aligned (as read in the text's direction) within its
   // contents less its margin.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QPixmap>
 
 #include <functional>
 
@@ -50,6 +51,11 @@ TEST(KeptTextLabel, LooksAsThePlainLabel) {
       {"disabled (the label's own paint)", QStringLiteral("Chip"), [](QLabel& l) { l.setEnabled(false); }},
       {"framed (the label's own paint)", QStringLiteral("Chip"), [](QLabel& l) { l.setFrameStyle(QFrame::Box); }},
       {"two lines (the label's own paint)", QStringLiteral("one\ntwo"), [](QLabel&) {}},
+      {"a picture (the label's own paint)", QString(), [](QLabel& l) {
+         QPixmap picture(24, 12);
+         picture.fill(QColor(37, 99, 235));
+         l.setPixmap(picture);
+       }},
   };
   for (const qreal dpr : {1.0, 2.0}) {
     for (const Case& c : cases) {

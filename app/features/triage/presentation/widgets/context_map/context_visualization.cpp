@@ -60,8 +60,9 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 // The idle drift is painted at most 5 times a second (every sixth frame):
 // between two paints most words drift by a pixel or two, and by up to about
 // four at the fastest of the idle spin's swing (the few words far out by the
-// view's edges more), and the whole map repaints each time. While only the drift moves, the timer wakes at that pace too, and
-// each tick takes the motion's steps since the last (see `tick`).
+// view's edges more), and the whole map repaints each time. While only the
+// drift moves, the timer wakes at that pace too, and each tick takes the
+// motion's steps since the last (see `tick`).
 constexpr qint64 kIdlePaintIntervalUs = 198'000;
 // The orbit arcs of a selected word turn about five degrees (a few pixels at
 // their ends) between two paints at 10 a second; only their area repaints
