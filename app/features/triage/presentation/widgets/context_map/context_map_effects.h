@@ -142,6 +142,8 @@ class BackgroundLayerCache {
   // `extraKey` names what `extra` draws: a new key draws the picture afresh.
   const QImage& still(const StaticHalvexBackground& background, const QSizeF& size, double exploringLook, qreal dpr,
                       const QString& extraKey, const std::function<void(QPainter&)>& extra);
+  // The picture the last `still` gave (null: none kept).
+  const QImage& last() const { return picture_; }
   // How many pictures were made so far (each step of the heartbeat makes one).
   int drawn() const { return drawn_; }
   // How many times what `extra` draws was drawn (once per look).

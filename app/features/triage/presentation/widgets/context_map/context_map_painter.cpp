@@ -555,11 +555,21 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     order.clear();
     for (const CanvasWord& w : words) order.push_back(&w);
     std::stable_sort(order.begin(), order.end(), [](const CanvasWord* x, const CanvasWord* y) { return x->z < y->z; });
+    const bool part = !input.area.isEmpty();
+    // A paint of part of the map passes over the words well away from it
+    // before their pictures are looked up (or made): no word's picture is
+    // much larger than the largest the last whole frame laid.
+    const QSizeF farther = widestPill_ * 0.625 + QSizeF(kGlowMargin + 8 + 2, kGlowMargin + 8 + 2);
+    const bool skipsAway = part && !widestPill_.isEmpty();
+    QSizeF widest;
     for (const CanvasWord* word : order) {
       const auto point = projectWordPosition(*word, centre);
       if (!point) continue;
       const double e = emphasisOf(*word);
       const bool hovered = isHovered(*word);
+      if (skipsAway && e == 0 && !hovered &&
+          !input.area.intersects(QRectF(*point - QPointF(farther.width(), farther.height()), 2 * farther)))
+        continue;
       const double w = std::clamp(word->weight, 0.0, 1.0);
       PillMetrics m = pillMetrics(*word, hovered, e);
       const double fadeSteps = depthFadeSteps(look, hovered, e);
@@ -578,6 +588,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
                            hundredths(dpr)};
       const KeptPill& laid = pill(key, word->keyword, fill, border, textColor, borderWidth, dpr);
       const QRectF rect(*point - QPointF(laid.pill.width() / 2, laid.pill.height() / 2), laid.pill);
+      widest = widest.expandedTo(laid.pill);
       // Outside the part being painted: nothing of it shows there (its glow and orbit included).
       if (!input.area.isEmpty() && e == 0 && !hovered &&
           !input.area.intersects(rect.adjusted(-kGlowMargin - 8, -kGlowMargin - 8, kGlowMargin + 8, kGlowMargin + 8)))
@@ -614,6 +625,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         orbits_.paintOnto(p, box.topLeft());
       }
     }
+    if (!part) widestPill_ = widest;
     p.restore();
   } catch (const std::exception& error) {
     logger().error(QStringLiteral("while painting ContextVisualization"), QString::fromUtf8(error.what()));

@@ -240,6 +240,7 @@ class CanvasPainter {
 
   std::vector<MapParticle> particles_;
   QRectF orbitArea_;
+  QSizeF widestPill_;  // of the pictures the last whole frame laid
   HairlineLayer orbits_;  // the orbit arcs of one selected word at a time
   QHash<QString, int> keywordIds_;
   int nextKeywordId_ = 1;

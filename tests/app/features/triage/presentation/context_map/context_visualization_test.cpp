@@ -190,8 +190,19 @@ TEST_F(ContextVisualizationTest, AFrameInTheWindowsBufferLooksAsTheGrabbedFrame)
     const QImage grabbed = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(window.size(), grabbed.size());
     EXPECT_EQ(window, grabbed);
-    view->repaint(QRect(200, 150, 120, 90));
-    EXPECT_EQ(root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32), window);
+    // A part painted again shows what the whole frame showed there, words
+    // and links included, even after a step of the heartbeat: the part keeps
+    // the last frame's background, so it meets the rest without a seam.
+    view->motion().phase += 0.72;  // three seconds on in the beat
+    for (const QRect& area : {QRect(200, 150, 120, 90), QRect(240, 190, 150, 60), QRect(0, 0, 90, 60),
+                              QRect(500, 370, 100, 70), QRect(120, 260, 360, 40)}) {
+      view->repaint(area);
+      EXPECT_EQ(root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32), window)
+          << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    }
+    view->repaint();
+    EXPECT_NE(root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32), window)
+        << "the heartbeat's new step shows in the next whole frame";
   }
 }
 
