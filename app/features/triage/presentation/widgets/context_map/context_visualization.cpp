@@ -539,13 +539,15 @@ StaticHalvexBackground ContextVisualization::backgroundNow(const QColor& accent)
 
 void ContextVisualization::paintEvent(QPaintEvent* event) {
   // A paint of part of the map (the orbit arcs, or what a widget over the map
-  // uncovers) shows the words where the last whole frame has them, within
-  // half a pixel: it keeps that frame's strokes, so its edges meet the rest.
+  // uncovers) shows the words where the last whole frame has them (they may
+  // have drifted a few pixels since): it keeps that frame's background,
+  // strokes and words, so its edges meet the rest.
   // (QRegion::contains(QRect) says whether they overlap: the region must leave nothing of the map out.)
   const bool whole = !painted_ || (QRegion(rect()) - event->region()).isEmpty();
   if (whole) {
     painted_ = frameNow();
     paintedAtUs_ = nowUs();
+    laidWords_ = model_.words;
   }
   QPainter p(this);
   const QSizeF size = this->size();
@@ -587,7 +589,8 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
     return;
   }
   CanvasPaintInput input;
-  input.words = &model_.words;
+  // A part shows its words where the whole frame around it has them.
+  input.words = whole ? &model_.words : &laidWords_;
   input.connections = &model_.connections;
   input.isDarkMode = config_.isDarkMode;
   input.accent = accent;

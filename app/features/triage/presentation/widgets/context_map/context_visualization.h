@@ -196,6 +196,7 @@ class ContextVisualization : public QWidget {
   QPointer<QWidget> watchedWindow_;
   std::optional<ContextMapFrame> painted_;  // the last frame painted
   qint64 paintedAtUs_ = 0;                  // and when
+  std::vector<CanvasWord> laidWords_;       // and its words, where it laid them
 
   QSet<QString> previousSelection_, currentSelection_;
   int selectionDirection_ = 1;

@@ -191,9 +191,13 @@ TEST_F(ContextVisualizationTest, AFrameInTheWindowsBufferLooksAsTheGrabbedFrame)
     ASSERT_EQ(window.size(), grabbed.size());
     EXPECT_EQ(window, grabbed);
     // A part painted again shows what the whole frame showed there, words
-    // and links included, even after a step of the heartbeat: the part keeps
-    // the last frame's background, so it meets the rest without a seam.
+    // and links included, even after a step of the heartbeat and once the
+    // words have turned on: the part keeps the last frame's background and
+    // words, so it meets the rest without a seam.
     view->motion().phase += 0.72;  // three seconds on in the beat
+    view->motion().spinX = 0.05;   // a fling: the words turn by pixels a tick
+    now += 33'000;
+    view->tick();  // too soon after the whole frame for another
     for (const QRect& area : {QRect(200, 150, 120, 90), QRect(240, 190, 150, 60), QRect(0, 0, 90, 60),
                               QRect(500, 370, 100, 70), QRect(120, 260, 360, 40)}) {
       view->repaint(area);
