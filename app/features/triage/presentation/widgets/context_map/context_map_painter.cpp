@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmap>
 #include <QtMath>
 
