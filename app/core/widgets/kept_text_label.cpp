@@ -8,8 +8,9 @@ namespace korvel {
 bool KeptTextLabel::plainLine() const {
   const QString& shown = text();
   // No text: a picture, a movie or nothing, all the label's own.
-  return !shown.isEmpty() && textFormat() == Qt::PlainText && frameWidth() == 0 && indent() <= 0 && !wordWrap() && isEnabled() &&
-         !hasSelectedText() && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+  return !shown.isEmpty() && textFormat() == Qt::PlainText && frameWidth() == 0 && indent() <= 0 && !wordWrap() &&
+         isEnabled() && !hasSelectedText() &&
+         !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
          !shown.contains(QChar(u'\n')) && !shown.contains(QChar::LineSeparator) && !(buddy() && shown.contains(u'&'));
 }
 

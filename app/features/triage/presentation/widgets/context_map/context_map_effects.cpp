@@ -290,14 +290,11 @@ void StaticHalvexBackground::paint(QPainter& p, const QSizeF& size, MatrixRainPa
                                    const std::function<void(QPainter&)>& still, HairlineLayer* hairlines) const {
   if (!positive(size) || !(std::min(size.width(), size.height()) > 0)) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  if (hairlines && hairlines->isKept() && !layers.last().isNull()) {
-    // The last frame's background, rain and rings stay: a step of the
-    // heartbeat since then waits for the next whole frame, so the part
-    // painted meets the rest of the map (and makes no new picture for it).
-    hairlines->setBase(layers.last(), layers.drawn(), layers.isOpaque());
-    return;
-  }
-  const QImage& picture = layers.still(*this, size, exploringLook, dpr, stillKey, still);
+  // A part of the map painted between whole frames keeps the last frame's
+  // background too: a step of the heartbeat since then waits for the next
+  // whole frame, so the part meets the rest (and makes no new picture for it).
+  const bool keepsLast = hairlines && hairlines->isKept() && !layers.last().isNull();
+  const QImage& picture = keepsLast ? layers.last() : layers.still(*this, size, exploringLook, dpr, stillKey, still);
   if (hairlines) {
     if (hairlines->isKept()) {
       // The last frame's rain and rings stay, over this background.

@@ -591,7 +591,7 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
       const QRectF rect(*point - QPointF(laid.pill.width() / 2, laid.pill.height() / 2), laid.pill);
       widest = widest.expandedTo(laid.pill);
       // Outside the part being painted: nothing of it shows there (its glow and orbit included).
-      if (!input.area.isEmpty() && e == 0 && !hovered &&
+      if (part && e == 0 && !hovered &&
           !input.area.intersects(rect.adjusted(-kGlowMargin - 8, -kGlowMargin - 8, kGlowMargin + 8, kGlowMargin + 8)))
         continue;
       if (e > 0 || hovered) {
