@@ -313,10 +313,11 @@ void BM_CpuOver60sAt78Words(benchmark::State& state) {
 }
 
 // The words of a map left to drift (1200 × 800, 78 words, dark, no links):
-// 60 s of the idle spin ticked every 33 ms and painted 7.5 times a second, as
-// the view paces it. Says what a frame of the words costs (their first
-// frame, which makes every picture, included), how many pill parts are drawn
-// and pills laid from them a second, and what the kept pictures hold at the end.
+// 60 s of the idle spin ticked every 33 ms and painted every eighth tick
+// (about 4 times a second), as the view paces it. Says what a frame of the
+// words costs (their first frame, which makes every picture, included), how
+// many pill parts are drawn and pills laid from them a second, and what the
+// kept pictures hold at the end.
 void BM_WordsOfAnIdleDriftAt78Words(benchmark::State& state) {
   const ContextMapModel built = ContextMapModel::build(QSizeF(1200, 800), atoms(500), largeMap());
   QImage frame(1200, 800, QImage::Format_RGB32);
@@ -338,7 +339,7 @@ void BM_WordsOfAnIdleDriftAt78Words(benchmark::State& state) {
     int tick = 0;
     for (qint64 at = 33'000; at <= 60'000'000; at += 33'000) {
       motion.onTick(at, model.words, true, false);
-      if (++tick % 4 != 0) continue;
+      if (++tick % 8 != 0) continue;
       ++frames;
       QElapsedTimer timer;
       timer.start();

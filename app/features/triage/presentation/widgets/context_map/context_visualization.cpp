@@ -57,26 +57,26 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The idle drift is painted at most 5 times a second (every sixth frame):
-// between two paints most words drift by a pixel or two, and by up to about
-// four at the fastest of the idle spin's swing (the few words far out by the
-// view's edges more), and the whole map repaints each time. While only the
-// drift moves, the timer wakes at that pace too, and each tick takes the
-// motion's steps since the last (see `tick`).
-constexpr qint64 kIdlePaintIntervalUs = 198'000;
-// The orbit arcs of a selected word turn about five degrees (a few pixels at
-// their ends) between two paints at 10 a second; only their area repaints
-// between the drift's frames (every second paint), and the timer wakes at
-// that pace: each paint wakes the application several times (the timer, the
-// display server's answer), so this keeps a map with a selection under a
-// hundred wake-ups a second.
-constexpr qint64 kOrbitPaintIntervalUs = 99'000;
+// The idle drift is painted about 4 times a second (every eighth frame), and
+// the whole map repaints each time: between two paints most words move four
+// or five pixels and the fastest tenth, in front, up to twenty or so (see
+// bench_context_map_bench's idle drift). While only the drift moves, the
+// timer wakes at that pace too, and each tick takes the motion's steps since
+// the last (see `tick`).
+constexpr qint64 kIdlePaintIntervalUs = 264'000;
+// The orbit arcs of a selected word turn about seven degrees (a few pixels
+// at their ends) between two paints at 7.5 a second; only their area
+// repaints between the drift's frames (every second paint), and the timer
+// wakes at that pace: each paint wakes the application several times (the
+// timer, the display server's answer), so this keeps a map with a selection
+// well under a hundred wake-ups a second.
+constexpr qint64 kOrbitPaintIntervalUs = kIdlePaintIntervalUs / 2;
 // A wake-up at a slower pace than the frame rate this much early still
 // paints the drift: the last paint came a little after the tick that asked for it.
 constexpr qint64 kIdlePaintSlackUs = 20'000;
 // Past this many steps behind (the application stalled) the motion takes one
 // long step instead, as the timer at the frame rate would.
-constexpr int kMostCatchUpSteps = 8;
+constexpr int kMostCatchUpSteps = 10;
 
 }  // namespace
 

@@ -335,39 +335,50 @@ TEST_F(ContextVisualizationTest, AnIdleMapWakesAtThePaceOfItsPaintsAndTurnsAsFar
   framed.show();
   ASSERT_TRUE(eventually([&] { return framed.model().size == paced.model().size; }));
   ASSERT_TRUE(paced.isTicking());
-  EXPECT_EQ(paced.tickIntervalMs(), 198) << "every sixth frame, when the frame rate painted the drift";
+  EXPECT_EQ(paced.tickIntervalMs(), 264) << "every eighth frame, when the frame rate painted the drift";
   // Both take their first step now (a live tick may have taken it already).
   paced.tick();
   framed.tick();
   const qint64 start = now;
-  for (int i = 1; i <= 30; ++i) {
+  for (int i = 1; i <= 40; ++i) {
     now = start + i * 33'000;
     framed.tick();
   }
   for (int i = 1; i <= 5; ++i) {
-    now = start + i * 198'000;
+    now = start + i * 264'000;
     paced.tick();
   }
-  EXPECT_DOUBLE_EQ(paced.motion().phase, framed.motion().phase);
-  ASSERT_EQ(paced.model().words.size(), framed.model().words.size());
-  for (size_t i = 0; i < paced.model().words.size(); ++i) {
-    const CanvasWord& a = paced.model().words[i];
-    const CanvasWord& b = framed.model().words[i];
-    EXPECT_DOUBLE_EQ(a.x, b.x) << i;
-    EXPECT_DOUBLE_EQ(a.z, b.z) << i;
-    EXPECT_DOUBLE_EQ(a.y, b.y) << i;
+  const auto expectTurnedAsFar = [&](const char* when) {
+    EXPECT_DOUBLE_EQ(paced.motion().phase, framed.motion().phase) << when;
+    ASSERT_EQ(paced.model().words.size(), framed.model().words.size());
+    for (size_t i = 0; i < paced.model().words.size(); ++i) {
+      const CanvasWord& a = paced.model().words[i];
+      const CanvasWord& b = framed.model().words[i];
+      EXPECT_DOUBLE_EQ(a.x, b.x) << when << i;
+      EXPECT_DOUBLE_EQ(a.z, b.z) << when << i;
+      EXPECT_DOUBLE_EQ(a.y, b.y) << when << i;
+    }
+  };
+  expectTurnedAsFar("on time: ");
+  // A wake-up 40 ms late (a busy moment) still takes each step it missed.
+  for (int i = 41; i <= 49; ++i) {
+    now = start + i * 33'000;
+    framed.tick();
   }
+  now = start + 6 * 264'000 + 40'000;
+  paced.tick();
+  expectTurnedAsFar("late: ");
 
   paced.scaleStart();
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "a drag";
   paced.scaleEnd();
-  EXPECT_EQ(paced.tickIntervalMs(), 198);
+  EXPECT_EQ(paced.tickIntervalMs(), 264);
   paced.setConfig({.atoms = atomsOf(20), .selectedKeywords = {"rust"}});
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "a selection changing and the turn towards it";
   ASSERT_TRUE(eventually([&] { return !paced.isSelectionAnimating() && !paced.isFocusTurning(); }));
   now += 33'000;
   paced.tick();
-  EXPECT_EQ(paced.tickIntervalMs(), 99) << "the orbit arcs of a settled selection, at their own pace";
+  EXPECT_EQ(paced.tickIntervalMs(), 132) << "the orbit arcs of a settled selection, at their own pace";
   paced.setConfig({.atoms = atomsOf(20)});
   themeVariantProvider(*container).setState(ThemeVariant::bioglow);
   EXPECT_EQ(paced.tickIntervalMs(), 33) << "the rain";
