@@ -540,8 +540,9 @@ StaticHalvexBackground ContextVisualization::backgroundNow(const QColor& accent)
 void ContextVisualization::paintEvent(QPaintEvent* event) {
   // A paint of part of the map (the orbit arcs, or what a widget over the map
   // uncovers) shows the words where the last whole frame has them (they may
-  // have drifted a few pixels since): it keeps that frame's background,
-  // strokes and words, so its edges meet the rest.
+  // have drifted on since, the fastest by up to twenty pixels or so): it
+  // keeps that frame's background, strokes and words, so its edges meet the
+  // rest.
   // (QRegion::contains(QRect) says whether they overlap: the region must leave nothing of the map out.)
   const bool whole = !painted_ || (QRegion(rect()) - event->region()).isEmpty();
   if (whole) {
