@@ -27,7 +27,7 @@ bool isCodeIdiom(const QString& word, const QStringList& languages);
 QStringList languagesMarkedIn(QStringView code);
 
 // Whether the language is a query language, whose every called function
-// ("count", "now", "date_trunc") is the database's own.
+// ("count", "now", "coalesce") is the database's own.
 bool isQueryLanguage(const QString& language);
 
 }  // namespace korvel::analysis

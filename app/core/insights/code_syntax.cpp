@@ -145,7 +145,7 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
 // case. Some words are the library's rather than the code's own, unless the
 // code also uses them otherwise: a name only ever called on something
 // ("x.format(", "e->next(", "HashMap::new("), a lower-case step of a path
-// ("std::f64::consts", "Order::getTotal") and the name of an argument
+// ("std::f64::consts", "Cart::getItems") and the name of an argument
 // ("timeout=10"). Names called as functions are noted too.
 const QSet<QString> kTableIntroducers{QStringLiteral("from"), QStringLiteral("join"), QStringLiteral("update"),
                                       QStringLiteral("into"), QStringLiteral("table")};
@@ -372,8 +372,8 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it)
     if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
   const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
-  // A query's tables and their columns ("o.total") are its own, whatever the
-  // language's list holds ("users", "events", "status").
+  // A query's tables and their columns ("p.price") are its own, whatever the
+  // language's list holds ("status", "type", "key").
   QSet<QString> queryOwn = code.tables;
   for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it) queryOwn.unite(*it);
   for (const QString& word : code.all) {
