@@ -35,6 +35,14 @@ Where each language's words come from:
       measure, time and place words, used 3,000 times or more.
   hi  apertium-hin: the forms its morphology tags as postpositions,
       pronouns, determiners, conjunctions, adverbs and auxiliary verbs.
+  pt es it fr
+      the words of wportuguese, wspanish, witalian and wfrench, and of the
+      frequency texts above, read by the morphological analysers of
+      apertium-es-pt, apertium-spa-ita and apertium-fr-es: a word that can
+      only be a verb form (participles too), an adverb or a function word
+      says nothing in a text that reads as that language ("whenRead"); one
+      that can only be an adjective, or is among the language's frequent
+      words, is an everyday word of it ("everyday"), as English has its own.
 
 Thai and Arabic have no such source in Debian; their short lists stay in the
 code (core/utils/stopword_lists.cpp), as do the hand-made core lists of the
@@ -67,6 +75,13 @@ FORTUNES = "/usr/share/games/fortunes/"
 LANGUAGE_PACKS = "/usr/lib/firefox-esr/browser/extensions/langpack-%s@firefox-esr.mozilla.org.xpi"
 JIEBA = "/usr/lib/python3/dist-packages/jieba/dict.txt"
 HINDI = "/usr/share/apertium/apertium-hin/apertium-hin.hin.dix"
+# A language's morphological analyser and its spelling list.
+ANALYSERS = {
+    "pt": ("/usr/share/apertium/apertium-es-pt/pt-es.automorf.bin", "/usr/share/dict/portuguese"),
+    "es": ("/usr/share/apertium/apertium-es-pt/es-pt.automorf.bin", "/usr/share/dict/spanish"),
+    "it": ("/usr/share/apertium/apertium-spa-ita/ita-spa.automorf.bin", "/usr/share/dict/italian"),
+    "fr": ("/usr/share/apertium/apertium-fr-es/fr-es.automorf.bin", "/usr/share/dict/french"),
+}
 
 NOUN_TAGS = {"nn", "nns", "nnp", "nnps"}
 LETTERS = re.compile(r"^[^\W\d_]+(?:['\-][^\W\d_]+)*$")
@@ -321,6 +336,9 @@ CORPORA = {
 WORD = re.compile(r"[^\W\d_]+(?:[\-'’][^\W\d_]+)*")
 # A word must be among this many of every source's most frequent words.
 AGREEMENT_RANK = 1500
+# How often a word is seen in a language's texts to be an everyday word of it
+# (about once in 50,000 words: the texts are small).
+EVERYDAY_COUNT = 3
 
 
 def in_parts(texts, count=20):
@@ -368,6 +386,18 @@ def frequent_words(sources, how_many, lower_share):
     return out
 
 
+def seen_often(sources, lower_share):
+    """The words seen EVERYDAY_COUNT times or more in a language's texts, most
+    often in lower case (names are not everyday words)."""
+    total = collections.Counter()
+    lower = collections.Counter()
+    for parts in sources:
+        counts, lowered, *_ = source_counts(parts)
+        total.update(counts)
+        lower.update(lowered)
+    return {w for w, n in total.items() if n >= EVERYDAY_COUNT and lower[w] >= lower_share * n and plain(w)}
+
+
 # ---- Chinese and Hindi --------------------------------------------------------
 
 CHINESE_TAGS = {"c", "d", "p", "r", "y", "e", "t", "f", "m", "q", "u", "uj", "ul", "uz", "ug", "uv", "ud", "o"}
@@ -397,6 +427,54 @@ def hindi():
     return sorted(out)
 
 
+# ---- Languages with a morphological analyser --------------------------------
+
+# The tags of a reading that says nothing of a subject: verb forms (with
+# participles and gerunds), adverbs and function words.
+EMPTY_TAGS = {"vblex", "vbser", "vbhaver", "vbmod", "vaux", "adv", "preadv", "cnjcoo", "cnjsub", "cnjadv",
+              "pr", "prn", "det", "predet", "num", "ij", "rel", "vbdo"}
+ANALYSIS = re.compile(r"\^([^/$]*)/([^$]*)\$")
+
+
+def readings(analyser, words):
+    """Each word's readings by the analyser, as the first tag of each."""
+    text = "\n".join(words) + "\n"
+    out = subprocess.run(["lt-proc", "-a", analyser], input=text, capture_output=True, text=True,
+                         check=True).stdout
+    found = {}
+    for surface, analyses in ANALYSIS.findall(out):
+        if analyses.startswith("*"):
+            continue
+        tags = set()
+        for analysis in analyses.split("/"):
+            first = re.search(r"<([^>]+)>", analysis)
+            if first:
+                tags.add(first.group(1))
+        if tags:
+            found[surface] = tags
+    return found
+
+
+def analysed_words(code, corpus_texts):
+    analyser, spelling = ANALYSERS[code]
+    vocabulary = set()
+    with open(spelling, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            word = line.strip().split("/")[0]
+            if plain(word) and word == word.lower():
+                vocabulary.add(word)
+    for texts in corpus_texts:
+        for text in texts:
+            vocabulary.update(w.lower() for w in WORD.findall(text) if plain(w.lower()))
+    empty, everyday = set(), set()
+    for word, tags in readings(analyser, sorted(vocabulary)).items():
+        if tags <= EMPTY_TAGS:
+            empty.add(word)
+        elif tags <= EMPTY_TAGS | {"adj"}:
+            everyday.add(word)
+    return empty, everyday
+
+
 def main():
     counts = wsj_frequencies()
     nouns = english_nouns(counts)
@@ -404,9 +482,17 @@ def main():
     languages = {"en": {"words": sorted(says_nothing), "whenRead": [],
                         "everyday": sorted(everyday_english(counts, says_nothing))}}
     for code, (texts, how_many, lower_share) in CORPORA.items():
-        words = frequent_words(texts(), how_many, lower_share)
-        languages[code] = {"words": sorted(w for w in words if w not in nouns),
-                           "whenRead": sorted(w for w in words if w in nouns)}
+        sources = texts()
+        words = frequent_words(sources, how_many, lower_share)
+        when_read = {w for w in words if w in nouns}
+        lists = {"words": sorted(w for w in words if w not in nouns)}
+        if code in ANALYSERS:
+            empty, everyday = analysed_words(code, sources)
+            when_read |= empty - set(words)
+            frequent = seen_often(sources, lower_share)
+            lists["everyday"] = sorted((everyday | frequent) - when_read - set(words))
+        lists["whenRead"] = sorted(when_read)
+        languages[code] = lists
     languages["zh"] = {"words": chinese(), "whenRead": []}
     languages["hi"] = {"words": hindi(), "whenRead": []}
     out = {"about": "Words that say nothing of a subject, by language; written by make_word_lists.py "

@@ -158,7 +158,24 @@ struct CodeWords {
   QHash<QString, QSet<QString>> membersOf;  // by what they are read from
   QSet<QString> otherwise;
   QSet<QString> calledAsFunctions;
+  QSet<QString> namedAfterItsCall;  // "let chars = input.chars()"
 };
+
+// Whether the line after `from` assigns the value of a method of the same
+// name ("chars = input.chars()", "rows = cursor.fetchall().rows()"): a local
+// named after the library call that makes it.
+bool assignedFromItsNamesake(QStringView code, qsizetype from, QStringView name) {
+  if (from >= code.size() || code.at(from) != u'=' || (from + 1 < code.size() && code.at(from + 1) == u'=')) return false;
+  qsizetype end = code.indexOf(u'\n', from);
+  if (end < 0) end = code.size();
+  const QStringView line = code.mid(from + 1, end - from - 1);
+  for (qsizetype at = line.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+       at = line.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+    const qsizetype after = at + name.size();
+    if (at > 0 && line.at(at - 1) == u'.' && after < line.size() && line.at(after) == u'(') return true;
+  }
+  return false;
+}
 
 // The character before `at`, blanks skipped; none at the start.
 QChar before(QStringView code, qsizetype at, qsizetype* where = nullptr) {
@@ -220,6 +237,7 @@ void addCodeWords(QStringView code, CodeWords& words) {
     }
     words.otherwise.insert(word);
     if (called) words.calledAsFunctions.insert(word);
+    if (assignedFromItsNamesake(code, next, written)) words.namedAfterItsCall.insert(word);
   }
 }
 
@@ -382,7 +400,8 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         lexicon.isCommonSyntax(word) ||
         std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
                     [&](const QString& language) { return lexicon.hasWord(language, word); });
-    const bool library = code.library.contains(word) && !code.otherwise.contains(word);
+    const bool library =
+        code.library.contains(word) && (!code.otherwise.contains(word) || code.namedAfterItsCall.contains(word));
     if (languageWord || library || isCodeIdiom(word, syntax.languages) ||
         (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);

@@ -18,6 +18,11 @@ namespace {
 constexpr qsizetype kTopTermCount = 8;
 // How much heavier a clip's keyword outside everyday English weighs.
 constexpr double kRareWordWeight = 1.5;
+// A text says first what it is about: its first words (the first fifth of
+// its distinct terms, at least five) weigh a little more as its keywords.
+constexpr double kEarlyWeight = 1.3;
+constexpr double kEarlyShare = 0.2;
+constexpr qsizetype kEarlyTermsAtLeast = 5;
 // Shortest tokens, in characters: a word of a spaced script; a word of
 // Chinese, Japanese or Thai, where two characters make most words.
 constexpr qsizetype kMinTokenLength = 3;
@@ -46,6 +51,43 @@ QString analysisToken(QStringView word, bool unspaced) {
   const QStringView token = word.mid(from, to - from);
   if (text::codePointCount(token) < (unspaced ? kMinUnspacedTokenLength : kMinTokenLength)) return {};
   return token.toString();
+}
+
+// Blanks the character references a text copied from a page's source keeps
+// ("&quot;", "&rsquo;", "&#8217;"): their names are markup, not words.
+void blankCharacterReferences(QString& text) {
+  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < text.size(); at = text.indexOf(u'&', at + 1)) {
+    qsizetype end = at + 1;
+    if (end < text.size() && text.at(end) == u'#') ++end;
+    const qsizetype nameStart = end;
+    while (end < text.size() && end - nameStart <= 32 && text.at(end).unicode() < 0x80 && text.at(end).isLetterOrNumber())
+      ++end;
+    if (end == nameStart || end >= text.size() || text.at(end) != u';') continue;
+    std::fill(text.begin() + at, text.begin() + end + 1, QLatin1Char(' '));
+  }
+}
+
+bool isGreekWord(const QString& word) {
+  const char16_t first = word.isEmpty() ? 0 : word.at(0).unicode();
+  return (first >= 0x0370 && first <= 0x03FF) || (first >= 0x1F00 && first <= 0x1FFF);
+}
+
+// A Greek word written in capitals carries no accents ("ΕΛΛΑΔΑ"): within one
+// text it is the word its accented spelling writes ("Ελλάδα"), so both count
+// as that spelling.
+void unifyGreekSpellings(QStringList& words) {
+  QHash<QString, QString> accented;
+  for (const QString& word : words) {
+    if (!isGreekWord(word)) continue;
+    const QString form = text::lookupForm(word);
+    if (word != form && !accented.contains(form)) accented.insert(form, word);
+  }
+  if (accented.isEmpty()) return;
+  for (QString& word : words) {
+    if (!isGreekWord(word)) continue;
+    const auto it = accented.constFind(text::lookupForm(word));
+    if (it != accented.constEnd()) word = *it;
+  }
 }
 
 }  // namespace
@@ -91,8 +133,9 @@ const QSet<QString>& stopWords() {
   return words;
 }
 
-QStringList tokens(const QString& text, const TokenFilter& filter) {
-  const QString written = withoutPathsAndLinks(text);
+QStringList tokens(const QString& text, const TokenFilter& filter, QStringList* languagesRead) {
+  QString written = withoutPathsAndLinks(text);
+  blankCharacterReferences(written);
   const QString lower = text::keywordCase(written);
   const QSet<QString>& stops = stopWords();
   const QSet<QString>& metadata = metadataWords();
@@ -103,6 +146,7 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
     QString token = analysisToken(QStringView(lower).mid(span.start, span.length), span.unspaced);
     if (!token.isEmpty()) words << std::move(token);
   }
+  unifyGreekSpellings(words);
   // The words written with a capital: a German text's nouns.
   QSet<QString> capitalised;
   for (const text::WordSpan& span :
@@ -111,6 +155,7 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
     capitalised.insert(analysisToken(text::keywordCase(QStringView(written).mid(span.start, span.length)), false));
   }
   const StopwordLists::Filter saysNothing = StopwordLists::forText(words, capitalised);
+  if (languagesRead) *languagesRead = saysNothing.languages();
   QStringList out;
   for (QString& token : words) {
     const bool empty =
@@ -126,10 +171,12 @@ QStringList tokens(const QString& text, const TokenFilter& filter) {
 
 TermVector tfidfVector(const QString& text, const TokenFilter& filter,
                        const std::optional<QHash<QString, double>>& idfStats) {
-  const QStringList all = tokens(text, filter);
+  QStringList languages;
+  const QStringList all = tokens(text, filter, &languages);
   TermVector counts;
   for (const QString& token : all) counts.add(token, 1.0);
   TermVector vector;
+  vector.setLanguages(std::move(languages));
   if (counts.isEmpty()) return vector;
   const double maximum = *std::max_element(counts.weights().begin(), counts.weights().end());
   for (qsizetype i = 0; i < counts.size(); ++i) {
@@ -170,8 +217,9 @@ QStringList clipKeywords(const TermVector& vector) {
   TermVector weighed;
   for (qsizetype i = 0; i < vector.size(); ++i) {
     const QString& term = vector.terms().at(i);
-    const bool everyday = StopwordLists::isEverydayEnglish(term) || text::hasUnspacedScript(term);
-    weighed.add(term, vector.weights().at(i) * (everyday ? 1.0 : kRareWordWeight));
+    const bool everyday = StopwordLists::isEverydayIn(term, vector.languages()) || text::hasUnspacedScript(term);
+    const bool early = i < std::max<qsizetype>(kEarlyTermsAtLeast, qsizetype(double(vector.size()) * kEarlyShare));
+    weighed.add(term, vector.weights().at(i) * (everyday ? 1.0 : kRareWordWeight) * (early ? kEarlyWeight : 1.0));
   }
   return topTerms(weighed);
 }

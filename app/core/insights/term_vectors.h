@@ -29,8 +29,12 @@ class TermVector {
   // Adds `weight` to the term's weight; a new term goes to the end.
   void add(const QString& term, double weight);
   double sumOfWeights() const;
+  // The languages its text reads as (`StopwordLists::Filter::languages`).
+  const QStringList& languages() const { return languages_; }
+  void setLanguages(QStringList languages) { languages_ = std::move(languages); }
 
  private:
+  QStringList languages_;
   QStringList terms_;
   QList<double> weights_;
   QHash<QString, qsizetype> index_;
@@ -61,7 +65,8 @@ struct TokenFilter {
 // nothing in the text's languages (`StopwordLists::forText`), excluded and
 // (with the flag) adult-content words are dropped, and so are the syntax
 // words of code unless the filter keeps them.
-QStringList tokens(const QString& text, const TokenFilter& filter);
+// `languagesRead`, when given, receives the languages the text reads as.
+QStringList tokens(const QString& text, const TokenFilter& filter, QStringList* languagesRead = nullptr);
 
 // Term weight = (count / largest count) x idf; idf is the term's value in
 // `idfStats` when it holds the term, else 1 + ln(length + 1).
@@ -74,8 +79,9 @@ double cosine(const TermVector& a, const TermVector& b);
 // The at most 8 heaviest terms, heaviest first (equal weights keep their order).
 QStringList topTerms(const TermVector& vector);
 
-// A clip's keywords: the top terms of its vector, a word outside everyday
-// English (`StopwordLists::isEverydayEnglish`) weighing half as much again.
+// A clip's keywords: the top terms of its vector, a word outside the
+// everyday words of English and of the languages its text reads as
+// (`StopwordLists::isEverydayIn`) weighing half as much again.
 // In a short clip most words occur once and the longest lead; among them the
 // rare ones say most of what it is about ("haulms", not "recorded").
 QStringList clipKeywords(const TermVector& vector);

@@ -4,10 +4,12 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
 #include "core/utils/logger.h"
+#include "core/utils/sorted_word_list.h"
 #include "core/utils/text_words.h"
 #include "core/utils/word_case.h"
 
@@ -45,7 +47,8 @@ const QHash<QString, QSet<QString>>& coreLists() {
              u"wie ist sind waren wird werden wurde worden sein hat haben hatte hatten nicht kein keine auch noch "
              u"schon nur sehr mit von vom zum zur bei aus nach für über unter vor auf durch gegen ohne um ich du er "
              u"sie es wir ihr mich mir dich dir sich uns euch ihm ihn ihnen seine ihre mein meine dein deine "
-             u"unser unsere dieser diese dieses jener hier dort dann was wer wo warum kann können muss wegen")},
+             u"unser unsere dieser diese dieses jener hier dort dann was wer wo warum kann können muss wegen trotz "
+             u"während")},
       {QStringLiteral("es"),
        setOf(u"el la los las un una unos unas y o pero que de del al en por para sobre entre hasta desde como más "
              u"menos muy ya también no sí es son ser estar está están fue fueron ha han hay yo tú él ella nosotros "
@@ -55,7 +58,7 @@ const QHash<QString, QSet<QString>>& coreLists() {
        setOf(u"il lo la gli le un uno una di del della dei delle degli al allo alla ai agli alle da dal dalla in "
              u"nel nella con su sul sulla per tra fra ed ma che chi cui non più anche quando perché se sono è "
              u"erano essere hanno ho io tu lui lei noi voi loro mi ti ci vi si questo questa questi queste "
-             u"quello quella molto tutto tutti")},
+             u"quello quella molto tutto tutti vendesi affittasi cercasi")},
       {QStringLiteral("pt"),
        setOf(u"os as um uma uns umas do da dos das em no na nos nas por pelo pela para com sem sobre entre ou mas "
              u"que se não sim é são foi ser estar está tem têm ter eu ele ela nós eles elas lhe seu sua seus suas "
@@ -69,7 +72,8 @@ const QHash<QString, QSet<QString>>& coreLists() {
              u"какая много это эта эту этой")},
       {QStringLiteral("el"),
        setOf(u"και να το του της την των τα τη τις τον το οι ο η ένα μια ένας σε στο στην στα στη στις στον στους "
-             u"με για από που ως ότι αν θα δεν μη μην είναι ήταν είχε έχει έχουν αυτό αυτή αυτός αλλά ή όπως")},
+             u"με για από που ως ότι αν θα δεν μη μην είναι ήταν είχε έχει έχουν αυτό αυτή αυτός αλλά ή όπως πολύ "
+             u"πολλά πολλές πολλοί πιο")},
       {QStringLiteral("he"),
        setOf(u"של את על עם זה זו זאת הוא היא הם הן אני אתה אנחנו אתם לא כן גם רק כל כי אם או אבל מה מי איך "
              u"למה כמו יש אין היה היתה היו להיות אל מן עד בין אחרי לפני כך כאן שם עוד כבר אשר")},
@@ -86,7 +90,7 @@ const QHash<QString, QSet<QString>>& coreLists() {
              u"这里 那里 现在 时候 可能 应该 需要 知道 正在 越来越")},
       {QStringLiteral("th"),
        setOf(u"ที่ และ ของ ใน มี เป็น การ จะ ได้ ไม่ ให้ ว่า กับ แล้ว นี้ ก็ คือ โดย จาก หรือ แต่ ไป มา อยู่ ยัง "
-             u"เพื่อ ซึ่ง อย่าง สำหรับ ความ ต้อง เมื่อ ถ้า แม้ ตาม")},
+             u"เพื่อ ซึ่ง อย่าง สำหรับ ความ ต้อง เมื่อ ถ้า แม้ ตาม เพราะ แม้ว่า มาก")},
   };
   return byCode;
 }
@@ -104,6 +108,12 @@ const QSet<QString>& numberWords() {
 struct Lists {
   QSet<QString> core;                        // lookup forms
   QSet<QString> everydayEnglish;
+  // By language other than English, lookup forms: its everyday words, and
+  // the word forms that say nothing in a text read as it (tens of thousands
+  // of verb forms: kept compact, and apart from `ofLanguage`).
+  QHash<QString, SortedWordList> everyday;
+  QHash<QString, SortedWordList> readAs;
+  QSet<QString> englishCore;                 // lookup forms
   QSet<QString> always;                      // lookup forms
   QHash<QString, QSet<QString>> whenRead;    // by language: lookup forms
   QHash<QString, QSet<QString>> ofLanguage;  // by language: every word, lookup forms
@@ -111,6 +121,74 @@ struct Lists {
 
 void addWords(QSet<QString>& set, const QString& words) {
   for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) set.insert(text::lookupForm(word));
+}
+
+SortedWordList lookupFormsOf(const QString& words) {
+  QStringList forms = words.split(u' ', Qt::SkipEmptyParts);
+  for (QString& word : forms) word = text::lookupForm(word);
+  return SortedWordList(std::move(forms));
+}
+
+// The names of the months and the days of the week in a language, as its
+// dates write them and as they stand alone, lower case.
+QSet<QString> calendarWords(QLocale::Language language) {
+  const QLocale locale(language);
+  QSet<QString> words;
+  const auto addName = [&](const QString& name) {
+    for (const QString& part : name.split(u' ', Qt::SkipEmptyParts)) {
+      const QString lower = text::keywordCase(part).remove(u'.');
+      if (lower.size() >= 3) words.insert(text::lookupForm(lower));
+    }
+  };
+  for (int month = 1; month <= 12; ++month) {
+    addName(locale.monthName(month, QLocale::LongFormat));
+    addName(locale.standaloneMonthName(month, QLocale::LongFormat));
+  }
+  for (int day = 1; day <= 7; ++day) {
+    addName(locale.dayName(day, QLocale::LongFormat));
+    addName(locale.standaloneDayName(day, QLocale::LongFormat));
+  }
+  return words;
+}
+
+// Month and day names say when, never what: in a text that reads as a
+// language with lists here, its own names go; the names of the languages
+// without lists go from every text. English keeps its names to its lists, so
+// that an English text keeps "Mars" and "August" as it means them.
+void addCalendarWords(Lists& lists) {
+  static const QList<std::pair<const char*, QLocale::Language>> withLists{
+      {"fr", QLocale::French},  {"de", QLocale::German}, {"es", QLocale::Spanish}, {"it", QLocale::Italian},
+      {"pt", QLocale::Portuguese}, {"ru", QLocale::Russian}, {"el", QLocale::Greek}, {"he", QLocale::Hebrew},
+      {"ar", QLocale::Arabic}, {"hi", QLocale::Hindi}, {"zh", QLocale::Chinese}, {"th", QLocale::Thai}};
+  for (const auto& [code, language] : withLists) lists.whenRead[QString::fromLatin1(code)].unite(calendarWords(language));
+  static const QList<QLocale::Language> others{
+      QLocale::Dutch,   QLocale::Swedish, QLocale::Danish,     QLocale::NorwegianBokmal, QLocale::Finnish,
+      QLocale::Polish,  QLocale::Czech,   QLocale::Slovak,     QLocale::Hungarian,       QLocale::Turkish,
+      QLocale::Romanian, QLocale::Indonesian, QLocale::Vietnamese, QLocale::Ukrainian,   QLocale::Catalan,
+      QLocale::Croatian, QLocale::Japanese, QLocale::Korean};
+  QSet<QString> english;
+  for (const QString& word : lists.everydayEnglish) english.insert(text::lookupForm(word));
+  for (const QLocale::Language language : others)
+    for (const QString& word : calendarWords(language))
+      if (!english.contains(word)) lists.always.insert(word);
+}
+
+// The parts of a day and the spans of time a text of each language tells
+// when by ("à tarde", "ieri sera"); English has its own in its lists.
+void addTimeWords(Lists& lists) {
+  static const QList<std::pair<const char*, const char16_t*>> byLanguage{
+      {"pt", u"manhã tarde noite madrugada hora horas minuto minutos dia dias semana semanas mês meses ano anos hoje "
+             u"ontem amanhã segundos instante momento vez vezes"},
+      {"es", u"mañana tarde noche madrugada hora horas minuto minutos día días semana semanas mes meses año años hoy "
+             u"ayer segundos instante momento vez veces"},
+      {"it", u"mattina mattino pomeriggio sera serata notte ora ore minuto minuti giorno giorni giornata settimana "
+             u"settimane mese mesi anno anni oggi ieri domani secondi istante momento volta volte"},
+      {"fr", u"matin matinée après-midi soir soirée nuit heure heures minute minutes jour jours journée semaine "
+             u"semaines mois année années aujourd'hui hier demain secondes instant moment fois"},
+      {"de", u"morgen vormittag mittag nachmittag abend nacht stunde stunden minute minuten tag tage tagen woche "
+             u"wochen monat monate jahr jahre jahren heute gestern sekunden moment mal"},
+  };
+  for (const auto& [code, words] : byLanguage) addWords(lists.whenRead[QString::fromLatin1(code)], QString::fromUtf16(words));
 }
 
 Lists readLists() {
@@ -136,20 +214,21 @@ Lists readLists() {
     const QJsonObject language = it.value().toObject();
     QSet<QString> always;
     addWords(always, language.value(u"words").toString());
-    QSet<QString>& whenRead = lists.whenRead[it.key()];
-    addWords(whenRead, language.value(u"whenRead").toString());
+    lists.readAs.insert(it.key(), lookupFormsOf(language.value(u"whenRead").toString()));
     lists.always.unite(always);
-    lists.ofLanguage[it.key()].unite(always).unite(whenRead);
+    lists.ofLanguage[it.key()].unite(always);
+    if (it.key() != QLatin1String("en")) lists.everyday.insert(it.key(), lookupFormsOf(language.value(u"everyday").toString()));
   }
   for (const QString& word :
        languages.value(u"en").toObject().value(u"everyday").toString().split(u' ', Qt::SkipEmptyParts))
     lists.everydayEnglish.insert(word);
+  addCalendarWords(lists);
+  addTimeWords(lists);
   // A language is read by its own words: those it shares with English's core
   // list ("in", "so", and the English that frequency texts quote) tell none.
-  QSet<QString> english;
-  for (const QString& word : coreLists().value(QStringLiteral("en"))) english.insert(text::lookupForm(word));
+  for (const QString& word : coreLists().value(QStringLiteral("en"))) lists.englishCore.insert(text::lookupForm(word));
   for (auto it = lists.ofLanguage.begin(); it != lists.ofLanguage.end(); ++it)
-    if (it.key() != QLatin1String("en")) it->subtract(english);
+    if (it.key() != QLatin1String("en")) it->subtract(lists.englishCore);
   return lists;
 }
 
@@ -165,13 +244,28 @@ bool isHiraganaWord(const QString& word) {
   return !word.isEmpty();
 }
 
+// A two-character Chinese word made of a degree adverb and an adjective
+// ("很高", "太多") or closed by the particle of an attribute or a finished
+// action ("新的", "好了"): it describes or tells what happened, it does not
+// name a subject. "目的" (purpose) is a noun.
+bool isChineseDescription(const QString& word) {
+  if (word.size() != 2 || !text::hasUnspacedScript(word)) return false;
+  const char16_t first = word.at(0).unicode();
+  const char16_t last = word.at(1).unicode();
+  if (first == u'很' || first == u'太') return true;
+  return (last == u'的' || last == u'了') && word != QStringLiteral("目的");
+}
+
 bool saysNothingIn(const QString& word, const QStringList& languages) {
-  if (isHiraganaWord(word)) return true;
+  if (isHiraganaWord(word) || isChineseDescription(word)) return true;
   const QString form = text::lookupForm(word);
   const Lists& all = lists();
   if (all.always.contains(form)) return true;
-  for (const QString& language : languages)
+  for (const QString& language : languages) {
     if (all.whenRead.value(language).contains(form)) return true;
+    const auto analysed = all.readAs.constFind(language);
+    if (analysed != all.readAs.constEnd() && analysed->contains(form)) return true;
+  }
   if (!form.contains(u'-')) return false;
   const QStringList parts = form.split(u'-', Qt::SkipEmptyParts);
   if (parts.isEmpty()) return true;
@@ -222,8 +316,14 @@ StopwordLists::Filter StopwordLists::forText(const QStringList& words, const QSe
   QList<std::pair<qsizetype, QString>> read;
   const Lists& all = lists();
   for (auto it = all.ofLanguage.cbegin(); it != all.ofLanguage.cend(); ++it) {
+    const auto analysed = all.readAs.constFind(it.key());
+    const bool english = it.key() == QLatin1String("en");
     qsizetype found = 0;
-    for (const QString& word : distinct) found += it->contains(word) ? 1 : 0;
+    for (const QString& word : distinct) {
+      const bool ofIt = it->contains(word) || (!english && analysed != all.readAs.constEnd() &&
+                                               analysed->contains(word) && !all.englishCore.contains(word));
+      found += ofIt ? 1 : 0;
+    }
     if (found >= 2 && found * 10 >= distinct.size()) read.append({found, it.key()});
   }
   std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
@@ -245,5 +345,34 @@ bool StopwordLists::isCoreStopword(const QString& word) {
 }
 
 bool StopwordLists::isEverydayEnglish(const QString& word) { return lists().everydayEnglish.contains(word); }
+
+namespace {
+
+// The endings of adjectives that say what can be done with a thing
+// ("trattabile", "amovible", "disponível"), for the words a language's
+// lists do not hold.
+bool hasAdjectiveEnding(const QString& word, const QString& language) {
+  static const QHash<QString, QStringList> endings{
+      {QStringLiteral("it"), {QStringLiteral("abile"), QStringLiteral("ibile"), QStringLiteral("abili"), QStringLiteral("ibili")}},
+      {QStringLiteral("fr"), {QStringLiteral("able"), QStringLiteral("ible"), QStringLiteral("ables"), QStringLiteral("ibles")}},
+      {QStringLiteral("es"), {QStringLiteral("able"), QStringLiteral("ible"), QStringLiteral("ables"), QStringLiteral("ibles")}},
+      {QStringLiteral("pt"), {QStringLiteral("ável"), QStringLiteral("ível"), QStringLiteral("áveis"), QStringLiteral("íveis")}},
+  };
+  const QStringList forLanguage = endings.value(language);
+  return word.size() > 6 && std::any_of(forLanguage.begin(), forLanguage.end(),
+                                        [&](const QString& ending) { return word.endsWith(ending); });
+}
+
+}  // namespace
+
+bool StopwordLists::isEverydayIn(const QString& word, const QStringList& languages) {
+  if (lists().everydayEnglish.contains(word)) return true;
+  if (languages.isEmpty()) return false;
+  const QString form = text::lookupForm(word);
+  return std::any_of(languages.begin(), languages.end(), [&](const QString& language) {
+    const auto everyday = lists().everyday.constFind(language);
+    return (everyday != lists().everyday.constEnd() && everyday->contains(form)) || hasAdjectiveEnding(form, language);
+  });
+}
 
 }  // namespace korvel

@@ -73,6 +73,10 @@ class StopwordLists {
   // words seen five times or more in a million words of news. A clip's word
   // outside them is the more likely to say what it is about.
   static bool isEverydayEnglish(const QString& word);
+  // Whether `word` (lower case) is an everyday word of English or of one of
+  // `languages` (a text's `Filter::languages`): one of that language's
+  // frequent words, or a word that can only be an adjective there.
+  static bool isEverydayIn(const QString& word, const QStringList& languages);
 };
 
 }  // namespace korvel

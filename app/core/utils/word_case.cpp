@@ -30,12 +30,58 @@ bool holdsOnlyAscii(QStringView word) {
   return true;
 }
 
+// Letters only Turkish (and Azerbaijani) write, and the Romanian ones that
+// tell its cedilla s from the Turkish one.
+bool writesTurkish(QStringView text) {
+  bool cedillaS = false;
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case 0x011E: case 0x011F: case 0x0130: case 0x0131:  // Ğ ğ İ ı
+        return true;
+      case 0x015E: case 0x015F:  // Ş ş
+        cedillaS = true;
+        break;
+      case 0x0102: case 0x0103: case 0x00CE: case 0x00EE: case 0x0162: case 0x0163:
+      case 0x0218: case 0x0219: case 0x021A: case 0x021B:  // Ă ă Î î Ţ ţ Ș ș Ț ț
+        return false;
+      default:
+        break;
+    }
+  }
+  return cedillaS;
+}
+
+// Removes the Hebrew points and Arabic vowel marks a writer may add or leave out.
+QString withoutOptionalSemiticMarks(QString text) {
+  for (qsizetype i = text.size() - 1; i >= 0; --i) {
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x0591 || c > 0x06ED) continue;
+    if (isOptionalMark(c, 0)) text.remove(i, 1);
+  }
+  return text;
+}
+
 }  // namespace
 
 QString keywordCase(QStringView text) {
   QString source = text.toString();
-  source.replace(QChar(kCapitalDottedI), QLatin1Char('I'));
-  QString lower = source.toLower();
+  // A Turkish word's capital I is a dotless ı and its İ a plain i, so
+  // "IŞIKLI" is "ışıklı" as written in lower case; elsewhere "İ" is an i.
+  for (qsizetype start = 0; start < source.size();) {
+    if (!source.at(start).isLetter()) {
+      ++start;
+      continue;
+    }
+    qsizetype end = start + 1;
+    while (end < source.size() && (source.at(end).isLetter() || source.at(end).isMark())) ++end;
+    const bool turkish = writesTurkish(QStringView(source).mid(start, end - start));
+    for (qsizetype i = start; i < end; ++i) {
+      if (source.at(i) == QChar(kCapitalDottedI)) source[i] = turkish ? QLatin1Char('i') : QLatin1Char('I');
+      else if (turkish && source.at(i) == QLatin1Char('I')) source[i] = QChar(0x0131);
+    }
+    start = end;
+  }
+  QString lower = withoutOptionalSemiticMarks(source.toLower());
   for (qsizetype i = 1; i < lower.size(); ++i) {
     if (lower.at(i) != QChar(kSigma) || !continuesWord(lower.at(i - 1))) continue;
     if (i + 1 == lower.size() || !continuesWord(lower.at(i + 1))) lower[i] = QChar(kFinalSigma);

@@ -5,6 +5,7 @@
 // tuning; the figures are printed for both parts and held to their targets.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -246,6 +247,28 @@ TEST_F(StrictKeywordQualityTest, SubjectsOfTextsTheCodexWasNotWrittenFor) {
   std::printf("subjects of unseen texts: %d tagged of %d with a subject in the codex, %d right (%.1f %%)\n  %s\n",
               tagged, withSubject, right, tagged == 0 ? 0.0 : 100.0 * right / tagged,
               qPrintable(wrong.join("\n  ")));
+}
+
+// The held-out third is what the figures on unseen text stand on: its texts
+// and labels stay as the reader wrote them. A label or text of it changes
+// only in a commit of its own that says why, with this digest renewed there.
+TEST_F(StrictKeywordQualityTest, TheHeldOutTextsAndTheirLabelsStayAsWritten) {
+  QFile file(QString(KORVEL_FIXTURES_DIR) + "/strict_corpus/strict_corpus.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::map<QString, QString> held;
+  for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+    const QJsonObject o = value.toObject();
+    if (o["split"].toString() != "held") continue;
+    held[o["id"].toString()] = o["id"].toString() + QChar(0x1f) + o["text"].toString() + QChar(0x1f) +
+                               stringsOf(o["keywords"]).join(u',') + QChar(0x1f) +
+                               stringsOf(o["syntax"]).join(u',') + QChar(0x1e);
+  }
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  for (const auto& [id, entry] : held) digest.addData(entry.toUtf8());
+  EXPECT_EQ(held.size(), 77u);
+  EXPECT_EQ(QString::fromLatin1(digest.result().toHex()),
+            QStringLiteral("435bc7764c192974aa550468c40b9fb71716bb25e85a5c56cc61592118ca58d3"))
+      << "the held-out texts or their labels changed";
 }
 
 }  // namespace

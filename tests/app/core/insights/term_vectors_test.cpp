@@ -64,13 +64,22 @@ TEST(TokensTest, KeywordCaseAndWordsThatSayNothingInEveryScript) {
       {u"ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ", {"οδος", "πανεπιστημιου"}},
       {u"İstanbul Boğazı", {"istanbul", "boğazı"}},
       // function words written with marks or in capitals
-      {u"מָה הַמַּתְכּוֹן לְחַלָּה", {"הַמַּתְכּוֹן", "לְחַלָּה"}},
+      {u"מָה הַמַּתְכּוֹן לְחַלָּה", {"המתכון", "לחלה"}},
+      // one word, one keyword: Hebrew points and Arabic vowel marks are the
+      // writer's choice, a Turkish capital I is dotless, an unaccented Greek
+      // capital is the accented word of the same text
+      {u"המתכון הַמַּתְכּוֹן كِتَاب كتاب", {"המתכון", "המתכון", "كتاب", "كتاب"}},
+      {u"IŞIKLI ışıklı Işık Internet", {"ışıklı", "ışıklı", "ışık", "internet"}},
+      {u"ΕΛΛΑΔΑ Ελλάδα", {"ελλάδα", "ελλάδα"}},
       {u"Η ΘΑΛΑΣΣΑ ΕΊΝΑΙ ΓΑΛΑΖΙΑ", {"θαλασσα", "γαλαζια"}},
       {u"मैं दिल्ली में हूँ और यह शहर बड़ा है", {"दिल्ली", "शहर", "बड़ा"}},
       // a German text's words written in lower case are no nouns
       {u"Die Kündigung erscheint wegen Eigenbedarf schriftlich.", {"kündigung", "eigenbedarf"}},
       // filler of any text
       {u"Blight recorded tonight; it typically appears in the weekend checklist", {"blight", "checklist"}},
+      {u"πολύ θάλασσα, trotz Regen, เพราะ แม้ว่า มาก ทะเล, 很高 新的 好了 山峰 目的", {"θάλασσα", "regen", "ทะเล", "山峰", "目的"}},
+      // a character reference of a page's source is markup
+      {u"&quot;Harvest&quot; &rsquo;lanterns&#8217;", {"harvest", "lanterns"}},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);
@@ -85,6 +94,40 @@ TEST(TopTermsTest, AClipsRareWordsLeadItsKeywords) {
   const QStringList keywords = clipKeywords(vector);
   ASSERT_GE(keywords.size(), 3);
   EXPECT_EQ(keywords.mid(0, 3), (QStringList{"blight", "haulms", "government"}));
+}
+
+// In a text of another language its verb forms, adverbs and month names say
+// nothing, and its adjectives do not weigh as rare words: the rental's rooms
+// and the listing's garden lead, not "available" or "September".
+TEST(TopTermsTest, AnotherLanguagesFillerNeverLeads) {
+  struct Case {
+    const char16_t* text;
+    QStringList leading;     // one of them among the first three keywords
+    QStringList notLeading;  // none of them among the first five
+    QStringList never;       // none of them among the keywords
+  };
+  const Case cases[] = {
+      {u"Se alquila piso reformado, disponible desde septiembre: tres dormitorios, dos baños, terraza y "
+       u"piscina comunitaria. Comunidad tranquila.",
+       {"dormitorios"}, {"disponible", "tranquila"}, {"reformado", "septiembre", "desde"}},
+      {u"Vendesi appartamento con giardino privato, tre camere e due bagni; spese condominiali contenute, "
+       u"classe energetica B, prezzo trattabile, zona tranquilla. Disponibile da settembre.",
+       {"giardino", "camere", "appartamento"}, {"disponibile", "tranquilla", "trattabile", "energetica"},
+       {"vendesi", "settembre"}},
+      {u"A professora recomenda paciência: a turma começou ontem o estudo da fotossíntese e das plantas.",
+       {"fotossíntese"}, {}, {"recomenda", "começou", "ontem"}},
+      {u"Le 14 juillet 1789, la prise de la Bastille marque symboliquement le début de la Révolution française.",
+       {"bastille"}, {}, {"juillet", "symboliquement"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList keywords = clipKeywords(tfidfVector(QString::fromUtf16(c.text), noFilter()));
+    const std::string shown = keywords.join(", ").toStdString();
+    EXPECT_TRUE(std::any_of(c.leading.begin(), c.leading.end(),
+                            [&](const QString& word) { return keywords.mid(0, 3).contains(word); }))
+        << shown;
+    for (const QString& word : c.notLeading) EXPECT_FALSE(keywords.mid(0, 5).contains(word)) << shown;
+    for (const QString& word : c.never) EXPECT_FALSE(keywords.contains(word)) << shown;
+  }
 }
 
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {
