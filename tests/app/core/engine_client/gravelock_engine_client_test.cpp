@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +19,7 @@
 
 #include "core/engine_client/engine_file_ids.h"
 #include "core/engine_client/engine_locations.h"
+#include "core/engine_client/engine_socket_probe.h"
 #include "core/engine_client/supervisor_store.h"
 #include "core/utils/state_error.h"
 #include "engine_client_helpers.h"
@@ -78,6 +81,54 @@ TEST_F(GravelockEngineClientTest, StartsOneEngineWhoseTokenIsOnlyInItsEnvironmen
   EXPECT_TRUE(engineChildren().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(supportFile("korvel.sock")));
   EXPECT_THROW(awaitFuture(client().ensureRunning()), StateError);
+}
+
+// Another engine already serves at the socket path (started by another copy
+// of Korvel on the same folder): its socket stays and it keeps serving; the
+// start says so, and the client's own engine starts once that one is gone.
+TEST_F(GravelockEngineClientTest, StartingBesideALiveEngineLeavesItsSocketAlone) {
+  using namespace std::chrono_literals;
+  QDir().mkpath(supportDir());
+  QDir().mkpath(supportFile("other"));
+  QProcess other;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("BRAIN_TOKEN", QString(40, 'o'));
+  environment.insert("SOCKET_PATH", supportFile("korvel.sock"));
+  environment.insert("KORVEL_ENGINE_DB", supportFile("other/engine.sqlite"));
+  environment.insert("KORVEL_TELEMETRY_DB", supportFile("other/telemetry.sqlite"));
+  other.setProcessEnvironment(environment);
+  other.start(test::engineProgramPath(), {});
+  ASSERT_TRUE(other.waitForStarted());
+  const auto otherAnswers = [&] {
+    QLocalSocket probe;
+    probe.connectToServer(supportFile("korvel.sock"));
+    return probe.waitForConnected(1000);
+  };
+  ASSERT_TRUE(waitUntil(otherAnswers, 10000));
+
+  EngineClientOptions options;
+  options.restartRetryFirst = 100ms;
+  options.restartRetryMax = 200ms;
+  restartClient(options);
+  QFuture<void> start = client().ensureRunning();
+  try {
+    awaitFuture(start);
+    ADD_FAILURE() << "the start succeeded beside a live engine";
+  } catch (const EngineSocketInUseError& inUse) {
+    EXPECT_EQ(inUse.socketPath(), supportFile("korvel.sock"));
+    EXPECT_TRUE(QString::fromUtf8(inUse.what()).contains("Another korvel-hub-engine is serving at"));
+  }
+  EXPECT_EQ(client().enginePid(), 0);
+  EXPECT_EQ(engineChildren(), QList<qint64>{other.processId()}) << "no second engine was started";
+  EXPECT_TRUE(otherAnswers()) << "the other engine keeps its socket";
+  EXPECT_EQ(other.state(), QProcess::Running);
+
+  // Once the other engine is gone, the retry starts the client's own.
+  other.kill();
+  ASSERT_TRUE(other.waitForFinished());
+  ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, 20000));
+  EXPECT_NE(client().enginePid(), 0);
+  EXPECT_NE(client().enginePid(), other.processId());
 }
 
 TEST_F(GravelockEngineClientTest, EngineAnswersAreResultsEvenWhenTheyAreErrors) {
