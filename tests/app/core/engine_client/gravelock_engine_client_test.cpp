@@ -17,10 +17,12 @@
 
 #include <csignal>
 
+#include "core/database/korvel_database.h"
 #include "core/engine_client/engine_file_ids.h"
 #include "core/engine_client/engine_locations.h"
 #include "core/engine_client/engine_socket_probe.h"
 #include "core/engine_client/supervisor_store.h"
+#include "core/platform/clipboard_images.h"
 #include "core/utils/state_error.h"
 #include "engine_client_helpers.h"
 #include "support/app_test_environment.h"
@@ -412,6 +414,82 @@ TEST_F(GravelockEngineClientTest, WipingTelemetryDeletesOnlyItsDatabaseAndReboot
   awaitFuture(client().wipeContextAndMemory(choices, nullptr));
   EXPECT_FALSE(QFileInfo::exists(supportFile("blobs")));
   EXPECT_TRUE(awaitFuture(store().errorLogRows(10)).empty());
+}
+
+// Every box ticked: what each names is gone from the library's tables, the
+// data folder and the supervisor store once the erase says it is done; a part
+// that cannot be removed is told, and the rest still goes.
+TEST_F(GravelockEngineClientTest, ErasingEverythingLeavesNothingOfWhatTheBoxesName) {
+  awaitFuture(client().ensureRunning());
+  DatabaseOptions databaseOptions;
+  databaseOptions.path = supportFile("korvel_event_log.sqlite");
+  KorvelDatabase database(databaseOptions);
+  awaitFuture(database.insert(
+      ClipEventsCompanion::insert("c1", "created", "imagePath", "/pictures/clipboard-image-1-aa.png", "hash-c1")));
+  awaitFuture(database.insert(ClipEventsCompanion::insert("c2", "created", "text", "quarterly harbour report", "h2")));
+  const qint64 folder = awaitFuture(database.createCollection("Kept folder", 1));
+  awaitFuture(database.addClipToCollection("c2", folder));
+  awaitFuture(database.saveUrlMetadata(UrlMetadataCompanion::insert("c2")));
+  awaitFuture(database.saveSearch("harbour", QString("[\"c2\"]"), std::nullopt));
+  awaitFuture(database.insert(HalvexKeywordsCompanion::insert("harbour")));
+  awaitFuture(database.saveTermSimilarity("harbour", "report", 0.7));
+  awaitFuture(database.insert(TriageCacheCompanion{.atomsJson = "[{\"label\":\"harbour\"}]"}));
+  const auto rows = [&](const QString& table) {
+    return awaitFuture(database.run([table](DatabaseConnection& c) {
+      return readInteger(c.selectValue("SELECT COUNT(*) FROM " + table, {}));
+    }));
+  };
+  const QStringList erasedTables{"clip_events",    "clip_search",      "clip_search_trigram", "collection_items",
+                                 "url_metadata",   "user_overrides",   "saved_searches",      "triage_cache",
+                                 "halvex_keywords", "halvex_connections"};
+  ASSERT_GT(rows("clip_events") + rows("saved_searches") + rows("halvex_keywords") + rows("halvex_connections") +
+                rows("triage_cache"),
+            4);
+
+  const QDir pictures(clipboardImageFolder());
+  ASSERT_TRUE(QDir().mkpath(pictures.path()));
+  const auto put = [](const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG");
+  };
+  put(pictures.filePath("clipboard-image-1-aa.png"));
+  put(pictures.filePath("clipboard-image-2-bb.png"));
+  put(pictures.filePath("notes.txt"));  // not a picture of a clip
+  QDir(supportDir()).mkpath("blobs");
+  put(supportFile("blobs/failed.bin"));
+  put(supportFile("vector_index.sqlite"));
+  put(supportFile("clipboard.sqlite"));
+  awaitFuture(store().logLocalError(std::nullopt, std::nullopt, "old failure"));
+  awaitFuture(store().markPending("file-1", "/data/a.pdf", "pdf"));
+
+  WipeChoices everything;
+  everything.clips = everything.vectorIndex = everything.telemetry = everything.quarantine = true;
+  awaitFuture(client().wipeContextAndMemory(everything, &database));
+
+  for (const QString& table : erasedTables) EXPECT_EQ(rows(table), 0) << table.toStdString();
+  EXPECT_EQ(rows("collections"), 1) << "folders are the user's own and stay";
+  EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), QStringList{"notes.txt"});
+  for (const char* gone : {"blobs", "vector_index.sqlite", "clipboard.sqlite"})
+    EXPECT_FALSE(QFileInfo::exists(supportFile(gone))) << gone;
+  EXPECT_TRUE(awaitFuture(store().errorLogRows(10)).empty());
+  EXPECT_TRUE(pending().empty());
+  EXPECT_EQ(client().state(), EngineState::ready);
+
+  // A part that cannot go (a folder where a companion file would be): the
+  // erase says so, the other parts still go and the engine runs again.
+  ASSERT_TRUE(QDir().mkpath(supportFile("clipboard.sqlite-shm")));
+  put(pictures.filePath("clipboard-image-3-cc.png"));
+  awaitFuture(database.insert(HalvexKeywordsCompanion::insert("again")));
+  try {
+    awaitFuture(client().wipeContextAndMemory(everything, &database));
+    ADD_FAILURE() << "the erase reported success";
+  } catch (const std::exception& error) {
+    EXPECT_TRUE(QString::fromUtf8(error.what()).contains("clipboard.sqlite-shm")) << error.what();
+  }
+  EXPECT_EQ(rows("halvex_keywords"), 0);
+  EXPECT_FALSE(QFileInfo::exists(pictures.filePath("clipboard-image-3-cc.png")));
+  EXPECT_EQ(client().state(), EngineState::ready);
 }
 
 }  // namespace
