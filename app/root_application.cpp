@@ -21,6 +21,7 @@
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
+#include "core/engine_client/engine_socket_probe.h"
 #include "core/icons/app_icon.h"
 #include "core/services/shell_services.h"
 #include "core/services/shutdown_controller.h"
@@ -506,9 +507,24 @@ void KorvelApp::bootAfterFirstFrame() {
   noticeDamagedPreferences();
   ShellServices& s = shellServices();
   if (s.ensureEngineRunning) {
-    whenFinished(s.ensureEngineRunning(), this, [](QFuture<void> started) {
-      if (const std::exception_ptr error = futureError(started))
-        logger().warning("Gravelock engine will start lazily after launch.", describeError(error));
+    whenFinished(s.ensureEngineRunning(), this, [this](QFuture<void> started) {
+      const std::exception_ptr error = futureError(started);
+      if (!error) return;
+      logger().warning("Gravelock engine will start lazily after launch.", describeError(error));
+      try {
+        std::rethrow_exception(error);
+      } catch (const EngineSocketInUseError& inUse) {
+        // Said once: the engine client keeps trying and starts once the other ends.
+        UserNotice notice;
+        notice.key = QStringLiteral("engine-socket-in-use");
+        notice.level = NoticeLevel::warning;
+        notice.text = QStringLiteral("Another Korvel file engine is running at %1, so Korvel cannot start its own: "
+                                     "file text, code and audio reading wait until that engine ends. Quit the "
+                                     "other Korvel that started it, or end that engine.")
+                          .arg(QDir::toNativeSeparators(inUse.socketPath()));
+        userNoticesProvider(container_).post(std::move(notice));
+      } catch (...) {
+      }
     });
   }
   if (s.resumeInterruptedWork) s.resumeInterruptedWork(container_);

@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QThread>
 
+#include "core/engine_client/engine_socket_probe.h"
 #include "core/help_content/help_catalog.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
@@ -192,6 +193,23 @@ TEST_F(RootApplicationTest, ServicesBootOnlyAfterTheFirstFrame) {
   EXPECT_EQ(clipboardStarts, 0);
   ASSERT_TRUE(test::waitUntil([&] { return app_->isBooted(); }));
   EXPECT_EQ(clipboardStarts, 1);
+}
+
+// An engine of another copy serves at the engine's socket: the user hears
+// why files are not read, and where that engine serves.
+TEST_F(RootApplicationTest, AnEngineAlreadyServingAtTheSocketIsTold) {
+  shellServices().ensureEngineRunning = [] {
+    return QtFuture::makeExceptionalFuture<void>(
+        std::make_exception_ptr(EngineSocketInUseError("/run/user/1000/korvel/korvel.sock")));
+  };
+  QList<UserNotice> posted;
+  QObject::connect(&userNoticesProvider(container_), &UserNotices::posted, app_.get(),
+                   [&](const UserNotice& notice) { posted << notice; });
+  app_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return !posted.isEmpty(); }));
+  EXPECT_EQ(posted.constFirst().key, "engine-socket-in-use");
+  EXPECT_TRUE(posted.constFirst().text.contains("/run/user/1000/korvel/korvel.sock"))
+      << posted.constFirst().text.toStdString();
 }
 
 TEST_F(RootApplicationTest, QuitTriesEveryStepLogsTheFailureAndStillDisposesAndExits) {

@@ -205,6 +205,25 @@ QFuture<void> KorvelDatabase::deleteAllClips() {
   });
 }
 
+QFuture<void> KorvelDatabase::eraseClipHistory() {
+  return transaction([](DatabaseConnection& c) {
+    c.deleteWhere(CollectionItemsTable::instance());
+    c.deleteWhere(UserOverridesTable::instance());
+    c.deleteWhere(UrlMetadataTable::instance());
+    c.deleteWhere(ClipSearchTable::instance());
+    c.deleteWhere(ClipEventsTable::instance());
+    c.deleteWhere(SavedSearchesTable::instance());
+    c.deleteWhere(TriageCacheTable::instance());
+  });
+}
+
+QFuture<void> KorvelDatabase::clearKeywordIndex() {
+  return transaction([](DatabaseConnection& c) {
+    c.deleteWhere(HalvexKeywordsTable::instance());
+    c.deleteWhere(HalvexConnectionsTable::instance());
+  });
+}
+
 QFuture<void> KorvelDatabase::clearAllInsights() {
   return transaction([](DatabaseConnection& c) {
     c.deleteWhere(UrlMetadataTable::instance());

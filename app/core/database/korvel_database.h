@@ -206,6 +206,13 @@ class KorvelDatabase {
 
   QFuture<void> deleteAllClips();
   QFuture<void> clearAllInsights();
+  // What the erasure of the clipboard history removes: every clip with what
+  // `deleteAllClips` removes, and the saved searches with their results and
+  // the saved themes, which quote the clips. Folders, briefs and the keyword
+  // map stay.
+  QFuture<void> eraseClipHistory();
+  // The keyword map: every keyword and every connection between two.
+  QFuture<void> clearKeywordIndex();
 
   // ---- briefs ----
 

@@ -40,4 +40,17 @@ void deleteFolderInside(const QString& folder, const QString& name) {
   if (!QDir(path).removeRecursively()) throw std::runtime_error("Cannot delete the folder " + path.toStdString());
 }
 
+void deleteFilesInside(const QString& folder, const std::function<bool(const QString&)>& nameMatches) {
+  const QDir dir(folder);
+  if (!dir.exists()) return;
+  QStringList failures;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (!nameMatches(entry.fileName()) || (entry.isDir() && !entry.isSymLink())) continue;
+    if (!QFile::remove(entry.filePath())) failures << entry.filePath();
+  }
+  if (!failures.isEmpty()) throw std::runtime_error("Cannot delete " + failures.join(QStringLiteral(", ")).toStdString());
+}
+
 }  // namespace korvel

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace korvel {
 
 // Deletes `<folder>/<fileName>` and the files with the suffixes "-wal" and
@@ -15,5 +17,10 @@ void deleteSqliteFamily(const QString& folder, const QString& fileName);
 // A link there is removed, never followed; `name` must be one plain name.
 // Throws when something cannot be deleted.
 void deleteFolderInside(const QString& folder, const QString& name);
+
+// Deletes each file (or link) directly inside `folder` whose name
+// `nameMatches`; folders and other names stay, and a missing folder holds
+// nothing. Throws, after trying every match, when one cannot be deleted.
+void deleteFilesInside(const QString& folder, const std::function<bool(const QString&)>& nameMatches);
 
 }  // namespace korvel

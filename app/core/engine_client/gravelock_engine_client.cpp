@@ -18,6 +18,7 @@
 #include "core/engine_client/clip_file_text_states.h"
 #include "core/engine_client/engine_locations.h"
 #include "core/engine_client/engine_process.h"
+#include "core/engine_client/engine_socket_probe.h"
 #include "core/engine_client/engine_transport.h"
 #include "core/engine_client/supervisor_store.h"
 #include "core/errors/error_hooks.h"
@@ -190,9 +191,8 @@ void GravelockEngineClient::throwIfDisposed() const {
 }
 
 void GravelockEngineClient::deleteSocketFile() {
-  if (socketPath_.isEmpty()) return;
-  const QFileInfo info(socketPath_);
-  if (info.exists() || info.isSymLink()) QFile::remove(socketPath_);
+  // Another engine's live socket stays, whoever started that engine.
+  if (!socketPath_.isEmpty()) removeStaleEngineSocket(socketPath_);
 }
 
 // ---- start ----
@@ -252,7 +252,13 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     executable_ = executable;
     if (!QFileInfo(socketPath_).absoluteDir().exists()) AppPaths::ensurePrivateDir(QFileInfo(socketPath_).absolutePath());
     brainToken_ = generateBrainToken();
-    deleteSocketFile();
+    // Engines of ours on their way out let go of the socket first: only
+    // another program's engine can then still serve there.
+    QList<QFuture<void>> ending;
+    for (EngineProcess* process : std::as_const(retired_)) ending << process->whenExited();
+    for (QFuture<void>& gone : ending) co_await awaitFuture(gone, this);
+    throwIfDisposed();
+    if (removeStaleEngineSocket(socketPath_) == EngineSocketState::live) throw EngineSocketInUseError(socketPath_);
     launched = launchProcess(executable);
     QFuture<void> healthy = waitForHealth(launched).future();
     co_await awaitFuture(healthy, this);

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <stdexcept>
 
 #include "core/database/korvel_database.h"
@@ -12,6 +13,8 @@
 #include "core/engine_client/gravelock_engine_client.h"
 #include "core/engine_client/supervisor_store.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_images.h"
+#include "core/utils/exception_message.h"
 #include "core/utils/clock.h"
 #include "core/utils/iso_time.h"
 
@@ -24,16 +27,35 @@ OrderedJson nullable(const std::optional<QString>& value) {
   return value ? OrderedJson(value->toStdString()) : OrderedJson(nullptr);
 }
 
+// A picture the host read off the clipboard and kept for its clip.
+bool isClipboardImageName(const QString& name) {
+  return name.startsWith(QLatin1String("clipboard-image-")) && name.endsWith(QLatin1String(".png"));
+}
+
 // Everything the erasure deletes lies in the application's own data folder
-// (it is both the "documents" and the "application support" folder here).
-void deleteChosenFiles(const QString& folder, WipeChoices choices) {
+// (it is both the "documents" and the "application support" folder here),
+// the clipboard's pictures in their folder there. Each part is tried
+// whatever became of the others; the failures come back, one a line.
+QStringList deleteChosenFiles(const QString& folder, const QString& pictureFolder, WipeChoices choices) {
+  QStringList failures;
+  const auto attempt = [&failures](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      failures << QString::fromUtf8(error.what());
+    }
+  };
   if (choices.vectorIndex) {
-    deleteSqliteFamily(folder, QStringLiteral("vector_index.sqlite"));
-    deleteSqliteFamily(folder, QStringLiteral("korvel_hub_engine.sqlite"));
+    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("vector_index.sqlite")); });
+    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("korvel_hub_engine.sqlite")); });
   }
-  if (choices.telemetry) deleteSqliteFamily(folder, QStringLiteral("telemetry.sqlite"));
-  if (choices.clips) deleteSqliteFamily(folder, QStringLiteral("clipboard.sqlite"));
-  if (choices.quarantine) deleteFolderInside(folder, QStringLiteral("blobs"));
+  if (choices.telemetry) attempt([&] { deleteSqliteFamily(folder, QStringLiteral("telemetry.sqlite")); });
+  if (choices.clips) {
+    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("clipboard.sqlite")); });
+    attempt([&] { deleteFilesInside(pictureFolder, &isClipboardImageName); });
+  }
+  if (choices.quarantine) attempt([&] { deleteFolderInside(folder, QStringLiteral("blobs")); });
+  return failures;
 }
 
 void writePrivateFile(const QString& path, const QByteArray& bytes) {
@@ -55,27 +77,65 @@ UiTask<void> GravelockEngineClient::wipeInternal(WipeChoices choices, KorvelData
   // The engine refuses work while its files go.
   QFuture<void> halted = haltInternal().future();
   co_await awaitFuture(halted, this);
+  // Each chosen store goes whatever became of the others, and the engine is
+  // booted again in every case; then every failure is told.
+  QStringList failures;
   if (choices.clips && database) {
-    QFuture<void> cleared = database->deleteAllClips();
-    co_await awaitFuture(cleared, this);
+    try {
+      QFuture<void> cleared = database->eraseClipHistory();
+      co_await awaitFuture(cleared, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
+  }
+  if (choices.vectorIndex && database) {
+    try {
+      QFuture<void> cleared = database->clearKeywordIndex();
+      co_await awaitFuture(cleared, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
   }
   if (choices.clips) {
-    QFuture<void> cleared = store_->clearClipFileStates();
-    co_await awaitFuture(cleared, this);
+    try {
+      QFuture<void> cleared = store_->clearClipFileStates();
+      co_await awaitFuture(cleared, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
   }
   if (choices.quarantine) {
-    QFuture<void> cleared = store_->clearAll();
-    co_await awaitFuture(cleared, this);
+    try {
+      QFuture<void> cleared = store_->clearAll();
+      co_await awaitFuture(cleared, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
   }
   if (choices.clips || choices.quarantine) {
-    QFuture<void> reread = clipStates_->reload();
-    co_await awaitFuture(reread, this);
+    try {
+      QFuture<void> reread = clipStates_->reload();
+      co_await awaitFuture(reread, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
   }
-  QFuture<void> deleted = QtConcurrent::run(&deleteChosenFiles, supportDir_, choices);
-  co_await awaitFuture(deleted, this);
+  QFuture<QStringList> deleted = QtConcurrent::run(&deleteChosenFiles, supportDir_, clipboardImageFolder(), choices);
+  try {
+    failures << co_await awaitFuture(deleted, this);
+  } catch (...) {
+    failures << describeException(std::current_exception());
+  }
   // The reboot creates the engine's databases again.
   QFuture<void> rebooted = rebootInternal().future();
-  co_await awaitFuture(rebooted, this);
+  std::exception_ptr rebootFailure;
+  try {
+    co_await awaitFuture(rebooted, this);
+  } catch (...) {
+    rebootFailure = std::current_exception();
+  }
+  if (!failures.isEmpty()) throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
+  if (rebootFailure) std::rethrow_exception(rebootFailure);
 }
 
 QFuture<QString> GravelockEngineClient::exportDiagnostics() {

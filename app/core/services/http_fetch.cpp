@@ -1,6 +1,7 @@
 #include "core/services/http_fetch.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -35,12 +36,15 @@ class FetchJob : public QObject {
   void send(const QUrl& url) {
     result_.finalUrl = url;
     const bool opened = request_.openedOrigin && isSameOrigin(url, *request_.openedOrigin);
-    checkedRequest(url, opened ? anyAddress() : request_.allowAddress).then(this, [this](const std::optional<QNetworkRequest>& request) {
+    checkedRequest(url, opened ? anyAddress() : request_.allowAddress).then(this, [this, url](const std::optional<QNetworkRequest>& request) {
       if (!error_.isEmpty()) return settle();
       if (!request) {
         fail(QStringLiteral("address of %1 refused").arg(result_.finalUrl.host()));
         return settle();
       }
+      // Each hop goes direct to this machine, or through the proxy the
+      // settings name for its host.
+      client_->setProxy(proxyForCheckedRequest(url, *request));
       issue(*request);
     });
   }

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QUrl>
@@ -135,17 +137,13 @@ bool isThisMachinesAddress(const QHostAddress& address) {
   return isAddressAmong(address, QNetworkInterface::allAddresses());
 }
 
-namespace {
-bool allowsAnyAddress(const QHostAddress&) { return true; }
-}  // namespace
-
 AddressFilter publicAddressesOnly() {
   return [](const QHostAddress& address) { return isPublicAddress(address) && !isThisMachinesAddress(address); };
 }
 
-// A plain function, so that `checkedRequest` can tell it from any other filter
-// and skip the lookup.
-AddressFilter anyAddress() { return &allowsAnyAddress; }
+AddressFilter anyAddress() {
+  return [](const QHostAddress&) { return true; };
+}
 
 QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
   auto promise = std::make_shared<QPromise<bool>>();
@@ -221,8 +219,6 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
   const QString host = url.host();
   if (const std::optional<QList<QHostAddress>> mapped = host.isEmpty() ? std::nullopt : mappedHost(host))
     return QtFuture::makeReadyFuture(pinnedRequest(url, *mapped, allow));
-  if (const auto* plain = allow.target<bool (*)(const QHostAddress&)>(); plain && *plain == &allowsAnyAddress)
-    return QtFuture::makeReadyFuture(Answer(QNetworkRequest(url)));
   if (host.isEmpty()) return QtFuture::makeReadyFuture(Answer());
   auto promise = std::make_shared<QPromise<Answer>>();
   promise->start();
@@ -232,6 +228,20 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
     promise->finish();
   });
   return result;
+}
+
+bool reachesThisMachine(const QHostAddress& address) {
+  const QHostAddress plain = comparableAddress(address);
+  return plain.isLoopback() || plain == QHostAddress(QHostAddress::AnyIPv4) ||
+         plain == QHostAddress(QHostAddress::AnyIPv6) || isThisMachinesAddress(plain);
+}
+
+QNetworkProxy proxyForCheckedRequest(const QUrl& url, const QNetworkRequest& request) {
+  QHostAddress address(request.url().host());
+  if (address.isNull()) address = QHostAddress(url.host());
+  if (!address.isNull() && reachesThisMachine(address)) return QNetworkProxy(QNetworkProxy::NoProxy);
+  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+  return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.constFirst();
 }
 
 bool isSameOrigin(const QUrl& a, const QUrl& b) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QNetworkProxy;
 class QNetworkRequest;
 
 namespace korvel {
@@ -56,10 +57,23 @@ QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
 // naming the host in its Host header and for the TLS certificate, so that a
 // second lookup cannot lead it elsewhere. HTTP/2 is off for such a request (it
 // would name the address instead of the host). None when the host does not
-// resolve or an address is refused. With `anyAddress()`, the plain request
-// at once; an empty filter checks for public addresses. Never fails; call on
-// a thread with an event loop.
+// resolve or an address is refused. `anyAddress()` refuses nothing but still
+// aims the request at an address, so that its proxy can be chosen by it
+// (`proxyForCheckedRequest`); an empty filter checks for public addresses.
+// Never fails; call on a thread with an event loop.
 QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const AddressFilter& allow);
+
+// Whether a connection to `address` reaches this machine: loopback, the
+// unspecified address, or an address of one of its interfaces.
+bool reachesThisMachine(const QHostAddress& address);
+
+// The proxy for `request`, made by `checkedRequest` for `url`: none when it
+// is aimed at this machine, which no proxy is ever asked to reach (the
+// request goes direct to the checked address); otherwise the first the
+// application's proxy settings name for `url`, asked by its own host as the
+// system's exceptions (no_proxy) name hosts. Set it on the request's
+// QNetworkAccessManager before the request is sent.
+QNetworkProxy proxyForCheckedRequest(const QUrl& url, const QNetworkRequest& request);
 
 // The address of `addresses` a connection tries first: the first IPv4 one,
 // the one most likely to be reachable, else the first.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMap>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -240,8 +241,9 @@ class FetchJob : public QObject {
   // passes the address check before anything is sent to it.
   void send(const QUrl& url) {
     currentUrl_ = url;
-    checkedRequest(url, options_.allowAddress).then(this, [this](const std::optional<QNetworkRequest>& request) {
+    checkedRequest(url, options_.allowAddress).then(this, [this, url](const std::optional<QNetworkRequest>& request) {
       if (!request) return closeClientAndSettle();
+      client_->setProxy(proxyForCheckedRequest(url, *request));
       issue(*request);
     });
   }

@@ -19,16 +19,16 @@ std::optional<std::string> read_env(const char* name) {
   return std::string(value);
 }
 
-std::uint16_t parse_engine_port(const std::optional<std::string>& value) {
+std::optional<std::uint16_t> parse_engine_port(const std::optional<std::string>& value) {
   if (!value) return kDefaultEnginePort;
   std::string_view digits = *value;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return kDefaultEnginePort;
+  if (digits.empty()) return std::nullopt;
   std::uint32_t port = 0;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return kDefaultEnginePort;
+    if (c < '0' || c > '9') return std::nullopt;
     port = port * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port > 65535) return kDefaultEnginePort;
+    if (port > 65535) return std::nullopt;
   }
   return static_cast<std::uint16_t>(port);
 }
@@ -48,7 +48,6 @@ std::filesystem::path sibling_db_path(const std::filesystem::path& path, const s
 
 std::optional<EngineConfig> read_engine_config(StartupError& error) {
   EngineConfig config;
-  config.port = parse_engine_port(read_env("KORVEL_ENGINE_PORT"));
   auto token = read_env("BRAIN_TOKEN");
   if (!token || token->empty()) {
     // An empty token would let an empty header in: refused like a missing one.
@@ -80,6 +79,20 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
              std::string("set SOCKET_PATH to the socket to listen on, or ") + kTcpOptInVariable +
                  "=1 to listen on 127.0.0.1, which every local user can reach"};
     return std::nullopt;
+  }
+  if (!config.socket_path) {
+    // Only a listener on TCP uses the port: a wrong one is told, never
+    // swapped for the default, which may be another program's.
+    const char* raw = std::getenv("KORVEL_ENGINE_PORT");
+    const std::optional<std::uint16_t> port =
+        raw && !is_valid_utf8(raw) ? std::nullopt : parse_engine_port(read_env("KORVEL_ENGINE_PORT"));
+    if (!port) {
+      error = {"KORVEL_ENGINE_PORT is not a port number",
+               is_valid_utf8(raw) ? "'" + std::string(raw) + "' is not a decimal number from 0 to 65535"
+                                  : std::string("environment variable was not valid unicode")};
+      return std::nullopt;
+    }
+    config.port = *port;
   }
   if (auto db = read_env("KORVEL_ENGINE_DB")) {
     config.engine_db_path = *db;

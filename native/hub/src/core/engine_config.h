@@ -35,9 +35,10 @@ struct StartupError {
 // Reads a variable; unset or not valid UTF-8 counts as unset.
 std::optional<std::string> read_env(const char* name);
 
-// An optional "+", then one or more ASCII digits, at most 65535; anything
-// else gives the default port.
-std::uint16_t parse_engine_port(const std::optional<std::string>& value);
+// The TCP port `KORVEL_ENGINE_PORT` names: the default port when it is
+// unset; an optional "+", then one or more ASCII digits, at most 65535; none
+// for anything else, which the engine refuses to start with.
+std::optional<std::uint16_t> parse_engine_port(const std::optional<std::string>& value);
 
 // TMPDIR when set, else the system's per-user temporary directory.
 std::filesystem::path system_temp_dir();
@@ -46,8 +47,9 @@ std::filesystem::path system_temp_dir();
 std::filesystem::path sibling_db_path(const std::filesystem::path& path, const std::string& name);
 
 // Steps that read the environment; fails for a missing, empty or short token,
-// for an empty SOCKET_PATH, without SOCKET_PATH unless TCP was asked for, and when no database path is
-// given and no private data folder is known.
+// for an empty SOCKET_PATH, without SOCKET_PATH unless TCP was asked for,
+// for a KORVEL_ENGINE_PORT that is no port when the engine is to listen on
+// TCP, and when no database path is given and no private data folder is known.
 std::optional<EngineConfig> read_engine_config(StartupError& error);
 
 }  // namespace hub

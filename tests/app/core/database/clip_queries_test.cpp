@@ -212,6 +212,22 @@ TEST_F(BulkDeletionTest, DeleteAllClipsKeepsFoldersAndEverythingElse) {
     EXPECT_EQ(count(table), 1) << table;
 }
 
+// The erasure's two parts: the clipboard history with what quotes its clips,
+// and the keyword map; each leaves the other and the user's own work.
+TEST_F(BulkDeletionTest, TheErasureRemovesWhatEachPartNamesAndNothingElse) {
+  const QStringList clipTables{"clip_events",    "clip_search",    "collection_items", "url_metadata",
+                               "user_overrides", "saved_searches", "triage_cache"};
+  const QStringList keywordTables{"halvex_keywords", "halvex_connections"};
+  const QStringList kept{"collections", "synthesis_documents", "synthesis_blocks", "notebooks", "folder_permissions"};
+  awaitFuture(db->eraseClipHistory());
+  for (const QString& table : clipTables) EXPECT_EQ(count(table.toUtf8().constData()), 0) << table.toStdString();
+  for (const QString& table : keywordTables + kept) EXPECT_EQ(count(table.toUtf8().constData()), 1) << table.toStdString();
+  awaitFuture(db->clearKeywordIndex());
+  for (const QString& table : keywordTables) EXPECT_EQ(count(table.toUtf8().constData()), 0) << table.toStdString();
+  for (const QString& table : kept) EXPECT_EQ(count(table.toUtf8().constData()), 1) << table.toStdString();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_search_trigram"), 0) << "the trigram index follows the clips";
+}
+
 TEST_F(BulkDeletionTest, ClearAllInsightsKeepsNotebooksProfilesAndPermissions) {
   awaitFuture(db->clearAllInsights());
   for (const char* table : {"url_metadata", "collection_items", "user_overrides", "clip_events", "clip_search",

@@ -9,15 +9,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 
+#include "core/database/korvel_database.h"
 #include "core/engine_client/engine_file_ids.h"
 #include "core/engine_client/engine_locations.h"
+#include "core/engine_client/engine_socket_probe.h"
 #include "core/engine_client/supervisor_store.h"
+#include "core/platform/clipboard_images.h"
 #include "core/utils/state_error.h"
 #include "engine_client_helpers.h"
 #include "support/app_test_environment.h"
@@ -78,6 +83,54 @@ TEST_F(GravelockEngineClientTest, StartsOneEngineWhoseTokenIsOnlyInItsEnvironmen
   EXPECT_TRUE(engineChildren().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(supportFile("korvel.sock")));
   EXPECT_THROW(awaitFuture(client().ensureRunning()), StateError);
+}
+
+// Another engine already serves at the socket path (started by another copy
+// of Korvel on the same folder): its socket stays and it keeps serving; the
+// start says so, and the client's own engine starts once that one is gone.
+TEST_F(GravelockEngineClientTest, StartingBesideALiveEngineLeavesItsSocketAlone) {
+  using namespace std::chrono_literals;
+  QDir().mkpath(supportDir());
+  QDir().mkpath(supportFile("other"));
+  QProcess other;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("BRAIN_TOKEN", QString(40, 'o'));
+  environment.insert("SOCKET_PATH", supportFile("korvel.sock"));
+  environment.insert("KORVEL_ENGINE_DB", supportFile("other/engine.sqlite"));
+  environment.insert("KORVEL_TELEMETRY_DB", supportFile("other/telemetry.sqlite"));
+  other.setProcessEnvironment(environment);
+  other.start(test::engineProgramPath(), {});
+  ASSERT_TRUE(other.waitForStarted());
+  const auto otherAnswers = [&] {
+    QLocalSocket probe;
+    probe.connectToServer(supportFile("korvel.sock"));
+    return probe.waitForConnected(1000);
+  };
+  ASSERT_TRUE(waitUntil(otherAnswers, 10000));
+
+  EngineClientOptions options;
+  options.restartRetryFirst = 100ms;
+  options.restartRetryMax = 200ms;
+  restartClient(options);
+  QFuture<void> start = client().ensureRunning();
+  try {
+    awaitFuture(start);
+    ADD_FAILURE() << "the start succeeded beside a live engine";
+  } catch (const EngineSocketInUseError& inUse) {
+    EXPECT_EQ(inUse.socketPath(), supportFile("korvel.sock"));
+    EXPECT_TRUE(QString::fromUtf8(inUse.what()).contains("Another korvel-hub-engine is serving at"));
+  }
+  EXPECT_EQ(client().enginePid(), 0);
+  EXPECT_EQ(engineChildren(), QList<qint64>{other.processId()}) << "no second engine was started";
+  EXPECT_TRUE(otherAnswers()) << "the other engine keeps its socket";
+  EXPECT_EQ(other.state(), QProcess::Running);
+
+  // Once the other engine is gone, the retry starts the client's own.
+  other.kill();
+  ASSERT_TRUE(other.waitForFinished());
+  ASSERT_TRUE(waitUntil([&] { return client().state() == EngineState::ready; }, 20000));
+  EXPECT_NE(client().enginePid(), 0);
+  EXPECT_NE(client().enginePid(), other.processId());
 }
 
 TEST_F(GravelockEngineClientTest, EngineAnswersAreResultsEvenWhenTheyAreErrors) {
@@ -361,6 +414,82 @@ TEST_F(GravelockEngineClientTest, WipingTelemetryDeletesOnlyItsDatabaseAndReboot
   awaitFuture(client().wipeContextAndMemory(choices, nullptr));
   EXPECT_FALSE(QFileInfo::exists(supportFile("blobs")));
   EXPECT_TRUE(awaitFuture(store().errorLogRows(10)).empty());
+}
+
+// Every box ticked: what each names is gone from the library's tables, the
+// data folder and the supervisor store once the erase says it is done; a part
+// that cannot be removed is told, and the rest still goes.
+TEST_F(GravelockEngineClientTest, ErasingEverythingLeavesNothingOfWhatTheBoxesName) {
+  awaitFuture(client().ensureRunning());
+  DatabaseOptions databaseOptions;
+  databaseOptions.path = supportFile("korvel_event_log.sqlite");
+  KorvelDatabase database(databaseOptions);
+  awaitFuture(database.insert(
+      ClipEventsCompanion::insert("c1", "created", "imagePath", "/pictures/clipboard-image-1-aa.png", "hash-c1")));
+  awaitFuture(database.insert(ClipEventsCompanion::insert("c2", "created", "text", "quarterly harbour report", "h2")));
+  const qint64 folder = awaitFuture(database.createCollection("Kept folder", 1));
+  awaitFuture(database.addClipToCollection("c2", folder));
+  awaitFuture(database.saveUrlMetadata(UrlMetadataCompanion::insert("c2")));
+  awaitFuture(database.saveSearch("harbour", QString("[\"c2\"]"), std::nullopt));
+  awaitFuture(database.insert(HalvexKeywordsCompanion::insert("harbour")));
+  awaitFuture(database.saveTermSimilarity("harbour", "report", 0.7));
+  awaitFuture(database.insert(TriageCacheCompanion{.atomsJson = "[{\"label\":\"harbour\"}]"}));
+  const auto rows = [&](const QString& table) {
+    return awaitFuture(database.run([table](DatabaseConnection& c) {
+      return readInteger(c.selectValue("SELECT COUNT(*) FROM " + table, {}));
+    }));
+  };
+  const QStringList erasedTables{"clip_events",    "clip_search",      "clip_search_trigram", "collection_items",
+                                 "url_metadata",   "user_overrides",   "saved_searches",      "triage_cache",
+                                 "halvex_keywords", "halvex_connections"};
+  ASSERT_GT(rows("clip_events") + rows("saved_searches") + rows("halvex_keywords") + rows("halvex_connections") +
+                rows("triage_cache"),
+            4);
+
+  const QDir pictures(clipboardImageFolder());
+  ASSERT_TRUE(QDir().mkpath(pictures.path()));
+  const auto put = [](const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG");
+  };
+  put(pictures.filePath("clipboard-image-1-aa.png"));
+  put(pictures.filePath("clipboard-image-2-bb.png"));
+  put(pictures.filePath("notes.txt"));  // not a picture of a clip
+  QDir(supportDir()).mkpath("blobs");
+  put(supportFile("blobs/failed.bin"));
+  put(supportFile("vector_index.sqlite"));
+  put(supportFile("clipboard.sqlite"));
+  awaitFuture(store().logLocalError(std::nullopt, std::nullopt, "old failure"));
+  awaitFuture(store().markPending("file-1", "/data/a.pdf", "pdf"));
+
+  WipeChoices everything;
+  everything.clips = everything.vectorIndex = everything.telemetry = everything.quarantine = true;
+  awaitFuture(client().wipeContextAndMemory(everything, &database));
+
+  for (const QString& table : erasedTables) EXPECT_EQ(rows(table), 0) << table.toStdString();
+  EXPECT_EQ(rows("collections"), 1) << "folders are the user's own and stay";
+  EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), QStringList{"notes.txt"});
+  for (const char* gone : {"blobs", "vector_index.sqlite", "clipboard.sqlite"})
+    EXPECT_FALSE(QFileInfo::exists(supportFile(gone))) << gone;
+  EXPECT_TRUE(awaitFuture(store().errorLogRows(10)).empty());
+  EXPECT_TRUE(pending().empty());
+  EXPECT_EQ(client().state(), EngineState::ready);
+
+  // A part that cannot go (a folder where a companion file would be): the
+  // erase says so, the other parts still go and the engine runs again.
+  ASSERT_TRUE(QDir().mkpath(supportFile("clipboard.sqlite-shm")));
+  put(pictures.filePath("clipboard-image-3-cc.png"));
+  awaitFuture(database.insert(HalvexKeywordsCompanion::insert("again")));
+  try {
+    awaitFuture(client().wipeContextAndMemory(everything, &database));
+    ADD_FAILURE() << "the erase reported success";
+  } catch (const std::exception& error) {
+    EXPECT_TRUE(QString::fromUtf8(error.what()).contains("clipboard.sqlite-shm")) << error.what();
+  }
+  EXPECT_EQ(rows("halvex_keywords"), 0);
+  EXPECT_FALSE(QFileInfo::exists(pictures.filePath("clipboard-image-3-cc.png")));
+  EXPECT_EQ(client().state(), EngineState::ready);
 }
 
 }  // namespace

@@ -14,12 +14,13 @@ namespace {
 TEST(EnginePortTest, ParsesOnlyPlainUnsignedSixteenBitNumbers) {
   struct Case {
     std::optional<std::string> value;
-    std::uint16_t port;
+    std::optional<std::uint16_t> port;  // none: refused
   };
   const Case cases[] = {
-      {std::nullopt, 38617}, {"", 38617},     {"+", 38617},      {"-1", 38617},      {" 8080", 38617},
-      {"8080 ", 38617},      {"8080x", 38617}, {"65536", 38617},  {"99999999999999999999", 38617},
-      {"+8080", 8080},       {"65535", 65535}, {"0", 0},          {"00080", 80},      {"++1", 38617},
+      {std::nullopt, 38617},   {"", std::nullopt},      {"+", std::nullopt},     {"-1", std::nullopt},
+      {" 8080", std::nullopt}, {"8080 ", std::nullopt}, {"8080x", std::nullopt}, {"65536", std::nullopt},
+      {"99999999999999999999", std::nullopt},           {"++1", std::nullopt},   {"+8080", 8080},
+      {"65535", 65535},        {"0", 0},                {"00080", 80},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_engine_port(c.value), c.port) << (c.value ? "'" + *c.value + "'" : "unset");
@@ -108,6 +109,45 @@ TEST(EngineConfigTest, DatabasesDefaultToThePrivateDataFolder) {
     EXPECT_EQ(config->engine_db_path, std::string(c.folder) + "/korvel-hub-engine.sqlite");
     EXPECT_EQ(config->telemetry_db_path, std::string(c.folder) + "/telemetry.sqlite");
     EXPECT_FALSE(config->socket_path);
+  }
+}
+
+// A port that is no port stops the engine that would listen on it, with the
+// value named; beside a socket path the port is not used and not read.
+TEST(EngineConfigTest, AWrongPortIsToldWhenTheEngineListensOnTcp) {
+  ScopedEnv env;
+  env.set("BRAIN_TOKEN", "0123456789abcdef0123456789abcdef");
+  env.set("XDG_DATA_HOME", "/tmp/korvel-config");
+  const struct {
+    const char* socket;
+    const char* port;
+    std::optional<std::uint16_t> listens;  // none: the start fails with `report`
+    std::string report;
+  } cases[] = {
+      {nullptr, "8080x", std::nullopt,
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '8080x' is not a decimal number from 0 to "
+       "65535"},
+      {nullptr, "", std::nullopt, "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '' is not"},
+      {nullptr, "\xff", std::nullopt,
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    environment variable was not valid unicode"},
+      {nullptr, "+9000", 9000, ""},
+      {nullptr, nullptr, 38617, ""},
+      {"/tmp/korvel-config/korvel.sock", "8080x", 38617, ""},
+  };
+  env.set("KORVEL_ENGINE_LISTEN_TCP", "1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port ? c.port : "unset");
+    env.set("SOCKET_PATH", c.socket);
+    env.set("KORVEL_ENGINE_PORT", c.port);
+    StartupError error;
+    const std::optional<EngineConfig> config = read_engine_config(error);
+    if (c.listens) {
+      ASSERT_TRUE(config) << error.report();
+      EXPECT_EQ(config->port, *c.listens);
+    } else {
+      EXPECT_FALSE(config);
+      EXPECT_EQ(error.report().rfind(c.report, 0), 0u) << error.report();
+    }
   }
 }
 

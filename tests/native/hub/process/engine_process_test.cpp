@@ -71,6 +71,10 @@ TEST(EngineStartTest, AnUnsafeStartFailsBeforeAnythingIsCreated) {
        "on, or KORVEL_ENGINE_LISTEN_TCP=1 to listen on 127.0.0.1, which every local user can reach\n"},
       {"TCP asked for with another word", {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "yes"}},
        "Error: SOCKET_PATH is required"},
+      {"a port that is no port",
+       {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}, {"KORVEL_ENGINE_PORT", "38617x"}},
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '38617x' is not a decimal number from 0 "
+       "to 65535\n"},
       {"empty socket path", {{"SOCKET_PATH", ""}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}},
        "Error: SOCKET_PATH is empty\n\nCaused by:\n    an empty path would bind an abstract socket that every local "
        "user can reach; set it to the socket file to listen on\n"},
