@@ -109,6 +109,23 @@ bool isBase64UserAndPassword(QStringView value) {
   return std::all_of(decoded.begin(), decoded.end(), [](char c) { return uchar(c) >= 0x20 && c != 0x7f; });
 }
 
+// A social security number as the administration issues them: no area 000,
+// 666 or 900 and up, no group 00, no serial 0000.
+bool isIssuableSsn(QStringView value) {
+  const int area = value.left(3).toInt();
+  return area != 0 && area != 666 && area < 900 && value.mid(4, 2) != u"00" && value.mid(7, 4) != u"0000";
+}
+
+// A text that says it holds a social security number: "SSN", "social
+// security", "soc. sec.", "SS#". A number of three, two and four digits
+// alone is as often a part, case or order number.
+bool namesSocialSecurity(QStringView text) {
+  static const QRegularExpression label =
+      appRegex(QStringLiteral("\\bssns?\\b|\\bsocial[\\s-]+security\\b|\\bsoc\\.?[\\s-]*sec\\b|\\bss#"),
+               Option::CaseInsensitiveOption);
+  return label.match(text).hasMatch();
+}
+
 bool isCardNumber(QStringView value) { return passesLuhnWithDigits(value, 16); }
 bool isAmexNumber(QStringView value) { return passesLuhnWithDigits(value, 15); }
 
@@ -127,6 +144,7 @@ struct Shape {
   QRegularExpression pattern;  // its one group holds the value, else the whole match is it
   bool (*accepts)(QStringView value) = nullptr;
   qsizetype (*extent)(QStringView text, qsizetype matchEnd) = nullptr;
+  bool (*appliesTo)(QStringView text) = nullptr;  // the shape counts only in a text that passes
 };
 
 // Characters that continue a token: a shape's token must not start or end
@@ -136,9 +154,19 @@ struct Shape {
 // The name of a password setting: "password", "passwd", "pwd" inside a
 // longer name, and the word in the languages people write it in (German,
 // French, Spanish, Portuguese, Dutch, Swedish, Polish, Italian, Russian,
-// Chinese, Japanese, Korean, Hebrew, Arabic, Thai).
-#define KORVEL_PASSWORD_LABEL                                                                       \
-  "(?:passw(?:or)?d|pwd|passwort|kennwort|mot[ \\t]+de[ \\t]+passe"                                 \
+// Chinese, Japanese, Korean, Hebrew, Arabic, Thai, Finnish, Czech and
+// Slovak, Greek, Hindi, Turkish, Vietnamese, Hungarian, Norwegian,
+// Indonesian, Romanian). The Latin-script words of the later languages start
+// a word of their own ("DB_HESLO", not "Shesloan"); Greek, Turkish,
+// Vietnamese and Hungarian may be written without their accents.
+#define KORVEL_PASSWORD_LABEL                                                                          \
+  "(?:passw(?:or)?d|pwd|passwort|kennwort|mot[ \\t]+de[ \\t]+passe"                                    \
+  "|(?<![A-Za-z])(?:salasana|heslo|passord|kata[ \\t]+sandi|(?:\\x{15f}|s)[i\\x{130}\\x{131}]fre"         \
+  "|jelsz(?:\\x{f3}|o)|m(?:\\x{1ead}|a)t[ \\t]+kh(?:\\x{1ea9}|a)u|parol\\x{103})"                      \
+  "|\\x{3ba}\\x{3c9}\\x{3b4}\\x{3b9}\\x{3ba}[\\x{3cc}\\x{3bf}]\\x{3c2}[ \\t]+"                                  \
+  "\\x{3c0}\\x{3c1}[\\x{3cc}\\x{3bf}]\\x{3c3}\\x{3b2}\\x{3b1}\\x{3c3}\\x{3b7}\\x{3c2}"                             \
+  "|\\x{3c3}\\x{3c5}\\x{3bd}\\x{3b8}\\x{3b7}\\x{3bc}\\x{3b1}\\x{3c4}\\x{3b9}\\x{3ba}[\\x{3cc}\\x{3bf}]"            \
+  "|\\x{92a}\\x{93e}\\x{938}\\x{935}\\x{930}\\x{94d}\\x{921}"                                           \
   "|contrase(?:\\x{f1}|n)a|senha|wachtwoord|l(?:\\x{f6}|o)senord|has(?:\\x{142}|l)o"                \
   "|parola[ \\t]+d['\\x{2019}]ordine|\\x{43f}\\x{430}\\x{440}\\x{43e}\\x{43b}\\x{44c}"              \
   "|\\x{5bc6}\\x{7801}|\\x{5bc6}\\x{78bc}|\\x{53e3}\\x{4ee4}"                                       \
@@ -168,6 +196,13 @@ const std::vector<Shape>& shapes() {
     t.push_back({{Level::critical, Category::credentials, QStringLiteral("Bearer token detected")},
                  kSecretToken,
                  appRegex(QStringLiteral("Bearer\\s+(?<secret>[A-Za-z0-9\\-._~+/]+=*)"))});
+    // Basic credentials of an HTTP header: base64 of "user:password"
+    // ("Basic usage" of a heading decodes to nothing of the kind).
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("\\bBasic[ \\t]+(?<secret>[A-Za-z0-9+/]{4,}={0,2})(?![A-Za-z0-9+/=])"),
+                          Option::CaseInsensitiveOption),
+                 &isBase64UserAndPassword});
     // A secret assignment: a name that holds "api key", "secret" or "token"
     // among other word characters ("GITHUB_TOKEN", "aws_secret_access_key"),
     // then ":" or "=" and a value of at least 20 characters of the kinds real
@@ -175,7 +210,7 @@ const std::vector<Shape>& shapes() {
     // with "=" is no secret).
     t.push_back({{Level::high, Category::credentials, QStringLiteral("API key pattern detected")},
                  kSecretToken,
-                 appRegex(QStringLiteral("(?:api[_-]?key|secret|token)\\w*\\s*[:=]\\s*['\"]?"
+                 appRegex(QStringLiteral("(?:api[_-]?key|secret|token(?!i[sz]))\\w*\\s*[:=]\\s*['\"]?"
                                          "(?<secret>[A-Za-z0-9][A-Za-z0-9_/+=-]{19,})"),
                           Option::CaseInsensitiveOption)});
     // Tokens that name their issuer in a prefix: GitHub, GitLab, Slack,
@@ -210,6 +245,14 @@ const std::vector<Shape>& shapes() {
                  kWebToken,
                  appRegex(QStringLiteral(KORVEL_TOKEN_BEFORE
                                          "(?<secret>eyJ[A-Za-z0-9_-]{8,}\\.eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*)"))});
+    // The seed of an authenticator's one-time passwords, of any length
+    // ("otpauth://totp/Shop:ada?secret=JBSWY3DPEHPK3PXP&issuer=Shop"), and
+    // the seeds of an authenticator's export ("otpauth-migration://...?data=").
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("One-time password seed detected")},
+                 kSecretToken,
+                 appRegex(QStringLiteral("otpauth(?:-migration)?://[^\\s?#]*\\?(?:[^\\s#&]*&)*?(?:secret|data)="
+                                         "(?<secret>[^\\s&#]+)"),
+                          Option::CaseInsensitiveOption)});
     // An address with a password in its user part: "postgres://app:s3cret@db",
     // "redis://:s3cret@cache", "https://user:token@host".
     t.push_back({{Level::high, Category::credentials, QStringLiteral("Connection string with password")},
@@ -261,13 +304,36 @@ const std::vector<Shape>& shapes() {
                           Option::CaseInsensitiveOption),
                  &isChosenPasswordValue});
     // The Italian "parola" is also just "word" ("parola: casa" on a
-    // vocabulary card): its value must look chosen.
+    // vocabulary card), and the Greek "κωδικός" also just "code"
+    // ("Κωδικός: 10431" of a product): their value must look chosen.
     t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
                  kPassword,
-                 appRegex(QStringLiteral("\\bparola(?![A-Za-z])" KORVEL_PASSWORD_SEPARATOR
+                 appRegex(QStringLiteral("(?:\\bparola|(?<!\\w)\\x{3ba}\\x{3c9}\\x{3b4}\\x{3b9}\\x{3ba}"
+                                         "[\\x{3cc}\\x{3bf}]\\x{3c2})(?![A-Za-z])" KORVEL_PASSWORD_SEPARATOR
                                          "(?<secret>[^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]))"),
                           Option::CaseInsensitiveOption),
                  &isMixedPasswordValue});
+    // A line of PostgreSQL's password file: "host:port:database:user:password",
+    // the port a number or "*", a colon inside a field written "\:". The
+    // host holds a letter, a dot, a slash or "*", the database and the user
+    // are not numbers, and the password holds no bare colon: a MAC address,
+    // a time of day or a log line's time stamp makes no such line.
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("(?<![^\\r\\n])[ \\t]*(?=[^:\\s]*[A-Za-z.*/])"
+                                         "(?:[^:\\\\\\s]|\\\\.)+:(?:\\d{1,5}|\\*)(?::(?!\\d*:)(?:[^:\\\\\\s]|\\\\.)+){2}:"
+                                         "(?<secret>(?:[^:\\\\\\r\\n]|\\\\.)+?)[ \\t]*(?=$|[\\r\\n])")),
+                 &isConnectionPassword});
+    // A password given to a MySQL or MariaDB client on its command line:
+    // "-pS3cret" and "-p'S3cr3t!Mq'" (written apart, "-p" asks for it), or
+    // "--password=...".
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
+                 kPassword,
+                 appRegex(QStringLiteral("(?<![\\w.-])(?:mysql(?:dump|admin|import|show|check|slap|pump|sh)?"
+                                         "|mariadb(?:-dump|-admin|-import|-show|-check|-slap)?)(?![\\w.-])"
+                                         "[^\\r\\n|;&]{0,400}?[ \\t](?:-p|--password=)"
+                                         "(?|'(?<secret>[^'\\r\\n]+)'|\"([^\"\\r\\n]+)\"|([^\\s'\"]+))")),
+                 &isConnectionPassword});
     // A .netrc entry: "machine host login name password secret" on one line
     // or several (the keywords in lower case, as the file writes them).
     t.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
@@ -294,9 +360,14 @@ const std::vector<Shape>& shapes() {
                  kCardNumber,
                  appRegex(QStringLiteral("\\b(?<secret>3[47]\\d{2}[ -]?\\d{6}[ -]?\\d{5})\\b")),
                  &isAmexNumber});
+    // A social security number: three, two and four digits in a text that
+    // names them, as the administration issues them.
     t.push_back({{Level::high, Category::piiIdentity, QStringLiteral("SSN pattern detected")},
                  kIdNumber,
-                 appRegex(QStringLiteral("\\b\\d{3}-\\d{2}-\\d{4}\\b"))});
+                 appRegex(QStringLiteral("\\b\\d{3}-\\d{2}-\\d{4}\\b")),
+                 &isIssuableSsn,
+                 nullptr,
+                 &namesSocialSecurity});
     return t;
   }();
   return table;
@@ -346,24 +417,47 @@ bool passesLuhnWithDigits(QStringView candidate, int digitCount) {
   return count == digitCount && sum % 10 == 0;
 }
 
+namespace {
+
+// Every value of `shape` in `text`, in order, handed to `take` until it
+// returns false. A shape's condition on the whole text is read once, at its
+// first value.
+template <typename Take>
+void forEachSecretOf(const Shape& shape, QStringView text, Take take) {
+  std::optional<bool> applies;
+  QRegularExpressionMatchIterator it = shape.pattern.globalMatch(text);
+  while (it.hasNext()) {
+    std::optional<SecretMatch> found = secretOf(shape, text, it.next());
+    if (!found) continue;
+    if (shape.appliesTo && !applies) applies = shape.appliesTo(text);
+    if (applies == false) return;
+    if (!take(std::move(*found))) return;
+  }
+}
+
+}  // namespace
+
 std::optional<SecretMatch> firstSecret(QStringView text) {
   for (const Shape& shape : shapes()) {
     // Every candidate of a shape is checked: a number that fails the Luhn
     // check does not hide a card number after it.
-    QRegularExpressionMatchIterator it = shape.pattern.globalMatch(text);
-    while (it.hasNext())
-      if (std::optional<SecretMatch> found = secretOf(shape, text, it.next())) return found;
+    std::optional<SecretMatch> first;
+    forEachSecretOf(shape, text, [&](SecretMatch found) {
+      first = std::move(found);
+      return false;
+    });
+    if (first) return first;
   }
   return std::nullopt;
 }
 
 QList<SecretMatch> findSecrets(QStringView text) {
   QList<SecretMatch> all;
-  for (const Shape& shape : shapes()) {
-    QRegularExpressionMatchIterator it = shape.pattern.globalMatch(text);
-    while (it.hasNext())
-      if (std::optional<SecretMatch> found = secretOf(shape, text, it.next())) all.append(*found);
-  }
+  for (const Shape& shape : shapes())
+    forEachSecretOf(shape, text, [&](SecretMatch found) {
+      all.append(std::move(found));
+      return true;
+    });
   // Stable: among finds that start together, the earlier shape names them.
   std::stable_sort(all.begin(), all.end(),
                    [](const SecretMatch& a, const SecretMatch& b) { return a.start < b.start; });

@@ -1,13 +1,18 @@
 #pragma once
 
 // The shapes of the secrets and personal numbers people copy every day, as
-// one table in screening order: private keys, bearer tokens, API-key
-// assignments, the token formats of the major providers, web tokens (JWT),
-// connection strings that carry a password (however short), password and
-// passphrase lines (the word "password" in the languages people write it in,
-// a value followed by a note), .netrc entries, a container registry's
-// credentials, card numbers that pass the Luhn check and social security
-// numbers.
+// one table in screening order: private keys, bearer tokens and the basic
+// credentials of an HTTP header, API-key assignments, the token formats of
+// the major providers, web tokens (JWT), authenticator seeds (otpauth
+// addresses), connection strings that carry a password (however short),
+// password and passphrase lines (the word "password" in the languages people
+// write it in, a value followed by a note), lines of PostgreSQL's password
+// file, a MySQL or MariaDB client's password on its command line, .netrc
+// entries, a container registry's credentials, card numbers that pass the
+// Luhn check and social security numbers in a text that names them.
+//
+// Look-alikes stay clear: a tokenizer's model name is no token, and three,
+// two and four digits alone are as often a part or case number.
 //
 // The safety screen takes the first shape that fires; the analysis blanks
 // every secret it finds, so no token, password or number becomes a keyword,

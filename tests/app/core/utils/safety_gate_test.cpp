@@ -95,7 +95,7 @@ TEST(SafetyGate, ChecksEveryCardCandidate) {
   // A number that fails the Luhn check does not hide a card number after it.
   EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and 4111 1111 1111 1111").reason, "Credit card number");
   // Without a valid one the screening goes on with the later screens.
-  EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and 123-45-6789").reason, "SSN pattern detected");
+  EXPECT_EQ(SafetyGate::evaluate("4111 1111 1111 1112 and SSN 123-45-6789").reason, "SSN pattern detected");
 }
 
 TEST(SafetyGate, LuhnCheckNeedsExactlySixteenDigits) {
