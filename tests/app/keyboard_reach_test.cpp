@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -16,12 +18,14 @@
 #include "app/core/state/history_fixture.h"
 #include "core/services/shell_services.h"
 #include "core/state/app_state.h"
+#include "core/state/clips_state.h"
 #include "core/state/folder_state.h"
 #include "core/state/settings_state.h"
 #include "core/state/undo_state.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/history_list_pane.h"
 #include "core/widgets/snack_bar.h"
 #include "main_layout.h"
 #include "support/animation_fast_forward.h"
@@ -195,6 +199,71 @@ TEST_F(KeyboardReachTest, AnUndoableCommandOffersUndoOnAReachableBar) {
     }
   }
   EXPECT_TRUE(test::waitUntil([&] { return undone == 1; })) << "Tab reached the bar's Undo and Return pressed it";
+}
+
+// Delete on the history list takes the selected clip away and Ctrl+Z brings
+// it back selected, with the keyboard (and its ring) on the list: Ctrl+C
+// copies it and Down moves on from it.
+TEST_F(KeyboardReachTest, CtrlZAfterDeleteSelectsTheRestoredClipWithTheKeyboardOnTheList) {
+  addClips({{"c1", "first clip about harbours", std::nullopt, 60},
+            {"c2", "second clip about tides", std::nullopt, 120},
+            {"c3", "third clip about boats", std::nullopt, 180}});
+  MainLayout& l = showWindow();
+  auto* list = l.findChild<ClipboardHistoryList*>();
+  ASSERT_TRUE(list);
+  QWidget* view = list->listView();
+  auto& selected = selectedClipIdProvider(*container);
+  selected.setState(QStringLiteral("c2"));
+  view->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settleViews();
+  ASSERT_EQ(QApplication::focusWidget(), view);
+  ASSERT_EQ(selected.state(), QStringLiteral("c2"));
+
+  QTest::keyClick(view, Qt::Key_Delete);
+  ASSERT_TRUE(test::waitUntil([&] { return undoProvider(*container).state().canUndo(); }));
+  settleViews();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), Qt::Key_Z,
+                  Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return selected.state() == QStringLiteral("c2"); }))
+      << "the restored clip is selected";
+  settleViews();
+  auto* ring = layout->findChild<FocusRing*>();
+  EXPECT_EQ(QApplication::focusWidget(), view);
+  EXPECT_EQ(ring->target(), view) << "the ring shows where the keyboard is";
+
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(test::waitUntil([] { return QGuiApplication::clipboard()->text() == "second clip about tides"; }))
+      << QGuiApplication::clipboard()->text().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_TRUE(test::waitUntil([&] { return selected.state() == QStringLiteral("c3"); }));
+}
+
+// A dialog opened from the keyboard ("Delete Item" pressed with Return)
+// shows the ring on the button Return would press, before any other key.
+TEST_F(KeyboardReachTest, ADialogOpenedFromTheKeyboardShowsItsRingAtOnce) {
+  installFocusRingsInDialogs();
+  addClips({{"c1", "a clip to delete", std::nullopt, 60}});
+  MainLayout& l = showWindow();
+  selectedClipIdProvider(*container).setState(QStringLiteral("c1"));
+  settleViews();
+  auto* remove = l.findChild<QAbstractButton*>(QStringLiteral("deleteButton"));
+  ASSERT_TRUE(remove);
+  remove->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(remove, Qt::Key_Return);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    dialog = root->findChild<QDialog*>(QStringLiteral("deleteClipDialog"));
+    return dialog && dialog->isVisible() && QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget());
+  }));
+  auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("cancelDelete"));
+  auto* ring = dialog->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(QApplication::focusWidget(), cancel);
+  EXPECT_TRUE(test::waitUntil([&] { return ring->target() == cancel && !ring->ringRect().isEmpty(); }));
+  QTest::keyClick(cancel, Qt::Key_Escape);
 }
 
 }  // namespace

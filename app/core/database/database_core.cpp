@@ -45,6 +45,15 @@ void createPrivateFile(const QString& path) {
   ::close(fd);
 }
 
+// The words for a library file that is a symbolic link to nothing; none for
+// any other file.
+std::optional<QString> brokenLibraryLink(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymLink() || info.exists()) return std::nullopt;
+  return QStringLiteral("The library file %1 is a link to %2, which is not there.")
+      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.symLinkTarget()));
+}
+
 // Closes a connection to a damaged library without copying its log back into
 // the file: what lies on disk is set aside as it is.
 void closeLeavingTheFileAsItIs(std::unique_ptr<DatabaseConnection>& connection) {
@@ -117,6 +126,15 @@ void DatabaseCore::open() {
   const QString temp = AppPaths::tempDir();
   if (temp.isEmpty() || !QDir(temp).exists()) throw std::runtime_error("the temporary folder is not available");
   setSqliteTempDirectory(temp);
+
+  // A library file that is a link leading nowhere (a disk not mounted, a
+  // target moved) is neither empty nor damaged: a fresh library made behind
+  // it would hide the user's clips, and setting the link aside would lose
+  // where they are. It is left as it is and told; every statement looks again.
+  if (const std::optional<QString> broken = brokenLibraryLink(path)) {
+    logger().error(*broken);
+    throw SqliteException(SQLITE_CANTOPEN, broken->toStdString());
+  }
 
   // The bytes first (header, size, log), then the pages, before anything is
   // written into the file.

@@ -42,18 +42,33 @@ QRect shownPart(const QWidget* widget) {
   return shown;
 }
 
-// Gives each dialog a ring of its own the first time it shows.
+// Gives each dialog a ring of its own the first time it shows. A dialog
+// that a key opened (Return or Space on a button, a shortcut) shows its ring
+// at once: the user is at the keyboard, and must see which button Return
+// presses before pressing it.
 class DialogFocusRings : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->isWindow() && !dialog->property(kNoFocusRingProperty).toBool() &&
-          !dialog->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly))
-        new FocusRing(dialog);
+    switch (event->type()) {
+      case QEvent::KeyPress: keyboard_ = true; break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: keyboard_ = false; break;
+      case QEvent::Show: {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && !dialog->property(kNoFocusRingProperty).toBool() &&
+            !dialog->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) {
+          auto* ring = new FocusRing(dialog);
+          if (keyboard_) ring->showForKeyboard();
+        }
+        break;
+      }
+      default: break;
     }
     return false;
   }
+
+ private:
+  bool keyboard_ = false;
 };
 
 }  // namespace
@@ -79,6 +94,14 @@ FocusRing::FocusRing(QWidget* page) : QWidget(page) {
 FocusRing::~FocusRing() {
   qApp->removeEventFilter(this);
   watchChain(false);
+}
+
+void FocusRing::showForKeyboard() {
+  if (keyboard_) return;
+  keyboard_ = true;
+  // The dialog gives its first control the focus as it shows.
+  if (!target_) follow(QApplication::focusWidget());
+  schedulePlace();
 }
 
 void FocusRing::follow(QWidget* focus) {

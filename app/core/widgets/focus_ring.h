@@ -30,6 +30,10 @@ class FocusRing : public QWidget {
   explicit FocusRing(QWidget* page);
   ~FocusRing() override;
 
+  // Shows the ring from now on, as a navigation key would (a page opened from
+  // the keyboard).
+  void showForKeyboard();
+
   // The control the ring is round, or null while it is hidden.
   QWidget* target() const { return isVisible() ? target_.data() : nullptr; }
   // The ring's rectangle in the page's coordinates (empty while hidden).

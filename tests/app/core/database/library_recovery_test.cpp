@@ -287,6 +287,45 @@ TEST_F(LibraryRecoveryTest, DamageMetWhileInUseReplacesTheLibraryAtOnce) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM clip_events WHERE id = 'after'"), 1);
 }
 
+// A library file that is a symbolic link to nothing (its disk not mounted,
+// its target moved) is not an empty library: it is left as it is, nothing is
+// made behind it, every statement says why in words, and once the link
+// leads to the library again the next statement opens it.
+TEST_F(LibraryRecoveryTest, ALinkToNothingIsToldAndLeftAsItIs) {
+  buildLibrary(20);
+  const QString elsewhere = dir.path() + "/disk";
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QString target = elsewhere + "/korvel_event_log.sqlite";
+  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    if (QFile::exists(path() + suffix)) {
+      ASSERT_TRUE(QFile::rename(path() + suffix, target + suffix));
+    }
+  ASSERT_TRUE(QFile::rename(target, target + ".unmounted"));
+  ASSERT_TRUE(QFile::link(target, path()));
+
+  recoveries_.clear();
+  DatabaseOptions options;
+  options.onRecovered = [this](const LibraryRecovery& recovery) { recoveries_.push_back(recovery); };
+  open(std::move(options));
+  const std::string told = failureOf(db->select<ClipEventsTable>({}, {}, "ORDER BY rowid"));
+  EXPECT_EQ(told, QStringLiteral("The library file %1 is a link to %2, which is not there.")
+                      .arg(QDir::toNativeSeparators(path()), QDir::toNativeSeparators(target))
+                      .toStdString());
+  EXPECT_TRUE(recoveries_.empty());
+  EXPECT_FALSE(QFileInfo::exists(target)) << "no library is made behind the link";
+  EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target) << "the link is left as it is";
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.damaged-*"}).isEmpty());
+  // Asked again, the same words: nothing was set aside meanwhile.
+  EXPECT_EQ(failureOf(db->run([](DatabaseConnection&) { return 0; })), told);
+
+  // The disk is back: the next statement opens the library it leads to.
+  ASSERT_TRUE(QFile::rename(target + ".unmounted", target));
+  const std::vector<ClipEvent> clips = awaitFuture(db->select<ClipEventsTable>({}, {}, "ORDER BY rowid"));
+  EXPECT_EQ(clips.size(), 20u);
+  EXPECT_TRUE(recoveries_.empty());
+  EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target);
+}
+
 // The report's clip sentence follows what the salvage found, and never says a
 // thing the next sentence takes back.
 TEST(LibraryRecoveryReport, SaysWhatWasSavedWithoutContradictingItself) {

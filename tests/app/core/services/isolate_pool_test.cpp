@@ -118,9 +118,22 @@ TEST(IsolatePool, ADisposedPoolRefusesWorkAndFailsWaitingTasks) {
 
 TEST(IsolatePool, AnIdleWorkerStopsAndStartsAgainOnDemand) {
   IsolatePool pool(1, 5s, 50ms);
-  auto first = pool.run([] { return threadSerial(); });
-  ASSERT_TRUE(waitUntil([&] { return first.isFinished(); }));
+  EXPECT_EQ(pool.startedWorkerCount(), 0);
+  // The task holds its worker until the test has seen it started: an idle
+  // worker may stop as soon as the idle time has passed after the task,
+  // which a busy machine can outlast before the test looks.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto first = pool.run([release] {
+    while (!release->load()) std::this_thread::sleep_for(1ms);
+    return threadSerial();
+  });
   EXPECT_EQ(pool.startedWorkerCount(), 1);
+  // A worker busy past the idle time keeps running.
+  QThread::msleep(80);
+  ASSERT_TRUE(test::drainEvents());
+  EXPECT_EQ(pool.startedWorkerCount(), 1);
+  release->store(true);
+  ASSERT_TRUE(waitUntil([&] { return first.isFinished(); }));
   ASSERT_TRUE(waitUntil([&] { return pool.startedWorkerCount() == 0; })) << "the idle worker stopped";
   auto second = pool.run([] { return threadSerial(); });
   ASSERT_TRUE(waitUntil([&] { return second.isFinished(); }));

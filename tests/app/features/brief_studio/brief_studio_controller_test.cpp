@@ -53,11 +53,21 @@ TEST_F(BriefControllerTest, AFirstVisitToAnEmptyLibraryCreatesOpensAndRoutesOneS
   // Routed: the health score of framing + task.
   EXPECT_EQ(await(repo().getDocumentById(briefs[0].id))->healthScore, 70);
 
-  // A second visit creates nothing, and opens nothing by itself.
+  // A visit with none open (as after a restart) creates nothing and opens
+  // the brief opened last, whether or not it leads the list.
+  const QString pinned = await(repo().createDocument());
+  await(repo().updateDocumentFields(pinned, std::nullopt, true));
+  const QString other = await(repo().createDocument());
+  clock.advance(std::chrono::hours(1));
+  await(controller().selectDocument(briefs[0].id));
   selectedBriefDocumentIdProvider(*container).set(std::nullopt);
   await(controller().ensureInitialized());
-  EXPECT_EQ(await(repo().getDocuments()).size(), 1u);
-  EXPECT_FALSE(openId());
+  EXPECT_EQ(await(repo().getDocuments()).size(), 3u);
+  EXPECT_EQ(openId(), briefs[0].id);
+  // A brief that is open stays open.
+  selectedBriefDocumentIdProvider(*container).set(other);
+  await(controller().ensureInitialized());
+  EXPECT_EQ(openId(), other);
 }
 
 TEST_F(BriefControllerTest, KeystrokesWriteOnceAfterTheLastWithTheLastText) {

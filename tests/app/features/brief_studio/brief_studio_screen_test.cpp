@@ -131,19 +131,29 @@ TEST_F(BriefStudioScreenTest, AFirstVisitWithoutBriefsCreatesAndOpensOne) {
   EXPECT_EQ(bar().titleField()->text(), kUntitledBrief);
 }
 
-TEST_F(BriefStudioScreenTest, WithBriefsButNoneOpenItOffersANewBrief) {
-  starterBrief("Kept");
+// A start with briefs in the library opens the one opened last, not none.
+TEST_F(BriefStudioScreenTest, AfterARestartTheBriefOpenedLastIsOpenAndNoneOpenOffersANewBrief) {
+  const QString kept = starterBrief("Kept");
+  const QString older = starterBrief("Older");
+  const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+  await(repo().updateDocumentFields(older, std::nullopt, std::nullopt, yesterday.addSecs(-60)));
+  await(repo().updateDocumentFields(kept, std::nullopt, std::nullopt, yesterday));
   screen();
+  waitForComposer(3);
+  EXPECT_EQ(selectedBriefDocumentIdProvider(*container).state(), kept);
+  EXPECT_EQ(bar().titleField()->text(), "Kept");
+
+  selectedBriefDocumentIdProvider(*container).set(std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return screen().page() == BriefStudioScreen::Page::noBrief; }));
   ASSERT_TRUE(drainEvents());
-  EXPECT_EQ(briefCount(), 1);
+  EXPECT_EQ(briefCount(), 2);
   EXPECT_EQ(screen().messageText(), "No active brief. Start fresh or pick one from the list.");
   EXPECT_NE(helpAnchorRegistryProvider(*container).lookup("brief-studio-composer", ViewType::briefStudio).status,
             HelpAnchorStatus::visible);
   EXPECT_EQ(screen().newBriefButton()->text(), "New Brief");
   screen().newBriefButton()->click();
   waitForComposer(3);
-  EXPECT_EQ(briefCount(), 2);
+  EXPECT_EQ(briefCount(), 3);
 }
 
 TEST_F(BriefStudioScreenTest, FailedStreamsShowTheirErrorAndTheScreenRecovers) {
@@ -284,6 +294,30 @@ TEST_F(BriefStudioScreenTest, PdfExportWritesAnA4FileWhileCopyStaysAvailableAndO
 
   snacks->triggerAction();
   ASSERT_TRUE(waitUntil([&] { return files->shown == QStringList{path}; }));
+}
+
+// An export pressed from the keyboard turns its buttons off while it runs,
+// yet the keyboard stays with it: no key typed meanwhile lands in the title
+// field, and the button pressed has the focus again when the export ends.
+TEST_F(BriefStudioScreenTest, AnExportFromTheKeyboardKeepsTheFocusOffTheTitle) {
+  openBriefWith({{BriefSectionType::task, "Plan the launch."}}, QStringLiteral("Launch plan"));
+  waitForComposer(1);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  files->holdOpen = true;
+  for (QPushButton* button : {bar().exportHtmlButton(), bar().exportPdfButton()}) {
+    SCOPED_TRACE(button->text().toStdString());
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return files->isOpenHeld(); }, 20000));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(bar().titleField()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page.get(), Qt::Key_X);
+    files->releaseOpen();
+    ASSERT_TRUE(waitUntil([&] { return !screen().isExporting() && button->isEnabled(); }, 20000));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(bar().titleField()->text(), "Launch plan");
+  }
 }
 
 TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {

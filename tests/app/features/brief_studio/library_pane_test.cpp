@@ -3,6 +3,7 @@
 // detail dialog and drag, the ticker and the search fields.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMimeData>
@@ -217,6 +218,25 @@ TEST_F(LibraryPaneTest, AnItemInTheBriefIsMarkedAndCannotBeAddedAgain) {
   EXPECT_EQ(added, (QStringList{"clip:2", "clip:2"}));
   EXPECT_FALSE(freeDetail->isVisible());
   delete freeDetail;
+}
+
+// "+" pressed from the keyboard: the card's button turns into "Already
+// added", and the keyboard stays on the card (its next button) rather than
+// jumping to whatever control follows in the window.
+TEST_F(LibraryPaneTest, AddingFromTheKeyboardKeepsTheFocusOnTheCard) {
+  pane->clipsSection()->toggle();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  LibraryAssetCard* card = pane->clipsSection()->cards().at(1);
+  QAbstractButton* add = card->shell()->addButton();
+  add->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(add, Qt::Key_Space);
+  ASSERT_EQ(added, QStringList{"clip:2"});
+  data.keys = {QStringLiteral("clip:2")};
+  pane->setData(data);
+  ASSERT_EQ(pane->clipsSection()->cards().at(1), card);
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), card->shell()->previewButton());
 }
 
 // An item from a sensitive clip opens to its kind, not its text; its detail

@@ -111,7 +111,19 @@ QFuture<void> BriefStudioController::ensureInitialized() { return ensureInitiali
 UiTask<void> BriefStudioController::ensureInitializedTask() {
   auto first = firstDocuments(briefDocumentsProvider(container_), this);
   const std::vector<BriefDocumentModel> documents = co_await awaitFuture(first, this);
-  if (!documents.empty()) co_return;
+  if (!documents.empty()) {
+    // After a restart the studio opens the brief opened last (the list's
+    // first of those never opened), rather than none beside a full list.
+    SelectedBriefDocumentIdNotifier& selected = selectedBriefDocumentIdProvider(container_);
+    if (!selected.state()) {
+      const BriefDocumentModel* last = &documents.front();
+      for (const BriefDocumentModel& document : documents)
+        if (document.lastOpenedAt && (!last->lastOpenedAt || *document.lastOpenedAt > *last->lastOpenedAt))
+          last = &document;
+      selected.set(last->id);
+    }
+    co_return;
+  }
   auto creating = createDocumentTask().future();
   co_await awaitFuture(creating, this);
 }

@@ -1,5 +1,6 @@
 #include "features/brief_studio/presentation/widgets/brief_studio_action_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -288,6 +289,11 @@ BriefStudioActionBar::BriefStudioActionBar(const QString& title, BriefActionBarC
   connect(exportHtml_, &QPushButton::clicked, this, [this] {
     if (!state_.exporting && callbacks_.exportHtml) callbacks_.exportHtml();
   });
+  // No room and no Tab stop: the ring has nothing to go round while it holds the focus.
+  focusHolder_ = new QWidget(controls);
+  focusHolder_->setObjectName(QStringLiteral("exportFocusHolder"));
+  focusHolder_->setFocusPolicy(Qt::NoFocus);
+  focusHolder_->setGeometry(0, 0, 0, 0);
 
   auto* switcherBox = new QWidget(controls);
   auto* switcherRow = new QHBoxLayout(switcherBox);
@@ -327,8 +333,17 @@ void BriefStudioActionBar::apply() {
                         : QStringLiteral("Standard export"));
   progressBox_->setVisible(state_.exporting);
   exportPdf_->setText(state_.exporting ? QStringLiteral("Exporting...") : QStringLiteral("Export as PDF"));
+  QWidget* focus = QApplication::focusWidget();
+  if (state_.exporting && (focus == exportPdf_ || focus == exportHtml_)) {
+    exportFocus_ = focus;
+    focusHolder_->setFocus(Qt::OtherFocusReason);
+  }
   exportPdf_->setEnabled(!state_.exporting);
   exportHtml_->setEnabled(!state_.exporting);
+  if (!state_.exporting && exportFocus_) {
+    if (focusHolder_->hasFocus()) exportFocus_->setFocus(Qt::OtherFocusReason);
+    exportFocus_ = nullptr;
+  }
   switcher_->setMode(state_.layoutMode);
   if (state_.exporting && !spin_.isActive()) spin_.start();
   if (!state_.exporting) spin_.stop();

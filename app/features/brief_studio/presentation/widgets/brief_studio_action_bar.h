@@ -8,6 +8,7 @@
 // both export buttons are off; copy stays on.
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -148,6 +149,12 @@ class BriefStudioActionBar : public QWidget {
   QPushButton* copy_;
   QPushButton* exportPdf_;
   QPushButton* exportHtml_;
+  // Holds the focus of an export button while an export disables it (a
+  // disabled button would pass the focus on to the next control, the title
+  // field, whose text the next key would replace); the button gets it back
+  // when the export ends.
+  QWidget* focusHolder_ = nullptr;
+  QPointer<QWidget> exportFocus_;
   LayoutSwitcher* switcher_;
   QTimer spin_;
   int spinAngle_ = 0;

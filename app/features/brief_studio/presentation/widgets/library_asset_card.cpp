@@ -211,6 +211,13 @@ void AssetCardShell::apply() {
     add_->setToolTip(tip);
     add_->setAccessibleName(tip);
     add_->setObjectName(tip);
+    // A disabled button hands its focus to the next Tab stop, which may lie
+    // outside the card (a section of the brief): the focus goes on to the
+    // card's next button instead, so the keyboard stays on the card just added.
+    if (added_ && add_->hasFocus()) {
+      QWidget* next = toggle_ ? static_cast<QWidget*>(toggle_) : detail_;
+      if (next) next->setFocus(Qt::TabFocusReason);
+    }
     add_->setEnabled(!added_);
   }
   if (toggle_) {

@@ -26,7 +26,13 @@ QFuture<void> deleteClipWithUndo(ProviderContainer& container, const QString& cl
       return;
     }
     undo->push(UndoableCommand(
-        QStringLiteral("Delete Clip"), [repository, clipId] { return repository->restoreClip(clipId); },
+        QStringLiteral("Delete Clip"),
+        [repository, c, undo, clipId] {
+          // The clip comes back selected, where it was: the next key acts on it.
+          return repository->restoreClip(clipId).then(undo, [c, clipId] {
+            selectedClipIdProvider(*c).setState(clipId);
+          });
+        },
         [repository, clipId] { return repository->deleteClip(clipId); }));
     auto& selected = selectedClipIdProvider(*c);
     if (selected.state() == clipId) selected.setState(std::nullopt);

@@ -10,6 +10,7 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_file_change.h"
 
 namespace korvel {
 
@@ -50,6 +51,7 @@ ClipPreviewData::ClipPreviewData(ProviderContainer& container, QString clipId)
 void ClipPreviewData::reload() {
   if (!container_) return;
   const quint64 generation = ++generation_;
+  fileChange_.reset();
   setValue(AsyncValue<std::optional<ClipPreviewState>>::loading());
   QFuture<std::optional<ClipEvent>> reading;
   try {
@@ -69,11 +71,12 @@ void ClipPreviewData::reload() {
     whenFinished(checking, this, [this, generation, clip = *clip](QFuture<PreviewFileCheck> checked) {
       if (generation != generation_ || !container_) return;
       const PreviewFileCheck check = futureError(checked) ? PreviewFileCheck{} : checked.result();
+      fileChange_ = fileChangeSinceCopy(clip, check.size, check.modified);
       if (!check.accessError && !check.content) return loadText(clip, generation);
       ClipPreviewState state;
       state.fileError = check.accessError;
       state.contentFormat = check.content;
-      setValue(AsyncValue<std::optional<ClipPreviewState>>::data(state));
+      showLoaded(std::move(state));
     });
   });
 }
@@ -102,7 +105,7 @@ void ClipPreviewData::loadText(const ClipEvent& clip, quint64 generation) {
     whenFinished(building, this, [this, generation](QFuture<ClipPreviewState> built) {
       if (generation != generation_) return;
       if (std::exception_ptr error = futureError(built)) return fail(error);
-      setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
+      showLoaded(built.result());
     });
   });
 }
@@ -131,13 +134,21 @@ void ClipPreviewData::showFileText(const ClipEvent& clip, PreviewFileTextRead re
     if (generation != generation_) return;
     if (std::exception_ptr error = futureError(built))
       return setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
-    setValue(AsyncValue<std::optional<ClipPreviewState>>::data(built.result()));
+    showLoaded(built.result());
   });
+}
+
+void ClipPreviewData::showLoaded(ClipPreviewState state) {
+  // A file that cannot be read shows no text to call new.
+  if (!state.fileError) state.fileChange = fileChange_;
+  setValue(AsyncValue<std::optional<ClipPreviewState>>::data(std::move(state)));
 }
 
 void ClipPreviewData::showPickedFile(const ClipEvent& clip, QByteArray bytes) {
   if (!container_ || !previewsFileText(clip)) return;
   const quint64 generation = ++generation_;
+  // The picked file is another file: what the clip's own file did since is not its story.
+  fileChange_.reset();
   QFuture<PreviewFileTextRead> decoding = QtConcurrent::run([bytes = std::move(bytes)] {
     PreviewFileTextRead read = previewFileTextOf(bytes);
     read.info.picked = true;

@@ -52,10 +52,14 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   void showFileText(const ClipEvent& clip, PreviewFileTextRead read, quint64 generation);
   // Loads again once the engine runs, after a load that failed for its absence.
   void reloadWhenEngineRuns();
+  // Shows a loaded state, with the note of a file that changed since the copy.
+  void showLoaded(ClipPreviewState state);
 
   ProviderContainer* container_;
   QString clipId_;
   quint64 generation_ = 0;
+  // What the current load found of the clip's file changing since the copy.
+  std::optional<QString> fileChange_;
   QMetaObject::Connection engineWatch_;
 };
 

@@ -35,6 +35,9 @@ struct ClipPreviewState {
   std::optional<QString> fileError;
   // A file whose name promises text but whose bytes are not: what they are.
   std::optional<SniffedFormat> contentFormat;
+  // A local file that changed since the clip was made: the sentence that
+  // says so over its preview, which shows the file as it is now.
+  std::optional<QString> fileChange;
 
   bool operator==(const ClipPreviewState&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "features/triage/domain/previews/preview_file_check.h"
 
+#include <QFileInfo>
+
 #include "features/triage/domain/previews/preview_file_reading.h"
 
 namespace korvel {
@@ -8,6 +10,8 @@ PreviewFileCheck checkPreviewFile(const QString& path) {
   PreviewFileCheck check;
   try {
     PreviewFile file(path);
+    check.size = file.size();
+    check.modified = QFileInfo(path).lastModified();
     if (previewNameClaimsText(path)) check.content = sniffBinaryContent(file.read(kSniffedBytes));
   } catch (const PreviewFileError& error) {
     const QString message = QString::fromUtf8(error.what());

@@ -7,6 +7,7 @@
 // shown as a picture, or said to be binary, never drawn as garbled text).
 // Blocking: call from a worker thread.
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,10 @@ struct PreviewFileCheck {
   std::optional<QString> accessError;
   // What the bytes are, when the name promises text and they are not.
   std::optional<SniffedFormat> content;
+  // The file's size and last change as it is now, when it could be opened
+  // (-1 and invalid otherwise).
+  qint64 size = -1;
+  QDateTime modified;
 };
 
 PreviewFileCheck checkPreviewFile(const QString& path);

@@ -164,7 +164,10 @@ void ArtifactPreviewSection::refresh() {
   input.isCode = preview.isCode;
   input.isRenderable = preview.isRenderable;
   input.contentFormat = preview.contentFormat;
-  const PreviewDispatch dispatch = choosePreviewPane(input);
+  PreviewDispatch dispatch = choosePreviewPane(input);
+  // The pane shows the file as it is now: a file that changed since the copy says so first.
+  if (preview.fileChange && !showsPicked)
+    dispatch.notices.prepend(PreviewNotice{QStringLiteral("history"), *preview.fileChange});
   if (dispatch.contentFormat) shownTarget_ = previewTargetForContent(shownTarget_, *dispatch.contentFormat);
 
   const bool plainTextFrame = dispatch.pane == PreviewPaneId::text;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/async/future_utils.h"
 #include "core/database/korvel_database.h"
@@ -27,6 +29,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/models/clip_utils.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/create_folder_dialog.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/utils/file_type_utils.h"
@@ -204,8 +207,17 @@ FolderSelectionDialog::FolderSelectionDialog(ProviderContainer& container, QStri
     auto* none = new QLabel(QStringLiteral("No folders created yet."), this);
     none->setObjectName(QStringLiteral("noFolders"));
     none->setAlignment(Qt::AlignCenter);
-    none->setContentsMargins(0, 16, 0, 16);
+    none->setContentsMargins(0, 16, 0, 8);
     column->addWidget(none);
+    // The way to a first folder, with this clip in it.
+    auto* create = new QPushButton(QStringLiteral("New Folder"), this);
+    create->setObjectName(QStringLiteral("newFolderButton"));
+    create->setProperty("korvelButton", QStringLiteral("outlined"));
+    create->setIcon(shellIcon(QStringLiteral("folder_badge_plus"), palette().color(QPalette::WindowText)));
+    create->setCursor(Qt::PointingHandCursor);
+    connect(create, &QPushButton::clicked, this, [this] { createFolder(); });
+    column->addWidget(create, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
   } else {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -265,6 +277,27 @@ void FolderSelectionDialog::showMembership(const std::vector<qint64>& membership
     row->setProperty("ticked", ticked);
     row->setIcon(shellIcon(QStringLiteral("check_circle"), ticked ? kTicked : dimmed));
   }
+}
+
+CreateFolderDialog* FolderSelectionDialog::createFolder() {
+  ProviderContainer* c = &container_;
+  const QString clipId = clipId_;
+  QPointer<FolderSelectionDialog> self = this;
+  auto* dialog = new CreateFolderDialog(
+      [c, clipId, self](const QString& name, qint64 color) -> QFuture<qint64> {
+        if (!self) return QtFuture::makeExceptionalFuture<qint64>(std::make_exception_ptr(std::runtime_error("closed")));
+        return dbProvider(*c).createCollection(name, color).then(self.data(), [c, clipId](qint64 id) {
+          fireAndForget(collectionManagerProvider(*c).addClipToCollection(clipId, id),
+                        QStringLiteral("Adding the clip to its new folder"));
+          return id;
+        });
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The clip is in its new folder: there is nothing left to pick here.
+  connect(dialog, &QDialog::accepted, this, &QDialog::accept);
+  dialog->open();
+  return dialog;
 }
 
 void FolderSelectionDialog::toggle(qint64 folderId) {

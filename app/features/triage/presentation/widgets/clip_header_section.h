@@ -84,6 +84,9 @@ class FolderSelectionDialog : public QDialog {
   QList<QAbstractButton*> rows() const;
   // Whether the folder's row is ticked now.
   bool isTicked(qint64 folderId) const;
+  // With no folders yet: "New Folder", whose folder takes the clip and
+  // closes this dialog.
+  class CreateFolderDialog* createFolder();
 
  private:
   void toggle(qint64 folderId);

@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "core/state/folder_state.h"
 #include "core/theme/korvel_snack_bar.h"
 #include "core/widgets/clamped_text.h"
+#include "core/widgets/create_folder_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "detail_fixture.h"
 #include "features/triage/presentation/providers/clip_providers.h"
@@ -169,6 +172,32 @@ TEST_F(DetailSectionsTest, FoldersAreCountedTickedAndChippedLive) {
   belongs->chips()[0]->click();
   EXPECT_EQ(selectedCollectionIdProvider(*container).state(), a);
   EXPECT_EQ(selectedViewProvider(*container).state(), ViewType::folders);
+}
+
+// With no folder yet, the dialog offers "New Folder": the folder made there
+// takes the clip, and the dialog, with nothing left to pick, closes.
+TEST_F(DetailSectionsTest, WithNoFoldersTheDialogMakesOneThatTakesTheClip) {
+  const ClipEvent clip = text("c1", "Folder me");
+  auto& folders = collectionsProvider(*container);
+  ASSERT_TRUE(waitUntil([&] { return folders.state().hasData(); }));
+  auto* header = put(new ClipHeaderSection(*container, clip, &window));
+  auto* selector = header->findChild<FolderSelector*>();
+  ASSERT_TRUE(waitUntil([&] { return selector->button()->isVisible(); }));
+  FolderSelectionDialog* dialog = selector->openDialog();
+  ASSERT_TRUE(dialog);
+  QPointer<FolderSelectionDialog> alive = dialog;
+  auto* create = dialog->findChild<QPushButton*>("newFolderButton");
+  ASSERT_TRUE(create);
+  EXPECT_EQ(create->text(), "New Folder");
+  create->click();
+  CreateFolderDialog* naming = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (naming = dialog->findChild<CreateFolderDialog*>()) && naming->isVisible(); }));
+  naming->nameField()->setText("  Trips  ");
+  naming->submit();
+  ASSERT_TRUE(waitUntil([&] { return selector->button()->text() == "INDEXED IN 1"; }));
+  ASSERT_TRUE(folders.state().value() && folders.state().value()->size() == 1);
+  EXPECT_EQ(folders.state().value()->front().name, "Trips");
+  EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }));
 }
 
 TEST_F(DetailSectionsTest, TheLinkCardShowsWhatTheMetadataHolds) {

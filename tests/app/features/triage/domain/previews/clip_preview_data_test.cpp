@@ -142,6 +142,64 @@ TEST_F(ClipPreviewDataTest, AFileThatIsGoneOrMisnamedIsSaidToBeSo) {
   }
 }
 
+// A preview reads the file as it is now; a file that changed since the
+// clip was made (saved in a later second, or now of another size than the
+// clip's report or summary names) says so over its new text.
+TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime hourAgo = now.addSecs(-3600);
+  const struct {
+    const char* name;
+    QDateTime copied;        // the clip's time
+    QDateTime fileModified;  // set on the file after it is written
+    const char* report;      // the clip's article text
+    const char* summary;
+    const char* says;  // null: no note
+  } cases[] = {
+      {"saved after the copy", hourAgo, now, nullptr, nullptr,
+       "This file has changed since it was copied. The preview shows it as it is now (13 B)."},
+      {"saved after the copy, its report names the old size", hourAgo, now,
+       "Kind: File text document\nName: a.txt\nFormat: TXT\nSize: 5 B\nModified: x\nLocation: /a.txt", nullptr,
+       "This file has changed since it was copied. The preview shows it as it is now (13 B; it was 5 B)."},
+      // Copied again since (the clip's time moved on), its summary still names the first size.
+      {"touched since, its summary names another size", now.addSecs(60), hourAgo, nullptr,
+       "Local text document a.txt, 2.0 KB (TXT).",
+       "This file has changed since it was copied. The preview shows it as it is now (13 B; it was 2.0 KB)."},
+      {"unchanged, summary of the same size", now, hourAgo, nullptr, "Local text document a.txt, 13 B (TXT).",
+       nullptr},
+      {"unchanged, no report", now, hourAgo, nullptr, nullptr, nullptr},
+      {"a document the engine reads, saved after the copy", hourAgo, now, nullptr, nullptr,
+       "This file has changed since it was copied. The preview shows it as it is now (13 B)."},
+  };
+  engineAnswer.text = "the document's text";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("changed-%1").arg(++n);
+    const bool document = QString::fromLatin1(c.name).startsWith("a document");
+    const QString path = writeFile(id + (document ? ".docx" : ".txt"), "hello, world\n");
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(c.fileModified, QFileDevice::FileModificationTime));
+    }
+    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "filePath", path, "hash-" + id);
+    row.timestamp = c.copied;
+    if (c.report) row.articleText = QString::fromUtf8(c.report);
+    if (c.summary) row.generatedSummary = QString::fromUtf8(c.summary);
+    test::awaitFuture(db().insert(row));
+
+    std::shared_ptr<ClipPreviewData> data = family().watch(id);
+    ASSERT_TRUE(eventually([&] { return loaded(*data); }));
+    const ClipPreviewState state = **data->state().value();
+    EXPECT_FALSE(state.fileError);
+    EXPECT_EQ(state.fileChange, c.says ? std::optional(QString::fromUtf8(c.says)) : std::nullopt);
+    if (!document) {
+      EXPECT_EQ(state.previewText, QString("hello, world\n")) << "the file as it is now";
+    }
+  }
+}
+
 TEST_F(ClipPreviewDataTest, AClipThatDoesNotExistGivesNone) {
   std::shared_ptr<ClipPreviewData> data = family().watch("missing");
   ASSERT_TRUE(eventually([&] { return loaded(*data); }));
