@@ -9,9 +9,18 @@
 #include <QHostInfo>
 #include <QMediaPlayer>
 #include <QNetworkInterface>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/core/state/history_fixture.h"
 #include "core/services/address_checking_proxy.h"
@@ -20,6 +29,7 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "media_test_support.h"
 
 namespace korvel {
@@ -138,6 +148,65 @@ TEST_F(MediaNetworkTest, TheOwnAddressPlaysAndItsRedirectsStayInItsOrigin) {
                                "127.0.0.1:" + QString::number(beside.url("").port()) + " was not contacted.");
   }
   EXPECT_TRUE(beside.requests().isEmpty());
+}
+
+// Ends the test process when the UI thread has not turned its event loop for
+// `limitMs`: a deadlocked window fails the test instead of stalling the run.
+class UiThreadWatch {
+ public:
+  explicit UiThreadWatch(int limitMs) : limitMs_(limitMs) {
+    QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] { lastTurnMs_ = clock_.elapsed(); });
+    clock_.start();
+    tick_.start(50);
+    watcher_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      while (!stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
+        if (clock_.elapsed() - lastTurnMs_.load() <= limitMs_) continue;
+        std::fprintf(stderr, "FAILED: the UI thread has not answered for %d ms\n", limitMs_);
+        std::fflush(stderr);
+        std::_Exit(1);
+      }
+    });
+  }
+  ~UiThreadWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    stop_.notify_all();
+    watcher_.join();
+  }
+
+ private:
+  const int limitMs_;
+  QElapsedTimer clock_;
+  QTimer tick_;
+  std::atomic<qint64> lastTurnMs_{0};
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+// A video link plays from the web: its first frame shows at the video's own
+// shape and the window keeps answering all the while.
+TEST_F(MediaNetworkTest, AVideoLinkShowsItsFirstFrameAndTheWindowKeepsAnswering) {
+  const QByteArray clip = test::mediaFixtureBytes("loop-3s.mp4");
+  ASSERT_FALSE(clip.isEmpty());
+  test::LocalHttpServer server([&](const test::HttpRequest& request) {
+    return test::serveWithRanges(request, "/pier.mp4", clip, "video/mp4");
+  });
+  UiThreadWatch watch(8000);
+  const auto p = video(server.url("/pier.mp4").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return p->state() != VideoState::initialising; }, 20000));
+  ASSERT_EQ(p->state(), VideoState::ready) << videoNotice(*p).toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return p->videoView()->framesReceived() > 0; }, 10000)) << "the first frame is shown";
+  EXPECT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:03"; }, 10000)) << p->timeText().toStdString();
+  EXPECT_EQ(p->videoView()->frameSize(), QSize(160, 90));
+  EXPECT_NEAR(double(p->videoView()->width()) / p->videoView()->height(), 16.0 / 9.0, 0.02);
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return p->player()->position() > 500; }, 10000)) << "it plays";
+  EXPECT_FALSE(server.requests().isEmpty());
 }
 
 // A proxy the system names (here http_proxy) carries the players' requests

@@ -29,12 +29,15 @@ AddressCheckingProxyState::Origin proxyOriginOf(const QUrl& url) {
   return {url.host().toLower(), quint16(port)};
 }
 
-// The listening socket and the connections, on the proxy's thread.
+// The listening socket and the connections, on the proxy's thread. The
+// server is the listener's child, so it moves to that thread with it, and the
+// sockets it accepts are made there.
 class ProxyListener : public QObject {
  public:
-  explicit ProxyListener(std::shared_ptr<AddressCheckingProxyState> state) : state_(std::move(state)) {
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  explicit ProxyListener(std::shared_ptr<AddressCheckingProxyState> state)
+      : state_(std::move(state)), server_(new QTcpServer(this)) {
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_->nextPendingConnection()) {
         if (state_->open.load() >= kMaxOpenConnections) {
           socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
           socket->disconnectFromHost();
@@ -47,13 +50,13 @@ class ProxyListener : public QObject {
   }
 
   quint16 listen() {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) return 0;
-    return server_.serverPort();
+    if (!server_->listen(QHostAddress::LocalHost, 0)) return 0;
+    return server_->serverPort();
   }
 
  private:
   std::shared_ptr<AddressCheckingProxyState> state_;
-  QTcpServer server_;
+  QTcpServer* server_;
 };
 
 }  // namespace

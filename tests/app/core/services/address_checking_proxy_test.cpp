@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QHostInfo>
+#include <QMutex>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
+#include <QStringList>
 #include <QTcpSocket>
 
 #include <memory>
@@ -375,6 +377,55 @@ TEST(AddressCheckingProxySystemTest, TheEnvironmentsProxyIsFollowed) {
   ASSERT_EQ(upstream.heads().size(), 1);
   EXPECT_TRUE(upstream.heads().constFirst().startsWith("GET http://93.184.216.34:80/ HTTP/1.1"));
   EXPECT_EQ(fieldOf(upstream.heads().constFirst(), "Host"), "public.korvel-test.example");
+}
+
+// Warnings Qt prints from any thread while the test runs.
+class QtWarnings {
+ public:
+  QtWarnings() {
+    current_ = this;
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+      if (type != QtWarningMsg && type != QtCriticalMsg) return;
+      const QMutexLocker lock(&current_->mutex_);
+      current_->messages_ << message;
+    });
+  }
+  ~QtWarnings() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  QStringList messages() const {
+    const QMutexLocker lock(&mutex_);
+    return messages_;
+  }
+
+ private:
+  static inline QtWarnings* current_ = nullptr;
+  QtMessageHandler previous_;
+  mutable QMutex mutex_;
+  QStringList messages_;
+};
+
+// Every object of the proxy lives on the thread that uses it: starting,
+// relaying a connection and stopping leave no warning about threads.
+TEST(AddressCheckingProxyThreadTest, StartsRelaysAndStopsWithoutCrossThreadWarnings) {
+  QtWarnings warnings;
+  EchoListener target;
+  {
+    AddressCheckingProxy proxy;
+    ASSERT_TRUE(proxy.isListening());
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(target.port());
+    const auto grant = proxy.allowOpenedOrigin(QUrl("http://" + authority + "/"));
+    for (int i = 0; i < 2; ++i) {
+      ProxyClient client(proxy.port());
+      client.send("CONNECT " + authority + " HTTP/1.1\r\nProxy-Authorization: " +
+                  basicCredentials(proxy.userName(), proxy.secret()) + "\r\n\r\nping");
+      EXPECT_TRUE(client.receive([](const QByteArray& bytes) { return bytes.endsWith("ping"); }).endsWith("ping"));
+    }
+  }
+  EXPECT_EQ(target.connections(), 2);
+  const QStringList threadWarnings = warnings.messages().filter(QStringLiteral("thread"), Qt::CaseInsensitive);
+  EXPECT_TRUE(threadWarnings.isEmpty()) << threadWarnings.join('\n').toStdString();
 }
 
 TEST_F(AddressCheckingProxyTest, MalformedRequestsAreRefused) {

@@ -83,6 +83,7 @@ void VideoArtifactPreview::disposeController() {
     route_->deleteLater();
     route_ = nullptr;
   }
+  resolution_ = QSize();
   inhibitor_->setInhibited(false);
   access_->close();
 }
@@ -142,8 +143,23 @@ void VideoArtifactPreview::startPlayer() {
     inhibitor_->setInhibited(playback == QMediaPlayer::PlayingState);
     refreshControls();
   });
-  connect(player_, &QMediaPlayer::metaDataChanged, this, [this] { placeVideo(); });
-  connect(video_->videoSink(), &QVideoSink::videoSizeChanged, this, [this] { placeVideo(); });
+  // Both arrive while the media framework holds locks of its own (asking
+  // the sink for its size there waits for ever): the video is placed once
+  // the framework has returned, from sizes that ask nothing of the sink.
+  connect(
+      player_, &QMediaPlayer::metaDataChanged, this,
+      [this, generation] {
+        if (generation != generation_ || !player_) return;
+        resolution_ = player_->metaData().value(QMediaMetaData::Resolution).toSize();
+        placeVideo();
+      },
+      Qt::QueuedConnection);
+  connect(
+      video_, &VideoFrameView::frameSizeChanged, this,
+      [this, generation] {
+        if (generation == generation_) placeVideo();
+      },
+      Qt::QueuedConnection);
   connect(player_, &QMediaPlayer::mediaStatusChanged, this,
           [this, ready, generation](QMediaPlayer::MediaStatus status) {
             if (generation != generation_ || state_ != State::initialising) return;
@@ -238,9 +254,8 @@ void VideoArtifactPreview::refreshControls() {
 }
 
 double VideoArtifactPreview::aspectRatio() const {
-  QSize size;
-  if (player_) size = player_->metaData().value(QMediaMetaData::Resolution).toSize();
-  if ((size.isEmpty()) && video_ && video_->videoSink()) size = video_->videoSink()->videoSize();
+  QSize size = resolution_;
+  if (size.isEmpty() && video_) size = video_->frameSize();
   if (size.isEmpty()) return 16.0 / 9.0;
   return double(size.width()) / size.height();
 }

@@ -11,6 +11,7 @@
 // notice; every other failure shows one fixed notice.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -57,7 +58,8 @@ class VideoArtifactPreview : public QWidget {
   QString timeText() const;
   // The failure's view (a notice or the recovery notice) while failed.
   QWidget* failureView() const { return failure_; }
-  // Width over height as shown.
+  // Width over height as shown: the resolution the media states, else the
+  // frames' own size, else 16:9.
   double aspectRatio() const;
 
  protected:
@@ -90,6 +92,7 @@ class VideoArtifactPreview : public QWidget {
   QMediaPlayer* player_ = nullptr;
   PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network
   VideoFrameView* video_ = nullptr;
+  QSize resolution_;  // as the media's metadata states it
   QWidget* videoBox_ = nullptr;
   PreviewFilledButton* playButton_ = nullptr;
   QLabel* time_ = nullptr;

@@ -93,6 +93,12 @@ VideoFrameView::VideoFrameView(QWidget* parent) : QWidget(parent), sink_(new QVi
     converted_ = false;
     ++received_;
     update();  // repaints coalesce: a burst of frames converts only the last
+    QSize size = frame.size();
+    if (frame.rotationAngle() == QVideoFrame::Rotation90 || frame.rotationAngle() == QVideoFrame::Rotation270)
+      size.transpose();
+    if (size == frameSize_) return;
+    frameSize_ = size;
+    Q_EMIT frameSizeChanged();
   });
 }
 

@@ -5,7 +5,9 @@
 // Being an ordinary widget it shows the paused first frame as soon as it is
 // on screen, clips to its shape and appears in widget grabs. Only the newest
 // frame is converted, once; the YUV layouts decoders give are converted on
-// the processor, without a GPU context.
+// the processor, without a GPU context. The size of the frames is taken from
+// the frames as they arrive, never asked of the sink: the media framework
+// calls out while it holds the sink's lock.
 
 #include <QImage>
 #include <QVideoFrame>
@@ -25,7 +27,13 @@ class VideoFrameView : public QWidget {
   const QVideoFrame& frame() const { return frame_; }
   // Frames received since the view was made.
   int framesReceived() const { return received_; }
+  // The size of the frames on show, turned upright as they are drawn (empty before the first one).
+  QSize frameSize() const { return frameSize_; }
   void setCornerRadius(double radius);
+
+ Q_SIGNALS:
+  // A frame of another size than the one before arrived.
+  void frameSizeChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +44,7 @@ class VideoFrameView : public QWidget {
   QImage picture_;  // frame_ converted, once it is painted
   bool converted_ = false;
   int received_ = 0;
+  QSize frameSize_;
   double radius_ = 12;
 };
 
