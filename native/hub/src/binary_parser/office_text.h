@@ -3,7 +3,8 @@
 // The text of one XML part of a Word document or a PowerPoint slide, read as
 // XML: the content of the text elements (`w:t`, `a:t`; any prefix) in
 // document order with their character references expanded, a tab element as
-// a TAB, a line break and the end of a paragraph as `breaks`. Runs join as
+// a TAB, a line break, the end of a paragraph and the start of one nested in
+// another (a text box) as `breaks`. Runs join as
 // they are written (a word split over two runs stays whole). Property
 // elements (names ending in "Pr", where tab stops live) and the fallback
 // branch of alternate content (a second copy of a text box) are passed over.

@@ -1,27 +1,78 @@
-// PPTX slides in number order, one line of text per slide: runs joined as
-// written, paragraphs and line breaks as spaces, tabs as TABs and character
-// references expanded.
+// PPTX slides in the order of the presentation's slide list, one line of
+// text per slide: runs joined as written, paragraphs and line breaks as
+// spaces, tabs as TABs and character references expanded.
 
+#include <algorithm>
 #include <limits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/container_text.h"
 #include "binary_parser/office_text.h"
 #include "binary_parser/read_limits.h"
+#include "binary_parser/xml_helpers.h"
 #include "binary_parser/xml_reader.h"
 #include "binary_parser/zip_reader.h"
 
 namespace hub::binary_parser {
+namespace {
+
+constexpr std::string_view kSlidePrefix = "ppt/slides/slide";
+constexpr std::string_view kSlideSuffix = ".xml";
+
+// The slide parts that ppt/presentation.xml lists, in its order; empty when
+// it is missing, damaged or lists none that the archive holds.
+std::vector<std::string> listed_slides(const ZipArchive& archive) {
+  std::vector<std::string> slides;
+  auto xml = read_xml_part(archive, "ppt/presentation.xml");
+  if (!xml) return slides;
+  const auto targets = read_relationships(archive, "ppt/_rels/presentation.xml.rels");
+  std::unordered_set<std::string> seen;
+  XmlReader reader(*xml);
+  for (auto token = reader.next(); token != XmlReader::Token::kDone; token = reader.next()) {
+    if (token == XmlReader::Token::kError) return {};
+    if (token != XmlReader::Token::kStart || !reader.is("sldId")) continue;
+    const auto target = targets.find(reader.prefixed_attribute("id"));
+    if (target == targets.end()) continue;
+    std::string part = resolve_target("ppt/", target->second);
+    if (archive.find(part) && seen.insert(part).second) slides.push_back(std::move(part));
+  }
+  return slides;
+}
+
+// Every part named ppt/slides/slide<n>.xml, by n: the order when the slide
+// list cannot be read. A gap in the numbers leaves out no slide.
+std::vector<std::string> numbered_slides(const ZipArchive& archive) {
+  std::vector<std::pair<std::size_t, std::string>> numbered;
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    const std::string& name = archive.entry(i).name;
+    if (!name.starts_with(kSlidePrefix) || !name.ends_with(kSlideSuffix)) continue;
+    const std::string_view digits =
+        std::string_view(name).substr(kSlidePrefix.size(), name.size() - kSlidePrefix.size() - kSlideSuffix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    numbered.emplace_back(std::stoul(std::string(digits)), name);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> slides;
+  for (auto& [number, name] : numbered) slides.push_back(std::move(name));
+  return slides;
+}
+
+}  // namespace
 
 ExtractionOutcome extract_pptx(const std::string& path) {
   auto archive = ZipArchive::open_file(path);
   if (!archive) return ExtractionOutcome::error(archive.error());
+  std::vector<std::string> slides = listed_slides(*archive);
+  if (slides.empty()) slides = numbered_slides(*archive);
   std::string collected;
-  // Slide numbers stop at the first gap; the bound only guards the counter.
-  for (std::size_t n = 1; n <= archive->size(); ++n) {
-    const std::string name = "ppt/slides/slide" + std::to_string(n) + ".xml";
+  for (const std::string& name : slides) {
     auto entry = archive->open(name);
-    if (!entry) break;
+    if (!entry) return ExtractionOutcome::error(entry.error());
     auto xml = archive->read_text(*entry, kMaxZipEntryBytes);
     if (!xml) return ExtractionOutcome::error(xml.error());
     // Slides are read whole: the size is looked at between them.

@@ -207,7 +207,7 @@ XmlReader::Token XmlReader::read_tag() {
     const auto close = data_.find(data_[i], i + 1);
     if (close == std::string_view::npos) return fail("Unterminated attribute value");
     if (attributes_.size() >= kMaxAttributes) return fail("Too many attributes");
-    attributes_.push_back({local_part(attr_name), data_.substr(i + 1, close - i - 1)});
+    attributes_.push_back({local_part(attr_name), data_.substr(i + 1, close - i - 1), attr_name.find(':') != std::string_view::npos});
     i = close + 1;
   }
   if (open_.size() >= kMaxDepth) return fail("Elements nested too deeply");
@@ -246,6 +246,17 @@ XmlReader::Token XmlReader::read_text() {
 std::string XmlReader::attribute(std::string_view local) const {
   for (const Attribute& a : attributes_) {
     if (a.local == local) {
+      std::string value;
+      decode_into(a.raw, value, true);
+      return value;
+    }
+  }
+  return {};
+}
+
+std::string XmlReader::prefixed_attribute(std::string_view local) const {
+  for (const Attribute& a : attributes_) {
+    if (a.prefixed && a.local == local) {
       std::string value;
       decode_into(a.raw, value, true);
       return value;

@@ -33,6 +33,9 @@ class XmlReader {
   // expanded; empty when absent.
   std::string attribute(std::string_view local) const;
   bool has_attribute(std::string_view local) const;
+  // Like attribute(), of an attribute written with a namespace prefix only
+  // ("r:id" beside a plain "id").
+  std::string prefixed_attribute(std::string_view local) const;
   // The text of the current kText token.
   std::string_view text() const { return text_; }
   // Elements open after the current token (a kStart counts its element).
@@ -47,6 +50,7 @@ class XmlReader {
   struct Attribute {
     std::string_view local;
     std::string_view raw;
+    bool prefixed = false;
   };
 
   Token fail(std::string message);

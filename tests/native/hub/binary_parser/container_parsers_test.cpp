@@ -32,8 +32,10 @@ TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
       // Blocks on lines of their own, a word marked up in parts whole;
       // references are expanded after the tags go: "&lt;b&gt;" is text, an
       // unknown name stays as written.
+      // Without a package document, chapters follow their names with the
+      // numbers in them read as numbers.
       {"book.epub", "epub", true,
-       "Chapter one\nFirst & words <b> it\u2019s\u00a0done &bogus; end\nChapter ten\nspans\nlines\nChapter two"},
+       "Chapter one\nFirst & words <b> it\u2019s\u00a0done &bogus; end\nChapter two\nChapter ten\nspans\nlines"},
       {"scripts-only.epub", "epub", false, "No text found in epub"},
       // Text that is not UTF-8 fails a chapter or a slide (a ZIP archive skips it).
       {"bad-chapter.epub", "epub", false, "ZIP entry b.html is not valid UTF-8 text"},
@@ -45,13 +47,35 @@ TEST(ContainerParsers, FixturesGiveTheirTextOrFailure) {
        "Damaged docx part word/document.xml: Unexpected end of data inside <w:t> at byte 44"},
       {"no-document.docx", "docx", false, "Not a valid docx: missing word/document.xml"},
       {"no-runs.docx", "docx", false, "No text found in docx"},
-      // One line per slide: its paragraphs and its table's cell side by side.
-      {"slides.pptx", "pptx", true, "Slide one & more cell\nSlide two & more cell"},
-      {"no-first-slide.pptx", "pptx", false, "No text found in pptx"},
+      // One line per slide: its paragraphs and its table's cell side by side;
+      // without a slide list, every numbered slide in number order, past gaps.
+      {"slides.pptx", "pptx", true, "Slide one & more cell\nSlide two & more cell\nSlide four & more cell"},
+      {"no-first-slide.pptx", "pptx", true, "Slide two & more cell"},
       {"book.epub", "zip", false, "No readable text found in zip"},
       {"empty.xlsx", "xlsx", false, "No text found in spreadsheet"},
   };
   for (const FixtureCase& c : cases) testing::expect_outcome(c);
+}
+
+TEST(ContainerParsers, LayoutAndReadingOrderOfOfficeFilesAndBooks) {
+  const auto layout = [](const char* name) { return std::string("../office_layout/") + name; };
+  const struct {
+    std::string file;
+    const char* hint;
+    std::string expected;
+  } cases[] = {
+      // Tabs and breaks keep words apart; a text box stands once, apart from
+      // the words of the paragraph it sits in.
+      {layout("layout.docx"), "docx", "Name\tPrice\tQty\nbefore\nzq7after\nChart note\nzq7docxbox once"},
+      // Slides follow the presentation's list (3, 1, 10 by their names).
+      {layout("order.pptx"), "pptx", "Opening zq7first\nMiddle zq7second\nClosing zq7third"},
+      // Chapters follow the spine: no table of contents, no head's title, a
+      // cover without text passed over.
+      {layout("spine.epub"), "epub",
+       "Chapter One\nThe keeper lit the zq7lamp at dusk.\nChapter Two\nFog came in & stayed.\nChapter Ten\n"
+       "The last zq7tide of the year."},
+  };
+  for (const auto& c : cases) testing::expect_outcome({c.file.c_str(), c.hint, true, c.expected});
 }
 
 TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
