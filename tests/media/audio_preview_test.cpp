@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMediaPlayer>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
@@ -54,6 +56,29 @@ TEST_F(AudioPaneTest, AThreeMinuteTrackShowsItsLengthSeeksToTheMiddleAndPlaysOnl
   QPointer<QMediaPlayer> player = p->player();
   p.reset();
   EXPECT_TRUE(player.isNull());
+}
+
+// 8-bit PCM, 8 kHz, mono: 58400 frames of a soft square wave, 7.3 s.
+QByteArray eightBitWave() {
+  QByteArray samples(58400, '\0');
+  for (int i = 0; i < samples.size(); ++i) samples[i] = char((i / 20) % 2 ? 0x90 : 0x70);
+  const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  const QByteArray format = "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
+  const QByteArray data = "data" + le32(quint32(samples.size())) + samples;
+  return "RIFF" + le32(quint32(4 + format.size() + data.size())) + "WAVE" + format + data;
+}
+
+TEST_F(AudioPaneTest, AnEightBitWaveShowsItsLength) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("voice-8bit.wav"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(eightBitWave());
+  file.close();
+  const auto p = pane(mediaClip("filePath", file.fileName()));
+  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:07"; }, 15000)) << p->timeText().toStdString();
+  EXPECT_EQ(p->duration().count(), 7300);
+  EXPECT_EQ(p->slider()->maximum(), 7300);
 }
 
 TEST_F(AudioPaneTest, AMissingFileIsNamedMissingWithTheRecoveryNotice) {

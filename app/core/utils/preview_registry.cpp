@@ -176,6 +176,7 @@ constexpr PreviewTableEntry kExtensionTable[] = {
     {"woff2", &kFont}, {"eot", &kFont}, {"pem", &kCertificate}, {"crt", &kCertificate}, {"cer", &kCertificate}, {"der", &kCertificate},
     {"p12", &kCertificate_S}, {"pfx", &kCertificate_S}, {"srt", &kSubtitle}, {"vtt", &kSubtitle}, {"ass", &kSubtitle},
     {"ssa", &kSubtitle}, {"sub", &kSubtitle}, {"subs", &kSubtitle},
+    {"csr", &kCertificate},
 };
 
 // ---- Compound suffixes, matched against the end of the whole path, in order ----

@@ -25,6 +25,9 @@ namespace archive_preview {
 struct ArchiveResult;
 enum class ArchiveFormat;
 }
+namespace package_preview {
+struct DebianPackageRead;
+}
 
 // An open ZIP archive: its directory, read once, and its entries on demand.
 class ZipArchive {
@@ -51,6 +54,8 @@ struct ZipArchiveOpeners {
 struct StreamArchiveReaders {
   archive_preview::ArchiveResult (*list)(const QString& path, archive_preview::ArchiveFormat format,
                                          const PreviewParseCancel* cancel);
+  // A Debian package's control fields and the listing of its data archive.
+  package_preview::DebianPackageRead (*readDebian)(const QString& path, const PreviewParseCancel* cancel);
 };
 
 // The slots the companion fills when it loads (its own initialisers).

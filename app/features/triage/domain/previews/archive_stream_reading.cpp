@@ -25,6 +25,7 @@
 #include "features/triage/domain/previews/archive_listing.h"
 #include "features/triage/domain/previews/archive_readers.h"
 #include "features/triage/domain/previews/archive_size_sum.h"
+#include "features/triage/domain/previews/debian_package.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 
@@ -304,7 +305,131 @@ ArchiveResult listArchive(const QString& path, ArchiveFormat format, const Previ
   return ArchiveResult::error(prefix + QStringLiteral("This reader does not read the format."));
 }
 
-const StreamArchiveReaders kLibarchiveReaders{&listArchive};
+// What a member archive of a Debian package reads from: the outer "ar"
+// archive's data of that member, piece by piece.
+struct MemberPipe {
+  archive* outer = nullptr;
+  const PreviewParseCancel* cancel = nullptr;
+  bool cancelled = false;
+  std::array<char, kPiece> buffer{};
+};
+
+la_ssize_t pullFromMember(archive* reader, void* data, const void** out) {
+  auto* pipe = static_cast<MemberPipe*>(data);
+  if (pipe->cancel && pipe->cancel->isCancelled()) {
+    pipe->cancelled = true;
+    archive_set_error(reader, ECANCELED, "Cancelled.");
+    return ARCHIVE_FATAL;
+  }
+  const la_ssize_t count = archive_read_data(pipe->outer, pipe->buffer.data(), pipe->buffer.size());
+  if (count < 0) {
+    archive_set_error(reader, EIO, "%s", archive_error_string(pipe->outer));
+    return ARCHIVE_FATAL;
+  }
+  *out = pipe->buffer.data();
+  return count;
+}
+
+// A member TAR archive, compressed in any of the formats dpkg writes, or not at all.
+void supportMemberTar(archive* reader) {
+  archive_read_support_filter_gzip(reader);
+  archive_read_support_filter_xz(reader);
+  archive_read_support_filter_zstd(reader);
+  archive_read_support_filter_bzip2(reader);
+  archive_read_support_format_tar(reader);
+}
+
+// Reads the open member's data up to `limit` bytes; throws past it.
+QByteArray memberBytes(archive* reader, qint64 limit, const char* tooLarge) {
+  QByteArray bytes;
+  std::array<char, kPiece> buffer{};
+  for (;;) {
+    const la_ssize_t count = archive_read_data(reader, buffer.data(), buffer.size());
+    if (count < 0) throw ListingError(libarchiveMessage(reader, "The package is damaged.").toStdString());
+    if (count == 0) return bytes;
+    if (bytes.size() + count > limit) throw ListingError(tooLarge);
+    bytes.append(buffer.data(), count);
+  }
+}
+
+// The control file's text out of the control archive's bytes.
+QString controlText(const QByteArray& controlArchive) {
+  ReadHandle reader;
+  supportMemberTar(reader.handle);
+  if (archive_read_open_memory(reader.handle, controlArchive.constData(), size_t(controlArchive.size())) != ARCHIVE_OK)
+    throw ListingError(libarchiveMessage(reader.handle, "The control archive is damaged.").toStdString());
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.handle, &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+      throw ListingError(libarchiveMessage(reader.handle, "The control archive is damaged.").toStdString());
+    const char* name = archive_entry_pathname(entry);
+    if (!name || (qstrcmp(name, "./control") != 0 && qstrcmp(name, "control") != 0)) continue;
+    const QByteArray bytes =
+        memberBytes(reader.handle, package_preview::kMaxDebianControlFile, "The control file is larger than 1 MiB.");
+    return QString::fromUtf8(bytes);
+  }
+  throw ListingError("The package has no control file.");
+}
+
+package_preview::DebianPackageRead readDebian(const QString& path, const PreviewParseCancel* cancel) {
+  package_preview::DebianPackageRead read;
+  try {
+    Descriptor file(path);
+    ReadHandle outer;
+    archive_read_support_format_ar(outer.handle);
+    if (archive_read_open_fd(outer.handle, file.fd(), kPiece) != ARCHIVE_OK)
+      throw ListingError(libarchiveMessage(outer.handle, "This is not a Debian package.").toStdString());
+    bool control = false;
+    for (;;) {
+      if (cancel && cancel->isCancelled()) throw Cancelled();
+      archive_entry* entry = nullptr;
+      const int status = archive_read_next_header(outer.handle, &entry);
+      if (status == ARCHIVE_EOF) break;
+      if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+        throw ListingError(libarchiveMessage(outer.handle, "The package is damaged.").toStdString());
+      const QString name = QString::fromUtf8(archive_entry_pathname(entry));
+      if (name.startsWith(QLatin1String("control.tar")) && !control) {
+        control = true;
+        try {
+          const QByteArray bytes = memberBytes(outer.handle, package_preview::kMaxDebianControlArchive,
+                                               "The control archive is larger than 16 MiB.");
+          read.control = package_preview::parseDebianControl(controlText(bytes));
+        } catch (const ListingError& error) {
+          read.errorMessage = QString::fromUtf8(error.what());
+        }
+      } else if (name.startsWith(QLatin1String("data.tar")) && !read.contents) {
+        read.contents = outcome(
+            [&] {
+              MemberPipe pipe;
+              pipe.outer = outer.handle;
+              pipe.cancel = cancel;
+              ReadHandle tar;
+              supportMemberTar(tar.handle);
+              archive_read_support_format_empty(tar.handle);
+              if (archive_read_open(tar.handle, &pipe, nullptr, pullFromMember, nullptr) != ARCHIVE_OK) {
+                if (pipe.cancelled) throw Cancelled();
+                throw ListingError(libarchiveMessage(tar.handle, "The data archive is damaged.").toStdString());
+              }
+              ArchiveResult result = listOpenArchive(tar.handle, cancel, nullptr);
+              if (pipe.cancelled) throw Cancelled();
+              result.compressedSize = qint64(archive_entry_size(entry));
+              return result;
+            },
+            QString(), QString());
+      }
+    }
+    if (!control && !read.errorMessage) read.errorMessage = QStringLiteral("The package has no control archive.");
+  } catch (const Cancelled&) {
+    read.errorMessage = QStringLiteral("Cancelled.");
+  } catch (const std::exception& error) {
+    read.errorMessage = QString::fromUtf8(error.what());
+  }
+  return read;
+}
+
+const StreamArchiveReaders kLibarchiveReaders{&listArchive, &readDebian};
 const bool kLibarchiveReadersRegistered = (registerStreamArchiveReaders(&kLibarchiveReaders), true);
 
 }  // namespace

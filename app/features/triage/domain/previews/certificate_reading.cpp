@@ -67,6 +67,73 @@ QList<std::pair<qsizetype, qsizetype>> secretRangesOf(const QString& text, const
   return ranges;
 }
 
+bool namesCertificate(const QString& label) {
+  return label == QLatin1String("CERTIFICATE") || label == QLatin1String("X509 CERTIFICATE") ||
+         label == QLatin1String("TRUSTED CERTIFICATE");
+}
+
+bool namesRequest(const QString& label) {
+  return label == QLatin1String("CERTIFICATE REQUEST") || label == QLatin1String("NEW CERTIFICATE REQUEST");
+}
+
+// A block's Base64 body as bytes; empty when it is not Base64 (an encrypted
+// block's headers, damage).
+QByteArray blockBytes(QStringView body) {
+  QByteArray base64;
+  base64.reserve(body.size());
+  for (const QChar c : body) {
+    if (isPemSpace(c)) continue;
+    if (c.unicode() > 0x7F) return {};
+    base64 += char(c.unicode());
+  }
+  auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+  return decoded ? *decoded : QByteArray();
+}
+
+// Sets `name` to `value`, where it stands or at the end.
+void setField(CertificateFields& fields, const QString& name, const QString& value) {
+  auto existing = std::find_if(fields.begin(), fields.end(), [&](const auto& pair) { return pair.first == name; });
+  if (existing != fields.end()) existing->second = value;
+  else fields.append({name, value});
+}
+
+QString utcText(const QDateTime& time) {
+  return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
+// The fields of the certificates and requests among `blocks`: the first
+// one's go to `info.fields`, later certificates' to `info.chain`.
+void readBlockStructures(const QString& text, const QList<PemBlock>& blocks, CertificateInfo& info) {
+  bool first = true;
+  qsizetype certificates = 0;
+  for (const PemBlock& block : blocks) {
+    const bool certificate = namesCertificate(block.label);
+    if (!certificate && !namesRequest(block.label)) continue;
+    if (certificate && ++certificates > kMaxReadCertificates) continue;
+    const QByteArray der = blockBytes(QStringView(text).mid(block.bodyStart, block.bodyEnd - block.bodyStart));
+    if (certificate) {
+      std::optional<DerCertificate> read = readDerCertificate(der);
+      if (!read) continue;
+      info.validity.append({read->subject, read->notBefore, read->notAfter});
+      if (!first) {
+        info.chain.append(std::move(read->fields));
+        continue;
+      }
+      for (const auto& [name, value] : read->fields) setField(info.fields, name, value);
+    } else if (first) {
+      const auto fields = readDerCertificateRequestFields(der);
+      if (!fields) continue;
+      for (const auto& [name, value] : *fields) setField(info.fields, name, value);
+    } else {
+      continue;
+    }
+    first = false;
+  }
+  if (certificates > kMaxReadCertificates)
+    info.fields.append({QStringLiteral("Certificates Read"),
+                        QStringLiteral("%1 of %2").arg(kMaxReadCertificates).arg(certificates)});
+}
+
 }  // namespace
 
 CertificateInfo CertificateInfo::error(QString message) {
@@ -101,10 +168,7 @@ void extractTextCertFields(const QString& text, CertificateFields& fields) {
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) continue;
     const QString found = trimPemSpace(match.capturedView(1));
-    auto existing =
-        std::find_if(fields.begin(), fields.end(), [&wanted = field](const auto& pair) { return pair.first == wanted; });
-    if (existing != fields.end()) existing->second = found;
-    else fields.append({field, found});
+    setField(fields, field, found);
   }
 }
 
@@ -133,6 +197,7 @@ CertificateInfo parsePemCert(const QString& path, const QString& extension, cons
                    {QStringLiteral("Block Count"), QString::number(blocks.size())},
                    {QStringLiteral("Block Types"), distinct.join(QStringLiteral(", "))},
                    {QStringLiteral("File Size"), formatBytes(length)}};
+    readBlockStructures(text, blocks, info);
     extractTextCertFields(text, info.fields);
     info.pemBlocks = labels;
     info.rawPreview = text.left(kPemPreviewChars);
@@ -225,14 +290,35 @@ CertificateInfo parseDerCert(const QString& path, const QString& extension) {
     info.fields = {{QStringLiteral("Format"), extension.toUpper()},
                    {QStringLiteral("Encoding"), QStringLiteral("Binary (DER)")},
                    {QStringLiteral("File Size"), formatBytes(length)}};
-    if (const auto fields = readDerCertificateFields(bytes)) info.fields.append(*fields);
-    else info.fields.append({QStringLiteral("Structure"), QStringLiteral("Not a readable X.509 certificate")});
+    if (std::optional<DerCertificate> read = readDerCertificate(bytes)) {
+      info.fields.append(read->fields);
+      info.validity.append({read->subject, read->notBefore, read->notAfter});
+    } else if (const auto request = readDerCertificateRequestFields(bytes)) {
+      info.fields.append(*request);
+    } else {
+      info.fields.append({QStringLiteral("Structure"), QStringLiteral("Not a readable X.509 certificate")});
+    }
     info.rawPreview = hexDump(bytes.left(kDumpBytes), length);
     return info;
   } catch (const std::exception& error) {
     return CertificateInfo::error(QStringLiteral("Failed to read binary certificate: ") +
                                   QString::fromUtf8(error.what()));
   }
+}
+
+QStringList validityProblems(const CertificateInfo& info, const QDateTime& now) {
+  QStringList problems;
+  const qsizetype count = info.validity.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const CertificateValidity& one = info.validity[i];
+    const QString which = count == 1 ? QStringLiteral("This certificate")
+                                     : QStringLiteral("Certificate %1 of %2 (%3)").arg(i + 1).arg(count).arg(one.subject);
+    if (one.notAfter.isValid() && now > one.notAfter)
+      problems << which + QStringLiteral(" expired on ") + utcText(one.notAfter) + QLatin1Char('.');
+    else if (one.notBefore.isValid() && now < one.notBefore)
+      problems << which + QStringLiteral(" is not valid until ") + utcText(one.notBefore) + QLatin1Char('.');
+  }
+  return problems;
 }
 
 CertificateInfo loadCertificate(const QString& path, const PreviewParseCancel* cancel) {

@@ -1,6 +1,9 @@
 #include "features/triage/domain/previews/der_certificate_reading.h"
 
 #include <QStringList>
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace korvel::certificate_preview {
 namespace {
@@ -105,8 +108,8 @@ std::optional<QString> nameText(const Tlv& name) {
   return parts.join(QStringLiteral(", "));
 }
 
-// UTCTime (YYMMDDHHMMSSZ) or GeneralizedTime (YYYYMMDDHHMMSSZ) as "2024-05-01 12:00:00 UTC".
-std::optional<QString> timeText(const Tlv& time) {
+// UTCTime (YYMMDDHHMMSSZ) or GeneralizedTime (YYYYMMDDHHMMSSZ) with four-digit years.
+std::optional<QString> fullTimeDigits(const Tlv& time) {
   QString text = QString::fromLatin1(time.value);
   if (time.tag == 0x17 && text.size() >= 12) {
     const int year = text.left(2).toInt();
@@ -114,8 +117,66 @@ std::optional<QString> timeText(const Tlv& time) {
   } else if (time.tag != 0x18 || text.size() < 14) {
     return std::nullopt;
   }
+  return text;
+}
+
+// As "2024-05-01 12:00:00 UTC".
+std::optional<QString> timeText(const Tlv& time) {
+  const std::optional<QString> text = fullTimeDigits(time);
+  if (!text) return std::nullopt;
   return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC")
-      .arg(text.mid(0, 4), text.mid(4, 2), text.mid(6, 2), text.mid(8, 2), text.mid(10, 2), text.mid(12, 2));
+      .arg(text->mid(0, 4), text->mid(4, 2), text->mid(6, 2), text->mid(8, 2), text->mid(10, 2), text->mid(12, 2));
+}
+
+QDateTime timeValue(const Tlv& time) {
+  const std::optional<QString> text = fullTimeDigits(time);
+  if (!text) return {};
+  QDateTime value = QDateTime::fromString(text->left(14), QStringLiteral("yyyyMMddHHmmss"));
+  value.setTimeZone(QTimeZone::utc());
+  return value;
+}
+
+QString curveName(const QString& oid) {
+  if (oid == QLatin1String("1.2.840.10045.3.1.7")) return QStringLiteral("P-256");
+  if (oid == QLatin1String("1.3.132.0.34")) return QStringLiteral("P-384");
+  if (oid == QLatin1String("1.3.132.0.35")) return QStringLiteral("P-521");
+  return oid;
+}
+
+// "RSA (2048 bits)", "EC (P-256)", "Ed25519", or the algorithm's number.
+QString publicKeyText(const Tlv& info) {
+  const QList<Tlv> parts = children(info.value);
+  if (parts.size() < 2 || parts[0].tag != 0x30 || parts[1].tag != 0x03) return {};
+  const QList<Tlv> algorithm = children(parts[0].value);
+  if (algorithm.isEmpty() || algorithm[0].tag != 0x06) return {};
+  const QString oid = dottedOid(algorithm[0].value);
+  if (oid == QLatin1String("1.2.840.113549.1.1.1")) {
+    // The bit string (after its count of unused bits) holds the modulus and the exponent.
+    const QByteArrayView key = parts[1].value.sliced(std::min<qsizetype>(1, parts[1].value.size()));
+    const std::optional<Tlv> sequence = readTlv(key, 0);
+    const QList<Tlv> numbers = sequence ? children(sequence->value) : QList<Tlv>();
+    if (numbers.isEmpty() || numbers[0].tag != 0x02) return QStringLiteral("RSA");
+    QByteArrayView modulus = numbers[0].value;
+    while (!modulus.isEmpty() && modulus[0] == '\0') modulus = modulus.sliced(1);
+    if (modulus.isEmpty()) return QStringLiteral("RSA");
+    qsizetype bits = modulus.size() * 8;
+    for (quint8 lead = quint8(modulus[0]); !(lead & 0x80); lead <<= 1) --bits;
+    return QStringLiteral("RSA (%1 bits)").arg(bits);
+  }
+  if (oid == QLatin1String("1.2.840.10045.2.1")) {
+    if (algorithm.size() >= 2 && algorithm[1].tag == 0x06)
+      return QStringLiteral("EC (%1)").arg(curveName(dottedOid(algorithm[1].value)));
+    return QStringLiteral("EC");
+  }
+  if (oid == QLatin1String("1.3.101.112")) return QStringLiteral("Ed25519");
+  if (oid == QLatin1String("1.3.101.113")) return QStringLiteral("Ed448");
+  return oid;
+}
+
+QString signatureAlgorithmOf(const Tlv& identifier) {
+  const QList<Tlv> signature = children(identifier.value);
+  if (!signature.isEmpty() && signature[0].tag == 0x06) return algorithmName(dottedOid(signature[0].value));
+  return {};
 }
 
 QString serialText(QByteArrayView serial) {
@@ -130,7 +191,7 @@ bool looksLikeDer(QByteArrayView head) {
   return head.size() >= 4 && quint8(head[0]) == 0x30 && (quint8(head[1]) & 0x80) != 0;
 }
 
-std::optional<QList<QPair<QString, QString>>> readDerCertificateFields(QByteArrayView der) {
+std::optional<DerCertificate> readDerCertificate(QByteArrayView der) {
   const std::optional<Tlv> certificate = readTlv(der, 0);
   if (!certificate || certificate->tag != 0x30) return std::nullopt;
   const QList<Tlv> outer = children(certificate->value);
@@ -145,15 +206,40 @@ std::optional<QList<QPair<QString, QString>>> readDerCertificateFields(QByteArra
   const std::optional<QString> from = timeText(validity[0]);
   const std::optional<QString> until = timeText(validity[1]);
   if (!from || !until) return std::nullopt;
-  QString algorithm;
-  const QList<Tlv> signature = children(outer[1].value);
-  if (!signature.isEmpty() && signature[0].tag == 0x06) algorithm = algorithmName(dottedOid(signature[0].value));
-  QList<QPair<QString, QString>> fields = {
+  const QString algorithm = signatureAlgorithmOf(outer[1]);
+  DerCertificate read;
+  read.fields = {
       {QStringLiteral("Subject"), *subject},       {QStringLiteral("Issuer"), *issuer},
       {QStringLiteral("Valid From"), *from},       {QStringLiteral("Valid Until"), *until},
       {QStringLiteral("Serial Number"), serialText(tbs[0].value)},
   };
-  if (!algorithm.isEmpty()) fields.append({QStringLiteral("Signature Algorithm"), algorithm});
+  if (!algorithm.isEmpty()) read.fields.append({QStringLiteral("Signature Algorithm"), algorithm});
+  read.subject = *subject;
+  read.notBefore = timeValue(validity[0]);
+  read.notAfter = timeValue(validity[1]);
+  return read;
+}
+
+std::optional<QList<QPair<QString, QString>>> readDerCertificateFields(QByteArrayView der) {
+  if (std::optional<DerCertificate> read = readDerCertificate(der)) return std::move(read->fields);
+  return std::nullopt;
+}
+
+std::optional<QList<QPair<QString, QString>>> readDerCertificateRequestFields(QByteArrayView der) {
+  const std::optional<Tlv> request = readTlv(der, 0);
+  if (!request || request->tag != 0x30) return std::nullopt;
+  const QList<Tlv> outer = children(request->value);
+  if (outer.size() < 3 || outer[0].tag != 0x30) return std::nullopt;
+  // The request's information: version, subject, public key and attributes ([0]).
+  const QList<Tlv> info = children(outer[0].value);
+  if (info.size() < 3 || info[0].tag != 0x02 || info[2].tag != 0x30) return std::nullopt;
+  if (info.size() > 3 && info[3].tag != 0xA0) return std::nullopt;
+  const std::optional<QString> subject = nameText(info[1]);
+  const QString key = publicKeyText(info[2]);
+  if (!subject || key.isEmpty()) return std::nullopt;
+  QList<QPair<QString, QString>> fields = {{QStringLiteral("Subject"), *subject}, {QStringLiteral("Public Key"), key}};
+  if (const QString algorithm = signatureAlgorithmOf(outer[1]); !algorithm.isEmpty())
+    fields.append({QStringLiteral("Signature Algorithm"), algorithm});
   return fields;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the package pane tells of an installer, package, executable or
-// library file: its kind and platform by the extension alone, its size, and
-// for Java archives (JAR, WAR) the first entries of their ZIP directory,
-// read from the file. Nothing is run, opened or unpacked. Blocking: call
-// from a worker thread.
+// library file: its kind and platform by the extension alone, its size; for
+// Java archives (JAR, WAR, EAR) and Python wheels the first entries of their
+// ZIP directory and the main fields of their manifest (META-INF/MANIFEST.MF;
+// a wheel's METADATA and WHEEL); for Debian packages the fields of their
+// control file (name, version …) and the files they install. Nothing is
+// run or unpacked. Blocking: call from a worker thread.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -29,7 +32,21 @@ struct PackageInfo {
   QList<PackageEntry> contents;    // JAR and WAR only, at most kMaxListedEntries
   bool contentsTruncated = false;  // the archive holds more entries than are listed
   qsizetype contentsTotal = 0;     // every entry of the archive, listed or not
+  // What the package says of itself: a Debian package's control fields, a
+  // Java archive's or wheel's manifest fields, in their order.
+  QList<QPair<QString, QString>> details;
+  QString detailsHeading;               // "CONTROL" or "MANIFEST"; empty without details
+  std::optional<QString> detailsError;  // why they could not be read
+  std::optional<QString> contentsError;  // why the installed files could not be listed
 };
+
+// Manifest fields shown at most, and the characters of one value.
+inline constexpr int kMaxDetails = 16;
+inline constexpr int kMaxDetailLength = 300;
+
+// The fields of a manifest's text ("Name: value" lines, values continued on
+// lines that start with a blank, up to the first empty line), in order.
+QList<QPair<QString, QString>> parseManifestFields(const QString& text);
 
 struct PackageLoad {
   std::optional<PackageInfo> info;
@@ -41,6 +58,7 @@ struct PackageKind {
   QString packageType;
   QString platform;
   bool listsEntries = false;
+  bool readsManifest = false;  // a JAR-style or wheel manifest
 };
 PackageKind packageKindOf(const QString& extension);
 

@@ -62,11 +62,45 @@ qsizetype tagEnd(QStringView text, qsizetype at) {
   return -1;
 }
 
+// The name of the tag `tag` ("<rt>", "</ruby>", "<c.red>"): lower-cased, without "/", classes or annotation.
+QString tagName(QStringView tag) {
+  qsizetype at = 1;
+  if (at < tag.size() && tag[at] == QLatin1Char('/')) ++at;
+  qsizetype end = at;
+  while (end < tag.size() && tag[end].isLetterOrNumber()) ++end;
+  return tag.mid(at, end - at).toString().toLower();
+}
+
+// The character a reference at `at` stands for ("&amp;", "&#38;", "&#x26;")
+// and its length; none when `text` holds no reference there.
+std::optional<std::pair<QString, qsizetype>> characterReference(QStringView text, qsizetype at) {
+  static const std::pair<QLatin1StringView, char16_t> kEntities[] = {
+      {QLatin1StringView("&amp;"), u'&'},     {QLatin1StringView("&lt;"), u'<'},
+      {QLatin1StringView("&gt;"), u'>'},      {QLatin1StringView("&quot;"), u'"'},
+      {QLatin1StringView("&apos;"), u'\''},  {QLatin1StringView("&nbsp;"), 0x00A0},
+      {QLatin1StringView("&lrm;"), 0x200E},   {QLatin1StringView("&rlm;"), 0x200F},
+  };
+  const QStringView rest = text.mid(at);
+  for (const auto& [entity, character] : kEntities)
+    if (rest.startsWith(entity)) return std::pair{QString(QChar(character)), entity.size()};
+  if (!rest.startsWith(u"&#")) return std::nullopt;
+  const bool hex = rest.size() > 2 && (rest[2] == QLatin1Char('x') || rest[2] == QLatin1Char('X'));
+  const qsizetype digits = hex ? 3 : 2;
+  const qsizetype semicolon = rest.indexOf(QLatin1Char(';'), digits);
+  if (semicolon <= digits || semicolon > digits + 8) return std::nullopt;
+  bool ok = false;
+  const uint code = rest.mid(digits, semicolon - digits).toUInt(&ok, hex ? 16 : 10);
+  if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  const char32_t character = code;
+  return std::pair{QString::fromUcs4(&character, 1), semicolon + 1};
+}
+
 }  // namespace
 
 QString cueDisplayText(QStringView text, CueMarkup markup) {
   QString shown;
   shown.reserve(text.size());
+  bool inRubyText = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (markup == CueMarkup::substationAlpha) {
@@ -95,6 +129,16 @@ QString cueDisplayText(QStringView text, CueMarkup markup) {
     }
     if (c == QLatin1Char('<')) {
       if (const qsizetype end = tagEnd(text, i); end > i) {
+        // Ruby text stands in brackets after its base ("漢(kan)"), as plain text writes it.
+        const QString name = tagName(text.mid(i, end - i + 1));
+        const bool closing = text[i + 1] == QLatin1Char('/');
+        if (name == QLatin1String("rt") && !closing && !inRubyText) {
+          shown += QLatin1Char('(');
+          inRubyText = true;
+        } else if ((name == QLatin1String("rt") || name == QLatin1String("ruby")) && closing && inRubyText) {
+          shown += QLatin1Char(')');
+          inRubyText = false;
+        }
         i = end;
         continue;
       }
@@ -107,25 +151,17 @@ QString cueDisplayText(QStringView text, CueMarkup markup) {
         continue;
       }
     }
-    if (c == QLatin1Char('&') && markup == CueMarkup::webVtt) {
-      static const std::pair<QLatin1StringView, QChar> kEntities[] = {
-          {QLatin1StringView("&amp;"), QLatin1Char('&')},  {QLatin1StringView("&lt;"), QLatin1Char('<')},
-          {QLatin1StringView("&gt;"), QLatin1Char('>')},   {QLatin1StringView("&nbsp;"), QChar(0x00A0)},
-          {QLatin1StringView("&lrm;"), QChar(0x200E)},     {QLatin1StringView("&rlm;"), QChar(0x200F)},
-      };
-      bool replaced = false;
-      for (const auto& [entity, character] : kEntities) {
-        if (text.mid(i).startsWith(entity)) {
-          shown += character;
-          i += entity.size() - 1;
-          replaced = true;
-          break;
-        }
+    // Both formats' players read character references; a lone "&" is text.
+    if (c == QLatin1Char('&')) {
+      if (const auto reference = characterReference(text, i)) {
+        shown += reference->first;
+        i += reference->second - 1;
+        continue;
       }
-      if (replaced) continue;
     }
     shown += c;
   }
+  if (inRubyText) shown += QLatin1Char(')');
   if (shown == text) return shown;
   // Lines left empty by a removed tag go too.
   QStringList lines = shown.split(QLatin1Char('\n'));

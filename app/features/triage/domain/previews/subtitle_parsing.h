@@ -51,9 +51,10 @@ enum class CueMarkup { subRip, webVtt, substationAlpha };
 
 // A cue's text as a reader sees it: SubRip and WebVTT tags ("<i>", "<font
 // color=…>", "<c.red>", "<v Ada>", timestamps) and SubRip's stray "{\an8}"
-// codes removed, WebVTT's character references decoded; in SubStation
-// Alpha the override blocks removed and "\N" made a line break. Lines that
-// end up empty go.
+// codes removed, ruby text put in brackets after its base ("漢(kan)"),
+// character references ("&amp;", "&#233;") decoded; in SubStation Alpha the
+// override blocks removed and "\N" made a line break. Lines that end up
+// empty go.
 QString cueDisplayText(QStringView text, CueMarkup markup);
 
 // A parser fed one line at a time (without its line end). `line` returns

@@ -14,11 +14,13 @@
 #include <climits>
 
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/wave_file_length.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_media_network.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 
 namespace korvel {
@@ -111,7 +113,7 @@ void AudioArtifactPreview::start() {
   output_ = new QAudioOutput(this);
   player_->setAudioOutput(output_);
   connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-    duration_ = std::chrono::milliseconds(std::max<qint64>(0, ms));
+    playerDuration_ = std::chrono::milliseconds(std::max<qint64>(0, ms));
     refreshView();
   });
   connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
@@ -137,7 +139,17 @@ void AudioArtifactPreview::load() {
   }
   if (media_.localPath.isEmpty()) return;  // nothing to open: the player stays at its start
   access_->open(media_.localPath, clip_.securityScopedBookmark, [this](const QString& error) {
-    if (error.isEmpty()) return player_->setSource(media_.url);
+    if (error.isEmpty()) {
+      // A WAV file's header knows its length even where the player reports none.
+      loadOnWorker(
+          this, [path = media_.localPath] { return waveFileLength(path); },
+          [this](std::optional<std::chrono::milliseconds> length) {
+            headerDuration_ = length.value_or(std::chrono::milliseconds(0));
+            refreshView();
+          },
+          [](const QString&) {});
+      return player_->setSource(media_.url);
+    }
     // A file that is gone or refused gets the recovery notice; other failures
     // leave the player at its start, without a message.
     if (classifyPreviewError(error) != PreviewErrorKind::other) showRecovery(error);
@@ -174,6 +186,7 @@ QString AudioArtifactPreview::noticeText() const {
 QString AudioArtifactPreview::timeText() const { return time_->text(); }
 
 void AudioArtifactPreview::refreshView() {
+  duration_ = playerDuration_.count() > 0 ? playerDuration_ : headerDuration_;
   const bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
   showPlaybackState(playButton_, playing);
   time_->setText(ArtifactPreviewController::formatDuration(position_) + QStringLiteral(" / ") +

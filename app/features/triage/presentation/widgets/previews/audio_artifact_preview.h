@@ -1,7 +1,8 @@
 #pragma once
 
 // A small player for an audio clip, local or on the web: a Play/Pause
-// button, the position and length as "mm:ss / mm:ss", and a slider that
+// button, the position and length as "mm:ss / mm:ss" (the length read from
+// a WAV file's own header where the player reports none), and a slider that
 // seeks. The player is made when the pane is first shown and goes with it, so
 // nothing plays once the preview is closed. A source that cannot be opened
 // leaves the player at "00:00 / 00:00"; a local file the system refuses to
@@ -67,7 +68,9 @@ class AudioArtifactPreview : public QWidget {
   PreviewMediaAccess* access_;
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* output_ = nullptr;
-  std::chrono::milliseconds duration_{0};
+  std::chrono::milliseconds duration_{0};         // shown: the player's, else the file header's
+  std::chrono::milliseconds playerDuration_{0};   // as the player reports it
+  std::chrono::milliseconds headerDuration_{0};   // read from a WAV file's header
   std::chrono::milliseconds position_{0};
   QWidget* box_;
   PreviewFilledButton* playButton_;

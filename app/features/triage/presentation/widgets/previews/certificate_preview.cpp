@@ -1,5 +1,6 @@
 #include "features/triage/presentation/widgets/previews/certificate_preview.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -134,6 +135,15 @@ QStringList CertificateArtifactPreview::blockChipLabels() const {
   return labels;
 }
 
+QStringList CertificateArtifactPreview::validityNotices() const {
+  QStringList texts;
+  QWidget* body = shell_->body();
+  if (!body) return texts;
+  for (const auto* notice : body->findChildren<ArtifactNotice*>(QStringLiteral("certificateValidityNotice")))
+    texts << notice->text();
+  return texts;
+}
+
 QString CertificateArtifactPreview::shownRawText() const {
   QWidget* body = shell_->body();
   auto* raw = body ? body->findChild<QPlainTextEdit*>(QStringLiteral("certificateRaw")) : nullptr;
@@ -158,7 +168,20 @@ QWidget* CertificateArtifactPreview::makeBody(QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
+  // A certificate out of its validity is said before anything else, against the clock of now.
+  for (const QString& problem : certificate_preview::validityProblems(*info_, QDateTime::currentDateTimeUtc())) {
+    auto* notice = new ArtifactNotice(QStringLiteral("warning"), problem, body);
+    notice->setObjectName(QStringLiteral("certificateValidityNotice"));
+    column->addWidget(notice);
+  }
   if (!info_->fields.isEmpty()) column->addWidget(buildFieldsCard(body));
+  const qsizetype certificates = info_->validity.size();
+  for (qsizetype i = 0; i < info_->chain.size(); ++i) {
+    auto* card = new PreviewCard(body, QStringLiteral("CERTIFICATE %1 OF %2").arg(i + 2).arg(certificates));
+    for (const auto& [name, value] : info_->chain[i])
+      card->content()->addWidget(makePreviewMetaRow(name, value, kFieldColumn, card, true));
+    column->addWidget(card);
+  }
   if (info_->pemBlocks && !info_->pemBlocks->isEmpty()) column->addWidget(buildPemBlocksSummary(body));
   if (info_->rawPreview && !info_->rawPreview->isEmpty()) column->addWidget(buildRawPreview(body));
   return body;

@@ -1,8 +1,10 @@
 #pragma once
 
-// The pane of a certificate or key file: a badge with its type and up to
-// three cards — its details, its PEM blocks as chips, and its raw content
-// (the start of the text, or a hexadecimal dump of a PKCS#12 file). The body
+// The pane of a certificate or key file: a badge with its type, a warning for
+// each certificate that has expired or is not valid yet, and its cards — its
+// details, those of each further certificate of a chain, its PEM blocks as
+// chips, and its raw content (the start of the text, or a hexadecimal dump
+// of a PKCS#12 file). The body
 // of a private key in the raw content is masked until the user presses
 // "Reveal". It draws its own frame, "CERTIFICATE", and reads the file at
 // once on a worker thread.
@@ -37,6 +39,7 @@ class CertificateArtifactPreview : public QWidget {
   // labels, the raw content as shown, and the reveal chip (null without secrets).
   QStringList cardHeadings() const;
   QStringList blockChipLabels() const;
+  QStringList validityNotices() const;
   QString shownRawText() const;
   ActionChipWidget* revealChip() const;
   ActionChipWidget* hideChip() const;

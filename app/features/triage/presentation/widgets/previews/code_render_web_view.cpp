@@ -93,6 +93,8 @@ CodeRenderWebView::CodeRenderWebView(QWidget* parent) : CodeRenderSurface(parent
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+  // The document is handed over as UTF-8 whatever it declares.
+  settings->setDefaultTextEncoding(QStringLiteral("utf-8"));
   page_->setBackgroundColor(Qt::white);
   view_ = new QWebEngineView(this);
   view_->setObjectName(QStringLiteral("codeRenderWebEngine"));

@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kPackageLabelColumn = 100;
 constexpr int kPackageListMaxHeight = 300;
+// Manifest names run longer than "File size" ("Implementation-Version").
+constexpr int kPackageDetailColumn = 170;
 
 QColor inkOf(const PreviewLook& look) { return look.ink; }
 
@@ -124,6 +126,26 @@ QWidget* PackageArtifactPreview::makeBody(QWidget* parent) {
   if (info.fileSize)
     column->addWidget(makePreviewMetaRow(QStringLiteral("File size"), package_preview::formatPackageSize(*info.fileSize),
                                          kPackageLabelColumn, card));
+
+  const auto sectionLabel = [&](const QString& text, const QString& name) {
+    column->addSpacing(6);
+    auto* label = new QLabel(text, card);
+    label->setObjectName(name);
+    label->setFont(previewFont(QStringLiteral("Inter"), 12, 700));
+    column->addWidget(label);
+  };
+  if (!info.details.isEmpty()) {
+    sectionLabel(info.detailsHeading == QLatin1String("CONTROL") ? QStringLiteral("Control") : QStringLiteral("Manifest"),
+                 QStringLiteral("packageDetails"));
+    for (const auto& [name, value] : info.details)
+      column->addWidget(makePreviewMetaRow(name, value, kPackageDetailColumn, card, true));
+  }
+  for (const std::optional<QString>& problem : {info.detailsError, info.contentsError}) {
+    if (!problem) continue;
+    auto* notice = new ArtifactNotice(QStringLiteral("warning"), *problem, card);
+    notice->setObjectName(QStringLiteral("packageReadNotice"));
+    column->addWidget(notice);
+  }
 
   if (!info.contents.isEmpty()) {
     column->addSpacing(6);

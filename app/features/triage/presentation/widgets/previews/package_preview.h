@@ -1,8 +1,10 @@
 #pragma once
 
 // The pane of an installer, package, executable or library file: one card
-// with its kind, platform and size and, for Java archives, the first 100
-// entries of their directory. It never runs, opens or unpacks the file. It
+// with its kind, platform and size; what a Debian package's control file or
+// a Java archive's or wheel's manifest says (name, version …); and the first
+// 100 files of Java archives, wheels and Debian packages. It never runs or
+// unpacks the file. It
 // draws its own frame, "PACKAGE PREVIEW", and examines the file at once on a
 // worker thread.
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <random>
 
@@ -20,6 +21,12 @@ using namespace certificate_preview;
 
 QString fixture(const QString& name) { return test::archivePreviewFixture(name); }
 QByteArray fixtureBytes(const QString& name) { return test::archivePreviewFixtureBytes(name); }
+QString certificateFixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/") + name; }
+QByteArray certificateFixtureBytes(const QString& name) {
+  QFile file(certificateFixture(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
 
 QStringList fieldNames(const CertificateInfo& info) {
   QStringList names;
@@ -88,7 +95,10 @@ TEST_F(CertificateFiles, ACertificateWithItsKeyHidesTheKeyBody) {
   const CertificateInfo info = loadCertificate(fixture("leaf-with-key.pem"));
   ASSERT_FALSE(info.errorMessage);
   EXPECT_EQ(info.typeLabel, "PEM");
-  EXPECT_EQ(fieldNames(info), QStringList({"Format", "Block Count", "Block Types", "File Size"}));
+  // The certificate's own fields are read; the key is not.
+  EXPECT_EQ(fieldNames(info), QStringList({"Format", "Block Count", "Block Types", "File Size", "Subject", "Issuer",
+                                           "Valid From", "Valid Until", "Serial Number", "Signature Algorithm"}));
+  EXPECT_EQ(info.field("Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Leaf");
   EXPECT_EQ(info.field("Block Count"), "2");
   EXPECT_EQ(info.field("Block Types"), "CERTIFICATE, PRIVATE KEY");
   EXPECT_EQ(info.pemBlocks, QStringList({"CERTIFICATE", "PRIVATE KEY"}));
@@ -149,6 +159,66 @@ TEST_F(CertificateFiles, ChainsUnmatchedLinesAndLabelsWithDigits) {
     EXPECT_EQ(info.field("Encoding"), "Unknown (no PEM blocks found)");
     EXPECT_FALSE(info.pemBlocks);
   }
+}
+
+// PEM certificates are read from their structure as DER files are: a chain
+// gives each certificate's fields, and each one's validity is judged against now.
+TEST_F(CertificateFiles, PemCertificatesTellTheirFieldsAndWhenTheyMayBeUsed) {
+  const CertificateInfo chain = loadCertificate(fixture("chain.pem"));
+  ASSERT_FALSE(chain.errorMessage);
+  EXPECT_EQ(chain.field("Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Leaf");
+  EXPECT_EQ(chain.field("Issuer"), "C=DE, O=Korvel Test, CN=Korvel Test Inter");
+  EXPECT_EQ(chain.field("Signature Algorithm"), "ecdsa-with-SHA256");
+  EXPECT_TRUE(QRegularExpression("^20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC$").match(chain.field("Valid Until")).hasMatch());
+  ASSERT_EQ(chain.chain.size(), 2);
+  const auto valueOf = [](const CertificateFields& fields, const QString& name) {
+    for (const auto& [key, value] : fields)
+      if (key == name) return value;
+    return QString();
+  };
+  EXPECT_EQ(valueOf(chain.chain[0], "Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Inter");
+  EXPECT_EQ(valueOf(chain.chain[1], "Subject"), "C=DE, O=Korvel Test, CN=Korvel Test Root");
+  EXPECT_EQ(valueOf(chain.chain[1], "Issuer"), "C=DE, O=Korvel Test, CN=Korvel Test Root");
+  ASSERT_EQ(chain.validity.size(), 3);
+  // The DER copy of the leaf says the same.
+  const CertificateInfo der = loadCertificate(files.write("leaf.cer", fixtureBytes("leaf.cer")));
+  for (const char* name : {"Subject", "Issuer", "Valid From", "Valid Until", "Serial Number", "Signature Algorithm"})
+    EXPECT_EQ(chain.field(name), der.field(name)) << name;
+
+  const QDateTime now(QDate(2030, 6, 1), QTime(0, 0), QTimeZone::utc());
+  EXPECT_TRUE(validityProblems(chain, now).isEmpty());
+  const CertificateInfo expired = loadCertificate(certificateFixture("expired.pem"));
+  EXPECT_EQ(expired.field("Valid Until"), "2002-01-01 12:30:00 UTC");
+  EXPECT_EQ(validityProblems(expired, now), QStringList({"This certificate expired on 2002-01-01 12:30:00 UTC."}));
+  // Years from 2050 on are written in the other time form.
+  const CertificateInfo future = loadCertificate(certificateFixture("future.pem"));
+  EXPECT_EQ(validityProblems(future, now),
+            QStringList({"This certificate is not valid until 2090-01-01 00:00:00 UTC."}));
+  const CertificateInfo selfSigned = loadCertificate(certificateFixture("self-signed.pem"));
+  EXPECT_TRUE(validityProblems(selfSigned, now).isEmpty());
+  EXPECT_EQ(selfSigned.field("Subject"), selfSigned.field("Issuer"));
+  // In a file of several, the one at fault is named.
+  const CertificateInfo bundle = loadCertificate(files.write(
+      "bundle.pem", certificateFixtureBytes("self-signed.pem") + certificateFixtureBytes("expired.pem")));
+  EXPECT_EQ(validityProblems(bundle, now),
+            QStringList({"Certificate 2 of 2 (C=DE, O=Korvel Test, CN=Korvel Expired) expired on 2002-01-01 12:30:00 UTC."}));
+  // A block that is no certificate inside adds nothing and breaks nothing.
+  const CertificateInfo damaged = loadCertificate(
+      files.write("damaged.pem", "-----BEGIN CERTIFICATE-----\nMIIBnotacert\n-----END CERTIFICATE-----\n"));
+  EXPECT_EQ(fieldNames(damaged), QStringList({"Format", "Block Count", "Block Types", "File Size"}));
+  EXPECT_TRUE(damaged.validity.isEmpty());
+}
+
+TEST_F(CertificateFiles, SigningRequestsShowTheirSubjectAndKey) {
+  for (const char* name : {"request.csr", "request-der.csr"}) {
+    const CertificateInfo request = loadCertificate(certificateFixture(name));
+    ASSERT_FALSE(request.errorMessage) << name;
+    EXPECT_EQ(request.field("Subject"), "C=DE, O=Korvel Test, CN=station.example") << name;
+    EXPECT_EQ(request.field("Public Key"), "RSA (2048 bits)") << name;
+    EXPECT_EQ(request.field("Signature Algorithm"), "sha256WithRSAEncryption") << name;
+    EXPECT_TRUE(request.validity.isEmpty());
+  }
+  EXPECT_EQ(loadCertificate(certificateFixture("request.csr")).field("Block Types"), "CERTIFICATE REQUEST");
 }
 
 TEST_F(CertificateFiles, ATextDumpAddsItsFieldsInTheirFixedOrder) {

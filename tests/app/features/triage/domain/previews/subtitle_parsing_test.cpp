@@ -91,6 +91,13 @@ TEST(Subtitles, MarkupIsRemovedFromCueText) {
       {"AT&T", CueMarkup::webVtt, "AT&T"},
       {"{\\i1}Run{\\i0}!\\NNow{comment}\\hgo", CueMarkup::substationAlpha, "Run!\nNow\u00a0go"},
       {"<i></i>\nOnly", CueMarkup::subRip, "Only"},
+      // Ruby text in brackets after its base, whether or not "</rt>" is written.
+      {"<ruby>漢<rt>kan</rt></ruby><ruby>字<rt>ji</ruby>です", CueMarkup::webVtt, "漢(kan)字(ji)です"},
+      {"<ruby>東<rt>とう</rt>京<rt>きょう</rt></ruby>", CueMarkup::webVtt, "東(とう)京(きょう)"},
+      // SubRip players decode references as WebVTT ones do; a bare "&" or a broken one stays.
+      {"Tom &amp; Jerry &quot;live&quot; &#233;t&#xE9; &#x1F600;", CueMarkup::subRip,
+       "Tom & Jerry \"live\" été \U0001F600"},
+      {"R&D &#xZZ; &#; &amp", CueMarkup::subRip, "R&D &#xZZ; &#; &amp"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(cueDisplayText(QString::fromUtf8(c.text), c.markup), QString::fromUtf8(c.shown)) << c.text;

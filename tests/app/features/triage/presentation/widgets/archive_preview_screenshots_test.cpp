@@ -47,6 +47,20 @@ TEST_P(ArchivePreviewScreenshots, Package) {
   save("package");
 }
 
+TEST_P(ArchivePreviewScreenshots, PackageDetails) {
+  add<PackageArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/packages/hello_1.2-3_amd64.deb"));
+  add<PackageArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/packages/korvel_demo-1.0-py3-none-any.whl"));
+  add<PackageArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/packages/app-manifest.jar"));
+  save("package-details");
+}
+
+TEST_P(ArchivePreviewScreenshots, CertificateChainAndValidity) {
+  add<CertificateArtifactPreview>(archivePreviewFixture("chain.pem"));
+  add<CertificateArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/expired.pem"));
+  add<CertificateArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/request.csr"));
+  save("certificate-chain-validity");
+}
+
 TEST_P(ArchivePreviewScreenshots, Certificate) {
   add<CertificateArtifactPreview>(archivePreviewFixture("leaf-with-key.pem"));
   add<CertificateArtifactPreview>(files_.write("identity.p12", QByteArray::fromHex("30820a1b020103") + QByteArray(300, '\x42')));

@@ -200,6 +200,21 @@ TEST_P(CodePreviewScreenshots, MarkdownPane) {
   save("markdown-pane");
 }
 
+TEST_P(CodePreviewScreenshots, MarkdownPicturesHtmlAndFootnotes) {
+  const QString picture = write("logo.png", QByteArray());
+  const QString markdown = QString(
+      "# Station kit\n\n<p align=\"center\"><img alt=\"Station logo\" src=\"%1\"><br>Field station two</p>\n\n"
+      "The housing was replaced in May[^may] and tested at the pier.[^pier]\n\n![Wiring diagram](%1)\n\n"
+      "<!-- internal note -->\nAll readings are hourly.\n\n[^may]: Parts came with the morning boat.\n"
+      "[^pier]: Tested for **two** tides.\n").arg(picture);
+  auto* pane = new MarkdownArtifactPreview(fileClip(write("kit.md", markdown.toUtf8())));
+  column_->addWidget(pane);
+  pane->shell()->setOpen(true);
+  layOut(720);
+  ASSERT_TRUE(test::waitUntil([&] { return pane->view() && pane->view()->isRendered(); }));
+  save("markdown-pictures-footnotes");
+}
+
 TEST_P(CodePreviewScreenshots, ExpandedJsonTree) {
   auto* pane = new JsonArtifactPreview(fileClip(write("station.json", kJson)));
   column_->addWidget(pane);

@@ -62,6 +62,17 @@ TEST_P(DocumentPreviewScreenshots, Subtitle) {
   save("subtitle");
 }
 
+TEST_P(DocumentPreviewScreenshots, SubtitleRubyAndReferences) {
+  add<SubtitleArtifactPreview>(files_.write(
+      "ruby.vtt", QString("WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<ruby>漢<rt>kan</rt></ruby><ruby>字<rt>ji</rt>"
+                          "</ruby>を読む\n\n00:00:03.500 --> 00:00:05.000\nFish &amp; chips\n")
+                      .toUtf8()));
+  add<SubtitleArtifactPreview>(files_.write(
+      "quotes.srt", "1\n00:00:01,000 --> 00:00:02,000\nTom &amp; Jerry &quot;live&quot;\n\n"
+                    "2\n00:00:02,500 --> 00:00:04,000\nCaf&#233; &lt;open&gt;\n"));
+  save("subtitle-ruby-references");
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, DocumentPreviewScreenshots, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
 

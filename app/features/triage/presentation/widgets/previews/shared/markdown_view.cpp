@@ -7,13 +7,17 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
+#include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/korvel_fonts.h"
+#include "features/triage/domain/previews/markdown_source.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 
@@ -85,6 +89,53 @@ void styleBlock(QTextDocument* document, const QTextBlock& block, const QTextCha
   }
 }
 
+// Pictures are never drawn: each stands as its alternative text, in the
+// muted italic of a caption, with its source as the tooltip. Pictures the
+// preparation did not mark (a reference-style image) are named by their source.
+void replacePictures(QTextDocument* document, const QList<MarkdownPicture>& pictures, const MarkdownStyle& style) {
+  const auto captionFormat = [&](QTextCharFormat format, const QString& source) {
+    format.setObjectType(QTextFormat::NoObject);
+    format.clearProperty(QTextFormat::ImageName);
+    format.setFontItalic(true);
+    if (!format.isAnchor()) {
+      QColor muted = style.text;
+      muted.setAlphaF(0.6f);
+      format.setForeground(muted);
+    }
+    format.setToolTip(source);
+    return format;
+  };
+  struct Found {
+    int position;
+    int length;
+    MarkdownPicture picture;
+  };
+  QList<Found> found;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    for (qsizetype at = text.indexOf(QChar(kPictureMarkOpen)); at >= 0;
+         at = text.indexOf(QChar(kPictureMarkOpen), at + 1)) {
+      const auto mark = pictureMarkAt(QStringView(text).mid(at));
+      if (mark && mark->first < pictures.size())
+        found.append({block.position() + int(at), int(mark->second), pictures[mark->first]});
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.charFormat().isImageFormat()) continue;
+      const QString name = fragment.charFormat().toImageFormat().name();
+      for (int i = 0; i < fragment.length(); ++i) found.append({fragment.position() + i, 1, MarkdownPicture{{}, name}});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.position > b.position; });
+  for (const Found& picture : found) {
+    QTextCursor cursor(document);
+    cursor.setPosition(picture.position);
+    cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+    const QTextCharFormat format = captionFormat(cursor.charFormat(), picture.picture.source);
+    cursor.insertText(markdownPictureText(picture.picture), format);
+  }
+}
+
 }  // namespace
 
 MarkdownStyle defaultMarkdownStyle(bool dark, const QColor& text, const QColor& link) {
@@ -117,7 +168,8 @@ QTextDocument* buildMarkdownDocument(const QString& markdown, const MarkdownStyl
   base.setFamilies(literalFamilies({style.paragraph.family, QStringLiteral("Inter"), QStringLiteral("sans-serif")}));
   base.setPixelSize(qMax(1, qRound(style.paragraph.pixelSize)));
   document->setDefaultFont(base);
-  document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  const PreparedMarkdown prepared = prepareMarkdownSource(markdown);
+  document->setMarkdown(prepared.text, QTextDocument::MarkdownDialectGitHub);
 
   QTextFrameFormat root = document->rootFrame()->frameFormat();
   root.setLeftMargin(style.insets.left());
@@ -201,6 +253,7 @@ QTextDocument* buildMarkdownDocument(const QString& markdown, const MarkdownStyl
     }
     styleBlock(document, block, format, style, inlineCode);
   }
+  replacePictures(document, prepared.pictures, style);
   return document;
 }
 

@@ -3,8 +3,9 @@
 // Rendered Markdown (the GitHub dialect) in the previews: the text becomes a
 // document on a worker thread, a style pass sets the pane's fonts and colours
 // per element, and a read-only, selectable view shows it. Links are drawn as
-// links but do nothing, images are never loaded, and nothing reaches the
-// network or the file system.
+// links but do nothing, pictures stand as their alternative text and are
+// never loaded, footnotes are numbered and listed at the end
+// (markdown_source.h), and nothing reaches the network or the file system.
 
 #include <QColor>
 #include <QMargins>

@@ -108,6 +108,9 @@ QWebEngineProfile* previewWebProfile() {
     s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // A page that names no character set is read as UTF-8, the encoding of
+    // nearly every page written today, not as the engine's Latin default.
+    s->setDefaultTextEncoding(QStringLiteral("utf-8"));
     QObject::connect(p, &QWebEngineProfile::downloadRequested, p, [](QWebEngineDownloadRequest* download) {
       PreviewWebGuard::instance().refuse(QStringLiteral("download"), download->url());
       download->cancel();

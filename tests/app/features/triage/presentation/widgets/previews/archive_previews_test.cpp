@@ -17,6 +17,7 @@
 #include "features/triage/domain/previews/font_file_reading.h"
 #include "features/triage/presentation/widgets/previews/archive_entry_list.h"
 #include "features/triage/presentation/widgets/previews/archive_preview.h"
+#include "core/utils/preview_registry.h"
 #include "features/triage/presentation/widgets/previews/certificate_preview.h"
 #include "features/triage/presentation/widgets/previews/font_preview.h"
 #include "features/triage/presentation/widgets/previews/package_preview.h"
@@ -152,6 +153,55 @@ TEST_F(ArchivePanes, PackagesShowTheirCardAndJavaContents) {
   EXPECT_EQ(noticeText(gone->shell()), "File not found.");
 }
 
+QString packageFixture(const QString& name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/packages/") + name; }
+
+// What a package says of itself: a Debian package's control fields and the
+// files it installs, a Java archive's or wheel's manifest.
+TEST_F(ArchivePanes, PackagesShowWhatTheySayOfThemselves) {
+  const auto deb = opened<PackageArtifactPreview>(fileClip(packageFixture("hello_1.2-3_amd64.deb")));
+  EXPECT_EQ(deb->heading(), "Debian Package");
+  EXPECT_EQ(deb->metaValue("Package"), "hello");
+  EXPECT_EQ(deb->metaValue("Version"), "1.2-3");
+  EXPECT_EQ(deb->metaValue("Architecture"), "amd64");
+  EXPECT_EQ(deb->metaValue("Depends"), "libc6 (>= 2.34), libgreeting1");
+  EXPECT_EQ(deb->metaValue("Description"), "says hello");
+  EXPECT_EQ(deb->contentsLine(), "Contents (8)");
+  ASSERT_NE(deb->entryList(), nullptr);
+  QStringList names;
+  for (const ArchiveEntryRow& row : deb->entryList()->rows()) names << row.name;
+  EXPECT_TRUE(names.contains("./usr/bin/hello")) << names.join(' ').toStdString();
+  const auto gzip = opened<PackageArtifactPreview>(fileClip(packageFixture("hello-gz_1.0_all.deb")));
+  EXPECT_EQ(gzip->metaValue("Package"), "hello-gz");
+  EXPECT_EQ(gzip->contentsLine(), "Contents (8)");
+  // A file that is no package keeps its card and says what could not be read.
+  const auto junk = opened<PackageArtifactPreview>(fileClip(files.write("junk.deb", QByteArray(600, 'j'))));
+  EXPECT_EQ(junk->heading(), "Debian Package");
+  EXPECT_TRUE(noticeText(junk->shell()).startsWith("The control file could not be read: ")) << noticeText(junk->shell()).toStdString();
+
+  const auto jar = opened<PackageArtifactPreview>(fileClip(packageFixture("app-manifest.jar")));
+  EXPECT_EQ(jar->metaValue("Main-Class"), "org.example.app.Main");
+  EXPECT_EQ(jar->metaValue("Implementation-Version"), "2.4.1");
+  EXPECT_EQ(jar->metaValue("Class-Path"),
+            "lib/first-library-1.0.jar lib/second-library-2.0.jar lib/third-library-3.0.jar");
+  EXPECT_EQ(jar->metaValue("Sealed"), "") << "only the main section";
+  EXPECT_EQ(jar->contentsLine(), "Contents (3)");
+  EXPECT_EQ(opened<PackageArtifactPreview>(fileClip(fixture("app-7.jar")))->metaValue("Manifest-Version"), "1.0");
+  const auto bare = opened<PackageArtifactPreview>(
+      fileClip(files.write("bare.jar", test::zipOf({test::ZipPart{"a/B.class", "\xca\xfe", false}}))));
+  EXPECT_EQ(noticeText(bare->shell()), "The archive has no manifest (META-INF/MANIFEST.MF).");
+  EXPECT_EQ(bare->contentsLine(), "Contents (1)");
+
+  const auto wheel = opened<PackageArtifactPreview>(fileClip(packageFixture("korvel_demo-1.0-py3-none-any.whl")));
+  EXPECT_EQ(wheel->heading(), "Python Wheel");
+  EXPECT_EQ(wheel->metaValue("Name"), "korvel-demo");
+  EXPECT_EQ(wheel->metaValue("Version"), "1.0");
+  EXPECT_EQ(wheel->metaValue("Summary"), "A demonstration package");
+  EXPECT_EQ(wheel->metaValue("Requires-Dist"), "requests (>=2.0), click");
+  EXPECT_EQ(wheel->metaValue("Tag"), "py3-none-any");
+  EXPECT_EQ(wheel->metaValue("Classifier"), "");
+  EXPECT_EQ(wheel->contentsLine(), "Contents (4)");
+}
+
 TEST_F(ArchivePanes, ACertificateWithAKeyMasksItUntilRevealed) {
   const auto pane = opened<CertificateArtifactPreview>(fileClip(fixture("leaf-with-key.pem")));
   EXPECT_EQ(pane->badgeText(), "PEM");
@@ -184,6 +234,20 @@ TEST_F(ArchivePanes, CertificateBadgesCardsAndNotices) {
   const auto chain = opened<CertificateArtifactPreview>(fileClip(fixture("chain.pem")));
   EXPECT_EQ(chain->blockChipLabels(), QStringList({"CERTIFICATE", "CERTIFICATE", "CERTIFICATE"}));
   EXPECT_EQ(chain->revealChip(), nullptr);
+  EXPECT_EQ(chain->cardHeadings(), QStringList({"CERTIFICATE DETAILS", "CERTIFICATE 2 OF 3", "CERTIFICATE 3 OF 3",
+                                                "PEM BLOCKS", "RAW CONTENT"}));
+  EXPECT_TRUE(chain->validityNotices().isEmpty());
+  const QString certificates = QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/");
+  EXPECT_EQ(opened<CertificateArtifactPreview>(fileClip(certificates + "expired.pem"))->validityNotices(),
+            QStringList({"This certificate expired on 2002-01-01 12:30:00 UTC."}));
+  EXPECT_EQ(opened<CertificateArtifactPreview>(fileClip(certificates + "future.pem"))->validityNotices(),
+            QStringList({"This certificate is not valid until 2090-01-01 00:00:00 UTC."}));
+  const auto request = opened<CertificateArtifactPreview>(fileClip(certificates + "request.csr"));
+  EXPECT_EQ(request->badgeText(), "PEM");
+  ASSERT_TRUE(request->info());
+  EXPECT_EQ(request->info()->field("Public Key"), "RSA (2048 bits)");
+  ASSERT_NE(previewSpecForPath("/keys/station.CSR"), nullptr);
+  EXPECT_EQ(previewSpecForPath("/keys/station.CSR")->kind, PreviewKind::certificate);
 
   const auto p12 =
       opened<CertificateArtifactPreview>(fileClip(files.write("id.p12", QByteArray::fromHex("30820a1b0102"))));

@@ -253,6 +253,23 @@ TEST_F(ExecutedCodeTest, TheToggleHidesTheRenderedPaneAndShowingItAgainKeepsTheP
   EXPECT_TRUE(web->isVisible());
 }
 
+// A whole page that names no character set still shows its text as written.
+TEST_F(ExecutedCodeTest, ARenderedPageWithoutACharacterSetShowsItsUnicodeText) {
+  const auto p = pane(QString::fromUtf8("<html><body><p>ünïcode 漢</p></body></html>"), "html");
+  p->shell()->setOpen(true);
+  auto* web = qobject_cast<CodeRenderWebView*>(p->webView());
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return web->isLoaded(); }, 20000));
+  QString text;
+  bool read = false;
+  web->view()->page()->toPlainText([&](const QString& t) {
+    text = t;
+    read = true;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return read; }, 10000));
+  EXPECT_EQ(text.trimmed(), QString::fromUtf8("ünïcode 漢"));
+}
+
 TEST(CodeRenderWrapper, OnlyTextWithoutAnHtmlTagIsWrapped) {
   EXPECT_EQ(wrapHtmlForPreview("<!-- <HTML> --><p>x</p>"), "<!-- <HTML> --><p>x</p>");
   EXPECT_EQ(wrapHtmlForPreview("<html><body>x</body></html>"), "<html><body>x</body></html>");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -199,6 +200,51 @@ TEST_F(MarkdownPaneTest, RendersWithThePaneStylesAndLinksThatDoNothing) {
   EXPECT_FALSE(view->openExternalLinks());
   EXPECT_FALSE(view->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(dir.filePath("secret.png"))).isValid());
   EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// A picture is named by its words and never drawn, wherever it points; raw
+// HTML takes nothing after it with it; footnotes are numbered and listed.
+TEST_F(MarkdownPaneTest, PicturesShowTheirWordsRawHtmlLosesNothingAndFootnotesAreNumbered) {
+  QImage red(48, 48, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString picture = dir.filePath("red.png");
+  ASSERT_TRUE(red.save(picture));
+  const QString path = write("notes.md", QString("Intro\n\n<img src=\"x.png\">\nTied to the picture.\n\n"
+                                                  "After the picture.\n\n![Red square](%1)\n\n"
+                                                  "<p align=\"center\"><img alt=\"Logo\" src=\"%1\"><br>caption</p>\n\n"
+                                                  "Claim[^src] and another[^2].\n\n[^src]: The source.\n[^2]: Second.\n\n"
+                                                  "Last line.\n")
+                                              .arg(picture)
+                                              .toUtf8());
+  const auto p = pane(path);
+  MarkdownView* view = p->view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return view->isRendered(); }));
+  const QString text = view->document()->toPlainText();
+  for (const char* shown : {"Tied to the picture.", "After the picture.", "[image: Red square]", "[image: Logo]",
+                            "caption", "[image: x.png]", "Claim\u00b9 and another\u00b2.", "Last line.", "The source.",
+                            "Second."})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains("[^")) << text.toStdString();
+  EXPECT_LT(text.indexOf("Last line."), text.indexOf("The source."));
+  EXPECT_LT(text.indexOf("The source."), text.indexOf("Second."));
+  // The picture's words are a muted caption that names the file.
+  const QTextBlock block = blockWith(view->document(), "[image: Red square]");
+  const QTextCharFormat caption = block.begin().fragment().charFormat();
+  EXPECT_TRUE(caption.fontItalic());
+  EXPECT_EQ(caption.toolTip(), picture);
+  for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+
+  // Nothing red is drawn.
+  const QImage shot = view->grab().toImage();
+  int redPixels = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      redPixels += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    }
+  EXPECT_EQ(redPixels, 0);
 }
 
 TEST_F(MarkdownPaneTest, EmptyMissingAndMalformedFilesGiveTheirMessages) {

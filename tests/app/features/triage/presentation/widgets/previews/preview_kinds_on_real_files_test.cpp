@@ -386,6 +386,37 @@ TEST_F(PreviewFixtureDeleted, APdfVideoOrTextFileThatIsGoneOffersRecovery) {
   }
 }
 
+// A link whose target is gone is a file that is gone, whatever its kind.
+TEST_F(PreviewFixtureDeleted, ADanglingLinkIsNamedMissing) {
+  const struct {
+    const char* name;
+    const char* contentType;
+  } cases[] = {{"notes.txt", "filePath"}, {"notes.md", "filePath"}, {"tone.wav", "filePath"},
+               {"chain.pem", "filePath"},  {"shore.vtt", "filePath"}, {"clip.mp4", "videoPath"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = writeFile(QStringLiteral("target-") + c.name, "gone soon");
+    const QString path = QFileInfo(target).dir().filePath(QStringLiteral("link-") + c.name);
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(QFile::remove(target));
+    const QString id = QStringLiteral("dangling-%1").arg(n++);
+    test::awaitFuture(db().insert(ClipEventsCompanion::insert(id, "created", c.contentType, path, "h-" + id)));
+    const ClipEvent clip = *test::awaitFuture(db().getClipById(id));
+    ArtifactPreviewSection section(*container, clip);
+    section.resize(720, 800);
+    section.show();
+    ASSERT_TRUE(test::waitUntil([&] { return section.showing() == ArtifactPreviewSection::Showing::preview; }));
+    for (ArtifactShell* shell : section.findChildren<ArtifactShell*>()) shell->setOpen(true);
+    PermissionErrorNotice* notice = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (notice = section.findChild<PermissionErrorNotice*>()) != nullptr; }, 10000))
+        << shownTexts(&section).join(" | ").left(2000).toStdString();
+    if (!notice) continue;
+    EXPECT_EQ(notice->title(), "FILE NOT FOUND") << shownTexts(&section).join(" | ").left(2000).toStdString();
+    EXPECT_EQ(notice->path(), path);
+  }
+}
+
 class FilePreviews : public test::PreviewFixture {
  protected:
   ClipEvent storeFixture(const QString& fixture, const QString& id, const QString& contentType = "filePath") {

@@ -45,6 +45,9 @@ class Site {
             response.body = "<html><body style='margin:0'><a id=next href='/two' style='display:block;height:200px' "
                             "onmousedown='window.presses = (window.presses || 0) + 1'>next</a>"
                             "<h1>One</h1></body></html>";
+          } else if (request.target == "/plain-unicode") {
+            // Neither the header nor the page names a character set.
+            response.body = QByteArray("<html><body><h1>ünïcode 漢字</h1></body></html>");
           } else if (request.target == "/two") {
             response.body = "<html><body><h1>Two</h1></body></html>";
           } else if (request.target == "/report.bin") {
@@ -117,6 +120,14 @@ TEST(WebPaneTest, TheBarSpinsWhileAPageLoadsAndShowsTheLockOnceItHas) {
   const int before = site.hits("/one");
   QTest::mouseClick(p->reloadButton(), Qt::LeftButton);
   EXPECT_TRUE(test::waitUntil([&] { return site.hits("/one") > before && !p->isLoading(); }, 20000));
+}
+
+TEST(WebPaneTest, APageThatNamesNoCharacterSetIsReadAsUtf8) {
+  Site site;
+  const auto p = webPane(site.url("/plain-unicode").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 20000));
+  EXPECT_EQ(evaluate(p->view(), "document.querySelector('h1').textContent").toString(),
+            QString::fromUtf8("ünïcode 漢字"));
 }
 
 TEST(WebPaneTest, ANewAddressLoadsInTheSameViewAndTheSameAddressDoesNothing) {
