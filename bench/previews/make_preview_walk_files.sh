@@ -220,6 +220,39 @@ PY
   done
 } >"$out/harbour.log"
 
+# --- Big files (python3): what the big-file walk opens ---------------------------------
+python3 - "$out" <<'PY' || skip big-survey.json "python3 failed"
+import json, sys
+out = sys.argv[1]
+words = ("The river rose overnight and the gauge at the north pier read higher than on any morning "
+         "this spring; the ferry kept to its timetable and the office posted the readings at seven. ")
+# 20 MB of JSON: many stations with their readings.
+with open(f"{out}/big-survey.json", "w") as f:
+    f.write('{"survey":"harbour","stations":[')
+    n = 0
+    while f.tell() < 20_000_000:
+        f.write(("," if n else "") + json.dumps({"id": n, "name": f"Station {n}", "depth": n % 9 + 0.5,
+                                                  "tags": ["pier", "tide"], "readings": list(range(n % 40, n % 40 + 24)),
+                                                  "note": words[: 40 + n % 120]}))
+        n += 1
+    f.write("]}")
+# 1 MB of prose in paragraphs, and 5 MB of one line.
+with open(f"{out}/big-notes.txt", "w") as f:
+    while f.tell() < 1_048_576:
+        f.write(words + words + "\n\n")
+with open(f"{out}/one-line.txt", "w") as f:
+    while f.tell() < 5_000_000:
+        f.write(words)
+# 100 MB of log.
+with open(f"{out}/big-harbour.log", "w") as f:
+    i = 0
+    while f.tell() < 100_000_000:
+        level = "ERROR" if i % 333 == 0 else "WARN" if i % 50 == 0 else "INFO"
+        f.write(f"2024-05-01 06:{i // 60 % 60:02d}:{i % 60:02d} {level} station {i % 40}: reading {i} taken, "
+                f"depth {i % 9}.{i % 10} m\n")
+        i += 1
+PY
+
 # --- Certificates, fonts, databases, archives -------------------------------------------
 if have openssl; then
   openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj "/CN=station.harbour.test/O=Harbour Survey" \

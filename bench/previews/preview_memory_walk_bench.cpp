@@ -22,6 +22,8 @@
 // Also: the 55.7 MB notebook opened alone (BM_LargeNotebookInApp): the time
 // until its cells show and the memory it adds while shown and after closing.
 //
+// Also: big files opened and closed twice each (BM_BigFilePreviewMemory).
+//
 // Run under an X server:
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_preview_memory_walk_bench
 // A kind whose tool is missing is left out, and the output says so.
@@ -428,8 +430,95 @@ void BM_LargeNotebookInApp(benchmark::State& state) {
   }
 }
 
+// Big files, each opened and closed twice the way the user does: a minute of
+// music, a web page, 20 MB of JSON, 1 MB of prose, 5 MB of one line and
+// 100 MB of log. Printed per file: what the resident set held while it was
+// shown, the peak, and what each of its openings left after closing; then
+// what the whole walk and its second round left. The first opening of a kind
+// loads its libraries for good; the second round shows what closed previews
+// keep. Target: the second round leaves at most 8 MiB.
+void BM_BigFilePreviewMemory(benchmark::State& state) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display (run under xvfb-run)");
+    return;
+  }
+  QStringList skipped;
+  const QString files = walkFiles(skipped);
+  // clang-format off
+  const WalkKind bigKinds[] = {
+      {"audio-mp3",     "tone.mp3",         "filePath"},
+      {"html",          "tide-table.html",  "filePath"},
+      {"json-20mb",     "big-survey.json",  "filePath"},
+      {"text-1mb",      "big-notes.txt",    "filePath"},
+      {"text-one-line", "one-line.txt",     "filePath"},
+      {"log-100mb",     "big-harbour.log",  "filePath"},
+  };
+  // clang-format on
+  for (auto _ : state) {
+    WalkApp run;
+    if (!run.showHistory(state)) return;
+    KorvelDatabase& db = dbProvider(run.container);
+    QList<const WalkKind*> kinds;
+    for (const WalkKind& kind : bigKinds) {
+      const QString path = files + "/" + kind.file;
+      if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "left out %s: %s was not made\n", kind.kind, kind.file);
+        continue;
+      }
+      kinds << &kind;
+      for (int n = 1; n <= 2; ++n) {
+        const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind.kind)).arg(n);
+        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, path, "h-" + id)).waitForFinished();
+      }
+    }
+    runEventsFor(8000);
+    const Memory before = memoryNow();
+    resetPeak();
+    struct Opening {
+      double shown = 0, peak = 0, left = 0;
+    };
+    QHash<const WalkKind*, QList<Opening>> openings;
+    double afterFirstRound = 0;
+    for (int n = 1; n <= 2; ++n) {
+      if (n == 2) afterFirstRound = memoryNow().rssMiB;
+      for (const WalkKind* kind : kinds) {
+        const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind->kind)).arg(n);
+        const double rssBefore = memoryNow().rssMiB;
+        resetPeak();
+        Opening opening;
+        if (!openPreview(run, id)) std::fprintf(stderr, "%s did not finish loading\n", qPrintable(id));
+        opening.shown = memoryNow().rssMiB - rssBefore;
+        opening.peak = peakRssMiB() - rssBefore;
+        closePreview(run);
+        // The time the application gives itself to hand memory back.
+        runEventsFor(3000);
+        opening.left = memoryNow().rssMiB - rssBefore;
+        openings[kind] << opening;
+      }
+    }
+    runEventsFor(3000);
+    const Memory after = memoryNow();
+    std::fprintf(stderr, "\n%-14s %28s %28s   (resident MiB over before opening)\n", "file",
+                 "first: shown / peak / left", "second: shown / peak / left");
+    for (const WalkKind* kind : kinds) {
+      const QList<Opening>& o = openings.value(kind);
+      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f   %+8.1f %+8.1f %+8.1f\n", kind->kind, o.value(0).shown,
+                   o.value(0).peak, o.value(0).left, o.value(1).shown, o.value(1).peak, o.value(1).left);
+    }
+    std::fprintf(stderr,
+                 "\nbig files: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
+                 "second round left %+.1f MiB (target: at most 8 MiB)\n\n",
+                 before.rssMiB, after.rssMiB, after.rssMiB - before.rssMiB, after.rssMiB - afterFirstRound);
+    state.SetIterationTime(1);
+    state.counters["rss_before_MiB"] = before.rssMiB;
+    state.counters["rss_after_MiB"] = after.rssMiB;
+    state.counters["second_round_left_MiB"] = after.rssMiB - afterFirstRound;
+  }
+}
+
 BENCHMARK(BM_PreviewMemoryWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LargeNotebookInApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BigFilePreviewMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -7,14 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextFrame>
 #include <QVariantAnimation>
-
-#include <cmath>
 
 #include "core/icons/korvel_icons.h"
 #include "features/triage/presentation/widgets/previews/file_text_caption.h"
@@ -51,21 +47,10 @@ QFont textPaneFont() { return previewFont(QStringLiteral("Inter"), 12.5); }
 
 QFont pillFont() { return previewFont(QStringLiteral("Inter"), 10, 800, 0.5); }
 
+// Paragraphs are 165 % of the font's line apart.
+constexpr int kLineHeightPercent = 165;
 // The text starts below the open button of a file clip, so no word hides under it.
-void keepClearOfButton(QTextDocument* document, bool button) {
-  if (!button) return;
-  QTextFrameFormat root = document->rootFrame()->frameFormat();
-  root.setTopMargin(8 + 26 + 6);
-  document->rootFrame()->setFrameFormat(root);
-}
-
-void setLineHeight(QTextDocument* document) {
-  QTextCursor all(document);
-  all.select(QTextCursor::Document);
-  QTextBlockFormat block;
-  block.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
-  all.mergeBlockFormat(block);
-}
+constexpr int kClearOfButton = 8 + 26 + 6;
 
 }  // namespace
 
@@ -154,7 +139,7 @@ TextArtifactPreview::TextArtifactPreview(QString text, const ClipEvent& clip, QW
     : QWidget(parent), text_(std::move(text)), contentType_(clip.contentType) {
   setObjectName(QStringLiteral("textArtifactPreview"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  view_ = new QTextEdit(this);
+  view_ = new SlicedTextView(this);
   view_->setObjectName(QStringLiteral("textPreviewBody"));
   view_->setReadOnly(true);
   view_->setFrameShape(QFrame::NoFrame);
@@ -169,6 +154,7 @@ TextArtifactPreview::TextArtifactPreview(QString text, const ClipEvent& clip, QW
   connect(view_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { fitHeight(); });
   cover_ = new RestCover(this, view_->viewport());
+  connect(view_, &SlicedTextView::sliceAppended, this, [this] { cover_->update(); });
 
   if (contentType_ == QLatin1String("filePath")) {
     quickLook_ = new QuickLookButton(clip.payload, this);
@@ -198,7 +184,7 @@ void TextArtifactPreview::setText(const QString& text) {
 }
 
 QString TextArtifactPreview::shownText() const {
-  QString shown = view_->document()->toPlainText();
+  QString shown = view_->plainText();
   shown.remove(QChar::ObjectReplacementCharacter);
   return shown;
 }
@@ -206,13 +192,14 @@ QString TextArtifactPreview::shownText() const {
 void TextArtifactPreview::fillHead() {
   const QString head = displayed(text_.left(kHeadLength));
   const bool hasRest = text_.size() > kHeadLength;
+  view_->clearText(kLineHeightPercent, quickLook_ ? kClearOfButton : 0);
   QTextDocument* document = view_->document();
-  document->clear();
   document->addResource(QTextDocument::ImageResource, kSkeletonImage, skeleton_);
-  QTextCursor cursor(document);
-  cursor.insertText(head);
+  view_->appendNow(head);
   placeholder_ = hasRest;
   if (hasRest) {
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
     QTextImageFormat bar;
     bar.setName(kSkeletonImage.toString());
     bar.setWidth(kSkeletonGap + kSkeletonWidth);
@@ -220,8 +207,6 @@ void TextArtifactPreview::fillHead() {
     bar.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     cursor.insertImage(bar);
   }
-  setLineHeight(document);
-  keepClearOfButton(document, quickLook_ != nullptr);
   cover_->hide();
   fitHeight();
 }
@@ -242,14 +227,15 @@ void TextArtifactPreview::reveal() {
   revealed_ = true;
   placeholder_ = false;
   const QString head = displayed(text_.left(kHeadLength));
-  QTextDocument* document = view_->document();
-  document->clear();
-  QTextCursor cursor(document);
-  cursor.insertText(head);
-  cover_->restStart = cursor.position();
-  cursor.insertText(displayed(text_.mid(kHeadLength)));
-  setLineHeight(document);
-  keepClearOfButton(document, quickLook_ != nullptr);
+  // (The head's line ends are the whole text's: a "\r\n" across its end is one.)
+  const QString rest = displayed(text_).mid(head.size());
+  view_->clearText(kLineHeightPercent, quickLook_ ? kClearOfButton : 0);
+  view_->appendNow(head);
+  cover_->restStart = view_->document()->characterCount() - 1;
+  // The first slice of the rest comes at once, the others a slice per turn
+  // of the event loop, so a long text never holds the window.
+  view_->appendInSlices(rest);
+  view_->appendSlice();
   fade_ = 0;
   cover_->setGeometry(view_->viewport()->rect());
   cover_->show();
@@ -281,7 +267,7 @@ void TextArtifactPreview::placeButton() {
 }
 
 void TextArtifactPreview::fitHeight() {
-  const int content = int(std::ceil(view_->document()->size().height()));
+  const int content = view_->contentHeight(kMaxHeight);
   setFixedHeight(qMin(kMaxHeight, qMax(content, kTextPadding * 2 + QFontMetrics(textPaneFont()).lineSpacing())));
   placeButton();
 }

@@ -3,7 +3,8 @@
 // A block of plain text in a box at most 300 pixels high that scrolls. Long
 // texts come in two passes so the first frame stays cheap: the first 500
 // characters at once with a placeholder bar after them, the rest 90 ms later,
-// fading in over 180 ms. A pane closed before then reveals nothing; shown
+// fading in over 180 ms; a long rest comes a slice per turn of the event
+// loop, so no layout holds the window (sliced_text_view.h). A pane closed before then reveals nothing; shown
 // again, its rest comes 90 ms later. File clips get a "VISUAL PREVIEW" button
 // that opens the file in its default application.
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include "core/database/korvel_tables.g.h"
+#include "features/triage/presentation/widgets/previews/sliced_text_view.h"
 
 class QTextEdit;
 class QVariantAnimation;
@@ -89,7 +91,7 @@ class TextArtifactPreview : public QWidget {
   QImage skeleton_;
   QTimer revealTimer_;
   QPointer<QVariantAnimation> controller_;
-  QTextEdit* view_ = nullptr;
+  SlicedTextView* view_ = nullptr;
   RestCover* cover_ = nullptr;
   QuickLookButton* quickLook_ = nullptr;
 };
