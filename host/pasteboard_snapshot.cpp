@@ -16,6 +16,8 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/clipboard_images.h"
 #include "core/platform/clipboard_text.h"
+#include "copied_text_decoding.h"
+#include "core/utils/native_paths.h"
 #include "core/utils/trimmed_length.h"
 
 namespace korvel::host {
@@ -24,12 +26,19 @@ namespace {
 constexpr int kPreviewLength = 120;
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kPngFormat = QStringLiteral("image/png");
+const QString kGifFormat = QStringLiteral("image/gif");
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 void systemLog(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
 QString urlEntry(const QUrl& url) {
   return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+}
+
+QList<QByteArray> toLatin1List(const QStringList& names) {
+  QList<QByteArray> list;
+  for (const QString& name : names) list << name.toLatin1();
+  return list;
 }
 
 bool containsWhiteSpace(const QString& s) {
@@ -51,7 +60,10 @@ SnapshotLimits snapshotLimitsFrom(const QVariant& arguments) {
   return limits;
 }
 
-qint64 textByteBound(qint64 maxTextLength) { return 3 * (maxTextLength + 1) + 4; }
+qint64 textByteBound(qint64 maxTextLength) {
+  constexpr qint64 kSurroundingSpace = 1024 * 1024;
+  return maxTextLength + 1 + kSurroundingSpace;
+}
 
 QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now) {
   return QVariantMap{
@@ -90,6 +102,13 @@ QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QSt
   return map;
 }
 
+QVariantMap refusedSnapshot(qint64 changeCount, const QDateTime& now, const QString& reason) {
+  QVariantMap map = emptySnapshot(changeCount, now);
+  map[QStringLiteral("contentType")] = QStringLiteral("refused");
+  map[QStringLiteral("refusalReason")] = reason;
+  return map;
+}
+
 QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now) {
   QVariantMap map = emptySnapshot(changeCount, now);
   map[QStringLiteral("contentType")] = QStringLiteral("image");
@@ -103,9 +122,12 @@ QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text,
   QVariantMap map = emptySnapshot(changeCount, now);
   if (text.isEmpty()) return map;
   const qint64 max = limits.maxTextLength;
-  // The limit counts the text without the white space around it, as the
-  // ingest does: a text at the limit followed by a line end is kept.
-  const bool truncated = max > 0 && (knownLonger || trimmedLength(text) > max);
+  // The limit counts the bytes of the text without the white space around
+  // it, as the ingest does: a text at the limit followed by a line end is kept.
+  const qsizetype size = max > 0 && !knownLonger ? trimmedByteSize(text) : 0;
+  const bool truncated = max > 0 && (knownLonger || size > max);
+  // A copy read whole is refused with its size; only a lower bound is known of one read in part.
+  if (truncated && !knownLonger) map[QStringLiteral("contentBytes")] = qint64(size);
   if (truncated) text.truncate(qsizetype(max + 1));
   const QString trimmed = text.trimmed();
   // A link is the whole text: a link followed by words is text.
@@ -123,6 +145,10 @@ QStringList pathsFromUriList(const QByteArray& uriList) {
   for (const QByteArray& raw : uriList.split('\n')) {
     const QByteArray line = raw.trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
+    if (const std::optional<QString> local = localPathOfFileUri(line)) {
+      paths << *local;
+      continue;
+    }
     const QUrl url = QUrl::fromEncoded(line);
     if (url.isValid() && !url.isEmpty()) paths << urlEntry(url);
   }
@@ -136,6 +162,10 @@ QStringList pathsFromGnomeCopiedFiles(const QByteArray& data) {
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
     if (line.isEmpty()) continue;
+    if (const std::optional<QString> local = localPathOfFileUri(line)) {
+      paths << *local;
+      continue;
+    }
     const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
     if (url.isValid()) paths << urlEntry(url);
   }
@@ -145,6 +175,9 @@ QStringList pathsFromGnomeCopiedFiles(const QByteArray& data) {
 QStringList copiedFilePaths(const QMimeData* data) {
   QStringList paths;
   if (!data) return paths;
+  // The list as offered keeps the bytes of a name that is not UTF-8.
+  if (data->hasFormat(QStringLiteral("text/uri-list"))) paths = pathsFromUriList(data->data(QStringLiteral("text/uri-list")));
+  if (!paths.isEmpty()) return paths;
   for (const QUrl& url : data->urls()) {
     if (url.isValid() && !url.isEmpty()) paths << urlEntry(url);
   }
@@ -162,8 +195,8 @@ QString leadingCharacters(const QString& text, int count) {
   return text.left(finder.position());
 }
 
-ClipboardImageWriter::ClipboardImageWriter(QString folder, qint64 changeCount)
-    : folder_(std::move(folder)), changeCount_(changeCount) {}
+ClipboardImageWriter::ClipboardImageWriter(QString folder, qint64 changeCount, KeptImageFormat format)
+    : folder_(std::move(folder)), changeCount_(changeCount), format_(format) {}
 
 ClipboardImageWriter::~ClipboardImageWriter() = default;
 
@@ -199,17 +232,23 @@ std::optional<QString> ClipboardImageWriter::finish() {
     systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
     return std::nullopt;
   }
-  // Only a PNG that an image reader accepts is kept (its header is read, not the picture).
+  // Only a picture that an image reader accepts is kept (its header is read, not the picture).
+  const bool gif = format_ == KeptImageFormat::gif;
   temp_->seek(0);
-  if (temp_->peek(kPngSignature.size()) != kPngSignature) return std::nullopt;
+  if (gif) {
+    const QByteArray head = temp_->peek(6);
+    if (head != "GIF87a" && head != "GIF89a") return std::nullopt;
+  } else if (temp_->peek(kPngSignature.size()) != kPngSignature) {
+    return std::nullopt;
+  }
   {
-    QImageReader reader(temp_.get(), "png");
+    QImageReader reader(temp_.get(), gif ? "gif" : "png");
     if (!reader.canRead() || !reader.size().isValid()) return std::nullopt;
   }
   temp_->close();
   const QString hex = QString::fromLatin1(digest_.result().toHex().left(12));
-  const QString path =
-      QDir(folder_).filePath(QStringLiteral("clipboard-image-%1-%2.png").arg(changeCount_).arg(hex));
+  const QString path = QDir(folder_).filePath(
+      QStringLiteral("clipboard-image-%1-%2.%3").arg(changeCount_).arg(hex, gif ? QStringLiteral("gif") : QStringLiteral("png")));
   if (QFileInfo::exists(path)) return path;
   if (!temp_->rename(path)) {
     if (QFileInfo::exists(path)) return path;
@@ -227,17 +266,35 @@ std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 cha
   return writer.finish();
 }
 
+std::optional<QString> materializeClipboardGif(const QByteArray& gif, qint64 changeCount, const QString& folder) {
+  ClipboardImageWriter writer(folder, changeCount, KeptImageFormat::gif);
+  if (!writer.append(gif.constData(), gif.size())) return std::nullopt;
+  return writer.finish();
+}
+
 MimeCopy copyMimeData(const QMimeData* data) {
   MimeCopy copy;
   if (!data || isMarkedSecret(data)) return copy;
   copy.filePaths = copiedFilePaths(data);
   if (!copy.filePaths.isEmpty()) return copy;
-  if (data->hasFormat(kPngFormat)) {
+  if (data->hasFormat(kGifFormat)) {
+    copy.gif = data->data(kGifFormat);
+  } else if (data->hasFormat(kPngFormat)) {
     copy.png = data->data(kPngFormat);
   } else if (data->hasImage()) {
     copy.image = qvariant_cast<QImage>(data->imageData());
   }
-  if (data->hasText()) copy.text = data->text();
+  if (data->hasText()) {
+    copy.text = data->text();
+    return copy;
+  }
+  // Text offered only in another charset or only as HTML.
+  for (const TextOffer& offer : textOffers(toLatin1List(data->formats()))) {
+    const QByteArray bytes = data->data(QString::fromLatin1(offer.target));
+    copy.text = textOfOffer(offer, bytes);
+    if (!copy.text) copy.refusal = unreadableCharsetReason(offer.charset);
+    break;
+  }
   return copy;
 }
 
@@ -246,7 +303,10 @@ QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QSt
   if (!copy.filePaths.isEmpty()) return filesSnapshot(changeCount, now, copy.filePaths);
   const qint64 maxImage = limits.maxImageBytes;
   std::optional<QString> image;
-  if (!copy.png.isEmpty()) {
+  if (!copy.gif.isEmpty()) {
+    if (maxImage > 0 && copy.gif.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
+    image = materializeClipboardGif(copy.gif, changeCount, imageFolder);
+  } else if (!copy.png.isEmpty()) {
     if (maxImage > 0 && copy.png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
     image = materializeClipboardPng(copy.png, changeCount, imageFolder);
   } else if (!copy.image.isNull()) {
@@ -260,6 +320,7 @@ QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QSt
     }
   }
   if (image) return imageSnapshot(changeCount, now, *image);
+  if (copy.refusal) return refusedSnapshot(changeCount, now, *copy.refusal);
   return textSnapshot(changeCount, now, copy.text.value_or(QString()), limits);
 }
 

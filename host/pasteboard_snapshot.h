@@ -32,8 +32,8 @@ QString clipboardImageFolder();
 
 // What the application asks of one snapshot (the call's arguments).
 struct SnapshotLimits {
-  // Text longer than this (UTF-16 code units) is cut to one unit more and
-  // marked "contentTruncated"; 0 reads the whole text.
+  // Text over this many bytes (without the white space around it) is cut
+  // and marked "contentTruncated"; 0 reads the whole text.
   qint64 maxTextLength = 0;
   // An image larger than this many bytes (as offered, or as PNG once
   // converted) is not kept: reading stops past it and the snapshot says
@@ -42,7 +42,8 @@ struct SnapshotLimits {
 };
 SnapshotLimits snapshotLimitsFrom(const QVariant& arguments);
 
-// The bytes of a text of at most `maxTextLength` code units in any encoding we read (UTF-8 needs up to 3 per unit).
+// How far a text of at most `maxTextLength` bytes is read: the limit, and
+// room for white space around the text, which the limit does not count.
 qint64 textByteBound(qint64 maxTextLength);
 
 // The snapshot maps.
@@ -52,9 +53,12 @@ QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QStrin
 // The application's own copy-back of the clip `clipId`: "contentType"
 // "copyBack" and the clip's id under "copyBackClipId", nothing else read.
 QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId);
+// A copy that was not kept, with the words that say why: "contentType"
+// "refused" and the words under "refusalReason".
+QVariantMap refusedSnapshot(qint64 changeCount, const QDateTime& now, const QString& reason);
 // An image over `SnapshotLimits::maxImageBytes`: nothing was written.
 QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now);
-// `text` as copied (untrimmed); cut to the limit when it was longer.
+// `text` as copied (untrimmed); cut just past the limit when it was larger.
 QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
                          bool knownLonger = false);
 
@@ -70,12 +74,16 @@ QStringList copiedFilePaths(const QMimeData* data);
 // The first `count` user-perceived characters of `text`.
 QString leadingCharacters(const QString& text, int count);
 
-// Writes a PNG that arrives in pieces as "clipboard-image-<count>-<12 hex of
-// its SHA-256>.png" in `folder` (created private), unless that file exists.
-// Bytes that are not a readable PNG are not kept.
+// The formats a copied picture is kept in as it came: PNG, and GIF, whose
+// frames a conversion would lose.
+enum class KeptImageFormat { png, gif };
+
+// Writes a picture that arrives in pieces as "clipboard-image-<count>-<12 hex
+// of its SHA-256>.png" (or ".gif") in `folder` (created private), unless that
+// file exists. Bytes that are not a readable picture of the format are not kept.
 class ClipboardImageWriter {
  public:
-  ClipboardImageWriter(QString folder, qint64 changeCount);
+  ClipboardImageWriter(QString folder, qint64 changeCount, KeptImageFormat format = KeptImageFormat::png);
   ~ClipboardImageWriter();
   ClipboardImageWriter(const ClipboardImageWriter&) = delete;
   ClipboardImageWriter& operator=(const ClipboardImageWriter&) = delete;
@@ -88,21 +96,26 @@ class ClipboardImageWriter {
  private:
   QString folder_;
   qint64 changeCount_;
+  KeptImageFormat format_;
   std::unique_ptr<QTemporaryFile> temp_;
   QCryptographicHash digest_{QCryptographicHash::Sha256};
   bool failed_ = false;
   qint64 size_ = 0;
 };
 
-// The PNG file of bytes that already are a PNG, kept as they are.
+// The PNG file of bytes that already are a PNG, kept as they are; the same for a GIF.
 std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder);
+std::optional<QString> materializeClipboardGif(const QByteArray& gif, qint64 changeCount, const QString& folder);
 
 // What the snapshot needs of Qt's clipboard data, copied on the UI thread.
 struct MimeCopy {
   QStringList filePaths;
   QByteArray png;  // "image/png" as offered
+  QByteArray gif;  // "image/gif" as offered
   QImage image;    // any other image, decoded
   std::optional<QString> text;
+  // Why the copy's text cannot be kept, when that is so.
+  std::optional<QString> refusal;
 };
 // Nothing for a password manager's secret.
 MimeCopy copyMimeData(const QMimeData* data);

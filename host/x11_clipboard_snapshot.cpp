@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "copied_text_decoding.h"
 #include "core/platform/clipboard_text.h"
 #include "x11_clipboard_reader.h"
 
@@ -16,13 +17,8 @@ namespace {
 constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxOtherImageBytes = 128 * 1024 * 1024;
 
-struct TextTarget {
-  const char* name;
-  bool latin1;
-};
-// In order of preference.
-constexpr TextTarget kTextTargets[] = {
-    {"UTF8_STRING", false}, {"text/plain;charset=utf-8", false}, {"text/plain", false}, {"STRING", true}};
+// HTML holds more than its text: its markup is read up to this size.
+constexpr qint64 kMaxHtmlBytes = 32 * 1024 * 1024;
 
 // What became of an offered image: its file, none, or refused for its size.
 struct ImageOutcome {
@@ -32,12 +28,15 @@ struct ImageOutcome {
 
 ImageOutcome readImage(X11ClipboardReader& reader, const QList<QByteArray>& targets, qint64 changeCount,
                        const QString& folder, qint64 maxBytes) {
-  if (targets.contains("image/png")) {
+  // A GIF is kept as it came, whatever else is offered beside it: its frames
+  // are lost in any other format.
+  const bool gif = targets.contains("image/gif");
+  if (gif || targets.contains("image/png")) {
     // Streamed to its file; the transfer stops as soon as it passes the limit.
-    ClipboardImageWriter writer(folder, changeCount);
+    ClipboardImageWriter writer(folder, changeCount, gif ? KeptImageFormat::gif : KeptImageFormat::png);
     qint64 received = 0;
     bool oversized = false;
-    const auto outcome = reader.read("image/png", [&](const char* data, qsizetype size) {
+    const auto outcome = reader.read(gif ? "image/gif" : "image/png", [&](const char* data, qsizetype size) {
       received += size;
       if (maxBytes > 0 && received > maxBytes) {
         oversized = true;
@@ -99,15 +98,24 @@ QVariantMap readX11ClipboardSnapshot(X11ClipboardReader& reader, qint64 changeCo
   if (image.oversized) return oversizedImageSnapshot(changeCount, now);
   if (image.path) return imageSnapshot(changeCount, now, *image.path);
 
-  for (const TextTarget& candidate : kTextTargets) {
-    if (!targets.contains(candidate.name)) continue;
-    const qint64 bound =
-        limits.maxTextLength > 0 ? textByteBound(limits.maxTextLength) : std::numeric_limits<qint64>::max();
+  for (const TextOffer& offer : textOffers(targets)) {
+    const bool html = offer.kind == TextOffer::Kind::html;
+    // UTF-8 and Latin-1 are read no further than the limit; another
+    // charset may take more bytes per character, and HTML its markup.
+    qint64 bound = std::numeric_limits<qint64>::max();
+    if (html) {
+      bound = kMaxHtmlBytes;
+    } else if (limits.maxTextLength > 0) {
+      bound = textByteBound(offer.kind == TextOffer::Kind::charset ? 4 * limits.maxTextLength : limits.maxTextLength);
+    }
     bool truncated = false;
-    const std::optional<QByteArray> bytes = reader.readAll(candidate.name, bound, &truncated);
+    const std::optional<QByteArray> bytes = reader.readAll(offer.target, bound, &truncated);
     if (!bytes) continue;
-    const QString text = candidate.latin1 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);
-    return textSnapshot(changeCount, now, text, limits, truncated);
+    const std::optional<QString> text = textOfOffer(offer, *bytes);
+    if (!text) return refusedSnapshot(changeCount, now, unreadableCharsetReason(offer.charset));
+    if (html && text->trimmed().isEmpty())
+      return refusedSnapshot(changeCount, now, QStringLiteral("A copy was not kept: the web content it holds has no text."));
+    return textSnapshot(changeCount, now, *text, limits, truncated);
   }
   return emptySnapshot(changeCount, now);
 }

@@ -81,7 +81,8 @@ TEST(ClipboardSnapshot, TextLongerThanTheAskedLimitIsCutAndMarked) {
   const QVariantMap cut = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {10});
   EXPECT_EQ(cut.value("content").toString(), "01234567890");
   EXPECT_TRUE(cut.value("contentTruncated").toBool());
-  EXPECT_EQ(cut.size(), 9);
+  EXPECT_EQ(cut.value("contentBytes").toLongLong(), 30) << "read whole, so its size is known";
+  EXPECT_EQ(cut.size(), 10);
   const QVariantMap whole = readClipboardSnapshot(&data, 1, "/nonexistent", QDateTime::currentDateTimeUtc(), {30});
   EXPECT_EQ(whole.value("content").toString(), data.text());
   EXPECT_EQ(whole.size(), 8);

@@ -279,8 +279,8 @@ TEST_F(ClipboardCaptureTest, ACopyOverTheSizeLimitIsRefusedWithANoticeOnTheDeskt
   const QByteArray large = QByteArray("far too long ").repeated(5000);  // 65000 characters
   ASSERT_TRUE(xclip("UTF8_STRING", large));
   ASSERT_TRUE(test::waitUntil([&] { return !desktop->bodies.isEmpty(); }, 20000));
-  EXPECT_EQ(desktop->bodies.first(), "A copy of more than " + QLocale().toString(51200) +
-                                         " characters was not kept: it is over the Clipboard Size Limit of 50 KB. "
+  EXPECT_EQ(desktop->bodies.first(), "A copy of " + QLocale().toString(63.5, 'f', 1) +
+                                         " KB was not kept: it is over the Clipboard Size Limit of 50 KB. "
                                          "You can change the limit in Settings \u203a System \u203a Clipboard Size Limit.");
   ASSERT_TRUE(xclip("UTF8_STRING", "short enough"));
   ASSERT_TRUE(test::waitUntil([&] { return clipsWithPayload("short enough") == 1; }, 20000));

@@ -1,5 +1,7 @@
 #include "core/database/database_connection.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -160,7 +162,12 @@ std::vector<SqlRow> DatabaseConnection::select(const QString& sql, const SqlArgs
         case SQLITE_NULL: values.emplace_back(std::monostate{}); break;
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-          values.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+          const int size = sqlite3_column_bytes(stmt, i);
+          QString value = QString::fromUtf8(text, size);
+          // The decoder drops a leading byte order mark: a stored text keeps it.
+          if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 && !value.startsWith(QChar(0xFEFF)))
+            value.prepend(QChar(0xFEFF));
+          values.emplace_back(std::move(value));
         }
       }
     }

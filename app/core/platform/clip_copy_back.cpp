@@ -3,12 +3,13 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
-#include <QUrl>
+
+#include "core/utils/byte_exact_text.h"
+#include "core/utils/native_paths.h"
 
 namespace korvel {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 const QString kUriList = QStringLiteral("text/uri-list");
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kPng = QStringLiteral("image/png");
+const QString kGif = QStringLiteral("image/gif");
+const QString kPlainText = QStringLiteral("text/plain");
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // Pictures larger than this go back as their file only.
@@ -42,27 +45,48 @@ QByteArray pngOf(const QString& path) {
   return png;
 }
 
+// The bytes of a GIF file, or empty when it is none (or too large to hold).
+QByteArray gifOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes) return {};
+  const QByteArray head = file.peek(6);
+  if (head != "GIF87a" && head != "GIF89a") return {};
+  return file.readAll();
+}
+
+// A text goes back as the bytes it was copied as: one that held bytes that
+// are not UTF-8 goes back with those bytes.
+void setCopiedText(QMimeData* data, const QString& text) {
+  if (holdsByteStandIns(text)) {
+    data->setData(kPlainText, bytesOfText(text));
+  } else {
+    data->setText(text);
+  }
+}
+
 }  // namespace
 
 QMimeData* copyBackMimeData(const QString& clipId, const QString& contentType, const QString& payload) {
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kCopyBackFormat), clipId.toUtf8());
-  const QFileInfo file(payload);
-  if (!isFileKind(contentType) || !file.isAbsolute() || !file.exists()) {
-    data->setText(payload);
+  if (!isFileKind(contentType) || !payload.startsWith(QLatin1Char('/')) || !nativePathExists(payload)) {
+    setCopiedText(data, payload);
     return data;
   }
-  const QByteArray uri = QUrl::fromLocalFile(payload).toEncoded();
+  // The address carries the name's bytes as the file system spells them.
+  const QByteArray uri = fileUriOfPath(payload);
   data->setData(kUriList, uri + "\r\n");
-  if (contentType == QLatin1String("imagePath") && file.isFile()) {
+  if (contentType == QLatin1String("imagePath") && nativePathIsFile(payload)) {
+    // An animated GIF goes back as itself, with a PNG of its first frame for
+    // programs that take only PNG.
+    const QByteArray gif = gifOf(payload);
+    if (!gif.isEmpty()) data->setData(kGif, gif);
     const QByteArray png = pngOf(payload);
-    if (!png.isEmpty()) {
-      data->setData(kPng, png);
-      return data;
-    }
+    if (!png.isEmpty()) data->setData(kPng, png);
+    if (!gif.isEmpty() || !png.isEmpty()) return data;
   }
   data->setData(kGnomeCopiedFiles, "copy\n" + uri);
-  data->setText(payload);
+  setCopiedText(data, payload);
   return data;
 }
 

@@ -13,7 +13,9 @@ bool isClipboardImagePath(const QString& path) {
   const QFileInfo info(path);
   if (!info.isAbsolute()) return false;
   const QString name = info.fileName();
-  if (!name.startsWith(QLatin1String("clipboard-image-")) || !name.endsWith(QLatin1String(".png"))) return false;
+  if (!name.startsWith(QLatin1String("clipboard-image-")) ||
+      !(name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".gif"))))
+    return false;
   return QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(clipboardImageFolder());
 }
 

@@ -10,7 +10,7 @@ namespace korvel {
 // `korvel-clipboard` in the private app data folder.
 QString clipboardImageFolder();
 
-// True for a "clipboard-image-*.png" file directly inside that folder.
+// True for a "clipboard-image-*.png" (or ".gif") file directly inside that folder.
 bool isClipboardImagePath(const QString& path);
 
 }  // namespace korvel

@@ -19,6 +19,8 @@
 namespace korvel {
 namespace {
 
+const QString kCopyNotKeptNotice = QStringLiteral("clipboard.copyNotKept");
+
 QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 std::optional<qint64> countOf(const QVariant& value) {
@@ -254,7 +256,8 @@ UiTask<void> ClipboardService::poll() {
   changePending_ = false;
 }
 
-bool ClipboardService::refuseOversized(const QString& type, const QString& content, bool truncated) {
+bool ClipboardService::refuseOversized(const QString& type, const QString& content, bool truncated,
+                                       std::optional<qint64> wholeSize) {
   const TriageConfig& config = triageConfigProvider(container_).state();
   const QLocale locale;
   QString notice;
@@ -268,14 +271,20 @@ bool ClipboardService::refuseOversized(const QString& type, const QString& conte
                             "You can change the limit in Settings \u203a System \u203a File Size Limit.")
                  .arg(locale.toString(config.fileSizeLimit / 1048576));
   } else {
+    // The limit counts bytes, as the setting names it in KB.
     const qint64 limit = config.clipboardSizeLimit;
-    const qsizetype length = trimmedLength(content);
-    if (limit <= 0 || (length <= limit && !truncated)) return false;
-    // Kind and length only: the content itself never reaches a log.
+    qsizetype size = trimmedByteSize(content);
+    if (limit <= 0 || (size <= limit && !truncated)) return false;
+    // The host cut a text it read whole, and told its size.
+    if (truncated && wholeSize && *wholeSize > limit) {
+      truncated = false;
+      size = qsizetype(*wholeSize);
+    }
+    // Kind and size only: the content itself never reaches a log.
     logger().warning("Refused clipboard content over the size limit: " + type + ", " +
-                     (truncated ? "more than " + QString::number(limit) : QString::number(length)) +
-                     " characters (limit " + QString::number(limit) + ")");
-    notice = sizeLimitNotice(QStringLiteral("A copy"), QStringLiteral("kept"), truncated ? limit : qint64(length),
+                     (truncated ? "more than " + QString::number(limit) : QString::number(size)) +
+                     " bytes (limit " + QString::number(limit) + ")");
+    notice = sizeLimitNotice(QStringLiteral("A copy"), QStringLiteral("kept"), truncated ? limit : qint64(size),
                              truncated, limit);
   }
   // In the window when it shows, on the desktop when it does not.
@@ -299,6 +308,13 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
   if (type.isEmpty()) type = QStringLiteral("empty");
   logger().debug("Handling snapshot of type: " + type);
   if (type == QLatin1String("empty")) return;
+  if (type == QLatin1String("refused")) {
+    // The host could not keep it (a charset it cannot read): the user hears why.
+    const QString reason = textValue(snapshot, QStringLiteral("refusalReason"));
+    logger().warning("A copy was not kept: the host could not read its text");
+    if (!reason.isEmpty()) userNoticesProvider(container_).post(UserNotice{kCopyNotKeptNotice, reason});
+    return;
+  }
   if (type == QLatin1String("copyBack")) {
     const QString clipId = textValue(snapshot, QStringLiteral("copyBackClipId"));
     if (clipId.isEmpty()) return;
@@ -318,9 +334,18 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
                            filePaths.typeId() != QMetaType::QString && !filePaths.toList().isEmpty();
   if (!hasPathList) {
     const QString content = textValue(snapshot, QStringLiteral("content"));
-    if (refuseOversized(type, content, snapshot.value(QStringLiteral("contentTruncated")).toBool())) return;
+    if (refuseOversized(type, content, snapshot.value(QStringLiteral("contentTruncated")).toBool(),
+                        countOf(snapshot.value(QStringLiteral("contentBytes")))))
+      return;
     if (content.isEmpty()) {
       logger().debug("Content was null or empty");
+      return;
+    }
+    if (trimmedLength(content) == 0) {
+      // Nothing to keep, but the user copied something and hears so.
+      logger().info("A copy of only blank space was not kept");
+      userNoticesProvider(container_).post(
+          UserNotice{kCopyNotKeptNotice, QStringLiteral("A copy was not kept: it holds only blank space.")});
       return;
     }
     // Kind and size only: the content itself never reaches a log.

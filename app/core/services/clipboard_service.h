@@ -95,7 +95,9 @@ class ClipboardService : public QObject {
   // Refuses text over the clipboard size limit (a picture over the file size
   // limit) at once: a warning in the log and a notice that names the limit
   // and where to change it, in the window or on the desktop. True when refused.
-  bool refuseOversized(const QString& type, const QString& content, bool truncated);
+  // `wholeSize`: the size of a text the host cut, when it read it whole.
+  bool refuseOversized(const QString& type, const QString& content, bool truncated,
+                       std::optional<qint64> wholeSize = std::nullopt);
 
   ProviderContainer& container_;
   Hooks hooks_;

@@ -16,6 +16,7 @@
 #include "core/services/http_fetch.h"
 #include "core/services/process_runner.h"
 #include "core/utils/clock.h"
+#include "core/utils/file_type_utils.h"
 #include "core/models/file_artifact_intelligence.h"
 #include "core/utils/image_dimensions.h"
 #include "core/utils/iso_time.h"
@@ -45,14 +46,7 @@ QString extensionOf(const QString& name) {
 }
 
 // A payload is kept as copied: blanks around it and a "file://" address name the same file.
-QString localPathOf(const QString& payload) {
-  static const QString kScheme = QStringLiteral("file://");
-  const QString trimmed = payload.trimmed();
-  if (!trimmed.startsWith(kScheme)) return trimmed;
-  const QUrl url(trimmed, QUrl::StrictMode);
-  if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
-  return trimmed.mid(kScheme.size());
-}
+QString localPathOf(const QString& payload) { return normalizeLocalArtifactPath(payload); }
 
 QString kindWord(bool image) { return image ? QStringLiteral("image") : QStringLiteral("video"); }
 

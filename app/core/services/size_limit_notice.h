@@ -9,8 +9,9 @@ namespace korvel {
 
 // `subject` opens the sentence ("A copy", "Content"), `outcome` says what did
 // not happen ("kept", "brought in"); `moreThan` when only a lower bound of
-// the length is known. The limit is named as the setting shows it, in KB of
-// 1,024 characters, with where to change it.
-QString sizeLimitNotice(const QString& subject, const QString& outcome, qint64 length, bool moreThan, qint64 limit);
+// the size is known. Sizes are in bytes and told as the setting shows them,
+// in KB of 1,024 bytes: the size rounded up to a tenth, so a text a byte over
+// the limit never reads as the limit itself.
+QString sizeLimitNotice(const QString& subject, const QString& outcome, qint64 bytes, bool moreThan, qint64 limit);
 
 }  // namespace korvel

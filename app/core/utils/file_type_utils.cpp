@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "core/utils/byte_exact_text.h"
+#include "core/utils/native_paths.h"
 #include "core/utils/preview_registry.h"
 
 namespace korvel {
@@ -151,8 +153,13 @@ QString resolveFileSubtype(const QString& path) {
 }
 
 QString normalizeLocalArtifactPath(const QString& path) {
+  // A file whose name begins or ends with white space (a line break
+  // included) is named by the path as it stands.
+  const bool spaceAtEnds = !path.isEmpty() && (path.front().isSpace() || path.back().isSpace());
+  if (spaceAtEnds && path.startsWith(QLatin1Char('/')) && nativePathExists(path)) return path;
   const QString trimmed = path.trimmed();
   if (!trimmed.startsWith(QLatin1String("file://"))) return trimmed;
+  if (const std::optional<QString> local = localPathOfFileUri(bytesOfText(trimmed))) return *local;
   const QUrl uri(trimmed, QUrl::TolerantMode);
   if (uri.isValid()) {
     const QString local = uri.toLocalFile();

@@ -52,7 +52,7 @@ QString TriageGateResult::toString() const {
 TriageGate::TriageGate(IsolatePool& pool, const TriageConfig& config) : pool_(pool), config_(config) {}
 
 bool TriageGate::isOversized(const QString& payload, const TriageConfig& config) {
-  return config.clipboardSizeLimit > 0 && trimmedLength(payload) > config.clipboardSizeLimit;
+  return config.clipboardSizeLimit > 0 && trimmedByteSize(payload) > config.clipboardSizeLimit;
 }
 
 bool TriageGate::hasBinaryNullDensity(const QString& payload) {

@@ -219,7 +219,7 @@ TEST_F(ClipboardServiceTest, ObservationOffConsumesTheChange) {
   EXPECT_EQ(ingested_, QStringList{"public"});
 }
 
-TEST_F(ClipboardServiceTest, SnapshotsWithoutUsableContentIngestNothingButBlanksAreQueued) {
+TEST_F(ClipboardServiceTest, SnapshotsWithoutUsableContentIngestNothing) {
   makeService();
   service_->start();
   ASSERT_TRUE(settled());
@@ -234,9 +234,6 @@ TEST_F(ClipboardServiceTest, SnapshotsWithoutUsableContentIngestNothingButBlanks
     ASSERT_TRUE(settled());
   }
   EXPECT_TRUE(ingested_.isEmpty());
-  copy(text(" \n "));
-  ASSERT_TRUE(test::waitUntil([&] { return !ingested_.isEmpty(); }));
-  EXPECT_EQ(ingested_, QStringList{" \n "});
 }
 
 TEST_F(ClipboardServiceTest, TheApplicationsOwnCopyBackOnlyMovesItsClipToTheTop) {
@@ -297,15 +294,25 @@ TEST_F(ClipboardServiceTest, TextOverTheSizeLimitIsRefusedAtOnceWithANoticeThatN
     bool ingested;
     QString notice;
   } cases[] = {
+      // The limit and the size are told in KB, the size rounded up to a tenth.
       {text(large), false,
-       "A copy of " + QLocale().toString(5203) + " characters was not kept: it is over the Clipboard Size Limit "
+       "A copy of " + QLocale().toString(5.1, 'f', 1) + " KB was not kept: it is over the Clipboard Size Limit "
        "of 4 KB. You can change the limit in Settings \u203a System \u203a Clipboard Size Limit."},
       {text(large, "url"), false, {}},
       {cut, false,
-       "A copy of more than " + QLocale().toString(4096) + " characters was not kept: it is over the Clipboard "
+       "A copy of more than 4 KB was not kept: it is over the Clipboard "
        "Size Limit of 4 KB. You can change the limit in Settings \u203a System \u203a Clipboard Size Limit."},
+      // The limit counts bytes: 1,366 characters of three bytes each are over it.
+      {text(QString(1366, QChar(0x6F22))), false,
+       "A copy of " + QLocale().toString(4.1, 'f', 1) + " KB was not kept: it is over the Clipboard Size Limit "
+       "of 4 KB. You can change the limit in Settings \u203a System \u203a Clipboard Size Limit."},
       // Blanks around the text do not count; an image path is no text.
       {text("   " + QString(4096, 'x') + "\n\n"), true, {}},
+      {text(QString(1365, QChar(0x6F22)) + "x" + QString(40, ' ')), true, {}},
+      // A copy of only blank space, or one the host could not read, is not kept, and said so.
+      {text(" \t\n "), false, "A copy was not kept: it holds only blank space."},
+      {{{"contentType", "refused"}, {"refusalReason", "A copy was not kept: for a reason."}}, false,
+       "A copy was not kept: for a reason."},
       {{{"contentType", "image"}, {"content", "/img/" + QString(5000, 'p') + ".png"}}, true, {}},
       {{{"contentType", "image"}, {"content", QVariant()}, {"contentTruncated", true}}, false,
        "A copied picture was not kept: it is larger than the File Size Limit of 10 MB. "

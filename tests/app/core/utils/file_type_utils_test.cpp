@@ -71,6 +71,9 @@ TEST(FileTypeUtils, PathHelpers) {
   EXPECT_EQ(normalizeLocalArtifactPath("  /tmp/a b.txt "), "/tmp/a b.txt");
   EXPECT_EQ(normalizeLocalArtifactPath("file:///tmp/a%20b.txt"), "/tmp/a b.txt");
   EXPECT_EQ(normalizeLocalArtifactPath("relative/x%20y.txt"), "relative/x%20y.txt");
+  // "localhost" names this machine as much as an empty host does.
+  EXPECT_EQ(normalizeLocalArtifactPath("file://localhost/srv/share/notes.odt"), "/srv/share/notes.odt");
+  EXPECT_EQ(normalizeLocalArtifactPath("file://LocalHost/srv/a%20b.odt\n"), "/srv/a b.odt");
 
   EXPECT_EQ(fileNameFromArtifactPath("/tmp/dir/Q3%20report.pdf"), "Q3 report.pdf");
   EXPECT_EQ(fileNameFromArtifactPath("C:\\Users\\me\\notes.txt"), "notes.txt");

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 
 #include <png.h>
 
@@ -99,6 +101,39 @@ std::optional<QString> pngPixelDigest(const QString& path, qint64 maxPixels) {
   std::vector<png_bytep> rows;
   if (!hashPngPixels(r, hash, maxPixels, pixels, rows)) return std::nullopt;
   return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels) {
+  QImageReader reader(path, "gif");
+  const QSize size = reader.size();
+  if (!reader.canRead() || !size.isValid() || size.isEmpty()) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArrayView("korvel-frames-argb\0", 19));
+  addDigestWord(hash, quint32(size.width()));
+  addDigestWord(hash, quint32(size.height()));
+  qint64 pixels = 0;
+  int frames = 0;
+  while (reader.canRead()) {
+    pixels += qint64(size.width()) * size.height();
+    if (pixels > maxPixels) return std::nullopt;
+    const QImage frame = reader.read();
+    if (frame.isNull()) break;
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
+    addDigestWord(hash, quint32(argb.width()));
+    addDigestWord(hash, quint32(argb.height()));
+    addDigestWord(hash, quint32(reader.nextImageDelay()));
+    const qsizetype rowBytes = qsizetype(argb.width()) * 4;
+    for (int y = 0; y < argb.height(); ++y)
+      hash.addData(QByteArrayView(reinterpret_cast<const char*>(argb.constScanLine(y)), rowBytes));
+    ++frames;
+  }
+  if (frames == 0) return std::nullopt;
+  addDigestWord(hash, quint32(frames));
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<QString> clipboardPicturePixelDigest(const QString& path) {
+  return path.endsWith(QLatin1String(".gif")) ? gifFramesDigest(path) : pngPixelDigest(path);
 }
 
 }  // namespace korvel

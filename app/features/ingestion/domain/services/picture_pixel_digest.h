@@ -22,4 +22,14 @@ inline constexpr qint64 kMaxPixelDigestPixels = 64LL * 1000 * 1000;
 // PNG or has more than `maxPixels` pixels.
 std::optional<QString> pngPixelDigest(const QString& path, qint64 maxPixels = kMaxPixelDigestPixels);
 
+// The digest of a GIF's frames, in order: each frame's pixels as the
+// animation shows it and how long it shows. Two GIFs that play the same are
+// one picture; a GIF is never the same as a PNG of its first frame. None when
+// the file is no readable GIF or its frames hold more than `maxPixels` pixels
+// together.
+std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels = kMaxPixelDigestPixels);
+
+// The digest of a picture the host kept off the clipboard, a PNG or a GIF.
+std::optional<QString> clipboardPicturePixelDigest(const QString& path);
+
 }  // namespace korvel

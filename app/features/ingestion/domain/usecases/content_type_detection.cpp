@@ -9,7 +9,9 @@
 #include <QUrl>
 
 #include "core/services/url_enricher_service.h"
+#include "core/utils/byte_exact_text.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/native_paths.h"
 
 namespace korvel {
 namespace {
@@ -55,8 +57,7 @@ bool spansLines(const QString& s) {
 
 bool existsLocally(const QString& path) {
   if (!looksLikeLocalPath(path)) return false;
-  const QFileInfo info(path);
-  return info.exists();
+  return nativePathExists(path);
 }
 
 }  // namespace
@@ -68,6 +69,7 @@ bool isFileContentType(const QString& type) {
 
 QString toLocalPath(const QString& s) {
   if (!s.startsWith(kFileScheme)) return s;
+  if (const std::optional<QString> local = localPathOfFileUri(bytesOfText(s))) return *local;
   const QUrl url(s, QUrl::StrictMode);
   if (url.isValid() && url.isLocalFile()) return url.toLocalFile();
   return s.mid(kFileScheme.size());
@@ -89,6 +91,15 @@ bool looksLikeBareHostname(const QString& s) {
   const std::optional<QString> normalized = UrlEnricherService::normalizeUrl(s);
   if (!normalized) return false;
   return UrlEnricherService::looksLikePublicWebHost(QUrl(*normalized).host());
+}
+
+QString determineCopiedContentType(const QString& content) {
+  // A file's name may hold a line break or end in white space: the path as
+  // it stands names the file.
+  const QString trimmed = content.trimmed();
+  const bool spaceMatters = trimmed.size() != content.size() || spansLines(trimmed);
+  if (spaceMatters && looksLikeLocalPath(content) && existsLocally(content)) return resolvePathType(content);
+  return determineContentType(trimmed);
 }
 
 // A file reference is one line naming one path: an absolute path or a

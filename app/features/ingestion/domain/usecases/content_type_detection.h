@@ -20,6 +20,10 @@ inline constexpr const char* videoPath = "videoPath";
 
 // The type of the trimmed string `s`.
 QString determineContentType(const QString& s);
+// The type of `content` as copied: the path of a file whose name holds a
+// line break or white space at its ends names that file; anything else is
+// typed trimmed.
+QString determineCopiedContentType(const QString& content);
 // A "file://" address as a file path; any other string unchanged (a "~/"
 // path is text as copied, never rewritten).
 QString toLocalPath(const QString& s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/utils/trimmed_length.h"
 #include "core/utils/word_tokens.h"
 
 namespace korvel {
@@ -80,7 +81,7 @@ SimilarityProfile similarityProfile(const QString& text) {
   auto tokens = std::make_shared<const TokenSet>(TokenSet::fromViews(std::move(views)));
   profile.signature = signatureOf(tokens->tokens());
   profile.tokens = std::move(tokens);
-  profile.length = text.size();
+  profile.length = trimmedByteSize(text);
   return profile;
 }
 

@@ -31,7 +31,8 @@ MinHashSignature minHashSignature(const QSet<QString>& tokens);
 double signatureSimilarity(const MinHashSignature& a, const MinHashSignature& b);
 
 // What the pre-selection and the gate need of one text, worked out once:
-// its word tokens, their signature and its length in UTF-16 code units.
+// its word tokens, their signature and its size in bytes (as the Clipboard
+// Size Limit counts it).
 struct SimilarityProfile {
   std::shared_ptr<const TokenSet> tokens;  // never null; empty for a text without tokens
   MinHashSignature signature{};

@@ -22,6 +22,7 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/hash_util.h"
 #include "core/utils/logger.h"
+#include "core/utils/native_paths.h"
 #include "core/utils/safety_gate.h"
 #include "core/utils/trimmed_length.h"
 #include "core/utils/workload_queue.h"
@@ -86,8 +87,8 @@ struct FileDigest {
 // a bounded decode, a clipboard picture the digest of its pixels.
 FileDigest digestFile(const QString& path, bool isImage, bool isClipboardPicture) {
   FileDigest digest;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QFile file;
+  if (!openNativeFile(file, path)) {
     digest.error = file.errorString();
     return digest;
   }
@@ -98,7 +99,7 @@ FileDigest digestFile(const QString& path, bool isImage, bool isClipboardPicture
   }
   digest.sha256 = QString::fromLatin1(hash.result().toHex());
   if (isImage) digest.perceptualHash = PerceptualHashCache::instance().hashOfFile(path);
-  if (isClipboardPicture) digest.pixelDigest = pngPixelDigest(path);
+  if (isClipboardPicture) digest.pixelDigest = clipboardPicturePixelDigest(path);
   return digest;
 }
 
@@ -158,7 +159,7 @@ IngestContentAnalysis analyseContent(const QString& content, const QString& type
   // picture its pixels. A text that names a file ("file://" address, a line
   // end after the path) names it as copied; the file is read at its path.
   const QString path = isFileContentType(a.type) ? normalizeLocalArtifactPath(a.payload) : QString();
-  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+  if (!path.isEmpty() && nativePathIsFile(path)) {
     const bool isImage = a.type == QLatin1String(ContentTypes::imagePath);
     a.clipboardPicture = isImage && a.payload == path && isClipboardImagePath(path);
     const FileDigest digest = digestFile(path, isImage, a.clipboardPicture);
@@ -207,7 +208,7 @@ ClipEventsCompanion newClipRow(const QString& type, const QString& payload, cons
 void logOversized(const IngestContentAnalysis& analysis) {
   // Kind and length only: the content itself never reaches a log.
   logger().warning("Refused content over the clipboard size limit: " + analysis.type + ", " +
-                   QString::number(trimmedLength(analysis.payload)) + " characters");
+                   QString::number(trimmedByteSize(analysis.payload)) + " bytes");
 }
 
 void logNearDuplicateKept(const QString& clipId, double similarity) {
@@ -315,11 +316,13 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   // work is spent on it.
   const qsizetype length = trimmedLength(content);
   if (length == 0) co_return std::nullopt;
-  if (config.clipboardSizeLimit > 0 && length > config.clipboardSizeLimit) {
-    // The length only: the content itself never reaches a log.
-    logger().warning("Refused content over the clipboard size limit: " + QString::number(length) +
-                     " characters (limit " + QString::number(config.clipboardSizeLimit) + ")");
-    tellRefusedForSize(length);
+  // The limit counts bytes, as the setting names it in KB.
+  const qsizetype size = trimmedByteSize(content);
+  if (config.clipboardSizeLimit > 0 && size > config.clipboardSizeLimit) {
+    // The size only: the content itself never reaches a log.
+    logger().warning("Refused content over the clipboard size limit: " + QString::number(size) + " bytes (limit " +
+                     QString::number(config.clipboardSizeLimit) + ")");
+    tellRefusedForSize(size);
     co_return std::nullopt;
   }
 
@@ -335,7 +338,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   }
   if (!analysed) {
     QFuture<IngestContentAnalysis> analysing = QtConcurrent::run([content, config] {
-      IngestContentAnalysis analysis = analyseContent(content, determineContentType(content.trimmed()));
+      IngestContentAnalysis analysis = analyseContent(content, determineCopiedContentType(content));
       analysis.gatePayload = TriageGate::evaluatePayload(analysis.payload, config);
       return analysis;
     });
@@ -464,7 +467,7 @@ UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString conten
   // Content over the clipboard size limit is not stored.
   if (result.oversized) {
     logOversized(analysis);
-    tellRefusedForSize(trimmedLength(analysis.payload));
+    tellRefusedForSize(trimmedByteSize(analysis.payload));
     co_return std::nullopt;
   }
 
@@ -507,7 +510,7 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   }
   if (outcome.kind == Kind::oversized) {
     logOversized(analysis);
-    tellRefusedForSize(trimmedLength(analysis.payload));
+    tellRefusedForSize(trimmedByteSize(analysis.payload));
     return std::nullopt;
   }
   if (outcome.result.dup) logNearDuplicateKept(*outcome.result.dup, outcome.result.sim);
@@ -515,11 +518,11 @@ std::optional<QString> IngestClipUseCase::finishTextIngest(const TextIngestOutco
   return id;
 }
 
-void IngestClipUseCase::tellRefusedForSize(qsizetype length) const {
+void IngestClipUseCase::tellRefusedForSize(qsizetype bytes) const {
   if (!deps_.notices) return;
   // In the window when it shows, on the desktop when it does not.
   deps_.notices->post(UserNotice{QStringLiteral("ingest.contentTooLarge"),
-                                 sizeLimitNotice(QStringLiteral("Content"), QStringLiteral("brought in"), length, false,
+                                 sizeLimitNotice(QStringLiteral("Content"), QStringLiteral("brought in"), bytes, false,
                                                  deps_.gate->config().clipboardSizeLimit)});
 }
 

@@ -104,8 +104,8 @@ class IngestClipUseCase : public QObject {
                                                  std::optional<QDateTime> capturedAt);
   UiTask<void> retriageInternal(QString clipId, QString source, QString type);
   void queueEnrichment(const QString& label, const QString& clipId, const QString& payload);
-  // Tells the user that content of `length` characters was not kept.
-  void tellRefusedForSize(qsizetype length) const;
+  // Tells the user that content of `bytes` bytes was not kept.
+  void tellRefusedForSize(qsizetype bytes) const;
   // The UI thread's part once a text ingest was decided on the database thread.
   std::optional<QString> finishTextIngest(const TextIngestOutcome& outcome, const IngestContentAnalysis& analysis);
   // Logs a new clip and hands it to the registry, the enrichment and the kept profiles.

@@ -57,7 +57,7 @@ TEST(SimilarityProfile, HoldsTheSimilarityTokensAndTheirSignature) {
     EXPECT_EQ(held, expected);
     EXPECT_EQ(profile.tokens->size(), expected.size());
     EXPECT_EQ(profile.signature, minHashSignature(expected));
-    EXPECT_EQ(profile.length, text.size());
+    EXPECT_EQ(profile.length, text.trimmed().toUtf8().size()) << "what the size limit counts";
   }
 }
 

@@ -68,5 +68,34 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
   awaitFuture(engine.dispose(), 10000);
 }
 
+// A text that names a document by a "file://localhost" address gives the
+// clip the document's text, as the bare path would.
+TEST(DispatcherFileTextSourceTest, ADocumentNamedByALocalhostAddressGivesItsText) {
+  QTemporaryDir dir;
+  FileExtractorDispatcher dispatcher(FileExtractorOptions{});
+  DatabaseOptions databaseOptions;
+  databaseOptions.path = dir.filePath("clips.sqlite");
+  KorvelDatabase db(databaseOptions);
+  AnalyticalEnricher enricher(db);
+  FaviconService favicons;
+  ProviderContainer container;
+  BackgroundEnrichmentPipeline pipeline(
+      db, makeEnrichmentStages({db, std::make_shared<DispatcherFileTextSource>(dispatcher), favicons,
+                                makeMediaReportSource(), taxonomyServiceProvider(container), enricher, {}, nullptr}));
+
+  const QString odt = dir.filePath("harbour log.odt");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/office_text/harbour-log.odt"), odt));
+  const QString copied = "file://localhost" + QString::fromLatin1(QFile::encodeName(odt).toPercentEncoding("/"));
+  ClipEventsCompanion row = ClipEventsCompanion::insert("odt", "created", "filePath", copied, "hash-odt");
+  row.tag = QStringLiteral("#Processing");
+  awaitFuture(db.insert(row));
+
+  const BackgroundEnrichmentContext context = awaitFuture(pipeline.execute(copied, "odt"), 60000);
+  EXPECT_TRUE(context.stageFailures().isEmpty()) << context.stageFailures().join("\n").toStdString();
+  const ClipEvent clip = awaitFuture(db.getClipById("odt")).value();
+  ASSERT_TRUE(clip.articleText);
+  EXPECT_TRUE(clip.articleText->contains(QString::fromUtf8("Harbour log of Ærøskøbing"))) << clip.articleText->toStdString();
+}
+
 }  // namespace
 }  // namespace korvel

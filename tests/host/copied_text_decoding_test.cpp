@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "copied_text_decoding.h"
+#include "core/utils/native_paths.h"
+#include "pasteboard_snapshot.h"
+
+using namespace korvel;
+using namespace korvel::host;
+
+namespace {
+
+// UTF-8 first (whatever the case of its label), then X11's STRING, then
+// another charset, then HTML; formats that are no text are left out.
+TEST(CopiedTextDecoding, TextFormatsAreTakenMostFaithfulFirst) {
+  const QList<QByteArray> targets = {"text/html",   "image/png", "text/plain;charset=windows-1252", "STRING",
+                                     "TARGETS",     "text/plain;charset=UTF-8", "UTF8_STRING"};
+  QList<QByteArray> order;
+  for (const TextOffer& offer : textOffers(targets)) order << offer.target;
+  EXPECT_EQ(order, (QList<QByteArray>{"UTF8_STRING", "text/plain;charset=UTF-8", "STRING",
+                                      "text/plain;charset=windows-1252", "text/html"}));
+}
+
+TEST(CopiedTextDecoding, EachOfferIsReadInItsOwnCharset) {
+  const struct {
+    TextOffer offer;
+    QByteArray bytes;
+    std::optional<QString> text;
+  } cases[] = {
+      {{"text/plain;charset=windows-1252", TextOffer::Kind::charset, "windows-1252"}, "\x93" "caf\xE9\x94 \x80",
+       QString::fromUtf8("“café” €")},
+      {{"text/plain;charset=iso-8859-1", TextOffer::Kind::charset, "iso-8859-1"}, "caf\xE9", QString::fromUtf8("café")},
+      {{"STRING", TextOffer::Kind::latin1, {}}, "\xE9t\xE9", QString::fromUtf8("été")},
+      {{"text/html;charset=windows-1252", TextOffer::Kind::html, "windows-1252"}, "<p>caf\xE9</p>",
+       QString::fromUtf8("café")},
+      {{"text/html", TextOffer::Kind::html, {}}, "<meta charset=\"windows-1252\"><p>\xE9t\xE9</p>",
+       QString::fromUtf8("été")},
+      {{"text/plain;charset=x-unknown", TextOffer::Kind::charset, "x-unknown"}, "abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offer.target.constData());
+    EXPECT_EQ(textOfOffer(c.offer, c.bytes), c.text);
+  }
+}
+
+// A file list names each file by the bytes of its name, on this machine only.
+TEST(CopiedTextDecoding, FileListsKeepTheBytesOfEachName) {
+  const QStringList paths =
+      pathsFromUriList("file:///tmp/two%0Alines.txt\r\nfile://localhost/tmp/caf%E9.txt\r\n# comment\r\n"
+                       "https://example.com/a%20b\r\n");
+  ASSERT_EQ(paths.size(), 3);
+  EXPECT_EQ(nativePathBytes(paths[0]), "/tmp/two\nlines.txt");
+  EXPECT_EQ(nativePathBytes(paths[1]), "/tmp/caf\xE9.txt");
+  EXPECT_EQ(paths[2], "https://example.com/a%20b");
+  EXPECT_EQ(nativePathBytes(pathsFromGnomeCopiedFiles("cut\nfile:///tmp/caf%E9.txt").value(0)), "/tmp/caf\xE9.txt");
+}
+
+}  // namespace
