@@ -56,7 +56,7 @@ QString slidesText(const QList<presentation::SlideEntry>& slides) {
     if (!text.isEmpty() && !appendLine(text, QString())) break;
     if (!appendLine(text, slide.title)) break;
     bool room = true;
-    for (const QString& line : slide.lines)
+    for (const QString& line : slide.lines + slide.notes)
       if (!(room = appendLine(text, line))) break;
     if (!room) break;
   }

@@ -1,10 +1,12 @@
 #pragma once
 
-// The e-book preview's reader: an EPUB's descriptive metadata and the length
-// of its reading order, from the package document that its container names.
-// Only the container and the package document are inflated (under the caps
-// of document packages); no chapter is read. Other e-book kinds give an
-// empty record without reading the file. Blocking: call from a worker thread.
+// The e-book preview's reader: an EPUB's descriptive metadata, the length of
+// its reading order and the book's first lines, from the package document
+// that its container names and the first chapters of its spine (the
+// navigation document aside). A description written as markup is read as its
+// text. Parts are inflated under the caps of document packages, and of a
+// chapter only its beginning. Other e-book kinds give an empty record
+// without reading the file. Blocking: call from a worker thread.
 
 #include <QByteArray>
 #include <QString>
@@ -25,15 +27,17 @@ struct EbookMetadata {
   std::optional<QString> author;  // every creator, joined with ", "
   std::optional<QString> language;
   std::optional<QString> publisher;
-  std::optional<QString> description;
+  std::optional<QString> description;  // plain text, paragraphs on lines of their own
   QStringList subjects;
   std::optional<QString> identifier;  // the first one
   std::optional<qint64> chapterCount;  // child elements of the spine, when there is one
   std::optional<QString> date;
+  QStringList opening;  // the book's first lines of text, in reading order
 
   // Something worth a card beyond the language and the date.
   bool hasData() const {
-    return title || author || publisher || description || identifier || chapterCount || !subjects.isEmpty();
+    return title || author || publisher || description || identifier || chapterCount || !subjects.isEmpty() ||
+           !opening.isEmpty();
   }
   bool operator==(const EbookMetadata&) const = default;
 };
@@ -43,6 +47,12 @@ struct EbookMetadata {
 // entry, rootfile or package document that is missing gives an empty record.
 EbookMetadata parseEpub(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                         PackageInflateBudget budget = documentInflateBudget());
+
+// The text of an (X)HTML page or fragment: the head, scripts and styles
+// left out, block elements on lines of their own, inline ones joined to the
+// words beside them, white space collapsed and references expanded; lines
+// trimmed, empty ones dropped.
+QStringList htmlTextLines(const QString& markup);
 
 struct EbookLoad {
   std::optional<EbookMetadata> metadata;

@@ -8,6 +8,7 @@
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "features/triage/domain/previews/rtf_text_reader.h"
+#include "features/triage/domain/previews/office_paragraph_stream.h"
 #include "features/triage/domain/previews/xml_element_text_stream.h"
 #include "features/triage/domain/previews/zip_entry_reader.h"
 
@@ -89,22 +90,21 @@ std::optional<QString> metadataValue(const ZipEntryReader& zip, const QString& p
   return found;
 }
 
-// The body from the paragraphs `paragraph` (with only the text of `run`
-// descendants when given), or none when the part is missing or broken.
-// `trimmed` keeps each paragraph trimmed, else as it stands.
-bool readBody(const ZipEntryReader& zip, const QString& part, const QString& paragraph, const QString& run,
-              bool trimmed, PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info,
-              const QStringList& alsoParagraphs = {}) {
+// The body from the paragraphs of `part`, or none when the part is missing
+// or broken. `trimmed` keeps each paragraph trimmed, else as it stands.
+bool readBody(const ZipEntryReader& zip, const QString& part, OfficeMarkup markup, bool trimmed,
+              PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info) {
   const std::optional<ZipEntryInfo> entry = zip.find(part);
   if (!entry) return false;
   BodyText body;
-  XmlElementTextStream paragraphs({paragraph, run, kMaxBodyCharacters + 1, trimmed, alsoParagraphs},
-                                  [&](StreamedElementText text) {
-                                    if (text.isBlank()) return;
-                                    const QStringView kept = trimmed ? QStringView(text.text).trimmed()
-                                                                     : QStringView(text.text);
-                                    body.add(kept, text.cut, text.words);
-                                  });
+  OfficeParagraphStream paragraphs(
+      markup,
+      [&](OfficeParagraph paragraph) {
+        if (paragraph.isBlank()) return;
+        const QStringView kept = trimmed ? QStringView(paragraph.text).trimmed() : QStringView(paragraph.text);
+        body.add(kept, paragraph.cut, paragraph.words);
+      },
+      kMaxBodyCharacters + 1);
   std::optional<QString> problem;
   try {
     if (!streamPackageXml(zip, *entry, budget, [&](QXmlStreamReader& xml) { paragraphs.token(xml); }, cancel))
@@ -140,8 +140,7 @@ DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel
   DocumentInfo info;
   info.typeLabel = QStringLiteral("Word Document");
   info.author = metadataValue(zip, QStringLiteral("docProps/core.xml"), 1, QLatin1String("creator"), budget, cancel);
-  readBody(zip, QStringLiteral("word/document.xml"), QStringLiteral("w:p"), QStringLiteral("w:t"), false, budget,
-           cancel, info);
+  readBody(zip, QStringLiteral("word/document.xml"), OfficeMarkup::officeOpenXml, false, budget, cancel, info);
   return info;
 }
 
@@ -151,9 +150,8 @@ DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel,
   info.typeLabel = QStringLiteral("OpenDocument Text");
   info.author =
       metadataValue(zip, QStringLiteral("meta.xml"), 2, QLatin1String("initial-creator"), budget, cancel);
-  // Headings are paragraphs of their own kind in OpenDocument; they stand in the body in document order.
-  readBody(zip, QStringLiteral("content.xml"), QStringLiteral("text:p"), QString(), true, budget, cancel, info,
-           {QStringLiteral("text:h")});
+  // Headings stand in the body in document order; notes and comments after their paragraph.
+  readBody(zip, QStringLiteral("content.xml"), OfficeMarkup::openDocument, true, budget, cancel, info);
   return info;
 }
 

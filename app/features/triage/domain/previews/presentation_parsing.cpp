@@ -1,11 +1,15 @@
 #include "features/triage/domain/previews/presentation_parsing.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 
 #include "core/utils/logger.h"
+#include "features/triage/domain/previews/office_paragraph_stream.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -22,7 +26,7 @@ const QString kSlideSuffix = QStringLiteral(".xml");
 class SlideTexts {
  public:
   explicit SlideTexts(const QString& element)
-      : stream_({element, QString(), kMaxSlideTextCharacters, true, {}}, [this](StreamedElementText text) {
+      : stream_({element, QString(), kMaxSlideTextCharacters, true}, [this](StreamedElementText text) {
           const QString trimmed = text.text.trimmed();
           if (!trimmed.isEmpty() && texts_.size() <= kMaxSlideLines) texts_ << trimmed;
         }) {}
@@ -44,29 +48,111 @@ qint64 slideNumberOf(const QString& name) {
   return ok ? number : 0;
 }
 
-// Reads the page elements of content.xml; every text paragraph beneath a page
-// (its notes too) is one of its texts.
+// Reads the page elements of content.xml: the paragraphs and headings of a
+// page are its texts, those of its speaker notes its notes.
 class OdpPages {
  public:
   void token(const QXmlStreamReader& xml) {
     if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("draw:page")) {
-      if (pageDepth_++ == 0) texts_.clear();
+      if (pageDepth_++ == 0) {
+        texts_.clear();
+        notes_.clear();
+      }
       return;
     }
     if (xml.isEndElement() && pageDepth_ > 0 && xml.qualifiedName() == QLatin1String("draw:page")) {
-      if (--pageDepth_ == 0) slides_ << makeSlideEntry(int(slides_.size()) + 1, texts_.texts());
+      if (--pageDepth_ == 0) {
+        SlideEntry entry = makeSlideEntry(int(slides_.size()) + 1, texts_);
+        entry.notes = notes_;
+        slides_ << entry;
+      }
       return;
     }
-    if (pageDepth_ > 0) texts_.token(xml);
+    if (pageDepth_ == 0) return;
+    if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("presentation:notes")) ++notesDepth_;
+    paragraphs_.token(xml);
+    if (xml.isEndElement() && xml.qualifiedName() == QLatin1String("presentation:notes")) --notesDepth_;
   }
 
   QList<SlideEntry> take() { return std::move(slides_); }
 
  private:
-  SlideTexts texts_{QStringLiteral("text:p")};
+  void add(const OfficeParagraph& paragraph) {
+    const QString trimmed = paragraph.text.trimmed();
+    if (trimmed.isEmpty()) return;
+    QStringList& texts = notesDepth_ > 0 ? notes_ : texts_;
+    if (texts.size() <= kMaxSlideLines) texts << trimmed;
+  }
+
+  OfficeParagraphStream paragraphs_{OfficeMarkup::openDocument,
+                                    [this](OfficeParagraph paragraph) { add(paragraph); }, kMaxSlideTextCharacters};
+  QStringList texts_;
+  QStringList notes_;
   int pageDepth_ = 0;
+  int notesDepth_ = 0;
   QList<SlideEntry> slides_;
 };
+
+// Relationship id → part name, of a relationships part that sits beside
+// parts of `folder` ("ppt/"); empty when it is missing or broken.
+QHash<QString, QString> slideRelationships(const ZipEntryReader& zip, const QString& name, const QString& folder,
+                                           PackageInflateBudget& budget, const PreviewParseCancel* cancel) {
+  QHash<QString, QString> targets;
+  const std::optional<ZipEntryInfo> entry = zip.find(name);
+  if (!entry) return targets;
+  try {
+    streamPackageXml(
+        zip, *entry, budget,
+        [&](QXmlStreamReader& xml) {
+          if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) return;
+          const QString target = xml.attributes().value(QLatin1String("Target")).toString();
+          const QString part = target.startsWith(QLatin1Char('/')) ? target.mid(1)
+                                                                   : QDir::cleanPath(folder + target);
+          targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), part);
+        },
+        cancel);
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const std::exception&) {
+    return {};
+  }
+  return targets;
+}
+
+// The slide parts that ppt/presentation.xml lists, in its order; empty when
+// it cannot be read or names none the archive holds.
+QList<ZipEntryInfo> listedSlides(const ZipEntryReader& zip, PackageInflateBudget& budget,
+                                 const PreviewParseCancel* cancel) {
+  const std::optional<ZipEntryInfo> presentation = zip.find(QStringLiteral("ppt/presentation.xml"));
+  if (!presentation) return {};
+  const QHash<QString, QString> targets = slideRelationships(
+      zip, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"), budget, cancel);
+  QList<ZipEntryInfo> slides;
+  QSet<QString> seen;
+  try {
+    streamPackageXml(
+        zip, *presentation, budget,
+        [&](QXmlStreamReader& xml) {
+          if (!xml.isStartElement() || xml.name() != QLatin1String("sldId")) return;
+          for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+            // r:id, whatever its prefix, beside the slide's own numeric id
+            if (attribute.name() != QLatin1String("id") || attribute.namespaceUri().isEmpty()) continue;
+            const QString part = targets.value(attribute.value().toString());
+            if (part.isEmpty() || seen.contains(part)) continue;
+            if (const std::optional<ZipEntryInfo> slide = zip.find(part)) {
+              seen.insert(part);
+              slides << *slide;
+            }
+          }
+        },
+        cancel);
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const std::exception&) {
+    return {};
+  }
+  return slides;
+}
 
 }  // namespace
 
@@ -84,12 +170,14 @@ SlideEntry makeSlideEntry(int number, const QStringList& texts) {
 
 PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
   const ZipEntryReader zip(bytes);
-  QList<ZipEntryInfo> parts;
-  for (const ZipEntryInfo& entry : zip.entries())
-    if (entry.name.startsWith(kSlidePrefix) && entry.name.endsWith(kSlideSuffix)) parts << entry;
-  std::stable_sort(parts.begin(), parts.end(), [](const ZipEntryInfo& a, const ZipEntryInfo& b) {
-    return slideNumberOf(a.name) < slideNumberOf(b.name);
-  });
+  QList<ZipEntryInfo> parts = listedSlides(zip, budget, cancel);
+  if (parts.isEmpty()) {
+    for (const ZipEntryInfo& entry : zip.entries())
+      if (entry.name.startsWith(kSlidePrefix) && entry.name.endsWith(kSlideSuffix)) parts << entry;
+    std::stable_sort(parts.begin(), parts.end(), [](const ZipEntryInfo& a, const ZipEntryInfo& b) {
+      return slideNumberOf(a.name) < slideNumberOf(b.name);
+    });
+  }
 
   PresentationLoad load;
   for (const ZipEntryInfo& part : parts) {

@@ -29,6 +29,7 @@ struct SlideEntry {
   int number = 0;     // from 1
   QString title;      // the first text, or "Slide n"
   QStringList lines;  // the texts after it, at most six
+  QStringList notes = {};  // the speaker notes' paragraphs (OpenDocument), apart from the slide's texts
   // Why the slide's text could not be read, for a slide part that is damaged
   // (the slide then has no text of its own); none for a slide that was read.
   std::optional<QString> problem = std::nullopt;
@@ -44,12 +45,16 @@ struct PresentationLoad {
   bool operator==(const PresentationLoad&) const = default;
 };
 
-// Throw for a file that is not a ZIP archive or past a cap; a slide part
+// Slides in the order of ppt/presentation.xml's slide list (by the number in
+// their part names when it cannot be read). Throw for a file that is not a
+// ZIP archive or past a cap; a slide part
 // that cannot be read becomes a slide without text whose problem says so
 // ("This slide could not be read: " and the reason), and is logged.
 PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                            PackageInflateBudget budget = documentInflateBudget());
-// Throw like parsePptx; content that is missing or broken is a message of the load.
+// Pages in document order, the texts of their paragraphs and headings with
+// the speaker notes apart. Throw like parsePptx; content that is missing or
+// broken is a message of the load.
 PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                           PackageInflateBudget budget = documentInflateBudget());
 

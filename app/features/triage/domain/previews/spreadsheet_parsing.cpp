@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include "features/triage/domain/previews/office_paragraph_stream.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
@@ -24,16 +25,32 @@ bool isTableElement(const QXmlStreamReader& xml, QLatin1String name) {
 }
 
 // Walks content.xml: every table in document order (nested ones too, each
-// with the rows and cells directly its own), counting the tables from 1.
+// with the rows and cells directly its own), counting the tables from 1. A
+// cell is its paragraphs, one a line, with its comment after them; a cell
+// covered by a merged one stands empty in its place. Repeated cells and rows
+// stand as often as they say, except the empty ones after a table's last
+// value, which are layout; columns past the last one holding a value are
+// left out.
 class OdsScan {
  public:
   void token(QXmlStreamReader& xml) {
+    // A table inside a cell ends the cell's own text there.
+    if (cellDepth_ > 0 && !(xml.isStartElement() && isTableElement(xml, QLatin1String("table")))) {
+      if (xml.isEndElement() && cellDepth_ == 1) {
+        cellDepth_ = 0;
+        endCell(tables_.last());
+        return;
+      }
+      if (xml.isStartElement()) ++cellDepth_;
+      if (xml.isEndElement()) --cellDepth_;
+      cellText_->token(xml);
+      return;
+    }
+    cellDepth_ = 0;
     if (xml.isStartElement()) {
       start(xml);
     } else if (xml.isEndElement()) {
       end(xml);
-    } else if (xml.isCharacters() && cellDepth_ > 0 && !tables_.isEmpty() && tables_.last().keepsCells()) {
-      text_ += xml.text();
     }
   }
 
@@ -42,20 +59,28 @@ class OdsScan {
  private:
   struct Table {
     SheetData sheet;
+    QStringList rawHeaders;  // the first row's texts, empty ones too
     qint64 rowElements = 0;
+    qint64 rows = 0;          // rows after the first, up to the last one holding a value
+    qint64 pendingEmpty = 0;  // empty rows not yet followed by one holding a value
     bool inRow = false;
+    qint64 rowRepeat = 1;
     QStringList row;
-    // The first row gives headers, the 2nd to the 201st give rows.
-    bool keepsCells() const { return inRow && rowElements <= kMaxRows + 1; }
+    int widest = 0;  // columns up to the last one holding a value, over all rows
+
+    void addRows(const QStringList& cells, qint64 count) {
+      for (qint64 i = 0; i < count && sheet.rows.size() < kMaxRows; ++i) sheet.rows << cells;
+      rows += count;
+    }
   };
 
+  static qint64 repeatOf(const QXmlStreamReader& xml, QLatin1String attribute) {
+    bool ok = false;
+    const qint64 repeat = xml.attributes().value(kTableNamespace, attribute).toLongLong(&ok);
+    return ok && repeat > 0 ? repeat : 1;
+  }
+
   void start(QXmlStreamReader& xml) {
-    if (cellDepth_ > 0) {
-      ++cellDepth_;
-      if (!isTableElement(xml, QLatin1String("table"))) return;
-      // A table inside a cell ends the cell's own text there.
-      cellDepth_ = 0;
-    }
     if (isTableElement(xml, QLatin1String("table"))) {
       ++tableCount_;
       Table table;
@@ -70,69 +95,98 @@ class OdsScan {
       Table& table = tables_.last();
       ++table.rowElements;
       table.inRow = true;
+      table.rowRepeat = repeatOf(xml, QLatin1String("number-rows-repeated"));
       table.row.clear();
-    } else if (isTableElement(xml, QLatin1String("table-cell")) && tables_.last().keepsCells()) {
-      bool ok = false;
-      repeat_ = xml.attributes().value(kTableNamespace, QLatin1String("number-columns-repeated")).toLongLong(&ok);
-      if (!ok) repeat_ = 1;
-      text_.clear();
+    } else if (tables_.last().inRow && (isTableElement(xml, QLatin1String("table-cell")) ||
+                                        isTableElement(xml, QLatin1String("covered-table-cell")))) {
+      repeat_ = repeatOf(xml, QLatin1String("number-columns-repeated"));
+      value_.clear();
+      comment_.clear();
+      cellText_.emplace(OfficeMarkup::openDocument,
+                        [this](OfficeParagraph paragraph) {
+                          const QString text = paragraph.text.trimmed();
+                          if (text.isEmpty()) return;
+                          (paragraph.aside ? comment_ : value_) << text;
+                        },
+                        table_cells::kMaxCellLength + 1);
       cellDepth_ = 1;
     }
   }
 
   void end(QXmlStreamReader& xml) {
-    if (cellDepth_ > 1) {
-      --cellDepth_;
-      return;
-    }
     if (tables_.isEmpty()) return;
     Table& table = tables_.last();
-    if (cellDepth_ == 1) {
-      cellDepth_ = 0;
-      endCell(table);
-    } else if (isTableElement(xml, QLatin1String("table-row"))) {
+    if (isTableElement(xml, QLatin1String("table-row"))) {
       endRow(table);
     } else if (isTableElement(xml, QLatin1String("table"))) {
       Table done = tables_.takeLast();
       if (done.rowElements == 0) return;  // a table without rows is no sheet
-      done.sheet.totalRows = done.rowElements - 1;
-      done.sheet.isTruncated = done.sheet.totalRows > kMaxRows;
+      finish(done);
       sheets_ << done.sheet;
     }
   }
 
   void endCell(Table& table) {
-    const QString text = text_.trimmed();
-    if (table.rowElements == 1) {
-      // Header cells stand once each, whatever they say about repeating.
-      if (table.sheet.headers.size() < kMaxColumns)
-        table.sheet.headers << (text.isEmpty() ? columnTitle(table.sheet.headers.size() + 1) : truncateCell(text));
-      return;
-    }
+    QString text = value_.join(QLatin1Char('\n'));
+    if (!comment_.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + comment_.join(QLatin1Char('\n'));
     const QString cell = truncateCell(text);
     for (qint64 i = 0; i < repeat_ && table.row.size() < kMaxColumns; ++i) table.row << cell;
   }
 
+  static int valueWidth(const QStringList& cells) {
+    int width = int(cells.size());
+    while (width > 0 && cells[width - 1].isEmpty()) --width;
+    return width;
+  }
+
   void endRow(Table& table) {
-    if (table.inRow && table.rowElements > 1 && table.rowElements <= kMaxRows + 1) {
-      while (table.row.size() < table.sheet.headers.size()) table.row << QString();
-      table.sheet.rows << table.row;
-    }
+    if (!table.inRow) return;
     table.inRow = false;
-    table.row.clear();
+    qint64 repeat = table.rowRepeat;
+    const int width = valueWidth(table.row);
+    if (table.rowElements == 1) {
+      table.rawHeaders = table.row;
+      table.widest = width;
+      if (--repeat == 0) return;
+    }
+    if (width == 0) {
+      table.pendingEmpty += repeat;
+      return;
+    }
+    table.widest = qMax(table.widest, width);
+    table.addRows({}, table.pendingEmpty);
+    table.pendingEmpty = 0;
+    table.addRows(table.row, repeat);
+  }
+
+  static void finish(Table& table) {
+    const int width = qMax(table.widest, 1);
+    for (int i = 0; i < width; ++i) {
+      const QString text = i < table.rawHeaders.size() ? table.rawHeaders[i] : QString();
+      table.sheet.headers << (text.isEmpty() ? columnTitle(i + 1) : text);
+    }
+    for (QStringList& row : table.sheet.rows) {
+      if (row.size() > width) row.resize(width);
+      while (row.size() < width) row << QString();
+    }
+    table.sheet.totalRows = table.rows;
+    table.sheet.isTruncated = table.sheet.totalRows > kMaxRows;
   }
 
   QList<Table> tables_;  // the open tables, innermost last
   QList<SheetData> sheets_;
   int tableCount_ = 0;
-  int cellDepth_ = 0;  // 1 inside a kept cell, more inside its descendants
+  int cellDepth_ = 0;  // 1 inside a cell, more inside its descendants
   qint64 repeat_ = 1;
-  QString text_;
+  std::optional<OfficeParagraphStream> cellText_;
+  QStringList value_;
+  QStringList comment_;
 };
 
 SheetData sheetFrom(const xlsx::XlsxSheet& sheet) {
   SheetData data;
   data.name = sheet.name;
+  data.hidden = sheet.hidden;
   const xlsx::XlsxRow& first = sheet.rows.first();
   for (qsizetype i = 0; i < qMin<qsizetype>(first.size(), kMaxColumns); ++i)
     data.headers << (first[i] ? truncateCell(*first[i]) : columnTitle(i + 1));

@@ -28,8 +28,9 @@ struct SheetData {
   QString name;
   QStringList headers;       // the first row's cells, at most 50
   QList<QStringList> rows;   // the next rows, at most 200 of at most 50 cells, padded to the header count
-  qint64 totalRows = 0;      // rows after the first in the source (for ODS, row elements)
+  qint64 totalRows = 0;      // rows after the first in the source, up to the last holding a value
   bool isTruncated = false;  // totalRows exceeds 200
+  bool hidden = false;       // the workbook hides the sheet (XLSX)
   bool operator==(const SheetData&) const = default;
 };
 

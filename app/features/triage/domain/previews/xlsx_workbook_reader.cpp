@@ -115,6 +115,7 @@ std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& rela
 struct SheetEntry {
   QString name;
   QString relationshipId;
+  bool hidden = false;
 };
 
 struct WorkbookInfo {
@@ -140,6 +141,9 @@ WorkbookInfo readWorkbook(const ZipEntryReader& zip, const ZipEntryInfo& entry, 
               sheet.name = attribute.value().toString();
             } else if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty()) {
               sheet.relationshipId = attribute.value().toString();  // r:id, whatever its prefix
+            } else if (attribute.name() == QLatin1String("state") && attribute.namespaceUri().isEmpty()) {
+              sheet.hidden = attribute.value() == QLatin1String("hidden") ||
+                             attribute.value() == QLatin1String("veryHidden");
             }
           }
           info.sheets << sheet;
@@ -153,10 +157,19 @@ struct Styles {
   QHash<int, QString> customFormats;  // numFmtId → formatCode
   QList<int> cellFormats;             // cellXfs index → numFmtId
 
+  std::optional<QString> customCode(int id) const {
+    const auto custom = customFormats.constFind(id);
+    return custom == customFormats.cend() ? std::nullopt : std::optional<QString>(*custom);
+  }
+
   NumberFormatKind kindOf(int style) const {
     const int id = cellFormats.value(style, 0);
-    const auto custom = customFormats.constFind(id);
-    return numberFormatKind(id, custom == customFormats.cend() ? std::nullopt : std::optional<QString>(*custom));
+    return numberFormatKind(id, customCode(id));
+  }
+
+  int decimalsOf(int style) const {
+    const int id = cellFormats.value(style, 0);
+    return percentDecimals(id, customCode(id));
   }
 };
 
@@ -353,6 +366,15 @@ QHash<int, QString> readSharedStrings(const ZipEntryReader& zip, const ZipEntryI
   return strings;
 }
 
+// A date as 2024-05-01, a date and time as 2024-05-01 18:00, with its
+// seconds when it has some.
+QString dateTimeText(const QDateTime& at, NumberFormatKind kind) {
+  const QTime time = at.time();
+  if (kind == NumberFormatKind::date || time == QTime(0, 0)) return at.date().toString(QStringLiteral("yyyy-MM-dd"));
+  return at.toString(time.second() == 0 && time.msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString cellText(const RawCell& cell, const QHash<int, QString>& strings, const Styles& styles, bool date1904) {
   const QString& type = cell.type;
   if (type == QLatin1String("s")) return strings.value(cell.value.trimmed().toInt());
@@ -362,9 +384,10 @@ QString cellText(const RawCell& cell, const QHash<int, QString>& strings, const 
   if (type == QLatin1String("e")) return cell.value;
   if (type == QLatin1String("d")) {
     const QDateTime at = QDateTime::fromString(cell.value.trimmed(), Qt::ISODateWithMs);
-    return at.isValid() ? at.toUTC().toString(Qt::ISODateWithMs) : cell.value;
+    return at.isValid() ? dateTimeText(at.toUTC(), NumberFormatKind::dateTime) : cell.value;
   }
-  return numberCellText(cell.value, styles.kindOf(cell.style), date1904);
+  const NumberFormatKind kind = styles.kindOf(cell.style);
+  return numberCellText(cell.value, kind, date1904, kind == NumberFormatKind::percent ? styles.decimalsOf(cell.style) : 0);
 }
 
 std::optional<QString> serialText(double serial, NumberFormatKind kind, bool date1904) {
@@ -395,7 +418,7 @@ std::optional<QString> serialText(double serial, NumberFormatKind kind, bool dat
     date = QDate(1899, 12, 30).addDays(days);
   }
   if (!date.isValid() || date.year() > 9999) return std::nullopt;
-  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msOfDay)), Qt::UTC).toString(Qt::ISODateWithMs);
+  return dateTimeText(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msOfDay)), Qt::UTC), kind);
 }
 
 }  // namespace
@@ -421,6 +444,7 @@ std::optional<std::pair<qint64, int>> parseCellReference(QStringView reference) 
 
 NumberFormatKind numberFormatKind(int id, const std::optional<QString>& customCode) {
   if (!customCode) {
+    if (id == 9 || id == 10) return NumberFormatKind::percent;
     if (id >= 14 && id <= 17) return NumberFormatKind::date;
     if ((id >= 18 && id <= 21) || id == 45 || id == 47) return NumberFormatKind::time;
     if (id == 46) return NumberFormatKind::elapsedTime;
@@ -428,7 +452,7 @@ NumberFormatKind numberFormatKind(int id, const std::optional<QString>& customCo
     return NumberFormatKind::number;
   }
   const QString& code = *customCode;
-  bool hasDate = false, hasTime = false, elapsed = false;
+  bool hasDate = false, hasTime = false, elapsed = false, percent = false;
   QChar previous;  // the last date or time letter seen
   const auto nextLetter = [&](qsizetype from) {
     for (qsizetype j = from; j < code.size(); ++j) {
@@ -463,6 +487,8 @@ NumberFormatKind numberFormatKind(int id, const std::optional<QString>& customCo
     } else if (QStringView(code).mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
       hasTime = true;
       i += 2;
+    } else if (c == QLatin1Char('%')) {
+      percent = true;
     } else {
       const QChar lower = c.toLower();
       if (lower == QLatin1Char('d') || lower == QLatin1Char('y')) {
@@ -489,14 +515,48 @@ NumberFormatKind numberFormatKind(int id, const std::optional<QString>& customCo
   if (hasDate) return NumberFormatKind::date;
   if (elapsed) return NumberFormatKind::elapsedTime;
   if (hasTime) return NumberFormatKind::time;
+  if (percent) return NumberFormatKind::percent;
   return NumberFormatKind::number;
 }
 
-QString numberCellText(const QString& stored, NumberFormatKind kind, bool date1904) {
+int percentDecimals(int id, const std::optional<QString>& customCode) {
+  if (!customCode) return id == 10 ? 2 : 0;
+  const QString& code = *customCode;
+  int decimals = 0;
+  bool afterPoint = false;
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    const QChar c = code[i];
+    if (c == QLatin1Char(';') || c == QLatin1Char('%')) break;
+    if (c == QLatin1Char('"')) {
+      const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+      if (end < 0) break;
+      i = end;
+    } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+      ++i;
+    } else if (c == QLatin1Char('[')) {
+      const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+      if (end < 0) break;
+      i = end;
+    } else if (c == QLatin1Char('.')) {
+      afterPoint = true;
+    } else if (afterPoint && (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('?'))) {
+      ++decimals;
+    }
+  }
+  return qMin(decimals, 15);
+}
+
+QString numberCellText(const QString& stored, NumberFormatKind kind, bool date1904, int decimals) {
   const QString text = stored.trimmed();
   bool ok = false;
   const double value = text.toDouble(&ok);
-  if (ok && kind != NumberFormatKind::number && std::isfinite(value) && value >= 0) {
+  if (ok && kind == NumberFormatKind::percent && std::isfinite(value) && std::abs(value) < 1e13) {
+    // Halves round away from zero, as a spreadsheet shows them.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * 100.0 * scale) / scale;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', decimals) + QLatin1Char('%');
+  }
+  if (ok && kind != NumberFormatKind::number && kind != NumberFormatKind::percent && std::isfinite(value) && value >= 0) {
     if (const std::optional<QString> when = serialText(value, kind, date1904)) return *when;
   }
   static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
@@ -558,6 +618,7 @@ QList<XlsxSheet> readXlsxWorkbook(const QByteArray& bytes, PackageInflateBudget&
     const RawSheet& scanned = raw[i];
     XlsxSheet sheet;
     sheet.name = workbook.sheets[i].name;
+    sheet.hidden = workbook.sheets[i].hidden;
     sheet.rowCount = scanned.rowCount;
     sheet.columnCount = scanned.columnCount;
     const int width = qMin(scanned.columnCount, keep.columns);

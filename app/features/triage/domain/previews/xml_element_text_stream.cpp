@@ -35,7 +35,7 @@ void XmlElementTextStream::token(const QXmlStreamReader& xml) {
   if (xml.isStartElement()) {
     const QStringView name = xml.qualifiedName();
     unsigned char flags = 0;
-    if (name == options_.elementName || options_.otherElementNames.contains(name)) {
+    if (name == options_.elementName) {
       flags |= kMatch;
       open_.push_back(handedOver_ + qint64(entries_.size()));
       entries_.emplace_back();

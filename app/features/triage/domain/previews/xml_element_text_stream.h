@@ -45,8 +45,6 @@ class XmlElementTextStream {
     // Keeps nothing of the white space that opens a text, for texts that are
     // trimmed anyway, so a long run of blanks cannot use up the limit.
     bool skipLeadingSpace = false;
-    // Further qualified names collected alike ("text:h" headings beside "text:p").
-    QStringList otherElementNames;
   };
   using Sink = std::function<void(StreamedElementText text)>;
 

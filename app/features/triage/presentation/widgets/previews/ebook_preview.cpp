@@ -110,6 +110,19 @@ EbookMetadataCard::EbookMetadataCard(EbookMetadata metadata, QWidget* parent)
     description_->setLineHeight(1.5);
     column->addWidget(description_);
   }
+
+  if (!metadata_.opening.isEmpty()) {
+    column->addSpacing(metadata_.description || !shown.isEmpty() ? 18 : 0);
+    auto* label = textLabel(QStringLiteral("Opening lines"), previewFont(QStringLiteral("Inter"), 11, 600), false, this);
+    labels_ << qMakePair(label, 0.5);
+    column->addWidget(label);
+    column->addSpacing(4);
+    opening_ = new ClampedTextView(metadata_.opening.join(QLatin1Char('\n')), previewFont(QStringLiteral("Inter"), 12),
+                                   8, this);
+    opening_->setObjectName(QStringLiteral("ebookOpening"));
+    opening_->setLineHeight(1.5);
+    column->addWidget(opening_);
+  }
   applyLook();
 }
 
@@ -131,6 +144,7 @@ QStringList EbookMetadataCard::shownTexts() const {
   QStringList texts;
   for (const auto& [label, share] : labels_) texts << label->text();
   if (description_) texts << description_->shownLines().join(QLatin1Char(' '));
+  if (opening_) texts << opening_->shownLines().join(QLatin1Char(' '));
   return texts;
 }
 
@@ -148,6 +162,7 @@ void EbookMetadataCard::applyLook() {
   const PreviewLook look = previewLook(this);
   for (const auto& [label, share] : labels_) setTextColor(label, withOpacity(look.scheme.onSurface, share));
   if (description_) description_->setColor(withOpacity(look.scheme.onSurface, 0.8));
+  if (opening_) opening_->setColor(withOpacity(look.scheme.onSurface, 0.8));
 }
 
 EbookArtifactPreview::EbookArtifactPreview(const ClipEvent& clip, QWidget* parent) : QWidget(parent), clip_(clip) {

@@ -45,6 +45,7 @@ class EbookMetadataCard : public DocumentCard {
   ebook::EbookMetadata metadata_;
   QList<QPair<QLabel*, double>> labels_;  // each label with its share of the text colour
   ClampedTextView* description_ = nullptr;
+  ClampedTextView* opening_ = nullptr;
 };
 
 class EbookArtifactPreview : public QWidget {

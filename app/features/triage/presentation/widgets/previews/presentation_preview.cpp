@@ -38,6 +38,11 @@ constexpr int kSlideRowGap = 3;
 QFont slideBadgeFont() { return previewMonoFont(10, 700); }
 QFont titleFont() { return previewFont(QStringLiteral("Inter"), 13, 600); }
 QFont slideLineFont() { return previewFont(QStringLiteral("Inter"), 11); }
+QFont notesFont() {
+  QFont font = slideLineFont();
+  font.setItalic(true);
+  return font;
+}
 const QString kBullet = QStringLiteral("\u2022 ");
 
 int badgeHeight() { return QFontMetrics(slideBadgeFont()).height() + 2 * kSlideBadgePadY; }
@@ -61,6 +66,7 @@ class SlideCards final : public CardPainter {
       for (const QStringList& line : text.lines) height += int(line.size()) * lineHeight();
       height += kSlideRowGap * int(text.lines.size() - 1);
     }
+    if (!text.notes.isEmpty()) height += 8 + int(text.notes.size()) * lineHeight();
     return height + kSlidePad;
   }
 
@@ -96,20 +102,31 @@ class SlideCards final : public CardPainter {
         y += lineHeight();
       }
     }
-    if (text.lines.isEmpty()) return;
-    y += 6;
-    p.setFont(slideLineFont());
-    const int textLeft = left + kIndent + bulletWidth();
-    for (const QStringList& line : text.lines) {
-      p.setPen(withOpacity(look.scheme.onSurface, 0.5));
-      p.drawText(QRect(left + kIndent, y, bulletWidth(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, kBullet);
-      p.setPen(withOpacity(look.scheme.onSurface, 0.7));
-      for (const QString& piece : line) {
-        p.drawText(QRect(textLeft, y, card.right() - kSlidePad - textLeft, lineHeight()),
-                   Qt::AlignLeft | Qt::AlignVCenter, piece);
-        y += lineHeight();
+    if (!text.lines.isEmpty()) {
+      y += 6;
+      p.setFont(slideLineFont());
+      const int textLeft = left + kIndent + bulletWidth();
+      for (const QStringList& line : text.lines) {
+        p.setPen(withOpacity(look.scheme.onSurface, 0.5));
+        p.drawText(QRect(left + kIndent, y, bulletWidth(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, kBullet);
+        p.setPen(withOpacity(look.scheme.onSurface, 0.7));
+        for (const QString& piece : line) {
+          p.drawText(QRect(textLeft, y, card.right() - kSlidePad - textLeft, lineHeight()),
+                     Qt::AlignLeft | Qt::AlignVCenter, piece);
+          y += lineHeight();
+        }
+        y += kSlideRowGap;
       }
-      y += kSlideRowGap;
+      y -= kSlideRowGap;
+    }
+    if (text.notes.isEmpty()) return;
+    // The speaker notes are not the slide's text: set apart below it, muted.
+    y += 8;
+    p.setFont(notesFont());
+    p.setPen(withOpacity(look.scheme.onSurface, 0.55));
+    for (const QString& line : text.notes) {
+      p.drawText(QRect(left, y, width, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += lineHeight();
     }
   }
 
@@ -118,6 +135,7 @@ class SlideCards final : public CardPainter {
     QStringList parts{QStringLiteral("Slide %1").arg(slide.number), slide.title};
     if (slide.problem) parts << *slide.problem;
     parts += slide.lines;
+    if (!slide.notes.isEmpty()) parts << QStringLiteral("Notes: ") + slide.notes.join(QLatin1Char(' '));
     return parts.join(QStringLiteral(", "));
   }
 
@@ -135,6 +153,8 @@ PresentationArtifactPreview::CardText PresentationArtifactPreview::cardText(cons
   const int lineWidth = qMax(40, inner - kIndent - bulletWidth());
   for (const QString& line : slide.lines) text.lines << clampTextLines(line, slideLineFont(), lineWidth, 2);
   if (slide.problem) text.problem = clampTextLines(*slide.problem, slideLineFont(), inner, 2);
+  if (!slide.notes.isEmpty())
+    text.notes = clampTextLines(QStringLiteral("Notes: ") + slide.notes.join(QLatin1Char(' ')), notesFont(), inner, 2);
   return text;
 }
 

@@ -39,6 +39,7 @@ class PresentationArtifactPreview : public QWidget {
     QStringList title;
     QList<QStringList> lines;
     QStringList problem;
+    QStringList notes;  // "Notes: " and the speaker notes, under the slide's own lines
   };
   static CardText cardText(const presentation::SlideEntry& slide, int width);
 

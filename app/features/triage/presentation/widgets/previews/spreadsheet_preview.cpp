@@ -65,6 +65,9 @@ class SheetCaption : public QWidget {
     rows->setObjectName(QStringLiteral("sheetRowCount"));
     rows->setFont(previewMonoFont(10.5));
     row->addWidget(rows);
+    if (sheet.hidden)
+      row->addWidget(new PreviewTextChip(QStringLiteral("HIDDEN SHEET"), previewBadgeFont(),
+                                         [](const PreviewLook& look) { return look.ink; }, this));
     if (sheet.isTruncated)
       row->addWidget(new PreviewTextChip(QStringLiteral("TRUNCATED"), previewBadgeFont(),
                                          [](const PreviewLook& look) { return look.ink; }, this));
@@ -256,7 +259,10 @@ QWidget* SpreadsheetArtifactPreview::makeBody(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     for (int i = 0; i < load_.sheets.size(); ++i) {
-      auto* tab = new SheetTab(load_.sheets[i].name, i == selectedSheet_, tabs);
+      const SheetData& sheet = load_.sheets[i];
+      // A sheet the workbook hides is shown, but not passed off as an ordinary one.
+      auto* tab = new SheetTab(sheet.hidden ? sheet.name + QStringLiteral(" (hidden)") : sheet.name,
+                               i == selectedSheet_, tabs);
       connect(tab, &QAbstractButton::clicked, this, [this, i] { selectSheet(i); });
       if (i == selectedSheet_) QMetaObject::invokeMethod(strip, [strip, tab] { strip->ensureWidgetVisible(tab); }, Qt::QueuedConnection);
       row->addWidget(tab, 0, Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -186,6 +187,32 @@ TEST_F(FileExtractorTest, OpenDocumentAndRtfFilesGiveTheirTextWithoutTheEngine) 
   EXPECT_EQ(dispatch(write("broken.odt", "PK not really"), "file_doc"), std::nullopt);
   EXPECT_EQ(dispatch(write("empty.ods", ""), "file_spreadsheet"), std::nullopt);
   EXPECT_EQ(dispatch(write("blank.rtf", "{\\rtf1\\ansi }"), "file_doc"), std::nullopt);
+}
+
+// The markup that stands for a break, a tab or spaces keeps the words around
+// it apart in the stored text, as in the preview, so a search finds each;
+// notes, comments and speaker notes are there once, as words of their own.
+TEST_F(FileExtractorTest, OpenDocumentLayoutKeepsStoredWordsApart) {
+  engine_.fail = true;
+  const QString folder = QStringLiteral(KORVEL_SOURCE_DIR "/tests/fixtures/office_layout/");
+  const struct {
+    const char* file;
+    const char* subtype;
+    QStringList words;
+  } cases[] = {
+      {"layout.odt", "file_doc",
+       {"zq7heading", "zq7odtbreak", "zq7odttab", "zq7odtspace", "zq7footnote", "zq7comment", "zq7textbox"}},
+      {"layout.ods", "file_spreadsheet", {"Keeper", "zq7cellnote", "zq7second", "zq7third", "Gap"}},
+      {"layout.odp", "file_doc", {"zq7slidetitle", "zq7boxheading", "zq7slidebreak", "zq7speaker"}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> text = dispatch(folder + c.file, c.subtype);
+    ASSERT_TRUE(text) << c.file;
+    for (const QString& word : c.words) {
+      const QRegularExpression whole(QStringLiteral("(^|\\s)") + word + QStringLiteral("(\\s|$)"));
+      EXPECT_EQ(text->count(whole), 1) << c.file << ": " << word.toStdString() << " in " << text->toStdString();
+    }
+  }
 }
 
 TEST(FileExtractorDispatcher, HeavyDocumentsGoToTheHeavyPool) {

@@ -52,7 +52,7 @@ TEST(EpubMetadata, ReadsTheFieldsByLocalName) {
   EXPECT_EQ(metadata.publisher, "Taylor");
   EXPECT_EQ(metadata.date, "1843");
   EXPECT_EQ(metadata.subjects, QStringList({"Mathematics", "Computing"}));
-  EXPECT_EQ(metadata.description, "A <i>translation</i> with notes.");
+  EXPECT_EQ(metadata.description, "A translation with notes.") << "markup read as its text";
   EXPECT_EQ(metadata.chapterCount, 3);
   EXPECT_TRUE(metadata.hasData());
 }

@@ -75,10 +75,10 @@ TEST(DocxBody, ParagraphsFromTheirRuns) {
        "<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>Page</w:t></w:r><w:r><w:delText>gone</w:delText>"
        "</w:r></w:p>",
        "Page", 1},
-      {"a text box's paragraph counts for itself and inside the paragraph holding it",
+      {"a text box's paragraph counts once, after the paragraph holding it",
        "<w:p><w:r><w:t>Outer </w:t></w:r><w:r><w:pict><w:txbxContent><w:p><w:r><w:t>inner</w:t></w:r></w:p>"
        "</w:txbxContent></w:pict></w:r><w:r><w:t> end</w:t></w:r></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>",
-       "Outer inner end\n\ninner\n\nAfter", 5},
+       "Outer  end\n\ninner\n\nAfter", 4},
       {"character data and entities", "<w:p><w:r><w:t><![CDATA[a<b]]> &amp; c</w:t></w:r></w:p>", "a<b & c", 3},
       {"no paragraphs", "<w:sectPr/>", "", 0},
       {"one word", "<w:p><w:r><w:t>Solo</w:t></w:r></w:p>", "Solo", 1},
@@ -169,7 +169,8 @@ TEST(OdtDocument, ParagraphsTrimmedAndTheInitialCreator) {
   const DocumentInfo info = parseOdt(odt(text, "<meta:initial-creator> Grace </meta:initial-creator>"
                                                "<dc:creator>Someone else</dc:creator>"));
   EXPECT_EQ(info.typeLabel, "OpenDocument Text");
-  EXPECT_EQ(info.bodyText, "A heading\n\nFirst   paragraph\n\nIn a list\n\nIn a cell\n\nWith a span")
+  // Spaces written in the markup are one; more are written as elements.
+  EXPECT_EQ(info.bodyText, "A heading\n\nFirst paragraph\n\nIn a list\n\nIn a cell\n\nWith a span")
       << "headings stand in the body, in document order";
   EXPECT_EQ(info.wordCount, 13);
   EXPECT_EQ(info.author, "Grace");

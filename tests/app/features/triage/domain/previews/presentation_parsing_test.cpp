@@ -1,6 +1,7 @@
 // The presentation readers: slide parts in numeric order, text runs by
 // qualified name, titles and the six-line cut, a broken slide kept as
-// "Slide n", OpenDocument pages with their notes, and the messages of the load.
+// "Slide n", OpenDocument pages with their speaker notes apart, and the
+// messages of the load.
 #include "features/triage/domain/previews/presentation_parsing.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,8 @@ TEST(OdpPages, PagesWithTheirParagraphsAndNotes) {
       "<draw:page draw:name=\"p2\"><draw:frame><draw:image/></draw:frame></draw:page>"
       "<draw:page draw:name=\"p3\"><text:p>Third</text:p></draw:page>"));
   EXPECT_EQ(load.error, std::nullopt);
-  EXPECT_EQ(load.slides, (QList<SlideEntry>{{1, "Welcome", {"First point", "Say hello"}},
+  // The speaker notes stand apart from the slide's own lines.
+  EXPECT_EQ(load.slides, (QList<SlideEntry>{{1, "Welcome", {"First point"}, {"Say hello"}},
                                              {2, "Slide 2", {}},
                                              {3, "Third", {}}}));
 }

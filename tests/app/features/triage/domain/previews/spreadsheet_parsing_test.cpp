@@ -30,8 +30,7 @@ TEST(XlsxWorkbook, EveryCellKindAsText) {
   EXPECT_EQ(kinds.rows, QList<QStringList>({
                             {"42", "3.0", "2.5", "6"},
                             {"true", "false", "#DIV/0!", "inline"},
-                            {"2024-05-01T00:00:00.000Z", "2024-05-01T00:00:00.000Z", "12:00:00",
-                             "2024-05-01T18:00:00.000Z"},
+                            {"2024-05-01", "2024-05-01", "12:00:00", "2024-05-01 18:00"},
                             {"30:00:00", "12.5", "line one\r\nline two", "1000.0"},
                         }));
   EXPECT_EQ(kinds.totalRows, 4);
@@ -54,7 +53,7 @@ TEST(XlsxWorkbook, SparseCellsArePaddedFromA1) {
 TEST(XlsxWorkbook, The1904DateSystem) {
   const QList<SheetData> sheets = parseXlsx(dataPreviewFixture("date1904.xlsx"));
   ASSERT_EQ(sheets.size(), 1);
-  EXPECT_EQ(sheets[0].rows, QList<QStringList>({{"2024-05-01T00:00:00.000Z"}}));
+  EXPECT_EQ(sheets[0].rows, QList<QStringList>({{"2024-05-01"}}));
 }
 
 TEST(XlsxWorkbook, RowCapsCountsAndEmptySheets) {
@@ -102,15 +101,23 @@ TEST(OdsWorkbook, TablesRowsAndRepeatedCells) {
   // The unnamed second table is "Sheet 2"; a table without rows is left out.
   ASSERT_EQ(namesOf(sheets), QStringList({"Stock", "Sheet 2"}));
   const SheetData& stock = sheets[0];
-  EXPECT_EQ(stock.headers, QStringList({"Item", "Count", "Col 3", "Note"}));
-  ASSERT_EQ(stock.rows.size(), 4);
-  EXPECT_EQ(stock.rows[0], QStringList({"bolts", "12", "", QString(120, 'x') + QChar(0x2026)}));
+  // Every column up to the last value of any row has a header, a title of
+  // its own where the first row has none.
+  QStringList headers{"Item", "Count", "Col 3", "Note"};
+  for (int i = 5; i <= 50; ++i) headers << QStringLiteral("Col %1").arg(i);
+  EXPECT_EQ(stock.headers, headers);
+  ASSERT_EQ(stock.rows.size(), 3);
+  QStringList bolts{"bolts", "12", "", QString(120, 'x') + QChar(0x2026)};
+  while (bolts.size() < 50) bolts << QString();
+  EXPECT_EQ(stock.rows[0], bolts);
   QStringList repeated{"a"};
   for (int i = 0; i < 49; ++i) repeated << "b";
   EXPECT_EQ(stock.rows[1], repeated);
-  EXPECT_EQ(stock.rows[2], QStringList({"nuts", "40", "", ""}));  // paragraphs joined without separators
-  EXPECT_EQ(stock.rows[3], QStringList({"", "", "", ""}));         // a repeated row element counts once
-  EXPECT_EQ(stock.totalRows, 4);
+  QStringList nuts{"nuts", "4\n0"};  // a cell's paragraphs on lines of their own
+  while (nuts.size() < 50) nuts << QString();
+  EXPECT_EQ(stock.rows[2], nuts);
+  // The empty rows repeated to the end of the sheet are layout, not rows.
+  EXPECT_EQ(stock.totalRows, 3);
   EXPECT_EQ(sheets[1].rows, QList<QStringList>({{"1", "2"}}));
 
   const QList<SheetData> many = parseOds(dataPreviewFixture("many-rows.ods"));
@@ -164,6 +171,8 @@ TEST(XlsxNumbers, FormatKinds) {
       {164, "h:mm", NumberFormatKind::time},        {164, "mm:ss", NumberFormatKind::time},
       {164, "h:mm AM/PM", NumberFormatKind::time},  {164, "[h]:mm:ss", NumberFormatKind::elapsedTime},
       {164, "m/d/yyyy h:mm", NumberFormatKind::dateTime},
+      {9, nullptr, NumberFormatKind::percent},      {10, nullptr, NumberFormatKind::percent},
+      {164, "0.0%", NumberFormatKind::percent},     {164, "0.0\"%\"", NumberFormatKind::number},
       {164, "[$-409]mmmm d, yyyy;@", NumberFormatKind::date},
       {164, "0.00\" kg\"", NumberFormatKind::number}, {164, "\"days\" 0", NumberFormatKind::number},
       {164, "[Red]#,##0.00", NumberFormatKind::number}, {164, "General", NumberFormatKind::number},
@@ -183,6 +192,7 @@ TEST(XlsxNumbers, StoredValuesAsText) {
     NumberFormatKind kind;
     bool date1904;
     const char* text;
+    int decimals = 0;
   } cases[] = {
       {"3", NumberFormatKind::number, false, "3"},
       {"3.0", NumberFormatKind::number, false, "3.0"},
@@ -191,21 +201,28 @@ TEST(XlsxNumbers, StoredValuesAsText) {
       {"0.1", NumberFormatKind::number, false, "0.1"},
       {"99999999999999999999", NumberFormatKind::number, false, "1e+20"},
       {"n/a", NumberFormatKind::number, false, "n/a"},
-      {"1", NumberFormatKind::date, false, "1900-01-01T00:00:00.000Z"},
-      {"59", NumberFormatKind::date, false, "1900-02-28T00:00:00.000Z"},
-      {"61", NumberFormatKind::date, false, "1900-03-01T00:00:00.000Z"},
-      {"45413.99", NumberFormatKind::date, false, "2024-05-01T00:00:00.000Z"},
-      {"45413.5", NumberFormatKind::dateTime, false, "2024-05-01T12:00:00.000Z"},
-      {"45413.000011574", NumberFormatKind::dateTime, false, "2024-05-01T00:00:01.000Z"},
-      {"0", NumberFormatKind::date, true, "1904-01-01T00:00:00.000Z"},
+      {"1", NumberFormatKind::date, false, "1900-01-01"},
+      {"59", NumberFormatKind::date, false, "1900-02-28"},
+      {"61", NumberFormatKind::date, false, "1900-03-01"},
+      {"45413.99", NumberFormatKind::date, false, "2024-05-01"},
+      {"45413.5", NumberFormatKind::dateTime, false, "2024-05-01 12:00"},
+      {"45413.000011574", NumberFormatKind::dateTime, false, "2024-05-01 00:00:01"},
+      {"0", NumberFormatKind::date, true, "1904-01-01"},
       {"0.75", NumberFormatKind::time, false, "18:00:00"},
       {"1.999999999", NumberFormatKind::time, false, "00:00:00"},
       {"2.5", NumberFormatKind::elapsedTime, false, "60:00:00"},
       {"-1", NumberFormatKind::date, false, "-1"},
       {"99999999", NumberFormatKind::date, false, "99999999"},  // past the year 9999
+      // Percents: a hundred times the value, halves rounded away from zero.
+      {"0.125", NumberFormatKind::percent, false, "13%"},
+      {"0.125", NumberFormatKind::percent, false, "12.50%", 2},
+      {"-0.0625", NumberFormatKind::percent, false, "-6.3%", 1},
+      {"-0.001", NumberFormatKind::percent, false, "0%"},
+      {"3", NumberFormatKind::percent, false, "300%"},
+      {"n/a", NumberFormatKind::percent, false, "n/a"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(xlsx::numberCellText(c.stored, c.kind, c.date1904), c.text) << c.stored;
+    EXPECT_EQ(xlsx::numberCellText(c.stored, c.kind, c.date1904, c.decimals), c.text) << c.stored;
 }
 
 TEST(XlsxNumbers, CellReferences) {

@@ -10,6 +10,7 @@
 #include "features/triage/presentation/widgets/previews/office_document_preview.h"
 #include "features/triage/presentation/widgets/previews/presentation_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
+#include "features/triage/presentation/widgets/previews/spreadsheet_preview.h"
 #include "features/triage/presentation/widgets/previews/subtitle_preview.h"
 
 namespace korvel {
@@ -22,6 +23,13 @@ class DocumentPreviewScreenshots : public test::PaneScreenshots {
     QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/document_previews/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return files_.write(as.isEmpty() ? name : as, file.readAll());
+  }
+
+  // A committed file of tests/fixtures/office_layout copied to the scratch folder.
+  QString layout(const QString& name) {
+    QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/office_layout/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return files_.write(name, file.readAll());
   }
 };
 
@@ -54,6 +62,25 @@ TEST_P(DocumentPreviewScreenshots, Ebook) {
   add<EbookArtifactPreview>(document("book.epub"));
   add<EbookArtifactPreview>(document("book.epub", "book.mobi"));
   save("ebook");
+}
+
+// Breaks, tabs and spaces written as markup, notes after their paragraph, a
+// text box once, speaker notes apart, slides and chapters in the file's order.
+TEST_P(DocumentPreviewScreenshots, OfficeLayout) {
+  add<OfficeDocumentArtifactPreview>(layout("layout.odt"));
+  add<OfficeDocumentArtifactPreview>(layout("layout.docx"));
+  add<PresentationArtifactPreview>(layout("layout.odp"));
+  add<PresentationArtifactPreview>(layout("order.pptx"));
+  save("office-layout");
+}
+
+// A merged header over every column, repeated rows and a cell's comment;
+// percents, dates and a hidden sheet said as such; a book's first lines.
+TEST_P(DocumentPreviewScreenshots, SheetsAndBookLayout) {
+  add<SpreadsheetArtifactPreview>(layout("layout.ods"));
+  add<SpreadsheetArtifactPreview>(layout("formats.xlsx"));
+  add<EbookArtifactPreview>(layout("spine.epub"));
+  save("sheets-and-book-layout");
 }
 
 TEST_P(DocumentPreviewScreenshots, Subtitle) {

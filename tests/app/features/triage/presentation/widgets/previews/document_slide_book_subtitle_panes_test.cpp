@@ -193,8 +193,8 @@ TEST_F(DocumentPanes, PresentationNoticesAndAnEmptyDeck) {
   const auto talk = opened<PresentationArtifactPreview>(fileClip(files.write("talk.odp", fixture("talk.odp"))));
   ASSERT_NE(talk->slideList(), nullptr);
   EXPECT_EQ(talk->slideList()->cards().accessibleText(0),
-            "Slide 1, Station tour, Kirkwall and the estuary, Mention the floods")
-      << "the notes come after the slide's own texts";
+            "Slide 1, Station tour, Kirkwall and the estuary, Notes: Mention the floods")
+      << "the speaker notes come after the slide's own texts, named as notes";
 }
 
 TEST_F(DocumentPanes, AnEbookCard) {
