@@ -102,7 +102,7 @@ TEST(PreviewRegistry, FlagsAndMimeTypeSitOnTheRightRows) {
 TEST(PreviewRegistry, ExtensionTableIsWholeAndConsistent) {
   int count = 0;
   const PreviewTableEntry* table = previewExtensionTable(&count);
-  EXPECT_EQ(count, 350);
+  EXPECT_EQ(count, 352);
 
   QSet<QString> keys;
   QSet<int> kinds;
