@@ -111,6 +111,9 @@ std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, co
       subtype == QLatin1String("file_json") || subtype == QLatin1String("file_subtitle"))
     return readTextStreaming(normalized);
   if (subtype == QLatin1String("file_unknown")) return readIfPlainText(normalized);
+  // SQL is text, a dump's or a query's; the other database formats are not.
+  if (subtype == QLatin1String("file_sql"))
+    return extensionForEngine(normalized) == QLatin1String("sql") ? readTextStreaming(normalized) : std::nullopt;
   if (subtype == QLatin1String("file_code")) return extractCode(normalized, engine);
   if (subtype == QLatin1String("file_data")) return readDataStreaming(normalized);
   if (subtype == QLatin1String("file_doc")) return extractDocument(bridge, normalized);

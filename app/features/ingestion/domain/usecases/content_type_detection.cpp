@@ -11,6 +11,7 @@
 #include "core/services/url_enricher_service.h"
 #include "core/utils/byte_exact_text.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/mpeg_transport_stream.h"
 #include "core/utils/native_paths.h"
 
 namespace korvel {
@@ -85,6 +86,17 @@ QString resolvePathType(const QString& p) {
   return ContentTypes::filePath;
 }
 
+// A file on disk whose extension two kinds share is what its bytes are: a
+// ".ts" is a video only when it holds a transport stream, and TypeScript
+// otherwise.
+QString resolveLocalFileType(const QString& path) {
+  const QString extension = lastExtension(path.toLower());
+  if (isTransportStreamOrSourceExtension(extension))
+    return fileIsMpegTransportStream(path) ? QString::fromLatin1(ContentTypes::videoPath)
+                                           : QString::fromLatin1(ContentTypes::filePath);
+  return resolvePathType(path);
+}
+
 bool looksLikeBareHostname(const QString& s) {
   if (containsWhiteSpace(s) || !s.contains(QLatin1Char('.'))) return false;
   if (endsWithKnownExtension(s.toLower())) return false;
@@ -109,7 +121,7 @@ QString determineCopiedContentType(const QString& content) {
 QString determineContentType(const QString& s) {
   if (spansLines(s)) return ContentTypes::text;
   const QString local = toLocalPath(s);
-  if (existsLocally(local)) return resolvePathType(local);
+  if (existsLocally(local)) return resolveLocalFileType(local);
   if ((looksLikeLocalPath(local) || s.startsWith(kFileScheme)) && !containsWhiteSpace(s)) return resolvePathType(s);
 
   // A link is the whole text: a link followed by words is text.

@@ -33,7 +33,7 @@ struct ClipPreviewState {
   // Why the clip's file could not be read (the system's words): gone or
   // refused, whatever its kind; for a text or code file, any read failure.
   std::optional<QString> fileError;
-  // A file whose name promises text but whose bytes are not: what they are.
+  // A file whose bytes are not what its name says: what they are.
   std::optional<SniffedFormat> contentFormat;
   // A local file that changed since the clip was made: the sentence that
   // says so over its preview, which shows the file as it is now.

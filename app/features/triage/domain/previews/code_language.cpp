@@ -32,6 +32,7 @@ constexpr LanguageRow kRows[] = {
     {"clojure", "clj cljs"},
     {"cs", "cs"},
     {"elixir", "ex exs"},
+    {"haskell", "haskell hs lhs"},
     {"c", "c"},
     {"cpp", "cpp cc cxx hpp hh h mm"},
     {"ruby", "ruby rb"},

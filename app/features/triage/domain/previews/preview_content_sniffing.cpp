@@ -1,10 +1,14 @@
 #include "features/triage/domain/previews/preview_content_sniffing.h"
 
+#include "core/utils/mpeg_transport_stream.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/preview_text_decoding.h"
 
 namespace korvel {
 namespace {
+
+const char* const kTransportStreamName = "an MPEG transport stream video";
+const char* const kOfficeContainerName = "a Microsoft Office document";
 
 struct Signature {
   qsizetype offset;
@@ -35,7 +39,7 @@ const Signature kSignatures[] = {
     {0, "\x7F" "ELF", "", "a Linux program"},
     {0, "\xCA\xFE\xBA\xBE", "", "a Java class file"},
     {0, QByteArrayView("\0asm", 4), "", "a WebAssembly module"},
-    {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "", "a Microsoft Office document"},
+    {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "", kOfficeContainerName},
     {0, "\x1A\x45\xDF\xA3", "mkv", "a Matroska video"},
     {0, QByteArrayView("\0\1\0\0", 4), "ttf", "a TrueType font"},
 };
@@ -70,6 +74,9 @@ std::optional<SniffedFormat> containerFormat(QByteArrayView s) {
   }
   // An MPEG-4 file's first box: its size's high byte is zero.
   if (startsWithAt(s, 4, "ftyp") && byteAt(s, 0) == 0) {
+    for (const char* brand : {"heic", "heix", "hevc", "heim", "heis", "mif1", "msf1"})
+      if (startsWithAt(s, 8, brand)) return format("heic", "a HEIF image");
+    if (startsWithAt(s, 8, "avif") || startsWithAt(s, 8, "avis")) return format("avif", "an AVIF image");
     if (startsWithAt(s, 8, "M4A ")) return format("m4a", "an MPEG-4 audio file");
     if (startsWithAt(s, 8, "qt  ")) return format("mov", "a QuickTime video");
     return format("mp4", "an MPEG-4 video");
@@ -82,11 +89,7 @@ std::optional<SniffedFormat> containerFormat(QByteArrayView s) {
     return format("", "a Windows program");
   // An MPEG transport stream (a video named .ts): a sync byte at the start
   // of every 188-byte packet, five packets at least, and binary headers.
-  if (s.size() >= 5 * 188 && s.contains('\0')) {
-    bool synced = true;
-    for (qsizetype at = 0; at + 188 <= s.size() && synced; at += 188) synced = s[at] == 0x47;
-    if (synced) return format("m2ts", "an MPEG transport stream video");
-  }
+  if (s.contains('\0') && startsMpegTransportStream(s, 5)) return format("m2ts", kTransportStreamName);
   // MP3 without a tag: a frame header's sync bits.
   if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFF && (static_cast<unsigned char>(s[1]) & 0xE6) == 0xE2)
     return format("mp3", "an MP3 audio file");
@@ -119,6 +122,117 @@ std::optional<SniffedFormat> sniffBinaryContent(QByteArrayView start) {
   if (std::optional<SniffedFormat> format = containerFormat(start)) return format;
   if (looksBinary(start)) return kUnknownBinaryContent;
   return std::nullopt;
+}
+
+namespace {
+
+enum class ContentFamily { image, pdf, media, archive, officeContainer, program, font, other };
+
+ContentFamily sniffedFamilyOf(const SniffedFormat& format) {
+  if (format.name == QLatin1String(kOfficeContainerName)) return ContentFamily::officeContainer;
+  if (format.extension.isEmpty()) return ContentFamily::program;
+  const FilePreviewSpec* spec = previewSpecForPath(QStringLiteral("file.") + format.extension);
+  if (!spec) return ContentFamily::other;
+  switch (spec->kind) {
+    case PreviewKind::image: return ContentFamily::image;
+    case PreviewKind::pdf: return ContentFamily::pdf;
+    case PreviewKind::audio:
+    case PreviewKind::video: return ContentFamily::media;
+    case PreviewKind::archive: return ContentFamily::archive;
+    case PreviewKind::font: return ContentFamily::font;
+    default: return ContentFamily::other;
+  }
+}
+
+// The families a name of `kind` may hold; none for a kind not checked.
+std::optional<QList<ContentFamily>> familiesFittingKind(PreviewKind kind) {
+  using F = ContentFamily;
+  switch (kind) {
+    case PreviewKind::image: return QList<F>{F::image};
+    case PreviewKind::pdf: return QList<F>{F::pdf};
+    case PreviewKind::audio:
+    case PreviewKind::video: return QList<F>{F::media};
+    case PreviewKind::archive: return QList<F>{F::archive};
+    case PreviewKind::package: return QList<F>{F::archive};
+    case PreviewKind::officeDocument:
+    case PreviewKind::spreadsheet:
+    case PreviewKind::presentation: return QList<F>{F::archive, F::officeContainer};
+    case PreviewKind::ebook: return QList<F>{F::archive};
+    case PreviewKind::font: return QList<F>{F::font};
+    case PreviewKind::certificate: return QList<F>{};
+    case PreviewKind::executable: return QList<F>{F::program, F::officeContainer};
+    default: return std::nullopt;
+  }
+}
+
+const FilePreviewSpec* contentCheckedSpec(const QString& path) {
+  const FilePreviewSpec* spec = previewSpecForPath(path);
+  if (!spec || spec->externalPreferred || !familiesFittingKind(spec->kind)) return nullptr;
+  return spec;
+}
+
+}  // namespace
+
+bool previewNameIsCheckedAgainstContent(const QString& path) { return contentCheckedSpec(path) != nullptr; }
+
+bool previewNameFitsContent(const QString& path, const SniffedFormat& format) {
+  const FilePreviewSpec* spec = contentCheckedSpec(path);
+  if (!spec || format == kUnknownBinaryContent) return true;
+  // A drawing is text: a picture of any format named .svg is not one.
+  if (extensionForPreviewPath(path).toLower() == QLatin1String("svg")) return false;
+  return familiesFittingKind(spec->kind)->contains(sniffedFamilyOf(format));
+}
+
+QString previewNamedFormatWords(const QString& path) {
+  QString extension = extensionForPreviewPath(path).toLower();
+  if (extension == QLatin1String("jpeg")) extension = QStringLiteral("jpg");
+  if (extension == QLatin1String("tiff")) extension = QStringLiteral("tif");
+  const auto withoutArticle = [](QString name) {
+    for (const char* article : {"a ", "an "})
+      if (name.startsWith(QLatin1String(article))) return name.mid(int(qstrlen(article)));
+    return name;
+  };
+  for (const Signature& signature : kSignatures)
+    if (!extension.isEmpty() && extension == QLatin1String(signature.extension))
+      return withoutArticle(QString::fromLatin1(signature.name));
+  // The formats told by containerFormat, as it names them.
+  static const struct {
+    const char* extension;
+    const char* words;
+  } kContainerWords[] = {
+      {"mp3", "MP3 audio file"}, {"ogg", "Ogg audio file"},       {"flac", "FLAC audio file"},
+      {"otf", "OpenType font"},  {"woff", "WOFF font"},           {"woff2", "WOFF font"},
+      {"bz2", "bzip2 archive"},  {"webp", "WebP image"},          {"wav", "WAV audio file"},
+      {"avi", "AVI video"},      {"m4a", "MPEG-4 audio file"},    {"mp4", "MPEG-4 video"},
+      {"mov", "QuickTime video"}, {"bmp", "BMP image"},           {"heic", "HEIF image"},
+      {"heif", "HEIF image"},    {"avif", "AVIF image"},          {"svg", "SVG drawing"},
+  };
+  for (const auto& row : kContainerWords)
+    if (extension == QLatin1String(row.extension)) return QString::fromLatin1(row.words);
+  const FilePreviewSpec* spec = previewSpecForPath(path);
+  if (!spec) return QString();
+  switch (spec->kind) {
+    case PreviewKind::pdf: return QStringLiteral("PDF document");
+    case PreviewKind::image:
+    case PreviewKind::vectorDesign: return QStringLiteral("picture");
+    case PreviewKind::audio: return QStringLiteral("sound file");
+    case PreviewKind::video: return QStringLiteral("video");
+    case PreviewKind::archive: return QStringLiteral("archive");
+    case PreviewKind::package: return QStringLiteral("package");
+    case PreviewKind::officeDocument: return QStringLiteral("document");
+    case PreviewKind::spreadsheet: return QStringLiteral("spreadsheet");
+    case PreviewKind::presentation: return QStringLiteral("presentation");
+    case PreviewKind::ebook: return QStringLiteral("e-book");
+    case PreviewKind::font: return QStringLiteral("font");
+    case PreviewKind::certificate: return QStringLiteral("certificate");
+    case PreviewKind::executable: return QStringLiteral("program");
+    default: return QStringLiteral("file");
+  }
+}
+
+bool previewNameSharedWithContent(const QString& path, const SniffedFormat& format) {
+  return format.name == QLatin1String(kTransportStreamName) &&
+         isTransportStreamOrSourceExtension(extensionForPreviewPath(path).toLower());
 }
 
 bool previewNameClaimsText(const QString& path) {

@@ -39,4 +39,25 @@ std::optional<SniffedFormat> sniffBinaryContent(QByteArrayView start);
 // kinds.
 bool previewNameClaimsText(const QString& path);
 
+// For a name of a kind read from its bytes (pictures, PDF, sound, video,
+// archives, packages, office documents, e-books, fonts, certificates,
+// programs): whether `format`, found at the file's start, is something that
+// name may hold. A PNG named .jpg is still a picture and a document package
+// is a ZIP archive, but a JPEG named .pdf or a program named .png is not what
+// its name says. Binary data of no known format fits any such name; names of
+// other kinds (and those better opened elsewhere) are never checked.
+bool previewNameFitsContent(const QString& path, const SniffedFormat& format);
+
+// Whether the content of a file with this name is checked by
+// previewNameFitsContent.
+bool previewNameIsCheckedAgainstContent(const QString& path);
+
+// What a name says its file is, as a sentence names it without its article
+// ("PNG image", "PDF document", "font"); empty for a name of no known kind.
+QString previewNamedFormatWords(const QString& path);
+
+// Whether a name that two kinds share names `format` as well: a transport
+// stream named .ts is no misnamed file.
+bool previewNameSharedWithContent(const QString& path, const SniffedFormat& format);
+
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "core/models/clip_utils.h"
+#include "core/utils/app_regex.h"
 
 namespace korvel {
 namespace {
@@ -44,6 +45,14 @@ bool isWebSource(const QString& source) {
 }
 
 bool hasText(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
+
+// Whether SQL text has a CREATE TABLE statement, in any case and spacing.
+bool createsSqlTable(const QString& text) {
+  static const QRegularExpression pattern =
+      appRegex(QStringLiteral("\\bCREATE\\s+(?:(?:GLOBAL|LOCAL|TEMP|TEMPORARY|UNLOGGED)\\s+)*TABLE\\b"),
+               QRegularExpression::CaseInsensitiveOption);
+  return pattern.match(text).hasMatch();
+}
 
 // Kinds whose pane draws its own frame, in rule order (rules 8 to 26, e-mail aside).
 std::optional<PreviewDispatch> ownFramePane(K kind) {
@@ -123,6 +132,15 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
     case K::audio:
       return framed(7, P::audio,
                     frame("AUDIO PREVIEW", QStringLiteral("Inline playback for captured audio artifacts.")));
+    case K::database:
+      // SQL that creates no table (queries, a migration's changes) is shown as its source.
+      if (t.extensionKey.toLower() == QLatin1String("sql") && in.previewText && !createsSqlTable(*in.previewText)) {
+        PreviewDispatch d = pick(19, P::executedCode);
+        d.givesPreviewText = true;
+        d.language = QStringLiteral("sql");
+        return d;
+      }
+      break;
     case K::email:
       if (hasText(in.previewText))
         return plainText(13, "EMAIL PREVIEW", "Structured text extracted from this artifact.");
@@ -150,7 +168,12 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
 }
 
 // The notice above the pane of a file whose bytes are not what its name says.
-PreviewNotice misnamedNotice(const SniffedFormat& format, const QString& namedExtension) {
+PreviewNotice misnamedNotice(const SniffedFormat& format, const PreviewTarget& named) {
+  const QString& namedExtension = named.extensionKey;
+  if (!previewNameClaimsText(named.source) && !namedExtension.isEmpty()) {
+    return {QStringLiteral("warning"), QStringLiteral("This file holds %1, not the %2 its name (.%3) says.")
+                                           .arg(format.name, previewNamedFormatWords(named.source), namedExtension)};
+  }
   const QString name = namedExtension.isEmpty() ? QString() : QStringLiteral(", though its name ends in .") + namedExtension;
   if (format == kUnknownBinaryContent)
     return {QStringLiteral("warning"),
@@ -160,7 +183,7 @@ PreviewNotice misnamedNotice(const SniffedFormat& format, const QString& namedEx
   return {QStringLiteral("warning"), QStringLiteral("This file holds %1, not text%2.").arg(format.name, name)};
 }
 
-// A file whose bytes contradict its name: the pane of the bytes' own kind
+// A file whose bytes contradict its name (or a name two kinds share): the pane of the bytes' own kind
 // when that pane reads any file by its content (pictures, PDF, sound,
 // video), otherwise the hand-off card; the notice says what the bytes are.
 PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
@@ -177,7 +200,7 @@ PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   } else {
     d = handoff(28);
   }
-  d.notices.prepend(misnamedNotice(format, in.target.extensionKey));
+  if (!previewNameSharedWithContent(in.target.source, format)) d.notices.prepend(misnamedNotice(format, in.target));
   d.contentFormat = format;
   return d;
 }

@@ -85,7 +85,7 @@ struct PreviewDispatchInput {
   std::optional<QString> previewText;
   bool isCode = false;
   bool isRenderable = false;
-  // A file whose name promises text but whose bytes are not (ClipPreviewState).
+  // A file whose bytes are not what its name says (ClipPreviewState).
   std::optional<SniffedFormat> contentFormat;
 };
 

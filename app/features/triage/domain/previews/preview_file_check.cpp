@@ -12,7 +12,12 @@ PreviewFileCheck checkPreviewFile(const QString& path) {
     PreviewFile file(path);
     check.size = file.size();
     check.modified = QFileInfo(path).lastModified();
-    if (previewNameClaimsText(path)) check.content = sniffBinaryContent(file.read(kSniffedBytes));
+    if (previewNameClaimsText(path)) {
+      check.content = sniffBinaryContent(file.read(kSniffedBytes));
+    } else if (previewNameIsCheckedAgainstContent(path)) {
+      std::optional<SniffedFormat> format = sniffBinaryContent(file.read(kSniffedBytes));
+      if (format && !previewNameFitsContent(path, *format)) check.content = std::move(format);
+    }
   } catch (const PreviewFileError& error) {
     const QString message = QString::fromUtf8(error.what());
     for (const char* words : {"No such file or directory", "Permission denied", "Operation not permitted"})

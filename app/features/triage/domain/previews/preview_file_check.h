@@ -2,9 +2,12 @@
 
 // The look the preview data takes at a clip's local file before any pane
 // reads it: whether the file is still there and may be read (so every kind
-// of pane offers the same recovery when it is not), and, for a name that
-// promises text, whether its first bytes are text (a picture named .txt is
-// shown as a picture, or said to be binary, never drawn as garbled text).
+// of pane offers the same recovery when it is not), and whether its first
+// bytes are what its name says: for a name that promises text, whether they
+// are text (a picture named .txt is shown as a picture, or said to be
+// binary, never drawn as garbled text); for a picture, document, archive,
+// font or program name, whether they are of another known format (a JPEG
+// named .pdf is shown as a picture, not as a damaged PDF).
 // Blocking: call from a worker thread.
 
 #include <QDateTime>
@@ -20,7 +23,7 @@ struct PreviewFileCheck {
   // The file is gone or refused, in the system's words ("No such file or
   // directory", "Permission denied"); other failures are the pane's to tell.
   std::optional<QString> accessError;
-  // What the bytes are, when the name promises text and they are not.
+  // What the bytes are, when they are not what the name says.
   std::optional<SniffedFormat> content;
   // The file's size and last change as it is now, when it could be opened
   // (-1 and invalid otherwise).

@@ -22,7 +22,8 @@ bool previewsFileText(const ClipEvent& clip) {
   if (clip.contentType != QLatin1String("filePath")) return false;
   const QString source = clip_utils::previewSourceForPayload(clip.payload);
   if (clip_utils::isNetworkSource(clip.payload)) return false;
-  const FilePreviewSpec* spec = previewSpecForPath(source.isEmpty() ? clip.payload : source);
+  const QString path = source.isEmpty() ? clip.payload : source;
+  const FilePreviewSpec* spec = previewSpecForPath(path);
   if (!spec || spec->externalPreferred) return false;
   switch (spec->kind) {
     case PreviewKind::text:
@@ -30,6 +31,9 @@ bool previewsFileText(const ClipEvent& clip) {
     case PreviewKind::config:
     case PreviewKind::markup:
       return true;
+    case PreviewKind::database:
+      // A SQL file: a dump's tables, or the source of its queries.
+      return extensionForPreviewPath(path).toLower() == QLatin1String("sql");
     default:
       return false;
   }

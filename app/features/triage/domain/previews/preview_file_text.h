@@ -35,7 +35,8 @@ struct PreviewFileTextRead {
 };
 
 // Whether a file clip previews the file's own text: one of the text, code,
-// configuration or markup kinds of the registry.
+// configuration or markup kinds of the registry, or a SQL file (whose text
+// shows when it creates no table).
 bool previewsFileText(const ClipEvent& clip);
 
 // The first `limit` bytes of the file at `path` as text. Throws

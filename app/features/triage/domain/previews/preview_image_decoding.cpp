@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/utils/image_dimensions.h"
+#include "features/triage/domain/previews/damaged_picture_decoding.h"
 
 namespace korvel {
 
@@ -22,6 +23,12 @@ QSize fitPreviewSize(QSize size, QSize bound, bool enlarge) {
 
 bool previewImageEndsEarly(QByteArrayView bytes) {
   const auto byte = [&bytes](qsizetype i) { return quint8(bytes[i]); };
+  if (bytes.startsWith("GIF8")) return gifEndsEarly(bytes);
+  if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.sliced(8, 4) == QByteArrayView("WEBP")) {
+    // The container names its own size after its first eight bytes.
+    const quint32 riffSize = quint32(byte(4)) | quint32(byte(5)) << 8 | quint32(byte(6)) << 16 | quint32(byte(7)) << 24;
+    return bytes.size() < qint64(riffSize) + 8;
+  }
   if (bytes.size() >= 8 && bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) {
     // The closing chunk, allowing for bytes a tool appended after it.
     const QByteArrayView tail = bytes.last(std::min<qsizetype>(bytes.size(), 64 * 1024));
@@ -71,12 +78,22 @@ DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound) {
   }
   QImage image = reader.read();
   if (image.isNull()) {
-    result.error = reader.errorString();
-    return result;
+    // A PNG or WebP the decoder gave up on is drawn as far as its data go.
+    std::optional<PartlyDecodedPicture> partly = decodeDamagedPng(bytes);
+    if (!partly) partly = decodeDamagedWebp(bytes);
+    if (!partly) {
+      result.error = reader.errorString();
+      return result;
+    }
+    image = std::move(partly->image);
+    if (partly->damage)
+      result.damage = QString::fromLatin1(*partly->damage == PictureDamage::endsEarly ? kDamagedPictureText
+                                                                                     : kCorruptPictureText);
+  } else if (previewImageEndsEarly(bytes)) {
+    // The decoders draw what data there are and only warn about the rest.
+    result.damage = QString::fromLatin1(kDamagedPictureText);
   }
   if (!result.sourceSize.isValid()) result.sourceSize = image.size();
-  // The decoders draw what data there are and only warn about the rest.
-  if (previewImageEndsEarly(bytes)) result.damage = QString::fromLatin1(kDamagedPictureText);
   // Decoders that cannot scale while reading hand over the full picture.
   if (image.width() > bound.width() || image.height() > bound.height())
     image = image.scaled(fitPreviewSize(image.size(), bound, false), Qt::KeepAspectRatio, Qt::SmoothTransformation);

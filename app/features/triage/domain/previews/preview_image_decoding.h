@@ -24,17 +24,21 @@ struct DecodedPreviewImage {
 // Any format the image plugins read, told by content (a JPEG named .png still
 // shows), with the file's orientation applied; shrunk to fit `bound`, never
 // enlarged. Animated formats give their first frame; an icon of several
-// sizes gives its largest. A JPEG or PNG whose data end before the picture
-// does is drawn as far as it goes, and `damage` says so.
+// sizes gives its largest. A JPEG, PNG, GIF or WebP whose data end before
+// the picture does, or a PNG whose data go wrong part way, is drawn as far
+// as it decodes, and `damage` says so.
 DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound);
 
-// Whether JPEG or PNG bytes end before their picture does: a JPEG without
-// the end marker after its scan data, a PNG without its closing chunk.
+// Whether JPEG, PNG, GIF or WebP bytes end before their picture does: a JPEG
+// without the end marker after its scan data, a PNG without its closing
+// chunk, a GIF without its trailer, a WebP shorter than its container says.
 // False for other formats.
 bool previewImageEndsEarly(QByteArrayView bytes);
 
 inline constexpr const char* kDamagedPictureText =
     "This picture is damaged: its data end early, so only part of it could be drawn.";
+inline constexpr const char* kCorruptPictureText =
+    "This picture is damaged: part of its data is corrupt, so it may be drawn only in part.";
 
 // An SVG drawing rendered to fit `bound` (shrunk or enlarged, aspect kept) on
 // a transparent background.

@@ -28,6 +28,55 @@ QByteArrayView withoutCutCharacter(QByteArrayView bytes) {
   return bytes;
 }
 
+QString decodeUtf32(QByteArrayView bytes, bool littleEndian, bool cutShort) {
+  if (cutShort) bytes.chop(bytes.size() % 4);
+  QStringDecoder decoder(littleEndian ? QStringConverter::Utf32LE : QStringConverter::Utf32BE,
+                         QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
+}
+
+// Unmarked UTF-16 with few zero bytes is looked for in this many bytes or more.
+constexpr qsizetype kFewestUnmarkedScriptBytes = 16;
+
+// Whether a code point is one a text holds: assigned by Unicode, not for
+// private use, and no control character but the white-space ones.
+bool isTextCodePoint(char32_t point) {
+  switch (QChar::category(point)) {
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_Surrogate:
+      return false;
+    case QChar::Other_Control:
+      return point == u'\t' || point == u'\n' || point == u'\r' || point == u'\f' || point == 0x1B;
+    default:
+      return (point & 0xFFFE) != 0xFFFE;
+  }
+}
+
+// Whether the units of `start` (pairs, the zero bytes on the side of
+// `little`) read as text in any script: every one a character, none cut from
+// its pair but by the end of the look.
+bool readsAsUtf16Text(QByteArrayView start, qsizetype size, bool little) {
+  for (qsizetype i = 0; i < size; i += 2) {
+    const auto unitAt = [&](qsizetype at) {
+      const auto lo = static_cast<unsigned char>(start[little ? at : at + 1]);
+      const auto hi = static_cast<unsigned char>(start[little ? at + 1 : at]);
+      return char16_t(hi << 8 | lo);
+    };
+    const char16_t unit = unitAt(i);
+    char32_t point = unit;
+    if (QChar::isHighSurrogate(unit)) {
+      if (i + 2 >= size) break;  // the pair's other half lies past the look
+      const char16_t next = unitAt(i + 2);
+      if (!QChar::isLowSurrogate(next)) return false;
+      point = QChar::surrogateToUcs4(unit, next);
+      i += 2;
+    }
+    if (!isTextCodePoint(point)) return false;
+  }
+  return true;
+}
+
 QString decodeUtf16(QByteArrayView bytes, bool littleEndian, bool cutShort) {
   if (cutShort && bytes.size() % 2 == 1) bytes.chop(1);
   QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
@@ -46,6 +95,8 @@ QString previewEncodingName(PreviewTextEncoding encoding) {
     case PreviewTextEncoding::utf8WithBom: return QStringLiteral("UTF-8 with BOM");
     case PreviewTextEncoding::utf16le: return QStringLiteral("UTF-16 LE");
     case PreviewTextEncoding::utf16be: return QStringLiteral("UTF-16 BE");
+    case PreviewTextEncoding::utf32le: return QStringLiteral("UTF-32 LE");
+    case PreviewTextEncoding::utf32be: return QStringLiteral("UTF-32 BE");
     case PreviewTextEncoding::windows1252: return QStringLiteral("Windows-1252");
   }
   return {};
@@ -53,6 +104,8 @@ QString previewEncodingName(PreviewTextEncoding encoding) {
 
 std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start) {
   if (start.startsWith("\xEF\xBB\xBF")) return PreviewByteOrderMark{PreviewTextEncoding::utf8WithBom, 3};
+  if (start.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))) return PreviewByteOrderMark{PreviewTextEncoding::utf32le, 4};
+  if (start.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) return PreviewByteOrderMark{PreviewTextEncoding::utf32be, 4};
   if (start.startsWith("\xFF\xFE")) return PreviewByteOrderMark{PreviewTextEncoding::utf16le, 2};
   if (start.startsWith("\xFE\xFF")) return PreviewByteOrderMark{PreviewTextEncoding::utf16be, 2};
   return std::nullopt;
@@ -68,8 +121,19 @@ std::optional<PreviewTextEncoding> unmarkedUtf16Of(QByteArrayView start) {
   // a few stray ones are not the high bytes of Latin text either, which
   // makes at least half of the units.
   const qsizetype zeros = qMax(zerosEven, zerosOdd);
-  if (zeros == 0 || zeros * 2 < size / 2 || qMin(zerosEven, zerosOdd) * 4 > zeros) return std::nullopt;
+  if (zeros == 0) return std::nullopt;
   const bool little = zerosOdd > zerosEven;
+  if (zeros * 2 < size / 2) {
+    // Few zero bytes: text in other scripts, where blanks, digits, line ends
+    // and the odd character (U+4E00, half a surrogate pair) have one. Every
+    // unit must then read as a character, and a handful of bytes tells too
+    // little.
+    if (size < kFewestUnmarkedScriptBytes) return std::nullopt;
+    for (const bool side : {little, !little})
+      if (readsAsUtf16Text(start, size, side)) return side ? PreviewTextEncoding::utf16le : PreviewTextEncoding::utf16be;
+    return std::nullopt;
+  }
+  if (qMin(zerosEven, zerosOdd) * 4 > zeros) return std::nullopt;
   qsizetype controls = 0;
   bool pendingHigh = false;
   for (qsizetype i = 0; i < size; i += 2) {
@@ -94,6 +158,8 @@ DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
     switch (mark->encoding) {
       case PreviewTextEncoding::utf16le: return {decodeUtf16(rest, true, cutShort), mark->encoding};
       case PreviewTextEncoding::utf16be: return {decodeUtf16(rest, false, cutShort), mark->encoding};
+      case PreviewTextEncoding::utf32le: return {decodeUtf32(rest, true, cutShort), mark->encoding};
+      case PreviewTextEncoding::utf32be: return {decodeUtf32(rest, false, cutShort), mark->encoding};
       default: break;
     }
     // Marked as UTF-8 but not well-formed: the mark was wrong, the bytes decide.
@@ -125,6 +191,8 @@ PreviewTextPieceDecoder::PreviewTextPieceDecoder(PreviewTextEncoding encoding) :
     case PreviewTextEncoding::utf8WithBom: decoder_.emplace(QStringConverter::Utf8, keepMarks); break;
     case PreviewTextEncoding::utf16le: decoder_.emplace(QStringConverter::Utf16LE, keepMarks); break;
     case PreviewTextEncoding::utf16be: decoder_.emplace(QStringConverter::Utf16BE, keepMarks); break;
+    case PreviewTextEncoding::utf32le: decoder_.emplace(QStringConverter::Utf32LE, keepMarks); break;
+    case PreviewTextEncoding::utf32be: decoder_.emplace(QStringConverter::Utf32BE, keepMarks); break;
     case PreviewTextEncoding::windows1252: break;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // How the previews turn a text file's bytes into text when the format does
-// not fix the encoding: by the byte order mark when there is one, as UTF-16
-// when its zero bytes say so, as UTF-8
+// not fix the encoding: by the byte order mark when there is one (UTF-8,
+// UTF-16 or UTF-32), as UTF-16 when its zero bytes say so, as UTF-8
 // when every byte is well-formed UTF-8, and as Windows-1252 otherwise (the
 // encoding of most Western text that is not UTF-8; it decodes any byte, so a
 // file never fails to show). Line ends are kept as they are, so the text is
@@ -19,9 +19,9 @@
 
 namespace korvel {
 
-enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, windows1252 };
+enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, utf32le, utf32be, windows1252 };
 
-// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252".
+// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE", "Windows-1252".
 QString previewEncodingName(PreviewTextEncoding encoding);
 
 struct PreviewByteOrderMark {
@@ -29,7 +29,8 @@ struct PreviewByteOrderMark {
   int length;  // bytes of the mark itself
 };
 
-// The byte order mark `start` opens with (UTF-8, UTF-16 LE or BE), or none.
+// The byte order mark `start` opens with (UTF-8, UTF-16 or UTF-32, LE or BE),
+// or none. UTF-32 LE's mark begins with UTF-16 LE's and is looked for first.
 std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
 
 // UTF-16 written without a mark, told by its zero bytes: Latin text in UTF-16
@@ -37,9 +38,12 @@ std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start);
 // blank and line end), on one side only. The start of a file (its first 4 KB
 // are looked at) is taken for UTF-16 when at least half of its 16-bit units
 // have a zero byte, on the same side, and the units read as text: no zero
-// unit, no lone surrogate, hardly any control character. Other bytes are left
-// to UTF-8 and Windows-1252 (a text mostly in other scripts, written without
-// a mark, is not told apart; its zero bytes make it binary data to the panes).
+// unit, no lone surrogate, hardly any control character. Text mostly in other
+// scripts (Japanese, Chinese, Cyrillic) has zero bytes only in its blanks,
+// digits and line ends: with fewer zero bytes, on either side but none in a
+// unit of its own, the units must all be characters Unicode assigns, no
+// private or unpaired one, before the bytes count as UTF-16. Other bytes are
+// left to UTF-8 and Windows-1252.
 std::optional<PreviewTextEncoding> unmarkedUtf16Of(QByteArrayView start);
 
 struct DecodedPreviewText {

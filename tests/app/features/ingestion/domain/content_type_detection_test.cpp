@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace korvel {
 namespace {
 
@@ -87,6 +89,33 @@ TEST_F(ContentTypeDetectionTest, BlanksAroundTheContentLeaveTheTypeAsItIs) {
       {" file://" + report + " ", "filePath"},
   };
   for (const auto& c : cases) EXPECT_EQ(determineContentType(c.content.trimmed()), c.type) << c.content.toStdString();
+}
+
+// ".ts" and ".mts" name TypeScript as well as transport streams: a file on
+// disk is what its bytes are (tests/fixtures/make_kind_previews.sh); a name
+// with no file behind it keeps the video reading.
+TEST_F(ContentTypeDetectionTest, AFileNamedTsIsAVideoOnlyWhenItHoldsATransportStream) {
+  const auto copyFixture = [this](const char* fixture, const QString& name) {
+    const QString path = files_.filePath(name);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/kind_previews/") + fixture, path)) << fixture;
+    return path;
+  };
+  const struct {
+    QString content;
+    const char* type;
+  } cases[] = {
+      {copyFixture("chart.ts", "chart.ts"), "filePath"},
+      {"file://" + copyFixture("chart.ts", "types.MTS"), "filePath"},
+      {copyFixture("stream.ts", "stream.ts"), "videoPath"},
+      {copyFixture("stream.ts", "camera.mts"), "videoPath"},
+      {files_.filePath("gone.ts"), "videoPath"},
+      {copyFixture("Tides.hs", "Tides.hs"), "filePath"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(determineContentType(c.content), c.type) << c.content.toStdString();
+  // A pipe of that name is no stream to wait on, and no video.
+  const QString pipe = files_.filePath("pipe.ts");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_EQ(determineContentType(pipe), "filePath");
 }
 
 }  // namespace

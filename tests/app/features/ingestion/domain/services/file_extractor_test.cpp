@@ -93,6 +93,8 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
       {"readme.md", "file_markdown", "", true},
       {"data.json", "file_json", "", true},
       {"talk.srt", "file_subtitle", "", true},
+      {"report.sql", "file_sql", "", true},
+      {"events.parquet", "file_sql", "", false},
   };
   for (const auto& c : cases) {
     engine_.calls.clear();
@@ -104,7 +106,7 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
   }
 }
 
-// Markdown, JSON and files without an extension are read as text, so their
+// Markdown, JSON, SQL and files without an extension are read as text, so their
 // words (not a report about them) reach the analysis; binary files are not.
 TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
   EXPECT_EQ(dispatch(write("README.md", "# Orrery\n\nModels the planets.\n"), "file_markdown"),
@@ -112,6 +114,9 @@ TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
   EXPECT_EQ(dispatch(write("package.json", "{\"name\": \"orrery\"}"), "file_json"), QString("{\"name\": \"orrery\"}\n"));
   EXPECT_EQ(dispatch(write("COPYING", "Permission is granted\tto copy.\n"), "file_unknown"),
             QString("Permission is granted\tto copy.\n"));
+  // A SQL file of queries is kept as its text, so its tables and columns can be found.
+  EXPECT_EQ(dispatch(write("report.sql", "SELECT name FROM stations\nWHERE depth > 4;\n"), "file_sql"),
+            QString("SELECT name FROM stations\nWHERE depth > 4;\n"));
   const struct {
     const char* name;
     QByteArray bytes;

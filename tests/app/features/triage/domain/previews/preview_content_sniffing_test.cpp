@@ -1,13 +1,16 @@
-// Telling what a file holds from its first bytes, for files whose name
-// promises text: formats by their signatures (those written in printable
-// letters only with the binary byte that follows them), binary data of no
-// known format, and text in any of the encodings the previews read, which is
-// never taken for anything else. And which names promise text.
+// Telling what a file holds from its first bytes: formats by their
+// signatures (those written in printable letters only with the binary byte
+// that follows them), binary data of no known format, and text in any of the
+// encodings the previews read, which is never taken for anything else. And
+// which names promise text, and what a name of a binary kind may hold.
 #include "features/triage/domain/previews/preview_content_sniffing.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include "features/triage/domain/previews/preview_file_check.h"
+#include "scratch_files.h"
 
 namespace korvel {
 namespace {
@@ -82,6 +85,8 @@ TEST(PreviewContentSniffing, TextIsNeverTakenForAFormat) {
       {"Windows-1252", "Caf\xe9 na\xefve \x80\x93q\x94\r\n"},
       {"UTF-16 with a mark", "\xff\xfe" + utf16},
       {"UTF-16 without a mark", utf16},
+      {"Japanese in UTF-16 without a mark", fixture("kind_previews/memo-ja-utf16le.txt")},
+      {"UTF-32 with a mark", fixture("kind_previews/memo-utf32.txt")},
       {"a log with escapes and tabs", "\x1b[31mERROR\x1b[0m\tdisk full\f\n"},
       {"ID3 as a word", "ID3 tags of the tracks\n"},
       {"OggS as a word", "OggS pages\n"},
@@ -94,6 +99,71 @@ TEST(PreviewContentSniffing, TextIsNeverTakenForAFormat) {
       {"empty", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(sniffBinaryContent(c.start), std::nullopt) << c.name;
+}
+
+// Names of kinds read from their bytes may hold any format of their kind (a
+// picture of another format, a document package that is a ZIP archive), or
+// binary data no signature names; another known format is a misnamed file.
+TEST(PreviewContentSniffing, WhatANameOfABinaryKindMayHold) {
+  const SniffedFormat png{"png", "a PNG image"}, jpg{"jpg", "a JPEG image"}, pdf{"pdf", "a PDF document"},
+      zip{"zip", "a ZIP archive"}, gz{"gz", "a gzip archive"}, elf{"", "a Linux program"},
+      office{"", "a Microsoft Office document"}, mp4{"mp4", "an MPEG-4 video"}, ogg{"ogg", "an Ogg audio file"},
+      ttf{"ttf", "a TrueType font"};
+  const struct {
+    const char* path;
+    SniffedFormat format;
+    bool fits;
+  } cases[] = {
+      {"/a/photo.jpg", png, true},          {"/a/scan.pdf", pdf, true},          {"/a/scan.pdf", jpg, false},
+      {"/a/logo.svg", png, false},          {"/a/logo.svg", kUnknownBinaryContent, true},
+      {"/a/photo.png", elf, false},         {"/a/photo.png", kUnknownBinaryContent, true},
+      {"/a/film.ogv", ogg, true},           {"/a/song.m4a", mp4, true},          {"/a/song.mp3", pdf, false},
+      {"/a/backup.tar.gz", gz, true},       {"/a/backup.zip", png, false},       {"/a/tools.jar", zip, true},
+      {"/a/report.docx", zip, true},        {"/a/memo.doc", office, true},       {"/a/report.docx", png, false},
+      {"/a/novel.epub", zip, true},         {"/a/font.ttf", ttf, true},          {"/a/font.ttf", png, false},
+      {"/a/setup.exe", elf, true},          {"/a/setup.msi", office, true},      {"/a/setup.exe", zip, false},
+      {"/a/station.crt", elf, false},       {"/a/station.p12", kUnknownBinaryContent, true},
+      // Names not checked: kinds better opened elsewhere, and free-form headers.
+      {"/a/poster.psd", png, true},         {"/a/cube.stl", elf, true},          {"/a/noextension", elf, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(previewNameFitsContent(c.path, c.format), c.fits) << c.path << " " << c.format.name.toStdString();
+  EXPECT_TRUE(previewNameIsCheckedAgainstContent("/a/scan.PDF"));
+  EXPECT_FALSE(previewNameIsCheckedAgainstContent("/a/poster.psd"));
+  EXPECT_FALSE(previewNameIsCheckedAgainstContent("/a/notes.txt")) << "text names are checked for text";
+  EXPECT_EQ(previewNamedFormatWords("/a/scan.pdf"), "PDF document");
+  EXPECT_EQ(previewNamedFormatWords("/a/photo.jpeg"), "JPEG image");
+  EXPECT_EQ(previewNamedFormatWords("/a/song.mp3"), "MP3 audio file");
+  EXPECT_EQ(previewNamedFormatWords("/a/report.docx"), "document");
+}
+
+// The look taken at a clip's file before a pane reads it, on files made by
+// real tools (tests/fixtures/make_kind_previews.sh).
+TEST(PreviewContentSniffing, AMisnamedFileIsToldWhateverItsName) {
+  test::ScratchFiles files;
+  const auto copy = [&files](const char* fixture, const char* name) {
+    return files.write(QString::fromLatin1(name), ::korvel::fixture((QByteArray("kind_previews/") + fixture).constData()));
+  };
+  const struct {
+    const char* fixture;
+    const char* name;
+    std::optional<QString> format;  // the found format's name; none: the name fits
+  } cases[] = {
+      {"scan.pdf", "scan.pdf", "a JPEG image"},
+      {"photo.png", "photo.png", "a Linux program"},
+      {"photo.png", "tool.exe", std::nullopt},
+      {"cut.png", "cut.png", std::nullopt},
+      {"scan.pdf", "scan.jpg", std::nullopt},
+      {"memo-ja-utf16le.txt", "memo.txt", std::nullopt},
+      {"memo-utf32.txt", "memo.txt", std::nullopt},
+      {"stream.ts", "stream.ts", "an MPEG transport stream video"},
+      {"chart.ts", "chart.ts", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const PreviewFileCheck check = checkPreviewFile(copy(c.fixture, c.name));
+    EXPECT_EQ(check.accessError, std::nullopt) << c.name;
+    EXPECT_EQ(check.content ? std::optional<QString>(check.content->name) : std::nullopt, c.format)
+        << c.fixture << " named " << c.name;
+  }
 }
 
 TEST(PreviewContentSniffing, NamesThatPromiseText) {

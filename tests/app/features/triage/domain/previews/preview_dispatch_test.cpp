@@ -147,9 +147,42 @@ TEST(PreviewDispatchTest, WhatEachPaneIsHanded) {
             "this artifact.");
 }
 
+// A SQL file is a dump when it creates a table, and otherwise the source of
+// its queries, shown and highlighted as code; Haskell is code too.
+TEST(PreviewDispatchTest, SqlWithoutATableAndHaskellShowTheirSource) {
+  const struct {
+    const char* name;
+    const char* payload;
+    std::optional<QString> text;
+    P pane;
+    const char* language;
+  } cases[] = {
+      {"queries", "/db/monthly-report.sql", QString("SELECT name FROM stations;\n"), P::executedCode, "sql"},
+      {"a migration's changes", "/db/0042.SQL", QString("ALTER TABLE stations ADD depth REAL;"), P::executedCode,
+       "sql"},
+      {"a dump", "/db/dump.sql", QString("-- dump\ncreate  table stations (id INTEGER);\n"), P::database, ""},
+      {"a temporary table", "/db/t.sql", QString("CREATE TEMPORARY TABLE t (x);"), P::database, ""},
+      {"a dump not read yet", "/db/dump.sql", kNone, P::database, ""},
+      {"haskell", "/src/Tides.hs", QString("module Tides where\n"), P::executedCode, "haskell"},
+      {"literate haskell", "/src/Tides.lhs", QString("> module Tides where\n"), P::executedCode, "haskell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewDispatchInput input;
+    input.contentType = "filePath";
+    input.target = previewTargetForPayload(c.payload);
+    input.previewText = c.text;
+    const PreviewDispatch d = choosePreviewPane(input);
+    EXPECT_EQ(previewPaneName(d.pane), previewPaneName(c.pane));
+    EXPECT_EQ(d.language, c.language);
+    EXPECT_EQ(d.givesPreviewText, c.pane == P::executedCode);
+  }
+}
+
 // A file whose bytes are not what its name promises is shown by what they
 // are when a pane reads any such file by its content, and otherwise by the
-// hand-off card; a notice above it says so, naming the name's extension.
+// hand-off card; a notice above it says so, naming the name's extension and,
+// for a name of a binary kind, what that name says the file is.
 TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
   const struct {
     const char* name;
@@ -165,8 +198,22 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
        "This file holds a PDF document, not text, though its name ends in .md."},
       {"sound named .log", "/home/u/tone.log", {"mp3", "an MP3 audio file"}, P::audio, "AUDIO PREVIEW",
        "This file holds an MP3 audio file, not text, though its name ends in .log."},
+      // ".ts" names a transport stream as well as TypeScript: no misnamed file.
       {"video named .ts", "/home/u/clip.ts", {"m2ts", "an MPEG transport stream video"}, P::video, "VIDEO PREVIEW",
-       "This file holds an MPEG transport stream video, not text, though its name ends in .ts."},
+       nullptr},
+      {"video named .py", "/home/u/clip.py", {"m2ts", "an MPEG transport stream video"}, P::video, "VIDEO PREVIEW",
+       "This file holds an MPEG transport stream video, not text, though its name ends in .py."},
+      // Names of kinds read from their bytes: the notice names both.
+      {"JPEG named .pdf", "/home/u/scan.pdf", {"jpg", "a JPEG image"}, P::image, "VISUAL PREVIEW",
+       "This file holds a JPEG image, not the PDF document its name (.pdf) says."},
+      {"program named .png", "/home/u/photo.png", {"", "a Linux program"}, P::externalHandoff, nullptr,
+       "This file holds a Linux program, not the PNG image its name (.png) says."},
+      {"PDF named .mp3", "/home/u/song.mp3", {"pdf", "a PDF document"}, P::pdf, "DOCUMENT PREVIEW",
+       "This file holds a PDF document, not the MP3 audio file its name (.mp3) says."},
+      {"picture named .ttf", "/home/u/font.ttf", {"png", "a PNG image"}, P::image, "VISUAL PREVIEW",
+       "This file holds a PNG image, not the TrueType font its name (.ttf) says."},
+      {"archive named .exe", "/home/u/setup.exe", {"zip", "a ZIP archive"}, P::externalHandoff, nullptr,
+       "This file holds a ZIP archive, not the program its name (.exe) says."},
       {"archive named .csv", "/home/u/table.csv", {"zip", "a ZIP archive"}, P::externalHandoff, nullptr,
        "This file holds a ZIP archive, not text, though its name ends in .csv."},
       {"program named .py", "/home/u/tool.py", {"", "a Linux program"}, P::externalHandoff, nullptr,
@@ -185,8 +232,12 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
     const PreviewDispatch d = choosePreviewPane(input);
     EXPECT_EQ(d.pane, c.pane);
     EXPECT_EQ(d.frame ? d.frame->title : QString(), c.frameTitle ? QString(c.frameTitle) : QString());
-    ASSERT_FALSE(d.notices.isEmpty());
-    EXPECT_EQ(d.notices.first().text, c.notice);
+    if (c.notice) {
+      ASSERT_FALSE(d.notices.isEmpty());
+      EXPECT_EQ(d.notices.first().text, c.notice);
+    } else {
+      EXPECT_TRUE(d.notices.isEmpty());
+    }
     EXPECT_EQ(d.contentFormat, c.format);
     EXPECT_FALSE(d.givesPreviewText) << "the garbled text goes to no pane";
     const PreviewTarget shown = previewTargetForContent(input.target, c.format);

@@ -114,6 +114,65 @@ TEST(PreviewImageDecoding, APictureWhoseDataEndEarlyIsDrawnAndSaidToBeDamaged) {
   for (const auto& c : cases) EXPECT_EQ(previewImageEndsEarly(c.bytes), c.early) << c.name;
 }
 
+QByteArray kindFixtureBytes(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/kind_previews/" + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+// Pictures the decoders give up on, or draw in part without a word: a PNG cut
+// short or whose data chunk is corrupt, a WebP cut short and a GIF cut short
+// (tests/fixtures/make_kind_previews.sh) are drawn as far as they decode,
+// their top whole, the rest left clear, under a notice that says what is
+// wrong.
+TEST(PreviewImageDecoding, DamagedPicturesAreDrawnAsFarAsTheyDecode) {
+  const struct {
+    const char* file;
+    const char* damage;
+    bool bottomClear;  // the part past the damage is left transparent
+  } cases[] = {
+      {"cut.png", kDamagedPictureText, true},
+      {"corrupt-data.png", kCorruptPictureText, false},
+      {"cut.webp", kDamagedPictureText, true},
+      {"cut.gif", kDamagedPictureText, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DecodedPreviewImage decoded = decodePreviewImage(kindFixtureBytes(c.file), QSize(1600, 400));
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.damage, c.damage);
+    EXPECT_EQ(decoded.sourceSize, QSize(240, 180));
+    EXPECT_EQ(decoded.image.size(), QSize(240, 180));
+    EXPECT_EQ(decoded.image.pixelColor(120, 2).alpha(), 255) << "the top is drawn";
+    if (c.bottomClear) {
+      EXPECT_EQ(decoded.image.pixelColor(120, 178).alpha(), 0);
+    }
+  }
+  // Shrunk to the bound like any picture.
+  EXPECT_EQ(decodePreviewImage(kindFixtureBytes("cut.png"), QSize(120, 90)).image.size(), QSize(120, 90));
+
+  // Bytes of no picture still fail with the decoder's words.
+  const DecodedPreviewImage noise = decodePreviewImage(QByteArray("\x89PNG\r\n\x1a\nnot a chunk", 19), QSize(100, 100));
+  EXPECT_FALSE(noise.ok());
+  EXPECT_FALSE(noise.error.isEmpty());
+
+  const QByteArray gif = mediaFixtureBytes("picture.gif");
+  const QByteArray webp = mediaFixtureBytes("picture.webp");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool early;
+  } ends[] = {
+      {"whole GIF", gif, false},
+      {"GIF cut in its frame", gif.left(gif.size() / 2), true},
+      {"GIF without its trailer", gif.chopped(1), true},
+      {"GIF cut in its header", gif.left(10), true},
+      {"whole WebP", webp, false},
+      {"WebP cut short", webp.left(webp.size() - 10), true},
+  };
+  for (const auto& e : ends) EXPECT_EQ(previewImageEndsEarly(e.bytes), e.early) << e.name;
+}
+
 TEST(PreviewImageDecoding, AnIconOfSeveralSizesShowsItsLargest) {
   // 16, 32, 48 and 128 pixels, the smallest first; the largest is purple.
   const DecodedPreviewImage icon = decodePreviewImage(test::trickyPreviewFixtureBytes("app-icon.ico"), QSize(1600, 400));

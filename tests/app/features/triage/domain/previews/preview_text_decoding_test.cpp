@@ -64,6 +64,71 @@ TEST(PreviewTextDecoding, MarkThenUnmarkedUtf16ThenUtf8ThenWindows1252) {
   EXPECT_EQ(previewEncodingName(PreviewTextEncoding::windows1252), "Windows-1252");
 }
 
+QByteArray utf16Bytes(const QString& text, bool little) {
+  QByteArray bytes;
+  for (const QChar c : text) {
+    const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xff);
+    bytes += little ? low : high;
+    bytes += little ? high : low;
+  }
+  return bytes;
+}
+
+// Text mostly in other scripts has zero bytes only where it has Latin
+// letters, blanks and line ends (and in the odd ideograph): still UTF-16
+// when every unit reads as a character. UTF-32 is read by its mark, before
+// UTF-16 LE's mark, which its own begins with.
+TEST(PreviewTextDecoding, UnmarkedUtf16InOtherScriptsAndMarkedUtf32) {
+  const QString japanese = QStringLiteral("港の観測メモ\n潮位は正午に最も高くなります。\n一二三 北の桟橋で測定しました。\n");
+  const QString russian = QStringLiteral("Отчёт о приливе\nУровень воды растёт.\n");
+  const QString emoji = QStringLiteral("潮位 😀 高い\n");
+  for (const QString& text : {japanese, russian, emoji}) {
+    for (const bool little : {true, false}) {
+      const DecodedPreviewText decoded = decodePreviewText(utf16Bytes(text, little));
+      EXPECT_EQ(decoded.text, text) << little;
+      EXPECT_EQ(decoded.encoding, little ? PreviewTextEncoding::utf16le : PreviewTextEncoding::utf16be);
+    }
+  }
+  // A read limit that cuts a character leaves the rest UTF-16 all the same.
+  const QByteArray cut = utf16Bytes(japanese, true).left(41);
+  EXPECT_EQ(decodePreviewText(cut, true).encoding, PreviewTextEncoding::utf16le);
+
+  // Bytes with few zeros whose units are no characters stay binary data.
+  QByteArray privateUse = utf16Bytes(QStringLiteral("\ue000\ue001\ue002\ue003\ue004\ue005\ue006\n"), true);
+  EXPECT_NE(decodePreviewText(privateUse).encoding, PreviewTextEncoding::utf16le);
+  const QByteArray lone = utf16Bytes(QStringLiteral("港の観測メモ\n"), true) + QByteArray("\x01\xdc\x0a\x00", 4);
+  EXPECT_NE(decodePreviewText(lone).encoding, PreviewTextEncoding::utf16le);
+  EXPECT_NE(decodePreviewText(QByteArray("\x89\x50\x00\x47\x0d", 5)).encoding, PreviewTextEncoding::utf16le)
+      << "a handful of bytes tells too little";
+
+  const QString mixed = QStringLiteral("Grüße — 日本語 😀\n");
+  QByteArray utf32le("\xff\xfe\0\0", 4), utf32be("\0\0\xfe\xff", 4);
+  for (const char32_t point : mixed.toUcs4()) {
+    for (int shift = 0; shift < 32; shift += 8) utf32le += char((point >> shift) & 0xff);
+    for (int shift = 24; shift >= 0; shift -= 8) utf32be += char((point >> shift) & 0xff);
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool cutShort;
+    QString text;
+    PreviewTextEncoding encoding;
+  } marked[] = {
+      {"UTF-32 LE", utf32le, false, mixed, PreviewTextEncoding::utf32le},
+      {"UTF-32 BE", utf32be, false, mixed, PreviewTextEncoding::utf32be},
+      {"UTF-32 LE cut inside a character", utf32le.left(utf32le.size() - 2), true, mixed.chopped(1),
+       PreviewTextEncoding::utf32le},
+      {"UTF-16 LE mark before a letter", QByteArray("\xff\xfe" "A\0", 4), false, "A", PreviewTextEncoding::utf16le},
+  };
+  for (const auto& c : marked) {
+    const DecodedPreviewText decoded = decodePreviewText(c.bytes, c.cutShort);
+    EXPECT_EQ(decoded.text, c.text) << c.name;
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
+  }
+  EXPECT_EQ(previewEncodingName(PreviewTextEncoding::utf32le), "UTF-32 LE");
+  EXPECT_EQ(previewTextAsUtf8(utf32be).bytes, mixed.toUtf8());
+}
+
 TEST(PreviewFileTextReading, TheWholeFileUpToTheCapThenItsStart) {
   test::ScratchFiles files;
   QByteArray source;

@@ -116,6 +116,14 @@ TEST(TextFileEncodings, EveryReaderDecodesByMarkUnmarkedUtf16Utf8OrWindows1252) 
       {"utf16le", [](const QString& t) { return inUtf16(t, true, true); }, PreviewTextEncoding::utf16le},
       {"utf16le-unmarked", [](const QString& t) { return inUtf16(t, true, false); }, PreviewTextEncoding::utf16le},
       {"utf16be-unmarked", [](const QString& t) { return inUtf16(t, false, false); }, PreviewTextEncoding::utf16be},
+      {"utf32le",
+       [](const QString& t) {
+         QByteArray bytes("\xff\xfe\0\0", 4);
+         for (const char32_t point : t.toUcs4())
+           for (int shift = 0; shift < 32; shift += 8) bytes += char((point >> shift) & 0xff);
+         return bytes;
+       },
+       PreviewTextEncoding::utf32le},
       {"cp1252", inWindows1252, PreviewTextEncoding::windows1252},
   };
   for (const Reader& reader : readers()) {

@@ -34,6 +34,7 @@
 #include "app/features/triage/domain/previews/preview_test_fixture.h"
 #include "core/theme/korvel_theme.h"
 #include "core/theme/korvel_theme_host.h"
+#include "features/triage/domain/previews/preview_image_decoding.h"
 #include "features/triage/presentation/widgets/artifact_preview_section.h"
 #include "core/platform/clip_copy_back.h"
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
@@ -145,6 +146,28 @@ const KindCase kCases[] = {
      "CODE PREVIEW"},
     {"calendar-time-zones", "honest_previews/harbour-meetings.ics", "ContactArtifactPreview",
      "2024-05-15 09:30 America/New_York", "filePath", "2024-05-16 14:00 Europe/Berlin"},
+    // Files whose kind their name does not settle, damaged pictures and text in
+    // other encodings (tests/fixtures/make_kind_previews.sh).
+    {"misnamed-jpeg-pdf", "kind_previews/scan.pdf", "ImageArtifactPreview",
+     "This file holds a JPEG image, not the PDF document its name (.pdf) says.", "filePath", "VISUAL PREVIEW"},
+    {"misnamed-program-png", "kind_previews/photo.png", "ExternalHandoffArtifactPreview",
+     "This file holds a Linux program, not the PNG image its name (.png) says.", "imagePath"},
+    {"image-cut-png", "kind_previews/cut.png", "ImageArtifactPreview", kDamagedPictureText, "imagePath"},
+    {"image-corrupt-png", "kind_previews/corrupt-data.png", "ImageArtifactPreview", kCorruptPictureText, "imagePath"},
+    {"image-cut-webp", "kind_previews/cut.webp", "ImageArtifactPreview", kDamagedPictureText, "imagePath"},
+    {"image-cut-gif", "kind_previews/cut.gif", "ImageArtifactPreview", kDamagedPictureText, "imagePath"},
+    {"text-japanese-utf16-no-mark", "kind_previews/memo-ja-utf16le.txt", "TextArtifactPreview",
+     "潮位は正午に最も高くなります。", "filePath",
+     "Encoding: UTF-16 LE"},
+    {"text-utf32", "kind_previews/memo-utf32.txt", "TextArtifactPreview",
+     "Grüße aus dem Hafen — 日本語 😀", "filePath", "Encoding: UTF-32 LE"},
+    {"code-typescript", "kind_previews/chart.ts", "ExecutedCodePreview", "export function highest", "filePath",
+     "TYPESCRIPT"},
+    {"code-sql-queries", "kind_previews/monthly-report.sql", "ExecutedCodePreview",
+     "JOIN readings AS r ON r.station_id = s.id", "filePath", "SQL"},
+    {"code-haskell", "kind_previews/Tides.hs", "ExecutedCodePreview", "\t\t| snd a >= snd b = a", "filePath",
+     "HASKELL"},
+    {"video-transport-stream-ts", "kind_previews/stream.ts", "VideoArtifactPreview", "VIDEO PREVIEW", "videoPath"},
     // Files that must show themselves (tests/fixtures/make_file_previews.sh).
     {"text-windows1252", "file_previews/cafe-notes.txt", "TextArtifactPreview", "Café au lait on the quay",
      "filePath", "Encoding: Windows-1252"},
