@@ -246,8 +246,12 @@ QWidget* ArtifactPreviewSection::buildPane(const PreviewDispatch& dispatch, cons
 QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
   const QString path = resolveAccessiblePath(clip_.payload).value_or(clip_.payload);
   QPointer<ArtifactPreviewSection> self = this;
+  // A file that is gone is told as gone (a link to nothing too), not as unreadable.
+  const QString subtitle = classifyPreviewError(error) == PreviewErrorKind::missing
+                               ? QStringLiteral("The file is no longer where it was copied from.")
+                               : QStringLiteral("The file could not be read.");
   auto* shell = new ArtifactShell(
-      QStringLiteral("CONTENT PREVIEW"), QStringLiteral("The file could not be read."), nullptr, {},
+      QStringLiteral("CONTENT PREVIEW"), subtitle, nullptr, {},
       [self, path, error](QWidget* parent) -> QWidget* {
         if (!self) return nullptr;
         auto* notice = new PermissionErrorNotice(

@@ -46,6 +46,7 @@
 #include "features/triage/presentation/widgets/previews/lazy_card_list.h"
 #include "features/triage/presentation/widgets/previews/preview_text_chip.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
+#include "features/triage/presentation/widgets/accordion_section.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/clamped_text.h"
 #include "features/triage/presentation/widgets/previews/table_grid_view.h"
@@ -437,6 +438,10 @@ TEST_F(PreviewFixtureDeleted, ADanglingLinkIsNamedMissing) {
     if (!notice) continue;
     EXPECT_EQ(notice->title(), "FILE NOT FOUND") << shownTexts(&section).join(" | ").left(2000).toStdString();
     EXPECT_EQ(notice->path(), path);
+    // The collapsed preview's line says the file is gone, not unreadable.
+    const auto* failure = section.findChild<ArtifactShell*>(QStringLiteral("fileReadFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->section()->subtitle().value_or(QString()), "The file is no longer where it was copied from.");
   }
 }
 
