@@ -294,7 +294,22 @@ class Preparer {
     return body;
   }
 
+  // The renderer adds a raw-HTML block to the block before it, so a picture
+  // or <div> standing on its own ends up in the heading or paragraph above.
+  // An empty link "[]()" in front shows nothing but makes the block a
+  // paragraph of its own, its tags read as inline HTML. Blocks whose end is
+  // not a blank line (<pre>, <script> …) are left as written.
+  static bool opensRawHtmlBlock(QStringView line) {
+    static const QRegularExpression kTag(QStringLiteral("^ {0,3}</?([A-Za-z][A-Za-z0-9-]*)(?:[ \t/>]|$)"));
+    const QRegularExpressionMatch match = kTag.match(line);
+    if (!match.hasMatch()) return false;
+    static const QSet<QString> kRawText = {QStringLiteral("pre"), QStringLiteral("script"), QStringLiteral("style"),
+                                           QStringLiteral("textarea")};
+    return !kRawText.contains(match.captured(1).toLower());
+  }
+
   QString transformed(QStringView text) {
+    static const QRegularExpression kAtxHeading(QStringLiteral("^ {0,3}#{1,6}(?:[ \t]|$)"));
     const QList<Line> lines = classify(text);
     QString out;
     out.reserve(text.size());
@@ -303,15 +318,25 @@ class Preparer {
       if (!prose.isEmpty()) out += transformProse(prose);
       prose.clear();
     };
+    bool blockStart = true;  // no paragraph runs on into the next line
     for (const Line& line : lines) {
       if (line.code) {
         flush();
         out += line.text;
         out += line.end;
+        blockStart = true;
+        continue;
+      }
+      if (blockStart && opensRawHtmlBlock(line.text)) {
+        const qsizetype indent = line.text.indexOf(QLatin1Char('<'));
+        prose += line.text.first(indent);
+        prose += QStringLiteral("[]()");
+        prose += line.text.sliced(indent);
       } else {
         prose += line.text;
-        prose += line.end;
       }
+      prose += line.end;
+      blockStart = line.text.trimmed().isEmpty() || kAtxHeading.match(line.text).hasMatch();
     }
     flush();
     return out;

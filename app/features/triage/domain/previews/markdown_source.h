@@ -7,7 +7,9 @@
 //   file or address is read for one;
 // - HTML comments go, and the empty elements of raw HTML (`<br>`, `<hr>` …)
 //   are written self-closing, so the renderer's count of open tags comes
-//   back to zero and the text after a raw-HTML block is shown;
+//   back to zero and the text after a raw-HTML block is shown; a raw-HTML
+//   block that opens a block is led by an empty link, so the renderer gives it
+//   a paragraph of its own instead of adding it to the block before;
 // - footnotes: each reference `[^label]` becomes the number of its note in
 //   superscript, and the notes, in the order of their first reference, follow
 //   the text as a numbered list below a rule.

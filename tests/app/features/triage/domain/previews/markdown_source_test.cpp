@@ -18,7 +18,7 @@ TEST(MarkdownSource, PicturesBecomeMarksOutsideCodeOnly) {
       "```\n![fenced](a.png)\n```\n\n    ![indented](b.png)\n\n- item\n    ![continued](c.png)\n\n"
       "[![badge](https://ci.example/b.svg)](https://ci.example)\n"));
   EXPECT_EQ(shown(prepared),
-            "See {0} and `![not](code.png)` and \\![esc](y).\n\n<p align=\"center\">{1}</p>\n\n"
+            "See {0} and `![not](code.png)` and \\![esc](y).\n\n[]()<p align=\"center\">{1}</p>\n\n"
             "```\n![fenced](a.png)\n```\n\n    ![indented](b.png)\n\n- item\n    {2}\n\n[{3}](https://ci.example)\n");
   EXPECT_EQ(prepared.pictures, QList<MarkdownPicture>({{"a *b*", "pics/x.png"},
                                                        {"Logo & co", "/abs/logo.png"},
@@ -40,6 +40,15 @@ TEST(MarkdownSource, RawHtmlIsBalancedForTheRenderer) {
       {"if a <b and c> d", "if a <b and c> d"},
       {"<https://example.com/x>", "<https://example.com/x>"},
       {"`<br>` stays", "`<br>` stays"},
+      // A raw-HTML block that opens a block becomes a paragraph of its own
+      // ("[]()" shows nothing); inside a paragraph or code it stays as written.
+      {"# Station kit\n\n<div>x</div>\n\nAfter.", "# Station kit\n\n[]()<div>x</div>\n\nAfter."},
+      {"# Kit\n<img src=\"x.png\">\nText", "# Kit\n[](){0}\nText"},
+      {"<DIV class=a>\n<b>x</b>\n</DIV>\n\n  </section>", "[]()<DIV class=a>\n<b>x</b>\n</DIV>\n\n  []()</section>"},
+      {"Para\n<div>x</div>", "Para\n<div>x</div>"},
+      {"<pre>\na\n\nb\n</pre>", "<pre>\na\n\nb\n</pre>"},
+      {"```\n<div>\n```\n    <div>", "```\n<div>\n```\n    <div>"},
+      {"<section-x>\n\n<x:y>", "[]()<section-x>\n\n<x:y>"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(prepareMarkdownSource(QString::fromUtf8(c.source))), c.prepared) << c.source;
 }

@@ -247,6 +247,21 @@ TEST_F(MarkdownPaneTest, PicturesShowTheirWordsRawHtmlLosesNothingAndFootnotesAr
   EXPECT_EQ(redPixels, 0);
 }
 
+// A raw-HTML block between blank lines is a block of its own: the heading
+// before it and the paragraph after it keep only their own words.
+TEST_F(MarkdownPaneTest, RawHtmlBlocksStandApartFromTheHeadingAndParagraphAroundThem) {
+  const auto p = pane(write("kit.md", "# Station kit\n\n<img alt=\"Station logo\" src=\"logo.png\">\n\n"
+                                      "Housing notes.\n\n<div align=\"center\">Centred <b>words</b></div>\n\nLast line.\n"));
+  MarkdownView* view = p->view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return view->isRendered(); }));
+  QStringList blocks;
+  for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+    if (!b.text().trimmed().isEmpty()) blocks << b.text();
+  EXPECT_EQ(blocks, QStringList({"Station kit", "[image: Station logo]", "Housing notes.", "Centred words", "Last line."}));
+  EXPECT_EQ(blockWith(view->document(), "Station kit").blockFormat().headingLevel(), 1);
+}
+
 TEST_F(MarkdownPaneTest, EmptyMissingAndMalformedFilesGiveTheirMessages) {
   EXPECT_EQ(noticeText(*pane(write("empty.md", ""))), "File is empty.");
   EXPECT_EQ(noticeText(*pane(dir.filePath("gone.md"))), "File not found.");
