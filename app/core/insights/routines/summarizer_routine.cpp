@@ -26,11 +26,55 @@ QString bridgePrefix(const ThematicAtom& atom, const std::vector<ThematicBridge>
 // letters, and neither a manual page's header line ("IP-ROUTE(8) Linux
 // IP-ROUTE(8)."), nor JSON, nor a documentation tool's header ("Help on
 // module json:").
+// A greeting or a courtesy ("Dear customer, thank you for contacting us.")
+// opens a message; it says nothing of what the message is about.
+bool isCourtesy(const QString& text) {
+  static const QRegularExpression courtesy(
+      QStringLiteral("^(dear|hi|hello|hey|greetings|thanks|thank you|many thanks|best regards|kind regards|regards|"
+                     "sincerely|cheers|bonjour|cher|chère|hola|estimado|estimada|hallo|liebe|lieber|sehr geehrte|"
+                     "ciao|caro|cara|gentile|olá|prezado|prezada)\\b"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+  return courtesy.match(text).hasMatch();
+}
+
+// Lines of instructions in capitals ("FROM node:20 AS build WORKDIR /src
+// COPY package*.json ./ RUN npm ci"): a build file or a command script that
+// no highlighter named, not a sentence.
+bool readsAsInstructions(const QString& text) {
+  const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  qsizetype capitals = 0;
+  for (const QString& word : words) {
+    qsizetype letters = 0;
+    bool allUpper = true;
+    for (const QChar c : word) {
+      if (!c.isLetter()) continue;
+      ++letters;
+      allUpper = allUpper && c.isUpper();
+    }
+    if (letters >= 2 && allUpper) ++capitals;
+  }
+  return capitals >= 3 && capitals * 4 >= words.size();
+}
+
+// A text whose lines mostly open with an instruction in capitals (a
+// Dockerfile, a Makefile's recipe of SQL statements, a command script).
+bool readsAsInstructionLines(const QString& text) {
+  static const QRegularExpression instruction(QStringLiteral("^\\s*[A-Z][A-Z_]+(\\s|$)"));
+  qsizetype lines = 0;
+  qsizetype instructions = 0;
+  for (const QString& line : text.split(u'\n')) {
+    if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#')) continue;
+    ++lines;
+    if (instruction.match(line).hasMatch()) ++instructions;
+  }
+  return lines >= 3 && instructions * 5 >= lines * 3;
+}
+
 bool isProseSentence(const QString& sentence) {
   static const QRegularExpression manualHeader(QStringLiteral("\\b[A-Z][A-Z0-9_.:-]*\\(\\d[a-z]*\\)"));
   const QString text = sentence.trimmed();
   if (text.startsWith(u'{') || text.startsWith(u'[') || text.startsWith(QLatin1String("Help on "))) return false;
-  if (manualHeader.match(text).hasMatch()) return false;
+  if (manualHeader.match(text).hasMatch() || isCourtesy(text) || readsAsInstructions(text)) return false;
   qsizetype letters = 0;
   qsizetype others = 0;
   for (const QChar c : text) {
@@ -84,20 +128,29 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
       // into the next clip's first. Code has no sentences to head a summary
       // ("\"\"\" if extra_args is None: extra_args = []"); its theme is told
       // by its other clips, or by no summary.
-      if (!text.isEmpty() && analysis::codeSyntaxOf(text).languages.isEmpty()) texts << text;
+      if (!text.isEmpty() && !readsAsInstructionLines(text) && analysis::codeSyntaxOf(text).languages.isEmpty())
+        texts << text;
     }
     for (const ClipEvent& clip : atom.clips) clipIds << clip.id;
     if (texts.isEmpty()) continue;
     const SummaryResult result = summarize(texts.join(QStringLiteral("\n\n")), kCompressionRatio);
-    // The best sentence that reads as prose heads the summary; clips of
-    // headers, data or code alone give none.
-    QString headline;
-    for (const QString& sentence : QStringList{result.topSentence} + result.sentences) {
-      if (!isProseSentence(sentence)) continue;
-      headline = sentence.trimmed();
-      break;
+    // The best sentence that reads as prose heads the summary, else the first
+    // such sentence of the clips; clips of headers, data, instructions or
+    // greetings alone are told by the plain headline.
+    const auto firstProse = [](const QStringList& sentences) {
+      for (const QString& sentence : sentences)
+        if (isProseSentence(sentence)) return sentence.trimmed();
+      return QString();
+    };
+    QString headline = firstProse(QStringList{result.topSentence} + result.sentences);
+    if (headline.isEmpty()) {
+      static const QRegularExpression sentenceEnd(QStringLiteral("[.!?]+(\\s|$)"));
+      for (const QString& text : texts) {
+        headline = firstProse(text.split(sentenceEnd, Qt::SkipEmptyParts));
+        if (!headline.isEmpty()) break;
+      }
     }
-    if (headline.isEmpty()) continue;
+    if (headline.isEmpty()) headline = QStringLiteral("Your recent clips are ready to review together.");
     QStringList keyPoints;
     for (const QString& sentence : result.sentences)
       if (keyPoints.size() < kMaxKeyPoints && isProseSentence(sentence)) keyPoints << sentence.trimmed();

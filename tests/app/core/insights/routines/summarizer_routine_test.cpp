@@ -124,6 +124,26 @@ TEST_F(SummarizerRoutineTest, CodeNeverHeadsASummary) {
       << mixed.nudges[0].summaryBody->headline.toStdString();
 }
 
+// A headline says something: a build file's instructions and a greeting
+// never head a summary, the sentence of substance beside them does.
+TEST_F(SummarizerRoutineTest, InstructionsAndGreetingsNeverHeadASummary) {
+  const QString dockerfile =
+      "FROM node:20 AS build\nWORKDIR /src\nCOPY package*.json ./\nRUN npm ci\nCOPY . .\nRUN npm run build\n";
+  const QString greeting =
+      "Dear customer, thank you for contacting us. Your refund of the damaged kettle was approved on Monday and "
+      "reaches your card within five working days.";
+  EXPECT_TRUE(run({atomOf("Build", {dockerfile, dockerfile + "EXPOSE 8080\n"})}).nudges.empty());
+  // On one line, as a message quotes it, and beside a greeting alone: the plain headline.
+  const RoutineOutput quoted = run({atomOf("Quoted", {"FROM node:20 AS build WORKDIR /src COPY package.json RUN npm ci",
+                                                      "Hello team, thanks a lot!"})});
+  ASSERT_EQ(quoted.nudges.size(), 1u);
+  EXPECT_EQ(quoted.nudges[0].summaryBody->headline, "Your recent clips are ready to review together.");
+  const RoutineOutput mixed = run({atomOf("Refund", {dockerfile, greeting})});
+  ASSERT_EQ(mixed.nudges.size(), 1u);
+  EXPECT_TRUE(mixed.nudges[0].summaryBody->headline.startsWith("Your refund of the damaged kettle"))
+      << mixed.nudges[0].summaryBody->headline.toStdString();
+}
+
 TEST_F(SummarizerRoutineTest, TheBridgeInsightNamesTheFirstTwoDistinctKeywords) {
   const ThematicAtom a = test::makeAtom("a"), b = test::makeAtom("b"), c = test::makeAtom("c");
   EXPECT_EQ(SummarizerRoutine::bridgeInsight({{a, b, {"alpha", "beta"}}, {b, c, {"beta", "gamma"}}}),
