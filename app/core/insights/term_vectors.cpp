@@ -245,12 +245,24 @@ QStringList classifyText(const QString& text, const TokenFilter& filter) {
       {"Work", {"meeting", "agenda", "deadline", "project"}},
       {"Web", {"http", "https", "www", "domain"}},
   };
+  // "Rust on the sills", "the samurai class", "Use class E": a programming
+  // name says Development only in code, or beside another word of programming.
+  static const QSet<QString> programmingContext{
+      "code", "coding", "programming", "programmer", "developer", "software", "function", "compile", "compiler",
+      "library", "framework", "api", "script", "debug", "syntax", "module", "crate", "npm", "pip", "cargo"};
+  const auto developmentWords = std::count_if(developmentKeywords().begin(), developmentKeywords().end(),
+                                              [&](const QString& word) { return present.contains(word); });
+  const bool programming =
+      developmentWords >= 2 ||
+      (developmentWords == 1 &&
+       (std::any_of(programmingContext.begin(), programmingContext.end(),
+                    [&](const QString& word) { return present.contains(word); }) ||
+        !codeSyntaxOf(text).languages.isEmpty()));
   QStringList out;
   for (const Category& category : categories) {
-    if (std::any_of(category.keywords.begin(), category.keywords.end(),
-                    [&](const QString& word) { return present.contains(word); })) {
-      out << QString::fromLatin1(category.name);
-    }
+    const bool named = std::any_of(category.keywords.begin(), category.keywords.end(),
+                                   [&](const QString& word) { return present.contains(word); });
+    if (named && (category.keywords != developmentKeywords() || programming)) out << QString::fromLatin1(category.name);
   }
   return out;
 }

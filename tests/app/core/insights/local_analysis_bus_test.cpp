@@ -125,7 +125,8 @@ TEST(ProcessClipTest, AnswersKeywordsCategoriesAndSimilarClipsAndStoresTheVector
   const AnalyticalEnrichedResponse b = answers.forRequest("b").first();
   // "Deadline" says nothing of a subject, but still makes the text work.
   EXPECT_EQ(b.keywordsJson.toStdString(), R"(["internals","lantern","quokka","python","zephyr"])");
-  EXPECT_EQ(b.categoriesJson, R"(["Development","Work"])");
+  // One programming name with no other word of programming says no Development.
+  EXPECT_EQ(b.categoriesJson, R"(["Work"])");
   EXPECT_EQ(b.similarJson.toStdString(), R"(["clip-a"])");
   EXPECT_FALSE(b.error.has_value());
 

@@ -188,6 +188,12 @@ TEST(ClassifyTextTest, NamesCategoriesInFixedOrder) {
   };
   const Case cases[] = {
       {"Project deadline: pay the invoice for the python class", {"Development", "Finance", "Work"}},
+      // a programming name alone is no programming
+      {"Rust on the sills: wire-brush back to bare metal", {}},
+      {"The Meiji Restoration ended the samurai class and its stipends", {}},
+      {"Ground floor unit, Use class E, available now", {}},
+      {"Learning Rust: the compiler explains every borrow error", {"Development"}},
+      {"fn main() {\n    let widget = Widget::new();\n    widget.show();\n}", {"Development"}},
       {"visit https://www.example.com today", {}},  // link words are stop words
       {"renew the domain", {"Web"}},
       {"nothing to see", {}},
