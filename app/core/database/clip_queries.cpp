@@ -195,23 +195,27 @@ QFuture<std::vector<FolderPermission>> KorvelDatabase::getAllFolderPermissions()
 
 // ---- bulk deletions ----
 
+namespace {
+
+// Every clip with what hangs on it: folder entries, overrides, link data and
+// the search index.
+void deleteEveryClipRow(DatabaseConnection& c) {
+  c.deleteWhere(CollectionItemsTable::instance());
+  c.deleteWhere(UserOverridesTable::instance());
+  c.deleteWhere(UrlMetadataTable::instance());
+  c.deleteWhere(ClipSearchTable::instance());
+  c.deleteWhere(ClipEventsTable::instance());
+}
+
+}  // namespace
+
 QFuture<void> KorvelDatabase::deleteAllClips() {
-  return transaction([](DatabaseConnection& c) {
-    c.deleteWhere(CollectionItemsTable::instance());
-    c.deleteWhere(UserOverridesTable::instance());
-    c.deleteWhere(UrlMetadataTable::instance());
-    c.deleteWhere(ClipSearchTable::instance());
-    c.deleteWhere(ClipEventsTable::instance());
-  });
+  return transaction([](DatabaseConnection& c) { deleteEveryClipRow(c); });
 }
 
 QFuture<void> KorvelDatabase::eraseClipHistory() {
   return transaction([](DatabaseConnection& c) {
-    c.deleteWhere(CollectionItemsTable::instance());
-    c.deleteWhere(UserOverridesTable::instance());
-    c.deleteWhere(UrlMetadataTable::instance());
-    c.deleteWhere(ClipSearchTable::instance());
-    c.deleteWhere(ClipEventsTable::instance());
+    deleteEveryClipRow(c);
     c.deleteWhere(SavedSearchesTable::instance());
     c.deleteWhere(TriageCacheTable::instance());
   });
