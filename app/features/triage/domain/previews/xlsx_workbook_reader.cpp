@@ -100,11 +100,18 @@ QHash<QString, Relationship> readRelationships(const ZipEntryReader& zip, const 
   return relationships;
 }
 
-std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& relationships, QLatin1String typeEnd) {
+// A relationship's type is a URI ending in the part's kind ("…/worksheet");
+// some writers put the bare kind, which Excel and the engine read as well.
+bool isOfKind(const Relationship& relationship, QLatin1String kind) {
+  const QString& type = relationship.type;
+  return type == kind || (type.endsWith(kind) && type.at(type.size() - kind.size() - 1) == QLatin1Char('/'));
+}
+
+std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& relationships, QLatin1String kind) {
   // The lowest id wins when there are several, so the choice does not depend on hashing.
   std::optional<QString> id;
   for (auto it = relationships.cbegin(); it != relationships.cend(); ++it) {
-    if (it.value().type.endsWith(typeEnd) && (!id || it.key() < *id)) id = it.key();
+    if (isOfKind(it.value(), kind) && (!id || it.key() < *id)) id = it.key();
   }
   if (!id) return std::nullopt;
   return relationships.value(*id);
@@ -575,7 +582,7 @@ QList<XlsxSheet> readXlsxWorkbook(const QByteArray& bytes, PackageInflateBudget&
 
   QString workbookPart = QStringLiteral("xl/workbook.xml");
   if (const auto document = firstOfType(readRelationships(zip, QString(), budget, cancel),
-                                        QLatin1String("/officeDocument")))
+                                        QLatin1String("officeDocument")))
     workbookPart = document->target;
   const std::optional<ZipEntryInfo> workbookEntry = findPart(zip, workbookPart);
   if (!workbookEntry) fail(QStringLiteral("The file holds no workbook (%1 is missing).").arg(workbookPart));
@@ -584,17 +591,18 @@ QList<XlsxSheet> readXlsxWorkbook(const QByteArray& bytes, PackageInflateBudget&
   if (cancelled(cancel)) return {};
 
   Styles styles;
-  if (const auto part = firstOfType(relationships, QLatin1String("/styles"))) {
-    if (const std::optional<ZipEntryInfo> entry = findPart(zip, part->target))
-      styles = readStyles(zip, *entry, budget, cancel);
-  }
+  // Styles and shared strings without a relationship sit where every writer puts them.
+  const auto stylesRelationship = firstOfType(relationships, QLatin1String("styles"));
+  const QString stylesPart =
+      stylesRelationship ? stylesRelationship->target : folderOf(workbookPart) + QStringLiteral("styles.xml");
+  if (const std::optional<ZipEntryInfo> entry = findPart(zip, stylesPart)) styles = readStyles(zip, *entry, budget, cancel);
 
   QSet<int> sharedNeeded;
   QList<RawSheet> raw;
   for (const SheetEntry& sheet : workbook.sheets) {
     RawSheet scanned;
     const auto relationship = relationships.constFind(sheet.relationshipId);
-    if (relationship != relationships.cend() && relationship->type.endsWith(QLatin1String("/worksheet"))) {
+    if (relationship != relationships.cend() && isOfKind(*relationship, QLatin1String("worksheet"))) {
       if (const std::optional<ZipEntryInfo> entry = findPart(zip, relationship->target)) {
         SheetScan scan(keep, sharedNeeded);
         if (!streamPackageXml(zip, *entry, budget, [&](QXmlStreamReader& xml) { scan.token(xml); }, cancel)) return {};
@@ -606,10 +614,10 @@ QList<XlsxSheet> readXlsxWorkbook(const QByteArray& bytes, PackageInflateBudget&
 
   QHash<int, QString> strings;
   if (!sharedNeeded.isEmpty()) {
-    if (const auto part = firstOfType(relationships, QLatin1String("/sharedStrings"))) {
-      if (const std::optional<ZipEntryInfo> entry = findPart(zip, part->target))
-        strings = readSharedStrings(zip, *entry, sharedNeeded, budget, cancel);
-    }
+    const auto part = firstOfType(relationships, QLatin1String("sharedStrings"));
+    const QString stringsPart = part ? part->target : folderOf(workbookPart) + QStringLiteral("sharedStrings.xml");
+    if (const std::optional<ZipEntryInfo> entry = findPart(zip, stringsPart))
+      strings = readSharedStrings(zip, *entry, sharedNeeded, budget, cancel);
   }
   if (cancelled(cancel)) return {};
 

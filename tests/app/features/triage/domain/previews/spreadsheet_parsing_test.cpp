@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "features/triage/domain/previews/xlsx_workbook_reader.h"
 #include "scratch_files.h"
 
@@ -48,6 +50,21 @@ TEST(XlsxWorkbook, SparseCellsArePaddedFromA1) {
   // Rows and cells without references follow one another.
   EXPECT_EQ(sheets[2].headers, QStringList({"Name", "Age"}));
   EXPECT_EQ(sheets[2].rows, QList<QStringList>({{"Ada", "36"}}));
+}
+
+TEST(XlsxWorkbook, BareRelationshipKindsAndPartsWithoutARelationship) {
+  // Relationship types given as bare kinds ("worksheet"), a chart sheet among
+  // the sheets, an absolute target, prefixed elements, and strings and styles
+  // that no relationship names: read as Excel and the engine read them.
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/documents/workbook.xlsx"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<SheetData> sheets = parseXlsx(file.readAll());
+  ASSERT_EQ(namesOf(sheets), QStringList({"Data", "Hidden"}));
+  EXPECT_EQ(sheets[0].headers, QStringList({"Name", "Value", "Flag", "Col 4", "Col 5", "Col 6"}));
+  ASSERT_EQ(sheets[0].rows.size(), 2);
+  EXPECT_EQ(sheets[0].rows[0].mid(0, 4), QStringList({"widget", "1.0", "true", "2023-03-15"}));
+  EXPECT_TRUE(sheets[1].hidden);
+  EXPECT_EQ(sheets[1].headers.value(1), QString("hidden sheet"));
 }
 
 TEST(XlsxWorkbook, The1904DateSystem) {

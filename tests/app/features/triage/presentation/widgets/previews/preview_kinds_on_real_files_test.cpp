@@ -78,7 +78,7 @@ const KindCase kCases[] = {
     {"database-broken-sqlite", "preview_kinds/broken.sqlite", "DatabaseArtifactPreview", "Failed to parse SQLite: "},
     {"database-sql-dump", "preview_kinds/stations.sql", "DatabaseArtifactPreview", "book list"},
     {"spreadsheet-ods", "preview_kinds/harbour-budget.ods", "SpreadsheetArtifactPreview", "Mooring chain"},
-    {"spreadsheet-xlsx", "documents/workbook.xlsx", "SpreadsheetArtifactPreview", "SHEET"},
+    {"spreadsheet-xlsx", "documents/workbook.xlsx", "SpreadsheetArtifactPreview", "widget"},
     {"log", "preview_kinds/harbour.log", "LogArtifactPreview", "sensor timeout"},
     {"pdf", "preview_kinds/harbour-report.pdf", "PdfArtifactPreview", "DOCUMENT PREVIEW"},
     {"pdf-cut", "preview_kinds/cut.pdf", "PdfArtifactPreview", "damaged or incomplete"},
