@@ -153,6 +153,9 @@ ExternalHandoffArtifactPreview::ExternalHandoffArtifactPreview(const ClipEvent& 
   isWeb_ = isWebAddress(source_);
   if (!isWeb_) localPath_ = clip_utils::normalizedLocalPath(source_);
   recognised_ = spec && spec->kind != PreviewKind::unknown;
+  // Bytes of no kind we name (a program under a picture's name) still leave
+  // the extension the file's name gives.
+  if (extensionKey.isEmpty()) extensionKey = extensionForPreviewPath(source_);
   pairs_ = {
       {QStringLiteral("Kind"), spec ? previewKindName(spec->kind) : QStringLiteral("unknown")},
       {QStringLiteral("Extension"), extensionKey.isEmpty() ? QStringLiteral("unknown") : extensionKey},

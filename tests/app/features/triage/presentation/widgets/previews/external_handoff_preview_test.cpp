@@ -48,6 +48,12 @@ TEST(ExternalHandoffTest, MetadataRowsWithoutSpecOrExtension) {
   ExternalHandoffArtifactPreview known(clipOf("url", "https://x.org/paper.pdf"), pdf, "pdf", std::nullopt);
   EXPECT_EQ(known.metadataPairs()[0].second, "pdf");
   EXPECT_EQ(known.metadataPairs()[2].second, "application/pdf");
+
+  // Bytes of no kind we name under a picture's name: the kind stays unknown,
+  // the extension is still the one the name gives.
+  ExternalHandoffArtifactPreview misnamed(clipOf("imagePath", "/data/photo.png"), nullptr, QString(), std::nullopt);
+  EXPECT_EQ(misnamed.metadataPairs()[0].second, "unknown");
+  EXPECT_EQ(misnamed.metadataPairs()[1].second, "png");
 }
 
 // The card's notice calls a format recognised only when the registry knows it.
