@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 #include <QWebEngineView>
@@ -10,6 +12,7 @@
 #include "features/triage/presentation/widgets/previews/image_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "features/triage/presentation/widgets/previews/web_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/youtube_video_preview.h"
 
@@ -68,6 +71,31 @@ TEST_F(MediaSectionTest, EachMediaKindOpensItsOwnPaneInItsFrame) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return pane.isNull();
     })) << c.pane;
+  }
+}
+
+// A local video shows its first frame before anything plays, whatever its
+// container: an MPEG-4 file and an MPEG transport stream (as camcorders and
+// recorders write them) each reach the player and draw a frame.
+TEST_F(MediaSectionTest, LocalVideosOfEachContainerShowTheirFirstFrame) {
+  const struct {
+    const char* fixture;
+  } cases[] = {{"media/loop-3s.mp4"}, {"kind_previews/stream.ts"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/") + c.fixture);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.fixture;
+    const QString path = writeFile(QFileInfo(source.fileName()).fileName(), source.readAll());
+    const auto s = section(addClip(QString("v%1").arg(n++), "videoPath", path));
+    ArtifactShell* shell = openFrame(*s);
+    ASSERT_NE(shell, nullptr) << c.fixture;
+    VideoArtifactPreview* pane = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (pane = shell->findChild<VideoArtifactPreview*>()) != nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+      return pane->state() == VideoArtifactPreview::State::ready && pane->videoView() &&
+             pane->videoView()->framesReceived() > 0;
+    }, 15000)) << c.fixture << " shows no frame (state " << int(pane->state()) << ")";
+    EXPECT_EQ(pane->failureView(), nullptr) << c.fixture;
   }
 }
 
