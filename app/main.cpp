@@ -15,6 +15,7 @@
 #include "core/services/shell_services.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/logger.h"
+#include "core/utils/stopword_lists.h"
 #include "root_application.h"
 #include "startup.h"
 
@@ -45,6 +46,9 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
                                             const QStringList& args) {
   configureAllocator();
+  // The word lists every analysis reads take a few hundred milliseconds to
+  // read: a worker reads them while the window comes up.
+  StopwordLists::ready();
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
   if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());

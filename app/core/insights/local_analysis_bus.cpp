@@ -14,6 +14,7 @@
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/stopword_lists.h"
 
 namespace korvel {
 namespace {
@@ -86,6 +87,20 @@ void LocalAnalysisBus::queueMicrotask(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+void LocalAnalysisBus::runWithWordLists(std::function<void()> task) {
+  if (StopwordLists::isReady() && waitingForWordLists_.empty()) {
+    task();
+    return;
+  }
+  waitingForWordLists_.push_back(std::move(task));
+  if (waitingForWordLists_.size() > 1) return;
+  whenFinished(StopwordLists::ready(), this, [this](QFuture<void>) {
+    std::vector<std::function<void()>> tasks = std::move(waitingForWordLists_);
+    waitingForWordLists_.clear();
+    for (std::function<void()>& waiting : tasks) waiting();
+  });
+}
+
 QFuture<void> LocalAnalysisBus::sendSignal(const QString& operation, const std::optional<QString>& requestId,
                                            std::function<QFuture<void>()> handler) {
   auto promise = std::make_shared<QPromise<void>>();
@@ -129,25 +144,27 @@ void LocalAnalysisBus::emitError(const QString& operation, const std::optional<Q
 }
 
 QFuture<void> LocalAnalysisBus::processClip(const ProcessClipRequest& request) {
-  queueMicrotask([this, request] {
-    AnalyticalEnrichedResponse response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
-    try {
-      const analysis::TokenFilter filter = tokenFilter();
-      analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
-      const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
-      const QStringList keywords = analysis::clipKeywords(vector);
-      vectorStore_.store(request.clipId, std::move(vector));
-      response.keywordsJson = analysis::jsonStringList(keywords);
-      response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
-      response.similarJson = analysis::jsonStringList(similar);
-    } catch (...) {
-      emitError(QString::fromLatin1(ProcessClipRequest::kOperation), request.requestId, std::current_exception());
-      response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
-      response.error = describeError(std::current_exception());
-    }
-    analyticalResponses_.add(response);
-  });
+  runWithWordLists([this, request] { queueMicrotask([this, request] { analyseClip(request); }); });
   return QtFuture::makeReadyFuture();
+}
+
+void LocalAnalysisBus::analyseClip(const ProcessClipRequest& request) {
+  AnalyticalEnrichedResponse response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+  try {
+    const analysis::TokenFilter filter = tokenFilter();
+    analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
+    const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
+    const QStringList keywords = analysis::clipKeywords(vector);
+    vectorStore_.store(request.clipId, std::move(vector));
+    response.keywordsJson = analysis::jsonStringList(keywords);
+    response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
+    response.similarJson = analysis::jsonStringList(similar);
+  } catch (...) {
+    emitError(QString::fromLatin1(ProcessClipRequest::kOperation), request.requestId, std::current_exception());
+    response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+    response.error = describeError(std::current_exception());
+  }
+  analyticalResponses_.add(response);
 }
 
 QFuture<void> LocalAnalysisBus::cluster(const ClusterRequest& request) {
@@ -185,6 +202,12 @@ QFuture<void> LocalAnalysisBus::initializeTaxonomy(const InitializeTaxonomyReque
 }
 
 QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& request) {
+  // Answered within the send once the word lists are read, after them before.
+  runWithWordLists([this, request] { classify(request); });
+  return QtFuture::makeReadyFuture();
+}
+
+void LocalAnalysisBus::classify(const TaxonomyClassifyRequest& request) {
   TaxonomyClassifyResponse response = responseFor<TaxonomyClassifyResponse>(request.requestId);
   try {
     const analysis::TaxonomyLabel best = analysis::classifyWithCodex(request.text, taxonomyCodex_, tokenFilter());
@@ -195,7 +218,6 @@ QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& 
     response = responseFor<TaxonomyClassifyResponse>(request.requestId);
   }
   taxonomyResponses_.add(response);
-  return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request) {

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 #include <optional>
 
 #include "core/insights/local_signals.h"
@@ -74,12 +75,18 @@ class LocalAnalysisBus : public QObject {
  private:
   // Runs `task` on the bus's thread once the current step has ended.
   void queueMicrotask(std::function<void()> task);
+  // Runs `task` now when the word lists are read, and otherwise once they
+  // are, in the order the tasks came: the UI thread never reads them itself.
+  void runWithWordLists(std::function<void()> task);
+  void analyseClip(const ProcessClipRequest& request);
+  void classify(const TaxonomyClassifyRequest& request);
   analysis::TokenFilter tokenFilter() const;
 
   QSet<QString> exclusionWords_;
   bool nsfwFilterEnabled_ = true;
   analysis::VectorStore vectorStore_;
   analysis::TaxonomyCodex taxonomyCodex_;
+  std::vector<std::function<void()>> waitingForWordLists_;
 
   SignalStream<AnalyticalEnrichedResponse> analyticalResponses_;
   SignalStream<ClusterResponse> clusterResponses_;
