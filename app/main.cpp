@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/async/future_utils.h"
+#include "core/insights/local_analysis_bus.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
 #include "core/services/artifact_compliance_service.h"
@@ -15,7 +16,6 @@
 #include "core/services/shell_services.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/logger.h"
-#include "core/utils/stopword_lists.h"
 #include "root_application.h"
 #include "startup.h"
 
@@ -46,9 +46,9 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
                                             const QStringList& args) {
   configureAllocator();
-  // The word lists every analysis reads take a few hundred milliseconds to
-  // read: a worker reads them while the window comes up.
-  StopwordLists::ready();
+  // The word lists and syntax words every analysis reads take a few hundred
+  // milliseconds to read: workers read them while the window comes up.
+  readAnalysisData();
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
   if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());

@@ -1,8 +1,9 @@
-// The word lists every analysis reads (assets/lexicon/word_lists.json): how
-// long reading them takes, and what the UI thread feels of it at start, when
-// the first clip analysis comes at once while a worker reads them. Counters:
-// the reading's time, the time to the first analysis's answer, and the UI
-// thread's longest gap until then (ticks every millisecond).
+// What every analysis reads first, the word lists (assets/lexicon/
+// word_lists.json) and the code highlighter's syntax words: how long reading
+// them takes, and what the UI thread feels of it at start, when the first
+// clip analysis comes at once while workers read them. Counters: the time to
+// the word lists and to both, the time to the first analysis's answer, and
+// the UI thread's longest gap until then (ticks every millisecond).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -35,8 +36,10 @@ void BM_FirstAnalysisWhileTheWordListsAreRead(benchmark::State& state) {
     ticker.start(1);
     QElapsedTimer sinceStart;
     sinceStart.start();
+    double wordListsMs = 0.0;
     double readMs = 0.0;
-    QFuture<void> reading = StopwordLists::ready();
+    QFuture<void> reading = readAnalysisData();
+    StopwordLists::ready().then(&context, [&] { wordListsMs = double(sinceStart.nsecsElapsed()) / 1e6; });
     reading.then(&context, [&] { readMs = double(sinceStart.nsecsElapsed()) / 1e6; });
     ProcessClipRequest{QStringLiteral("first"),
                        QStringLiteral("Pinch out the sideshoots on cordon tomatoes every few days, and stop the "
@@ -44,12 +47,13 @@ void BM_FirstAnalysisWhileTheWordListsAreRead(benchmark::State& state) {
                        QStringLiteral("clip-1")}
         .sendLocalSignal();
     while (!answered || readMs == 0.0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    state.counters["word_lists_read_ms"] = readMs;
+    state.counters["word_lists_read_ms"] = wordListsMs;
+    state.counters["all_read_ms"] = readMs;
     state.counters["first_answer_ms"] = double(sinceStart.nsecsElapsed()) / 1e6;
     state.counters["ui_max_gap_ms"] = worstGapMs;
   }
 }
-// Once per process: the lists are read once.
+// Once per process: they are read once.
 BENCHMARK(BM_FirstAnalysisWhileTheWordListsAreRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

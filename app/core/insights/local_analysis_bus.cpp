@@ -11,6 +11,7 @@
 
 #include "core/engine_client/file_text_source.h"
 #include "core/insights/clustering.h"
+#include "core/insights/code_syntax.h"
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
 #include "core/utils/future_watch.h"
@@ -87,16 +88,27 @@ void LocalAnalysisBus::queueMicrotask(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
-void LocalAnalysisBus::runWithWordLists(std::function<void()> task) {
-  if (StopwordLists::isReady() && waitingForWordLists_.empty()) {
+QFuture<void> readAnalysisData() {
+  static const QFuture<void> reading = [] {
+    QFuture<void> words = StopwordLists::ready();
+    return QtConcurrent::run([words]() mutable {
+      analysis::CodeSyntaxLexicon::shipped();
+      words.waitForFinished();
+    });
+  }();
+  return reading;
+}
+
+void LocalAnalysisBus::runWithAnalysisData(std::function<void()> task) {
+  if (readAnalysisData().isFinished() && waitingForAnalysisData_.empty()) {
     task();
     return;
   }
-  waitingForWordLists_.push_back(std::move(task));
-  if (waitingForWordLists_.size() > 1) return;
-  whenFinished(StopwordLists::ready(), this, [this](QFuture<void>) {
-    std::vector<std::function<void()>> tasks = std::move(waitingForWordLists_);
-    waitingForWordLists_.clear();
+  waitingForAnalysisData_.push_back(std::move(task));
+  if (waitingForAnalysisData_.size() > 1) return;
+  whenFinished(readAnalysisData(), this, [this](QFuture<void>) {
+    std::vector<std::function<void()>> tasks = std::move(waitingForAnalysisData_);
+    waitingForAnalysisData_.clear();
     for (std::function<void()>& waiting : tasks) waiting();
   });
 }
@@ -144,7 +156,7 @@ void LocalAnalysisBus::emitError(const QString& operation, const std::optional<Q
 }
 
 QFuture<void> LocalAnalysisBus::processClip(const ProcessClipRequest& request) {
-  runWithWordLists([this, request] { queueMicrotask([this, request] { analyseClip(request); }); });
+  runWithAnalysisData([this, request] { queueMicrotask([this, request] { analyseClip(request); }); });
   return QtFuture::makeReadyFuture();
 }
 
@@ -202,8 +214,8 @@ QFuture<void> LocalAnalysisBus::initializeTaxonomy(const InitializeTaxonomyReque
 }
 
 QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& request) {
-  // Answered within the send once the word lists are read, after them before.
-  runWithWordLists([this, request] { classify(request); });
+  // Answered within the send once the analysis data is read, after it before.
+  runWithAnalysisData([this, request] { classify(request); });
   return QtFuture::makeReadyFuture();
 }
 

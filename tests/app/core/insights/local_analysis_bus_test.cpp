@@ -32,8 +32,8 @@ void flushTaxonomy(SignalRecorder<TaxonomyClassifyResponse>& recorder, const QSt
 }
 
 TEST(AnalysisBusDeliveryTest, TaxonomyAnswersInsideTheSendSoOnlyEarlierListenersGetIt) {
-  // Once the word lists are read; before, see AnalysisBusWordListsTest.
-  test::awaitFuture(StopwordLists::ready());
+  // Once the analysis data is read; before, see AnalysisBusWordListsTest.
+  test::awaitFuture(readAnalysisData());
   InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
   SignalRecorder<TaxonomyClassifyResponse> early(TaxonomyClassifyResponse::localSignalStream());
   TaxonomyClassifyRequest{"t1", "a runtime and a compiler"}.sendLocalSignal();
@@ -46,11 +46,11 @@ TEST(AnalysisBusDeliveryTest, TaxonomyAnswersInsideTheSendSoOnlyEarlierListeners
   EXPECT_TRUE(late.forRequest("t1").isEmpty());
 }
 
-// A process of its own, whose first analysis comes before the word lists are
-// read: the UI thread does not read them, and the requests are answered once
-// a worker has, in the order they came.
+// A process of its own, whose first analysis comes before the word lists and
+// syntax words are read: the UI thread does not read them, and the requests
+// are answered once workers have, in the order they came.
 TEST(AnalysisBusWordListsTest, RequestsBeforeTheWordListsAreReadAreAnsweredOnceTheyAreInOrder) {
-  if (StopwordLists::isReady()) GTEST_SKIP() << "the word lists were read before this test";
+  if (readAnalysisData().isFinished()) GTEST_SKIP() << "the analysis data was read before this test";
   InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
   SignalRecorder<TaxonomyClassifyResponse> subjects(TaxonomyClassifyResponse::localSignalStream());
   SignalRecorder<AnalyticalEnrichedResponse> analyses(AnalyticalEnrichedResponse::localSignalStream());
@@ -66,6 +66,7 @@ TEST(AnalysisBusWordListsTest, RequestsBeforeTheWordListsAreReadAreAnsweredOnceT
   ASSERT_TRUE(subjects.waitFor("t2"));
   ASSERT_TRUE(analyses.waitFor("p1"));
   EXPECT_TRUE(StopwordLists::isReady());
+  EXPECT_TRUE(readAnalysisData().isFinished());
   EXPECT_EQ(subjects.forRequest("t1").value(0).label, QString::fromUtf8("Technology \u25B9 Software"));
   EXPECT_EQ(analyses.forRequest("p1").value(0).keywordsJson, R"(["walrus","text"])");
   // Each classification answers in its own step, each analysis in the step after its own.
