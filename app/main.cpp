@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/async/future_utils.h"
+#include "core/insights/local_analysis_bus.h"
 #include "core/platform/channel_providers.h"
 #include "core/platform/preference_store.h"
 #include "core/services/artifact_compliance_service.h"
@@ -45,6 +46,9 @@ int runDeveloperConsoleOnly(const MultiWindowStart& start) {
 std::unique_ptr<KorvelApp> startApplication(ProviderContainer& container, ChannelMessenger& messenger,
                                             const QStringList& args) {
   configureAllocator();
+  // The word lists and syntax words every analysis reads take a few hundred
+  // milliseconds to read: workers read them while the window comes up.
+  readAnalysisData();
   ShellServices& services = shellServices();
   container.overrideValue(channelMessengerProvider, &messenger);
   if (services.developerWindowHost) container.overrideValue(developerWindowHostProvider, services.developerWindowHost());

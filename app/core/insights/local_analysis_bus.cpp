@@ -11,9 +11,11 @@
 
 #include "core/engine_client/file_text_source.h"
 #include "core/insights/clustering.h"
+#include "core/insights/code_syntax.h"
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/stopword_lists.h"
 
 namespace korvel {
 namespace {
@@ -86,6 +88,31 @@ void LocalAnalysisBus::queueMicrotask(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+QFuture<void> readAnalysisData() {
+  static const QFuture<void> reading = [] {
+    QFuture<void> words = StopwordLists::ready();
+    return QtConcurrent::run([words]() mutable {
+      analysis::CodeSyntaxLexicon::shipped();
+      words.waitForFinished();
+    });
+  }();
+  return reading;
+}
+
+void LocalAnalysisBus::runWithAnalysisData(std::function<void()> task) {
+  if (readAnalysisData().isFinished() && waitingForAnalysisData_.empty()) {
+    task();
+    return;
+  }
+  waitingForAnalysisData_.push_back(std::move(task));
+  if (waitingForAnalysisData_.size() > 1) return;
+  whenFinished(readAnalysisData(), this, [this](QFuture<void>) {
+    std::vector<std::function<void()>> tasks = std::move(waitingForAnalysisData_);
+    waitingForAnalysisData_.clear();
+    for (std::function<void()>& waiting : tasks) waiting();
+  });
+}
+
 QFuture<void> LocalAnalysisBus::sendSignal(const QString& operation, const std::optional<QString>& requestId,
                                            std::function<QFuture<void>()> handler) {
   auto promise = std::make_shared<QPromise<void>>();
@@ -129,25 +156,27 @@ void LocalAnalysisBus::emitError(const QString& operation, const std::optional<Q
 }
 
 QFuture<void> LocalAnalysisBus::processClip(const ProcessClipRequest& request) {
-  queueMicrotask([this, request] {
-    AnalyticalEnrichedResponse response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
-    try {
-      const analysis::TokenFilter filter = tokenFilter();
-      analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
-      const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
-      const QStringList keywords = analysis::clipKeywords(vector);
-      vectorStore_.store(request.clipId, std::move(vector));
-      response.keywordsJson = analysis::jsonStringList(keywords);
-      response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
-      response.similarJson = analysis::jsonStringList(similar);
-    } catch (...) {
-      emitError(QString::fromLatin1(ProcessClipRequest::kOperation), request.requestId, std::current_exception());
-      response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
-      response.error = describeError(std::current_exception());
-    }
-    analyticalResponses_.add(response);
-  });
+  runWithAnalysisData([this, request] { queueMicrotask([this, request] { analyseClip(request); }); });
   return QtFuture::makeReadyFuture();
+}
+
+void LocalAnalysisBus::analyseClip(const ProcessClipRequest& request) {
+  AnalyticalEnrichedResponse response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+  try {
+    const analysis::TokenFilter filter = tokenFilter();
+    analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
+    const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
+    const QStringList keywords = analysis::clipKeywords(vector);
+    vectorStore_.store(request.clipId, std::move(vector));
+    response.keywordsJson = analysis::jsonStringList(keywords);
+    response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
+    response.similarJson = analysis::jsonStringList(similar);
+  } catch (...) {
+    emitError(QString::fromLatin1(ProcessClipRequest::kOperation), request.requestId, std::current_exception());
+    response = responseFor<AnalyticalEnrichedResponse>(request.requestId);
+    response.error = describeError(std::current_exception());
+  }
+  analyticalResponses_.add(response);
 }
 
 QFuture<void> LocalAnalysisBus::cluster(const ClusterRequest& request) {
@@ -185,6 +214,12 @@ QFuture<void> LocalAnalysisBus::initializeTaxonomy(const InitializeTaxonomyReque
 }
 
 QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& request) {
+  // Answered within the send once the analysis data is read, after it before.
+  runWithAnalysisData([this, request] { classify(request); });
+  return QtFuture::makeReadyFuture();
+}
+
+void LocalAnalysisBus::classify(const TaxonomyClassifyRequest& request) {
   TaxonomyClassifyResponse response = responseFor<TaxonomyClassifyResponse>(request.requestId);
   try {
     const analysis::TaxonomyLabel best = analysis::classifyWithCodex(request.text, taxonomyCodex_, tokenFilter());
@@ -195,7 +230,6 @@ QFuture<void> LocalAnalysisBus::taxonomyClassify(const TaxonomyClassifyRequest& 
     response = responseFor<TaxonomyClassifyResponse>(request.requestId);
   }
   taxonomyResponses_.add(response);
-  return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request) {

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 #include <optional>
 
 #include "core/insights/local_signals.h"
@@ -74,12 +75,18 @@ class LocalAnalysisBus : public QObject {
  private:
   // Runs `task` on the bus's thread once the current step has ended.
   void queueMicrotask(std::function<void()> task);
+  // Runs `task` now when `readAnalysisData` is finished, and otherwise once
+  // it is, in the order the tasks came: the UI thread never reads it itself.
+  void runWithAnalysisData(std::function<void()> task);
+  void analyseClip(const ProcessClipRequest& request);
+  void classify(const TaxonomyClassifyRequest& request);
   analysis::TokenFilter tokenFilter() const;
 
   QSet<QString> exclusionWords_;
   bool nsfwFilterEnabled_ = true;
   analysis::VectorStore vectorStore_;
   analysis::TaxonomyCodex taxonomyCodex_;
+  std::vector<std::function<void()>> waitingForAnalysisData_;
 
   SignalStream<AnalyticalEnrichedResponse> analyticalResponses_;
   SignalStream<ClusterResponse> clusterResponses_;
@@ -92,5 +99,12 @@ class LocalAnalysisBus : public QObject {
 
 // The process's bus.
 inline LocalAnalysisBus& analysisBus() { return LocalAnalysisBus::instance(); }
+
+// What every analysis reads first, a few hundred milliseconds of reading:
+// the word lists (`StopwordLists::ready`) and the code highlighter's syntax
+// words. Starts reading them on workers the first time it is called (start-up
+// calls it) and is finished once both are there; the bus holds a clip
+// analysis or subject request that comes before then until they are.
+QFuture<void> readAnalysisData();
 
 }  // namespace korvel

@@ -5,8 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/utils/logger.h"
 #include "core/utils/sorted_word_list.h"
@@ -232,8 +234,16 @@ Lists readLists() {
   return lists;
 }
 
+std::atomic<bool> listsRead{false};
+
+// Read once; a caller that comes while another thread reads them waits for
+// that reading.
 const Lists& lists() {
-  static const Lists read = readLists();
+  static const Lists read = [] {
+    Lists made = readLists();
+    listsRead.store(true, std::memory_order_release);
+    return made;
+  }();
   return read;
 }
 
@@ -275,6 +285,13 @@ bool saysNothingIn(const QString& word, const QStringList& languages) {
 }
 
 }  // namespace
+
+QFuture<void> StopwordLists::ready() {
+  static const QFuture<void> reading = QtConcurrent::run([] { lists(); });
+  return reading;
+}
+
+bool StopwordLists::isReady() { return listsRead.load(std::memory_order_acquire); }
 
 const QSet<QString>& StopwordLists::forLanguage(const QString& code) {
   const auto& all = coreLists();

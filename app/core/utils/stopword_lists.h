@@ -17,6 +17,7 @@
 // Words are looked up by `text::lookupForm`: "ΕΊΝΑΙ" finds "είναι", and "מָה"
 // with its points finds "מה".
 
+#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,15 @@ namespace korvel {
 
 class StopwordLists {
  public:
+  // The lists are read once, a few hundred milliseconds of work: `ready`
+  // starts the reading on a worker thread the first time it is called and
+  // is finished once they are there. Start-up calls it, so that the first
+  // analysis does not read them on the UI thread; code on the UI thread that
+  // comes before them waits for `ready` (a lookup before then waits for the
+  // reading in progress rather than starting another).
+  static QFuture<void> ready();
+  static bool isReady();
+
   // The core list of the lower-cased code ("en", "fr", "de", "es", "it", "pt",
   // "ru", "el", "he", "ar", "hi", "zh", "th"), or the English one when there
   // is none.

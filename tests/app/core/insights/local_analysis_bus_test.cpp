@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/insights/local_signal_request.h"
+#include "core/utils/stopword_lists.h"
 #include "core/utils/timeout_error.h"
 #include "signal_recorder.h"
 #include "support/app_test_environment.h"
@@ -31,6 +32,8 @@ void flushTaxonomy(SignalRecorder<TaxonomyClassifyResponse>& recorder, const QSt
 }
 
 TEST(AnalysisBusDeliveryTest, TaxonomyAnswersInsideTheSendSoOnlyEarlierListenersGetIt) {
+  // Once the analysis data is read; before, see AnalysisBusWordListsTest.
+  test::awaitFuture(readAnalysisData());
   InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
   SignalRecorder<TaxonomyClassifyResponse> early(TaxonomyClassifyResponse::localSignalStream());
   TaxonomyClassifyRequest{"t1", "a runtime and a compiler"}.sendLocalSignal();
@@ -41,6 +44,33 @@ TEST(AnalysisBusDeliveryTest, TaxonomyAnswersInsideTheSendSoOnlyEarlierListeners
   EXPECT_EQ(early.forRequest("t1")[0].label, QString::fromUtf8("Technology \u25B9 Software"));
   EXPECT_NEAR(early.forRequest("t1")[0].confidence, 12 * 3.4 + 45, 1e-9);
   EXPECT_TRUE(late.forRequest("t1").isEmpty());
+}
+
+// A process of its own, whose first analysis comes before the word lists and
+// syntax words are read: the UI thread does not read them, and the requests
+// are answered once workers have, in the order they came.
+TEST(AnalysisBusWordListsTest, RequestsBeforeTheWordListsAreReadAreAnsweredOnceTheyAreInOrder) {
+  if (readAnalysisData().isFinished()) GTEST_SKIP() << "the analysis data was read before this test";
+  InitializeTaxonomyRequest{kCodex}.sendLocalSignal();
+  SignalRecorder<TaxonomyClassifyResponse> subjects(TaxonomyClassifyResponse::localSignalStream());
+  SignalRecorder<AnalyticalEnrichedResponse> analyses(AnalyticalEnrichedResponse::localSignalStream());
+  std::vector<QString> order;
+  QObject context;
+  TaxonomyClassifyResponse::localSignalStream().listen(&context, [&](const auto& r) { order.push_back(r.requestId); });
+  AnalyticalEnrichedResponse::localSignalStream().listen(&context, [&](const auto& r) { order.push_back(r.requestId); });
+  TaxonomyClassifyRequest{"t1", "a runtime and a compiler"}.sendLocalSignal();
+  ProcessClipRequest{"p1", "walrus text", "clip-w"}.sendLocalSignal();
+  TaxonomyClassifyRequest{"t2", "a compiler and a runtime"}.sendLocalSignal();
+  EXPECT_TRUE(subjects.forRequest("t1").isEmpty());  // not within the send: the lists are not there yet
+
+  ASSERT_TRUE(subjects.waitFor("t2"));
+  ASSERT_TRUE(analyses.waitFor("p1"));
+  EXPECT_TRUE(StopwordLists::isReady());
+  EXPECT_TRUE(readAnalysisData().isFinished());
+  EXPECT_EQ(subjects.forRequest("t1").value(0).label, QString::fromUtf8("Technology \u25B9 Software"));
+  EXPECT_EQ(analyses.forRequest("p1").value(0).keywordsJson, R"(["walrus","text"])");
+  // Each classification answers in its own step, each analysis in the step after its own.
+  EXPECT_EQ(order, (std::vector<QString>{"t1", "t2", "p1"}));
 }
 
 TEST(AnalysisBusDeliveryTest, ProcessClipAnswersInALaterStep) {

@@ -15,9 +15,12 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "core/insights/code_syntax.h"
 #include "core/insights/taxonomy_classifier.h"
+#include "core/services/background_enrichment_stages.h"
+#include "core/services/taxonomy_service.h"
 #include "core/state/halvex_exclusion_lexicon_asset.h"
 #include "theme_quality.h"
 
@@ -221,32 +224,110 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
   EXPECT_GE(purity, 0.8);
 }
 
-TEST_F(StrictKeywordQualityTest, SubjectsOfTextsTheCodexWasNotWrittenFor) {
+// A subject as the auto tagging stage gives it: the codex's best label at the
+// confidence the stage keeps.
+std::optional<QString> subjectOf(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter) {
+  const TaxonomyLabel label = classifyWithCodex(text, codex, filter);
+  return AutoTaggingStage::qualifyingTag({TaxonomySuggestion{label.confidence, label.label}});
+}
+
+TaxonomyCodex shippedSubjectCodex() {
   QFile asset(":/assets/subject_codex.json");
-  ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
-  const TaxonomyCodex codex = parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
-  int withSubject = 0;
-  int tagged = 0;
-  int right = 0;
+  if (!asset.open(QIODevice::ReadOnly)) return {};
+  return parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
+}
+
+// Texts of every topic reach a subject, and the subject is one a reader
+// accepts: a library of mixed topics and languages is not left untagged.
+TEST_F(StrictKeywordQualityTest, MostTextsGetASubjectAndTheSubjectIsRight) {
+  const TaxonomyCodex codex = shippedSubjectCodex();
+  ASSERT_FALSE(codex.isEmpty());
+  struct Count {
+    int withSubject = 0;
+    int tagged = 0;
+    int right = 0;
+  };
+  Count tuned;
+  Count held;
+  std::map<QString, Count> perTopic;
   QStringList wrong;
   for (const StrictText& t : corpus) {
-    if (!t.subjects.isEmpty()) ++withSubject;
-    const TaxonomyLabel label = classifyWithCodex(t.base.text, codex, filter);
-    if (label.label == "Uncategorized") continue;
-    ++tagged;
-    if (t.subjects.contains(label.label)) {
-      ++right;
-    } else {
-      wrong << t.base.id + ": " + label.label;
-      if (t.base.topic == "law" || t.base.topic == "code") {
-        EXPECT_FALSE(label.label.startsWith("Science") || label.label.startsWith("Health"))
-            << qPrintable(t.base.id) << " tagged " << qPrintable(label.label);
-      }
+    Count& part = t.heldOut ? held : tuned;
+    Count& topic = perTopic[t.base.topic];
+    if (!t.subjects.isEmpty()) {
+      ++part.withSubject;
+      ++topic.withSubject;
+    }
+    const std::optional<QString> subject = subjectOf(t.base.text, codex, filter);
+    if (!subject) continue;
+    ++part.tagged;
+    ++topic.tagged;
+    if (t.subjects.contains(*subject)) {
+      ++part.right;
+      ++topic.right;
+      continue;
+    }
+    wrong << t.base.id + ": " + *subject;
+    if (t.base.topic == "law" || t.base.topic == "code") {
+      EXPECT_FALSE(subject->startsWith("Science") || subject->startsWith("Health"))
+          << qPrintable(t.base.id) << " tagged " << qPrintable(*subject);
     }
   }
-  std::printf("subjects of unseen texts: %d tagged of %d with a subject in the codex, %d right (%.1f %%)\n  %s\n",
-              tagged, withSubject, right, tagged == 0 ? 0.0 : 100.0 * right / tagged,
-              qPrintable(wrong.join("\n  ")));
+  for (const auto& [name, c] : {std::pair{"tuned", tuned}, std::pair{"held out", held}})
+    std::printf("subjects, %s: %d tagged of %d with a subject in the codex, %d right (%.1f %%)\n", name, c.tagged,
+                c.withSubject, c.right, c.tagged == 0 ? 0.0 : 100.0 * c.right / c.tagged);
+  for (const auto& [topic, c] : perTopic)
+    std::printf("  %-9s %d tagged of %d, %d right\n", qPrintable(topic), c.tagged, c.withSubject, c.right);
+  std::printf("  wrong: %s\n", qPrintable(wrong.join(", ")));
+  const int withSubject = tuned.withSubject + held.withSubject;
+  const int right = tuned.right + held.right;
+  const int tagged = tuned.tagged + held.tagged;
+  // Half of the texts at least get the subject a reader gives them, four in
+  // ten of those the codex never saw; nine subjects in ten are right.
+  EXPECT_GE(right, withSubject / 2);
+  EXPECT_GE(held.right * 10, held.withSubject * 4);
+  EXPECT_GE(right * 10, tagged * 9);
+}
+
+// A word of one field in a text of another is no subject: each of these has
+// one or two words of the field named and nothing else of it.
+TEST_F(StrictKeywordQualityTest, AWordOfAFieldInATextOfAnotherGivesNotThatField) {
+  const TaxonomyCodex codex = shippedSubjectCodex();
+  ASSERT_FALSE(codex.isEmpty());
+  const struct {
+    const char* text;
+    const char* notField;
+  } cases[] = {
+      {"Rust on the sills: wire-brush back to bare metal, treat with a rust converter, then primer and two coats of "
+       "paint before the MOT. The tyres and the brake pipes passed.",
+       "Technology"},
+      {"Rust on the sills: wire-brush back to bare metal, treat with a rust converter, then primer and two coats of "
+       "paint before the MOT. The tyres and the brake pipes passed.",
+       "Lifestyle"},
+      {"The Meiji Restoration of 1868 ended the shogunate and abolished the privileges of the samurai class; the "
+       "emperor's government set out to build a modern army and industry.",
+       "Technology"},
+      {"Planning application for the corner shop: change of use from Use Class E to a dwelling, with a new window on "
+       "the side elevation. Objections close on 12 May.",
+       "Technology"},
+      {"At the zoo the python shed its skin while we drank Java coffee; the keeper promised a closure of the reptile "
+       "house next week.",
+       "Technology"},
+      {"The tenant may exercise the option to renew by written notice; the landlord's consent to assignment shall not "
+       "be unreasonably withheld, and the rent is reviewed every five years.",
+       "Lifestyle"},
+      {"Work on your breaststroke kick and the timing of the stroke; two more sessions in the pool before the club "
+       "championship.",
+       "Health \u25B9 Medicine"},
+      {"Power outage on our street last night: the fridge defrosted, so check the food, and reset the clock on the "
+       "oven.",
+       "Technology"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> subject = subjectOf(QString::fromUtf8(c.text), codex, filter);
+    EXPECT_FALSE(subject && subject->startsWith(QString::fromUtf8(c.notField)))
+        << c.text << "\n  tagged " << qPrintable(subject.value_or(QString()));
+  }
 }
 
 // The held-out third is what the figures on unseen text stand on: its texts

@@ -230,14 +230,16 @@ class IngestEnrichmentTest : public ::testing::Test {
 TEST_F(IngestEnrichmentTest, ANewClipIsEnrichedInTheBackgroundAndAFailedOneAgainWhenCopiedAgain) {
   const std::optional<QString> id = ingest("Solar panels on the roof keep the house warm in winter.");
   ASSERT_TRUE(id);
-  EXPECT_EQ(clip(*id).tag, QString("#Untagged"));
+  // The roof and the house: the auto tagging stage gives the clip its subject.
+  const QString home = QStringLiteral("Lifestyle \u25B9 Home");
+  EXPECT_EQ(clip(*id).tag, home);
   EXPECT_TRUE(clip(*id).extractedKeywords.has_value());
 
   ClipEventsCompanion failed;
   failed.tag = QStringLiteral("#Error");
   awaitFuture(dbProvider(container_).update(failed, "id = ?", {*id}));
   EXPECT_EQ(ingest("Solar panels on the roof keep the house warm in winter."), id);
-  EXPECT_EQ(clip(*id).tag, QString("#Untagged"));
+  EXPECT_EQ(clip(*id).tag, home);
 }
 
 TEST_F(IngestEnrichmentTest, ASensitiveCopyNeverReachesTheBus) {
