@@ -63,7 +63,11 @@ QString withoutColumnEnds(QString snippet);
 // (withoutColumnEnds), the engine's marks taken away, and every occurrence of
 // the searched `words` marked whole instead, compared as folded (the engine
 // marks trigrams, not words: a word of two characters is found through the
-// trigrams that begin with it). A mark ends after a character's marks.
+// trigrams that begin with it). A mark ends after a character's marks. The
+// text is then cut around the first hit, a few words before it and about a
+// word snippet's length in all, between words, with "..." where cut (the
+// engine's window counts only this index's characters, so a Chinese word in
+// an English text came with all of the text around it).
 QString trigramSnippet(const QString& snippet, const QStringList& words);
 
 namespace schema {

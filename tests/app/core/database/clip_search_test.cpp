@@ -293,6 +293,42 @@ TEST_F(ClipSearchTest, SnippetsShowTheClipsOwnText) {
   EXPECT_GE(library.size(), 36) << library.toStdString();
 }
 
+// The engine's window counts only the characters of the scripts this index
+// serves, so a word of Chinese inside an English text came with all the text
+// around it: the snippet is cut to a few words before the first hit and about
+// a snippet's length in all, between words, "..." where it is cut.
+TEST(TrigramSnippetTest, ALongTextIsCutAroundItsFirstHitBetweenWords) {
+  const QStringList tokyo{QString::fromUtf16(u"東京"), QString::fromUtf16(u"东京")};
+  const struct {
+    const char16_t* snippet;
+    const char16_t* shown;
+  } cases[] = {
+      // The cut before the hit skips the comma it lands on.
+      {u"We met the client today to review the quarterly roadmap, the budget and the plan for the 東京 office.",
+       u"...the budget and the plan for the [[東京]] office."},
+      // Cut on both sides.
+      {u"We met the client today to review the quarterly roadmap, the budget and the plan for the 東京 office, and "
+       u"the team agreed that the contract goes out on Friday after the legal review is done by the lawyers.",
+       u"...the budget and the plan for the [[東京]] office, and the team agreed that the contract goes out on "
+       u"Friday after the legal..."},
+      // A cut inside a word moves on to the next word.
+      {u"Notes: internationalisation and localisation of the product for the 東京 market",
+       u"...and localisation of the product for the [[東京]] market"},
+      // Text without spaces is cut between characters.
+      {u"今天我们在北京大学的图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习东京的天气。",
+       u"...图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习[[东京]]的天气。"},
+      // A hit at the start keeps the start; the later hit past the cut goes.
+      {u"The 東京 office: we met the client today to review the quarterly roadmap, the budget and the plan, and the "
+       u"team agreed that the 東京 contract goes out.",
+       u"The [[東京]] office: we met the client today to review the quarterly roadmap, the budget and the plan, and "
+       u"the team agreed..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), tokyo), QString::fromUtf16(c.shown))
+        << QString::fromUtf16(c.snippet).toStdString();
+  }
+}
+
 TEST(TrigramSnippetTest, EveryOccurrenceOfTheSearchedWordsIsMarkedWhole) {
   const struct {
     const char16_t* snippet;
