@@ -129,23 +129,40 @@ std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QStr
 
 }  // namespace
 
-std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
+QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args) {
+  QString condition;
+  for (const QString& term : terms) {
+    condition += QStringLiteral(
+                     " AND korvel_holds_term(?, %1.payload, %1.tag, %1.source_app, %1.extracted_keywords, "
+                     "%1.generated_summary, %1.article_text)")
+                     .arg(table);
+    args.emplace_back(term);
+  }
+  return condition;
+}
+
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit,
+                                               const QStringList& terms) {
+  SqlArgs args{match};
+  const QString held = heldTermsCondition(QStringLiteral("clip_search"), terms, args);
   return pageOfRankedRows(
       c,
       QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, %1 AS snippet, bm25(clip_search, "
                      KORVEL_SEARCH_WEIGHTS ") AS score "
-                     "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?")
-          .arg(snippetExpression(QStringLiteral("clip_search"), kWordSnippetTokens)),
-      {match}, limit, nullptr);
+                     "FROM clip_search WHERE clip_search MATCH ?%2 ORDER BY score, rowid LIMIT ?")
+          .arg(snippetExpression(QStringLiteral("clip_search"), kWordSnippetTokens), held),
+      args, limit, nullptr);
 }
 
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
-                                                      const QString& wordMatch, const QStringList& words, int limit) {
+                                                      const QString& wordMatch, const QStringList& words, int limit,
+                                                      const QStringList& terms) {
   SqlArgs args{trigramMatch};
   QString alsoWords;
   if (!wordMatch.isEmpty()) {
-    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?)");
     args.push_back(wordMatch);
+    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") +
+                heldTermsCondition(QStringLiteral("clip_search"), terms, args) + u')';
   }
   return pageOfRankedRows(
       c,

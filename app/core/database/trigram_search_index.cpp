@@ -6,6 +6,7 @@
 #include "core/database/schema_helpers.h"
 #include "core/database/search_tokenizers.h"
 #include "core/database/search_words.h"
+#include "core/utils/app_regex.h"
 #include "core/utils/search_folding.h"
 #include "core/utils/text_words.h"
 
@@ -85,6 +86,15 @@ SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
       (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
     return terms;
   }
+  // A word written with "+" or "#" signs right after it and nothing of a
+  // word after them: "c++", "c#", "g++".
+  static const QRegularExpression signed_ = appRegex(
+      QStringLiteral("(?<![\\p{L}\\p{N}\\p{M}_])([\\p{L}\\p{N}]+)([+#]+)(?![\\p{L}\\p{N}+#])"));
+  for (const QRegularExpressionMatch& match : signed_.globalMatch(query)) {
+    if (search::servedByTrigrams(match.captured(1).front().unicode())) continue;
+    terms.terms << match.captured(0);
+    terms.exact << match.captured(1);
+  }
   for (const search::SearchWord& word : search::searchWords(query)) {
     if (!word.unspaced) {
       terms.spaced << word.text;
@@ -96,9 +106,9 @@ SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
   return terms;
 }
 
-QString wordMatchText(const QStringList& words) {
+QString wordMatchText(const QStringList& words, const QStringList& exact) {
   QStringList terms;
-  for (const QString& word : words) terms << quoted(word) + u'*';
+  for (const QString& word : words) terms << (exact.contains(word) ? quoted(word) : quoted(word) + u'*');
   return terms.join(u' ');
 }
 

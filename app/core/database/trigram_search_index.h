@@ -39,13 +39,20 @@ class DatabaseConnection;
 struct SearchTerms {
   QStringList spaced;
   QStringList unspaced;
+  // Words typed with the signs that make a name of them ("c++", "c#", "f#"),
+  // as typed: the indexes read only their letters, so the word ("c", in
+  // `spaced` and in `exact`) is matched whole rather than as a prefix, and a
+  // clip must hold the term itself (korvel_holds_term, search_tokenizers.h).
+  QStringList terms;
+  QStringList exact;
   bool isEmpty() const { return spaced.isEmpty() && unspaced.isEmpty(); }
 };
 SearchTerms searchTerms(const QString& query, SearchIndexForm form = SearchIndexForm::folded);
 
-// The word index's match text: every word a quoted prefix term, so OR, NOT or
-// NEAR typed by the user are searched for, never read as operators.
-QString wordMatchText(const QStringList& words);
+// The word index's match text: every word a quoted prefix term (those in
+// `exact` a quoted term, matched whole), so OR, NOT or NEAR typed by the user
+// are searched for, never read as operators.
+QString wordMatchText(const QStringList& words, const QStringList& exact = {});
 
 // The trigram index's match text for `words` (all must occur, joined by AND),
 // or nothing when one of them occurs in no clip. In the current form a word of

@@ -21,6 +21,10 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
       {"Москва λόγος", R"("Москва"* "λόγος"*)"},
       // words of scripts written without spaces go to the trigram index
       {"Tokyo 天気", R"("Tokyo"*)"},
+      // a word with the signs of a name is matched whole (its text is checked apart)
+      {"C++ templates", R"("C" "templates"*)"},
+      {"c#, f#", R"("c" "f")"},
+      {"a+b c++11 (g++)", R"("a"* "b"* "c"* "11"* "g")"},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
 }
@@ -44,6 +48,47 @@ TEST_F(ClipSearchTest, EveryTermMustMatchAsAPrefix) {
   addClip("other", "power tools");
   auto watch = db->watchSearchClipsFts("garden, tools");
   EXPECT_EQ(ids(waitFor(*watch)), QStringList{"both"});
+}
+
+// "c++" finds the clips that say c++, not every word that begins with c, in
+// the history and in a folder, alone or beside other words.
+TEST_F(ClipSearchTest, AWordWithSignsIsFoundAsWritten) {
+  addClip("cpp", "Learning C++ templates");
+  addClip("cpp11", "the c++11 move semantics");
+  addClip("csharp", "C# and templates");
+  addClip("words", "cats, cars and a vitamin c tablet");
+  addClip("more", "c+++ is no language");
+  addClip("inside", "abc++ is a name");
+  addClip("tagged", "compiler notes", "c++");
+  const struct {
+    QString query;
+    QStringList found;
+  } cases[] = {
+      {"c++", {"cpp", "cpp11", "tagged"}},
+      {"C++ templates", {"cpp"}},
+      {"c#", {"csharp"}},
+      {"c", {"cpp", "cpp11", "csharp", "more", "tagged", "words"}},  // a prefix as before
+  };
+  const qint64 folder = awaitFuture(db->createCollection("Code", 1));
+  for (const char* id : {"cpp", "csharp", "words", "tagged"}) awaitFuture(db->addClipToCollection(id, folder));
+  for (const auto& c : cases) {
+    auto watch = db->watchSearchClipsFts(c.query);
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    EXPECT_EQ(got, c.found) << c.query.toStdString();
+    auto scoped = db->watchClipsInCollectionSearchFts(folder, c.query, 50, std::nullopt);
+    QStringList inFolder = ids(waitFor(*scoped));
+    inFolder.sort();
+    QStringList expected;
+    for (const QString& id : c.found)
+      if (QStringList{"cpp", "csharp", "words", "tagged"}.contains(id)) expected << id;
+    EXPECT_EQ(inFolder, expected) << c.query.toStdString();
+  }
+  // Beside a word of a script written without spaces.
+  addClip("mixed", QString::fromUtf16(u"東京 C++ meetup"));
+  addClip("mixedc", QString::fromUtf16(u"東京 cats"));
+  auto mixed = db->watchSearchClipsFts(QString::fromUtf16(u"東京 c++"));
+  EXPECT_EQ(ids(waitFor(*mixed)), QStringList{"mixed"});
 }
 
 TEST_F(ClipSearchTest, OperatorWordsAreSearchedForNotParsed) {
