@@ -105,9 +105,10 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSe
         args.emplace_back(qint64{limit});
         args.emplace_back(qint64{0});
         std::vector<ClipSearchResult> results = toResults(c.select(sql, args));
-        if (trigram) {
-          for (ClipSearchResult& result : results)
-            if (result.snippet) result.snippet = trigramSnippet(*result.snippet, terms.unspaced);
+        for (ClipSearchResult& result : results) {
+          if (!result.snippet) continue;
+          if (trigram) result.snippet = trigramSnippet(*result.snippet, terms.unspaced);
+          else if (!terms.terms.isEmpty()) result.snippet = withTermsMarkedWhole(*result.snippet, terms.terms);
         }
         return results;
       });

@@ -41,6 +41,10 @@ QString snippetExpression(const QString& table, int tokens);
 // korvel_holds_term); its arguments are appended to `args`. Empty for no term.
 QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args);
 
+// `snippet` with each of `terms` marked whole where the engine marked its
+// word alone ("[[C]]++" becomes "[[C++]]").
+QString withTermsMarkedWhole(const QString& snippet, const QStringList& terms);
+
 // The page for `match` (a full-text match text), ranked by bm25 with the
 // columns' weights and cut inside the full-text query; ties keep the index's
 // row order. A negative `limit` means every match. Rows must also hold each

@@ -84,6 +84,19 @@ TEST_F(ClipSearchTest, AWordWithSignsIsFoundAsWritten) {
       if (QStringList{"cpp", "csharp", "words", "tagged"}.contains(id)) expected << id;
     EXPECT_EQ(inFolder, expected) << c.query.toStdString();
   }
+  // The snippet marks the term whole, as written.
+  auto cpp = db->watchSearchClipsFts("c++");
+  for (const ClipSearchResult& result : waitFor(*cpp)) {
+    if (result.clip.id == "cpp") {
+      EXPECT_EQ(result.snippet.value_or(""), "Learning [[C++]] templates");
+    }
+  }
+  auto scoped = db->watchClipsInCollectionSearchFts(folder, "c++", 50, std::nullopt);
+  for (const ClipSearchResult& result : waitFor(*scoped)) {
+    if (result.clip.id == "cpp") {
+      EXPECT_EQ(result.snippet.value_or(""), "Learning [[C++]] templates");
+    }
+  }
   // Beside a word of a script written without spaces.
   addClip("mixed", QString::fromUtf16(u"東京 C++ meetup"));
   addClip("mixedc", QString::fromUtf16(u"東京 cats"));
