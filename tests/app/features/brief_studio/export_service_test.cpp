@@ -344,9 +344,10 @@ TEST_F(ExportServiceTest, APdfsTextReadsBackAsTheBriefsTextAcrossFontsAndPageBre
   // Wrapped at its spaces (a line may also break between two ideographs,
   // which a reader's words would then split).
   lines << QString::fromUtf8("A long line that wraps: ") + QString::fromUtf8("ιστορία office flow ").repeated(40);
+  // Each section also carries a warning, drawn in a box of its own.
   for (int block = 0; block < 3; ++block)
     await(repo().createBlock(id, BriefSectionType::context, QStringLiteral("Clip %1").arg(block + 1), lines.join('\n'),
-                             OrderedJson{{"sourceLabel", "#Untagged"}}, block));
+                             OrderedJson{{"sourceLabel", "#Untagged"}, {"contentType", "application/pdf"}}, block));
   const ComposedBrief brief = await(service().composeBriefOutline(id, false, {}));
   QStringList expected = wordsOf(brief.title);
   for (const BriefSectionOutput& section : brief.sections) {
