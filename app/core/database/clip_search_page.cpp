@@ -1,5 +1,6 @@
 #include "core/database/clip_search_page.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -129,23 +130,57 @@ std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QStr
 
 }  // namespace
 
-std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit) {
+QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args) {
+  QString condition;
+  for (const QString& term : terms) {
+    condition += QStringLiteral(
+                     " AND korvel_holds_term(?, %1.payload, %1.tag, %1.source_app, %1.extracted_keywords, "
+                     "%1.generated_summary, %1.article_text)")
+                     .arg(table);
+    args.emplace_back(term);
+  }
+  return condition;
+}
+
+QString withTermsMarkedWhole(const QString& snippet, const QStringList& terms) {
+  QString out = snippet;
+  for (const QString& term : terms) {
+    qsizetype word = term.size();
+    while (word > 0 && (term.at(word - 1) == u'+' || term.at(word - 1) == u'#')) --word;
+    if (word == 0 || word == term.size()) continue;
+    const QRegularExpression marked(QStringLiteral("\\[\\[(%1)\\]\\](%2)(?![+#])")
+                                        .arg(QRegularExpression::escape(term.left(word)),
+                                             QRegularExpression::escape(term.mid(word))),
+                                    QRegularExpression::CaseInsensitiveOption);
+    out.replace(marked, QStringLiteral("[[\\1\\2]]"));
+  }
+  return out;
+}
+
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit,
+                                               const QStringList& terms) {
+  SqlArgs args{match};
+  const QString held = heldTermsCondition(QStringLiteral("clip_search"), terms, args);
+  std::function<QString(const QString&)> marks;
+  if (!terms.isEmpty()) marks = [&terms](const QString& snippet) { return withTermsMarkedWhole(snippet, terms); };
   return pageOfRankedRows(
       c,
       QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, %1 AS snippet, bm25(clip_search, "
                      KORVEL_SEARCH_WEIGHTS ") AS score "
-                     "FROM clip_search WHERE clip_search MATCH ? ORDER BY score, rowid LIMIT ?")
-          .arg(snippetExpression(QStringLiteral("clip_search"), kWordSnippetTokens)),
-      {match}, limit, nullptr);
+                     "FROM clip_search WHERE clip_search MATCH ?%2 ORDER BY score, rowid LIMIT ?")
+          .arg(snippetExpression(QStringLiteral("clip_search"), kWordSnippetTokens), held),
+      args, limit, marks);
 }
 
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
-                                                      const QString& wordMatch, const QStringList& words, int limit) {
+                                                      const QString& wordMatch, const QStringList& words, int limit,
+                                                      const QStringList& terms) {
   SqlArgs args{trigramMatch};
   QString alsoWords;
   if (!wordMatch.isEmpty()) {
-    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?)");
     args.push_back(wordMatch);
+    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") +
+                heldTermsCondition(QStringLiteral("clip_search"), terms, args) + u')';
   }
   return pageOfRankedRows(
       c,

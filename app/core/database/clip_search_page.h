@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/database/table_layer.h"
+
 namespace korvel {
 
 class DatabaseConnection;
@@ -34,17 +36,29 @@ constexpr int kTrigramSnippetTokens = 40;
 // engine finds best (a tag, the keywords).
 QString snippetExpression(const QString& table, int tokens);
 
+// " AND " and the condition that a row of `table` (an index of the clips'
+// texts) holds each of `terms` as typed, signs included (SearchTerms::terms,
+// korvel_holds_term); its arguments are appended to `args`. Empty for no term.
+QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args);
+
+// `snippet` with each of `terms` marked whole where the engine marked its
+// word alone ("[[C]]++" becomes "[[C++]]").
+QString withTermsMarkedWhole(const QString& snippet, const QStringList& terms);
+
 // The page for `match` (a full-text match text), ranked by bm25 with the
 // columns' weights and cut inside the full-text query; ties keep the index's
-// row order. A negative `limit` means every match.
-std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit);
+// row order. A negative `limit` means every match. Rows must also hold each
+// of `terms` (heldTermsCondition).
+std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit,
+                                               const QStringList& terms = {});
 
 // The same for words of scripts written without spaces: the clips that match
 // `trigramMatch` in the trigram index and, unless it is empty, `wordMatch` in
-// the word index, ranked by bm25 of the trigram index with the same weights;
-// snippets mark the searched `words` (trigramSnippet).
+// the word index (with `terms`), ranked by bm25 of the trigram index with the
+// same weights; snippets mark the searched `words` (trigramSnippet).
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
-                                                      const QString& wordMatch, const QStringList& words, int limit);
+                                                      const QString& wordMatch, const QStringList& words, int limit,
+                                                      const QStringList& terms = {});
 
 // What a ranking walk gives next: an index rowid, the end of the matches, or
 // that it cannot tell which row comes next (the caller ranks afresh).

@@ -326,6 +326,45 @@ void snippetColumn(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
   sqlite3_result_int(context, -1);
 }
 
+// Whether `text` holds `term` (a word with its signs, "c++") as a word of
+// its own: no letter or digit just before it, none of its signs just after.
+bool holdsTerm(const QString& text, const QString& term) {
+  const QChar lastSign = term.back();
+  for (qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;
+       at = text.indexOf(term, at + 1, Qt::CaseInsensitive)) {
+    const bool startsWord = at == 0 || !text.at(at - 1).isLetterOrNumber();
+    const qsizetype after = at + term.size();
+    const bool endsTerm = after >= text.size() || text.at(after) != lastSign;
+    if (startsWord && endsTerm) return true;
+  }
+  return false;
+}
+
+// korvel_holds_term(term, column, ...): 1 when one of the columns holds the
+// term as typed, signs included (holdsTerm), else 0.
+void holdsTermFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+  if (count < 1 || sqlite3_value_type(values[0]) != SQLITE_TEXT) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  const QString term = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[0])),
+                                         sqlite3_value_bytes(values[0]));
+  if (term.isEmpty()) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  for (int i = 1; i < count; ++i) {
+    if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[i])),
+                                           sqlite3_value_bytes(values[i]));
+    if (holdsTerm(text, term)) {
+      sqlite3_result_int(context, 1);
+      return;
+    }
+  }
+  sqlite3_result_int(context, 0);
+}
+
 int registerWithConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
   registerSearchTokenizers(db);
   // A connection without them still opens: statements that need them fail
@@ -342,7 +381,9 @@ bool registerSearchTokenizers(sqlite3* db) {
   static fts5_tokenizer trigrams{createTokenizer, deleteTokenizer, tokenizeTrigrams};
   return api->xCreateTokenizer(api, kWordTokenizer, nullptr, &words, nullptr) == SQLITE_OK &&
          api->xCreateTokenizer(api, kTrigramTokenizer, nullptr, &trigrams, nullptr) == SQLITE_OK &&
-         api->xCreateFunction(api, "korvel_snippet_column", nullptr, snippetColumn, nullptr) == SQLITE_OK;
+         api->xCreateFunction(api, "korvel_snippet_column", nullptr, snippetColumn, nullptr) == SQLITE_OK &&
+         sqlite3_create_function_v2(db, "korvel_holds_term", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    holdsTermFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void registerSearchTokenizersWithEveryConnection() {

@@ -23,7 +23,10 @@
 // searched words are marked whole afterwards, trigram_search_index.h).
 //
 // With them comes the auxiliary function korvel_snippet_column(table): the
-// column a matching row's snippet is best taken from (clip_search_page.h).
+// column a matching row's snippet is best taken from (clip_search_page.h),
+// and the function korvel_holds_term(term, column, ...): 1 when one of the
+// columns holds a word typed with its signs ("c++", "c#") as a word of its
+// own, which the indexes, reading letters and digits only, cannot tell.
 
 #include <QString>
 
@@ -43,7 +46,7 @@ qsizetype trigramQueryLength(const QString& word);
 // SQLite has none.
 fts5_api* fts5Of(sqlite3* db);
 
-// Registers both tokenizers (and korvel_snippet_column) with `db`. False when
+// Registers both tokenizers (and the two functions) with `db`. False when
 // the engine refused them.
 bool registerSearchTokenizers(sqlite3* db);
 

@@ -1,9 +1,12 @@
 #include "core/database/trigram_search_index.h"
 
+#include <algorithm>
+
 #include "core/database/database_connection.h"
 #include "core/database/schema_helpers.h"
 #include "core/database/search_tokenizers.h"
 #include "core/database/search_words.h"
+#include "core/utils/app_regex.h"
 #include "core/utils/search_folding.h"
 #include "core/utils/text_words.h"
 
@@ -83,6 +86,15 @@ SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
       (span.unspaced ? terms.unspaced : terms.spaced) << query.mid(span.start, span.length);
     return terms;
   }
+  // A word written with "+" or "#" signs right after it and nothing of a
+  // word after them: "c++", "c#", "g++".
+  static const QRegularExpression signed_ = appRegex(
+      QStringLiteral("(?<![\\p{L}\\p{N}\\p{M}_])([\\p{L}\\p{N}]+)([+#]+)(?![\\p{L}\\p{N}+#])"));
+  for (const QRegularExpressionMatch& match : signed_.globalMatch(query)) {
+    if (search::servedByTrigrams(match.captured(1).front().unicode())) continue;
+    terms.terms << match.captured(0);
+    terms.exact << match.captured(1);
+  }
   for (const search::SearchWord& word : search::searchWords(query)) {
     if (!word.unspaced) {
       terms.spaced << word.text;
@@ -94,9 +106,9 @@ SearchTerms searchTerms(const QString& query, SearchIndexForm form) {
   return terms;
 }
 
-QString wordMatchText(const QStringList& words) {
+QString wordMatchText(const QStringList& words, const QStringList& exact) {
   QStringList terms;
-  for (const QString& word : words) terms << quoted(word) + u'*';
+  for (const QString& word : words) terms << (exact.contains(word) ? quoted(word) : quoted(word) + u'*');
   return terms.join(u' ');
 }
 
@@ -207,6 +219,63 @@ FoldedText foldedByCharacter(QStringView text) {
 
 }  // namespace
 
+namespace {
+
+// How much of a trigram snippet's text stands before its first hit, and in
+// all, in characters: about what a snippet of words shows.
+constexpr qsizetype kLeadCharacters = 40;
+constexpr qsizetype kSnippetCharacters = 120;
+
+// Whether a cut at `at` would split a word of a spaced script, a character
+// (a surrogate pair, a character and its marks) or a mark of a hit.
+bool splitsWordOrCharacter(const QString& text, qsizetype at) {
+  if (at <= 0 || at >= text.size()) return false;
+  const QChar before = text.at(at - 1);
+  const QChar after = text.at(at);
+  if (after.isLowSurrogate() || after.isMark()) return true;
+  if ((before == u'[' && after == u'[') || (before == u']' && after == u']')) return true;
+  const auto spacedLetter = [](QChar c) { return c.isLetterOrNumber() && !search::servedByTrigrams(c.unicode()); };
+  return spacedLetter(before) && spacedLetter(after);
+}
+
+// The snippet cut around its first hit. The engine's window counts the
+// tokens of this index, and only characters of the scripts it serves are
+// tokens: a word of Chinese deep inside an English text came with all of the
+// English before it, and the hit fell out of the lines a row shows. "..."
+// stands where text is cut.
+QString aroundFirstHit(const QString& marked) {
+  const qsizetype first = marked.indexOf(QStringLiteral("[["));
+  if (first < 0) return marked;
+  const qsizetype firstClose = marked.indexOf(QStringLiteral("]]"), first);
+  const qsizetype firstEnd = firstClose < 0 ? marked.size() : firstClose + 2;
+  qsizetype start = 0;
+  if (first > kLeadCharacters) {
+    start = first - kLeadCharacters;
+    while (start < first && splitsWordOrCharacter(marked, start)) ++start;
+    while (start < first && (marked.at(start).isSpace() || marked.at(start).isPunct())) ++start;
+  }
+  qsizetype end = marked.size();
+  if (end - start > kSnippetCharacters) {
+    end = std::max(start + kSnippetCharacters, firstEnd);
+    // A cut inside a later hit ends after it; elsewhere it moves back to
+    // the end of a word.
+    const qsizetype open = marked.lastIndexOf(QStringLiteral("[["), end - 1);
+    const qsizetype close = open < 0 ? -1 : marked.indexOf(QStringLiteral("]]"), open);
+    if (close >= 0 && close + 2 > end) {
+      end = close + 2;
+    } else {
+      while (end > firstEnd && splitsWordOrCharacter(marked, end)) --end;
+      while (end > firstEnd && marked.at(end - 1).isSpace()) --end;
+    }
+  }
+  QString out = marked.mid(start, end - start);
+  if (start > 0 && !out.startsWith(QStringLiteral("..."))) out.prepend(QStringLiteral("..."));
+  if (end < marked.size() && !out.endsWith(QStringLiteral("..."))) out.append(QStringLiteral("..."));
+  return out;
+}
+
+}  // namespace
+
 QString trigramSnippet(const QString& snippet, const QStringList& words) {
   QString text = withoutColumnEnds(snippet);
   text.remove(QStringLiteral("[["));
@@ -240,7 +309,7 @@ QString trigramSnippet(const QString& snippet, const QStringList& words) {
     while (k < shown.folded.size() && shown.from[k] < copied) ++k;
   }
   out += QStringView(text).mid(copied);
-  return out;
+  return aroundFirstHit(out);
 }
 
 namespace schema {

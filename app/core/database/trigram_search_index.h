@@ -39,13 +39,20 @@ class DatabaseConnection;
 struct SearchTerms {
   QStringList spaced;
   QStringList unspaced;
+  // Words typed with the signs that make a name of them ("c++", "c#", "f#"),
+  // as typed: the indexes read only their letters, so the word ("c", in
+  // `spaced` and in `exact`) is matched whole rather than as a prefix, and a
+  // clip must hold the term itself (korvel_holds_term, search_tokenizers.h).
+  QStringList terms;
+  QStringList exact;
   bool isEmpty() const { return spaced.isEmpty() && unspaced.isEmpty(); }
 };
 SearchTerms searchTerms(const QString& query, SearchIndexForm form = SearchIndexForm::folded);
 
-// The word index's match text: every word a quoted prefix term, so OR, NOT or
-// NEAR typed by the user are searched for, never read as operators.
-QString wordMatchText(const QStringList& words);
+// The word index's match text: every word a quoted prefix term (those in
+// `exact` a quoted term, matched whole), so OR, NOT or NEAR typed by the user
+// are searched for, never read as operators.
+QString wordMatchText(const QStringList& words, const QStringList& exact = {});
 
 // The trigram index's match text for `words` (all must occur, joined by AND),
 // or nothing when one of them occurs in no clip. In the current form a word of
@@ -63,7 +70,11 @@ QString withoutColumnEnds(QString snippet);
 // (withoutColumnEnds), the engine's marks taken away, and every occurrence of
 // the searched `words` marked whole instead, compared as folded (the engine
 // marks trigrams, not words: a word of two characters is found through the
-// trigrams that begin with it). A mark ends after a character's marks.
+// trigrams that begin with it). A mark ends after a character's marks. The
+// text is then cut around the first hit, a few words before it and about a
+// word snippet's length in all, between words, with "..." where cut (the
+// engine's window counts only this index's characters, so a Chinese word in
+// an English text came with all of the text around it).
 QString trigramSnippet(const QString& snippet, const QStringList& words);
 
 namespace schema {

@@ -258,6 +258,13 @@ void SidebarSearchArea::onTextEdited(const QString& text) {
 }
 
 void SidebarSearchArea::commitSearch(const QString& text) {
+  // A field the user empties empties the search, its keyword pills too, as
+  // the clear button does: a pill kept behind an empty field would narrow
+  // every later search.
+  if (text.trimmed().isEmpty()) {
+    searchQueryProvider(container_).set(QString());
+    return;
+  }
   const auto& state = historyHalvexQueryStateProvider(container_).state();
   searchQueryProvider(container_).set(composeHistorySearchQuery(text, state.keywords));
 }

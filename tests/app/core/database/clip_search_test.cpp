@@ -21,6 +21,10 @@ TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
       {"Москва λόγος", R"("Москва"* "λόγος"*)"},
       // words of scripts written without spaces go to the trigram index
       {"Tokyo 天気", R"("Tokyo"*)"},
+      // a word with the signs of a name is matched whole (its text is checked apart)
+      {"C++ templates", R"("C" "templates"*)"},
+      {"c#, f#", R"("c" "f")"},
+      {"a+b c++11 (g++)", R"("a"* "b"* "c"* "11"* "g")"},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
 }
@@ -44,6 +48,60 @@ TEST_F(ClipSearchTest, EveryTermMustMatchAsAPrefix) {
   addClip("other", "power tools");
   auto watch = db->watchSearchClipsFts("garden, tools");
   EXPECT_EQ(ids(waitFor(*watch)), QStringList{"both"});
+}
+
+// "c++" finds the clips that say c++, not every word that begins with c, in
+// the history and in a folder, alone or beside other words.
+TEST_F(ClipSearchTest, AWordWithSignsIsFoundAsWritten) {
+  addClip("cpp", "Learning C++ templates");
+  addClip("cpp11", "the c++11 move semantics");
+  addClip("csharp", "C# and templates");
+  addClip("words", "cats, cars and a vitamin c tablet");
+  addClip("more", "c+++ is no language");
+  addClip("inside", "abc++ is a name");
+  addClip("tagged", "compiler notes", "c++");
+  const struct {
+    QString query;
+    QStringList found;
+  } cases[] = {
+      {"c++", {"cpp", "cpp11", "tagged"}},
+      {"C++ templates", {"cpp"}},
+      {"c#", {"csharp"}},
+      {"c", {"cpp", "cpp11", "csharp", "more", "tagged", "words"}},  // a prefix as before
+  };
+  const qint64 folder = awaitFuture(db->createCollection("Code", 1));
+  for (const char* id : {"cpp", "csharp", "words", "tagged"}) awaitFuture(db->addClipToCollection(id, folder));
+  for (const auto& c : cases) {
+    auto watch = db->watchSearchClipsFts(c.query);
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    EXPECT_EQ(got, c.found) << c.query.toStdString();
+    auto scoped = db->watchClipsInCollectionSearchFts(folder, c.query, 50, std::nullopt);
+    QStringList inFolder = ids(waitFor(*scoped));
+    inFolder.sort();
+    QStringList expected;
+    for (const QString& id : c.found)
+      if (QStringList{"cpp", "csharp", "words", "tagged"}.contains(id)) expected << id;
+    EXPECT_EQ(inFolder, expected) << c.query.toStdString();
+  }
+  // The snippet marks the term whole, as written.
+  auto cpp = db->watchSearchClipsFts("c++");
+  for (const ClipSearchResult& result : waitFor(*cpp)) {
+    if (result.clip.id == "cpp") {
+      EXPECT_EQ(result.snippet.value_or(""), "Learning [[C++]] templates");
+    }
+  }
+  auto scoped = db->watchClipsInCollectionSearchFts(folder, "c++", 50, std::nullopt);
+  for (const ClipSearchResult& result : waitFor(*scoped)) {
+    if (result.clip.id == "cpp") {
+      EXPECT_EQ(result.snippet.value_or(""), "Learning [[C++]] templates");
+    }
+  }
+  // Beside a word of a script written without spaces.
+  addClip("mixed", QString::fromUtf16(u"東京 C++ meetup"));
+  addClip("mixedc", QString::fromUtf16(u"東京 cats"));
+  auto mixed = db->watchSearchClipsFts(QString::fromUtf16(u"東京 c++"));
+  EXPECT_EQ(ids(waitFor(*mixed)), QStringList{"mixed"});
 }
 
 TEST_F(ClipSearchTest, OperatorWordsAreSearchedForNotParsed) {
@@ -291,6 +349,42 @@ TEST_F(ClipSearchTest, SnippetsShowTheClipsOwnText) {
   const QString library = snippetOf(u"图书馆", "zh");
   EXPECT_TRUE(library.contains(QString::fromUtf16(u"大学的[[图书馆]]里"))) << library.toStdString();
   EXPECT_GE(library.size(), 36) << library.toStdString();
+}
+
+// The engine's window counts only the characters of the scripts this index
+// serves, so a word of Chinese inside an English text came with all the text
+// around it: the snippet is cut to a few words before the first hit and about
+// a snippet's length in all, between words, "..." where it is cut.
+TEST(TrigramSnippetTest, ALongTextIsCutAroundItsFirstHitBetweenWords) {
+  const QStringList tokyo{QString::fromUtf16(u"東京"), QString::fromUtf16(u"东京")};
+  const struct {
+    const char16_t* snippet;
+    const char16_t* shown;
+  } cases[] = {
+      // The cut before the hit skips the comma it lands on.
+      {u"We met the client today to review the quarterly roadmap, the budget and the plan for the 東京 office.",
+       u"...the budget and the plan for the [[東京]] office."},
+      // Cut on both sides.
+      {u"We met the client today to review the quarterly roadmap, the budget and the plan for the 東京 office, and "
+       u"the team agreed that the contract goes out on Friday after the legal review is done by the lawyers.",
+       u"...the budget and the plan for the [[東京]] office, and the team agreed that the contract goes out on "
+       u"Friday after the legal..."},
+      // A cut inside a word moves on to the next word.
+      {u"Notes: internationalisation and localisation of the product for the 東京 market",
+       u"...and localisation of the product for the [[東京]] market"},
+      // Text without spaces is cut between characters.
+      {u"今天我们在北京大学的图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习东京的天气。",
+       u"...图书馆里读了很多关于人工智能和自然语言处理的书，然后去食堂吃了午饭，下午继续学习[[东京]]的天气。"},
+      // A hit at the start keeps the start; the later hit past the cut goes.
+      {u"The 東京 office: we met the client today to review the quarterly roadmap, the budget and the plan, and the "
+       u"team agreed that the 東京 contract goes out.",
+       u"The [[東京]] office: we met the client today to review the quarterly roadmap, the budget and the plan, and "
+       u"the team agreed..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigramSnippet(QString::fromUtf16(c.snippet), tokyo), QString::fromUtf16(c.shown))
+        << QString::fromUtf16(c.snippet).toStdString();
+  }
 }
 
 TEST(TrigramSnippetTest, EveryOccurrenceOfTheSearchedWordsIsMarkedWhole) {

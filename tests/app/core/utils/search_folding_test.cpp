@@ -26,6 +26,9 @@ TEST(SearchFolding, SpellingsOfOneWordFoldAlike) {
       {{u"Đà Nẵng", u"da nang"}, u"da nang"},
       {{u"Søren", u"soren"}, u"soren"},
       {{u"Æsir", u"aesir"}, u"aesir"},
+      {{u"Guðrún", u"GUÐRÚN", u"gudrun"}, u"gudrun"},  // eth
+      {{u"Ħamrun", u"ħamrun", u"hamrun"}, u"hamrun"},  // h with stroke
+      {{u"Ŧeaŧ", u"ŧeaŧ", u"TEAT"}, u"teat"},          // t with stroke
       // Arabic with and without harakat, with a kashida, alef with hamza
       {{u"اَلْكِتَابُ", u"الكتاب", u"الكتـــاب"}, u"الكتاب"},
       {{u"أحمد", u"احمد"}, u"احمد"},

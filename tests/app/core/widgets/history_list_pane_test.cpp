@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollBar>
@@ -26,6 +27,7 @@
 #include "core/theme/korvel_snack_bar.h"
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/highlight_text.h"
+#include "core/widgets/history_item_delegate.h"
 #include "core/widgets/history_list_pane.h"
 #include "core/widgets/sidebar.h"
 
@@ -517,6 +519,57 @@ TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(root.grab().toImage().save(dir + '/' + search.file));
   }
+}
+
+// A word of Chinese or Japanese deep inside an English text is found through
+// the index of scripts written without spaces, whose snippet once began at
+// the text's start: the row's two lines showed the English before it and no hit.
+TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
+  addClips({{"ja-en", QString::fromUtf16(u"Minutes. We met the client today to review the quarterly roadmap, the "
+                                         u"budget, the hiring plan and the launch checklist for the new office. Then "
+                                         u"we walked through the support queue, the open invoices, the renewal dates "
+                                         u"and the travel plans for the spring conference, and the design team showed "
+                                         u"the new onboarding screens. At the end the team agreed that the contract "
+                                         u"with the 東京 partners goes out on Friday."),
+             std::nullopt, 60},
+            {"en", QString("A note about the quarterly roadmap"), std::nullopt, 120}});
+  QWidget root;
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 420);
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  ASSERT_NE(list, nullptr);
+  auto* field = root.findChild<QLineEdit*>("historySearchField");
+  ASSERT_NE(field, nullptr);
+  QInputMethodEvent typed;
+  typed.setCommitString(QString::fromUtf16(u"東京"));
+  QCoreApplication::sendEvent(field, &typed);
+  ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 1; }));
+  QCoreApplication::processEvents();
+
+  QListView* view = nullptr;
+  for (QListView* candidate : root.findChildren<QListView*>())
+    if (qobject_cast<HistoryItemDelegate*>(candidate->itemDelegate()) && candidate->isVisible()) view = candidate;
+  ASSERT_NE(view, nullptr);
+  const QModelIndex index = view->model()->index(0, 0);
+  const QRect cell = view->visualRect(index);
+  int hits = 0;
+  for (const HistoryItemDelegate::Part& part :
+       qobject_cast<HistoryItemDelegate*>(view->itemDelegate())->partsOf(cell, index, view->viewport()->font())) {
+    if (part.what != "hit") continue;
+    ++hits;
+    EXPECT_TRUE(cell.contains(part.area)) << "a hit drawn outside its row";
+  }
+  EXPECT_EQ(hits, 1) << list->shownResults().front().snippet.value_or(QString()).toStdString();
+
+  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(root.grab().toImage().save(dir + "/history-search-cjk-in-english.png"));
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST_F(SearchAreaTest, PillsLeaveFreeTextAndClearingEmptiesEverything) {
   EXPECT_EQ(query(), "");
 }
 
+// A pill left by a word of the map stays while the user types beside it, and
+// goes with everything else when the field is emptied by select-all and
+// Backspace, so the next search is the typed word alone.
+TEST_F(SearchAreaTest, EmptyingTheFieldEmptiesTheSearchPillsIncluded) {
+  withVocabulary({"tram"});
+  area().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area()));
+  searchQueryProvider(*container).set("tram");
+  ASSERT_EQ(area().pills().size(), 1);
+  area().field()->setFocus();
+  QTest::keyClicks(area().field(), "lisbon");
+  ASSERT_TRUE(eventually([&] { return query() == "tram lisbon"; }, 2000)) << query().toStdString();
+
+  QTest::keyClick(area().field(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(area().field(), Qt::Key_Backspace);
+  EXPECT_TRUE(eventually([&] { return query().isEmpty(); }, 2000)) << query().toStdString();
+  EXPECT_TRUE(eventually([&] { return area().pills().isEmpty(); }));
+  QTest::keyClicks(area().field(), "porto");
+  EXPECT_TRUE(eventually([&] { return query() == "porto"; }, 2000)) << query().toStdString();
+  EXPECT_TRUE(area().pills().isEmpty());
+}
+
 TEST_F(SearchAreaTest, TypingKeepsKeywordsAndSuggestionReplacesTheText) {
   withVocabulary({"ai"});
   addClips({{"1", "x", QString("Apple")}, {"2", "x", QString("ap"), 60}});

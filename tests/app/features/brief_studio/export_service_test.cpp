@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <map>
@@ -19,6 +21,7 @@
 #include "core/insights/signal_stream.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/desktop_files.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/utils/html_document.h"
 #include "features/brief_studio/domain/services/export_service.h"
 #include "support/fake_clock.h"
@@ -306,6 +309,60 @@ TEST_F(ExportServiceTest, OpeningAndRevealingReportTheirFailuresWithThePath) {
   EXPECT_EQ(files->commands[0], (CommandLine{"xdg-open", {exportsOnDesktop()}}));
   files->commandOutcome = {4, "no handler"};
   EXPECT_EQ(message(service().revealExportedFile(path)), "Could not reveal exported file: no handler");
+}
+
+// The words of `text`, whitespace of any kind between them.
+QStringList wordsOf(const QString& text) { return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts); }
+
+// Where two word lists first part, with the words around it; empty when equal.
+std::string firstDifference(const QStringList& expected, const QStringList& actual) {
+  qsizetype i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+  if (i == expected.size() && i == actual.size()) return {};
+  return QStringLiteral("word %1: expected \"%2\", read \"%3\"")
+      .arg(i)
+      .arg(expected.mid(std::max<qsizetype>(0, i - 3), 8).join(' '), actual.mid(std::max<qsizetype>(0, i - 3), 8).join(' '))
+      .toStdString();
+}
+
+// What a reader copies out of the PDF is the brief as written: characters a
+// font draws with one shared glyph (日 and the radical ⽇, Greek ι and Latin
+// ɩ, a space and a tab) read back as the brief's own, and a paragraph running
+// over a page break gives each of its lines once.
+TEST_F(ExportServiceTest, APdfsTextReadsBackAsTheBriefsTextAcrossFontsAndPageBreaks) {
+  // The body face of the themes, whose Greek iota is its Latin iota's glyph.
+  ASSERT_TRUE(ensureBundledFamily("Inter"));
+  const QFont previous = QGuiApplication::font();
+  QGuiApplication::setFont(QFont("Inter"));
+  const auto restore = qScopeGuard([&] { QGuiApplication::setFont(previous); });
+
+  const QString id = await(repo().createDocument());
+  await(repo().updateDocumentFields(id, QString::fromUtf8("日本 土曜日 Ελληνικά ι")));
+  QStringList lines;
+  for (int i = 1; i <= 45; ++i)
+    lines << QString::fromUtf8("Line %1: 日本の土曜日 and 中文 with Ελληνικά ιστορία, 한국어 and Русский.").arg(i);
+  // Wrapped at its spaces (a line may also break between two ideographs,
+  // which a reader's words would then split).
+  lines << QString::fromUtf8("A long line that wraps: ") + QString::fromUtf8("ιστορία office flow ").repeated(40);
+  // Each section also carries a warning, drawn in a box of its own.
+  for (int block = 0; block < 3; ++block)
+    await(repo().createBlock(id, BriefSectionType::context, QStringLiteral("Clip %1").arg(block + 1), lines.join('\n'),
+                             OrderedJson{{"sourceLabel", "#Untagged"}, {"contentType", "application/pdf"}}, block));
+  const ComposedBrief brief = await(service().composeBriefOutline(id, false, {}));
+  QStringList expected = wordsOf(brief.title);
+  for (const BriefSectionOutput& section : brief.sections) {
+    expected << wordsOf(section.title) << wordsOf(section.wrappedXml);
+    for (const QString& note : section.notes) expected << wordsOf("Warning: " + note);
+  }
+
+  const QString path = await(service().exportBriefToUserFolder(id, false, {}));
+  const QString info = runTool("pdfinfo", {path});
+  const QRegularExpressionMatch pages = QRegularExpression("Pages: +(\\d+)").match(info);
+  ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+  EXPECT_GE(pages.captured(1).toInt(), 4);  // several paragraphs run over a page break
+  const QString text = runTool("pdftotext", {path, "-"});
+  EXPECT_EQ(firstDifference(expected, wordsOf(text)), "");
+  EXPECT_EQ(text.count("Source: #Untagged"), 3);
 }
 
 }  // namespace

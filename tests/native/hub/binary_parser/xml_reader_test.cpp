@@ -40,6 +40,8 @@ TEST(XmlReader, TokensMatchTheDocument) {
       // References: the predefined ones and numeric ones; others stay as written.
       {"<a v='&lt;&#x41;&amp;'>&gt;&#233;&#0;&bogus;&#xD800;</a>",
        "<a v=<A&>\">\xC3\xA9&#0;&bogus;&#xD800;\"</a>"},
+      // Quotes by reference, in a value quoted by the same mark and in text.
+      {"<a v='it&apos;s &quot;x&quot;'>don&apos;t say &quot;no&quot;</a>", "<a v=it's \"x\">\"don't say \"no\"\"</a>"},
       // Line ends become LF in text; tabs and line ends become spaces in values.
       {"<a v=\"1\t2\r\n3\">x\r\ny\rz</a>", "<a v=1 2 3>\"x\ny\nz\"</a>"},
       // White space between elements is layout; as an element's only content it is kept.

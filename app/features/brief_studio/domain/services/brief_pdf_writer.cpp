@@ -19,6 +19,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Buffer.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 
 #include "features/brief_studio/domain/services/brief_composer.h"
 #include "features/brief_studio/domain/services/brief_document_writers.h"
+#include "features/brief_studio/domain/services/brief_pdf_text_layer.h"
 
 namespace korvel {
 
@@ -164,8 +166,58 @@ std::vector<Heading> fill(QTextDocument& doc, const ComposedBrief& brief) {
   return headings;
 }
 
+// The box of a note: its border, then its background inside it. `scale`
+// turns the format's lengths into the layout's.
+void drawFrameBox(QPainter& painter, const QTextFrameFormat& format, QRectF box, double scale) {
+  box.adjust(format.leftMargin() * scale, format.topMargin() * scale, -format.rightMargin() * scale,
+             -format.bottomMargin() * scale);
+  const double border = format.border() * scale;
+  if (border > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None)
+    painter.fillRect(box, format.borderBrush());
+  if (format.background().style() != Qt::NoBrush)
+    painter.fillRect(box.adjusted(border, border, -border, -border), format.background());
+}
+
+// How many layout units a length of the frame's format takes: the layout
+// scales format lengths to the device, and the frame's first block starts
+// past its margin, border and padding.
+double formatScale(QTextFrame* frame) {
+  const QTextFrameFormat format = frame->frameFormat();
+  const double inset = format.leftMargin() + format.border() + format.padding();
+  const QTextBlock first = frame->document()->findBlock(frame->firstPosition());
+  if (inset <= 0 || !first.isValid() || !first.layout()) return kDpi / 96.0;
+  return first.layout()->position().x() / inset;
+}
+
+// Draws the lines of `frame` whose tops stand on `page`, and its notes' boxes.
+// Each line is drawn on its own page only: Qt's page drawing (the document
+// layout with the page as its clip) also draws the line just above the clip
+// of a paragraph that runs on from the page before, hidden by the clip but
+// written into the text layer a second time.
+void drawFlow(QPainter& painter, QTextFrame* frame, int page, double pageHeight, PdfGlyphNames& names) {
+  QAbstractTextDocumentLayout* documentLayout = frame->document()->documentLayout();
+  const QPointF frameOrigin = documentLayout->frameBoundingRect(frame).topLeft();
+  for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* child = it.currentFrame()) {
+      drawFrameBox(painter, child->frameFormat(), documentLayout->frameBoundingRect(child), formatScale(child));
+      drawFlow(painter, child, page, pageHeight, names);
+      continue;
+    }
+    const QTextLayout* layout = it.currentBlock().layout();
+    if (!layout) continue;
+    const QPointF origin = frameOrigin + layout->position();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      if (static_cast<int>(std::floor((origin.y() + line.y()) / pageHeight)) != page) continue;
+      line.draw(&painter, origin);
+      names.addGlyphRuns(line.glyphRuns());
+    }
+  }
+}
+
 // Draws every page; returns where each heading stands.
-std::vector<OutlineEntry> paint(QPdfWriter& writer, QTextDocument& doc, const std::vector<Heading>& headings) {
+std::vector<OutlineEntry> paint(QPdfWriter& writer, QTextDocument& doc, const std::vector<Heading>& headings,
+                                PdfGlyphNames& names) {
   const double pageHeight = doc.pageSize().height();
   const double width = doc.pageSize().width();
   std::vector<OutlineEntry> outline;
@@ -190,12 +242,9 @@ std::vector<OutlineEntry> paint(QPdfWriter& writer, QTextDocument& doc, const st
     if (page > 0) writer.newPage();
     painter.save();
     painter.translate(0, -page * pageHeight);
-    const QRectF view(0, page * pageHeight, width, pageHeight);
-    painter.setClipRect(view);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    doc.documentLayout()->draw(&painter, context);
+    painter.setClipRect(QRectF(0, page * pageHeight, width, pageHeight));
+    painter.setPen(Qt::black);
+    drawFlow(painter, doc.rootFrame(), page, pageHeight, names);
     painter.setPen(QPen(Qt::black, 0.2 * kPx));
     for (const Rule& rule : rules)
       if (rule.page == page) painter.drawLine(QPointF(0, rule.y), QPointF(width, rule.y));
@@ -233,8 +282,27 @@ void addOutline(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const
   pdf.getRoot().replaceKey("/Outlines", outlines);
 }
 
-// Exact A4 media boxes and the section bookmarks.
-QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entries) {
+// Each font's ToUnicode map names its glyphs by the characters the brief
+// holds (brief_pdf_text_layer.h).
+void mendGlyphNames(QPDF& pdf, const PdfGlyphNames& names) {
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")) continue;
+    QPDFObjectHandle toUnicode = object.getKey("/ToUnicode");
+    QPDFObjectHandle baseFont = object.getKey("/BaseFont");
+    if (!toUnicode.isStream() || !baseFont.isName()) continue;
+    QByteArray name = QByteArray::fromStdString(baseFont.getName()).mid(1);
+    // A subset's tag ("ABCDEF+") is not part of the font's name.
+    if (name.size() > 7 && name.at(6) == '+') name = name.mid(7);
+    const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
+    const QByteArray cmap(reinterpret_cast<const char*>(data->getBuffer()), static_cast<qsizetype>(data->getSize()));
+    const QByteArray mended = names.mendToUnicode(name, cmap);
+    if (mended != cmap)
+      toUnicode.replaceStreamData(mended.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
+}
+
+// Exact A4 media boxes, the glyphs' names and the section bookmarks.
+QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entries, const PdfGlyphNames& names) {
   QPDF pdf;
   pdf.processMemoryFile("brief.pdf", bytes.constData(), static_cast<size_t>(bytes.size()));
   const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -249,6 +317,7 @@ QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entr
     object.removeKey("/CropBox");
   }
   if (pages.empty()) return bytes;
+  mendGlyphNames(pdf, names);
   if (!entries.empty()) addOutline(pdf, pages, entries);
   QPDFWriter writer(pdf);
   writer.setOutputMemory();
@@ -260,6 +329,7 @@ QByteArray finish(const QByteArray& bytes, const std::vector<OutlineEntry>& entr
 QByteArray renderBriefPdfWithOutline(const ComposedBrief& brief) {
   QByteArray raw;
   std::vector<OutlineEntry> outline;
+  PdfGlyphNames names;
   {
     QBuffer buffer(&raw);
     buffer.open(QIODevice::WriteOnly);
@@ -276,9 +346,10 @@ QByteArray renderBriefPdfWithOutline(const ComposedBrief& brief) {
     doc.setDocumentMargin(0);
     doc.setPageSize(QSizeF(writer.width(), writer.height()));
     const std::vector<Heading> headings = fill(doc, brief);
-    outline = paint(writer, doc, headings);
+    names.addText(doc.toRawText());
+    outline = paint(writer, doc, headings, names);
   }
-  return finish(raw, outline);
+  return finish(raw, outline, names);
 }
 
 const bool kBriefPdfRendererRegistered = (registerBriefPdfRenderer(&renderBriefPdfWithOutline), true);
