@@ -132,10 +132,13 @@ const std::array<ThemePair, 5>& themePairs() {
 }  // namespace
 
 QFont KorvelTextStyle::font() const {
-  // A theme's faces are registered when a font first asks for them.
+  // A theme's faces are registered when a font first asks for them. Every
+  // view draws what a user copied or typed with these fonts (or fonts made
+  // from them), so each face comes first as its ligature-free copy:
+  // "1920x1080" and "-->" are drawn as the characters they are.
   ensureBundledFamilies(families);
   QFont f;
-  f.setFamilies(families);
+  f.setFamilies(literalFamilies(families));
   f.setWeight(QFont::Weight(weight));
   f.setPixelSize(int(pixelSize));
   f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
