@@ -64,16 +64,18 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(l.radius, ls.radius);
     // The muted text as it shows on the window (a translucent grey is fainter
     // than its colour) stays wherever it already reads with small type's
-    // margin; elsewhere it is moved until it does. It is opaque either way.
+    // margin (a hairline body face's wider one); elsewhere it is moved until
+    // it does. It is opaque either way.
+    const double margin = ls.bodyFont == QLatin1String("Rajdhani") ? kHairlineFaceTextContrast : kSmallTextContrast;
     const QColor muted = compositeOver(QColor::fromRgba(ls.mutedText), QColor::fromRgba(ls.background));
-    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kSmallTextContrast &&
-        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kSmallTextContrast) {
+    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= margin &&
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= margin) {
       EXPECT_EQ(l.textSecondary, muted) << ls.name.toStdString();
     }
     EXPECT_EQ(l.textSecondary.alpha(), 255) << ls.name.toStdString();
     EXPECT_EQ(l.textSecondary, KorvelTheme::lightThemeForVariant(v).textTheme.bodySmall.color) << ls.name.toStdString();
     for (QRgb behind : {ls.background, ls.surface})
-      EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), kSmallTextContrast) << ls.name.toStdString();
+      EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), margin) << ls.name.toStdString();
   }
 }
 
