@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScopeGuard>
@@ -41,8 +42,10 @@
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/ticker_switch.h"
 #include "core/widgets/korvel_switch.h"
+#include "core/widgets/sliding_segmented_control.h"
 #include "features/onboarding/presentation/views/onboarding_screen.h"
 #include "features/onboarding/presentation/widgets/permissions_page.h"
+#include "features/settings/presentation/widgets/settings_navigation.h"
 #include "main_layout.h"
 #include "support/animation_fast_forward.h"
 #include "support/rendered_contrast.h"
@@ -330,6 +333,71 @@ TEST_P(WindowContrastTest, TheHistoryListAndAnOpenClipRead) {
   EXPECT_GT(hits, 0) << "the search marked its hits";
   writeReport("history-" + fileNameOf(theme()) + ".txt", report);
   EXPECT_TRUE(report.isEmpty()) << report.size() << " parts read below their contrast:\n  "
+                                << report.join("\n  ").toStdString();
+}
+
+// The quiet texts, read by their letters rather than by their darkest pixel
+// (thin faces draw most of their letters far lighter than their colour): the
+// search field's placeholder, the history rows' tags, paths and texts, the
+// settings navigator's labels (apart from their icons), the segments of
+// Visual Style not chosen, and the settings' descriptions.
+TEST_P(WindowContrastTest, TheQuietTextsReadByTheirLetters) {
+  addClips({{"f1", "/home/me/Downloads/tram-timetable.q9z", std::nullopt, 30, "filePath"}});
+  showWindow();
+  showView(ViewType::clipboard);
+  const auto quiet = [](const QString& what, const QRect& area, const QRegion& without = {}) {
+    return test::ContrastProbe{what, area, kTextContrast, test::InkKind::letters, without};
+  };
+  QStringList report;
+  QStringList measured;
+  const auto measure = [&](const QString& view, const QList<test::ContrastProbe>& probes) {
+    const QImage picture = root->grab().toImage();
+    savePicture(picture, "quiet-" + view);
+    for (const test::ContrastProbe& probe : probes) measured << probe.what;
+    for (const QString& line : test::contrastFailures(picture, probes)) report << themeName() + ", " + view + ": " + line;
+  };
+
+  QList<test::ContrastProbe> history;
+  auto* field = root->findChild<QLineEdit*>(QStringLiteral("historySearchField"));
+  ASSERT_TRUE(field && field->isVisible() && field->text().isEmpty() && !field->placeholderText().isEmpty());
+  QRegion fieldIcons;
+  for (QWidget* child : field->findChildren<QWidget*>())
+    if (child->isVisible()) fieldIcons += test::shownRectIn(child, root.get());
+  history << quiet("the search field's placeholder", test::shownRectIn(field, root.get()), fieldIcons);
+  for (test::ContrastProbe probe : historyListParts(root.get()))
+    if (probe.what.endsWith(QLatin1String(" subtitle"))) {
+      probe.kind = test::InkKind::letters;
+      history << probe;
+    }
+  measure(QStringLiteral("history"), history);
+
+  showView(ViewType::settings);
+  QList<test::ContrastProbe> settings;
+  for (SettingsNavigationItem* item : root->findChildren<SettingsNavigationItem*>()) {
+    if (!item->isVisible() || item->isActive() || item->isCompact()) continue;
+    const QRect label = item->labelRect().toAlignedRect();
+    const QRect area = QRect(item->mapTo(root.get(), label.topLeft()), label.size()) & test::shownRectIn(item, root.get());
+    if (area.size() == label.size()) settings << quiet("the navigator's " + item->text(), area);
+  }
+  SlidingSegmentedControl* styles = nullptr;
+  for (SlidingSegmentedControl* control : root->findChildren<SlidingSegmentedControl*>())
+    if (control->count() == 5 && control->segments().front().text == QLatin1String("Astra")) styles = control;
+  ASSERT_TRUE(styles && styles->isVisible());
+  for (int i = 0; i < styles->count(); ++i)
+    if (i != styles->selectedIndex())
+      settings << quiet("the style segment " + styles->segments()[i].text,
+                        QRect(styles->mapTo(root.get(), styles->segmentRect(i).topLeft()), styles->segmentRect(i).size()));
+  for (QLabel* description : root->findChildren<QLabel*>(QStringLiteral("rowDescription")))
+    if (description->isVisible() && !description->text().isEmpty()) {
+      const QRect area = test::shownRectIn(description, root.get());
+      if (area.size() == description->size()) settings << quiet("the description \"" + description->text() + "\"", area);
+    }
+  measure(QStringLiteral("settings"), settings);
+
+  for (const char* part : {"placeholder", "subtitle", "navigator's System", "segment Desert", "description"})
+    EXPECT_TRUE(measured.join('\n').contains(QLatin1String(part))) << part << " is measured";
+  writeReport("quiet-" + fileNameOf(theme()) + ".txt", report);
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " quiet texts read below 4.5:1 by their letters:\n  "
                                 << report.join("\n  ").toStdString();
 }
 

@@ -84,11 +84,74 @@ inline QList<bool> framePixels(const QImage& pixels, QRgb background, int band) 
   return frame;
 }
 
+// The ink of a text: its letters are the drawn parts of the area (pixels
+// that touch, corners included, frames and `without` left out), each read
+// by its strongest pixel, and the text reads as its middle letter does. A
+// single dark pixel of a heavy letter cannot carry a line whose thin strokes
+// render faint; parts that barely stand out (a gradient, a faint tint under
+// the text) are no letters.
+inline InkMeasure lettersInk(const QImage& pixels, const QColor& background, const QList<bool>& frame, QPoint origin,
+                          const QRegion& without) {
+  const int w = pixels.width();
+  const int h = pixels.height();
+  QList<double> ratio(qsizetype(w) * h, 1.0);
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const qsizetype i = qsizetype(y) * w + x;
+      if (!frame.isEmpty() && frame[i]) continue;
+      if (!without.isEmpty() && without.contains(origin + QPoint(x, y))) continue;
+      ratio[i] = colorContrast(QColor::fromRgb(line[x] | 0xff000000u), background);
+    }
+  }
+  struct Letter {
+    double ratio;
+    QColor ink;
+  };
+  QList<Letter> letters;
+  QList<bool> seen(qsizetype(w) * h, false);
+  QList<QPoint> stack;
+  constexpr double kDrawn = 1.05;   // a pixel that differs from the background at all
+  constexpr double kLetter = 1.5;   // a part whose core stands out at least this much
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (seen[y * w + x] || ratio[y * w + x] < kDrawn) continue;
+      seen[y * w + x] = true;
+      stack = {QPoint(x, y)};
+      Letter letter{1.0, background};
+      while (!stack.isEmpty()) {
+        const QPoint p = stack.takeLast();
+        const double r = ratio[p.y() * w + p.x()];
+        if (r > letter.ratio) letter = {r, QColor::fromRgb(pixels.pixel(p))};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = p.x() + dx;
+            const int ny = p.y() + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[ny * w + nx] || ratio[ny * w + nx] < kDrawn) continue;
+            seen[ny * w + nx] = true;
+            stack << QPoint(nx, ny);
+          }
+      }
+      if (letter.ratio >= kLetter) letters << letter;
+    }
+  InkMeasure out;
+  out.background = background;
+  out.ink = background;
+  if (letters.isEmpty()) return out;
+  std::sort(letters.begin(), letters.end(), [](const Letter& a, const Letter& b) { return a.ratio < b.ratio; });
+  const Letter& middle = letters[letters.size() / 2];
+  out.ratio = middle.ratio;
+  out.ink = middle.ink;
+  return out;
+}
+
 }  // namespace detail
 
 // What a part of a picture is: text (its frame left out when its ink is
-// measured) or a picture (an icon, a control's drawing: measured whole).
-enum class InkKind { text, picture };
+// measured), text read by its letters (as text, but by its middle letter
+// rather than its darkest pixel: quiet text in a thin face) or a picture (an
+// icon, a control's drawing: measured whole).
+enum class InkKind { text, letters, picture };
 
 // The background and the ink of `area` of `image` (its whole rectangle when
 // empty). The background is the colour most of its pixels have; the ink the
@@ -115,7 +178,9 @@ inline std::optional<InkMeasure> measureInk(const QImage& image, QRect area = {}
   out.background = QColor::fromRgb(background);
   out.ink = out.background;
   const int band = std::clamp(std::min(pixels.width(), pixels.height()) / 4, 1, 4);
-  const QList<bool> frame = kind == InkKind::text ? detail::framePixels(pixels, background, band) : QList<bool>();
+  const QList<bool> frame =
+      kind != InkKind::picture ? detail::framePixels(pixels, background, band) : QList<bool>();
+  if (kind == InkKind::letters) return detail::lettersInk(pixels, out.background, frame, area.topLeft(), without);
   QHash<QRgb, bool> measured;
   for (int y = 0; y < pixels.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));

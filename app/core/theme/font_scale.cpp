@@ -99,7 +99,7 @@ QFont monospaceFont(int pixels, int weight) {
   const QString family = QStringLiteral("JetBrains Mono");
   ensureBundledFamily(family);
   QFont f;
-  f.setFamilies({family, QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  f.setFamilies(literalFamilies({family, QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")}));
   f.setStyleHint(QFont::Monospace);
   f.setPixelSize(std::max(1, pixels));
   f.setWeight(QFont::Weight(weight));

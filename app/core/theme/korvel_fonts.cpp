@@ -172,6 +172,16 @@ QString ensureLiteralFamily(const QString& family) {
   return r.registerLiteral(family);
 }
 
+QStringList literalFamilies(const QStringList& families) {
+  QStringList out;
+  for (const QString& family : families) {
+    const QString literal = ensureLiteralFamily(family);
+    if (!out.contains(literal)) out << literal;
+    if (!out.contains(family)) out << family;
+  }
+  return out;
+}
+
 void ensureBundledFamilies(const QStringList& families) {
   Registry& r = registry();
   QMutexLocker lock(&r.mutex);

@@ -28,6 +28,10 @@ void ensureBundledFamilies(const QStringList& families);
 // emoji sequences) are still shaped. Needs the GUI application object.
 QString ensureLiteralFamily(const QString& family);
 
+// `families` with each bundled one preceded by its ligature-free copy
+// (ensureLiteralFamily), for fonts that draw words a user or a file wrote.
+QStringList literalFamilies(const QStringList& families);
+
 // Registers every bundled font file and gives the families available from them.
 QStringList ensureBundledFonts();
 

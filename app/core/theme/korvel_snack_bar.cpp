@@ -70,7 +70,7 @@ KorvelSnackBar::KorvelSnackBar(QWidget* window, const QString& message, bool isE
   label_->setProperty("korvelMessage", message);  // the words as given, without the break marks
   ensureBundledFamilies(style.families);
   QFont font;
-  font.setFamilies(style.families);
+  font.setFamilies(literalFamilies(style.families));
   font.setPixelSize(int(style.fontSize));
   font.setWeight(QFont::Weight(style.fontWeight));
   font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);

@@ -81,10 +81,13 @@ KorvelTextStyle style(const QString& family, const QString& bodyFamily, const QC
 }
 
 // The muted text as it reads: opaque (a translucent grey shows fainter than
-// its colour says) and with small type's margin on the window and the panels.
+// its colour says) and with small type's margin on the window and the panels;
+// a hairline body face draws its letters at about half their colour's
+// contrast, so its muted text keeps the margin of a face that thin.
 QColor readableMutedText(const KorvelThemeSpec& s) {
+  const bool hairlineBody = s.bodyFont == QLatin1String("Rajdhani");
   return readableOnAll(compositeOver(rgba(s.mutedText), rgba(s.background)), {rgba(s.background), rgba(s.surface)},
-                       kSmallTextContrast);
+                       hairlineBody ? kHairlineFaceTextContrast : kSmallTextContrast);
 }
 
 KorvelTextTheme textThemeFor(const KorvelThemeSpec& s) {
@@ -132,10 +135,13 @@ const std::array<ThemePair, 5>& themePairs() {
 }  // namespace
 
 QFont KorvelTextStyle::font() const {
-  // A theme's faces are registered when a font first asks for them.
+  // A theme's faces are registered when a font first asks for them. Every
+  // view draws what a user copied or typed with these fonts (or fonts made
+  // from them), so each face comes first as its ligature-free copy:
+  // "1920x1080" and "-->" are drawn as the characters they are.
   ensureBundledFamilies(families);
   QFont f;
-  f.setFamilies(families);
+  f.setFamilies(literalFamilies(families));
   f.setWeight(QFont::Weight(weight));
   f.setPixelSize(int(pixelSize));
   f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -224,7 +230,11 @@ QPalette KorvelThemeData::palette() const {
   set(QPalette::HighlightedText, s.onPrimary);
   set(QPalette::Link, themeAccentText(*this));
   set(QPalette::LinkVisited, s.secondary);
-  set(QPalette::PlaceholderText, colors.textSecondary);
+  set(QPalette::PlaceholderText,
+      quietText(colors.textSecondary,
+                {colors.background, s.surface, s.surfaceContainerHigh,
+                 compositeOver(QColor(128, 128, 128, 20), colors.background)},
+                colors));
   set(QPalette::ToolTipBase, s.surfaceContainerHigh);
   set(QPalette::ToolTipText, s.onSurface);
   set(QPalette::Light, s.surfaceContainerHighest);

@@ -22,6 +22,11 @@ QColor readableOnAll(const QColor& color, const QList<QColor>& backgrounds, doub
   return QColor::fromRgba(shade.rgba());
 }
 
+QColor quietText(const QColor& color, const QList<QColor>& grounds, const KorvelColors& colors) {
+  return readableOnAll(color, grounds,
+                       std::max(kQuietTextContrast, colorContrast(colors.textSecondary, colors.background)));
+}
+
 QColor themeAccentText(const KorvelThemeData& theme) {
   return readableOnAll(theme.scheme.primary, {theme.colors.background, theme.colors.panel, theme.scheme.surface,
                                               theme.scheme.surfaceContainerHigh});

@@ -211,8 +211,7 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
   painter->drawText(row.time, Qt::AlignRight | Qt::AlignVCenter, row.timeText);
 
   const QColor subColor =
-      readableOnAll(selected ? c.textSecondary : compositeOver(withOpacity(look_.body, 0.65), c.background), grounds,
-                    kTextContrast + 0.2);
+      quietText(selected ? c.textSecondary : compositeOver(withOpacity(look_.body, 0.65), c.background), grounds, c);
   painter->setFont(row.subFont);
   if (row.snippet) {
     row.snippet->draw(painter, row.subTop, subColor);

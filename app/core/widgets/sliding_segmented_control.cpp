@@ -8,6 +8,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 
 namespace korvel {
 
@@ -113,7 +114,11 @@ void SlidingSegmentedControl::paintEvent(QPaintEvent*) {
   const KorvelColors colors = korvelColors(this);
   const QColor ink = palette().color(QPalette::WindowText);
   const QColor onThumb = palette().color(QPalette::HighlightedText);
-  const QColor muted = withOpacity(ink, 0.6);
+  // A segment not chosen is quiet text on the track over the window or a card.
+  const QColor muted = quietText(colors.textSecondary,
+                                 {compositeOver(withOpacity(ink, 0.05), colors.background),
+                                  compositeOver(withOpacity(ink, 0.05), colors.panel)},
+                                 colors);
   const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(colors.hairline.color, 1));
   p.setBrush(withOpacity(ink, 0.05));

@@ -5,8 +5,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include "core/theme/font_scale.h"
 #include "core/theme/korvel_fonts.h"
 #include "core/theme/readable_colors.h"
+#include "support/drawn_text.h"
 
 namespace korvel {
 namespace {
@@ -62,16 +64,18 @@ TEST(KorvelThemeTest, DerivedColoursUseTheRightOpacityPerBrightness) {
     EXPECT_EQ(l.radius, ls.radius);
     // The muted text as it shows on the window (a translucent grey is fainter
     // than its colour) stays wherever it already reads with small type's
-    // margin; elsewhere it is moved until it does. It is opaque either way.
+    // margin (a hairline body face's wider one); elsewhere it is moved until
+    // it does. It is opaque either way.
+    const double margin = ls.bodyFont == QLatin1String("Rajdhani") ? kHairlineFaceTextContrast : kSmallTextContrast;
     const QColor muted = compositeOver(QColor::fromRgba(ls.mutedText), QColor::fromRgba(ls.background));
-    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= kSmallTextContrast &&
-        colorContrast(muted, QColor::fromRgba(ls.surface)) >= kSmallTextContrast) {
+    if (colorContrast(muted, QColor::fromRgba(ls.background)) >= margin &&
+        colorContrast(muted, QColor::fromRgba(ls.surface)) >= margin) {
       EXPECT_EQ(l.textSecondary, muted) << ls.name.toStdString();
     }
     EXPECT_EQ(l.textSecondary.alpha(), 255) << ls.name.toStdString();
     EXPECT_EQ(l.textSecondary, KorvelTheme::lightThemeForVariant(v).textTheme.bodySmall.color) << ls.name.toStdString();
     for (QRgb behind : {ls.background, ls.surface})
-      EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), kSmallTextContrast) << ls.name.toStdString();
+      EXPECT_GE(colorContrast(l.textSecondary, QColor::fromRgba(behind)), margin) << ls.name.toStdString();
   }
 }
 
@@ -153,6 +157,32 @@ TEST(KorvelThemeTest, AFamilyIsRegisteredWhenAFontFirstAsksForIt) {
   EXPECT_TRUE(ensureBundledFamily("JetBrains Mono"));
   EXPECT_TRUE(available("JetBrains Mono"));
   EXPECT_FALSE(ensureBundledFamily("Sans Serif"));  // not bundled: left to the system
+}
+
+// Every view sets what a user copied or typed in the theme's fonts or in
+// fonts made from them: in every theme, each type role, the window's default
+// font and the monospaced face draw "1920x1080", "-->" and "fi" as the
+// characters they are, never as "×", an arrow or one joined glyph.
+TEST(KorvelThemeTest, EveryThemeFontDrawsTypedTextCharacterByCharacter) {
+  const QString typed = QStringLiteral("Screen 1920x1080 grid 3x4 -> ok --> done != x == y <= z final office");
+  QStringList joined;
+  for (const ThemeVariant variant : kVariants)
+    for (const bool dark : {false, true}) {
+      const KorvelThemeData& theme =
+          dark ? KorvelTheme::darkThemeForVariant(variant) : KorvelTheme::lightThemeForVariant(variant);
+      const KorvelTextTheme& t = theme.textTheme;
+      const std::pair<const char*, QFont> fonts[] = {
+          {"default", theme.defaultFont()},         {"display large", t.displayLarge.font()},
+          {"headline small", t.headlineSmall.font()}, {"title medium", t.titleMedium.font()},
+          {"label large", t.labelLarge.font()},     {"label small", t.labelSmall.font()},
+          {"body medium", t.bodyMedium.font()},     {"body small", t.bodySmall.font()},
+          {"bold default", pixelFont(theme.defaultFont(), 13, QFont::Bold)},
+          {"monospaced", monospaceFont(12)}};
+      for (const auto& [role, font] : fonts)
+        if (!test::drawsCharactersApart(typed, font))
+          joined << QStringLiteral("%1, %2 (%3)").arg(theme.spec.name, QLatin1String(role), QFontInfo(font).family());
+    }
+  EXPECT_TRUE(joined.isEmpty()) << "fonts that join or swap typed characters:\n  " << joined.join("\n  ").toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/theme/readable_colors.h"
 #include "features/settings/presentation/widgets/sections/settings_sections.h"
 #include "features/settings/presentation/widgets/settings_building_blocks.h"
 
@@ -77,6 +78,12 @@ void SettingsNavigationItem::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+QRectF SettingsNavigationItem::labelRect() const {
+  const QRectF box = QRectF(rect()).adjusted(10, 3, -8, -3);
+  const double tileRight = box.left() + 6 + 32;
+  return QRectF(tileRight + 10, box.top(), box.right() - tileRight - 14, box.height());
+}
+
 void SettingsNavigationItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -98,7 +105,9 @@ void SettingsNavigationItem::paintEvent(QPaintEvent*) {
   p.setBrush(withOpacity(colors.accent, active_ ? 1.0 : 0.55));
   p.drawRoundedRect(QRectF(2, (height() - bar_) / 2, 3, bar_), 1.5, 1.5);
 
-  const QColor labelColor = lerpColor(withOpacity(ink, 0.62), onAccent, fill_);
+  const QColor quiet = quietText(
+      colors.textSecondary, {colors.background, colors.panel, compositeOver(colors.hoverFill, colors.background)}, colors);
+  const QColor labelColor = lerpColor(quiet, onAccent, fill_);
   const QRectF tile(compact_ ? box.center().x() - 16 : box.left() + 6, box.center().y() - 16, 32, 32);
   p.setBrush(withOpacity(fill_ > 0.5 ? onAccent : colors.accent, 0.14));
   p.drawRoundedRect(tile, 9, 9);
@@ -110,7 +119,7 @@ void SettingsNavigationItem::paintEvent(QPaintEvent*) {
   f.setWeight(active_ ? QFont::Bold : QFont::Medium);
   p.setFont(f);
   p.setPen(labelColor);
-  const QRectF label(tile.right() + 10, box.top(), box.right() - tile.right() - 14, box.height());
+  const QRectF label = labelRect();
   p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -30,6 +31,8 @@ class SettingsNavigationItem : public QAbstractButton {
   QSize sizeHint() const override { return {compact_ ? 52 : 192, 44}; }
   bool isCompact() const { return compact_; }
   void setCompact(bool compact);
+  // Where the label is drawn beside its icon (when not compact).
+  QRectF labelRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

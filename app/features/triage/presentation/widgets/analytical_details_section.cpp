@@ -18,6 +18,7 @@
 #include "core/insights/clipboard_enricher.h"
 #include "core/state/clips_state.h"
 #include "core/theme/font_scale.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/models/clip_utils.h"
 #include "core/models/sensitive_clip_label.h"
 #include "core/widgets/busy_spinner.h"
@@ -73,7 +74,7 @@ QLabel* categoryBadge(const QString& text, const DetailLook& look, QWidget* pare
 QLabel* keywordChip(const QString& text, const DetailLook& look, QWidget* parent) {
   QLabel* label = plainLabel(text, QStringLiteral("keywordChip"), parent);
   QFont mono = pixelFont(parent->font(), 12, QFont::Normal);
-  mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")});
+  mono.setFamilies(literalFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")}));
   mono.setStyleHint(QFont::Monospace);
   label->setFont(fontForText(mono, text));
   label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; }")

@@ -142,7 +142,8 @@ void UrlPreviewSection::show(const std::optional<UrlMetadataData>& row) {
     QLabel* title = plainLabel(*row->title, QStringLiteral("pageTitle"), text);
     ensureBundledFamily(QStringLiteral("Lora"));
     QFont serif = pixelFont(font(), 22, QFont::Normal);
-    serif.setFamilies({QStringLiteral("Lora"), QStringLiteral("Playfair Display"), QStringLiteral("DejaVu Serif")});
+    serif.setFamilies(
+        literalFamilies({QStringLiteral("Lora"), QStringLiteral("Playfair Display"), QStringLiteral("DejaVu Serif")}));
     serif.setStyleHint(QFont::Serif);
     serif.setItalic(true);
     title->setFont(serif);

@@ -25,7 +25,7 @@ TEST_P(ArchivePreviewScreenshots, Archive) {
 }
 
 TEST_P(ArchivePreviewScreenshots, ArchiveFormatsAndNames) {
-  add<ArchiveArtifactPreview>(archivePreviewFixture("climbing.zip"));
+  add<ArchiveArtifactPreview>(archivePreviewFixture("climbing.zip"), Shows::contentBesideNotice);
   add<ArchiveArtifactPreview>(archivePreviewFixture("backup.7z"));
   add<ArchiveArtifactPreview>(archivePreviewFixture("backup.rar"));
   add<ArchiveArtifactPreview>(files_.write("photos.arj", QByteArray(4096, '7')), Shows::notice);
@@ -56,7 +56,8 @@ TEST_P(ArchivePreviewScreenshots, PackageDetails) {
 
 TEST_P(ArchivePreviewScreenshots, CertificateChainAndValidity) {
   add<CertificateArtifactPreview>(archivePreviewFixture("chain.pem"));
-  add<CertificateArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/expired.pem"));
+  add<CertificateArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/expired.pem"),
+                                  Shows::contentBesideNotice);
   add<CertificateArtifactPreview>(QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/request.csr"));
   save("certificate-chain-validity");
 }

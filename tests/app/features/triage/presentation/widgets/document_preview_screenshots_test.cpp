@@ -2,9 +2,12 @@
 // the default colour theme, dark and light, from the generated documents of
 // tests/fixtures/document_previews, and saves them under
 // <build>/screenshots/previews/ for review.
+#include <gtest/gtest-spi.h>
+
 #include <QFile>
 
 #include "pane_screenshots.h"
+#include "support/zip_builder.h"
 #include "features/triage/presentation/widgets/previews/ebook_preview.h"
 #include "features/triage/presentation/widgets/previews/lazy_card_list.h"
 #include "features/triage/presentation/widgets/previews/office_document_preview.h"
@@ -39,6 +42,29 @@ TEST_P(DocumentPreviewScreenshots, OfficeDocument) {
   add<OfficeDocumentArtifactPreview>(document("report.docx", "legacy.doc"));
   add<OfficeDocumentArtifactPreview>(files_.path("moved.docx"), Shows::notice);
   save("office-document");
+}
+
+// A document whose text could not be read shows its name and size with a
+// warning where the text would be. Neither the whole body of its frame nor a
+// bolt or error, that warning passed the check as content; added to show what
+// it read, the pane now fails it.
+TEST_P(DocumentPreviewScreenshots, AWarningInPlaceOfADocumentsTextFailsTheCheck) {
+  const QString path = files_.write(
+      "cut.docx", test::zipOf({{"word/document.xml", "<w:document><w:body><w:p><w:r><w:t>The river rose"}}));
+  ::testing::TestPartResultArray failures;
+  OfficeDocumentArtifactPreview* pane = nullptr;
+  {
+    const ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    pane = add<OfficeDocumentArtifactPreview>(path);
+  }
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->bodyView(), nullptr) << "no text to show";
+  EXPECT_EQ(test::noticeInPlaceOfContent(*pane), std::nullopt) << "no bolt, no error, not the whole body";
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(QString::fromUtf8(failures.GetTestPartResult(0).message()).contains("shows a notice"))
+      << failures.GetTestPartResult(0).message();
+  EXPECT_TRUE(test::noticesShown(*pane).join('\n').contains("The document's text could not be read"));
 }
 
 TEST_P(DocumentPreviewScreenshots, Presentation) {

@@ -36,9 +36,9 @@ TEST_P(GeoPreviewScreenshots, WaypointsPlacemarksAndFailure) {
 }
 
 TEST_P(GeoPreviewScreenshots, Geodata) {
-  add<GeoArtifactPreview>(fixture("seine.geojson"));
+  add<GeoArtifactPreview>(fixture("seine.geojson"), Shows::contentBesideNotice);
   add<GeoArtifactPreview>(fixture("coast.topojson"));
-  add<GeoArtifactPreview>(fixture("zone.prj"));
+  add<GeoArtifactPreview>(fixture("zone.prj"), Shows::contentBesideNotice);
   add<GeoArtifactPreview>(files_.write("broken.geojson", "{\"type\": nope}"), Shows::notice);
   save("geo");
 }

@@ -51,10 +51,12 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
     QApplication::setPalette(savedPalette_);
     QApplication::setFont(savedFont_);
   }
-  // What a pane is added to show: what it read, or a notice in its place for
-  // a file meant not to load (missing, damaged, empty, of another kind than
-  // its name says, of a format not read).
-  enum class Shows { content, notice };
+  // What a pane is added to show: what it read (and no notice at all), what
+  // it read beside a notice of what it could not (a damaged picture drawn as
+  // far as it decodes), or a notice in its place for a file meant not to
+  // load (missing, damaged, empty, of another kind than its name says, of a
+  // format not read).
+  enum class Shows { content, contentBesideNotice, notice };
 
   template <class Pane>
   Pane* add(const QString& path, Shows shows = Shows::content) {
@@ -66,6 +68,11 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
     const std::optional<QString> notice = noticeInPlaceOfContent(*pane);
     if (shows == Shows::content) {
       EXPECT_EQ(notice, std::nullopt) << path.toStdString();
+      EXPECT_EQ(noticesShown(*pane), QStringList()) << path.toStdString() << " shows a notice";
+    } else if (shows == Shows::contentBesideNotice) {
+      EXPECT_EQ(notice, std::nullopt) << path.toStdString();
+      EXPECT_NE(noticesShown(*pane), QStringList()) << path.toStdString() << " shows its notice";
+      besideNotices_ << pane;
     } else {
       EXPECT_NE(notice, std::nullopt) << path.toStdString();
     }
@@ -83,6 +90,8 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
     const QString file = folder + "/" + name + (GetParam() ? "-dark.png" : "-light.png");
     const QImage image = root_->grab().toImage();
     expectFramesShowContent(*root_, image);
+    for (QWidget* pane : std::as_const(besideNotices_))
+      EXPECT_EQ(framesWithOnlyNotices(*root_, *pane, image), QStringList()) << "content beside its notices";
     ASSERT_TRUE(image.save(file)) << file.toStdString();
   }
 
@@ -90,6 +99,7 @@ class PaneScreenshots : public ::testing::TestWithParam<bool> {
   QFont savedFont_;
   std::unique_ptr<QWidget> root_;
   QVBoxLayout* column_ = nullptr;
+  QList<QWidget*> besideNotices_;
   ScratchFiles files_;
 };
 

@@ -32,16 +32,6 @@ PreviewLook previewLook(const QWidget* widget) {
   return look;
 }
 
-QStringList literalFamilies(const QStringList& families) {
-  QStringList out;
-  for (const QString& family : families) {
-    const QString literal = ensureLiteralFamily(family);
-    if (!out.contains(literal)) out << literal;
-    if (!out.contains(family)) out << family;
-  }
-  return out;
-}
-
 QFont previewFont(const QString& family, double pixelSize, int weight, double letterSpacing) {
   QFont font;
   font.setFamilies(literalFamilies({family, QStringLiteral("Inter"), QStringLiteral("sans-serif")}));

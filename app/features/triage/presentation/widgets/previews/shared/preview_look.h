@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "core/theme/korvel_colors.h"
+#include "core/theme/korvel_fonts.h"
 #include "core/theme/korvel_theme.h"
 
 class QLabel;
@@ -33,11 +34,6 @@ struct PreviewLook {
 };
 
 PreviewLook previewLook(const QWidget* widget);
-
-// `families` with each bundled one preceded by its ligature-free copy
-// (ensureLiteralFamily): a file's own text is drawn as the characters it
-// holds, "-->" as three characters, never as an arrow.
-QStringList literalFamilies(const QStringList& families);
 
 // A font of `family` (with the theme's families and the system's sans-serif
 // face behind it) at `pixelSize` logical pixels, without ligatures.
