@@ -146,6 +146,7 @@ DiscoveryState DiscoveryState::copyWith(const DiscoveryStateChanges& changes) co
   if (changes.crawledCount) copy.crawledCount = *changes.crawledCount;
   if (changes.clipsSearched) copy.clipsSearched = *changes.clipsSearched;
   if (changes.matchingClips) copy.matchingClips = *changes.matchingClips;
+  if (changes.searchedKeywords) copy.searchedKeywords = *changes.searchedKeywords;
   if (changes.statusMessage) copy.statusMessage = *changes.statusMessage;
   if (changes.suggestedKeywords) copy.suggestedKeywords = *changes.suggestedKeywords;
   if (changes.activeKeywords) copy.activeKeywords = *changes.activeKeywords;
@@ -202,6 +203,7 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
                                .crawledCount = answer.crawledCount,
                                .clipsSearched = recent.count,
                                .matchingClips = answer.matchingClips,
+                               .searchedKeywords = keywords,
                                .statusMessage = QString()}));
     logger().info(QStringLiteral("Discovery complete: %1 sites from %2 of %3 clips")
                       .arg(found)
@@ -337,6 +339,9 @@ QFuture<void> DiscoveryNotifier::loadSavedSearch(const SavedSearch& search) {
   setState(state().copyWith({.phase = DiscoveryPhase::results,
                              .results = std::move(sites),
                              .lastDiscoveredAt = search.timestamp.toLocalTime(),
+                             .clipsSearched = 0,
+                             .matchingClips = 0,
+                             .searchedKeywords = keywords,
                              .statusMessage = QStringLiteral("Loaded saved results for: ") + search.query,
                              .activeKeywords = keywords}));
   return QtFuture::makeReadyFuture();

@@ -43,6 +43,7 @@ struct DiscoveryStateChanges {
   std::optional<int> crawledCount = std::nullopt;
   std::optional<int> clipsSearched = std::nullopt;
   std::optional<int> matchingClips = std::nullopt;
+  std::optional<QStringList> searchedKeywords = std::nullopt;
   std::optional<QString> statusMessage = std::nullopt;
   std::optional<QStringList> suggestedKeywords = std::nullopt;
   std::optional<QStringList> activeKeywords = std::nullopt;
@@ -58,6 +59,8 @@ struct DiscoveryState {
   // them that mention the query (0 and 0 for saved results).
   int clipsSearched = 0;
   int matchingClips = 0;
+  // The query the results answer (the query may have changed since).
+  QStringList searchedKeywords;
   QString statusMessage;
   QStringList suggestedKeywords;
   QStringList activeKeywords;

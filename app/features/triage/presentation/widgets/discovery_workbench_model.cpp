@@ -86,7 +86,7 @@ QString discoveryResultsTitle(const DiscoveryState& state) {
 }
 
 QString discoveryNothingFoundText(const DiscoveryState& state) {
-  const QString asked = alternatives(state.activeKeywords);
+  const QString asked = alternatives(state.searchedKeywords);
   const QString where = newestClips(state.clipsSearched);
   QString found;
   if (state.clipsSearched == 0) {

@@ -41,8 +41,8 @@ QStringList discoverySuggestionsToShow(const QStringList& suggested, const QStri
 // The results' heading: "3 sites linked from 2 of your 50 newest clips";
 // results loaded from a saved search: "3 saved sites".
 QString discoveryResultsTitle(const DiscoveryState& state);
-// What a search that found no site says: what it looked for, where, and
-// what it found there.
+// What a search that found no site says: what it looked for (the query it
+// ran, whatever the query is now), where, and what it found there.
 QString discoveryNothingFoundText(const DiscoveryState& state);
 
 // The score as a whole percentage within 0–100, cut toward zero: "75% match".

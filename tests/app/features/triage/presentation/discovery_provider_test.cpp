@@ -110,6 +110,7 @@ TEST_F(DiscoveryTest, ASearchSendsTheNewestClipsAndSavesTheSitesItFinds) {
   EXPECT_EQ(state.crawledCount, 7);
   EXPECT_EQ(state.clipsSearched, 50);
   EXPECT_EQ(state.matchingClips, 4);
+  EXPECT_EQ(state.searchedKeywords, (QStringList{"solar", "storage"}));
   EXPECT_TRUE(state.statusMessage.isEmpty());
   EXPECT_FALSE(state.error);
   EXPECT_TRUE(state.lastDiscoveredAt);

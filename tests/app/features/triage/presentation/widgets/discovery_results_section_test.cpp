@@ -73,7 +73,8 @@ TEST(DiscoveryResultsModel, TheWordsSayWhatWasSearchedAndWhatWasFound) {
     state.results = c.results;
     state.clipsSearched = c.searched;
     state.matchingClips = c.matching;
-    state.activeKeywords = c.asked;
+    state.searchedKeywords = c.asked;
+    state.activeKeywords = {"changed", "since"};
     if (c.title) {
       EXPECT_EQ(discoveryResultsTitle(state), c.title);
     }
