@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include <QHash>
 #include <QSet>
+
+#include "core/utils/stopword_lists.h"
 
 namespace korvel::analysis {
 namespace {
@@ -142,6 +145,99 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
   groups = std::move(joined);
 }
 
+// Each clip's keywords as themes compare them (singulars), without the
+// everyday words of its languages: "water" or "check" join a garden and a
+// kitchen, "compost" or "passport" say what a clip is about.
+QList<QStringList> topicWordsOf(const QList<TermVector>& vectors) {
+  QList<QStringList> out;
+  out.reserve(vectors.size());
+  for (const TermVector& vector : vectors) {
+    QStringList words;
+    for (const QString& keyword : clipKeywords(vector).mid(0, kTopicWordsPerClip)) {
+      if (StopwordLists::isEverydayIn(keyword, vector.languages())) continue;
+      const QString word = singularOf(keyword);
+      if (!words.contains(word)) words << word;
+    }
+    out << words;
+  }
+  return out;
+}
+
+// The clips the seeds left out, grouped by the topic word most of them
+// share: while at least `minimumSize` (and kKeywordThemeSize) of them have
+// one word among their keywords, those clips are a group. A topic whose
+// clips are each too unlike any one of the others (a day of gardening notes:
+// bulbs, pruning, a compost bin) still forms a theme around its word.
+void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<QStringList>& words,
+                       int minimumSize) {
+  const qsizetype smallest = std::max<qsizetype>(minimumSize, kTopicWordThemeSize);
+  for (;;) {
+    QHash<QString, QList<qsizetype>> holders;
+    QStringList order;  // words in the order first met: a tie goes to the earlier clip's word
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      if (assigned[size_t(i)]) continue;
+      for (const QString& word : words.at(i)) {
+        auto it = holders.find(word);
+        if (it == holders.end()) {
+          order << word;
+          it = holders.insert(word, {});
+        }
+        it->append(i);
+      }
+    }
+    QString best;
+    qsizetype most = 0;
+    for (const QString& word : order) {
+      const qsizetype n = holders.value(word).size();
+      if (n > most) {
+        most = n;
+        best = word;
+      }
+    }
+    if (most < smallest) return;
+    const QList<qsizetype> members = holders.value(best);
+    for (qsizetype m : members) assigned[size_t(m)] = true;
+    groups << members;
+  }
+}
+
+// The theme's keywords: the words among the keywords of most of its clips
+// first (a topic's word, not one long clip's local or instruction), the
+// heavier in the summed vector first among equals; then the heaviest of the
+// rest, at most 8 in all.
+QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vectors, const QList<qsizetype>& members) {
+  QHash<QString, int> holders;
+  for (qsizetype m : members) {
+    QSet<QString> seen;
+    for (const QString& keyword : clipKeywords(vectors.at(m)))
+      if (!seen.contains(singularOf(keyword))) {
+        seen.insert(singularOf(keyword));
+        ++holders[singularOf(keyword)];
+      }
+  }
+  QList<qsizetype> order(merged.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto shared = [&](qsizetype t) {
+    const int n = holders.value(singularOf(merged.terms().at(t)));
+    return n >= 2 ? n : 0;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+    if (shared(x) != shared(y)) return shared(x) > shared(y);
+    return merged.weights().at(x) > merged.weights().at(y);
+  });
+  QStringList out;
+  QSet<QString> taken;
+  for (qsizetype t : order) {
+    if (out.size() == kThemeKeywordCount) break;
+    const QString& term = merged.terms().at(t);
+    // "plant" and "plants" are one keyword, in the form the clips use most.
+    if (taken.contains(singularOf(term))) continue;
+    taken.insert(singularOf(term));
+    out << term;
+  }
+  return out;
+}
+
 OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,
                         const QList<qsizetype>& members, qsizetype clustersBefore) {
   const TermVector merged = mergedVector(vectors, members);
@@ -151,7 +247,7 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
     weightSum += vectors.at(m).sumOfWeights();
     memberClips.push_back(clips.at(m).raw);
   }
-  const QStringList common = topTerms(merged);
+  const QStringList common = themeKeywords(merged, vectors, members);
   OrderedJson cluster = OrderedJson::object();
   cluster["label"] = common.isEmpty() ? QStringLiteral("THREAD %1").arg(clustersBefore + 1) : common.first().toUpper();
   cluster["clips"] = std::move(memberClips);
@@ -200,6 +296,7 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
+  groupByTopicWords(groups, assigned, topicWordsOf(themeVectors), minimumSize);
   mergeThemes(groups, themeVectors);
   OrderedJson clusters = OrderedJson::array();
   for (const QList<qsizetype>& members : groups)

@@ -33,16 +33,25 @@ inline constexpr int kMinimumClusterSize = 2;
 inline constexpr double kGraphEdgeThreshold = 0.1;
 // Groups whose summed vectors are at least this alike are one theme.
 inline constexpr double kThemeMergeSimilarity = 0.07;
+// Among the clips no seed took, the fewest that one topic word (a word of
+// their leading keywords that is not an everyday word) gathers into a theme.
+inline constexpr qsizetype kTopicWordThemeSize = 3;
+// How many of a clip's keywords are its topic words.
+inline constexpr qsizetype kTopicWordsPerClip = 5;
+// A theme's keywords ("commonKeywords").
+inline constexpr qsizetype kThemeKeywordCount = 8;
 // How many leading keywords of two groups are compared for a shared theme.
 inline constexpr qsizetype kThemeLeadingKeywords = 5;
 
-// Greedy clustering against each seed, then groups of one theme merged (their
+// Greedy clustering against each seed, then the clips left out grouped by
+// the topic word most of them share, then groups of one theme merged (their
 // words alike, or the same leading keywords, among words that are not
 // keywords of most groups; two themes join only when most pairs of their
-// groups are alike), then the graph. Themes are found
-// and named from the clips' words as written; the library's word weights
-// (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON throws
-// `std::invalid_argument`.
+// groups are alike), then the graph. Themes are found from the clips' words
+// as written and named by the word most of their clips hold among their
+// keywords ("commonKeywords" lead with such words); the library's word
+// weights (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON
+// throws `std::invalid_argument`.
 ClusterResult clusterPayload(const ClusterInput& input);
 
 // The graph: a node per clip, an edge per pair with cosine above 0.1, and the

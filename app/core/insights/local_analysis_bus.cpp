@@ -245,9 +245,10 @@ QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request)
         const auto article = clip.raw.find("articleText");
         texts << clip.text + u' ' + (article == clip.raw.end() ? QString() : analysis::jsonTextForm(*article));
       }
-      const OrderedJson sites = analysis::discoverSites(texts, request.maxSites);
-      final.sitesJson = dumpJson(sites);
-      final.crawledCount = int(sites.size());
+      const analysis::KeywordSites found = analysis::discoverSitesFor(texts, request.maxSites, request.keywords);
+      final.sitesJson = dumpJson(found.sites);
+      final.crawledCount = int(found.sites.size());
+      final.matchingClips = found.matchingTexts;
     } catch (...) {
       emitError(QString::fromLatin1(WebDiscoveryRequest::kOperation), request.requestId, std::current_exception());
       final.sitesJson = QStringLiteral("[]");

@@ -67,6 +67,9 @@ struct WebDiscoveryRequest {
   QString requestId;
   QString clipsJson;
   int maxSites = 10;
+  // What was asked: only clips that mention one of these are searched, and a
+  // site's score is the share of them its clips mention. None: every clip.
+  QStringList keywords;
   QFuture<void> sendLocalSignal() const;
 };
 
@@ -113,10 +116,11 @@ struct TaxonomyClassifyResponse {
 struct WebDiscoveryResponse {
   QString requestId;
   std::optional<QString> sitesJson;
-  int crawledCount = 0;
+  int crawledCount = 0;  // the sites in `sitesJson`
   std::optional<QString> status;
   bool isComplete = false;
   std::optional<QString> error;
+  int matchingClips = 0;  // the clips searched that mention what was asked
   static SignalStream<WebDiscoveryResponse>& localSignalStream();
 };
 

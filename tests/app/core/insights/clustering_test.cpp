@@ -126,6 +126,43 @@ TEST(ClusteringTest, AWordEveryThemeSharesDoesNotJoinThem) {
     EXPECT_EQ(memberIds(out.atoms[i]), (QStringList{QString::number(2 * i), QString::number(2 * i + 1)}));
 }
 
+TEST(ClusteringTest, ClipsOfOneTopicThatAreNotAlikeAsWholesFormAThemeNamedByItsWord) {
+  // Notes of a gardening day: each about something else, alike only in their
+  // subject's word. Everyday words shared the same way ("water") make no theme.
+  struct Case {
+    QStringList texts;
+    QStringList members;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"Compost heap: turn it weekly with a fork so the middle warms through and worms move in",
+        "Dahlia tubers overwinter in dry compost, boxed in a frost-free shed until April",
+        "Sow broad beans in seed compost, two centimetres deep, in October under fleece",
+        "Quarterly invoice for the office cleaning contract, due in thirty days",
+        "Pack sunscreen, a passport wallet and adapters for the flight to Lisbon"},
+       {"0", "1", "2"},
+       "COMPOST"},
+      {{"Seedlings on sunny sills dry out quickly; mist the leaves and give water from below against mildew",
+        "Descaling the kettle every month helps the element; it boils water faster with the lid closed",
+        "Marathon pacing: start slowly, take gels at the halfway marker, drink water every twenty minutes"},
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = cluster(inputFor(c.texts));
+    if (c.members.isEmpty()) {
+      EXPECT_TRUE(out.atoms.empty()) << out.atoms.dump();
+      continue;
+    }
+    ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+    EXPECT_EQ(memberIds(out.atoms[0]), c.members);
+    EXPECT_EQ(out.atoms[0]["label"], c.label);
+    EXPECT_EQ(fromStd(out.atoms[0]["commonKeywords"][0].get<std::string>()), QString::fromLatin1(c.label).toLower());
+  }
+  // A user's larger minimum size holds for them too.
+  EXPECT_TRUE(cluster(inputFor(cases[0].texts, 0.25, 4)).atoms.empty());
+}
+
 TEST(ClusteringTest, GraphOfSmallAndOddInputs) {
   Outcome out = cluster(inputFor({"walrus"}));
   EXPECT_EQ(out.graph["nodes"].size(), 1u);

@@ -21,7 +21,7 @@ TEST(SiteDiscoveryTest, ReportsProgressThenOneSitePerHost) {
   test::SignalRecorder<WebDiscoveryResponse> answers(WebDiscoveryResponse::localSignalStream());
   const WebDiscoveryResponse final = test::awaitFuture(requestLocalSignal<WebDiscoveryResponse>(
       WebDiscoveryRequest{"d1", R"([{"id":"1","payload":"see https://Example.com/a?b=1, and https://example.com."}])",
-                          10},
+                          10, {}},
       5s, [](const WebDiscoveryResponse& r) { return r.isComplete; }));
   ASSERT_TRUE(answers.waitFor("d1", 2));
   const WebDiscoveryResponse progress = answers.forRequest("d1")[0];
@@ -42,7 +42,7 @@ TEST(SiteDiscoveryTest, SearchesPayloadAndArticleTextOfEachClipInOrder) {
       WebDiscoveryRequest{"d2",
                           R"([{"payload":"no links"},{"payload":"http://b.org","articleText":"https://a.net/x"},
                               7,{"payload":"https://b.org/again","articleText":null}])",
-                          10},
+                          10, {}},
       5s, [](const WebDiscoveryResponse& r) { return r.isComplete; }));
   EXPECT_EQ(urls(parseJson(*final.sitesJson)), (QStringList{"http://b.org", "https://a.net"}));
   EXPECT_EQ(final.crawledCount, 2);
@@ -59,7 +59,7 @@ TEST(SiteDiscoveryTest, BadInputGivesTheFailureAnswerAfterTheProgress) {
   for (const Case& c : cases) {
     test::SignalRecorder<WebDiscoveryResponse> answers(WebDiscoveryResponse::localSignalStream());
     test::SignalRecorder<ErrorSignal> errors(ErrorSignal::localSignalStream());
-    WebDiscoveryRequest{c.id, c.clips, c.maxSites}.sendLocalSignal();
+    WebDiscoveryRequest{c.id, c.clips, c.maxSites, {}}.sendLocalSignal();
     ASSERT_TRUE(answers.waitFor(c.id, 2)) << c.id;
     const WebDiscoveryResponse failure = answers.forRequest(c.id)[1];
     EXPECT_EQ(failure.sitesJson, "[]") << c.id;
@@ -99,6 +99,61 @@ TEST(DiscoverSitesTest, KeepsTheFirstHostsUpToTheLimit) {
   EXPECT_TRUE(analysis::discoverSites({many}, 0).empty());
   EXPECT_EQ(analysis::discoverSites({"https://a.net", "https://b.net https://a.net"}, 1).size(), 1u);
   EXPECT_THROW(analysis::discoverSites({many}, -1), std::invalid_argument);
+}
+
+TEST(DiscoverSitesTest, OnlyClipsThatMentionWhatWasAskedAreSearchedAndSitesScoreByTheShareMentioned) {
+  // Three copied links: a solar page, a page on Rust that mentions solar too,
+  // and a recipe. A word found in no clip finds nothing.
+  const QList<QString> clips{"Solar panels on a north roof: https://solar.example/guide",
+                             "Don't miss this: Rust on microcontrollers for SOLAR trackers https://rust.example",
+                             "Banana bread https://bake.example/loaf, and https://solar.example/again"};
+  struct Case {
+    QStringList asked;
+    QStringList urls;
+    QList<double> scores;
+    int matching;
+  };
+  const Case cases[] = {
+      {{"zzqqxx"}, {}, {}, 0},
+      {{"solar"}, {"https://solar.example", "https://rust.example"}, {1.0, 1.0}, 2},
+      // Best matched first; a host keeps what all its clips mention.
+      {{"solar", "rust"}, {"https://rust.example", "https://solar.example"}, {1.0, 0.5}, 2},
+      {{"banana", "solar"}, {"https://solar.example", "https://rust.example", "https://bake.example"}, {1.0, 0.5, 0.5}, 3},
+      // Words as the suggestions write them: "dont", several words at once.
+      {{"dont"}, {"https://rust.example"}, {1.0}, 1},
+      {{"banana bread"}, {"https://bake.example", "https://solar.example"}, {1.0, 1.0}, 1},
+      {{"banana pudding"}, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const analysis::KeywordSites found = analysis::discoverSitesFor(clips, 10, c.asked);
+    EXPECT_EQ(urls(found.sites), c.urls) << qPrintable(c.asked.join(' '));
+    QList<double> scores;
+    for (const auto& site : found.sites) scores << site["similarityScore"].get<double>();
+    EXPECT_EQ(scores, c.scores) << qPrintable(c.asked.join(' '));
+    EXPECT_EQ(found.matchingTexts, c.matching) << qPrintable(c.asked.join(' '));
+  }
+  EXPECT_EQ(analysis::discoverSitesFor(clips, 1, {"solar"}).sites.size(), 1u);
+  EXPECT_THROW(analysis::discoverSitesFor(clips, -1, {"solar"}), std::invalid_argument);
+  // Nothing asked: every clip, as before.
+  EXPECT_EQ(urls(analysis::discoverSitesFor(clips, 10, {}).sites),
+            (QStringList{"https://solar.example", "https://rust.example", "https://bake.example"}));
+}
+
+TEST(SiteDiscoveryTest, TheBusSearchesForTheKeywordsOfTheRequest) {
+  WebDiscoveryRequest request{"d3", R"([{"payload":"links https://a.net"},{"payload":"kites https://k.net"}])", 10,
+                              {"kites"}};
+  const WebDiscoveryResponse final = test::awaitFuture(requestLocalSignal<WebDiscoveryResponse>(
+      request, 5s, [](const WebDiscoveryResponse& r) { return r.isComplete; }));
+  EXPECT_EQ(urls(parseJson(*final.sitesJson)), (QStringList{"https://k.net"}));
+  EXPECT_EQ(final.crawledCount, 1);
+  EXPECT_EQ(final.matchingClips, 1);
+  request.requestId = "d4";
+  request.keywords = {"zzqqxx"};
+  const WebDiscoveryResponse none = test::awaitFuture(requestLocalSignal<WebDiscoveryResponse>(
+      request, 5s, [](const WebDiscoveryResponse& r) { return r.isComplete; }));
+  EXPECT_EQ(none.sitesJson, "[]");
+  EXPECT_EQ(none.matchingClips, 0);
+  EXPECT_FALSE(none.error.has_value());
 }
 
 }  // namespace

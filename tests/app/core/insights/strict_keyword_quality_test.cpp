@@ -195,9 +195,12 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
     byTopic[t.base.topic].push_back(t.base);
   }
   int oneSubjectThemes = 0;
+  int daysWithATheme = 0;
   for (const auto& [topic, texts] : byTopic) {
     QStringList named;
-    for (const Theme& theme : themesOf(texts, library, filter)) {
+    const std::vector<Theme> themes = themesOf(texts, library, filter);
+    daysWithATheme += themes.empty() ? 0 : 1;
+    for (const Theme& theme : themes) {
       ++oneSubjectThemes;
       const QString label = theme.label.toLower();
       bool keyword = false;
@@ -222,6 +225,11 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
   EXPECT_FALSE(badLabels.join(' ').contains("(syntax)")) << qPrintable(badLabels.join(' '));
   EXPECT_LE(double(badLabels.size()), 0.1 * themeCount);
   EXPECT_GE(purity, 0.8);
+  // A day on one subject (over twenty clips) forms a theme of it; gardening
+  // notes about bulbs, a compost bin and pruning are not alike as wholes, but
+  // share their subject's words.
+  std::printf("days of one subject that form a theme: %d of %zu\n", daysWithATheme, byTopic.size());
+  EXPECT_GE(daysWithATheme, int(byTopic.size()) - 2);
 }
 
 // A subject as the auto tagging stage gives it: the codex's best label at the

@@ -2,6 +2,7 @@
 
 #include "core/models/clip_own_text.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QPointer>
 #include <QPromise>
@@ -112,6 +113,20 @@ TriageService::TriageService(KorvelDatabase& database, IdfService& idf, std::fun
     : database_(database), idf_(idf), settings_(std::move(settings)), options_(std::move(options)) {
   if (!options_.newRequestId)
     options_.newRequestId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+}
+
+QString TriageService::settingsStamp(const HalvexDnaSettings& settings) {
+  QStringList words;
+  if (settings.applyExclusionToInsights) {
+    words = settings.exclusionLexicon;
+    words.sort();
+    words.removeDuplicates();
+  }
+  const bool nsfw = settings.applyExclusionToInsights && settings.nsfwFilterEnabled;
+  const QString text = QString::number(settings.triageSensitivity, 'g', 17) + u'\n' +
+                       QString::number(settings.minClusterSize) + u'\n' + (nsfw ? u'1' : u'0') + u'\n' +
+                       words.join(u'\n');
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QString TriageService::encodeClips(const std::vector<ClipEvent>& clips) {
@@ -267,7 +282,7 @@ UiTask<TriageResult> TriageService::cluster(std::vector<ClipEvent> clips, std::o
     logger().info("Triage successful! " + QString::number(atoms.size()) + " clusters identified.");
     TriageResult result{std::move(atoms), response.graphJson.value_or(QString()), std::nullopt};
 
-    queueSave(result, latestTimestamp);
+    queueSave(result, latestTimestamp, settingsStamp(settings));
     co_return result;
   } catch (const TimeoutError&) {
     timedOut = true;
@@ -300,6 +315,14 @@ UiTask<std::optional<TriageService::CachedTriage>> TriageService::readCache() {
                        ". Invalidating.");
       co_return std::nullopt;
     }
+    // A map made before the map settings changed is not theirs (a map
+    // written before the settings were kept with it still is).
+    const std::optional<QString> madeWith =
+        options_.preferences().getString(QString::fromLatin1(kCacheSettingsKey));
+    if (madeWith && *madeWith != settingsStamp(settings_())) {
+      logger().info("The map settings changed since the cached map was made: it is made again.");
+      co_return std::nullopt;
+    }
     QFuture<CachedAtoms> decoding = QtConcurrent::run([json = row.atomsJson] { return decodeCacheAtoms(json); });
     CachedAtoms decoded = co_await awaitFuture(decoding, this);
     if (decoded.atomError) logger().error("Error decoding atom", decoded.atomError);
@@ -315,9 +338,9 @@ UiTask<std::optional<TriageService::CachedTriage>> TriageService::readCache() {
   co_return std::nullopt;
 }
 
-void TriageService::queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp) {
+void TriageService::queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp, QString stamp) {
   const bool queued = pendingSave_.has_value();
-  pendingSave_ = PendingSave{std::move(result), std::move(lastClipTimestamp)};
+  pendingSave_ = PendingSave{std::move(result), std::move(lastClipTimestamp), std::move(stamp)};
   if (queued) return;
   // Not awaited: the queue holds the write while the application is quiet.
   WorkloadQueue& queue = options_.queue ? *options_.queue : workloadQueue();
@@ -327,16 +350,17 @@ void TriageService::queueSave(TriageResult result, std::optional<QDateTime> last
         if (!self || !self->pendingSave_) return QtFuture::makeReadyFuture();
         PendingSave newest = std::move(*self->pendingSave_);
         self->pendingSave_.reset();
-        return self->saveTriage(newest.result, newest.lastClipTimestamp);
+        return self->save(std::move(newest.result), std::move(newest.lastClipTimestamp), std::move(newest.stamp))
+            .future();
       },
       QStringLiteral("Save Triage Cache"), WorkloadPriority::background);
 }
 
 QFuture<void> TriageService::saveTriage(const TriageResult& result, std::optional<QDateTime> lastClipTimestamp) {
-  return save(result, std::move(lastClipTimestamp)).future();
+  return save(result, std::move(lastClipTimestamp), settingsStamp(settings_())).future();
 }
 
-UiTask<void> TriageService::save(TriageResult result, std::optional<QDateTime> lastClipTimestamp) {
+UiTask<void> TriageService::save(TriageResult result, std::optional<QDateTime> lastClipTimestamp, QString stamp) {
   try {
     QFuture<QString> encoding = QtConcurrent::run([atoms = result.atoms] { return encodeAtoms(atoms); });
     const QString atomsJson = co_await awaitFuture(encoding, this);
@@ -359,6 +383,12 @@ UiTask<void> TriageService::save(TriageResult result, std::optional<QDateTime> l
       return c.deleteWhere(TriageCacheTable::instance(), QStringLiteral("\"id\" <> ?"), {id});
     });
     const int removed = co_await awaitFuture(replacing, this);
+    // Kept once the map is: a map without its settings is served whatever
+    // they are, settings without their map hold nothing back.
+    if (keep) {
+      QFuture<void> keeping = options_.preferences().setString(QString::fromLatin1(kCacheSettingsKey), stamp);
+      co_await awaitFuture(keeping, this);
+    }
     if (removed > 0) logger().debug("Replaced " + QString::number(removed) + " older triage cache entries.");
     if (keep) {
       logger().info("Triage results cached successfully.");

@@ -5,7 +5,9 @@
 // with the keyword IDF of the library, to the analysis bus for clustering.
 // The last result is cached in `triage_cache` (one row: each map replaces the
 // one before) and served while it is fresh: fewer than 10 clips newer than it
-// and younger than 4 hours. Sensitive and
+// and younger than 4 hours, made with the map settings of now (a word newly
+// excluded, another sensitivity or minimum size makes the themes again at
+// once, and after a restart too). Sensitive and
 // binary clips are never sent. Lives on the UI thread; nothing here fails
 // towards its caller: a failure is a result with an error text.
 
@@ -20,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/platform/preference_store.h"
 #include "core/state/halvex_dna_settings.h"
 #include "core/providers/provider_container.h"
 #include "core/models/triage_result.h"
@@ -42,6 +45,8 @@ struct TriageServiceOptions {
   std::function<QString()> newRequestId;
   // Where the cache write queues; none: the application's queue.
   WorkloadQueue* queue = nullptr;
+  // Where the settings the cached map was made with are kept.
+  PreferenceAccess preferences = sharedPreferences();
 };
 
 // `whenStale` serves the cached map while it is fresh; `regenerate` clusters
@@ -58,6 +63,8 @@ class TriageService : public QObject {
   // map is not cached.
   static constexpr qint64 kMaxCacheBytes = qint64(4) << 20;
   static constexpr qint64 kCacheSchemaVersion = 1;
+  // The preference that holds `settingsStamp` of the cached map's settings.
+  static constexpr auto kCacheSettingsKey = "triage_cache_settings";
 
   using Options = TriageServiceOptions;
 
@@ -88,6 +95,11 @@ class TriageService : public QObject {
   // 7 days. Failures are logged, not passed on.
   QFuture<void> saveTriage(const TriageResult& result, std::optional<QDateTime> lastClipTimestamp);
 
+  // What of the map settings decides the themes, as one text: the
+  // sensitivity, the minimum size and the exclusions the analysis applies
+  // (the lexicon and the adult-content filter while they apply to insights).
+  static QString settingsStamp(const HalvexDnaSettings& settings);
+
   // The clips as the bus reads them: "id", "payload" (the article text when
   // there is one) and "contentType", in order.
   static QString encodeClips(const std::vector<ClipEvent>& clips);
@@ -98,7 +110,7 @@ class TriageService : public QObject {
   UiTask<void> stream(std::shared_ptr<QPromise<TriageResult>> promise);
   UiTask<TriageResult> run(TriageRunMode mode);
   UiTask<std::optional<CachedTriage>> readCache();
-  UiTask<void> save(TriageResult result, std::optional<QDateTime> lastClipTimestamp);
+  UiTask<void> save(TriageResult result, std::optional<QDateTime> lastClipTimestamp, QString stamp);
   UiTask<TriageResult> cluster(std::vector<ClipEvent> clips, std::optional<QString> idf,
                                std::optional<QDateTime> latestTimestamp);
 
@@ -107,7 +119,7 @@ class TriageService : public QObject {
   // is quiet) a newer result takes the place of the one before, so a day of
   // copies made in other windows keeps one map in memory, not one per
   // clustering.
-  void queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp);
+  void queueSave(TriageResult result, std::optional<QDateTime> lastClipTimestamp, QString stamp);
 
   KorvelDatabase& database_;
   IdfService& idf_;
@@ -116,6 +128,7 @@ class TriageService : public QObject {
   struct PendingSave {
     TriageResult result;
     std::optional<QDateTime> lastClipTimestamp;
+    QString stamp;  // the settings it was made with
   };
   std::optional<PendingSave> pendingSave_;  // with one write task queued for it
 };

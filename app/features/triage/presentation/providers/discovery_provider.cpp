@@ -18,6 +18,7 @@
 
 #include "core/insights/local_signals.h"
 #include "core/insights/session_memory.h"
+#include "core/insights/site_discovery.h"
 #include "core/insights/signal_stream.h"
 #include "core/services/capture_use_cases.h"
 #include "core/utils/app_regex.h"
@@ -143,6 +144,9 @@ DiscoveryState DiscoveryState::copyWith(const DiscoveryStateChanges& changes) co
   copy.error = changes.error;
   if (changes.lastDiscoveredAt) copy.lastDiscoveredAt = *changes.lastDiscoveredAt;
   if (changes.crawledCount) copy.crawledCount = *changes.crawledCount;
+  if (changes.clipsSearched) copy.clipsSearched = *changes.clipsSearched;
+  if (changes.matchingClips) copy.matchingClips = *changes.matchingClips;
+  if (changes.searchedKeywords) copy.searchedKeywords = *changes.searchedKeywords;
   if (changes.statusMessage) copy.statusMessage = *changes.statusMessage;
   if (changes.suggestedKeywords) copy.suggestedKeywords = *changes.suggestedKeywords;
   if (changes.activeKeywords) copy.activeKeywords = *changes.activeKeywords;
@@ -171,12 +175,13 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
   setState(state().copyWith({.phase = DiscoveryPhase::searching, .statusMessage = kPreparing, .activeKeywords = keywords}));
   std::exception_ptr failure;
   try {
-    QFuture<QString> reading = recentClipsJson();
-    const QString clipsJson = co_await awaitFuture(reading, this);
+    QFuture<RecentClips> reading = recentClipsJson();
+    const RecentClips recent = co_await awaitFuture(reading, this);
     WebDiscoveryRequest request;
     request.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    request.clipsJson = clipsJson;
+    request.clipsJson = recent.json;
     request.maxSites = kMaxSites;
+    request.keywords = keywords;
     QFuture<WebDiscoveryResponse> answering =
         requestDiscovery(this, request, options_, [this](const WebDiscoveryResponse& answer) {
           logger().debug("Discovery Signal received: requestId=" + answer.requestId +
@@ -196,8 +201,14 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
                                .results = std::move(sites),
                                .lastDiscoveredAt = clockNowDateTime(),
                                .crawledCount = answer.crawledCount,
+                               .clipsSearched = recent.count,
+                               .matchingClips = answer.matchingClips,
+                               .searchedKeywords = keywords,
                                .statusMessage = QString()}));
-    logger().info(QStringLiteral("Discovery complete: %1 sites from %2 crawled URLs").arg(found).arg(answer.crawledCount));
+    logger().info(QStringLiteral("Discovery complete: %1 sites from %2 of %3 clips")
+                      .arg(found)
+                      .arg(answer.matchingClips)
+                      .arg(recent.count));
     sessionMemoryProvider(container_).markExplored(query);
     if (found > 0) {
       QFuture<qint64> saving = dbProvider(container_).saveSearch(QStringLiteral("Discovery: ") + query, sitesJson);
@@ -216,7 +227,7 @@ UiTask<void> DiscoveryNotifier::run(QStringList keywords, QString query) {
   setState(state().copyWith({.phase = DiscoveryPhase::error, .error = text, .statusMessage = QString()}));
 }
 
-QFuture<QString> DiscoveryNotifier::recentClipsJson() {
+QFuture<DiscoveryNotifier::RecentClips> DiscoveryNotifier::recentClipsJson() {
   return dbProvider(container_).run([](DatabaseConnection& c) {
     OrderedJson records = OrderedJson::array();
     for (const ClipEvent& row : selectRecentClips(c)) {
@@ -228,7 +239,7 @@ QFuture<QString> DiscoveryNotifier::recentClipsJson() {
                                     {"contentType", toStd(clip.contentType)},
                                     {"articleText", clip.articleText ? OrderedJson(toStd(*clip.articleText)) : OrderedJson()}});
     }
-    return dumpJson(records);
+    return RecentClips{dumpJson(records), int(records.size())};
   });
 }
 
@@ -271,24 +282,13 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
   QHash<QString, qsizetype> positions;  // word → its entry in `counts`
   std::vector<std::pair<QString, int>> counts;
   for (const ClipEvent& clip : clips) {
-    // In keyword case first (a few non-ASCII letters, such as the Kelvin
-    // sign, become ASCII ones), then every character but letters, digits, marks,
-    // "_" and white space is deleted ("don't" gives "dont", "e-mail" "email"),
-    // and the rest is cut into the words of every script; four characters at
-    // least, two in Chinese, Japanese and Thai.
-    QString text = text::keywordCase(withoutPathsAndLinks(clipOwnText(clip)));
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      const QChar c = text.at(i);
-      if (isUnicodeSpace(c.unicode())) {
-        text[kept++] = u' ';
-      } else if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_') {
-        text[kept++] = c;
-      }
-    }
-    text.truncate(kept);
+    // The words a search compares (`analysis::discoveryWords`: keyword case,
+    // "don't" as "dont", the words of every script), so a suggestion finds
+    // the clips it came from; four characters at least, two in Chinese,
+    // Japanese and Thai.
+    QString text = withoutPathsAndLinks(clipOwnText(clip));
     QStringList words;
-    for (const text::WordSpan& span : text::wordSpans(text, {.keepUnderscores = true})) {
+    for (const text::WordSpan& span : analysis::discoveryWordSpans(text)) {
       QString word = text.mid(span.start, span.length);
       if (text::codePointCount(word) >= (span.unspaced ? 2 : 4)) words << std::move(word);
     }
@@ -339,6 +339,9 @@ QFuture<void> DiscoveryNotifier::loadSavedSearch(const SavedSearch& search) {
   setState(state().copyWith({.phase = DiscoveryPhase::results,
                              .results = std::move(sites),
                              .lastDiscoveredAt = search.timestamp.toLocalTime(),
+                             .clipsSearched = 0,
+                             .matchingClips = 0,
+                             .searchedKeywords = keywords,
                              .statusMessage = QStringLiteral("Loaded saved results for: ") + search.query,
                              .activeKeywords = keywords}));
   return QtFuture::makeReadyFuture();

@@ -41,6 +41,9 @@ struct DiscoveryStateChanges {
   std::optional<QString> error = std::nullopt;
   std::optional<QDateTime> lastDiscoveredAt = std::nullopt;
   std::optional<int> crawledCount = std::nullopt;
+  std::optional<int> clipsSearched = std::nullopt;
+  std::optional<int> matchingClips = std::nullopt;
+  std::optional<QStringList> searchedKeywords = std::nullopt;
   std::optional<QString> statusMessage = std::nullopt;
   std::optional<QStringList> suggestedKeywords = std::nullopt;
   std::optional<QStringList> activeKeywords = std::nullopt;
@@ -52,6 +55,12 @@ struct DiscoveryState {
   std::optional<QString> error;
   std::optional<QDateTime> lastDiscoveredAt;  // local time of the last completed search
   int crawledCount = 0;
+  // What the last search looked at: the newest clips it read, and those of
+  // them that mention the query (0 and 0 for saved results).
+  int clipsSearched = 0;
+  int matchingClips = 0;
+  // The query the results answer (the query may have changed since).
+  QStringList searchedKeywords;
   QString statusMessage;
   QStringList suggestedKeywords;
   QStringList activeKeywords;
@@ -103,7 +112,8 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
   // words left out; equal counts keep the order first seen.
   static QStringList extractKeywordsFromClips(const std::vector<ClipEvent>& clips);
 
-  // Runs a site discovery for the keywords joined by blanks. Nothing happens
+  // Runs a site discovery for the keywords: the sites linked from the newest
+  // clips that mention them, best matched first. Nothing happens
   // while a search runs or for no keywords; a query explored this session is
   // refused. Never fails: every outcome ends in the state.
   QFuture<void> confirmDiscovery(const QStringList& keywords);
@@ -117,7 +127,11 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
   UiTask<void> analyse();
   UiTask<QString> ingest(DiscoveredSite site, std::optional<qint64> collectionId);
   // Clip records of the newest clips, archived ones included, as JSON text.
-  QFuture<QString> recentClipsJson();
+  struct RecentClips {
+    QString json;
+    int count = 0;
+  };
+  QFuture<RecentClips> recentClipsJson();
 
   ProviderContainer& container_;
   DiscoveryOptions options_;

@@ -411,9 +411,7 @@ DiscoveryResultsSection::DiscoveryResultsSection(ProviderContainer& container, Q
 
 void DiscoveryResultsSection::setState(const DiscoveryState& state) {
   state_ = state;
-  title_->setText(countText(qint64(state.results.size()), QStringLiteral("match"), QStringLiteral("matches")) +
-                  QStringLiteral(" from ") +
-                  countText(state.crawledCount, QStringLiteral("crawled source"), QStringLiteral("crawled sources")));
+  title_->setText(discoveryResultsTitle(state));
   basedOn_->setText(state.activeKeywords.isEmpty() ? QString()
                                                    : QStringLiteral("Based on ") + state.activeKeywords.join(", "));
   basedOn_->setVisible(!state.activeKeywords.isEmpty());

@@ -64,6 +64,45 @@ QStringList discoverySuggestionsToShow(const QStringList& suggested, const QStri
   return shown;
 }
 
+namespace {
+
+// "rust", "rust or tokio", "rust, tokio or async".
+QString alternatives(const QStringList& words) {
+  if (words.size() < 2) return words.value(0);
+  return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + words.last();
+}
+
+QString newestClips(int count) {
+  return count == 1 ? QStringLiteral("your newest clip") : QStringLiteral("your %1 newest clips").arg(count);
+}
+
+}  // namespace
+
+QString discoveryResultsTitle(const DiscoveryState& state) {
+  const qint64 sites = qint64(state.results.size());
+  if (state.clipsSearched == 0) return countText(sites, QStringLiteral("saved site"), QStringLiteral("saved sites"));
+  return countText(sites, QStringLiteral("site"), QStringLiteral("sites")) + QStringLiteral(" linked from ") +
+         QString::number(state.matchingClips) + QStringLiteral(" of ") + newestClips(state.clipsSearched);
+}
+
+QString discoveryNothingFoundText(const DiscoveryState& state) {
+  const QString asked = alternatives(state.searchedKeywords);
+  const QString where = newestClips(state.clipsSearched);
+  QString found;
+  if (state.clipsSearched == 0) {
+    found = QStringLiteral("No sites found: there are no clips to search yet.");
+  } else if (state.matchingClips == 0) {
+    found = state.clipsSearched == 1 ? QStringLiteral("No sites found: your newest clip does not mention ") + asked + u'.'
+                                     : QStringLiteral("No sites found: none of ") + where + QStringLiteral(" mentions ") +
+                                           asked + u'.';
+  } else {
+    found = QStringLiteral("No sites found: ") + QString::number(state.matchingClips) + QStringLiteral(" of ") + where +
+            (state.matchingClips == 1 ? QStringLiteral(" mentions ") : QStringLiteral(" mention ")) + asked +
+            QStringLiteral(", but without a web link.");
+  }
+  return found + QStringLiteral(" Discovery searches the links in your own clips, not the web.");
+}
+
 QString discoveryMatchText(double similarityScore) {
   // NaN never comes from JSON, but would otherwise make no number at all.
   const double percent = std::isnan(similarityScore) ? 0.0 : std::clamp(similarityScore * 100.0, 0.0, 100.0);

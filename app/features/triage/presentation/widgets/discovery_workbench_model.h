@@ -38,6 +38,13 @@ QString discoveryQueryLine(const QStringList& activeKeywords);
 // The first ten suggested keywords that are not in the query.
 QStringList discoverySuggestionsToShow(const QStringList& suggested, const QStringList& active);
 
+// The results' heading: "3 sites linked from 2 of your 50 newest clips";
+// results loaded from a saved search: "3 saved sites".
+QString discoveryResultsTitle(const DiscoveryState& state);
+// What a search that found no site says: what it looked for (the query it
+// ran, whatever the query is now), where, and what it found there.
+QString discoveryNothingFoundText(const DiscoveryState& state);
+
 // The score as a whole percentage within 0–100, cut toward zero: "75% match".
 QString discoveryMatchText(double similarityScore);
 // The score limited to 0–1: how far the match bar is filled.

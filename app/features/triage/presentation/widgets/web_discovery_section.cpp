@@ -292,6 +292,16 @@ WebDiscoverySection::WebDiscoverySection(ProviderContainer& container, QWidget* 
   errorRow->addWidget(retry_, 0, Qt::AlignVCenter);
   column->addWidget(error_);
 
+  // A search that found no site says what it looked for and where.
+  nothingFound_ = new Panel(16, true, this);
+  nothingFound_->setObjectName(QStringLiteral("discoveryNothingFound"));
+  auto* nothingRow = new QHBoxLayout(nothingFound_);
+  nothingRow->setContentsMargins(18, 14, 18, 14);
+  nothingFoundText_ = wrapLabel(QString(), 0.93, QFont::Medium, QPalette::WindowText, nothingFound_);
+  nothingFoundText_->setObjectName(QStringLiteral("discoveryNothingFoundText"));
+  nothingRow->addWidget(nothingFoundText_, 1);
+  column->addWidget(nothingFound_);
+
   results_ = new DiscoveryResultsSection(container_, this);
   column->addWidget(results_);
 
@@ -374,6 +384,9 @@ void WebDiscoverySection::apply(const DiscoveryState& state) {
   errorText_->setText(state.error.value_or(QString()));
   results_->setState(state);
   results_->setVisible(state.phase == DiscoveryPhase::results && !state.results.empty());
+  const bool nothing = state.phase == DiscoveryPhase::results && state.results.empty();
+  nothingFound_->setVisible(nothing);
+  nothingFoundText_->setText(nothing ? discoveryNothingFoundText(state) : QString());
 }
 
 void WebDiscoverySection::refreshIcons() {
@@ -430,5 +443,9 @@ QString WebDiscoverySection::progressText() const { return progressText_->text()
 bool WebDiscoverySection::isErrorShown() const { return error_->isVisibleTo(this); }
 
 QString WebDiscoverySection::errorText() const { return errorText_->text(); }
+
+bool WebDiscoverySection::isNothingFoundShown() const { return nothingFound_->isVisibleTo(this); }
+
+QString WebDiscoverySection::nothingFoundText() const { return nothingFoundText_->text(); }
 
 }  // namespace korvel

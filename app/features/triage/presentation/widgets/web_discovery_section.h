@@ -49,6 +49,9 @@ class WebDiscoverySection : public QWidget {
   QString progressText() const;
   bool isErrorShown() const;
   QString errorText() const;
+  // Shown after a search that found no site.
+  bool isNothingFoundShown() const;
+  QString nothingFoundText() const;
   DiscoveryResultsSection* results() const { return results_; }
 
  protected:
@@ -81,6 +84,8 @@ class WebDiscoverySection : public QWidget {
   QWidget* error_ = nullptr;
   QLabel* errorText_ = nullptr;
   QPushButton* retry_ = nullptr;
+  QWidget* nothingFound_ = nullptr;
+  QLabel* nothingFoundText_ = nullptr;
   DiscoveryResultsSection* results_ = nullptr;
   std::optional<QStringList> shownActive_;
   std::optional<QStringList> shownSuggestions_;

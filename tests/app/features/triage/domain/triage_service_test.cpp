@@ -48,6 +48,7 @@ class TriageServiceTest : public ::testing::Test {
     options.clusterTimeout = clusterTimeout;
     options.queue = &queue_;
     options.newRequestId = [this] { return QStringLiteral("request-%1").arg(++requestCount_); };
+    options.preferences = [this]() -> PreferenceStore& { return prefs_; };
     options.send = [this](const ClusterRequest& request) {
       requests_.push_back(request);
       if (answer_) ClusterResponse::localSignalStream().add(answer_(request));
@@ -94,6 +95,7 @@ class TriageServiceTest : public ::testing::Test {
 
   test::FakeClock clock_{kNow};
   QTemporaryDir dir_;
+  PreferenceStore prefs_{dir_.path() + "/preferences.json"};
   std::unique_ptr<KorvelDatabase> db_;
   std::unique_ptr<IdfService> idf_;
   WorkloadQueue queue_;
@@ -364,9 +366,66 @@ TEST_F(TriageServiceTest, TheStreamGivesTheCachedMapFirstThenTheRun) {
   EXPECT_EQ(fresh.resultAt(0).atoms.at(0).label, "FRESH");
 }
 
+TEST_F(TriageServiceTest, AMapMadeWithOtherSettingsIsMadeAgainAtOnceAndAfterARestart) {
+  struct Case {
+    const char* change;
+    std::function<void(HalvexDnaSettings&)> apply;
+    bool madeAgain;
+  };
+  const Case cases[] = {
+      {"a word newly excluded", [](HalvexDnaSettings& s) { s.exclusionLexicon << "vermutlich"; }, true},
+      {"another sensitivity", [](HalvexDnaSettings& s) { s.triageSensitivity = 0.4; }, true},
+      {"another minimum size", [](HalvexDnaSettings& s) { s.minClusterSize = 3; }, true},
+      {"the adult filter off", [](HalvexDnaSettings& s) { s.nsfwFilterEnabled = false; }, true},
+      {"the zoom", [](HalvexDnaSettings& s) { s.zoom = 2.0; }, false},
+      {"the lexicon while it does not apply to insights",
+       [](HalvexDnaSettings& s) {
+         s.applyExclusionToInsights = false;
+         s.exclusionLexicon << "vermutlich";
+       },
+       true},  // leaving the lexicon out changes the themes too
+  };
+  addClip("a", "vermutlich kommt der Zug spaeter", kNow.addDays(-1));
+  answer_ = answerWith({"a"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    settings_ = HalvexDnaSettings{};
+    awaitFuture(service_->runTriage(TriageRunMode::regenerate));
+    settleQueue();
+    requests_.clear();
+    run();
+    ASSERT_EQ(requests_.size(), 0u) << "the same settings: the cached map";
+
+    c.apply(settings_);
+    QFuture<TriageResult> stream = service_->streamTriage();
+    ASSERT_TRUE(test::waitUntil([&] { return stream.isFinished(); }));
+    EXPECT_EQ(stream.resultCount(), c.madeAgain ? 1 : 2) << "a map of other settings is never shown first";
+    EXPECT_EQ(requests_.size(), c.madeAgain ? 1u : 0u);
+    settleQueue();
+
+    // After a restart the map of these settings is served, and one of
+    // others is made again.
+    makeService(15s);
+    requests_.clear();
+    run();
+    EXPECT_EQ(requests_.size(), 0u);
+    settings_ = HalvexDnaSettings{};
+    run();
+    EXPECT_EQ(requests_.size(), c.madeAgain ? 1u : 0u);
+    settleQueue();
+  }
+  // Equal lexicons in another order are one set of settings.
+  HalvexDnaSettings a;
+  a.exclusionLexicon = {"eins", "zwei"};
+  HalvexDnaSettings b;
+  b.exclusionLexicon = {"zwei", "eins", "eins"};
+  EXPECT_EQ(TriageService::settingsStamp(a), TriageService::settingsStamp(b));
+}
+
 TEST_F(TriageServiceTest, TheRealBusClustersTheClips) {
   TriageService::Options options;
   options.queue = &queue_;
+  options.preferences = [this]() -> PreferenceStore& { return prefs_; };
   TriageService service(*db_, *idf_, [] { return HalvexDnaSettings{}; }, options);
   addClip("a", "solar panels and solar batteries store energy", kNow.addSecs(-30));
   addClip("b", "solar batteries store energy for the night", kNow.addSecs(-20));

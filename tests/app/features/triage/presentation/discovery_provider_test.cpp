@@ -49,8 +49,8 @@ class DiscoveryTest : public HistoryFixture {
   void answer(const WebDiscoveryResponse& response) { WebDiscoveryResponse::localSignalStream().add(response); }
   // A progress answer, then the complete one.
   void answerWith(const QString& id, std::optional<QString> sites, int count, std::optional<QString> error = {}) {
-    answer({id, std::nullopt, 0, QStringLiteral("Scanning local links"), false, std::nullopt});
-    answer({id, std::move(sites), count, std::nullopt, true, std::move(error)});
+    answer({id, std::nullopt, 0, QStringLiteral("Scanning local links"), false, std::nullopt, 0});
+    answer({id, std::move(sites), count, std::nullopt, true, std::move(error), 0});
   }
   // Waits until the run has sent its request.
   const WebDiscoveryRequest& request(int index = 0) {
@@ -86,6 +86,8 @@ TEST_F(DiscoveryTest, ASearchSendsTheNewestClipsAndSavesTheSitesItFinds) {
 
   const WebDiscoveryRequest& sentRequest = request();
   EXPECT_EQ(sentRequest.maxSites, 10);
+  // The search is for what was asked.
+  EXPECT_EQ(sentRequest.keywords, (QStringList{"solar", "storage"}));
   EXPECT_EQ(QUuid(sentRequest.requestId).version(), QUuid::Random);
   const QJsonArray records = QJsonDocument::fromJson(sentRequest.clipsJson.toUtf8()).array();
   ASSERT_EQ(records.size(), 50);
@@ -93,11 +95,11 @@ TEST_F(DiscoveryTest, ASearchSendsTheNewestClipsAndSavesTheSitesItFinds) {
   EXPECT_EQ(records[1].toObject().value("id").toString(), "archived");  // archived clips count too
   EXPECT_TRUE(sentRequest.clipsJson.startsWith(R"([{"id":"c0","payload":"text","contentType":"text","articleText":null})"));
 
-  answer({"someone-else", QStringLiteral("[]"), 0, QStringLiteral("Not ours"), true, std::nullopt});
-  answer({sentRequest.requestId, std::nullopt, 0, QStringLiteral("Scanning local links"), false, std::nullopt});
+  answer({"someone-else", QStringLiteral("[]"), 0, QStringLiteral("Not ours"), true, std::nullopt, 0});
+  answer({sentRequest.requestId, std::nullopt, 0, QStringLiteral("Scanning local links"), false, std::nullopt, 0});
   ASSERT_TRUE(eventually([&] { return notifier.state().statusMessage == "Scanning local links"; }));
   EXPECT_EQ(notifier.state().phase, DiscoveryPhase::searching);
-  answer({sentRequest.requestId, kSolarSites, 7, std::nullopt, true, std::nullopt});
+  answer({sentRequest.requestId, kSolarSites, 7, std::nullopt, true, std::nullopt, 4});
   ASSERT_TRUE(finished(run));
   settle();
 
@@ -106,12 +108,15 @@ TEST_F(DiscoveryTest, ASearchSendsTheNewestClipsAndSavesTheSitesItFinds) {
   ASSERT_EQ(state.results.size(), 3u);
   EXPECT_EQ(state.results[2], (DiscoveredSite{"https://c.example", "", "", 0.0, ""}));
   EXPECT_EQ(state.crawledCount, 7);
+  EXPECT_EQ(state.clipsSearched, 50);
+  EXPECT_EQ(state.matchingClips, 4);
+  EXPECT_EQ(state.searchedKeywords, (QStringList{"solar", "storage"}));
   EXPECT_TRUE(state.statusMessage.isEmpty());
   EXPECT_FALSE(state.error);
   EXPECT_TRUE(state.lastDiscoveredAt);
   EXPECT_EQ(sent.size(), 1);
   EXPECT_TRUE(memory().state().exploredAtomKeys.contains("solar storage"));
-  EXPECT_TRUE(logs.contains(LogLevel::info, "Discovery complete: 3 sites from 7 crawled URLs"));
+  EXPECT_TRUE(logs.contains(LogLevel::info, "Discovery complete: 3 sites from 4 of 50 clips"));
   const auto searches = savedSearches();
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(searches[0].query, "Discovery: solar storage");
@@ -205,11 +210,11 @@ TEST_F(DiscoveryTest, AnswersKeepTheSearchAliveWhileTheyComeWithinTheGap) {
   const QString id = request().requestId;
   // Progress every 100 ms keeps the gap from running out; the whole still ends by the limit.
   for (int i = 0; i < 2; ++i) {
-    answer({id, std::nullopt, 0, QStringLiteral("step %1").arg(i), false, std::nullopt});
+    answer({id, std::nullopt, 0, QStringLiteral("step %1").arg(i), false, std::nullopt, 0});
     eventually([] { return false; }, 100);
   }
   EXPECT_EQ(notifier.state().phase, DiscoveryPhase::searching);
-  answer({id, QStringLiteral("[]"), 0, std::nullopt, true, std::nullopt});
+  answer({id, QStringLiteral("[]"), 0, std::nullopt, true, std::nullopt, 0});
   ASSERT_TRUE(finished(run));
   EXPECT_EQ(notifier.state().phase, DiscoveryPhase::results);
 }

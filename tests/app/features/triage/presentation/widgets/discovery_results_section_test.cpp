@@ -43,6 +43,47 @@ TEST(DiscoveryResultsModel, MatchFiguresInitialsColumnsAndOpenableAddresses) {
     EXPECT_FALSE(openableSiteUrl(closed)) << closed;
 }
 
+TEST(DiscoveryResultsModel, TheWordsSayWhatWasSearchedAndWhatWasFound) {
+  const std::vector<DiscoveredSite> two{{"https://a.example", "a.example", "", 1.0, "a.example"},
+                                        {"https://b.example", "b.example", "", 0.5, "b.example"}};
+  struct Case {
+    std::vector<DiscoveredSite> results;
+    int searched;
+    int matching;
+    QStringList asked;
+    const char* title;
+    const char* nothing;
+  };
+  const Case cases[] = {
+      {two, 50, 3, {"solar"}, "2 sites linked from 3 of your 50 newest clips", nullptr},
+      {two, 0, 0, {"solar"}, "2 saved sites", nullptr},
+      {{}, 50, 0, {"zzqqxx"}, nullptr,
+       "No sites found: none of your 50 newest clips mentions zzqqxx. Discovery searches the links in your own clips, "
+       "not the web."},
+      {{}, 50, 2, {"rust", "tokio", "async"}, nullptr,
+       "No sites found: 2 of your 50 newest clips mention rust, tokio or async, but without a web link. Discovery "
+       "searches the links in your own clips, not the web."},
+      {{}, 1, 0, {"rust", "tokio"}, nullptr,
+       "No sites found: your newest clip does not mention rust or tokio. Discovery searches the links in your own "
+       "clips, not the web."},
+  };
+  for (const Case& c : cases) {
+    DiscoveryState state;
+    state.phase = DiscoveryPhase::results;
+    state.results = c.results;
+    state.clipsSearched = c.searched;
+    state.matchingClips = c.matching;
+    state.searchedKeywords = c.asked;
+    state.activeKeywords = {"changed", "since"};
+    if (c.title) {
+      EXPECT_EQ(discoveryResultsTitle(state), c.title);
+    }
+    if (c.nothing) {
+      EXPECT_EQ(discoveryNothingFoundText(state), c.nothing);
+    }
+  }
+}
+
 class DiscoveryResultsTest : public DiscoveryViewFixture {
  protected:
   const std::vector<DiscoveredSite>& sites() {
@@ -55,8 +96,8 @@ class DiscoveryResultsTest : public DiscoveryViewFixture {
   }
   DiscoveryResultsSection& results(QSize size = {760, 700}) {
     auto* section = showInWindow(new DiscoveryResultsSection(*container), size);
-    setState({.phase = DiscoveryPhase::results, .results = sites(), .crawledCount = 9,
-              .activeKeywords = QStringList{"ai", "agents"}});
+    setState({.phase = DiscoveryPhase::results, .results = sites(), .crawledCount = 3, .clipsSearched = 50,
+              .matchingClips = 9, .activeKeywords = QStringList{"ai", "agents"}});
     section->setState(discovery().state());
     settle();
     return *section;
@@ -73,7 +114,7 @@ class DiscoveryResultsTest : public DiscoveryViewFixture {
 
 TEST_F(DiscoveryResultsTest, RowsAndCardsShowEachSite) {
   DiscoveryResultsSection& s = results();
-  EXPECT_EQ(s.titleText(), "3 matches from 9 crawled sources");
+  EXPECT_EQ(s.titleText(), "3 sites linked from 9 of your 50 newest clips");
   EXPECT_EQ(s.basedOnText(), "Based on ai, agents");
   ASSERT_EQ(s.rows().size(), 3);
   struct Row {

@@ -110,13 +110,22 @@ TEST_F(WebDiscoverySectionTest, EachPhaseShowsItsParts) {
   EXPECT_EQ(s.statusPillText(), "Needs attention");
   EXPECT_EQ(s.mainButton()->text(), "Retry Search");
 
-  setState({.phase = DiscoveryPhase::results, .results = std::vector<DiscoveredSite>{}});
+  EXPECT_FALSE(s.isNothingFoundShown());
+  setState({.phase = DiscoveryPhase::results, .results = std::vector<DiscoveredSite>{}, .clipsSearched = 50,
+            .matchingClips = 0, .searchedKeywords = QStringList{"ai", "agents"}});
   EXPECT_EQ(s.statusPillText(), "0 results");
   EXPECT_EQ(s.resetButton()->text(), "Clear");
-  EXPECT_FALSE(s.results()->isVisibleTo(&s)) << "no results: the workbench card alone";
+  EXPECT_FALSE(s.results()->isVisibleTo(&s)) << "no results: the workbench card and what was searched";
+  EXPECT_TRUE(s.isNothingFoundShown());
+  EXPECT_TRUE(s.nothingFoundText().startsWith("No sites found: none of your 50 newest clips mentions ai or agents."))
+      << qPrintable(s.nothingFoundText());
+  // A word added since does not change what the finished search says.
+  discovery().addKeyword("robots");
+  EXPECT_TRUE(s.nothingFoundText().contains("mentions ai or agents.")) << qPrintable(s.nothingFoundText());
   setState({.results = std::vector<DiscoveredSite>{site("https://a.example", "A", "a.example", 0.7)}});
   EXPECT_EQ(s.statusPillText(), "1 result");
   EXPECT_TRUE(s.results()->isVisibleTo(&s));
+  EXPECT_FALSE(s.isNothingFoundShown());
 }
 
 TEST_F(WebDiscoverySectionTest, TheComposerAddsKeywordsAndAlwaysClearsTheInput) {
