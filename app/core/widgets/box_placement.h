@@ -1,0 +1,47 @@
+#pragma once
+
+// Places boxes (word pills, labels) one after another so that none covers
+// another or an area kept clear for the controls over them: each goes where
+// it wants to be when that place is free, else to the free place nearest it
+// inside the bounds. The first boxes placed keep their places; later ones
+// move. Pure geometry, no widget; a placer keeps its lists between uses, so a
+// frame that places its words again allocates nothing.
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <vector>
+
+namespace korvel {
+
+class BoxPlacer {
+ public:
+  // Starts over: nothing placed, nothing kept clear. `gap` is the least room
+  // left between two boxes, and between a box and an area kept clear.
+  void begin(const QRectF& bounds, double gap);
+  // An area no box may cover (a control over the boxes).
+  void keepClear(const QRectF& area);
+  // The centre of a box of `size` that wants to be centred on `wanted`, and
+  // takes that place. When no free place is left it goes where it wants
+  // (within the bounds as far as it can), over what is there, and `fitted`
+  // says so.
+  QPointF place(const QPointF& wanted, const QSizeF& size);
+  bool fitted() const { return fitted_; }
+  // The boxes placed, in the order placed.
+  const std::vector<QRectF>& placed() const { return placed_; }
+  const QRectF& bounds() const { return bounds_; }
+
+ private:
+  bool fits(const QRectF& box) const;
+  // `centre` moved the least so that a box of `size` lies inside the bounds.
+  QPointF within(const QPointF& centre, const QSizeF& size) const;
+
+  QRectF bounds_;
+  double gap_ = 0;
+  std::vector<QRectF> clear_;
+  std::vector<QRectF> placed_;
+  bool fitted_ = true;
+};
+
+}  // namespace korvel
