@@ -34,11 +34,34 @@ class BoxPlacer {
 
  private:
   bool fits(const QRectF& box) const;
+  // The first box placed or area kept clear that `box` comes too near, or none.
+  const QRectF* blocker(const QRectF& box) const;
   // `centre` moved the least so that a box of `size` lies inside the bounds.
   QPointF within(const QPointF& centre, const QSizeF& size) const;
 
+  struct Candidate {
+    double distance = 0;  // squared, from where the box wants to be
+    QPointF at;
+  };
+
+  // Files an obstacle (a box placed or an area kept clear) in the cells of
+  // the grid over the bounds that it comes near, so a look for what is in
+  // the way reads a few cells rather than every box.
+  void file(const QRectF& area);
+  // The cells a box (grown by the gap) covers: first and last column and row.
+  struct CellSpan {
+    int left, right, top, bottom;
+  };
+  CellSpan span(const QRectF& box) const;
+
   QRectF bounds_;
   double gap_ = 0;
+  std::vector<Candidate> candidates_;
+  std::vector<QRectF> obstacles_;        // every area kept clear and box placed
+  std::vector<std::vector<int>> cells_;  // per cell, the obstacles near it (row by row)
+  int columns_ = 0, rows_ = 0;
+  mutable std::vector<int> lookedAt_;  // per obstacle, the look that read it last
+  mutable int look_ = 0;
   std::vector<QRectF> clear_;
   std::vector<QRectF> placed_;
   bool fitted_ = true;
