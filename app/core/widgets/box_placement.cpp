@@ -104,16 +104,29 @@ QPointF BoxPlacer::within(const QPointF& centre, const QSizeF& size) const {
           axis(centre.y(), size.height() / 2, bounds_.top(), bounds_.bottom())};
 }
 
-QPointF BoxPlacer::place(const QPointF& wanted, const QSizeF& size) {
-  const QPointF start = within(std::isfinite(wanted.x()) && std::isfinite(wanted.y()) ? wanted : bounds_.center(), size);
+QPointF BoxPlacer::place(const QPointF& wanted, const QSizeF& size) { return place(wanted, size, wanted); }
+
+QPointF BoxPlacer::place(const QPointF& wanted, const QSizeF& size, const QPointF& from) {
+  const auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+  const QPointF home = within(finite(wanted) ? wanted : bounds_.center(), size);
+  // Where the search starts: where the box stood, or where it wants to be.
+  const QPointF start = finite(from) ? within(from, size) : home;
   // (A flag and a point rather than an optional: the compiler cannot see the point set where it is read.)
-  bool found = fits(boxAt(start, size));
+  bool found = false;
   QPointF best = start;
+  // Home when it is free, else the place it stood when that still is: the
+  // same boxes wanting the same places land where they landed before.
+  for (const QPointF& at : {home, start})
+    if (fits(boxAt(at, size))) {
+      found = true;
+      best = at;
+      break;
+    }
   if (!found) {
     // Slid just clear of one of the boxes in the way, along each side: a box
     // pushed aside stays beside what pushed it. The nearest places are
     // tried first, and the first free one is taken: first those beside the
-    // boxes over where it wants to be, then beside any box.
+    // boxes in its way, then beside any box near it.
     const double w = size.width() / 2 + gap_, h = size.height() / 2 + gap_;
     const QRectF wantedBox = boxAt(start, size);
     const auto nearer = [](const Candidate& a, const Candidate& b) { return a.distance > b.distance; };
@@ -153,7 +166,7 @@ QPointF BoxPlacer::place(const QPointF& wanted, const QSizeF& size) {
   }
   if (!found) {
     // Boxed in on every side: the nearest free place anywhere, looked for
-    // row by row outwards from where the box wants to be.
+    // row by row outwards from where the search started.
     double bestDistance = std::numeric_limits<double>::infinity();
     const double left = bounds_.left() + size.width() / 2, right = bounds_.right() - size.width() / 2;
     const double top = bounds_.top() + size.height() / 2, bottom = bounds_.bottom() - size.height() / 2;

@@ -27,6 +27,12 @@ class BoxPlacer {
   // (within the bounds as far as it can), over what is there, and `fitted`
   // says so.
   QPointF place(const QPointF& wanted, const QSizeF& size);
+  // The same for a box that stood at `from` (moved aside before): it goes
+  // home when home is free, else stays where it stood while that is free,
+  // and else goes to the free place nearest where it stood. So a box moved
+  // aside is pushed on smoothly rather than jumping from one side of what is
+  // in the way to the other, and the same wishes give the same places again.
+  QPointF place(const QPointF& wanted, const QSizeF& size, const QPointF& from);
   bool fitted() const { return fitted_; }
   // The boxes placed, in the order placed.
   const std::vector<QRectF>& placed() const { return placed_; }

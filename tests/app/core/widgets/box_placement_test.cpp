@@ -87,6 +87,34 @@ TEST(BoxPlacement, ACrowdFillsTheRoomAndOnlyAFullRoomOverlaps) {
   EXPECT_EQ(at, QPointF(50, 30));
 }
 
+// A box moved aside before starts from where it stood: home once home is
+// free, where it stood while that is free, and pushed on to the side it
+// already stood on rather than across what pushes it.
+TEST(BoxPlacement, ABoxMovedAsideMovesOnSmoothly) {
+  struct Case {
+    const char* what;
+    QRectF other;   // what is already placed
+    QPointF from;   // where the 60×20 box stood; it wants (300, 200)
+    QPointF expected;
+  };
+  const std::vector<Case> cases{
+      {"home free: back home", {0, 0, 10, 10}, {300, 240}, {300, 200}},
+      {"home taken: stays where it stood", {250, 180, 100, 40}, {300, 240}, {300, 240}},
+      {"pushed from above: slides on down, not up over it", {260, 185, 80, 60}, {300, 240},
+       {300, 245 + 4 + 10}},
+  };
+  for (const Case& c : cases) {
+    BoxPlacer placer;
+    placer.begin(QRectF(0, 0, 600, 400), 4);
+    placer.place(c.other.center(), c.other.size());
+    const QPointF at = placer.place({300, 200}, {60, 20}, c.from);
+    EXPECT_TRUE(placer.fitted()) << c.what;
+    EXPECT_NEAR(at.x(), c.expected.x(), 1e-9) << c.what;
+    EXPECT_NEAR(at.y(), c.expected.y(), 1e-9) << c.what;
+    expectApart(placer, {}, 4);
+  }
+}
+
 TEST(BoxPlacement, ABoxLargerThanTheRoomIsCentredAndABadWishGoesToTheMiddle) {
   BoxPlacer placer;
   placer.begin(QRectF(0, 0, 80, 40), 0);

@@ -509,11 +509,15 @@ void CanvasPainter::layWords(const std::vector<CanvasWord>& words, const QSizeF&
   placer_.begin(QRectF(QPointF(0, 0), size).adjusted(edge, edge, -edge, -edge), kWordGap);
   for (const QRectF& area : input.keepClear) placer_.keepClear(area);
   wordBoxes_.assign(words.size(), QRectF());
+  if (wordOffsets_.size() != words.size()) wordOffsets_.assign(words.size(), QPointF());
   wordsFitted_ = true;
   for (const int i : placing_) {
     FrameWord& shown = frameWords_[size_t(i)];
     const QSizeF pill = shown.laid.pill;
-    shown.at = placer_.place(shown.at, pill);
+    const QPointF home = shown.at;
+    QPointF& offset = wordOffsets_[size_t(shown.word - words.data())];
+    shown.at = placer_.place(home, pill, home + offset);
+    offset = shown.at - home;
     wordsFitted_ = wordsFitted_ && placer_.fitted();
     wordBoxes_[size_t(shown.word - words.data())] =
         QRectF(shown.at - QPointF(pill.width() / 2, pill.height() / 2), pill);

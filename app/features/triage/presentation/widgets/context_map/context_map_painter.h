@@ -212,7 +212,10 @@ class CanvasPainter {
   // Whether every word of the last whole frame found a free place.
   bool wordsFitted() const { return wordsFitted_; }
   // A new model: the places of the old words say nothing of the new ones.
-  void forgetWordBoxes() { wordBoxes_.clear(); }
+  void forgetWordBoxes() {
+    wordBoxes_.clear();
+    wordOffsets_.clear();
+  }
   // The least room between two pills, and between a pill and a control or the map's edge.
   static constexpr double kWordGap = 4;
 
@@ -282,6 +285,9 @@ class CanvasPainter {
   std::vector<int> placing_;  // the order the words are placed in
   BoxPlacer placer_;
   std::vector<QRectF> wordBoxes_;
+  // Per word, how far from its place on the helix the last whole frame laid
+  // it: the next frame starts there, so a word moved aside moves on smoothly.
+  std::vector<QPointF> wordOffsets_;
   bool wordsFitted_ = true;
   QRectF orbitArea_;
   QSizeF widestPill_;  // of the pictures the last whole frame laid
