@@ -215,12 +215,19 @@ void DetailView::follow() {
     if (shownClip_ == clipId && front_) return;
     shownClip_ = clipId;
     shownOverlay_ = false;
+    backdrop_->setKeepClear({});
     switchFront(new ClipDetailPane(container_, *clipId, this));
   } else {
     if (shownOverlay_ && front_) return;
     shownClip_.reset();
     shownOverlay_ = true;
-    switchFront(new WorkspaceOverlay(container_, this));
+    auto* overlay = new WorkspaceOverlay(container_, this);
+    // The overlay lies over the whole pane, as the backdrop does: their coordinates are the same.
+    connect(overlay, &WorkspaceOverlay::controlsPlaced, this, [this, overlay] {
+      if (front_ == overlay) backdrop_->setKeepClear(overlay->controlAreas());
+    });
+    switchFront(overlay);
+    backdrop_->setKeepClear(overlay->controlAreas());
   }
 }
 

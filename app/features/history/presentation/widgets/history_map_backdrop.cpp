@@ -177,6 +177,7 @@ void HistoryHalvexBackdrop::rebuild() {
       };
       map_ = new ContextVisualization(container_, std::move(config), this, std::move(options));
       map_->setObjectName(QStringLiteral("historyContextMap"));
+      placeChildren();
       effect_ = nullptr;
       map_->show();
     } else {
@@ -233,8 +234,18 @@ void HistoryHalvexBackdrop::applyOpacity() {
   effect_->setOpacity(value);
 }
 
+void HistoryHalvexBackdrop::setKeepClear(const QList<QRect>& areas) {
+  keepClear_ = areas;
+  placeChildren();
+}
+
 void HistoryHalvexBackdrop::placeChildren() {
-  if (map_) map_->setGeometry(rect());
+  if (map_) {
+    map_->setGeometry(rect());
+    std::vector<QRectF> clear;
+    for (const QRect& area : keepClear_) clear.push_back(QRectF(area.translated(-map_->pos())));
+    map_->setKeepClear(std::move(clear));
+  }
   if (fallback_) {
     const QSize size = fallback_->size();
     fallback_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));

@@ -4,6 +4,8 @@
 // result over a soft accent glow, or a small status card while there is no
 // map to draw. Dimmed (and stilled) while a clip is open.
 
+#include <QList>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QImage>
@@ -61,6 +63,8 @@ class HistoryHalvexBackdrop : public QWidget {
   explicit HistoryHalvexBackdrop(ProviderContainer& container, QWidget* parent = nullptr);
 
   void setInputs(const QSet<QString>& selectedKeywords, bool clipOpen, bool exploring);
+  // The controls over the map, in this backdrop's coordinates: its words keep out from under them.
+  void setKeepClear(const QList<QRect>& areas);
 
   // The map while the result has atoms, else null.
   ContextVisualization* map() const { return map_; }
@@ -82,6 +86,7 @@ class HistoryHalvexBackdrop : public QWidget {
   QSet<QString> selected_;
   bool clipOpen_ = false;
   bool exploring_ = false;
+  QList<QRect> keepClear_;
   ContextVisualization* map_ = nullptr;
   HalvexFallbackState* fallback_ = nullptr;
   QGraphicsOpacityEffect* effect_ = nullptr;

@@ -459,6 +459,21 @@ void WorkspaceOverlay::placeAndMask() {
   QRegion region(pills_->geometry());
   if (chips_->isVisible()) region += chips_->geometry();
   setMask(region);
+  const QList<QRect> areas = controlAreas();
+  if (areas != placedAreas_) {
+    placedAreas_ = areas;
+    emit controlsPlaced();
+  }
+}
+
+QList<QRect> WorkspaceOverlay::controlAreas() const {
+  QList<QRect> areas;
+  for (const QWidget* box : {chips_, pills_}) {
+    if (box->isHidden()) continue;
+    for (const QWidget* control : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!control->isHidden()) areas << control->geometry().translated(box->pos());
+  }
+  return areas;
 }
 
 void WorkspaceOverlay::arrangePills(int room) {

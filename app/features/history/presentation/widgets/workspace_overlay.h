@@ -95,6 +95,15 @@ class WorkspaceOverlay : public QWidget {
   MapMetricPill* exploringPill() const { return exploringPill_; }
   HalvexZoomPill* zoomPill() const { return zoomPill_; }
   QStringList chipKeywords() const;
+  // Where the chips and pills lie (each one's box, in this overlay's
+  // coordinates): what the map behind keeps its words out from under.
+  QList<QRect> controlAreas() const;
+
+ signals:
+  // The chips or pills moved, came or went.
+  void controlsPlaced();
+
+ public:
   // What a fade animates: the chips and the pills, each on its own (an
   // effect on the masked overlay itself would draw them out of place).
   QList<QWidget*> fadeParts() const { return {chips_, pills_}; }
@@ -127,6 +136,7 @@ class WorkspaceOverlay : public QWidget {
   MapMetricPill* settingsPill_ = nullptr;
   QHBoxLayout* statusRow_ = nullptr;
   QHBoxLayout* controlRow_ = nullptr;
+  QList<QRect> placedAreas_;
 };
 
 }  // namespace korvel

@@ -17,6 +17,7 @@
 #include "core/icons/korvel_icons.h"
 #include "core/state/app_state.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/box_placement.h"
 #include "core/widgets/kept_picture.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
@@ -105,7 +106,7 @@ class DiscoveryGraphPanel : public QWidget {
       QColor line = accent;
       line.setAlpha(40);
       InsertionOrderedMap<QString, QPointF> shown;
-      for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->shownPlace(rest));
+      for (const auto& [term, rest] : owner_->layout_.nodes) shown.set(term, owner_->placedAt(term).value_or(rest));
       GraphPainter(shown, owner_->layout_.edges, line).paint(q);
     });
     // A rectangle at a time: over a region of many (the pills of a step of
@@ -120,7 +121,7 @@ class DiscoveryGraphPanel : public QWidget {
     const double t = owner_->swayValue();
     for (const auto& [term, rest] : owner_->layout_.nodes) {
       if (!pillArea(term, t).intersects(dirty)) continue;
-      const QPointF origin = discoveryNodeOrigin(owner_->shownPlace(rest), term, t) +
+      const QPointF origin = discoveryNodeOrigin(owner_->placedAt(term).value_or(rest), term, t) +
                              QPointF(0, ContextDiscoveryVisualization::kVerticalMargin);
       p.drawPixmap(origin - QPointF(kGlow, kGlow), owner_->nodePixmap(term));
     }
@@ -266,6 +267,7 @@ void ContextDiscoveryVisualization::initializeGraph(const std::vector<HalvexConn
   layout_ = layoutDiscoveryGraph(rows, settings, [] { return QRandomGenerator::global()->generateDouble(); });
   initialized_ = true;
   laidOutWith_ = settings;
+  placeNodes();
   panel_->forgetStill();
   panel_->update();
 }
@@ -279,14 +281,55 @@ std::optional<QRectF> ContextDiscoveryVisualization::nodeRect(const QString& ter
 }
 
 std::optional<QRectF> ContextDiscoveryVisualization::nodeRectAt(const QString& term, double sway) const {
-  const QPointF* rest = layout_.nodes.find(term);
-  if (!rest) return std::nullopt;
+  const std::optional<QPointF> place = placedAt(term);
+  if (!place) return std::nullopt;
+  const QPointF origin = discoveryNodeOrigin(*place, term, sway) + QPointF(0, kVerticalMargin);
+  return QRectF(origin, QSizeF(pillWidth(term), kPillHeight));
+}
+
+double ContextDiscoveryVisualization::pillWidth(const QString& term) const {
   QFont bold = font();
   bold.setBold(true);
   bold.setPixelSize(11);
-  const double width = std::ceil(QFontMetricsF(bold).horizontalAdvance(term)) + 2 * kPillPadding;
-  const QPointF origin = discoveryNodeOrigin(shownPlace(*rest), term, sway) + QPointF(0, kVerticalMargin);
-  return QRectF(origin, QSizeF(width, kPillHeight));
+  return std::ceil(QFontMetricsF(bold).horizontalAdvance(term)) + 2 * kPillPadding;
+}
+
+std::optional<QPointF> ContextDiscoveryVisualization::placedAt(const QString& term) const {
+  if (const QPointF* place = placed_.find(term); place && placedForWidth_ == width()) return *place;
+  const QPointF* rest = layout_.nodes.find(term);
+  if (!rest) return std::nullopt;
+  return shownPlace(*rest);
+}
+
+QRectF ContextDiscoveryVisualization::swayRoom(const QString& term, const QPointF& place) const {
+  // The pill at rest (its top-left corner 40 and 20 pixels before its
+  // place), grown by the sway's reach on every side.
+  constexpr double kSway = 5;
+  return QRectF(place - QPointF(40, 20), QSizeF(pillWidth(term), kPillHeight))
+      .adjusted(-kSway, -kSway, kSway, kSway);
+}
+
+void ContextDiscoveryVisualization::placeNodes() {
+  // Two pills swaying on their own phases come at most twice the sway
+  // nearer: each keeps the sway's reach around it clear, and a little more.
+  constexpr double kGap = 2;
+  placed_ = {};
+  placedForWidth_ = width();
+  BoxPlacer placer;
+  placer.begin(QRectF(0, 0, width(), kPanelHeight).adjusted(1, 1, -1, -1), kGap);
+  for (const auto& [term, rest] : layout_.nodes) {
+    const QPointF wanted = shownPlace(rest);
+    const QRectF room = swayRoom(term, wanted);
+    const QPointF centre = placer.place(room.center(), room.size());
+    placed_.set(term, wanted + (centre - room.center()));
+  }
+  panel_->forgetStill();
+  panel_->update();
+}
+
+void ContextDiscoveryVisualization::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (initialized_ && placedForWidth_ != width()) placeNodes();
 }
 
 QPointF ContextDiscoveryVisualization::shownPlace(const QPointF& rest) const {
@@ -335,6 +378,7 @@ const QPixmap& ContextDiscoveryVisualization::nodePixmap(const QString& term) {
 }
 
 void ContextDiscoveryVisualization::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange && initialized_) placeNodes();
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
     pills_.clear();
     panel_->forgetStill();

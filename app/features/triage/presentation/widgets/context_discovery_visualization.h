@@ -1,8 +1,9 @@
 #pragma once
 
 // The discovery screen's graph of stored term connections: each term a pill
-// at a random resting place in a 600-pixel panel, each connection a faint
-// line, the pills swaying gently (an 18 s back-and-forth) while the
+// at a random resting place in a 600-pixel panel (moved to the nearest free
+// place where another pill is there), each connection a faint line, the
+// pills swaying gently (an 18 s back-and-forth) while the
 // application is in the foreground and the graph shows. Tapping a pill runs a site discovery for
 // that one term. The map settings decide which connections show; any change
 // of them lays the graph out anew. Nodes are painted from cached pictures,
@@ -74,11 +75,17 @@ class ContextDiscoveryVisualization : public QWidget {
   std::optional<QRectF> nodeRectAt(const QString& term, double sway) const;
   // A resting place as drawn in the panel's current width.
   QPointF shownPlace(const QPointF& rest) const;
+  // Where the node of `term` rests as drawn: its shown place, or the
+  // nearest place to it where its pill, swaying, touches no other pill.
+  std::optional<QPointF> placedAt(const QString& term) const;
+  // The room a swaying pill of `term` takes about its resting place, in the panel's coordinates.
+  QRectF swayRoom(const QString& term, const QPointF& place) const;
 
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend class DiscoveryGraphPanel;
@@ -88,6 +95,9 @@ class ContextDiscoveryVisualization : public QWidget {
   void syncAnimationState();
   void tapNode(const QString& term);
   const QPixmap& nodePixmap(const QString& term);
+  double pillWidth(const QString& term) const;
+  // Lays the nodes apart for the panel's width: after a new layout, width or font.
+  void placeNodes();
 
   ProviderContainer& container_;
   QStackedLayout* stack_ = nullptr;
@@ -103,6 +113,8 @@ class ContextDiscoveryVisualization : public QWidget {
   std::optional<HalvexDnaSettings> laidOutWith_;
   bool foreground_ = true;
   QHash<QString, QPixmap> pills_;  // term → pill picture at the screen's pixel ratio
+  InsertionOrderedMap<QString, QPointF> placed_;  // term → resting place as drawn
+  int placedForWidth_ = -1;
 };
 
 // The graph's loading view: the panel with a spinner around the hub icon and

@@ -281,6 +281,59 @@ TEST_F(DiscoveryGraphTest, InANarrowPanelEveryNodeStaysInside) {
   EXPECT_EQ(graph.shownPlace(QPointF(700, 300)), QPointF(700, 300));
 }
 
+// The links of a library of several themes: more than the graph draws, so
+// it shows its strongest thirty, over forty-odd terms.
+std::vector<HalvexConnection> manyThemesLinks() {
+  const std::vector<std::pair<QString, QString>> pairs{
+      {"lisbon", "tram"}, {"lisbon", "alfama"}, {"alfama", "fado"}, {"tram", "rossio"}, {"lisbon", "sintra"},
+      {"sintra", "palace"}, {"rust", "ownership"}, {"rust", "borrow checker"}, {"cargo", "clippy"},
+      {"tokio", "async"}, {"rust", "tokio"}, {"serde", "reqwest"}, {"sourdough", "starter"},
+      {"sourdough", "fermentation"}, {"flour", "hydration"}, {"risotto", "parmesan"}, {"ramen", "broth"},
+      {"miso", "broth"}, {"quarterly", "revenue"}, {"revenue", "forecast"}, {"budget", "planning"},
+      {"invoice", "payment"}, {"kubernetes", "deployment"}, {"pod", "crashloop"}, {"helm", "kubernetes"},
+      {"postgres", "migration"}, {"query planner", "index"}, {"terraform", "infrastructure"},
+      {"dentist", "appointment"}, {"passport", "renewal"}, {"research", "citation"},
+      {"neural networks", "transformer"}, {"meeting", "agenda"}, {"workshop", "engineers"},
+      {"roadmap", "retrospective"}, {"museum", "tickets"}, {"flight", "airport"}, {"berlin", "museum"},
+  };
+  std::vector<HalvexConnection> rows;
+  for (size_t i = 0; i < pairs.size(); ++i) rows.push_back(link(pairs[i].first, pairs[i].second, 0.9 - 0.015 * double(i)));
+  return rows;
+}
+
+// At the panel widths of a 900×600 window, 1400×900 at scale 1.5 and
+// 1400×900, for several random layouts and all along the sway, no pill
+// touches another, and each stays in the panel.
+TEST_F(DiscoveryGraphTest, NoPillCoversAnotherAtAnyWidthOrSway) {
+  store(manyThemesLinks());
+  for (const int width : {530, 555, 820}) {
+    SCOPED_TRACE(width);
+    ContextDiscoveryVisualization& graph = show(width);
+    ASSERT_EQ(graph.mode(), ContextDiscoveryVisualization::Mode::graph);
+    for (int layout = 0; layout < 6; ++layout) {
+      settings({.zoom = 1.0 + 0.1 * (layout + 1)});  // a new layout
+      ASSERT_GE(graph.layoutData().nodes.size(), 40u);
+      std::vector<std::pair<QString, QRectF>> pills;
+      for (const double sway : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        pills.clear();
+        for (const auto& [term, rest] : graph.layoutData().nodes) pills.emplace_back(term, *graph.nodeRectAt(term, sway));
+        for (size_t i = 0; i < pills.size(); ++i) {
+          const QRectF& pill = pills[i].second;
+          EXPECT_TRUE(QRectF(0, ContextDiscoveryVisualization::kVerticalMargin, width,
+                             ContextDiscoveryVisualization::kPanelHeight)
+                          .contains(pill))
+              << pills[i].first.toStdString() << " leaves the panel";
+          for (size_t j = i + 1; j < pills.size(); ++j)
+            EXPECT_FALSE(pill.intersects(pills[j].second))
+                << "layout " << layout << ", sway " << sway << ": " << pills[i].first.toStdString() << " and "
+                << pills[j].first.toStdString() << " overlap";
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST_F(DiscoveryGraphTest, ScreenshotsOfADozenTerms) {
   store({link("solar", "storage", 0.82), link("solar", "battery", 0.74), link("battery", "lithium", 0.69),
          link("grid", "storage", 0.66), link("inverter", "solar", 0.61), link("wind", "turbine", 0.58),

@@ -1,5 +1,6 @@
 #include "features/triage/presentation/widgets/context_map/context_map_painter.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,16 +114,51 @@ double selectionEmphasis(const QString& keyword, const QSet<QString>& previous, 
   return 0;
 }
 
-PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis) {
+PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis, double fit) {
   PillMetrics m;
   m.depth = std::clamp((word.z / 250 + 1) / 2, 0.0, 1.0);
   const double w = std::clamp(word.weight, 0.0, 1.0);
   m.scale = std::lerp(0.72, 1.18, m.depth);
-  m.fontSize =
-      std::clamp((std::lerp(12, 15.5, w) + std::lerp(0, 2.4, w) + (hovered ? 3 : 2 * emphasis)) * m.scale, 9.0, 26.0);
+  m.fit = std::clamp(fit, kMinPillFit, 1.0);
+  m.fontSize = std::clamp(
+      (std::lerp(12, 15.5, w) + std::lerp(0, 2.4, w) + (hovered ? 3 : 2 * emphasis)) * m.scale * m.fit, 9.0, 26.0);
   m.fontWeight = hovered ? 800 : word.weight > 0.66 ? 700 : word.weight > 0.38 ? 600 : 500;
   m.depthOpacity = std::lerp(0.06, 1, m.depth);
   return m;
+}
+
+double pillFitForRoom(const std::vector<CanvasWord>& words, const QSizeF& size, const std::vector<QRectF>& keepClear) {
+  if (words.empty() || !(size.width() > 0) || !(size.height() > 0)) return 1;
+  // Laid one after another, each as near its place on the helix as it can
+  // be, pills keep apart where they take up no more than about a third of
+  // the room: beyond that the last ones find no gap wide enough.
+  constexpr double kRoomTaken = 0.34;
+  const QRectF room(QPointF(0, 0), size);
+  double free = room.width() * room.height();
+  for (const QRectF& area : keepClear) {
+    const QRectF covered = area.adjusted(-CanvasPainter::kWordGap, -CanvasPainter::kWordGap, CanvasPainter::kWordGap,
+                                         CanvasPainter::kWordGap) &
+                           room;
+    free -= covered.width() * covered.height();
+  }
+  double taken = 0;
+  for (const CanvasWord& word : words) {
+    // The pill of a word half way back, as `pill` makes it.
+    CanvasWord middle = word;
+    middle.z = 0;
+    const PillMetrics m = pillMetrics(middle, false, 0);
+    QFont font;
+    font.setPointSizeF(m.fontSize * 72.0 / 96.0);
+    font.setWeight(m.fontWeight >= 700 ? QFont::Bold : m.fontWeight >= 600 ? QFont::DemiBold : QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+    const QFontMetricsF metrics(fontForText(font, word.keyword));
+    const double w = std::clamp(word.weight, 0.0, 1.0);
+    const double width = metrics.horizontalAdvance(word.keyword) + 2 * std::lerp(10, 14, w) + CanvasPainter::kWordGap;
+    const double height = metrics.height() + 2 * std::lerp(6, 8.8, w) + CanvasPainter::kWordGap;
+    taken += width * height;
+  }
+  if (taken <= 0 || free <= 0) return kMinPillFit;
+  return std::clamp(std::sqrt(kRoomTaken * free / taken), kMinPillFit, 1.0);
 }
 
 QPointF connectionControlPoint(const QPointF& a, const QPointF& b, const CanvasWord& wordA, const CanvasWord& wordB) {
@@ -176,7 +212,7 @@ size_t qHash(const MapPillPartKey& key, size_t seed) {
 }
 
 size_t qHash(const MapPillKey& key, size_t seed) {
-  return qHashMulti(seed, key.layout, key.fill, key.border, key.border100, key.weight, key.dpr100);
+  return qHashMulti(seed, key.layout, key.fill, key.border, key.border100, key.weight, key.fit100, key.dpr100);
 }
 
 size_t qHash(const MapGlowKey& key, size_t seed) {
@@ -369,7 +405,9 @@ const KeptPill& CanvasPainter::pill(const MapPillKey& key, const QString& keywor
   if (const KeptPill* kept = pills_.find(key)) return *kept;
   const TextLayout& layout = textLayout(key.layout, text, keyword);
   const double weight = key.weight / 1e6;
-  const QSizeF size(layout.size.width() + 2 * std::lerp(10, 14, weight), layout.size.height() + 2 * std::lerp(6, 8.8, weight));
+  const double fit = key.fit100 / 100.0;
+  const QSizeF size(layout.size.width() + 2 * std::lerp(10, 14, weight) * fit,
+                    layout.size.height() + 2 * std::lerp(6, 8.8, weight) * fit);
   // The fill, the outline over it and the text over both, as a painter
   // filling and stroking the capsule and drawing the text would lay them.
   QImage image = layPillParts(pillShape(MapPillPartKey::fill, size, fill.rgb(), 0, dpr), paintOpacity(fill.alphaF()),
@@ -454,9 +492,44 @@ void CanvasPainter::paintStill(QPainter& p, const QSizeF& size, bool isDarkMode,
   p.restore();
 }
 
+void CanvasPainter::layWords(const std::vector<CanvasWord>& words, const QSizeF& size, const CanvasPaintInput& input) {
+  // The hovered word first, then the selected ones, then the nearest: a word
+  // under the pointer or chosen stays where it is, and a word farther back
+  // gives way to one in front of it.
+  placing_.resize(frameWords_.size());
+  for (size_t i = 0; i < frameWords_.size(); ++i) placing_[i] = int(i);
+  std::stable_sort(placing_.begin(), placing_.end(), [this](int a, int b) {
+    const FrameWord& x = frameWords_[size_t(a)];
+    const FrameWord& y = frameWords_[size_t(b)];
+    if (x.hovered != y.hovered) return x.hovered;
+    if (x.emphasis != y.emphasis) return x.emphasis > y.emphasis;
+    return x.word->z > y.word->z;
+  });
+  const double edge = kWordGap / 2;
+  placer_.begin(QRectF(QPointF(0, 0), size).adjusted(edge, edge, -edge, -edge), kWordGap);
+  for (const QRectF& area : input.keepClear) placer_.keepClear(area);
+  wordBoxes_.assign(words.size(), QRectF());
+  if (wordOffsets_.size() != words.size()) wordOffsets_.assign(words.size(), QPointF());
+  wordsFitted_ = true;
+  for (const int i : placing_) {
+    FrameWord& shown = frameWords_[size_t(i)];
+    const QSizeF pill = shown.laid.pill;
+    const QPointF home = shown.at;
+    QPointF& offset = wordOffsets_[size_t(shown.word - words.data())];
+    shown.at = placer_.place(home, pill, home + offset);
+    offset = shown.at - home;
+    wordsFitted_ = wordsFitted_ && placer_.fitted();
+    wordBoxes_[size_t(shown.word - words.data())] =
+        QRectF(shown.at - QPointF(pill.width() / 2, pill.height() / 2), pill);
+  }
+}
+
 void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInput& input) {
   orbitArea_ = QRectF();
-  if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) return;
+  if (!(size.width() > 0) || !(size.height() > 0) || !input.words || input.words->empty()) {
+    wordBoxes_.clear();
+    return;
+  }
   texts_.beginFrame();
   shapes_.beginFrame();
   glows_.beginFrame();
@@ -482,6 +555,54 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     p.setRenderHint(QPainter::Antialiasing);
     if (!input.stillLayerDrawn) paintStill(p, size, input.isDarkMode, input.accent);
 
+    const bool part = !input.area.isEmpty();
+    std::vector<const CanvasWord*>& order = order_;
+    order.clear();
+    for (const CanvasWord& w : words) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(), [](const CanvasWord* x, const CanvasWord* y) { return x->z < y->z; });
+    // The look of one word: what its picture is made from.
+    const auto lookOf = [&](const CanvasWord& word, FrameWord& out) {
+      out.word = &word;
+      out.emphasis = emphasisOf(word);
+      out.hovered = isHovered(word);
+      PillMetrics m = pillMetrics(word, out.hovered, out.emphasis, input.pillFit);
+      const double fadeSteps = depthFadeSteps(look, out.hovered, out.emphasis);
+      m.depthOpacity = std::round(m.depthOpacity * fadeSteps) / fadeSteps;
+      out.metrics = m;
+      const int id = keywordId(word.keyword);
+      const WordColours& colours = wordColours(id, word, look, out.hovered, out.emphasis, m.depthOpacity);
+      const QColor fill = colours.fill, border = colours.border, textColor = colours.text;
+      const double borderWidth = out.hovered ? 1.6 : 1.1;
+      const MapPillKey key{layoutKey(id, textColor, m.fontWeight, m.fontSize, dpi),
+                           fill.rgba(),
+                           border.rgba(),
+                           hundredths(borderWidth),
+                           int(std::lround(std::clamp(word.weight, 0.0, 1.0) * 1e6)),
+                           hundredths(m.fit),
+                           hundredths(dpr)};
+      out.border = border;
+      out.laid = pill(key, word.keyword, fill, border, textColor, borderWidth, dpr);
+    };
+    if (!part) {
+      frameWords_.clear();
+      for (const CanvasWord* word : order) {
+        const auto point = projectWordPosition(*word, centre);
+        if (!point) continue;
+        FrameWord& laid = frameWords_.emplace_back();
+        lookOf(*word, laid);
+        laid.at = *point;
+      }
+      layWords(words, size, input);
+    }
+    // Where a word is shown: where the last whole frame laid it.
+    const bool laidOut = wordBoxes_.size() == words.size();
+    const auto shownAt = [&](const CanvasWord& word) -> std::optional<QPointF> {
+      if (!laidOut) return projectWordPosition(word, centre);
+      const QRectF& box = wordBoxes_[size_t(&word - words.data())];
+      if (box.isEmpty()) return std::nullopt;
+      return box.center();
+    };
+
     // Links: into the hairline layer when there is one, else stroked here.
     struct Stroke {
       QPainterPath path;
@@ -497,8 +618,8 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
           continue;
         const CanvasWord& a = words[size_t(link.from)];
         const CanvasWord& b = words[size_t(link.to)];
-        const auto pa = projectWordPosition(a, centre);
-        const auto pb = projectWordPosition(b, centre);
+        const auto pa = shownAt(a);
+        const auto pb = shownAt(b);
         if (!pa || !pb) continue;
         const double v = std::clamp(((a.z + b.z) / 2 + 250) / 500, 0.0, 1.0);
         const double ea = emphasisOf(a), eb = emphasisOf(b), e = std::max(ea, eb);
@@ -552,48 +673,24 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
     // Words, far to near, each one picture laid as it is.
     const WindowRows rows = windowRows(p);
     p.setOpacity(1);
-    std::vector<const CanvasWord*>& order = order_;
-    order.clear();
-    for (const CanvasWord& w : words) order.push_back(&w);
-    std::stable_sort(order.begin(), order.end(), [](const CanvasWord* x, const CanvasWord* y) { return x->z < y->z; });
-    const bool part = !input.area.isEmpty();
     // A paint of part of the map passes over the words well away from it
     // before their pictures are looked up (or made): no word's picture is
     // much larger than the largest the last whole frame laid.
     const QSizeF farther = widestPill_ * 0.625 + QSizeF(kGlowMargin + 8 + 2, kGlowMargin + 8 + 2);
     const bool skipsAway = part && !widestPill_.isEmpty();
     QSizeF widest;
-    for (const CanvasWord* word : order) {
-      const auto point = projectWordPosition(*word, centre);
-      if (!point) continue;
-      const double e = emphasisOf(*word);
-      const bool hovered = isHovered(*word);
-      if (skipsAway && e == 0 && !hovered &&
-          !input.area.intersects(QRectF(*point - QPointF(farther.width(), farther.height()), 2 * farther)))
-        continue;
-      const double w = std::clamp(word->weight, 0.0, 1.0);
-      PillMetrics m = pillMetrics(*word, hovered, e);
-      const double fadeSteps = depthFadeSteps(look, hovered, e);
-      m.depthOpacity = std::round(m.depthOpacity * fadeSteps) / fadeSteps;
-      const int id = keywordId(word->keyword);
-      const WordColours& colours = wordColours(id, *word, look, hovered, e, m.depthOpacity);
-      const QColor& fill = colours.fill;
-      const QColor& border = colours.border;
-      const QColor& textColor = colours.text;
-      const double borderWidth = hovered ? 1.6 : 1.1;
-      const MapPillKey key{layoutKey(id, textColor, m.fontWeight, m.fontSize, dpi),
-                           fill.rgba(),
-                           border.rgba(),
-                           hundredths(borderWidth),
-                           int(std::lround(w * 1e6)),
-                           hundredths(dpr)};
-      const KeptPill& laid = pill(key, word->keyword, fill, border, textColor, borderWidth, dpr);
-      const QRectF rect(*point - QPointF(laid.pill.width() / 2, laid.pill.height() / 2), laid.pill);
+    const auto draw = [&](const FrameWord& shown) {
+      const double e = shown.emphasis;
+      const bool hovered = shown.hovered;
+      const PillMetrics& m = shown.metrics;
+      const QColor& border = shown.border;
+      const KeptPill& laid = shown.laid;
+      const QRectF rect(shown.at - QPointF(laid.pill.width() / 2, laid.pill.height() / 2), laid.pill);
       widest = widest.expandedTo(laid.pill);
       // Outside the part being painted: nothing of it shows there (its glow and orbit included).
       if (part && e == 0 && !hovered &&
           !input.area.intersects(rect.adjusted(-kGlowMargin - 8, -kGlowMargin - 8, kGlowMargin + 8, kGlowMargin + 8)))
-        continue;
+        return;
       if (e > 0 || hovered) {
         const QRectF grown = rect.adjusted(-2.8, -2.8, 2.8, 2.8);
         p.setOpacity(hovered ? 0.42 : 0.32 * e);
@@ -624,6 +721,21 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
         orbits_.arc(local, start + 1.48 * std::numbers::pi, 0.22 * std::numbers::pi,
                     withAlpha(ink, ink.alphaF() * 0.58), stroke);
         orbits_.paintOnto(p, box.topLeft());
+      }
+    };
+    if (!part) {
+      for (const FrameWord& shown : frameWords_) draw(shown);
+    } else {
+      FrameWord shown;
+      for (const CanvasWord* word : order) {
+        const auto point = shownAt(*word);
+        if (!point) continue;
+        if (skipsAway && emphasisOf(*word) == 0 && !isHovered(*word) &&
+            !input.area.intersects(QRectF(*point - QPointF(farther.width(), farther.height()), 2 * farther)))
+          continue;
+        lookOf(*word, shown);
+        shown.at = *point;
+        draw(shown);
       }
     }
     if (!part) widestPill_ = widest;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/state/settings_state.h"
+#include "core/widgets/box_placement.h"
 #include "features/triage/presentation/widgets/context_map/context_map_hairlines.h"
 #include "features/triage/presentation/widgets/context_map/context_map_model.h"
 #include "features/triage/presentation/widgets/context_map/context_map_picture_cache.h"
@@ -82,6 +83,10 @@ struct CanvasPaintInput {
   // outside it is passed over; one with an orbit is drawn wherever it is, so
   // the orbits' area stays known.
   QRectF area;
+  // Where no word may lie: the controls over the map, in its coordinates.
+  std::vector<QRectF> keepClear;
+  // The pills' size as `pillFitForRoom` gives it.
+  double pillFit = 1;
 };
 
 // The look of one word at its depth; what painting and the tests read.
@@ -91,8 +96,16 @@ struct PillMetrics {
   double fontSize = 12;      // before half-point rounding
   int fontWeight = 500;
   double depthOpacity = 1;   // G
+  double fit = 1;            // how far the pills are shrunk to leave room between them
 };
-PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis);
+PillMetrics pillMetrics(const CanvasWord& word, bool hovered, double emphasis, double fit = 1);
+
+// How far the words' pills are shrunk (text and padding, 1 for not at all)
+// so that a map of `size` with the controls `keepClear` over it has room to
+// lay them all apart: a large map keeps their full size, a crowded small
+// one takes them down to no less than kMinPillFit.
+inline constexpr double kMinPillFit = 0.6;
+double pillFitForRoom(const std::vector<CanvasWord>& words, const QSizeF& size, const std::vector<QRectF>& keepClear);
 
 // The keys of the kept pictures: small structs of integers, quick to hash
 // and compare. A keyword is named by its number (`CanvasPainter::keywordId`).
@@ -120,6 +133,7 @@ struct MapPillKey {
   QRgb fill = 0, border = 0;
   int border100 = 0;
   int weight = 0;  // the word's weight (0..1) in millionths: its padding
+  int fit100 = 100;  // and the pills' fit, in hundredths
   int dpr100 = 0;
   bool operator==(const MapPillKey&) const = default;
 };
@@ -189,6 +203,21 @@ class CanvasPainter {
   // What the orbiting arcs of the last paint cover (empty without them): what
   // changes when only the orbit phase moves on.
   QRectF orbitArea() const { return orbitArea_; }
+  // Where the last whole frame laid each word's pill, by index into its
+  // words (an empty box for a word it could not draw). A word goes where the
+  // helix puts it unless another word nearer the eye, or a control, is
+  // there: then it moves to the nearest free place, so no word covers
+  // another. Parts of frames, hit tests and the lasso use these places.
+  const std::vector<QRectF>& wordBoxes() const { return wordBoxes_; }
+  // Whether every word of the last whole frame found a free place.
+  bool wordsFitted() const { return wordsFitted_; }
+  // A new model: the places of the old words say nothing of the new ones.
+  void forgetWordBoxes() {
+    wordBoxes_.clear();
+    wordOffsets_.clear();
+  }
+  // The least room between two pills, and between a pill and a control or the map's edge.
+  static constexpr double kWordGap = 4;
 
   struct TextLayout {
     QStaticText text;
@@ -238,7 +267,28 @@ class CanvasPainter {
   template <typename Draw>
   QImage kept(MapPictures<MapPillPartKey, QImage>& pictures, const MapPillPartKey& key, Draw&& draw);
 
+  // The words of a whole frame with their looks, worked out before the
+  // links so that both meet the words where they are laid.
+  struct FrameWord {
+    const CanvasWord* word = nullptr;
+    PillMetrics metrics;
+    double emphasis = 0;
+    bool hovered = false;
+    QColor border;
+    KeptPill laid;
+    QPointF at;  // the pill's centre as laid
+  };
+  void layWords(const std::vector<CanvasWord>& words, const QSizeF& size, const CanvasPaintInput& input);
+
   std::vector<MapParticle> particles_;
+  std::vector<FrameWord> frameWords_;
+  std::vector<int> placing_;  // the order the words are placed in
+  BoxPlacer placer_;
+  std::vector<QRectF> wordBoxes_;
+  // Per word, how far from its place on the helix the last whole frame laid
+  // it: the next frame starts there, so a word moved aside moves on smoothly.
+  std::vector<QPointF> wordOffsets_;
+  bool wordsFitted_ = true;
   QRectF orbitArea_;
   QSizeF widestPill_;  // of the pictures the last whole frame laid
   HairlineLayer orbits_;  // the orbit arcs of one selected word at a time

@@ -247,6 +247,8 @@ void ContextVisualization::checkForRebuild() {
 
 void ContextVisualization::rebuildCanvas(const QSizeF& size) {
   model_ = ContextMapModel::build(size, config_.atoms, settings_);
+  canvas_.forgetWordBoxes();
+  pillFit_ = pillFitForRoom(model_.words, model_.size, keepClear_);
   if (model_.words.empty()) {
     canvas_.evictStaleTextLayouts({});
   } else {
@@ -396,14 +398,35 @@ void ContextVisualization::startExplorationNudge() {
   animateFocus(0.06 * std::cos(0.7 * motion_.phase), 0.1 + 0.16 * std::sin(0.9 * motion_.phase));
 }
 
+std::optional<QPointF> ContextVisualization::wordPoint(int index) const {
+  if (index < 0 || size_t(index) >= model_.words.size()) return std::nullopt;
+  const std::vector<QRectF>& laid = canvas_.wordBoxes();
+  if (laid.size() == model_.words.size()) {
+    if (laid[size_t(index)].isEmpty()) return std::nullopt;
+    return laid[size_t(index)].center();
+  }
+  return projectWordPosition(model_.words[size_t(index)], QPointF(model_.size.width() / 2, model_.size.height() / 2));
+}
+
+void ContextVisualization::setKeepClear(std::vector<QRectF> areas) {
+  if (areas == keepClear_) return;
+  keepClear_ = std::move(areas);
+  pillFit_ = pillFitForRoom(model_.words, model_.size, keepClear_);
+  update();
+}
+
 std::optional<int> ContextVisualization::hitTest(const QPointF& point) const {
   if (model_.words.empty() || !(model_.size.width() > 0) || !(model_.size.height() > 0)) return std::nullopt;
-  const QPointF centre(model_.size.width() / 2, model_.size.height() / 2);
+  // A point on a pill as laid is that word; pills never overlap.
+  const std::vector<QRectF>& laid = canvas_.wordBoxes();
+  if (laid.size() == model_.words.size())
+    for (size_t i = 0; i < laid.size(); ++i)
+      if (!laid[i].isEmpty() && laid[i].contains(point)) return int(i);
   std::optional<int> best;
   double bestDistance = 0;
   for (size_t i = 0; i < model_.words.size(); ++i) {
     const CanvasWord& word = model_.words[i];
-    const auto q = projectWordPosition(word, centre);
+    const auto q = wordPoint(int(i));
     if (!q) continue;
     const double depth = std::clamp((word.z / 250 + 1) / 2, 0.0, 1.0);
     const double w = std::clamp(word.weight, 0.0, 1.0);
@@ -489,7 +512,6 @@ void ContextVisualization::finishLasso() {
 
 QStringList ContextVisualization::keywordsInsideLasso(const std::vector<QPointF>& points) const {
   if (points.size() < 3 || !(model_.size.width() > 0) || !(model_.size.height() > 0)) return {};
-  const QPointF centre(model_.size.width() / 2, model_.size.height() / 2);
   const auto inside = [&points](const QPointF& p) {
     bool in = false;
     for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
@@ -503,9 +525,9 @@ QStringList ContextVisualization::keywordsInsideLasso(const std::vector<QPointF>
     return in;
   };
   std::vector<const CanvasWord*> caught;
-  for (const CanvasWord& word : model_.words) {
-    const auto q = projectWordPosition(word, centre);
-    if (q && inside(*q)) caught.push_back(&word);
+  for (size_t i = 0; i < model_.words.size(); ++i) {
+    const auto q = wordPoint(int(i));
+    if (q && inside(*q)) caught.push_back(&model_.words[i]);
   }
   std::stable_sort(caught.begin(), caught.end(),
                    [](const CanvasWord* a, const CanvasWord* b) { return a->weight > b->weight; });
@@ -605,6 +627,8 @@ void ContextVisualization::paintEvent(QPaintEvent* event) {
   input.stillLayerDrawn = true;
   input.hairlines = &hairlines_;
   if (!whole) input.area = event->region().boundingRect();
+  input.keepClear = keepClear_;
+  input.pillFit = pillFit_;
   p.save();
   p.setClipRect(rect());
   canvas_.paint(p, model_.size, input);

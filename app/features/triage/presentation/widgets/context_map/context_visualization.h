@@ -111,6 +111,12 @@ class ContextVisualization : public QWidget {
   void tick();
   // The word under a point, by index into the model's words.
   std::optional<int> hitTest(const QPointF& point) const;
+  // Where a word is shown: the centre of its pill as the last whole frame
+  // laid it, or before any frame, its point on the helix.
+  std::optional<QPointF> wordPoint(int index) const;
+  // The controls over the map (in its coordinates): no word is laid under them.
+  void setKeepClear(std::vector<QRectF> areas);
+  const std::vector<QRectF>& keepClear() const { return keepClear_; }
   std::optional<QString> hoveredKeyword() const { return hovered_; }
   QStringList keywordsInsideLasso(const std::vector<QPointF>& points) const;
   bool isLassoActive() const { return lassoActive_; }
@@ -203,6 +209,8 @@ class ContextVisualization : public QWidget {
   std::optional<QString> hovered_;
   bool lassoActive_ = false;
   std::vector<QPointF> lassoPoints_;
+  std::vector<QRectF> keepClear_;
+  double pillFit_ = 1;  // pillFitForRoom of the model, the size and the controls
   double zoomAtScaleStart_ = 1.0;
 
   // The mouse: a press becomes a tap, a drag or (held still) a lasso.

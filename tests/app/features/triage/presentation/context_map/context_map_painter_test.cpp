@@ -605,6 +605,9 @@ TEST(ContextMapPainting, DepthFadesInStepsNoLargerThanAnUnselectedMapTakes) {
 TEST(ContextMapPainting, AWordsKeptColoursFollowEveryChangeOfItsLook) {
   const QSize size(240, 120);
   std::vector<CanvasWord> words{word(0.7, 100, false, "helix"), word(0.3, -60, true, "strand")};
+  // Apart, so each stays where the helix puts it, whatever its size.
+  words[0].x = -60;
+  words[1].x = 60;
   CanvasPaintInput input;
   input.words = &words;
   input.accent = QColor("#0CFFFC");

@@ -433,6 +433,7 @@ TEST_F(ContextVisualizationTest, ALassoTapsWhatItEnclosesHeaviestFirst) {
     words[i].z = 0;
     words[i].weight = std::get<2>(placed[i]);
   }
+  view.repaint();  // the lasso catches the words where a frame shows them
   view.startLasso({250, 250});
   EXPECT_TRUE(view.isLassoActive());
   view.extendLasso({252, 251});  // under 4 px: ignored
@@ -453,8 +454,7 @@ TEST_F(ContextVisualizationTest, ALassoTapsWhatItEnclosesHeaviestFirst) {
 TEST_F(ContextVisualizationTest, TapsHoverAndTheCursorFollowInteractivity) {
   ContextVisualization& view = show({.atoms = atomsOf(12)});
   const CanvasWord& first = view.model().words.front();
-  const QPointF centre(400, 300);
-  const QPointF at = *projectWordPosition(first, centre);
+  const QPointF at = *view.wordPoint(0);
   view.tapAt(at);
   EXPECT_EQ(taps, QStringList{first.keyword});
   view.updateHover(at);
@@ -476,7 +476,7 @@ TEST_F(ContextVisualizationTest, TapsHoverAndTheCursorFollowInteractivity) {
 
 TEST_F(ContextVisualizationTest, TheMouseTapsDragsAndLassos) {
   ContextVisualization& view = show({.atoms = atomsOf(12)});
-  const QPoint at = projectWordPosition(view.model().words.front(), {400, 300})->toPoint();
+  const QPoint at = view.wordPoint(0)->toPoint();
   QTest::mouseClick(&view, Qt::LeftButton, {}, at);
   EXPECT_EQ(taps.size(), 1);
   // A drag spins and taps nothing.
