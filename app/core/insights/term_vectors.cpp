@@ -36,7 +36,34 @@ bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
 // apostrophe goes ("l'été" gives "été", "qu'il" gives "il"), while "don't"
 // stays whole, and an English possessive goes ("café's" gives "café").
 // Apostrophes and hyphens never end a token.
+// What a number literal leaves as a word: "0xFFFF" ("xffff"), "0x8000",
+// "1h30m" ("h30m"), "6.67E-11" ("e-11"), a colour or a digest ("ff00aa",
+// "3f9c2e1"): a word after digits that holds digits again, a 0x, 0b or 0o
+// literal, and six or more hexadecimal digits mixing digits and letters.
+bool isNumberLiteral(QStringView word) {
+  if (word.isEmpty()) return false;
+  if (word.size() > 2 && word.at(0) == u'0' && QStringView(u"xXbBoO").contains(word.at(1))) return true;
+  if (word.at(0).isDigit()) {
+    qsizetype i = 0;
+    while (i < word.size() && (word.at(i).isDigit() || word.at(i) == u'.' || word.at(i) == u'_')) ++i;
+    for (; i < word.size(); ++i)
+      if (word.at(i).isDigit()) return true;
+    return false;
+  }
+  if (word.size() < 6) return false;
+  bool digit = false;
+  bool letter = false;
+  for (const QChar c : word) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') digit = true;
+    else if ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')) letter = true;
+    else return false;
+  }
+  return digit && letter;
+}
+
 QString analysisToken(QStringView word, bool unspaced) {
+  if (isNumberLiteral(word)) return {};
   qsizetype from = 0;
   while (from < word.size() && !word.at(from).isLetter() && !word.at(from).isHighSurrogate()) ++from;
   for (qsizetype i = from + 1; i < word.size() && i <= from + 2; ++i) {

@@ -195,13 +195,13 @@ TEST_F(CodeSyntaxShippedTest, KeywordsOfCodeAreItsIdentifiersAndCommentWordsNeve
 
 TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) {
   // "sql" holds every word of the code and many more; "tiny" only its keywords.
-  QStringList broad{"def", "return", "if", "for", "in", "total", "items", "price"};
+  QStringList broad{"def", "return", "if", "for", "in", "total", "basket", "price"};
   for (int i = 0; i < 400; ++i) broad << QStringLiteral("filler%1").arg(i);
   const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(
       QStringLiteral("{\"languages\": {\"tiny\": \"def return if for in\", \"sql\": \"%1\"}}")
           .arg(broad.join(u' '))
           .toUtf8());
-  const QString code = joined({"def total(items):", "    sum = 0", "    for price in items:",
+  const QString code = joined({"def total(basket):", "    sum = 0", "    for price in basket:",
                                "        if price: sum += price", "    return sum"});
   const CodeSyntax syntax = codeSyntaxOf(code, lexicon);
   // (The code's marks are Python's, which this lexicon does not hold.)
