@@ -21,7 +21,7 @@ const QSet<QString>& anyCode() {
       "src dst dest ret acc prev cur curr elem evt arr env data path name foo bar baz "
       // Generic names of what a loop or a call hands over.
       "row rows item items entry entries record records result results element value values attempt "
-      "client body code url addr conn stmt");
+      "client request response body code url addr conn stmt raw");
   return words;
 }
 
@@ -116,7 +116,8 @@ QStringList languagesMarkedIn(QStringView code) {
       {"java", marks(R"(\bpublic\s+(static|class|final|void)\b|\bSystem\.out\b|\w+::\w+\))")},
       {"cpp", marks(R"(^\s*#include\s*<|\bint\s+main\s*\(|\bsize_t\b|\bstd::|\bsizeof\b|\bstruct\s+\w+\s+\*?\w+\s*[=;])")},
       {"php", marks(R"(^\s*<\?php|\$\w+\s*=[^=]|\$\w+->\w)")},
-      {"bash", marks(R"(^#!\s*/\S*(ba)?sh\b|\$\(|&&|\|\||^\s*(fi|done|esac)\b|^\s*(sudo|git|docker|find|rsync)\s)")},
+      {"bash", marks(R"(^#!\s*/\S*(ba)?sh\b|\$\(|&&|\|\||^\s*(fi|done|esac)\b|^\s*(sudo|git|docker|find|rsync)\s|)"
+                     R"(\|\s*(sort|uniq|head|tail|grep|awk|sed|cut|wc|xargs|tee)\b|(^|\|)\s*(awk|sed)\s+['-])")},
       {"awk", marks(R"(\bawk\s+'|\bNR\b|\bEND\s*\{|\bBEGIN\s*\{)")},
       // An image, then an instruction that builds on it.
       {"dockerfile", marks(R"(^\s*FROM\s+\S+.*$[\s\S]*^\s*(RUN|COPY|ADD|WORKDIR|CMD|ENTRYPOINT|EXPOSE)\s)")},

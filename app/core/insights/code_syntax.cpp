@@ -78,6 +78,20 @@ QString codeOfLine(QStringView line) {
           (c == u'-' && next == u'-' && (i + 2 >= n || line.at(i + 2).isSpace())))
         break;
     }
+    // A regular expression literal ("gsub(/\"/, ...)", "s.split(/,\s*/)"): a
+    // "/" where a value begins, not a division.
+    if (c == u'/' && i + 1 < n && line.at(i + 1) != u'/' && line.at(i + 1) != u'*') {
+      const QString before = out.trimmed();
+      if (before.isEmpty() || QStringView(u"(,=~!&|:;{").contains(before.back())) {
+        qsizetype j = i + 1;
+        while (j < n && line.at(j) != u'/') j += line.at(j) == u'\\' ? 2 : 1;
+        if (j < n) {
+          out += u' ';
+          i = j;
+          continue;
+        }
+      }
+    }
     if (c == u'"' || c == u'\'' || c == u'`') {
       qsizetype j = i + 1;
       while (j < n && line.at(j) != c) j += line.at(j) == u'\\' ? 2 : 1;
@@ -144,10 +158,11 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
   const qsizetype firstEnd = line.indexOf(u' ');
   const QString first = line.left(firstEnd < 0 ? line.size() : firstEnd);
   // An instruction in capitals with its argument ("FROM node:20", "WORKDIR
-  // /src", "EXPOSE 3000"); a heading in capitals ("FOR SALE") is no code.
+  // /src", "EXPOSE 3000"); a heading in capitals ("FOR SALE") or a capital
+  // opening a sentence ("FROM Monday the entrance...") is no code.
   if (firstEnd > 0 && first.size() >= 3 && first == first.toUpper() && first != first.toLower()) {
     const QString argument = line.mid(firstEnd + 1).section(u' ', 0, 0);
-    if ((argument != argument.toUpper() || !argument.front().isLetter()) && lexicon.isAnyLanguagesWord(first.toLower()))
+    if (!argument.isEmpty() && !argument.front().isUpper() && lexicon.isAnyLanguagesWord(first.toLower()))
       return true;
   }
   // Lower case as written: "Set" or "If" opening a line is more likely prose.
@@ -176,9 +191,8 @@ struct CodeWords {
   QSet<QString> imported;           // the words of imports and annotations
   QSet<QString> declared;           // the names after "class", "struct", "type"...
   // Locals named after the type or call that makes them, with that type or
-  // call: "parser" for "ArgumentParser", "request" for "Request".
+  // call: "parser" for "ArgumentParser", "result" for "PaymentResult".
   QHash<QString, QString> namedAfterItsMaker;
-  QSet<QString> namedAfterItsType;
   QSet<QString> options;  // "-euo", "--no-cache", "set -o pipefail"
 };
 
@@ -236,8 +250,8 @@ QString makerAssigned(QStringView code, qsizetype from, QStringView name) {
   return {};
 }
 
-// The type a name is declared with, next to it: "Request $request",
-// "PreparedStatement ps", "result: PaymentResult", "f: &mut Formatter".
+// The type a name is declared with, next to it: "ResponseWriter writer",
+// "result: PaymentResult", "f: &mut Formatter".
 QString declaredType(QStringView code, qsizetype start, qsizetype end) {
   qsizetype j = start;
   while (j > 0 && (code.at(j - 1) == u' ' || code.at(j - 1) == u'$' || code.at(j - 1) == u'*' || code.at(j - 1) == u'&'))
@@ -340,8 +354,6 @@ void addCodeWords(QStringView code, CodeWords& words) {
       words.namedAfterItsMaker.insert(word, maker.toLower());
     } else if (const QString type = declaredType(code, start, i); isNamedAfter(written, type, false)) {
       words.namedAfterItsMaker.insert(word, type.toLower());
-    } else if (isNamedAfter(written, type, true)) {
-      words.namedAfterItsType.insert(word);  // a library's type only: "Request $request"
     }
   }
 }
@@ -577,9 +589,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         (code.imported.contains(word) && !code.otherwise.contains(word));
     // A local named after what makes it, unless that is the code's own type.
     const auto maker = code.namedAfterItsMaker.constFind(word);
-    const bool namedAfterItsMaker =
-        (maker != code.namedAfterItsMaker.cend() && !code.declared.contains(*maker)) ||
-        (code.namedAfterItsType.contains(word) && code.imported.contains(word) && !code.declared.contains(word));
+    const bool namedAfterItsMaker = maker != code.namedAfterItsMaker.cend() && !code.declared.contains(*maker);
     if (languageWord || library || namedAfterItsMaker || isCodeIdiom(word, syntax.languages) ||
         (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);

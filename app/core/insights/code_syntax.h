@@ -28,8 +28,8 @@
 // library's methods) or only names in its imports ("import java.util.List")
 // and annotations ("@Injectable({ providedIn: 'root' })"), a standard
 // namespace's members ("std::fmt::Display"), a local named after the library
-// type or call that makes it ("parser = argparse.ArgumentParser()", "Request
-// $request"), a command's options ("-euo", "--no-cache") and the shell's
+// type or call that makes it ("parser = argparse.ArgumentParser()", "result:
+// PaymentResult"), a command's options ("-euo", "--no-cache") and the shell's
 // option names ("set -o pipefail"), a here-document's delimiter, every word
 // of every SQL dialect in a query, and in a query language every function it
 // calls. A program in single quotes (awk's, sed's) is read as code. An

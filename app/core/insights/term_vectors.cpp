@@ -1,5 +1,7 @@
 #include "core/insights/term_vectors.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -81,16 +83,43 @@ QString analysisToken(QStringView word, bool unspaced) {
 }
 
 // Blanks the character references a text copied from a page's source keeps
-// ("&quot;", "&rsquo;", "&#8217;"): their names are markup, not words.
+// ("&quot;", "&rsquo;", "&#8217;"), escaped ones too ("&amp;quot;"): their
+// names are markup, not words.
 void blankCharacterReferences(QString& text) {
-  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < text.size(); at = text.indexOf(u'&', at + 1)) {
-    qsizetype end = at + 1;
+  const auto referenceEnd = [&](qsizetype from) -> qsizetype {  // past the ";", or -1
+    qsizetype end = from;
     if (end < text.size() && text.at(end) == u'#') ++end;
     const qsizetype nameStart = end;
     while (end < text.size() && end - nameStart <= 32 && text.at(end).unicode() < 0x80 && text.at(end).isLetterOrNumber())
       ++end;
-    if (end == nameStart || end >= text.size() || text.at(end) != u';') continue;
-    std::fill(text.begin() + at, text.begin() + end + 1, QLatin1Char(' '));
+    return end == nameStart || end >= text.size() || text.at(end) != u';' ? -1 : end + 1;
+  };
+  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < text.size(); at = text.indexOf(u'&', at + 1)) {
+    qsizetype end = referenceEnd(at + 1);
+    if (end < 0) continue;
+    const bool escaped = QStringView(text).mid(at, end - at) == u"&amp;";
+    if (const qsizetype inner = escaped ? referenceEnd(end) : -1; inner > 0) end = inner;
+    std::fill(text.begin() + at, text.begin() + end, QLatin1Char(' '));
+  }
+}
+
+// Blanks the markup of a page's source (two closing tags at least make a
+// text markup): its tags with their attributes, comments, declarations, and
+// the scripts and style sheets it holds. What the page says stays.
+void blankMarkup(QString& text) {
+  static const QRegularExpression closingTag(QStringLiteral(R"re(</[A-Za-z][\w:-]*\s*>)re"));
+  auto closing = closingTag.globalMatch(text);
+  if (!closing.hasNext() || (closing.next(), !closing.hasNext())) return;
+  static const QRegularExpression scriptOrStyle(
+      QStringLiteral(R"re(<(script|style)\b[^>]*>[\s\S]*?</\1\s*>)re"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression commentOrDeclaration(QStringLiteral(R"re(<!--[\s\S]*?-->|<![A-Za-z][^>]*>|<\?[\s\S]*?\?>)re"));
+  static const QRegularExpression tag(QStringLiteral(R"re(</?[A-Za-z][\w:-]*(?:\s[^<>]*)?/?>)re"));
+  for (const QRegularExpression* pattern : {&scriptOrStyle, &commentOrDeclaration, &tag}) {
+    for (auto it = pattern->globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      // Same length: the matches after it keep their places.
+      std::fill(text.begin() + m.capturedStart(), text.begin() + m.capturedEnd(), QLatin1Char(' '));
+    }
   }
 }
 
@@ -161,7 +190,9 @@ const QSet<QString>& stopWords() {
 }
 
 QStringList tokens(const QString& text, const TokenFilter& filter, QStringList* languagesRead) {
-  QString written = withoutPathsAndLinks(text);
+  QString written = text;
+  blankMarkup(written);
+  written = withoutPathsAndLinks(written);
   blankCharacterReferences(written);
   const QString lower = text::keywordCase(written);
   const QSet<QString>& stops = stopWords();

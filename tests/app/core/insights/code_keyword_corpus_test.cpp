@@ -86,5 +86,67 @@ TEST_F(CodeKeywordCorpusTest, NoSnippetLeadsWithSyntaxSchemaALocalOrALiteral) {
   EXPECT_TRUE(bare.isEmpty()) << qPrintable(bare.join(' '));
 }
 
+// A page of a club's site as its source is saved: a table layout, links
+// with access keys, character references, a style sheet and a script.
+QString clubPage(const QString& title, const QString& body) {
+  return QStringLiteral(
+             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+             "<html lang=\"en\">\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+             "<title>%1 &ndash; Alder Valley Hiking Club</title>\n"
+             "<link rel=\"stylesheet\" type=\"text/css\" href=\"/css/club.css\">\n"
+             "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/news.rss\">\n"
+             "<style type=\"text/css\">td.nav a { color: #336633; text-decoration: none; }</style>\n"
+             "</head>\n<body bgcolor=\"#ffffff\">\n"
+             "<table width=\"100%%\" cellpadding=\"4\" cellspacing=\"0\" border=\"0\">\n<tr>\n"
+             "<td class=\"nav\" valign=\"top\" width=\"160\">\n"
+             "<a href=\"/index.html\" accesskey=\"h\" title=\"Home\">Home</a><br>\n"
+             "<a href=\"/walks.html\" accesskey=\"w\" rel=\"nofollow\">Walks</a><br>\n"
+             "<a href=\"/huts.html\" accesskey=\"u\">Huts</a>\n</td>\n"
+             "<td valign=\"top\" align=\"left\">\n<h1>%1</h1>\n%2\n</td>\n</tr>\n</table>\n"
+             "<script type=\"text/javascript\">document.getElementById(&quot;year&quot;).innerHTML = new "
+             "Date().getFullYear();</script>\n</body>\n</html>\n")
+      .arg(title, body);
+}
+
+TEST_F(CodeKeywordCorpusTest, AnHtmlPagesMarkupIsNoKeywordAndNoWordOfTheMap) {
+  const std::vector<QualityText> pages{
+      {"walks", "hiking",
+       clubPage("Autumn walks",
+                "<p>The <b>ridge walk</b> above Alder Falls starts at the old mill car park. Bring boots with good "
+                "grip: the &quot;staircase&quot; section is slippery after rain.</p>\n<p>Walk leader: Maren "
+                "Holt. Ridge, falls and mill, about 14&nbsp;km.</p>")},
+      {"huts", "hiking",
+       clubPage("Booking the huts",
+                "<p>Members book the <i>Birch hut</i> and the ridge shelter through the club secretary. The hut "
+                "sleeps twelve; bring a sleeping bag and take your rubbish down the ridge.</p>\n<ul><li>Birch "
+                "hut: &pound;8 a night</li><li>Ridge shelter: free</li></ul>")},
+      {"boots", "hiking",
+       clubPage("Boots and maps",
+                "<p>Our boot swap is on the first Saturday of the month at the mill. Old Ordnance Survey maps of "
+                "the ridge and the falls are in the club library.</p>")},
+  };
+  const QSet<QString> markup{"html",  "head",     "body",      "meta",    "title",   "link", "rel",
+                             "href",  "stylesheet", "accesskey", "valign", "cellpadding", "cellspacing",
+                             "bgcolor", "td", "tr", "table", "nofollow", "quot", "nbsp", "ndash", "pound",
+                             "css",   "type",     "text",      "content", "charset", "utf-8", "width",
+                             "border", "align",   "class",     "nav",     "script",  "javascript",
+                             "style", "innerhtml", "getelementbyid", "alternate", "doctype", "public",
+                             "transitional", "http-equiv", "lang", "color", "text-decoration", "ffffff",
+                             "rss", "xml"};
+  for (const QualityText& page : pages) {
+    SCOPED_TRACE(page.id.toStdString());
+    const QStringList keywords = clipKeywords(tfidfVector(page.text, filter));
+    for (const QString& keyword : keywords) EXPECT_FALSE(markup.contains(keyword)) << qPrintable(keywords.join(' '));
+    const QStringList words = tokens(page.text, filter);
+    EXPECT_TRUE(words.contains("ridge") || words.contains("mill")) << qPrintable(words.join(' '));
+  }
+  const std::vector<Theme> themes = themesOf(pages, pages, filter);
+  ASSERT_FALSE(themes.empty());
+  for (const Theme& theme : themes) {
+    EXPECT_FALSE(markup.contains(theme.label.toLower())) << qPrintable(theme.label);
+    for (const QString& word : theme.keywords) EXPECT_FALSE(markup.contains(word)) << qPrintable(theme.keywords.join(' '));
+  }
+}
+
 }  // namespace
 }  // namespace korvel::analysis
