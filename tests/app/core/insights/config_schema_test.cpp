@@ -18,10 +18,11 @@ TEST(ConfigSchemaTest, KeysAndFixedValuesAreSchemaWhileNamesAndValuesAreNot) {
   const Case cases[] = {
       {"manifest",
        configText({"apiVersion: apps/v1", "kind: Deployment", "metadata:", "  name: checkout-api", "spec:",
-               "  template:", "    spec:", "      restartPolicy: Always", "      containers:",
+               "  replicas: 3", "  template:", "    spec:", "      restartPolicy: Always", "      containers:",
                "        - name: checkout-api", "          imagePullPolicy: IfNotPresent",
                "      volumes:", "        - accessModes:", "            - ReadWriteOnce"}),
-       "yaml", {"apiversion", "apps", "restartpolicy", "imagepullpolicy", "ifnotpresent", "readwriteonce", "spec"},
+       "yaml", {"apiversion", "apps", "restartpolicy", "imagepullpolicy", "ifnotpresent", "readwriteonce", "spec",
+                "replicas"},
        {"checkout-api", "deployment", "always"}},
       {"quoted keys and a pipeline",
        configText({"name: CI", "on:", "  push:", "    branches: [main]", "jobs:", "  test:", "    \"runs-on\": ubuntu-latest",
@@ -37,6 +38,12 @@ TEST(ConfigSchemaTest, KeysAndFixedValuesAreSchemaWhileNamesAndValuesAreNot) {
        configText({"[Unit]", "Description=MQTT bridge", "After=network-online.target", "[Service]",
                "ExecStart=/usr/local/bin/mqtt-bridge", "Restart=always"}),
        "ini", {"unit", "description", "after", "service", "execstart", "restart"}, {"mqtt"}},
+      // A package manifest names its dependencies; its settings are schema.
+      {"package manifest",
+       configText({"{", "  \"name\": \"harbour-tides\",", "  \"version\": \"0.4.2\",", "  \"scripts\": {",
+                   "    \"test\": \"vitest run\"", "  },", "  \"dependencies\": {", "    \"leaflet\": \"^1.9.4\",",
+                   "    \"date-fns\": \"^3.6.0\"", "  },", "  \"engines\": { \"node\": \">=20\" }", "}"}),
+       "json", {"name", "version", "scripts", "test", "dependencies", "engines"}, {"leaflet", "date-fns", "harbour-tides"}},
       // A chat, a form of prose and a recipe are no configuration.
       {"chat",
        configText({"Anna: are you coming to the station at six?", "Ben: yes, I will bring the tickets along",
