@@ -21,7 +21,7 @@ const QSet<QString>& anyCode() {
       "src dst dest ret acc prev cur curr elem evt arr env data path name foo bar baz "
       // Generic names of what a loop or a call hands over.
       "row rows item items entry entries record records result results element value values attempt "
-      "client request response body code url addr conn stmt raw");
+      "client request response body code url addr conn stmt raw len");
   return words;
 }
 
