@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/insights/code_idioms.h"
+#include "core/insights/config_schema.h"
 #include "core/platform/companion_library.h"
 #include "core/utils/logger.h"
 
@@ -77,6 +78,20 @@ QString codeOfLine(QStringView line) {
           (c == u'-' && next == u'-' && (i + 2 >= n || line.at(i + 2).isSpace())))
         break;
     }
+    // A regular expression literal ("gsub(/\"/, ...)", "s.split(/,\s*/)"): a
+    // "/" where a value begins, not a division.
+    if (c == u'/' && i + 1 < n && line.at(i + 1) != u'/' && line.at(i + 1) != u'*') {
+      const QString before = out.trimmed();
+      if (before.isEmpty() || QStringView(u"(,=~!&|:;{").contains(before.back())) {
+        qsizetype j = i + 1;
+        while (j < n && line.at(j) != u'/') j += line.at(j) == u'\\' ? 2 : 1;
+        if (j < n) {
+          out += u' ';
+          i = j;
+          continue;
+        }
+      }
+    }
     if (c == u'"' || c == u'\'' || c == u'`') {
       qsizetype j = i + 1;
       while (j < n && line.at(j) != c) j += line.at(j) == u'\\' ? 2 : 1;
@@ -108,10 +123,15 @@ bool isPlainWord(QStringView item) {
   return true;
 }
 
-bool isProse(QStringView line) {
+// A keyword in capitals ("ALTER TABLE shipments RENAME COLUMN") breaks a run.
+bool isProse(QStringView line, const CodeSyntaxLexicon& lexicon) {
   int run = 0;
   for (QStringView item : line.split(u' ', Qt::SkipEmptyParts)) {
-    run = isPlainWord(item) ? run + 1 : 0;
+    QStringView bare = item;
+    if (bare.size() > 1 && QStringView(u",.;:").contains(bare.back())) bare.chop(1);
+    const bool keyword = bare.size() >= 2 && bare.toString().toUpper() == bare && isPlainWord(bare) &&
+                         lexicon.isAnyLanguagesWord(bare.toString().toLower());
+    run = isPlainWord(item) && !keyword ? run + 1 : 0;
     if (run >= kProseRun) return true;
   }
   return false;
@@ -126,7 +146,7 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
   QString line = code;
   line.replace(sectionMark, QStringLiteral(" "));
   line = line.simplified();
-  if (line.isEmpty() || isProse(line)) return false;
+  if (line.isEmpty() || isProse(line, lexicon)) return false;
   for (const QChar c : line)
     if (c == u';' || c == u'{' || c == u'}' || c == u'=') return true;
   for (qsizetype i = 1; i < line.size(); ++i)
@@ -137,6 +157,14 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
   if (line.endsWith(u')') || line.endsWith(u':')) return true;
   const qsizetype firstEnd = line.indexOf(u' ');
   const QString first = line.left(firstEnd < 0 ? line.size() : firstEnd);
+  // An instruction in capitals with its argument ("FROM node:20", "WORKDIR
+  // /src", "EXPOSE 3000"); a heading in capitals ("FOR SALE") or a capital
+  // opening a sentence ("FROM Monday the entrance...") is no code.
+  if (firstEnd > 0 && first.size() >= 3 && first == first.toUpper() && first != first.toLower()) {
+    const QString argument = line.mid(firstEnd + 1).section(u' ', 0, 0);
+    if (!argument.isEmpty() && !argument.front().isUpper() && lexicon.isAnyLanguagesWord(first.toLower()))
+      return true;
+  }
   // Lower case as written: "Set" or "If" opening a line is more likely prose.
   return first == first.toLower() && lexicon.isCommonSyntax(first);
 }
@@ -156,15 +184,38 @@ struct CodeWords {
   QString last;          // the word before, lower case
   QSet<QString> library;
   QHash<QString, QSet<QString>> membersOf;  // by what they are read from
+  QHash<QString, QSet<QString>> pathMembersOf;  // "fmt" of "std::fmt::Display"
   QSet<QString> otherwise;
   QSet<QString> calledAsFunctions;
   QSet<QString> namedAfterItsCall;  // "let chars = input.chars()"
+  QSet<QString> imported;           // the words of imports and annotations
+  QSet<QString> declared;           // the names after "class", "struct", "type"...
+  // Locals named after the type or call that makes them, with that type or
+  // call: "parser" for "ArgumentParser", "result" for "PaymentResult".
+  QHash<QString, QString> namedAfterItsMaker;
+  QSet<QString> options;  // "-euo", "--no-cache", "set -o pipefail"
 };
+
+// Whether a local is named after its maker: the maker's last word ("parser"
+// of "ArgumentParser", "ticker" of "NewTicker", "result" of "PaymentResult")
+// or, `sameName`, the maker itself in another case ("client" of "Client").
+bool isNamedAfter(QStringView local, QStringView maker, bool sameName) {
+  if (local.size() < 3 || maker.size() < local.size()) return false;
+  if (maker.size() == local.size())
+    return sameName && maker.compare(local, Qt::CaseInsensitive) == 0 && maker != local;
+  const QStringView tail = maker.right(local.size());
+  return tail.front().isUpper() && tail.compare(local, Qt::CaseInsensitive) == 0 && local.front().isLower();
+}
+
+const QSet<QString> kDeclaringWords{QStringLiteral("class"), QStringLiteral("struct"), QStringLiteral("interface"),
+                                    QStringLiteral("enum"),  QStringLiteral("type"),   QStringLiteral("object"),
+                                    QStringLiteral("trait"), QStringLiteral("record"), QStringLiteral("typedef")};
 
 // Whether the line after `from` assigns the value of a method of the same
 // name ("chars = input.chars()", "rows = cursor.fetchall().rows()"): a local
 // named after the library call that makes it.
 bool assignedFromItsNamesake(QStringView code, qsizetype from, QStringView name) {
+  if (from + 1 < code.size() && code.at(from) == u':' && code.at(from + 1) == u'=') ++from;  // Go's ":="
   if (from >= code.size() || code.at(from) != u'=' || (from + 1 < code.size() && code.at(from + 1) == u'=')) return false;
   qsizetype end = code.indexOf(u'\n', from);
   if (end < 0) end = code.size();
@@ -175,6 +226,52 @@ bool assignedFromItsNamesake(QStringView code, qsizetype from, QStringView name)
     if (at > 0 && line.at(at - 1) == u'.' && after < line.size() && line.at(after) == u'(') return true;
   }
   return false;
+}
+
+// The maker a local is named after: on the right of its assignment, a call
+// or a type reached through a path ("= argparse.ArgumentParser(",
+// ":= time.NewTicker(", "= reqwest::Client::new()").
+QString makerAssigned(QStringView code, qsizetype from, QStringView name) {
+  if (from + 1 < code.size() && code.at(from) == u':' && code.at(from + 1) == u'=') ++from;
+  if (from >= code.size() || code.at(from) != u'=' || (from + 1 < code.size() && code.at(from + 1) == u'=')) return {};
+  qsizetype end = code.indexOf(u'\n', from);
+  if (end < 0) end = code.size();
+  for (qsizetype i = from + 1; i < end;) {
+    if (!code.at(i).isLetter()) {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < end && (code.at(i).isLetterOrNumber() || code.at(i) == u'_')) ++i;
+    const QStringView maker = code.mid(start, i - start);
+    const bool throughPath = start > from + 1 && (code.at(start - 1) == u'.' || code.at(start - 1) == u':');
+    if (isNamedAfter(name, maker, throughPath)) return maker.toString();
+  }
+  return {};
+}
+
+// The type a name is declared with, next to it: "ResponseWriter writer",
+// "result: PaymentResult", "f: &mut Formatter".
+QString declaredType(QStringView code, qsizetype start, qsizetype end) {
+  qsizetype j = start;
+  while (j > 0 && (code.at(j - 1) == u' ' || code.at(j - 1) == u'$' || code.at(j - 1) == u'*' || code.at(j - 1) == u'&'))
+    --j;
+  if (j < start) {
+    qsizetype k = j;
+    while (k > 0 && (code.at(k - 1).isLetterOrNumber() || code.at(k - 1) == u'_')) --k;
+    if (k < j && code.at(k).isUpper()) return code.mid(k, j - k).toString();
+  }
+  qsizetype i = end;
+  while (i < code.size() && code.at(i) == u' ') ++i;
+  if (i >= code.size() || code.at(i) != u':' || (i + 1 < code.size() && code.at(i + 1) == u':')) return {};
+  ++i;
+  while (i < code.size() && (code.at(i) == u' ' || code.at(i) == u'&')) ++i;
+  if (code.mid(i).startsWith(u"mut ")) i += 4;
+  qsizetype k = i;
+  while (k < code.size() && (code.at(k).isLetterOrNumber() || code.at(k) == u'_' || code.at(k) == u':')) ++k;
+  QStringView type = code.mid(i, k - i);
+  if (const qsizetype last = type.lastIndexOf(u':'); last >= 0) type = type.mid(last + 1);
+  return !type.isEmpty() && type.front().isUpper() ? type.toString() : QString();
 }
 
 // The character before `at`, blanks skipped; none at the start.
@@ -205,6 +302,13 @@ void addCodeWords(QStringView code, CodeWords& words) {
     while (written.size() > 1 && written.endsWith(u'_')) written.chop(1);
     const QString word = written.toString().toLower();
     words.all.insert(word);
+    // An annotation or decorator names its library's hook: "@Test", "@dataclass".
+    if (start > 0 && code.at(start - 1) == u'@') {
+      words.imported.insert(word);
+      words.last = word;
+      continue;
+    }
+    if (kDeclaringWords.contains(words.last)) words.declared.insert(word);
     // A name after "from", "join", "update", "into" or "table" is a query's table.
     if (kTableIntroducers.contains(words.last)) words.tables.insert(word);
     words.last = word;
@@ -224,6 +328,14 @@ void addCodeWords(QStringView code, CodeWords& words) {
       words.library.insert(word);
       continue;
     }
+    if (last == u':' && previous >= 1 && code.at(previous - 1) == u':' && !called) {
+      // "std::fmt::Display": a member of the namespace named before the colons.
+      qsizetype from = previous - 1;
+      while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
+      if (from < previous - 1) words.pathMembersOf[code.mid(from, previous - 1 - from).toString().toLower()].insert(word);
+      words.last = word;
+      continue;
+    }
     if (last == u'.' && previous >= 1 && !called) {
       // "http.StatusNotFound": a member of what is named before the dot.
       qsizetype from = previous;
@@ -238,7 +350,57 @@ void addCodeWords(QStringView code, CodeWords& words) {
     words.otherwise.insert(word);
     if (called) words.calledAsFunctions.insert(word);
     if (assignedFromItsNamesake(code, next, written)) words.namedAfterItsCall.insert(word);
+    if (const QString maker = makerAssigned(code, next, written); !maker.isEmpty()) {
+      words.namedAfterItsMaker.insert(word, maker.toLower());
+    } else if (const QString type = declaredType(code, start, i); isNamedAfter(written, type, false)) {
+      words.namedAfterItsMaker.insert(word, type.toLower());
+    }
   }
+}
+
+// What an import, include, package line or an annotation holds, to be read
+// as the library's names; null for any other line. An annotation's one-word
+// strings are its settings ("camelCase", "root"); its sentences are text.
+QString importedPart(QStringView line, const QString& lineCode) {
+  static const QRegularExpression importLine(QStringLiteral(
+      R"re(^\s*(?:import\s|from\s+[\w.]+\s+import\s|use\s+[\w:\\{]|using\s+[\w.]+\s*;|package\s+[\w.]+\s*;?\s*$|)re"
+      R"re(namespace\s+[\w\\.]+\s*[;{]?\s*$|#\s*include\b|extern\s+crate\s))re"));
+  static const QRegularExpression annotation(QStringLiteral(R"re(^\s*(?:#!?\[|@[A-Za-z]))re"));
+  static const QRegularExpression sentence(QStringLiteral(R"re("[^"\n]*\s[^"\n]*"|'[^'\n]*\s[^'\n]*')re"));
+  if (importLine.match(lineCode).hasMatch()) return lineCode;
+  if (!annotation.match(line).hasMatch()) return {};
+  QString held = line.toString();
+  held.replace(sentence, QStringLiteral(" "));
+  return held;
+}
+
+// A command's options on a line: "-euo", "--no-cache-dir", "--from=build",
+// and an option alone in a string ("\"--bind\"", an exec form's argument).
+void addOptions(QStringView line, const QString& lineCode, QSet<QString>& options) {
+  static const QRegularExpression option(QStringLiteral(R"re((?:^|\s)--?([A-Za-z][\w-]*))re"));
+  static const QRegularExpression quotedOption(QStringLiteral(R"re(["']--?([A-Za-z][\w-]*)["'])re"));
+  for (auto it = option.globalMatch(lineCode); it.hasNext();) options.insert(it.next().captured(1).toLower());
+  for (auto it = quotedOption.globalMatch(line); it.hasNext();) options.insert(it.next().captured(1).toLower());
+  // A library's setting named in a string: action="store_true".
+  static const QRegularExpression setting(QStringLiteral(R"re([(,]\s*\w+\s*=\s*["']([A-Za-z_]\w*_\w+)["']\s*[,)])re"));
+  for (auto it = setting.globalMatch(line); it.hasNext();) options.insert(it.next().captured(1).toLower());
+}
+
+// A here-document's delimiter ("<<'EOF'", "<<-END") and the shell's option
+// names ("set -euo pipefail", "shopt -s nullglob globstar").
+void addDelimitersAndShellOptions(const QString& source, QSet<QString>& words) {
+  static const QRegularExpression delimiter(QStringLiteral(R"re(<<-?\s*(?:'(\w+)'|"(\w+)"|([A-Z][A-Z_]*)\b))re"));
+  static const QRegularExpression setOption(
+      QStringLiteral(R"re(\bset\s+(?:[-+][A-Za-z]+\s+)*[-+][A-Za-z]*o\s+([a-z]+))re"));
+  static const QRegularExpression shopt(QStringLiteral(R"re(\bshopt\s+-[a-z]+((?:[ \t]+[a-z_]+)+))re"));
+  for (auto it = delimiter.globalMatch(source); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    for (int group = 1; group <= 3; ++group)
+      if (m.hasCaptured(group)) words.insert(m.captured(group).toLower());
+  }
+  for (auto it = setOption.globalMatch(source); it.hasNext();) words.insert(it.next().captured(1));
+  for (auto it = shopt.globalMatch(source); it.hasNext();)
+    for (const QString& name : it.next().captured(1).split(u' ', Qt::SkipEmptyParts)) words.insert(name.trimmed());
 }
 
 QString shippedLexiconPath() {
@@ -344,6 +506,14 @@ bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const {
   return found && found->common;
 }
 
+bool CodeSyntaxLexicon::isQueryWord(const QString& word) const {
+  const Word* found = find(word);
+  if (!found) return false;
+  for (quint32 i = found->first; i < found->first + found->count; ++i)
+    if (isQueryLanguage(languages_.at(wordLanguages_[i]).name)) return true;
+  return false;
+}
+
 bool CodeSyntaxLexicon::knows(const QString& language) const {
   return std::any_of(languages_.begin(), languages_.end(), [&](const Language& l) { return l.name == language; });
 }
@@ -359,6 +529,7 @@ bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) co
 CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   if (lexicon.isEmpty() || text.isEmpty()) return {};
   const QString source = withoutBlocks(text.left(kCodeSyntaxSampleLength));
+  const ConfigSchema schema = configSchemaOf(source);
   int lines = 0;
   int codeLines = 0;
   CodeWords code;
@@ -368,27 +539,40 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     const QString lineCode = codeOfLine(line);
     // Lines of code that show no mark of it ("return total", "fi") still hold
     // its syntax; prose between them (a docstring's lines) does not.
-    if (isCodeLine(lineCode, lexicon)) ++codeLines;
-    else if (isProse(lineCode)) continue;
+    if (isCodeLine(lineCode, lexicon) || !schema.format.isEmpty()) ++codeLines;
+    else if (isProse(lineCode, lexicon)) continue;
+    addOptions(line, lineCode, code.options);
+    if (const QString held = importedPart(line, lineCode); !held.isNull()) {
+      CodeWords imports;
+      addCodeWords(held, imports);
+      code.all.unite(imports.all);
+      code.imported.unite(imports.all);
+      continue;
+    }
     addCodeWords(lineCode, code);
   }
+  addDelimitersAndShellOptions(source, code.options);
   // A single statement is code as well ("SELECT COUNT(*) FROM t;").
   if (codeLines < std::min(kMinCodeLines, lines) || codeLines < kMinCodeLineShare * lines) return {};
   CodeSyntax syntax;
   // The common languages whose marks it shows, else the best guesses by
   // keyword lists; lines built like code in no language known are no code.
+  // Configuration is read as its format, with the languages its values show.
   const QStringList marked = languagesMarkedIn(source);
   for (const QString& language : marked)
     if (lexicon.knows(language)) syntax.languages << language;
-  if (syntax.languages.isEmpty())
+  if (syntax.languages.isEmpty() && schema.format.isEmpty())
     for (int language : CodeSyntaxRanking::best(lexicon, code.all))
       syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+  if (!schema.format.isEmpty()) syntax.languages.prepend(schema.format);
   if (syntax.languages.isEmpty()) syntax.languages = marked;  // "ini": marks the lists do not hold
   if (syntax.languages.isEmpty()) return {};
   // Members of a namespace of the library ("http.StatusNotFound") are the library's.
   static const QSet<QString> objectItself{QStringLiteral("self"), QStringLiteral("this"), QStringLiteral("cls")};
   for (auto it = code.membersOf.cbegin(); it != code.membersOf.cend(); ++it)
     if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
+  for (auto it = code.pathMembersOf.cbegin(); it != code.pathMembersOf.cend(); ++it)
+    if (isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
   const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
   // A query's tables and their columns ("p.price") are its own, whatever the
   // language's list holds ("status", "type", "key").
@@ -397,15 +581,21 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   for (const QString& word : code.all) {
     if (query && queryOwn.contains(word) && !lexicon.isCommonSyntax(word)) continue;
     const bool languageWord =
-        lexicon.isCommonSyntax(word) ||
+        lexicon.isCommonSyntax(word) || (query && lexicon.isQueryWord(word)) ||
         std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
                     [&](const QString& language) { return lexicon.hasWord(language, word); });
     const bool library =
-        code.library.contains(word) && (!code.otherwise.contains(word) || code.namedAfterItsCall.contains(word));
-    if (languageWord || library || isCodeIdiom(word, syntax.languages) ||
+        (code.library.contains(word) && (!code.otherwise.contains(word) || code.namedAfterItsCall.contains(word))) ||
+        (code.imported.contains(word) && !code.otherwise.contains(word));
+    // A local named after what makes it, unless that is the code's own type.
+    const auto maker = code.namedAfterItsMaker.constFind(word);
+    const bool namedAfterItsMaker = maker != code.namedAfterItsMaker.cend() && !code.declared.contains(*maker);
+    if (languageWord || library || namedAfterItsMaker || isCodeIdiom(word, syntax.languages) ||
         (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);
   }
+  syntax.words.unite(code.options);
+  syntax.words.unite(schema.words);
   return syntax;
 }
 

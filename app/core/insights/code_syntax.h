@@ -25,8 +25,17 @@
 // Beyond the lists, the syntax of code also holds its idioms (code_idioms.h:
 // short locals, standard-library namespaces and plumbing), the names it only
 // ever calls on something ("x.preventDefault()", "HashMap::new()": a
-// library's methods), and in a query language every function it calls. A
-// program in single quotes (awk's, sed's) is read as code.
+// library's methods) or only names in its imports ("import java.util.List")
+// and annotations ("@Injectable({ providedIn: 'root' })"), a standard
+// namespace's members ("std::fmt::Display"), a local named after the library
+// type or call that makes it ("parser = argparse.ArgumentParser()", "result:
+// PaymentResult"), a command's options ("-euo", "--no-cache") and the shell's
+// option names ("set -o pipefail"), a here-document's delimiter, every word
+// of every SQL dialect in a query, and in a query language every function it
+// calls. A program in single quotes (awk's, sed's) is read as code. An
+// instruction in capitals with its argument ("FROM node:20", "WORKDIR /src")
+// is a line of code. Configuration text (config_schema.h) holds its keys as
+// syntax.
 // Pure functions, safe on any thread.
 
 #include <QByteArray>
@@ -61,6 +70,11 @@ class CodeSyntaxLexicon {
   // Whether `word` (lower case) is in the lists of so many of the languages
   // (a tenth of them) that it is syntax whichever language the code is in.
   bool isCommonSyntax(const QString& word) const;
+  // Whether `word` (lower case) is in the list of any language.
+  bool isAnyLanguagesWord(const QString& word) const { return find(word) != nullptr; }
+  // Whether `word` (lower case) is a word of any query language (SQL's
+  // dialects): a query's syntax whichever dialect it is written in.
+  bool isQueryWord(const QString& word) const;
 
  private:
   friend struct CodeSyntaxRanking;

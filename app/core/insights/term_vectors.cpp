@@ -1,5 +1,7 @@
 #include "core/insights/term_vectors.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -36,7 +38,34 @@ bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
 // apostrophe goes ("l'été" gives "été", "qu'il" gives "il"), while "don't"
 // stays whole, and an English possessive goes ("café's" gives "café").
 // Apostrophes and hyphens never end a token.
+// What a number literal leaves as a word: "0xFFFF" ("xffff"), "0x8000",
+// "1h30m" ("h30m"), "6.67E-11" ("e-11"), a colour or a digest ("ff00aa",
+// "3f9c2e1"): a word after digits that holds digits again, a 0x, 0b or 0o
+// literal, and six or more hexadecimal digits mixing digits and letters.
+bool isNumberLiteral(QStringView word) {
+  if (word.isEmpty()) return false;
+  if (word.size() > 2 && word.at(0) == u'0' && QStringView(u"xXbBoO").contains(word.at(1))) return true;
+  if (word.at(0).isDigit()) {
+    qsizetype i = 0;
+    while (i < word.size() && (word.at(i).isDigit() || word.at(i) == u'.' || word.at(i) == u'_')) ++i;
+    for (; i < word.size(); ++i)
+      if (word.at(i).isDigit()) return true;
+    return false;
+  }
+  if (word.size() < 6) return false;
+  bool digit = false;
+  bool letter = false;
+  for (const QChar c : word) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') digit = true;
+    else if ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')) letter = true;
+    else return false;
+  }
+  return digit && letter;
+}
+
 QString analysisToken(QStringView word, bool unspaced) {
+  if (isNumberLiteral(word)) return {};
   qsizetype from = 0;
   while (from < word.size() && !word.at(from).isLetter() && !word.at(from).isHighSurrogate()) ++from;
   for (qsizetype i = from + 1; i < word.size() && i <= from + 2; ++i) {
@@ -54,16 +83,43 @@ QString analysisToken(QStringView word, bool unspaced) {
 }
 
 // Blanks the character references a text copied from a page's source keeps
-// ("&quot;", "&rsquo;", "&#8217;"): their names are markup, not words.
+// ("&quot;", "&rsquo;", "&#8217;"), escaped ones too ("&amp;quot;"): their
+// names are markup, not words.
 void blankCharacterReferences(QString& text) {
-  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < text.size(); at = text.indexOf(u'&', at + 1)) {
-    qsizetype end = at + 1;
+  const auto referenceEnd = [&](qsizetype from) -> qsizetype {  // past the ";", or -1
+    qsizetype end = from;
     if (end < text.size() && text.at(end) == u'#') ++end;
     const qsizetype nameStart = end;
     while (end < text.size() && end - nameStart <= 32 && text.at(end).unicode() < 0x80 && text.at(end).isLetterOrNumber())
       ++end;
-    if (end == nameStart || end >= text.size() || text.at(end) != u';') continue;
-    std::fill(text.begin() + at, text.begin() + end + 1, QLatin1Char(' '));
+    return end == nameStart || end >= text.size() || text.at(end) != u';' ? -1 : end + 1;
+  };
+  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < text.size(); at = text.indexOf(u'&', at + 1)) {
+    qsizetype end = referenceEnd(at + 1);
+    if (end < 0) continue;
+    const bool escaped = QStringView(text).mid(at, end - at) == u"&amp;";
+    if (const qsizetype inner = escaped ? referenceEnd(end) : -1; inner > 0) end = inner;
+    std::fill(text.begin() + at, text.begin() + end, QLatin1Char(' '));
+  }
+}
+
+// Blanks the markup of a page's source (two closing tags at least make a
+// text markup): its tags with their attributes, comments, declarations, and
+// the scripts and style sheets it holds. What the page says stays.
+void blankMarkup(QString& text) {
+  static const QRegularExpression closingTag(QStringLiteral(R"re(</[A-Za-z][\w:-]*\s*>)re"));
+  auto closing = closingTag.globalMatch(text);
+  if (!closing.hasNext() || (closing.next(), !closing.hasNext())) return;
+  static const QRegularExpression scriptOrStyle(
+      QStringLiteral(R"re(<(script|style)\b[^>]*>[\s\S]*?</\1\s*>)re"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression commentOrDeclaration(QStringLiteral(R"re(<!--[\s\S]*?-->|<![A-Za-z][^>]*>|<\?[\s\S]*?\?>)re"));
+  static const QRegularExpression tag(QStringLiteral(R"re(</?[A-Za-z][\w:-]*(?:\s[^<>]*)?/?>)re"));
+  for (const QRegularExpression* pattern : {&scriptOrStyle, &commentOrDeclaration, &tag}) {
+    for (auto it = pattern->globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      // Same length: the matches after it keep their places.
+      std::fill(text.begin() + m.capturedStart(), text.begin() + m.capturedEnd(), QLatin1Char(' '));
+    }
   }
 }
 
@@ -134,7 +190,9 @@ const QSet<QString>& stopWords() {
 }
 
 QStringList tokens(const QString& text, const TokenFilter& filter, QStringList* languagesRead) {
-  QString written = withoutPathsAndLinks(text);
+  QString written = text;
+  blankMarkup(written);
+  written = withoutPathsAndLinks(written);
   blankCharacterReferences(written);
   const QString lower = text::keywordCase(written);
   const QSet<QString>& stops = stopWords();

@@ -61,7 +61,8 @@ struct TokenFilter {
 // every script (text_words.h) in keyword case (word_case.h), apostrophes,
 // hyphens and underscores kept inside them, each beginning with a letter and
 // without an elided article ("l'été" gives "été"); words of fewer than 3
-// characters (2 in Chinese, Japanese and Thai), stop words, words that say
+// characters (2 in Chinese, Japanese and Thai), what number literals leave
+// ("0xFFFF", "1h30m", "ff00aa"), stop words, words that say
 // nothing in the text's languages (`StopwordLists::forText`), excluded and
 // (with the flag) adult-content words are dropped, and so are the syntax
 // words of code unless the filter keeps them.

@@ -150,6 +150,52 @@ TEST_F(CodeSyntaxShippedTest, OneLineStatementsIdiomsAndTheLibrarysNamesAreSynta
   }
 }
 
+TEST_F(CodeSyntaxShippedTest, ImportsOptionsMakersAndInstructionsAreSyntaxWhileTheCodesOwnNamesStay) {
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList syntax;
+    QStringList notSyntax;
+  };
+  const Case cases[] = {
+      // Names only imported are the library's; an imported name the code uses is its own.
+      {"imports", joined({"import java.util.List;", "import com.acme.billing.Invoice;", "",
+                          "List<Invoice> unpaid = ledger.openInvoices();"}),
+       {"java", "util", "acme"}, {"invoice", "ledger", "unpaid"}},
+      {"decorator", joined({"from dataclasses import dataclass", "", "@dataclass", "class Recipe:", "    title: str",
+                            "", "recipe = Recipe(\"pancakes\")"}),
+       {"dataclass", "dataclasses"}, {"recipe", "title"}},
+      // A local named after the library call or type that makes it; one named
+      // after the code's own class is the code's.
+      {"makers", joined({"parser = argparse.ArgumentParser(description=\"photos\")",
+                         "ticker := time.NewTicker(5 * time.Second)", "class LedgerEntry:", "    pass",
+                         "entry_point = 1", "def close(result: PaymentResult, ledger: LedgerEntry):",
+                         "    return ledger"}),
+       {"parser", "ticker", "result"}, {"ledger", "ledgerentry"}},
+      {"options and shell options", joined({"set -euo pipefail", "shopt -s nullglob globstar",
+                                            "tar -czf photos.tar.gz --exclude=cache --no-same-owner /srv/www"}),
+       {"euo", "pipefail", "nullglob", "globstar", "czf", "exclude", "no-same-owner"}, {"photos", "tar"}},
+      {"here-document", joined({"set -e", "sudo tee /etc/motd > /dev/null <<'MOTD'", "Welcome to the build box",
+                                "MOTD", "chmod 644 /etc/motd && echo done"}),
+       {"motd"}, {"welcome", "build", "box"}},
+      // Any dialect's words are syntax in a query.
+      {"dialects", joined({"ALTER TABLE shipments RENAME COLUMN sent TO dispatched_at;",
+                           "ALTER TABLE shipments ADD COLUMN carrier_code timestamptz;"}),
+       {"rename", "timestamptz", "alter", "column"}, {"shipments", "dispatched_at", "carrier_code"}},
+      {"instructions in capitals", joined({"FROM node:20 AS builder", "WORKDIR /src", "COPY . .", "RUN npm ci",
+                                           "HEALTHCHECK CMD curl -fs http://localhost/ || exit 1"}),
+       {"from", "workdir", "copy", "run", "healthcheck", "builder"}, {"node", "npm", "curl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.text);
+    ASSERT_FALSE(syntax.languages.isEmpty());
+    for (const QString& word : c.syntax)
+      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " read as " << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.notSyntax) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
 TEST_F(CodeSyntaxShippedTest, ProseIsNoCodeEvenWithParenthesesSemicolonsAndKeywordLikeWords) {
   const QString texts[] = {
       // A licence clause: parentheses, a semicolon, "for", "or", "if".
@@ -169,6 +215,8 @@ TEST_F(CodeSyntaxShippedTest, ProseIsNoCodeEvenWithParenthesesSemicolonsAndKeywo
       // One line of prose with an "=" or a parenthesis.
       "Tip: 1 cup = 240 ml.",
       "Call me (after five) about the boiler.",
+      // A notice whose lines open with words in capitals.
+      "NOTICE: The office is closed on Friday.\nFROM Monday the entrance is at the back.\nFOR SALE: two bikes",
   };
   for (const QString& text : texts) {
     const CodeSyntax syntax = codeSyntaxOf(text);
@@ -195,13 +243,13 @@ TEST_F(CodeSyntaxShippedTest, KeywordsOfCodeAreItsIdentifiersAndCommentWordsNeve
 
 TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) {
   // "sql" holds every word of the code and many more; "tiny" only its keywords.
-  QStringList broad{"def", "return", "if", "for", "in", "total", "items", "price"};
+  QStringList broad{"def", "return", "if", "for", "in", "total", "basket", "price"};
   for (int i = 0; i < 400; ++i) broad << QStringLiteral("filler%1").arg(i);
   const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(
       QStringLiteral("{\"languages\": {\"tiny\": \"def return if for in\", \"sql\": \"%1\"}}")
           .arg(broad.join(u' '))
           .toUtf8());
-  const QString code = joined({"def total(items):", "    sum = 0", "    for price in items:",
+  const QString code = joined({"def total(basket):", "    sum = 0", "    for price in basket:",
                                "        if price: sum += price", "    return sum"});
   const CodeSyntax syntax = codeSyntaxOf(code, lexicon);
   // (The code's marks are Python's, which this lexicon does not hold.)

@@ -28,6 +28,26 @@ TEST(TokensTest, CutsLowerCasedTextIntoWordRuns) {
   for (const Case& c : cases) EXPECT_EQ(tokens(QString::fromUtf8(c.text), noFilter()), c.expected) << c.text;
 }
 
+TEST(TokensTest, NumberLiteralsAndAPagesMarkupLeaveNoWords) {
+  struct Case {
+    const char* text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      // hex, binary, durations, exponents, colours and digests; names with digits stay
+      {"0xFFFF 0x8000 0b1010 1h30m 6.67E-11 #ff00aa a3f9c2e1 deadbeef x86 mp3 B12 A320 3d-model",
+       {"deadbeef", "x86", "mp3", "b12", "a320", "d-model"}},
+      {"<p class=\"lead\">Harvest <b>lanterns</b></p> <a href=\"/fair.html\" accesskey=\"h\">Lanterns</a>",
+       {"harvest", "lanterns", "lanterns"}},
+      {"<TD VALIGN=TOP>Harvest</TD><TD><!-- banner -->lanterns</TD><script>var quokka = 1;</script>",
+       {"harvest", "lanterns"}},
+      {"&amp;quot;Harvest&amp;quot; &amp;amp; lanterns", {"harvest", "lanterns"}},
+      // without closing tags a text is no markup: generics, comparisons
+      {"Ledger<Invoice> beside Archive<Region, Harbour>", {"ledger", "invoice", "archive", "region", "harbour"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokens(QString::fromUtf8(c.text), noFilter()), c.expected) << c.text;
+}
+
 TEST(TokensTest, WordsOfEveryScript) {
   struct Case {
     const char16_t* text;
