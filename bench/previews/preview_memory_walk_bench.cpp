@@ -22,7 +22,10 @@
 // Also: the 55.7 MB notebook opened alone (BM_LargeNotebookInApp): the time
 // until its cells show and the memory it adds while shown and after closing.
 //
-// Also: big files opened and closed twice each (BM_BigFilePreviewMemory).
+// Also: big files opened and closed twice each (BM_BigFilePreviewMemory), and
+// beside them what the sound and web libraries leave on their own
+// (BM_PreviewLibraryResidue: a second of sound, a short page; in a process of
+// its own, as the libraries stay loaded).
 //
 // Run under an X server:
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_preview_memory_walk_bench
@@ -136,7 +139,10 @@ double peakRssMiB() {
   return 0;
 }
 
-// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the walk, for a closer look.
+// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the
+// walk, for a closer look (the big walks save them before and after each
+// opening). Reading them grows the heap by megabytes: the figures of such a
+// run are not the walk's own.
 void saveMappings(const char* name) {
   const QString folder = qEnvironmentVariable("KORVEL_WALK_SMAPS");
   if (folder.isEmpty()) return;
@@ -430,36 +436,28 @@ void BM_LargeNotebookInApp(benchmark::State& state) {
   }
 }
 
-// Big files, each opened and closed twice the way the user does: a minute of
-// music, a web page, 20 MB of JSON, 1 MB of prose, 5 MB of one line and
-// 100 MB of log. Printed per file: what the resident set held while it was
-// shown, the peak, and what each of its openings left after closing; then
-// what the whole walk and its second round left. The first opening of a kind
-// loads its libraries for good; the second round shows what closed previews
-// keep. Target: the second round leaves at most 8 MiB.
-void BM_BigFilePreviewMemory(benchmark::State& state) {
+// Files opened and closed twice each, the way the user does. Printed per
+// file: what the resident set held while it was shown, the peak, and what each
+// of its openings left after closing (and of that, the heaps: the rest is the
+// code and data of the libraries a first opening loads); then what the whole
+// walk and its second round left. The first opening of a kind loads its
+// libraries for good; the second round shows what closed previews keep.
+// Target: the second round leaves at most 8 MiB.
+void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     state.SkipWithError("needs an X display (run under xvfb-run)");
     return;
   }
   QStringList skipped;
   const QString files = walkFiles(skipped);
-  // clang-format off
-  const WalkKind bigKinds[] = {
-      {"audio-mp3",     "tone.mp3",         "filePath"},
-      {"html",          "tide-table.html",  "filePath"},
-      {"json-20mb",     "big-survey.json",  "filePath"},
-      {"text-1mb",      "big-notes.txt",    "filePath"},
-      {"text-one-line", "one-line.txt",     "filePath"},
-      {"log-100mb",     "big-harbour.log",  "filePath"},
-  };
-  // clang-format on
   for (auto _ : state) {
     WalkApp run;
     if (!run.showHistory(state)) return;
     KorvelDatabase& db = dbProvider(run.container);
     QList<const WalkKind*> kinds;
-    for (const WalkKind& kind : bigKinds) {
+    const QStringList only = qEnvironmentVariable("KORVEL_WALK_KINDS").split(',', Qt::SkipEmptyParts);
+    for (const WalkKind& kind : walked) {
+      if (!only.isEmpty() && !only.contains(QString::fromLatin1(kind.kind))) continue;
       const QString path = files + "/" + kind.file;
       if (!QFileInfo(path).isFile()) {
         std::fprintf(stderr, "left out %s: %s was not made\n", kind.kind, kind.file);
@@ -476,6 +474,7 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
     resetPeak();
     struct Opening {
       double shown = 0, peak = 0, left = 0;
+      double leftAnonymous = 0;  // of what it left, the heaps (the rest: code and data of libraries it loaded)
     };
     QHash<const WalkKind*, QList<Opening>> openings;
     double afterFirstRound = 0;
@@ -483,7 +482,9 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
       if (n == 2) afterFirstRound = memoryNow().rssMiB;
       for (const WalkKind* kind : kinds) {
         const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind->kind)).arg(n);
-        const double rssBefore = memoryNow().rssMiB;
+        saveMappings(qPrintable(id + "-before"));
+        const Memory memoryBefore = memoryNow();
+        const double rssBefore = memoryBefore.rssMiB;
         resetPeak();
         Opening opening;
         if (!openPreview(run, id)) std::fprintf(stderr, "%s did not finish loading\n", qPrintable(id));
@@ -492,21 +493,25 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
         closePreview(run);
         // The time the application gives itself to hand memory back.
         runEventsFor(3000);
-        opening.left = memoryNow().rssMiB - rssBefore;
+        const Memory memoryAfter = memoryNow();
+        opening.left = memoryAfter.rssMiB - rssBefore;
+        opening.leftAnonymous = memoryAfter.anonymousMiB - memoryBefore.anonymousMiB;
+        saveMappings(qPrintable(id + "-after"));
         openings[kind] << opening;
       }
     }
     runEventsFor(3000);
     const Memory after = memoryNow();
-    std::fprintf(stderr, "\n%-14s %28s %28s   (resident MiB over before opening)\n", "file",
-                 "first: shown / peak / left", "second: shown / peak / left");
+    std::fprintf(stderr, "\n%-14s %37s %37s   (resident MiB over before opening; heaps of what was left)\n",
+                 "file", "first: shown / peak / left (heaps)", "second: shown / peak / left (heaps)");
     for (const WalkKind* kind : kinds) {
       const QList<Opening>& o = openings.value(kind);
-      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f   %+8.1f %+8.1f %+8.1f\n", kind->kind, o.value(0).shown,
-                   o.value(0).peak, o.value(0).left, o.value(1).shown, o.value(1).peak, o.value(1).left);
+      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f (%+6.1f)   %+8.1f %+8.1f %+8.1f (%+6.1f)\n", kind->kind,
+                   o.value(0).shown, o.value(0).peak, o.value(0).left, o.value(0).leftAnonymous, o.value(1).shown,
+                   o.value(1).peak, o.value(1).left, o.value(1).leftAnonymous);
     }
     std::fprintf(stderr,
-                 "\nbig files: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
+                 "\nwalk: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
                  "second round left %+.1f MiB (target: at most 8 MiB)\n\n",
                  before.rssMiB, after.rssMiB, after.rssMiB - before.rssMiB, after.rssMiB - afterFirstRound);
     state.SetIterationTime(1);
@@ -516,9 +521,35 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
   }
 }
 
+
+// Big files: a minute of music, a web page, 20 MB of JSON, 1 MB of prose,
+// 5 MB of one line and 100 MB of log.
+void BM_BigFilePreviewMemory(benchmark::State& state) {
+  walkFilesTwice(state, {
+                            {"audio-mp3", "tone.mp3", "filePath"},
+                            {"html", "tide-table.html", "filePath"},
+                            {"json-20mb", "big-survey.json", "filePath"},
+                            {"text-1mb", "big-notes.txt", "filePath"},
+                            {"text-one-line", "one-line.txt", "filePath"},
+                            {"log-100mb", "big-harbour.log", "filePath"},
+                        });
+}
+
+// What the libraries of the big walk's sound and web page leave on their
+// own: a second of sound and a page of a few lines, opened first in a fresh
+// process (run it alone: --benchmark_filter=LibraryResidue). The big walk's
+// first openings of those kinds should leave no more than this and a few MiB.
+void BM_PreviewLibraryResidue(benchmark::State& state) {
+  walkFilesTwice(state, {
+                            {"audio-second", "tone-second.mp3", "filePath"},
+                            {"html-small", "small-page.html", "filePath"},
+                        });
+}
+
 BENCHMARK(BM_PreviewMemoryWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LargeNotebookInApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BigFilePreviewMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PreviewLibraryResidue)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
