@@ -133,6 +133,21 @@ fi
   for i in $(seq 1 2000); do echo "<tr><td>Day $i</td><td>$(( i % 24 )):$(( i % 6 ))0</td><td>$(( 100 + i % 80 )) cm</td></tr>"; done
   echo '</table></body></html>'
 } >"$out/tide-table.html"
+# A page of eight pictures of 0.9 MB each, served by the walk: what the web
+# engine's memory cache keeps of a page.
+if have ffmpeg; then
+  for i in 1 2 3 4 5 6 7 8; do
+    ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1400x1000:rate=1" -vf "noise=alls=40:allf=t,hue=h=$((i * 40))" \
+      -frames:v 1 -q:v 3 "$out/pic$i.jpg" || skip "pic$i.jpg" "ffmpeg failed"
+  done
+  {
+    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Pictures</title></head><body><h1>Harbour pictures</h1>'
+    for i in 1 2 3 4 5 6 7 8; do echo "<img src=\"pic$i.jpg\" width=\"300\">"; done
+    echo '</body></html>'
+  } >"$out/picture-page.html"
+else
+  skip picture-page.html "ffmpeg is not installed"
+fi
 # A page of a few lines: what the web engine leaves on its own.
 printf '%s\n' '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Note</title></head>' \
   '<body><h1>Tide note</h1><p>High water at 06:40, 182 cm.</p></body></html>' >"$out/small-page.html"

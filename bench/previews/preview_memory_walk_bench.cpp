@@ -43,6 +43,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -129,6 +131,35 @@ Memory memoryNow() {
   return {rollupKb(rollup, "Rss") / 1024.0,
           (rollupKb(rollup, "Private_Clean") + rollupKb(rollup, "Private_Dirty")) / 1024.0,
           rollupKb(rollup, "Anonymous") / 1024.0};
+}
+
+// The resident set of the processes this one started, and theirs (the web
+// engine's renderers, the text recogniser): memory the user sees the
+// application take too.
+double childrenRssMiB() {
+  QHash<qint64, qint64> parentOf;
+  QHash<qint64, qint64> rssKbOf;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) continue;
+    // The parent is the second field after the name, which ends at the last ')'.
+    const QByteArray line = stat.readAll();
+    parentOf[pid] = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+    for (const QByteArray& field : status.readAll().split('\n'))
+      if (field.startsWith("VmRSS:")) rssKbOf[pid] = field.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  const qint64 self = QCoreApplication::applicationPid();
+  qint64 kb = 0;
+  for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+    qint64 up = it.value();
+    for (int depth = 0; depth < 16 && up > 1 && up != self; ++depth) up = parentOf.value(up);
+    if (up == self) kb += rssKbOf.value(it.key());
+  }
+  return kb / 1024.0;
 }
 
 double peakRssMiB() {
@@ -239,6 +270,47 @@ bool spinning(QWidget* root) {
       return true;
   return false;
 }
+
+// A web server on this computer for the walk's links: each GET gets the file
+// of the walk's folder that the address names, as an HTML page or a JPEG
+// picture.
+class WalkWebServer : public QTcpServer {
+ public:
+  explicit WalkWebServer(QString folder) : folder_(std::move(folder)) {
+    listen(QHostAddress::LocalHost);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+      }
+    });
+  }
+  QString address(const QString& file) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(file);
+  }
+
+ private:
+  void answer(QTcpSocket* socket) {
+    request_[socket] += socket->readAll();
+    const QByteArray& head = request_[socket];
+    if (!head.contains("\r\n\r\n")) return;
+    const QString name = QFileInfo(QString::fromUtf8(head.split(' ').value(1))).fileName();
+    request_.remove(socket);
+    QFile file(folder_ + "/" + name);
+    const bool found = !name.isEmpty() && file.open(QIODevice::ReadOnly);
+    const QByteArray body = found ? file.readAll() : QByteArray();
+    const QByteArray type = name.endsWith(QLatin1String(".jpg")) ? "image/jpeg" : "text/html; charset=utf-8";
+    // Kept for an hour, as a site's pictures are: the engine's memory cache takes them.
+    socket->write(found ? "HTTP/1.1 200 OK\r\nCache-Control: max-age=3600\r\nContent-Type: " + type + "\r\n"
+                        : QByteArray("HTTP/1.1 404 Not Found\r\n"));
+    socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+    socket->write(body);
+    socket->disconnectFromHost();
+  }
+
+  QString folder_;
+  QHash<QTcpSocket*, QByteArray> request_;
+};
 
 // Opens the clip's preview as the user does and waits until it shows its content.
 bool openPreview(WalkApp& run, const QString& clipId) {
@@ -454,6 +526,7 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
     WalkApp run;
     if (!run.showHistory(state)) return;
     KorvelDatabase& db = dbProvider(run.container);
+    WalkWebServer server(files);
     QList<const WalkKind*> kinds;
     const QStringList only = qEnvironmentVariable("KORVEL_WALK_KINDS").split(',', Qt::SkipEmptyParts);
     for (const WalkKind& kind : walked) {
@@ -464,9 +537,12 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
         continue;
       }
       kinds << &kind;
+      // A link clip holds the page's address on the walk's server.
+      const bool link = QLatin1String(kind.contentType) == QLatin1String("url");
+      const QString content = link ? server.address(QString::fromLatin1(kind.file)) : path;
       for (int n = 1; n <= 2; ++n) {
         const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind.kind)).arg(n);
-        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, path, "h-" + id)).waitForFinished();
+        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, content, "h-" + id)).waitForFinished();
       }
     }
     runEventsFor(8000);
@@ -475,6 +551,7 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
     struct Opening {
       double shown = 0, peak = 0, left = 0;
       double leftAnonymous = 0;  // of what it left, the heaps (the rest: code and data of libraries it loaded)
+      double childrenLeft = 0;   // what the processes it started still hold after closing
     };
     QHash<const WalkKind*, QList<Opening>> openings;
     double afterFirstRound = 0;
@@ -485,6 +562,7 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
         saveMappings(qPrintable(id + "-before"));
         const Memory memoryBefore = memoryNow();
         const double rssBefore = memoryBefore.rssMiB;
+        const double childrenBefore = childrenRssMiB();
         resetPeak();
         Opening opening;
         if (!openPreview(run, id)) std::fprintf(stderr, "%s did not finish loading\n", qPrintable(id));
@@ -496,19 +574,23 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
         const Memory memoryAfter = memoryNow();
         opening.left = memoryAfter.rssMiB - rssBefore;
         opening.leftAnonymous = memoryAfter.anonymousMiB - memoryBefore.anonymousMiB;
+        opening.childrenLeft = childrenRssMiB() - childrenBefore;
         saveMappings(qPrintable(id + "-after"));
         openings[kind] << opening;
       }
     }
     runEventsFor(3000);
     const Memory after = memoryNow();
-    std::fprintf(stderr, "\n%-14s %37s %37s   (resident MiB over before opening; heaps of what was left)\n",
-                 "file", "first: shown / peak / left (heaps)", "second: shown / peak / left (heaps)");
+    std::fprintf(stderr,
+                 "\n%-14s %45s %45s\n(resident MiB over before opening; of what was left, the heaps; what the "
+                 "processes it started still held)\n",
+                 "file", "first: shown / peak / left (heaps) [children]", "second: shown / peak / left (heaps) [children]");
     for (const WalkKind* kind : kinds) {
       const QList<Opening>& o = openings.value(kind);
-      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f (%+6.1f)   %+8.1f %+8.1f %+8.1f (%+6.1f)\n", kind->kind,
-                   o.value(0).shown, o.value(0).peak, o.value(0).left, o.value(0).leftAnonymous, o.value(1).shown,
-                   o.value(1).peak, o.value(1).left, o.value(1).leftAnonymous);
+      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f (%+6.1f) [%+6.1f]   %+8.1f %+8.1f %+8.1f (%+6.1f) [%+6.1f]\n",
+                   kind->kind, o.value(0).shown, o.value(0).peak, o.value(0).left, o.value(0).leftAnonymous,
+                   o.value(0).childrenLeft, o.value(1).shown, o.value(1).peak, o.value(1).left,
+                   o.value(1).leftAnonymous, o.value(1).childrenLeft);
     }
     std::fprintf(stderr,
                  "\nwalk: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
@@ -522,12 +604,15 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
 }
 
 
-// Big files: a minute of music, a web page, 20 MB of JSON, 1 MB of prose,
-// 5 MB of one line and 100 MB of log.
+// Big files: a minute of music, a web page (as a file, and as a link to a
+// server on this computer), a linked page of eight pictures, 20 MB of JSON,
+// 1 MB of prose, 5 MB of one line and 100 MB of log.
 void BM_BigFilePreviewMemory(benchmark::State& state) {
   walkFilesTwice(state, {
                             {"audio-mp3", "tone.mp3", "filePath"},
                             {"html", "tide-table.html", "filePath"},
+                            {"web-link", "tide-table.html", "url"},
+                            {"web-pictures", "picture-page.html", "url"},
                             {"json-20mb", "big-survey.json", "filePath"},
                             {"text-1mb", "big-notes.txt", "filePath"},
                             {"text-one-line", "one-line.txt", "filePath"},
@@ -536,13 +621,15 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
 }
 
 // What the libraries of the big walk's sound and web page leave on their
-// own: a second of sound and a page of a few lines, opened first in a fresh
+// own: a second of sound and a page of a few lines (a file, then a link),
+// opened first in a fresh
 // process (run it alone: --benchmark_filter=LibraryResidue). The big walk's
 // first openings of those kinds should leave no more than this and a few MiB.
 void BM_PreviewLibraryResidue(benchmark::State& state) {
   walkFilesTwice(state, {
                             {"audio-second", "tone-second.mp3", "filePath"},
                             {"html-small", "small-page.html", "filePath"},
+                            {"web-link-small", "small-page.html", "url"},
                         });
 }
 
