@@ -46,11 +46,15 @@ else skip tide-loop.gif "neither ImageMagick nor ffmpeg could write it"; fi
 if have ffmpeg; then
   ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:duration=60" -b:a 128k "$out/tone.mp3" ||
     skip tone.mp3 "ffmpeg failed"
+  # A second of the same sound: what the sound libraries leave on their own.
+  ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:duration=1" -b:a 128k "$out/tone-second.mp3" ||
+    skip tone-second.mp3 "ffmpeg failed"
   ffmpeg -loglevel error -y -f lavfi -i "testsrc=size=1280x720:rate=25:duration=10" \
     -f lavfi -i "sine=frequency=330:duration=10" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest \
     "$out/pier-clip.mp4" || skip pier-clip.mp4 "ffmpeg failed"
 else
-  skip tone.mp3 "ffmpeg is not installed"; skip pier-clip.mp4 "ffmpeg is not installed"
+  skip tone.mp3 "ffmpeg is not installed"; skip tone-second.mp3 "ffmpeg is not installed"
+  skip pier-clip.mp4 "ffmpeg is not installed"
 fi
 
 # --- Office documents (LibreOffice headless) ------------------------------------------
@@ -129,6 +133,24 @@ fi
   for i in $(seq 1 2000); do echo "<tr><td>Day $i</td><td>$(( i % 24 )):$(( i % 6 ))0</td><td>$(( 100 + i % 80 )) cm</td></tr>"; done
   echo '</table></body></html>'
 } >"$out/tide-table.html"
+# A page of eight pictures of 0.9 MB each, served by the walk: what the web
+# engine's memory cache keeps of a page.
+if have ffmpeg; then
+  for i in 1 2 3 4 5 6 7 8; do
+    ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1400x1000:rate=1" -vf "noise=alls=40:allf=t,hue=h=$((i * 40))" \
+      -frames:v 1 -q:v 3 "$out/pic$i.jpg" || skip "pic$i.jpg" "ffmpeg failed"
+  done
+  {
+    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Pictures</title></head><body><h1>Harbour pictures</h1>'
+    for i in 1 2 3 4 5 6 7 8; do echo "<img src=\"pic$i.jpg\" width=\"300\">"; done
+    echo '</body></html>'
+  } >"$out/picture-page.html"
+else
+  skip picture-page.html "ffmpeg is not installed"
+fi
+# A page of a few lines: what the web engine leaves on its own.
+printf '%s\n' '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Note</title></head>' \
+  '<body><h1>Tide note</h1><p>High water at 06:40, 182 cm.</p></body></html>' >"$out/small-page.html"
 {
   echo '"""Reads the harbour stations and prints their depths."""'
   echo 'import csv'

@@ -22,7 +22,10 @@
 // Also: the 55.7 MB notebook opened alone (BM_LargeNotebookInApp): the time
 // until its cells show and the memory it adds while shown and after closing.
 //
-// Also: big files opened and closed twice each (BM_BigFilePreviewMemory).
+// Also: big files opened and closed twice each (BM_BigFilePreviewMemory), and
+// beside them what the sound and web libraries leave on their own
+// (BM_PreviewLibraryResidue: a second of sound, a short page; in a process of
+// its own, as the libraries stay loaded).
 //
 // Run under an X server:
 //   xvfb-run -a -s "-screen 0 1440x900x24" build/default/bench/bench_preview_memory_walk_bench
@@ -40,6 +43,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -128,6 +133,35 @@ Memory memoryNow() {
           rollupKb(rollup, "Anonymous") / 1024.0};
 }
 
+// The resident set of the processes this one started, and theirs (the web
+// engine's renderers, the text recogniser): memory the user sees the
+// application take too.
+double childrenRssMiB() {
+  QHash<qint64, qint64> parentOf;
+  QHash<qint64, qint64> rssKbOf;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) continue;
+    // The parent is the second field after the name, which ends at the last ')'.
+    const QByteArray line = stat.readAll();
+    parentOf[pid] = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+    for (const QByteArray& field : status.readAll().split('\n'))
+      if (field.startsWith("VmRSS:")) rssKbOf[pid] = field.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  const qint64 self = QCoreApplication::applicationPid();
+  qint64 kb = 0;
+  for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+    qint64 up = it.value();
+    for (int depth = 0; depth < 16 && up > 1 && up != self; ++depth) up = parentOf.value(up);
+    if (up == self) kb += rssKbOf.value(it.key());
+  }
+  return kb / 1024.0;
+}
+
 double peakRssMiB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -136,7 +170,10 @@ double peakRssMiB() {
   return 0;
 }
 
-// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the walk, for a closer look.
+// With KORVEL_WALK_SMAPS=<folder>, the process's mappings at a moment of the
+// walk, for a closer look (the big walks save them before and after each
+// opening). Reading them grows the heap by megabytes: the figures of such a
+// run are not the walk's own.
 void saveMappings(const char* name) {
   const QString folder = qEnvironmentVariable("KORVEL_WALK_SMAPS");
   if (folder.isEmpty()) return;
@@ -233,6 +270,47 @@ bool spinning(QWidget* root) {
       return true;
   return false;
 }
+
+// A web server on this computer for the walk's links: each GET gets the file
+// of the walk's folder that the address names, as an HTML page or a JPEG
+// picture.
+class WalkWebServer : public QTcpServer {
+ public:
+  explicit WalkWebServer(QString folder) : folder_(std::move(folder)) {
+    listen(QHostAddress::LocalHost);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+      }
+    });
+  }
+  QString address(const QString& file) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(file);
+  }
+
+ private:
+  void answer(QTcpSocket* socket) {
+    request_[socket] += socket->readAll();
+    const QByteArray& head = request_[socket];
+    if (!head.contains("\r\n\r\n")) return;
+    const QString name = QFileInfo(QString::fromUtf8(head.split(' ').value(1))).fileName();
+    request_.remove(socket);
+    QFile file(folder_ + "/" + name);
+    const bool found = !name.isEmpty() && file.open(QIODevice::ReadOnly);
+    const QByteArray body = found ? file.readAll() : QByteArray();
+    const QByteArray type = name.endsWith(QLatin1String(".jpg")) ? "image/jpeg" : "text/html; charset=utf-8";
+    // Kept for an hour, as a site's pictures are: the engine's memory cache takes them.
+    socket->write(found ? "HTTP/1.1 200 OK\r\nCache-Control: max-age=3600\r\nContent-Type: " + type + "\r\n"
+                        : QByteArray("HTTP/1.1 404 Not Found\r\n"));
+    socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+    socket->write(body);
+    socket->disconnectFromHost();
+  }
+
+  QString folder_;
+  QHash<QTcpSocket*, QByteArray> request_;
+};
 
 // Opens the clip's preview as the user does and waits until it shows its content.
 bool openPreview(WalkApp& run, const QString& clipId) {
@@ -430,45 +508,41 @@ void BM_LargeNotebookInApp(benchmark::State& state) {
   }
 }
 
-// Big files, each opened and closed twice the way the user does: a minute of
-// music, a web page, 20 MB of JSON, 1 MB of prose, 5 MB of one line and
-// 100 MB of log. Printed per file: what the resident set held while it was
-// shown, the peak, and what each of its openings left after closing; then
-// what the whole walk and its second round left. The first opening of a kind
-// loads its libraries for good; the second round shows what closed previews
-// keep. Target: the second round leaves at most 8 MiB.
-void BM_BigFilePreviewMemory(benchmark::State& state) {
+// Files opened and closed twice each, the way the user does. Printed per
+// file: what the resident set held while it was shown, the peak, and what each
+// of its openings left after closing (and of that, the heaps: the rest is the
+// code and data of the libraries a first opening loads); then what the whole
+// walk and its second round left. The first opening of a kind loads its
+// libraries for good; the second round shows what closed previews keep.
+// Target: the second round leaves at most 8 MiB.
+void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     state.SkipWithError("needs an X display (run under xvfb-run)");
     return;
   }
   QStringList skipped;
   const QString files = walkFiles(skipped);
-  // clang-format off
-  const WalkKind bigKinds[] = {
-      {"audio-mp3",     "tone.mp3",         "filePath"},
-      {"html",          "tide-table.html",  "filePath"},
-      {"json-20mb",     "big-survey.json",  "filePath"},
-      {"text-1mb",      "big-notes.txt",    "filePath"},
-      {"text-one-line", "one-line.txt",     "filePath"},
-      {"log-100mb",     "big-harbour.log",  "filePath"},
-  };
-  // clang-format on
   for (auto _ : state) {
     WalkApp run;
     if (!run.showHistory(state)) return;
     KorvelDatabase& db = dbProvider(run.container);
+    WalkWebServer server(files);
     QList<const WalkKind*> kinds;
-    for (const WalkKind& kind : bigKinds) {
+    const QStringList only = qEnvironmentVariable("KORVEL_WALK_KINDS").split(',', Qt::SkipEmptyParts);
+    for (const WalkKind& kind : walked) {
+      if (!only.isEmpty() && !only.contains(QString::fromLatin1(kind.kind))) continue;
       const QString path = files + "/" + kind.file;
       if (!QFileInfo(path).isFile()) {
         std::fprintf(stderr, "left out %s: %s was not made\n", kind.kind, kind.file);
         continue;
       }
       kinds << &kind;
+      // A link clip holds the page's address on the walk's server.
+      const bool link = QLatin1String(kind.contentType) == QLatin1String("url");
+      const QString content = link ? server.address(QString::fromLatin1(kind.file)) : path;
       for (int n = 1; n <= 2; ++n) {
         const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind.kind)).arg(n);
-        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, path, "h-" + id)).waitForFinished();
+        db.insert(ClipEventsCompanion::insert(id, "created", kind.contentType, content, "h-" + id)).waitForFinished();
       }
     }
     runEventsFor(8000);
@@ -476,6 +550,8 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
     resetPeak();
     struct Opening {
       double shown = 0, peak = 0, left = 0;
+      double leftAnonymous = 0;  // of what it left, the heaps (the rest: code and data of libraries it loaded)
+      double childrenLeft = 0;   // what the processes it started still hold after closing
     };
     QHash<const WalkKind*, QList<Opening>> openings;
     double afterFirstRound = 0;
@@ -483,7 +559,10 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
       if (n == 2) afterFirstRound = memoryNow().rssMiB;
       for (const WalkKind* kind : kinds) {
         const QString id = QStringLiteral("big-%1-%2").arg(QString::fromLatin1(kind->kind)).arg(n);
-        const double rssBefore = memoryNow().rssMiB;
+        saveMappings(qPrintable(id + "-before"));
+        const Memory memoryBefore = memoryNow();
+        const double rssBefore = memoryBefore.rssMiB;
+        const double childrenBefore = childrenRssMiB();
         resetPeak();
         Opening opening;
         if (!openPreview(run, id)) std::fprintf(stderr, "%s did not finish loading\n", qPrintable(id));
@@ -492,21 +571,29 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
         closePreview(run);
         // The time the application gives itself to hand memory back.
         runEventsFor(3000);
-        opening.left = memoryNow().rssMiB - rssBefore;
+        const Memory memoryAfter = memoryNow();
+        opening.left = memoryAfter.rssMiB - rssBefore;
+        opening.leftAnonymous = memoryAfter.anonymousMiB - memoryBefore.anonymousMiB;
+        opening.childrenLeft = childrenRssMiB() - childrenBefore;
+        saveMappings(qPrintable(id + "-after"));
         openings[kind] << opening;
       }
     }
     runEventsFor(3000);
     const Memory after = memoryNow();
-    std::fprintf(stderr, "\n%-14s %28s %28s   (resident MiB over before opening)\n", "file",
-                 "first: shown / peak / left", "second: shown / peak / left");
+    std::fprintf(stderr,
+                 "\n%-14s %45s %45s\n(resident MiB over before opening; of what was left, the heaps; what the "
+                 "processes it started still held)\n",
+                 "file", "first: shown / peak / left (heaps) [children]", "second: shown / peak / left (heaps) [children]");
     for (const WalkKind* kind : kinds) {
       const QList<Opening>& o = openings.value(kind);
-      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f   %+8.1f %+8.1f %+8.1f\n", kind->kind, o.value(0).shown,
-                   o.value(0).peak, o.value(0).left, o.value(1).shown, o.value(1).peak, o.value(1).left);
+      std::fprintf(stderr, "%-14s %+8.1f %+8.1f %+8.1f (%+6.1f) [%+6.1f]   %+8.1f %+8.1f %+8.1f (%+6.1f) [%+6.1f]\n",
+                   kind->kind, o.value(0).shown, o.value(0).peak, o.value(0).left, o.value(0).leftAnonymous,
+                   o.value(0).childrenLeft, o.value(1).shown, o.value(1).peak, o.value(1).left,
+                   o.value(1).leftAnonymous, o.value(1).childrenLeft);
     }
     std::fprintf(stderr,
-                 "\nbig files: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
+                 "\nwalk: before rss %.1f MiB, after rss %.1f MiB (grew %+.1f); "
                  "second round left %+.1f MiB (target: at most 8 MiB)\n\n",
                  before.rssMiB, after.rssMiB, after.rssMiB - before.rssMiB, after.rssMiB - afterFirstRound);
     state.SetIterationTime(1);
@@ -516,9 +603,40 @@ void BM_BigFilePreviewMemory(benchmark::State& state) {
   }
 }
 
+
+// Big files: a minute of music, a web page (as a file, and as a link to a
+// server on this computer), a linked page of eight pictures, 20 MB of JSON,
+// 1 MB of prose, 5 MB of one line and 100 MB of log.
+void BM_BigFilePreviewMemory(benchmark::State& state) {
+  walkFilesTwice(state, {
+                            {"audio-mp3", "tone.mp3", "filePath"},
+                            {"html", "tide-table.html", "filePath"},
+                            {"web-link", "tide-table.html", "url"},
+                            {"web-pictures", "picture-page.html", "url"},
+                            {"json-20mb", "big-survey.json", "filePath"},
+                            {"text-1mb", "big-notes.txt", "filePath"},
+                            {"text-one-line", "one-line.txt", "filePath"},
+                            {"log-100mb", "big-harbour.log", "filePath"},
+                        });
+}
+
+// What the libraries of the big walk's sound and web page leave on their
+// own: a second of sound and a page of a few lines (a file, then a link),
+// opened first in a fresh
+// process (run it alone: --benchmark_filter=LibraryResidue). The big walk's
+// first openings of those kinds should leave no more than this and a few MiB.
+void BM_PreviewLibraryResidue(benchmark::State& state) {
+  walkFilesTwice(state, {
+                            {"audio-second", "tone-second.mp3", "filePath"},
+                            {"html-small", "small-page.html", "filePath"},
+                            {"web-link-small", "small-page.html", "url"},
+                        });
+}
+
 BENCHMARK(BM_PreviewMemoryWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LargeNotebookInApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BigFilePreviewMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PreviewLibraryResidue)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

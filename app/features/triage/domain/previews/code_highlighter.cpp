@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
+#include "core/services/memory_release.h"
 #include "core/utils/logger.h"
 #include "features/triage/domain/previews/highlight_script.h"
 
@@ -121,16 +124,52 @@ class CodeHighlighter::Worker : public QObject {
 
   // When the running call started (steady milliseconds), or -1 while idle.
   std::atomic<qint64> runStarted{-1};
-  // Read by the owner's watchdog; set once, on this thread, before any run.
-  std::atomic<HighlightScript*> engine{nullptr};
   // Requests queued and not yet answered.
   std::atomic<int> pending{0};
+
+  // The request that is running: the watchdog stops its run once its asker
+  // has cancelled it (a pane closed while its code was being tokenised).
+  void setRunning(std::optional<QFuture<HighlightedCode>> future) {
+    std::lock_guard lock(runningMutex_);
+    running_ = std::move(future);
+  }
+  bool runningIsCancelled() {
+    std::lock_guard lock(runningMutex_);
+    return running_ && running_->isCanceled();
+  }
 
   // Once the queue is empty, the garbage of the runs (the marked-up copies of
   // the code, token lists) is collected rather than kept until the next runs.
   void collectWhenIdle() {
     if (pending.load() == 0 && script_) script_->collectGarbage();
   }
+
+  // Stops the call that is running, if any; false when there is none to stop.
+  // Any thread.
+  bool interrupt() {
+    std::lock_guard lock(engineMutex_);
+    if (!script_ || script_->isInterrupted()) return false;
+    script_->interrupt();
+    return true;
+  }
+
+  // Ends the engine and the tokeniser loaded in it while no request waits;
+  // the next request loads them again.
+  void dropEngineWhenIdle() {
+    if (pending.load() != 0 || !loaded_) return;
+    {
+      std::lock_guard lock(engineMutex_);
+      script_.reset();
+    }
+    tried_ = false;
+    loaded_ = false;
+    engineLoaded.store(false);
+    trimAllocator();
+  }
+
+  // Engines loaded so far (tests).
+  std::atomic<int> loads{0};
+  std::atomic<bool> engineLoaded{false};
 
   bool ready() {
     if (tried_) return loaded_;
@@ -141,14 +180,19 @@ class CodeHighlighter::Worker : public QObject {
       return false;
     }
     // The engine is a companion library, loaded with the first code to highlight.
-    script_ = makeHighlightScript();
-    if (!script_) {
+    std::unique_ptr<HighlightScript> script = makeHighlightScript();
+    if (!script) {
       logger().warning(QStringLiteral("Code highlighting is off: its script engine could not be loaded"));
       return false;
     }
-    engine.store(script_.get());
+    {
+      std::lock_guard lock(engineMutex_);
+      script_ = std::move(script);
+    }
+    loads.fetch_add(1);
     QString error;
     loaded_ = script_->load(QString::fromUtf8(file.readAll()), scriptPath_, &error);
+    engineLoaded.store(loaded_);
     if (!loaded_) logger().warning(QStringLiteral("Code highlighting is off: %1").arg(error));
     return loaded_;
   }
@@ -167,7 +211,8 @@ class CodeHighlighter::Worker : public QObject {
     runStarted.store(-1);
     switch (html.outcome) {
       case HighlightScript::Run::Outcome::interrupted:
-        logger().warning(QStringLiteral("Highlighting %1 took too long and was stopped").arg(language));
+        if (!runningIsCancelled())
+          logger().warning(QStringLiteral("Highlighting %1 took too long and was stopped").arg(language));
         return out;
       case HighlightScript::Run::Outcome::failed:
         logger().warning(QStringLiteral("Highlighting %1 failed: %2").arg(language, html.text));
@@ -188,7 +233,10 @@ class CodeHighlighter::Worker : public QObject {
   std::atomic<int>* runs_;
   bool tried_ = false;
   bool loaded_ = false;
-  std::unique_ptr<HighlightScript> script_;
+  std::unique_ptr<HighlightScript> script_;  // replaced on this thread only, under the mutex
+  std::mutex engineMutex_;
+  std::mutex runningMutex_;
+  std::optional<QFuture<HighlightedCode>> running_;  // a default QFuture counts as cancelled
 };
 
 QString bundledHighlightScript() {
@@ -206,10 +254,21 @@ CodeHighlighter::CodeHighlighter(QString scriptPath, std::chrono::milliseconds r
       scriptPath_(scriptPath.isEmpty() ? bundledHighlightScript() : std::move(scriptPath)),
       runLimit_(runLimit) {}
 
+// The idle memory release's way to the worker: it may run on another thread
+// after the highlighter is gone.
+struct CodeHighlighter::ReleaseHook {
+  std::mutex mutex;
+  Worker* worker = nullptr;  // none once the highlighter is gone
+};
+
 CodeHighlighter::~CodeHighlighter() {
   if (!thread_) return;
+  {
+    std::lock_guard lock(releaseHook_->mutex);
+    releaseHook_->worker = nullptr;
+  }
   // A run still going is stopped so the thread can end.
-  if (HighlightScript* engine = worker_->engine.load()) engine->interrupt();
+  worker_->interrupt();
   thread_->quit();
   thread_->wait();
 }
@@ -223,6 +282,17 @@ void CodeHighlighter::ensureThread() {
   // The engine goes with its worker, on the worker's thread.
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_->start(QThread::LowPriority);
+  // The engine with the tokeniser loaded holds megabytes that the next code
+  // to highlight can load again: the application's idle memory release ends it.
+  releaseHook_ = std::make_shared<ReleaseHook>();
+  releaseHook_->worker = worker_;
+  addIdleMemoryRelease([hook = std::weak_ptr<ReleaseHook>(releaseHook_)] {
+    if (const std::shared_ptr<ReleaseHook> shared = hook.lock()) {
+      std::lock_guard lock(shared->mutex);
+      if (Worker* worker = shared->worker)
+        QMetaObject::invokeMethod(worker, [worker] { worker->dropEngineWhenIdle(); }, Qt::QueuedConnection);
+    }
+  });
   watchdog_ = new QTimer(this);
   watchdog_->setInterval(int(std::clamp<qint64>(runLimit_.count() / 4, 20, 1000)));
   connect(watchdog_, &QTimer::timeout, this, &CodeHighlighter::checkRunTime);
@@ -231,12 +301,21 @@ void CodeHighlighter::ensureThread() {
 
 void CodeHighlighter::checkRunTime() {
   const qint64 started = worker_->runStarted.load();
-  if (started < 0 || steadyMs() - started < runLimit_.count()) return;
-  if (HighlightScript* engine = worker_->engine.load(); engine && !engine->isInterrupted()) {
-    interrupted_.fetch_add(1);
-    engine->interrupt();  // safe from any thread
-  }
+  if (started < 0) return;
+  const bool cancelled = worker_->runningIsCancelled();
+  if (!cancelled && steadyMs() - started < runLimit_.count()) return;
+  if (worker_->interrupt()) (cancelled ? cancelledRuns_ : interrupted_).fetch_add(1);
 }
+
+void CodeHighlighter::releaseEngineWhenIdle() {
+  if (!thread_) return;
+  Worker* worker = worker_;
+  QMetaObject::invokeMethod(worker_, [worker] { worker->dropEngineWhenIdle(); }, Qt::QueuedConnection);
+}
+
+int CodeHighlighter::engineLoadCount() const { return worker_ ? worker_->loads.load() : 0; }
+
+bool CodeHighlighter::engineLoaded() const { return worker_ && worker_->engineLoaded.load(); }
 
 QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const QString& language,
                                                     const HighlightTheme& theme) {
@@ -251,7 +330,11 @@ QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const Q
       worker_,
       [worker, promise, code, language, theme] {
         const bool ran = !promise->isCanceled();
-        if (ran) promise->addResult(worker->run(code, language, theme));
+        if (ran) {
+          worker->setRunning(promise->future());
+          promise->addResult(worker->run(code, language, theme));
+          worker->setRunning(std::nullopt);
+        }
         promise->finish();
         worker->pending.fetch_sub(1);
         if (ran) worker->collectWhenIdle();

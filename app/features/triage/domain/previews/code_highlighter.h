@@ -9,9 +9,15 @@
 // tokeniser that is not installed or a failed run give no ranges, so the
 // code stays plain.
 //
-// A cancelled request that has not started yet is skipped. A run that goes on
-// past its time limit (a grammar caught in a pathological input) is
-// interrupted and leaves that code plain; the next request runs as usual.
+// The engine with the tokeniser loaded is ended at the application's idle
+// memory release (core/services/memory_release.h) while no request waits, and
+// loaded again by the next request.
+//
+// A cancelled request that has not started yet is skipped, and one that is
+// running is stopped within a check of the watchdog (a closed pane's code is
+// not tokenised on). A run that goes on past its time limit (a grammar caught
+// in a pathological input) is interrupted and leaves that code plain; the
+// next request runs as usual.
 
 #include <QFuture>
 #include <QList>
@@ -20,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "core/providers/provider_container.h"
 #include "features/triage/domain/previews/highlight_theme.h"
@@ -58,13 +65,23 @@ class CodeHighlighter : public QObject {
   // Whether the tokeniser knows `language` (blocks until the engine answers; tests).
   bool knowsLanguage(const QString& language);
 
-  // Requests made so far, runs of the tokeniser and runs interrupted (tests).
+  // Requests made so far, runs of the tokeniser, runs interrupted past their
+  // time and runs stopped because their request was cancelled (tests).
   int requestCount() const { return requests_.load(); }
   int runCount() const { return runs_.load(); }
   int interruptedCount() const { return interrupted_.load(); }
+  int cancelledRunCount() const { return cancelledRuns_.load(); }
+
+  // Ends the engine once the requests queued before are answered, unless
+  // another is waiting then; what the idle memory release does.
+  void releaseEngineWhenIdle();
+  // Engines loaded so far, and whether one is loaded now (tests).
+  int engineLoadCount() const;
+  bool engineLoaded() const;
 
  private:
   class Worker;
+  struct ReleaseHook;
   void ensureThread();
   void checkRunTime();
 
@@ -76,6 +93,8 @@ class CodeHighlighter : public QObject {
   std::atomic<int> requests_{0};
   std::atomic<int> runs_{0};
   std::atomic<int> interrupted_{0};
+  std::atomic<int> cancelledRuns_{0};
+  std::shared_ptr<ReleaseHook> releaseHook_;
 };
 
 // Where the tokeniser script is: beside the App library (bin/highlight/),

@@ -99,6 +99,16 @@ TEST_F(CodeHighlighterTest, KnownLanguagesGetTokensAndOthersStayPlain) {
   EXPECT_TRUE(run("", "python").spans.isEmpty());
 }
 
+TEST_F(CodeHighlighterTest, AReleasedEngineIsLoadedAgainByTheNextRequest) {
+  EXPECT_TRUE(run("x = 1", "python").highlighted);
+  ASSERT_TRUE(highlighter.engineLoaded());
+  highlighter.releaseEngineWhenIdle();
+  ASSERT_TRUE(test::waitUntil([&] { return !highlighter.engineLoaded(); }));
+  EXPECT_TRUE(run("y = 2", "python").highlighted);
+  EXPECT_TRUE(highlighter.knowsLanguage("makefile"));
+  EXPECT_EQ(highlighter.engineLoadCount(), 2);
+}
+
 TEST_F(CodeHighlighterTest, AMissingTokeniserLeavesCodePlain) {
   CodeHighlighter missing("/nonexistent/highlight.min.js");
   const HighlightedCode done = test::awaitFuture(missing.highlight("x = 1", "python", darkHighlightTheme()));
@@ -106,18 +116,23 @@ TEST_F(CodeHighlighterTest, AMissingTokeniserLeavesCodePlain) {
   EXPECT_TRUE(done.spans.isEmpty());
 }
 
-TEST(CodeHighlighterLimits, ARunPastItsTimeLimitIsStoppedAndTheNextOneStillRuns) {
-  // A tokeniser whose grammar for "stuck" never returns.
+// A tokeniser whose grammar for "stuck" never returns.
+class StuckTokeniser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("exports.getLanguage = function(name) { return {}; };\n"
+               "exports.highlight = function(name, code) {\n"
+               "  while (name === 'stuck') {}\n"
+               "  return { value: '<span class=\"hljs-keyword\">' + code + '</span>' };\n"
+               "};\n");
+  }
   QTemporaryDir dir;
   const QString script = dir.filePath("tokeniser.js");
-  QFile file(script);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("exports.getLanguage = function(name) { return {}; };\n"
-             "exports.highlight = function(name, code) {\n"
-             "  while (name === 'stuck') {}\n"
-             "  return { value: '<span class=\"hljs-keyword\">' + code + '</span>' };\n"
-             "};\n");
-  file.close();
+};
+
+TEST_F(StuckTokeniser, ARunPastItsTimeLimitIsStoppedAndTheNextOneStillRuns) {
   CodeHighlighter highlighter(script, std::chrono::milliseconds(200));
   const HighlightedCode stuck = test::awaitFuture(highlighter.highlight("loop", "stuck", darkHighlightTheme()));
   EXPECT_FALSE(stuck.highlighted);
@@ -125,6 +140,18 @@ TEST(CodeHighlighterLimits, ARunPastItsTimeLimitIsStoppedAndTheNextOneStillRuns)
   const HighlightedCode next = test::awaitFuture(highlighter.highlight("word", "fine", darkHighlightTheme()));
   EXPECT_TRUE(next.highlighted);
   EXPECT_EQ(next.spans.size(), 1);
+}
+
+TEST_F(StuckTokeniser, ARunWhoseRequestIsCancelledStopsLongBeforeItsTimeLimit) {
+  // A pane that closes cancels its request: the tokeniser stops working for it.
+  CodeHighlighter highlighter(script, std::chrono::minutes(10));
+  QFuture<HighlightedCode> closed = highlighter.highlight("loop", "stuck", darkHighlightTheme());
+  ASSERT_TRUE(test::waitUntil([&] { return highlighter.runCount() == 1; }, 20000));
+  closed.cancel();
+  const HighlightedCode next = test::awaitFuture(highlighter.highlight("word", "fine", darkHighlightTheme()));
+  EXPECT_TRUE(next.highlighted);
+  EXPECT_EQ(highlighter.cancelledRunCount(), 1);
+  EXPECT_EQ(highlighter.interruptedCount(), 0);
 }
 
 TEST_F(CodeHighlighterTest, CancelledRequestsThatHaveNotStartedAreSkipped) {

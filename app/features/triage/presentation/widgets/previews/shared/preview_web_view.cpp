@@ -3,7 +3,9 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -79,49 +81,68 @@ bool namesLocalAddress(const QUrl& url) {
   return !address.isNull() && !isPublicAddress(address);
 }
 
+namespace {
+
+// The profile while some preview page may use it, and the pages alive.
+QPointer<QWebEngineProfile>& sharedProfile() {
+  static QPointer<QWebEngineProfile> profile;
+  return profile;
+}
+int livePreviewPages = 0;
+
+QWebEngineProfile* makePreviewWebProfile() {
+  preparePreviewWebNetwork();  // before the engine starts with this profile
+  auto* p = new QWebEngineProfile(QCoreApplication::instance());
+  p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  // Left to itself, its memory cache may grow to 2 % of the machine's
+  // memory (up to 50 MB).
+  p->setHttpCacheMaximumSize(kPreviewHttpCacheBytes);
+  p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  p->setSpellCheckEnabled(false);
+  QWebEngineSettings* s = p->settings();
+  s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+  s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+  s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+  s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+  s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+  s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  // A page that names no character set is read as UTF-8, the encoding of
+  // nearly every page written today, not as the engine's Latin default.
+  s->setDefaultTextEncoding(QStringLiteral("utf-8"));
+  QObject::connect(p, &QWebEngineProfile::downloadRequested, p, [](QWebEngineDownloadRequest* download) {
+    PreviewWebGuard::instance().refuse(QStringLiteral("download"), download->url());
+    download->cancel();
+  });
+  return p;
+}
+
+}  // namespace
+
 QWebEngineProfile* previewWebProfile() {
   // Off the record (no storage name): cookies, cache and site data live in memory only.
-  static QWebEngineProfile* profile = [] {
-    preparePreviewWebNetwork();  // before the engine starts with this profile
-    auto* p = new QWebEngineProfile(QCoreApplication::instance());
-    p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    // The profile lives as long as the application: left to itself, its
-    // memory cache may grow to 2 % of the machine's memory (up to 50 MB).
-    p->setHttpCacheMaximumSize(kPreviewHttpCacheBytes);
-    p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    p->setSpellCheckEnabled(false);
-    QWebEngineSettings* s = p->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    // A page that names no character set is read as UTF-8, the encoding of
-    // nearly every page written today, not as the engine's Latin default.
-    s->setDefaultTextEncoding(QStringLiteral("utf-8"));
-    QObject::connect(p, &QWebEngineProfile::downloadRequested, p, [](QWebEngineDownloadRequest* download) {
-      PreviewWebGuard::instance().refuse(QStringLiteral("download"), download->url());
-      download->cancel();
-    });
-    return p;
-  }();
+  QPointer<QWebEngineProfile>& profile = sharedProfile();
+  if (!profile) profile = makePreviewWebProfile();
   return profile;
 }
 
+int previewWebPageCount() { return livePreviewPages; }
+
+bool previewWebProfileExists() { return !sharedProfile().isNull(); }
+
 PreviewWebPage::PreviewWebPage(QObject* parent)
     : QWebEnginePage(previewWebProfile(), parent), networkReady_(preparePreviewWebNetwork()) {
+  ++livePreviewPages;
   auto* interceptor = new LocalAddressInterceptor(this);
   setUrlRequestInterceptor(interceptor);
   // A page sent elsewhere by its own script keeps its place rather than
@@ -157,7 +178,17 @@ PreviewWebPage::PreviewWebPage(QObject* parent)
   });
 }
 
-PreviewWebPage::~PreviewWebPage() = default;
+PreviewWebPage::~PreviewWebPage() {
+  --livePreviewPages;
+  // The last page gone, the profile goes too once this page's own teardown
+  // is over: its memory cache, cookies and the engine's browsing context
+  // with the renderer it kept ready. The next page makes it again.
+  QWebEngineProfile* profile = sharedProfile();
+  if (livePreviewPages == 0 && profile)
+    QTimer::singleShot(0, profile, [profile] {
+      if (livePreviewPages == 0 && sharedProfile() == profile) delete profile;
+    });
+}
 
 void PreviewWebPage::openAddress(const QUrl& url) {
   if (isPreviewWebAddress(url)) {

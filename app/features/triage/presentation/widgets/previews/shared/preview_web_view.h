@@ -46,8 +46,13 @@ bool isPreviewWebAddress(const QUrl& url);
 // such an address is the proxy's to refuse, after it resolved it.
 bool namesLocalAddress(const QUrl& url);
 
-// The one profile of preview pages, made on first use.
+// The one profile of preview pages, made on first use and ended a moment
+// after the last PreviewWebPage is gone (with its memory cache, cookies and
+// the engine's browsing context); the next page makes it again.
 QWebEngineProfile* previewWebProfile();
+// The preview pages alive, and whether the profile is there now (tests).
+int previewWebPageCount();
+bool previewWebProfileExists();
 
 // A page's requests to this computer or the local network are refused,
 // except to an origin the user opened in it (a local address they copied

@@ -130,6 +130,34 @@ TEST(WebPaneTest, APageThatNamesNoCharacterSetIsReadAsUtf8) {
             QString::fromUtf8("ünïcode 漢字"));
 }
 
+TEST(WebPaneTest, TheProfileGoesWithTheLastPageAndComesBackWithItsLocks) {
+  Site site;
+  auto first = webPane(site.url("/one").toString());
+  auto second = webPane(site.url("/two").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !first->isLoading() && !second->isLoading(); }, 20000));
+  const QPointer<QWebEngineProfile> profile = first->view()->page()->profile();
+  EXPECT_EQ(second->view()->page()->profile(), profile.data());
+
+  // A page still shown keeps it; once the last one is gone, it goes too.
+  first.reset();
+  test::drainEvents();
+  EXPECT_FALSE(profile.isNull());
+  second.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return profile.isNull(); }));
+  EXPECT_FALSE(previewWebProfileExists());
+
+  // The next page makes it again, with the same locks: UTF-8 for a page
+  // that names no character set, no windows, media only after a gesture.
+  const auto next = webPane(site.url("/plain-unicode").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !next->isLoading(); }, 20000));
+  EXPECT_EQ(evaluate(next->view(), "document.querySelector('h1').textContent").toString(),
+            QString::fromUtf8("ünïcode 漢字"));
+  EXPECT_TRUE(evaluate(next->view(), "window.open('/two') === null").toBool());
+  EXPECT_TRUE(next->view()->page()->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
+  EXPECT_TRUE(next->view()->page()->profile()->isOffTheRecord());
+  EXPECT_EQ(previewWebPageCount(), 1);
+}
+
 TEST(WebPaneTest, ANewAddressLoadsInTheSameViewAndTheSameAddressDoesNothing) {
   Site site;
   const auto p = webPane(site.url("/one").toString());
