@@ -392,7 +392,8 @@ void NudgeCard::applyLook() {
                name == QLatin1String("feedbackQuestion") || name == QLatin1String("summaryKeyPoint")) {
       label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText)));
     } else if (name == QLatin1String("whyText")) {
-      label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(look.text, 0.85))));
+      // Full text colour: a thin body face draws its letters far fainter than the colour reads.
+      label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOnAll(look.text, {boxed}))));
     } else if (name == QLatin1String("summaryAtom")) {
       label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kindText)));
     }
