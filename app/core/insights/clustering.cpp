@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "core/utils/stopword_lists.h"
+#include "core/utils/word_case.h"
 
 namespace korvel::analysis {
 namespace {
@@ -201,28 +202,126 @@ void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assig
   }
 }
 
+// The subject's subgroup ("Home" of "Lifestyle ▹ Home") and its terms as the
+// codex reads them.
+constexpr QStringView kSubjectMark = u" \u25B9 ";
+
+QString subgroupOf(const QString& subject) {
+  const qsizetype at = subject.indexOf(kSubjectMark);
+  return at < 0 ? subject : subject.mid(at + kSubjectMark.size());
+}
+
+QStringList subjectTerms(const TaxonomyCodex& codex, const QString& subject) {
+  const QString domain = subject.left(subject.indexOf(kSubjectMark));
+  const QString subgroup = subgroupOf(subject);
+  QStringList terms;
+  for (const auto& [name, groups] : codex) {
+    if (name != domain) continue;
+    for (const auto& [group, groupTerms] : groups) {
+      if (group != subgroup) continue;
+      for (const QString& raw : groupTerms) {
+        const QString term = text::keywordCase(raw).trimmed();
+        if (!term.isEmpty()) terms << term;
+      }
+    }
+  }
+  return terms;
+}
+
+// A text's words as the codex reads them for a name: frequent words kept,
+// code's syntax not.
+QStringList subjectTokens(const QString& text, const TokenFilter& filter) {
+  TokenFilter asRead = filter;
+  asRead.keepCommonWords = true;
+  return tokens(text, asRead);
+}
+
+// The clips no seed took, grouped by their subject: at least
+// kSubjectThemeSize (and `minimumSize`) clips of one subgroup of the codex
+// are a group. Notes of one subject often share no word at all (an
+// irrigation timer, a hawthorn hedge, grafting an apple tree), yet the codex
+// reads them as one. `subjects` gets the subject of each clip read.
+void groupBySubject(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<ClipPayload>& clips,
+                    const TaxonomyCodex& codex, const TokenFilter& filter, int minimumSize, QStringList& subjects) {
+  if (codex.isEmpty()) return;
+  const qsizetype smallest = std::max<qsizetype>(minimumSize, kSubjectThemeSize);
+  QHash<QString, QList<qsizetype>> bySubject;
+  QStringList order;
+  for (qsizetype i = 0; i < clips.size(); ++i) {
+    if (assigned[size_t(i)]) continue;
+    const TaxonomyLabel subject = classifyWithCodex(clips.at(i).text, codex, filter);
+    if (!(subject.confidence >= kTaggedSubjectConfidence)) continue;
+    subjects[i] = subject.label;
+    if (!bySubject.contains(subject.label)) order << subject.label;
+    bySubject[subject.label] << i;
+  }
+  for (const QString& subject : order) {
+    const QList<qsizetype>& members = bySubject.value(subject);
+    if (members.size() < smallest) continue;
+    for (qsizetype m : members) assigned[size_t(m)] = true;
+    groups << members;
+  }
+}
+
+// The clips' subjects and what reads them.
+struct ClipSubjects {
+  const TaxonomyCodex& codex;
+  const TokenFilter& filter;
+  QStringList of;  // each clip's "domain ▹ subgroup", empty when it has none or was not read
+};
+
+// What a theme of one subject whose clips share no keyword is named by: the
+// term of the subject that most of its clips hold among their keywords, then
+// in their text ("race" of a shelf of race reports in three languages), else
+// the subject's subgroup. A word of code's syntax names no theme.
+QString subjectName(const QString& subject, const QList<qsizetype>& members, const QList<ClipPayload>& clips,
+                    const QList<TermVector>& vectors, const ClipSubjects& subjects) {
+  QList<QStringList> memberTokens;
+  QList<QSet<QString>> memberKeywords;
+  for (qsizetype m : members) {
+    memberTokens << subjectTokens(clips.at(m).text, subjects.filter);
+    memberKeywords << singularsOf(clipKeywords(vectors.at(m)), kThemeKeywordCount);
+  }
+  QString best;
+  std::pair<qsizetype, qsizetype> most{0, 0};
+  for (const QString& term : subjectTerms(subjects.codex, subject)) {
+    const std::pair<qsizetype, qsizetype> held{
+        std::count_if(memberKeywords.begin(), memberKeywords.end(),
+                      [&](const QSet<QString>& words) { return words.contains(singularOf(term)); }),
+        std::count_if(memberTokens.begin(), memberTokens.end(),
+                      [&](const QStringList& words) { return taxonomyMatchCount(term, words) > 0; })};
+    if (held > most) {
+      most = held;
+      best = term;
+    }
+  }
+  return best.isEmpty() ? subgroupOf(subject).toLower() : best;
+}
+
 // The theme's keywords: the words among the keywords of most of its clips
 // first (a topic's word, not one long clip's local or instruction), the
 // heavier in the summed vector first among equals; then the heaviest of the
 // rest, at most 8 in all.
-QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vectors, const QList<qsizetype>& members) {
+QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vectors, const QList<qsizetype>& members,
+                          bool& shared) {
   QHash<QString, int> holders;
+  shared = false;
   for (qsizetype m : members) {
     QSet<QString> seen;
     for (const QString& keyword : clipKeywords(vectors.at(m)))
       if (!seen.contains(singularOf(keyword))) {
         seen.insert(singularOf(keyword));
-        ++holders[singularOf(keyword)];
+        shared = ++holders[singularOf(keyword)] >= 2 || shared;
       }
   }
   QList<qsizetype> order(merged.size());
   std::iota(order.begin(), order.end(), 0);
-  const auto shared = [&](qsizetype t) {
+  const auto held = [&](qsizetype t) {
     const int n = holders.value(singularOf(merged.terms().at(t)));
     return n >= 2 ? n : 0;
   };
   std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
-    if (shared(x) != shared(y)) return shared(x) > shared(y);
+    if (held(x) != held(y)) return held(x) > held(y);
     return merged.weights().at(x) > merged.weights().at(y);
   });
   QStringList out;
@@ -238,8 +337,17 @@ QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vec
   return out;
 }
 
+// The subject all of `members` have, or none.
+QString sharedSubject(const QStringList& subjects, const QList<qsizetype>& members) {
+  if (subjects.isEmpty()) return {};
+  const QString& first = subjects.at(members.first());
+  for (qsizetype m : members)
+    if (subjects.at(m) != first) return {};
+  return first;
+}
+
 OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,
-                        const QList<qsizetype>& members, qsizetype clustersBefore) {
+                        const QList<qsizetype>& members, const ClipSubjects& subjects, qsizetype clustersBefore) {
   const TermVector merged = mergedVector(vectors, members);
   double weightSum = 0.0;
   OrderedJson memberClips = OrderedJson::array();
@@ -247,7 +355,17 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
     weightSum += vectors.at(m).sumOfWeights();
     memberClips.push_back(clips.at(m).raw);
   }
-  const QStringList common = themeKeywords(merged, vectors, members);
+  bool shared = false;
+  QStringList common = themeKeywords(merged, vectors, members, shared);
+  // Clips of one subject that share no keyword are named by a word of their
+  // subject, which leads their keywords.
+  const QString subject = shared ? QString() : sharedSubject(subjects.of, members);
+  if (!subject.isEmpty()) {
+    const QString name = subjectName(subject, members, clips, vectors, subjects);
+    common.removeAll(name);
+    common.prepend(name);
+    if (common.size() > kThemeKeywordCount) common.removeLast();
+  }
   OrderedJson cluster = OrderedJson::object();
   cluster["label"] = common.isEmpty() ? QStringLiteral("THREAD %1").arg(clustersBefore + 1) : common.first().toUpper();
   cluster["clips"] = std::move(memberClips);
@@ -296,11 +414,13 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
+  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size())};
+  groupBySubject(groups, assigned, clips, input.subjectCodex, filter, minimumSize, subjects.of);
   groupByTopicWords(groups, assigned, topicWordsOf(themeVectors), minimumSize);
   mergeThemes(groups, themeVectors);
   OrderedJson clusters = OrderedJson::array();
   for (const QList<qsizetype>& members : groups)
-    clusters.push_back(formCluster(clips, themeVectors, members, qsizetype(clusters.size())));
+    clusters.push_back(formCluster(clips, themeVectors, members, subjects, qsizetype(clusters.size())));
   return ClusterResult{dumpJson(clusters), dumpJson(buildGraph(clips, vectors))};
 }
 

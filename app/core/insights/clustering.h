@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "core/insights/taxonomy_classifier.h"
 #include "core/insights/term_vectors.h"
 
 namespace korvel::analysis {
@@ -21,6 +22,8 @@ struct ClusterInput {
   std::optional<int> minClusterSize;    // 2 when absent, and never below 2
   QStringList externalExclusions;
   std::optional<bool> nsfwFilterEnabled;  // true when absent
+  // The subject codex the clips are tagged by; empty, no clip has a subject.
+  TaxonomyCodex subjectCodex;
 };
 
 struct ClusterResult {
@@ -33,23 +36,30 @@ inline constexpr int kMinimumClusterSize = 2;
 inline constexpr double kGraphEdgeThreshold = 0.1;
 // Groups whose summed vectors are at least this alike are one theme.
 inline constexpr double kThemeMergeSimilarity = 0.07;
-// Among the clips no seed took, the fewest that one topic word (a word of
-// their leading keywords that is not an everyday word) gathers into a theme.
+// Among the clips no seed or subject took, the fewest that one topic word (a
+// word of their leading keywords that is not an everyday word) gathers into a
+// theme.
 inline constexpr qsizetype kTopicWordThemeSize = 3;
 // How many of a clip's keywords are its topic words.
 inline constexpr qsizetype kTopicWordsPerClip = 5;
+// Among the clips no seed took, the fewest of one subject (as the clips are
+// tagged by the subject codex) that form a theme.
+inline constexpr qsizetype kSubjectThemeSize = 5;
 // A theme's keywords ("commonKeywords").
 inline constexpr qsizetype kThemeKeywordCount = 8;
 // How many leading keywords of two groups are compared for a shared theme.
 inline constexpr qsizetype kThemeLeadingKeywords = 5;
 
 // Greedy clustering against each seed, then the clips left out grouped by
-// the topic word most of them share, then groups of one theme merged (their
-// words alike, or the same leading keywords, among words that are not
-// keywords of most groups; two themes join only when most pairs of their
-// groups are alike), then the graph. Themes are found from the clips' words
-// as written and named by the word most of their clips hold among their
-// keywords ("commonKeywords" lead with such words); the library's word
+// their subject (at least kSubjectThemeSize of one subgroup of
+// `subjectCodex`), then the rest by the topic word most of them share, then
+// groups of one theme merged (their words alike, or the same leading
+// keywords, among words that are not keywords of most groups; two themes
+// join only when most pairs of their groups are alike), then the graph.
+// Themes are found from the clips' words as written and named by the word
+// most of their clips hold among their keywords ("commonKeywords" lead with
+// such words); clips of one subject that share no keyword are named by the
+// subject's term most of them hold, else by its subgroup. The library's word
 // weights (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON
 // throws `std::invalid_argument`.
 ClusterResult clusterPayload(const ClusterInput& input);

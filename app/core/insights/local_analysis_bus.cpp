@@ -187,6 +187,7 @@ QFuture<void> LocalAnalysisBus::cluster(const ClusterRequest& request) {
   input.minClusterSize = request.minClusterSize;
   input.externalExclusions = QStringList(exclusionWords_.begin(), exclusionWords_.end());
   input.nsfwFilterEnabled = nsfwFilterEnabled_;
+  input.subjectCodex = taxonomyCodex_;
   auto work = runWorker<analysis::ClusterResult>([input] { return analysis::clusterPayload(input); });
   whenFinished(work, this, [this, requestId = request.requestId](QFuture<WorkerOutcome<analysis::ClusterResult>> done) {
     const WorkerOutcome<analysis::ClusterResult> outcome = outcomeOf(done);

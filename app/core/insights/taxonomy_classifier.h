@@ -18,6 +18,8 @@ using CodexSubgroups = QList<std::pair<QString, QStringList>>;
 using TaxonomyCodex = QList<std::pair<QString, CodexSubgroups>>;
 
 inline constexpr auto kUncategorizedLabel = "Uncategorized";
+// The confidence from which a clip is tagged with its subject.
+inline constexpr double kTaggedSubjectConfidence = 65.0;
 
 struct TaxonomyLabel {
   QString label = QString::fromLatin1(kUncategorizedLabel);

@@ -13,6 +13,7 @@
 #include <vector>
 #include <optional>
 
+#include "core/insights/taxonomy_classifier.h"
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/enrichment_sources.h"
 #include "core/services/public_address.h"
@@ -115,7 +116,7 @@ class LocalSummarizationStage : public BackgroundEnrichmentStage {
 
 class AutoTaggingStage : public BackgroundEnrichmentStage {
  public:
-  static constexpr double kMinConfidence = 65;
+  static constexpr double kMinConfidence = analysis::kTaggedSubjectConfidence;
 
   // `taxonomy` is waited for at each run; while it is not part of the build
   // the stage gives artifact tags only.

@@ -163,6 +163,86 @@ TEST(ClusteringTest, ClipsOfOneTopicThatAreNotAlikeAsWholesFormAThemeNamedByItsW
   EXPECT_TRUE(cluster(inputFor(cases[0].texts, 0.25, 4)).atoms.empty());
 }
 
+// A small codex of two subjects, each clip below naming two of its terms.
+TaxonomyCodex twoSubjectCodex() {
+  return {{"Lifestyle",
+           {{"Gardening",
+             {"irrigation", "greenhouse", "hawthorn", "meadow", "raspberries", "mulching", "grafting", "rootstock",
+              "seedlings", "pruning"}}}},
+          {"Health",
+           {{"Medicine",
+             {"cardiologist", "ultrasound", "antibiotics", "prescription", "physiotherapy", "diagnosis", "vaccination",
+              "allergy", "bloodwork", "dosage"}}}}};
+}
+
+const QStringList kGardenNotes{
+    "Set the irrigation timer for dawn so the greenhouse tomatoes drink before the heat",
+    "Laid a hawthorn hedge along the meadow edge; blackbirds approve already",
+    "Raspberries want mulching after picking, cut spent canes at ground level",
+    "Grafting apple scions onto dwarf rootstock works best in late winter",
+    "Pricked out seedlings and started pruning the fig against the south wall"};
+const QStringList kMedicalNotes{
+    "Cardiologist booked an ultrasound of the valve for next Thursday",
+    "Finish the antibiotics course; the prescription covers ten days",
+    "Physiotherapy twice weekly after the diagnosis of a torn ligament",
+    "Vaccination clinic reminder: bring the yellow card and any allergy notes",
+    "Bloodwork came back normal, dosage of thyroxine stays the same"};
+const QStringList kOtherNotes{"Quarterly invoice for office cleaning due in thirty days",
+                              "Pack sunscreen and plug adapters for the Lisbon flight"};
+
+// Notes of one subject that share no word (the clustering alone leaves them
+// apart) form a theme once five of them are among the clips, each subject
+// its own; the theme is named by a word of its subject that its clips hold.
+TEST(ClusteringTest, FiveClipsOfOneSubjectFormAThemeOfTheirOwn) {
+  struct Case {
+    const char* name;
+    QStringList texts;
+    bool withCodex;
+    QList<QStringList> themes;
+  };
+  const QStringList fourGarden = kGardenNotes.mid(0, 4);
+  const Case cases[] = {
+      {"two subjects", kGardenNotes + kOtherNotes + kMedicalNotes, true,
+       {{"0", "1", "2", "3", "4"}, {"7", "8", "9", "10", "11"}}},
+      {"four of a subject", fourGarden + kOtherNotes + kMedicalNotes, true, {{"6", "7", "8", "9", "10"}}},
+      {"no codex", kGardenNotes + kOtherNotes + kMedicalNotes, false, {}},
+  };
+  const TaxonomyCodex codex = twoSubjectCodex();
+  for (const Case& c : cases) {
+    ClusterInput input = inputFor(c.texts);
+    if (c.withCodex) input.subjectCodex = codex;
+    const Outcome out = cluster(input);
+    ASSERT_EQ(out.atoms.size(), size_t(c.themes.size())) << c.name << ": " << out.atoms.dump();
+    for (size_t i = 0; i < out.atoms.size(); ++i) {
+      EXPECT_EQ(memberIds(out.atoms[i]), c.themes.at(qsizetype(i))) << c.name;
+      const QString label = fromStd(out.atoms[i]["label"].get<std::string>());
+      const QString lead = fromStd(out.atoms[i]["commonKeywords"][0].get<std::string>());
+      EXPECT_EQ(label, lead.toUpper()) << c.name;
+      // A term of the theme's subject that one of its clips says.
+      const QStringList& terms = codex.at(memberIds(out.atoms[i]).first() == "0" ? 0 : 1).second.first().second;
+      EXPECT_TRUE(terms.contains(lead)) << c.name << ": " << qPrintable(label);
+    }
+  }
+  // A user's larger minimum size holds for them too.
+  ClusterInput larger = inputFor(kGardenNotes, 0.25, 6);
+  larger.subjectCodex = codex;
+  EXPECT_TRUE(cluster(larger).atoms.empty());
+}
+
+// Clips of one subject that share a keyword are named by it, not by a term of
+// the codex nor the subject's own name.
+TEST(ClusteringTest, AThemeOfOneSubjectIsNamedByTheKeywordItsClipsShare) {
+  QStringList notes = kGardenNotes;
+  notes[1] = "A quince beside the hawthorn hedge along the meadow";
+  notes[3] = "Grafting quince scions onto dwarf rootstock";
+  ClusterInput input = inputFor(notes + kOtherNotes);
+  input.subjectCodex = twoSubjectCodex();
+  const Outcome out = cluster(input);
+  ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+  EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(out.atoms[0]["label"], "QUINCE") << out.atoms[0]["commonKeywords"].dump();
+}
+
 TEST(ClusteringTest, GraphOfSmallAndOddInputs) {
   Outcome out = cluster(inputFor({"walrus"}));
   EXPECT_EQ(out.graph["nodes"].size(), 1u);

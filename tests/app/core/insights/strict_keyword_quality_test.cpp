@@ -163,6 +163,8 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
   int themeCount = 0;
   int clustered = 0;
   int ofTheirTopic = 0;
+  int largeTopics = 0;  // topics of five clips or more in a window
+  QStringList largeWithoutTheme;
   QStringList badLabels;
   for (size_t end : {size_t{100}, size_t{200}, corpus.size()}) {
     std::vector<QualityText> library;
@@ -170,6 +172,14 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
     const std::vector<QualityText> window(library.end() - 100, library.end());
     const std::vector<Theme> themes = themesOf(window, library, filter);
     std::printf("themes of clips %zu-%zu:\n", end - 100, end - 1);
+    std::map<QString, int> clipsOfTopic;
+    for (const QualityText& t : window) ++clipsOfTopic[t.topic];
+    for (const auto& [topic, n] : clipsOfTopic) {
+      if (n < 5) continue;
+      ++largeTopics;
+      if (std::none_of(themes.begin(), themes.end(), [&](const Theme& theme) { return theme.topic == topic; }))
+        largeWithoutTheme << QStringLiteral("%1 (%2 of clips %3-%4)").arg(topic).arg(n).arg(end - 100).arg(end - 1);
+    }
     for (const Theme& theme : themes) {
       ++themeCount;
       clustered += int(theme.clipIds.size());
@@ -225,6 +235,15 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
   EXPECT_FALSE(badLabels.join(' ').contains("(syntax)")) << qPrintable(badLabels.join(' '));
   EXPECT_LE(double(badLabels.size()), 0.1 * themeCount);
   EXPECT_GE(purity, 0.8);
+  // A topic of five clips or more among the hundred clustered forms a theme
+  // of its own, though its notes share few words (irrigation, hawthorn,
+  // grafting): the clips no seed took are grouped by their subject. Law has
+  // no subject of its own in the codex, and gardening shares one with the
+  // house, so six topics in ten at least.
+  const qsizetype withTheme = largeTopics - largeWithoutTheme.size();
+  std::printf("topics of five clips or more in a window that form a theme: %lld of %d; without one: %s\n",
+              static_cast<long long>(withTheme), largeTopics, qPrintable(largeWithoutTheme.join(", ")));
+  EXPECT_GE(double(withTheme), 0.6 * largeTopics);
   // A day on one subject (over twenty clips) forms a theme of it; gardening
   // notes about bulbs, a compost bin and pruning are not alike as wholes, but
   // share their subject's words.
@@ -237,12 +256,6 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
 std::optional<QString> subjectOf(const QString& text, const TaxonomyCodex& codex, const TokenFilter& filter) {
   const TaxonomyLabel label = classifyWithCodex(text, codex, filter);
   return AutoTaggingStage::qualifyingTag({TaxonomySuggestion{label.confidence, label.label}});
-}
-
-TaxonomyCodex shippedSubjectCodex() {
-  QFile asset(":/assets/subject_codex.json");
-  if (!asset.open(QIODevice::ReadOnly)) return {};
-  return parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
 }
 
 // Texts of every topic reach a subject, and the subject is one a reader

@@ -4,6 +4,7 @@
 // keeps them, and the themes the workspace map makes of a run of clips, each
 // with the topic most of its clips come from.
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include "core/database/term_queries.h"
 #include "core/insights/clustering.h"
+#include "core/insights/taxonomy_classifier.h"
 #include "core/insights/term_vectors.h"
 #include "features/triage/domain/services/idf_service.h"
 
@@ -42,6 +44,13 @@ inline KeywordFrequencies libraryFrequencies(const std::vector<QualityText>& tex
   return KeywordFrequencies(counts.begin(), counts.end());
 }
 
+// The subject codex the app ships (and the analysis bus clusters with).
+inline TaxonomyCodex shippedSubjectCodex() {
+  QFile asset(":/assets/subject_codex.json");
+  if (!asset.open(QIODevice::ReadOnly)) return {};
+  return parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
+}
+
 struct Theme {
   QString label;
   QStringList keywords;
@@ -51,7 +60,8 @@ struct Theme {
 };
 
 // The themes the workspace map makes of `window` (the newest clips), with the
-// word weights of a library that holds `library`.
+// word weights of a library that holds `library` and the shipped subject
+// codex.
 inline std::vector<Theme> themesOf(const std::vector<QualityText>& window, const std::vector<QualityText>& library,
                                    const TokenFilter& filter) {
   QHash<QString, QString> topicOf;
@@ -68,6 +78,8 @@ inline std::vector<Theme> themesOf(const std::vector<QualityText>& window, const
   input.clipsJson = dumpJson(clips);
   input.idfStatsJson = IdfService::idfStatsJson(libraryFrequencies(library, filter));
   input.externalExclusions = QStringList(filter.exclusions.begin(), filter.exclusions.end());
+  static const TaxonomyCodex codex = shippedSubjectCodex();
+  input.subjectCodex = codex;
   std::vector<Theme> themes;
   for (const auto& atom : parseJson(clusterPayload(input).atomsJson)) {
     Theme theme;
