@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,7 @@
 #include "core/widgets/ticker_switch.h"
 #include "core/widgets/korvel_switch.h"
 #include "core/widgets/sliding_segmented_control.h"
+#include "features/triage/presentation/providers/discovery_provider.h"
 #include "features/onboarding/presentation/views/onboarding_screen.h"
 #include "features/onboarding/presentation/widgets/permissions_page.h"
 #include "features/settings/presentation/widgets/settings_navigation.h"
@@ -257,6 +259,57 @@ TEST_P(WindowContrastTest, TheFootOfTheReviewReads) {
   savePicture(picture, "review-foot");
   const QStringList failures = test::contrastFailures(picture, probes);
   EXPECT_TRUE(failures.isEmpty()) << themeName().toStdString() << ":\n  " << failures.join("\n  ").toStdString();
+}
+
+// The discovery workbench's action row, scrolled into sight, before a search
+// ("Reset", "Analyze Graph") and with results ("Clear", "Search Again"), at
+// rest and under the pointer: the labels are a word or two in a light face,
+// so they are read by their letters.
+TEST_P(WindowContrastTest, TheDiscoveryActionsReadByTheirLetters) {
+  showWindow();
+  showView(ViewType::discovery);
+  auto* section = root->findChild<QWidget*>("webDiscoverySection");
+  ASSERT_TRUE(section && section->isVisible());
+  QScrollArea* scroller = nullptr;
+  for (QWidget* w = section->parentWidget(); w && !scroller; w = w->parentWidget()) scroller = qobject_cast<QScrollArea*>(w);
+  ASSERT_TRUE(scroller);
+  DiscoveryState results;
+  results.phase = DiscoveryPhase::results;
+  results.activeKeywords = {QStringLiteral("tram"), QStringLiteral("lisbon")};
+  results.searchedKeywords = results.activeKeywords;
+  // The pointer ends off the window, where it hovers nothing in the cases after this one.
+  const QPoint away(root->width() + 100, root->height() + 100);
+  const auto moveAway = qScopeGuard([&] { QTest::mouseMove(root.get(), away); });
+  QStringList report;
+  QStringList measured;
+  for (const DiscoveryState& state : {DiscoveryState{}, results}) {
+    discoveryProvider(*container).setState(state);
+    settleViews();
+    for (const char* name : {"discoveryResetButton", "discoveryMainButton"}) {
+      auto* button = section->findChild<QAbstractButton*>(name);
+      ASSERT_TRUE(button && button->isVisible()) << name;
+      scroller->ensureWidgetVisible(button, 0, 40);
+      settleViews();
+      const QRect area = test::shownRectIn(button, root.get());
+      ASSERT_EQ(area.size(), button->size()) << name << " shows whole";
+      measured << button->text();
+      // At rest and under the pointer (its hover tint behind the label).
+      for (const bool hovered : {false, true}) {
+        QTest::mouseMove(hovered ? button : root.get(), hovered ? button->rect().center() : away);
+        settleViews();
+        const QImage picture = root->grab().toImage();
+        const QString what = QStringLiteral("%1 \"%2\"%3").arg(name, button->text(), hovered ? " (hovered)" : "");
+        savePicture(picture.copy(area), "discovery-" + what.section('"', 1, 1).toLower().replace(' ', '-') +
+                                            (hovered ? "-hovered" : ""));
+        const QList<test::ContrastProbe> probes{{what, area, kTextContrast, test::InkKind::letters}};
+        for (const QString& line : test::contrastFailures(picture, probes)) report << themeName() + ": " + line;
+      }
+    }
+  }
+  for (const char* label : {"Reset", "Analyze Graph", "Clear", "Search Again"})
+    EXPECT_TRUE(measured.contains(QLatin1String(label))) << label << " is measured";
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " actions read below 4.5:1 by their letters:\n  "
+                                << report.join("\n  ").toStdString();
 }
 
 // The texts and icons the history list draws itself, row by row (or tile by

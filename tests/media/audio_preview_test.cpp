@@ -58,6 +58,25 @@ TEST_F(AudioPaneTest, AThreeMinuteTrackShowsItsLengthSeeksToTheMiddleAndPlaysOnl
   EXPECT_TRUE(player.isNull());
 }
 
+// The shared libraries this process has mapped whose path holds `part`.
+bool mapsLibrary(const QString& part) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(maps.readAll()).contains(part);
+}
+
+TEST_F(AudioPaneTest, AnMp3PlaysWithItsLengthThroughMpg123WithoutLoadingLibav) {
+  // libav would bring its whole chain of codec libraries for one MP3.
+  ASSERT_FALSE(mapsLibrary("libgstlibav")) << "loaded before any MP3";
+  auto p = pane(mediaClip("filePath", mediaFixture("tone-4s.mp3")));
+  ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:04"; }, 15000)) << p->timeText().toStdString();
+  QTest::mouseClick(p->playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return p->position().count() > 500; }, 10000)) << "it plays";
+  EXPECT_TRUE(mapsLibrary("libgstmpg123"));
+  EXPECT_FALSE(mapsLibrary("libgstlibav"));
+  // A ranking set by the user is theirs.
+  EXPECT_EQ(mediaFeatureRanks(QByteArrayLiteral("avdec_mp3:512")), "avdec_mp3:512");
+}
+
 // 8-bit PCM, 8 kHz, mono: 58400 frames of a soft square wave, 7.3 s.
 QByteArray eightBitWave() {
   QByteArray samples(58400, '\0');

@@ -84,10 +84,11 @@ KorvelTextStyle style(const QString& family, const QString& bodyFamily, const QC
 // its colour says) and with small type's margin on the window and the panels;
 // a hairline body face draws its letters at about half their colour's
 // contrast, so its muted text keeps the margin of a face that thin.
+bool hasHairlineBodyFace(const KorvelThemeSpec& s) { return s.bodyFont == QLatin1String("Rajdhani"); }
+
 QColor readableMutedText(const KorvelThemeSpec& s) {
-  const bool hairlineBody = s.bodyFont == QLatin1String("Rajdhani");
   return readableOnAll(compositeOver(rgba(s.mutedText), rgba(s.background)), {rgba(s.background), rgba(s.surface)},
-                       hairlineBody ? kHairlineFaceTextContrast : kSmallTextContrast);
+                       hasHairlineBodyFace(s) ? kHairlineFaceTextContrast : kSmallTextContrast);
 }
 
 KorvelTextTheme textThemeFor(const KorvelThemeSpec& s) {
@@ -268,18 +269,29 @@ QString KorvelThemeData::styleSheet() const {
                "QPushButton:disabled { background: %4; color: %5; }\n")
                .arg(cssColor(raised), cssColor(S), cssColor(lerpColor(raised, P, 0.10)), cssColor(withOpacity(S, 0.12)),
                     cssColor(withOpacity(S, 0.38)));
+  // A filled button's label keeps small type's margin on its fill as far as
+  // the fill allows, and the hover tint moves the fill away from the label
+  // (lighter under a dark label, darker under a light one): under the
+  // pointer the label reads at least as well as at rest.
+  const bool darkLabel = relativeLuminance(scheme.onPrimary) < relativeLuminance(P);
+  const QColor labelEnd = darkLabel ? QColor(Qt::black) : QColor(Qt::white);
+  QColor filledLabel = scheme.onPrimary;
+  for (int step = 1; step <= 10 && colorContrast(filledLabel, P) < kSmallTextContrast; ++step)
+    filledLabel = lerpColor(scheme.onPrimary, labelEnd, step / 10.0);
+  const QColor awayFromLabel = darkLabel ? QColor(Qt::white) : QColor(Qt::black);
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"filled\"] { background: %1; color: %2; }\n"
                "QPushButton[korvelButton=\"filled\"]:hover { background: %3; }\n"
                "QPushButton[korvelButton=\"filled\"]:disabled { background: %4; color: %5; }\n")
-               .arg(cssColor(P), cssColor(scheme.onPrimary), cssColor(lerpColor(P, scheme.onPrimary, 0.08)),
+               .arg(cssColor(P), cssColor(filledLabel), cssColor(lerpColor(P, awayFromLabel, 0.08)),
                     cssColor(withOpacity(S, 0.12)), cssColor(withOpacity(S, 0.38)));
   // A text button's label is a word or two of small type with nothing round
-  // it: the accent keeps the margin thin strokes need, also under the hover tint.
+  // it: the accent keeps the margin thin strokes need, also under the hover
+  // tint, and the wider one of quiet text in a hairline body face.
   const QColor textButton = readableOnAll(themeAccentText(*this),
                                           {colors.background, colors.panel, scheme.surface,
                                            scheme.surfaceContainerHigh, lerpColor(colors.background, P, 0.10)},
-                                          kSmallTextContrast);
+                                          hasHairlineBodyFace(spec) ? kQuietTextContrast : kSmallTextContrast);
   sheet += QStringLiteral(
                "QPushButton[korvelButton=\"text\"] { background: transparent; color: %1; }\n"
                "QPushButton[korvelButton=\"text\"]:hover { background: %2; }\n"

@@ -293,15 +293,21 @@ void CodeHighlighter::ensureThread() {
         QMetaObject::invokeMethod(worker, [worker] { worker->dropEngineWhenIdle(); }, Qt::QueuedConnection);
     }
   });
+  // The watchdog ticks only while requests wait or run, so an idle
+  // application is not woken by it.
   watchdog_ = new QTimer(this);
   watchdog_->setInterval(int(std::clamp<qint64>(runLimit_.count() / 4, 20, 1000)));
   connect(watchdog_, &QTimer::timeout, this, &CodeHighlighter::checkRunTime);
-  watchdog_->start();
 }
 
 void CodeHighlighter::checkRunTime() {
   const qint64 started = worker_->runStarted.load();
-  if (started < 0) return;
+  if (started < 0) {
+    // Requests are counted before they are queued, on this thread: none
+    // waiting means none can start before the next request starts the watchdog.
+    if (worker_->pending.load() == 0) watchdog_->stop();
+    return;
+  }
   const bool cancelled = worker_->runningIsCancelled();
   if (!cancelled && steadyMs() - started < runLimit_.count()) return;
   if (worker_->interrupt()) (cancelled ? cancelledRuns_ : interrupted_).fetch_add(1);
@@ -317,6 +323,8 @@ int CodeHighlighter::engineLoadCount() const { return worker_ ? worker_->loads.l
 
 bool CodeHighlighter::engineLoaded() const { return worker_ && worker_->engineLoaded.load(); }
 
+bool CodeHighlighter::watchdogActive() const { return watchdog_ && watchdog_->isActive(); }
+
 QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const QString& language,
                                                     const HighlightTheme& theme) {
   requests_.fetch_add(1);
@@ -326,6 +334,7 @@ QFuture<HighlightedCode> CodeHighlighter::highlight(const QString& code, const Q
   promise->start();
   Worker* worker = worker_;
   worker->pending.fetch_add(1);
+  if (!watchdog_->isActive()) watchdog_->start();
   QMetaObject::invokeMethod(
       worker_,
       [worker, promise, code, language, theme] {

@@ -15,7 +15,7 @@
 //
 // A cancelled request that has not started yet is skipped, and one that is
 // running is stopped within a check of the watchdog (a closed pane's code is
-// not tokenised on). A run that goes on past its time limit (a grammar caught
+// not tokenised on). The watchdog ticks only while requests wait or run. A run that goes on past its time limit (a grammar caught
 // in a pathological input) is interrupted and leaves that code plain; the
 // next request runs as usual.
 
@@ -78,6 +78,8 @@ class CodeHighlighter : public QObject {
   // Engines loaded so far, and whether one is loaded now (tests).
   int engineLoadCount() const;
   bool engineLoaded() const;
+  // Whether the run-time watchdog is ticking: only while requests wait or run (tests).
+  bool watchdogActive() const;
 
  private:
   class Worker;

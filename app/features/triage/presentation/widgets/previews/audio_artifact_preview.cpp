@@ -109,6 +109,7 @@ void AudioArtifactPreview::applyLook() {
 }
 
 void AudioArtifactPreview::start() {
+  prepareMediaFramework();
   player_ = new QMediaPlayer(this);
   output_ = new QAudioOutput(this);
   player_->setAudioOutput(output_);

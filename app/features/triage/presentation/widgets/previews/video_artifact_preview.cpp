@@ -103,6 +103,7 @@ void VideoArtifactPreview::initController() {
 
 void VideoArtifactPreview::startPlayer() {
   const quint64 generation = generation_;
+  prepareMediaFramework();
   player_ = new QMediaPlayer(this);
   player_->setAudioOutput(new QAudioOutput(player_));  // the video's sound, to the default output
   // The video view exists before the source is set, so the first frame lands in it.

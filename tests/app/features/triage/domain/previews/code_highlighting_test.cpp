@@ -142,6 +142,20 @@ TEST_F(StuckTokeniser, ARunPastItsTimeLimitIsStoppedAndTheNextOneStillRuns) {
   EXPECT_EQ(next.spans.size(), 1);
 }
 
+TEST_F(StuckTokeniser, TheWatchdogTicksOnlyWhileRequestsWaitOrRun) {
+  // An idle application is not woken every interval by the watchdog, yet a
+  // run that sticks after a quiet spell is still stopped.
+  CodeHighlighter highlighter(script, std::chrono::milliseconds(200));
+  EXPECT_FALSE(highlighter.watchdogActive());
+  EXPECT_TRUE(test::awaitFuture(highlighter.highlight("word", "fine", darkHighlightTheme())).highlighted);
+  EXPECT_TRUE(test::waitUntil([&] { return !highlighter.watchdogActive(); }));
+  QFuture<HighlightedCode> stuck = highlighter.highlight("loop", "stuck", darkHighlightTheme());
+  EXPECT_TRUE(highlighter.watchdogActive());
+  EXPECT_FALSE(test::awaitFuture(stuck).highlighted);
+  EXPECT_EQ(highlighter.interruptedCount(), 1);
+  EXPECT_TRUE(test::waitUntil([&] { return !highlighter.watchdogActive(); }));
+}
+
 TEST_F(StuckTokeniser, ARunWhoseRequestIsCancelledStopsLongBeforeItsTimeLimit) {
   // A pane that closes cancels its request: the tokeniser stops working for it.
   CodeHighlighter highlighter(script, std::chrono::minutes(10));

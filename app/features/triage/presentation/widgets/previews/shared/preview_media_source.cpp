@@ -2,6 +2,8 @@
 
 #include <QMediaPlayer>
 
+#include <mutex>
+
 #include "core/services/permission_manager.h"
 #include "core/models/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
@@ -22,6 +24,23 @@ PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip) {
     if (!media.localPath.isEmpty()) media.url = QUrl::fromLocalFile(media.localPath);
   }
   return media;
+}
+
+QByteArray mediaFeatureRanks(const std::optional<QByteArray>& userRanks) {
+  if (userRanks) return *userRanks;
+  // mpg123audiodec and avdec_mp3 are both ranked marginal, and the name
+  // breaks the tie for libav; one above primary puts mpg123 before any libav
+  // ranking while leaving libav as the fallback.
+  return QByteArrayLiteral("mpg123audiodec:257");
+}
+
+void prepareMediaFramework() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    static const char* const kRanks = "GST_PLUGIN_FEATURE_RANK";
+    if (qEnvironmentVariableIsSet(kRanks)) return;
+    qputenv(kRanks, mediaFeatureRanks(std::nullopt));
+  });
 }
 
 void togglePlayback(QMediaPlayer* player) {

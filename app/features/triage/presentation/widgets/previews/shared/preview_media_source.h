@@ -35,6 +35,16 @@ struct PreviewMediaSource {
 
 PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip);
 
+// Readies the media framework before a pane makes its first player (which
+// starts the framework): MP3 is decoded by mpg123 rather than by the libav
+// decoder, which would load the whole libav chain (tens of MiB that stay once
+// loaded) for it. A ranking the user gave in GST_PLUGIN_FEATURE_RANK is kept
+// as they set it.
+void prepareMediaFramework();
+// The decoder ranking the media framework is started with, given what the
+// environment's GST_PLUGIN_FEATURE_RANK holds (none when it is not set).
+QByteArray mediaFeatureRanks(const std::optional<QByteArray>& userRanks);
+
 // What the Play/Pause button does: pauses a playing player, starts any other.
 void togglePlayback(QMediaPlayer* player);
 // The button as the player stands: "pause" and "Pause" while it plays, "play" and "Play" otherwise.
