@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -240,21 +242,34 @@ TEST_P(WindowContrastTest, TheFootOfTheReviewReads) {
   QScrollArea* scroller = nullptr;
   for (QWidget* w = pulse->parentWidget(); w && !scroller; w = w->parentWidget()) scroller = qobject_cast<QScrollArea*>(w);
   ASSERT_TRUE(scroller);
-  scroller->ensureWidgetVisible(pulse, 0, 0);
-  settleViews();
-  const QRect shown(scroller->viewport()->mapTo(root.get(), QPoint(0, 0)), scroller->viewport()->size());
   QList<test::ContrastProbe> probes;
   QStringList names;
-  for (const char* part : {"learningInsightsSection", "analyticalPulse"})
-    for (const test::ContrastProbe& probe : test::readableParts(root->findChild<QWidget*>(part))) {
-      test::ContrastProbe inRoot = probe;
-      inRoot.area.translate(root->findChild<QWidget*>(part)->mapTo(root.get(), QPoint(0, 0)));
-      if (!shown.contains(inRoot.area)) continue;
-      probes << inRoot;
-      names << inRoot.what;
-    }
-  for (const char* part : {"learningState", "resetLearningButton", "pulseHeading", "sectionSubtitle"})
-    EXPECT_TRUE(names.join('\n').contains(part)) << part << " is measured";
+  const auto measureShownParts = [&] {
+    probes.clear();
+    names.clear();
+    const QRect shown(scroller->viewport()->mapTo(root.get(), QPoint(0, 0)), scroller->viewport()->size());
+    for (const char* part : {"learningInsightsSection", "analyticalPulse"})
+      for (const test::ContrastProbe& probe : test::readableParts(root->findChild<QWidget*>(part))) {
+        test::ContrastProbe inRoot = probe;
+        inRoot.area.translate(root->findChild<QWidget*>(part)->mapTo(root.get(), QPoint(0, 0)));
+        if (!shown.contains(inRoot.area)) continue;
+        probes << inRoot;
+        names << inRoot.what;
+      }
+  };
+  const QStringList wanted{"learningState", "resetLearningButton", "pulseHeading", "sectionSubtitle"};
+  // The review's sections may still grow as their data comes in on a busy
+  // machine: scroll the foot into sight again until it stays there.
+  const bool footShown = eventually([&] {
+    scroller->ensureWidgetVisible(pulse, 0, 0);
+    settleViews();
+    measureShownParts();
+    const QString measured = names.join('\n');
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString& part) { return measured.contains(part); });
+  });
+  EXPECT_TRUE(footShown) << "the review's foot stays in sight";
+  for (const QString& part : wanted)
+    EXPECT_TRUE(names.join('\n').contains(part)) << part.toStdString() << " is measured";
   const QImage picture = root->grab().toImage();
   savePicture(picture, "review-foot");
   const QStringList failures = test::contrastFailures(picture, probes);
