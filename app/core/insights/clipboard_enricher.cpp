@@ -124,7 +124,7 @@ UiTask<AnalyticalMeta> AnalyticalEnricher::run(QString clipId, QString text) {
     // The library's vocabulary: the taxonomy's terms and their links.
     std::exception_ptr termFailure;
     try {
-      QFuture<TermWrites> recording = recordClipTerms(database_, clipId, decodeJsonList(response.keywordsJson));
+      QFuture<TermWrites> recording = recordClipTerms(database_, clipId, decodeJsonList(response.termsJson.value_or(response.keywordsJson)));
       co_await awaitFuture(recording, this);
     } catch (...) {
       termFailure = std::current_exception();

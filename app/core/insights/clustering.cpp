@@ -301,9 +301,15 @@ QString subjectName(const QString& subject, const QList<qsizetype>& members, con
 // The theme's keywords: the words among the keywords of most of its clips
 // first (a topic's word, not one long clip's local or instruction), the
 // heavier in the summed vector first among equals; then the heaviest of the
-// rest, at most 8 in all.
+// rest, at most 8 in all. The everyday words of its clips' languages ("copy",
+// "check", "device") say nothing of one theme rather than another and are
+// left out, unless its clips hold no other word.
 QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vectors, const QList<qsizetype>& members,
                           bool& shared) {
+  QStringList languages;
+  for (qsizetype m : members)
+    for (const QString& language : vectors.at(m).languages())
+      if (!languages.contains(language)) languages << language;
   QHash<QString, int> holders;
   shared = false;
   for (qsizetype m : members) {
@@ -324,17 +330,22 @@ QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vec
     if (held(x) != held(y)) return held(x) > held(y);
     return merged.weights().at(x) > merged.weights().at(y);
   });
-  QStringList out;
-  QSet<QString> taken;
-  for (qsizetype t : order) {
-    if (out.size() == kThemeKeywordCount) break;
-    const QString& term = merged.terms().at(t);
-    // "plant" and "plants" are one keyword, in the form the clips use most.
-    if (taken.contains(singularOf(term))) continue;
-    taken.insert(singularOf(term));
-    out << term;
-  }
-  return out;
+  const auto pick = [&](bool everydayToo) {
+    QStringList out;
+    QSet<QString> taken;
+    for (qsizetype t : order) {
+      if (out.size() == kThemeKeywordCount) break;
+      const QString& term = merged.terms().at(t);
+      if (!everydayToo && StopwordLists::isEverydayIn(term, languages)) continue;
+      // "plant" and "plants" are one keyword, in the form the clips use most.
+      if (taken.contains(singularOf(term))) continue;
+      taken.insert(singularOf(term));
+      out << term;
+    }
+    return out;
+  };
+  const QStringList own = pick(false);
+  return own.isEmpty() ? pick(true) : own;
 }
 
 // The subject all of `members` have, or none.

@@ -167,8 +167,14 @@ void LocalAnalysisBus::analyseClip(const ProcessClipRequest& request) {
     analysis::TermVector vector = analysis::tfidfVector(request.text, filter);
     const QStringList similar = vectorStore_.rankSimilar(vector, request.clipId);
     const QStringList keywords = analysis::clipKeywords(vector);
+    // A short clip's keywords are filled out with everyday words ("copy",
+    // "check"); in the vocabulary they would join every clip to every other.
+    QStringList terms;
+    for (const QString& keyword : keywords)
+      if (!StopwordLists::isEverydayIn(keyword, vector.languages())) terms << keyword;
     vectorStore_.store(request.clipId, std::move(vector));
     response.keywordsJson = analysis::jsonStringList(keywords);
+    response.termsJson = analysis::jsonStringList(terms);
     response.categoriesJson = analysis::jsonStringList(analysis::classifyText(request.text, filter));
     response.similarJson = analysis::jsonStringList(similar);
   } catch (...) {

@@ -94,6 +94,10 @@ struct AnalyticalEnrichedResponse {
   QString keywordsJson = QStringLiteral("[]");
   QString categoriesJson = QStringLiteral("[]");
   QString similarJson = QStringLiteral("[]");
+  // The keywords that join the library's vocabulary (`halvex_keywords`, the
+  // discovery graph): those that are no everyday word of the clip's
+  // languages. None: the keywords.
+  std::optional<QString> termsJson;
   std::optional<QString> error;
   static SignalStream<AnalyticalEnrichedResponse>& localSignalStream();
 };

@@ -2,6 +2,27 @@
 
 namespace korvel {
 
+namespace {
+
+// A sentence as two of them are compared: spacing, case and the closing
+// punctuation aside.
+QString sentenceKey(const QString& sentence) {
+  QString key = sentence.simplified().toCaseFolded();
+  while (!key.isEmpty() && (key.back() == u'.' || key.back() == u'!' || key.back() == u'?' || key.back() == u'\u2026'))
+    key.chop(1);
+  return key.trimmed();
+}
+
+}  // namespace
+
+QStringList NudgeSummaryBody::pointsBesideHeadline() const {
+  const QString headlineKey = sentenceKey(headline);
+  QStringList out;
+  for (const QString& point : keyPoints)
+    if (sentenceKey(point) != headlineKey) out << point;
+  return out;
+}
+
 QString nudgeKindName(NudgeKind kind) {
   switch (kind) {
     case NudgeKind::standard: return QStringLiteral("standard");

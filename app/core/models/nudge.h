@@ -54,6 +54,9 @@ struct NudgeSummaryBody {
   QStringList keywords;   // at most 6
   QStringList sourceClipIds;
   bool operator==(const NudgeSummaryBody&) const = default;
+  // The key points that say something besides the headline: one that only
+  // repeats it (in other spacing, case or closing punctuation) is left out.
+  QStringList pointsBesideHeadline() const;
 };
 
 // One piece of evidence behind a nudge: a step of its pipeline trace or one of

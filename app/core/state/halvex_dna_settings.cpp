@@ -12,6 +12,8 @@
 #include "core/insights/local_signals.h"
 #include "core/insights/nudge_engine.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/text_words.h"
+#include "core/utils/word_case.h"
 
 namespace korvel {
 
@@ -86,6 +88,15 @@ bool HalvexDnaSettings::operator==(const HalvexDnaSettings& other) const {
          exclusionLexicon.size() == other.exclusionLexicon.size() &&
          QSet<QString>(exclusionLexicon.begin(), exclusionLexicon.end()) ==
              QSet<QString>(other.exclusionLexicon.begin(), other.exclusionLexicon.end());
+}
+
+bool HalvexDnaSettings::leavesOutOfInsights(const QString& keyword) const {
+  if (!applyExclusionToInsights || exclusionLexicon.isEmpty()) return false;
+  const QString k = text::keywordCase(keyword).trimmed();
+  if (exclusionLexicon.contains(k)) return true;
+  const QStringList pieces = text::words(k);
+  return std::any_of(pieces.begin(), pieces.end(),
+                     [&](const QString& piece) { return piece.size() >= 2 && exclusionLexicon.contains(piece); });
 }
 
 size_t qHash(const HalvexDnaSettings& s, size_t seed) {

@@ -65,6 +65,11 @@ struct HalvexDnaSettings {
 
   // All ten fields; the lexicon compared as a set.
   bool operator==(const HalvexDnaSettings& other) const;
+
+  // Whether the insights (nudges, discovery suggestions) leave `keyword` out:
+  // while the lexicon applies to them, it holds the keyword (in keyword case)
+  // or one of its words of two characters or more ("FLOUR", "rye flour").
+  bool leavesOutOfInsights(const QString& keyword) const;
 };
 
 // Combines the nine scalar fields in order with an order-independent hash of

@@ -4,12 +4,14 @@
 #include <QFuture>
 
 #include <chrono>
+#include <utility>
 
 #include "core/insights/adaptive/user_profile_engine.h"
 #include "core/insights/nudges/feedback_collector.h"
 #include "core/insights/nudges/nudge_inertia_service.h"
 #include "core/insights/nudges/nudge_outcome_memory.h"
 #include "core/insights/session_memory.h"
+#include "core/state/halvex_dna_settings.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
 #include "core/utils/ui_task.h"
@@ -36,6 +38,19 @@ void record(KorvelTelemetryRepository& telemetry, const QString& action, Ordered
             TelemetryLayer layer) {
   // Telemetry never fails and nothing waits for it.
   (void)telemetry.record(TelemetryEvent::create(action, std::move(attributes), nudge.id, layer));
+}
+
+// The nudge without the words the insights leave out: none when its theme is
+// named by one, else the nudge with those words gone from its keywords.
+std::optional<Nudge> withoutExcludedWords(Nudge nudge, const HalvexDnaSettings& settings) {
+  if (settings.leavesOutOfInsights(nudge.atom.label)) return std::nullopt;
+  const auto strip = [&](QStringList& keywords) {
+    keywords.removeIf([&](const QString& keyword) { return settings.leavesOutOfInsights(keyword); });
+  };
+  strip(nudge.atom.commonKeywords);
+  for (ThematicAtom& related : nudge.relatedAtoms) strip(related.commonKeywords);
+  if (nudge.summaryBody) strip(nudge.summaryBody->keywords);
+  return nudge;
 }
 
 }  // namespace
@@ -68,6 +83,27 @@ NudgeNotifier::NudgeNotifier(ProviderContainer& container)
   // nudge in the inbox clears its own.
   selectedInsightInboxItemProvider(container).listen(this, [this](const std::optional<InsightInboxSelection>& item) {
     if (item && item->type == InsightInboxItemType::suggestion) resetInertiaForNudgeId(item->id);
+  });
+  // A word newly left out leaves the nudges on screen at once, not only those
+  // made after it (the routines leave it out of those). The words read at
+  // start are no edit: the nudges listed then were made without them.
+  HalvexDnaSettingsNotifier& settings = halvexDnaSettingsProvider(container);
+  const auto applying = [](const HalvexDnaSettings& s) {
+    return s.applyExclusionToInsights ? s.exclusionLexicon : QStringList();
+  };
+  excludedSeen_ = applying(settings.state());
+  settings.listen(this, [this, &settings, applying](const HalvexDnaSettings& next) {
+    const QStringList before = std::exchange(excludedSeen_, applying(next));
+    if (!settings.isLoaded()) return;
+    HalvexDnaSettings added = next;
+    added.exclusionLexicon.clear();
+    for (const QString& word : excludedSeen_)
+      if (!before.contains(word)) added.exclusionLexicon << word;
+    if (added.exclusionLexicon.isEmpty()) return;
+    std::vector<Nudge> kept;
+    for (const Nudge& nudge : state())
+      if (std::optional<Nudge> rest = withoutExcludedWords(nudge, added)) kept.push_back(std::move(*rest));
+    setState(std::move(kept));
   });
 }
 

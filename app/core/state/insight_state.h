@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -98,6 +99,7 @@ class NudgeNotifier : public Notifier<std::vector<Nudge>> {
 
   ProviderContainer& container_;
   NudgeLearning learning_;
+  QStringList excludedSeen_;  // the words the insights left out at the last settings change
 };
 
 class NudgeVisibilityNotifier : public Notifier<bool> {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/insights/local_signals.h"
+#include "core/models/clip_own_text.h"
 #include "core/insights/session_memory.h"
 #include "core/utils/logger.h"
 
@@ -39,7 +40,20 @@ QFuture<RoutineOutput> BotExplorerRoutine::execute(const RoutineContext& context
     WebDiscoveryRequest request;
     request.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     session.markExplored(seed);
-    request.clipsJson = dumpJson(OrderedJson::array({OrderedJson{{"payload", toStd(seed)}, {"contentType", "text"}}}));
+    // The sweep looks for what it was asked: the sites linked from the
+    // theme's own clips that mention its seed words.
+    OrderedJson clips = OrderedJson::array();
+    for (const ClipEvent& row : atom.clips) {
+      const std::optional<ClipEvent> clip = clipForAnalysis(row);
+      if (!clip) continue;
+      clips.push_back(OrderedJson{
+          {"id", toStd(clip->id)},
+          {"payload", toStd(clip->payload)},
+          {"contentType", toStd(clip->contentType)},
+          {"articleText", clip->articleText ? OrderedJson(toStd(*clip->articleText)) : OrderedJson()}});
+    }
+    request.clipsJson = dumpJson(clips);
+    request.keywords = atom.commonKeywords.mid(0, 3);
     request.maxSites = depth;
     send_(request);
 

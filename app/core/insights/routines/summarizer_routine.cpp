@@ -151,9 +151,14 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
       }
     }
     if (headline.isEmpty()) headline = QStringLiteral("Your recent clips are ready to review together.");
-    QStringList keyPoints;
-    for (const QString& sentence : result.sentences)
-      if (keyPoints.size() < kMaxKeyPoints && isProseSentence(sentence)) keyPoints << sentence.trimmed();
+    // The key points say what the headline does not: it is never one of them.
+    NudgeSummaryBody body{atom.label, headline, {}, {}, clipIds};
+    for (const QString& sentence : result.sentences) {
+      if (body.keyPoints.size() == kMaxKeyPoints) break;
+      if (!isProseSentence(sentence)) continue;
+      body.keyPoints << sentence.trimmed();
+      body.keyPoints = body.pointsBesideHeadline();
+    }
     const QStringList keywords = (result.keywords.isEmpty() ? atom.commonKeywords : result.keywords).mid(0, kMaxKeywords);
 
     Nudge nudge = makeNudge(context, atom, {QStringLiteral("Synthesized Insight")});
@@ -161,7 +166,8 @@ QFuture<RoutineOutput> SummarizerRoutine::execute(const RoutineContext& context)
     nudge.message = QStringLiteral("Here is the main takeaway on ") + atom.label + QStringLiteral(": ") + headline;
     nudge.confidence = 0.9;
     nudge.kind = NudgeKind::synthesis;
-    nudge.summaryBody = NudgeSummaryBody{atom.label, headline, keyPoints, keywords, clipIds};
+    body.keywords = keywords;
+    nudge.summaryBody = std::move(body);
     nudge.metadata = OrderedJson{{"bridgePrefix", toStd(bridgePrefix(atom, bridges))}, {"bridgeInsight", toStd(insight)}};
     nudge.actions = {{NudgeActionKind::openSummary, QStringLiteral("Read summary"), std::nullopt},
                      {NudgeActionKind::addToFolder, QStringLiteral("Save source clips"), std::nullopt},

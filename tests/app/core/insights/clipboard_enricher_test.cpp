@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "core/database/korvel_database.h"
 #include "core/insights/local_analysis_bus.h"
 #include "core/utils/log_channel.h"
+#include "core/utils/stopword_lists.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
@@ -92,6 +95,20 @@ TEST_F(AnalyticalEnricherTest, StoresTheAnswerAndReturnsItDecoded) {
   EXPECT_TRUE(messages(ChannelLevel::info)[0].startsWith("[c1] Sending ProcessClipRequest ("));
   EXPECT_EQ(messages(ChannelLevel::info)[1],
             QString::fromUtf8("[c1] Enriched \u2014 keywords: [invoice, quarterly, project], categories: [Finance, Work]"));
+}
+
+TEST_F(AnalyticalEnricherTest, TheVocabularyTakesNoEverydayWordOfTheClip) {
+  // A short note's keywords are filled out with everyday words; the library's
+  // vocabulary (the discovery graph's terms) keeps only what it is about.
+  addClip("nas");
+  const AnalyticalMeta meta = test::awaitFuture(enricher().enrichClip(
+      "nas", "Copy the command below to check the device: rsync mirrors the photo library onto the NAS nightly"));
+  const auto everyday = [](const QString& word) { return StopwordLists::isEverydayIn(word, {QStringLiteral("en")}); };
+  ASSERT_TRUE(std::any_of(meta.keywords.begin(), meta.keywords.end(), everyday)) << meta.toString().toStdString();
+  QStringList terms;
+  for (const HalvexKeyword& term : test::awaitFuture(db_->select<HalvexKeywordsTable>())) terms << term.term;
+  EXPECT_TRUE(terms.contains("rsync")) << terms.join(',').toStdString();
+  EXPECT_TRUE(std::none_of(terms.begin(), terms.end(), everyday)) << terms.join(',').toStdString();
 }
 
 TEST_F(AnalyticalEnricherTest, AnEnrichedClipIsOnlyReadBack) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/utils/stopword_lists.h"
+
 namespace korvel::analysis {
 namespace {
 
@@ -241,6 +243,32 @@ TEST(ClusteringTest, AThemeOfOneSubjectIsNamedByTheKeywordItsClipsShare) {
   ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
   EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(out.atoms[0]["label"], "QUINCE") << out.atoms[0]["commonKeywords"].dump();
+}
+
+TEST(ClusteringTest, AThemeIsToldByItsOwnWordsNotByEverydayOnes) {
+  // Notes on a backup tool: every one says copy, command, check, device and
+  // library, which any text may say; the theme's keywords (the map's words)
+  // are what only these notes hold.
+  const QStringList texts{
+      "Copy the command below to check the device: rsync mirrors the photo library onto the NAS nightly",
+      "Check the rsync command before you copy the library to another device; the NAS keeps snapshots",
+      "The library copy failed: check that the device is mounted and run the rsync command again on the NAS",
+      "Snapshots on the NAS: check each device, then copy the library with one rsync command",
+  };
+  const Outcome out = cluster(inputFor(texts));
+  ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+  QStringList keywords;
+  for (const auto& keyword : out.atoms[0]["commonKeywords"]) keywords << fromStd(keyword.get<std::string>());
+  ASSERT_FALSE(keywords.isEmpty());
+  for (const QString& keyword : keywords)
+    EXPECT_FALSE(StopwordLists::isEverydayIn(keyword, {QStringLiteral("en")})) << keywords.join(u',').toStdString();
+  EXPECT_TRUE(keywords.contains("rsync")) << keywords.join(u',').toStdString();
+  EXPECT_NE(out.atoms[0]["label"], "COPY");
+
+  // A theme of nothing but everyday words still has a name.
+  const Outcome plain = cluster(inputFor({"Check the page and copy the code", "Copy the code, then check the page"}));
+  ASSERT_EQ(plain.atoms.size(), 1u) << plain.atoms.dump();
+  EXPECT_FALSE(plain.atoms[0]["commonKeywords"].empty());
 }
 
 TEST(ClusteringTest, GraphOfSmallAndOddInputs) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "nudge_list_fixture.h"
+#include "core/state/halvex_dna_settings.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 
 namespace korvel::test {
@@ -23,6 +24,31 @@ TEST_F(NudgeListTest, TheGateKeepsOneNudgePerIdAndPerCluster) {
   // A listed id is refused even for another cluster; a listed cluster under a new id too.
   add({nudge("a1", "Python"), nudge("c1", "Go"), nudge("d1", "Zig")});
   EXPECT_EQ(ids(), (QStringList{"a1", "b1", "d1"}));
+}
+
+TEST_F(NudgeListTest, AWordNewlyLeftOutLeavesTheListedNudgesAtOnce) {
+  HalvexDnaSettingsNotifier& settings = halvexDnaSettingsProvider(container);
+  awaitFuture(settings.loading());
+  Nudge flour = nudge("summary_FLOUR", "FLOUR", "summarizer");
+  flour.atom.commonKeywords = {"flour", "rye", "starter"};
+  Nudge bread = nudge("tag_pulse_BREAD", "BREAD");
+  bread.atom.commonKeywords = {"bread", "rye flour", "crust"};
+  bread.summaryBody = NudgeSummaryBody{"BREAD", "Rye loaves need a longer proof.", {}, {"flour", "crust"}, {}};
+  Nudge garden = nudge("tag_pulse_GARDEN", "GARDEN");
+  garden.relatedAtoms = {makeAtom("FLOURISH", 0, {"flourish", "flour"})};
+  add({flour, bread, garden});
+  ASSERT_EQ(ids(), (QStringList{"summary_FLOUR", "tag_pulse_BREAD", "tag_pulse_GARDEN"}));
+
+  settings.addExcludedWord("Flour");
+  EXPECT_EQ(ids(), (QStringList{"tag_pulse_BREAD", "tag_pulse_GARDEN"}));
+  EXPECT_EQ(list().state()[0].atom.commonKeywords, (QStringList{"bread", "crust"}));
+  EXPECT_EQ(list().state()[0].summaryBody->keywords, QStringList{"crust"});
+  EXPECT_EQ(list().state()[1].relatedAtoms[0].commonKeywords, QStringList{"flourish"});
+
+  // While the lexicon does not apply to the insights, it leaves nothing out.
+  settings.setApplyExclusionToInsights(false);
+  settings.addExcludedWord("crust");
+  EXPECT_EQ(list().state()[0].atom.commonKeywords, (QStringList{"bread", "crust"}));
 }
 
 TEST_F(NudgeListTest, ASuppressedCandidateLeavesItsClusterToTheNext) {

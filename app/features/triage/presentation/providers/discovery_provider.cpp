@@ -21,6 +21,7 @@
 #include "core/insights/site_discovery.h"
 #include "core/insights/signal_stream.h"
 #include "core/services/capture_use_cases.h"
+#include "core/state/halvex_dna_settings.h"
 #include "core/utils/app_regex.h"
 #include "core/utils/background_run.h"
 #include "core/utils/clock.h"
@@ -156,6 +157,17 @@ DiscoveryState DiscoveryState::copyWith(const DiscoveryStateChanges& changes) co
 DiscoveryNotifier::DiscoveryNotifier(ProviderContainer& container, DiscoveryOptions options)
     : Notifier(DiscoveryState{}), container_(container), options_(std::move(options)) {
   if (!options_.send) options_.send = [](const WebDiscoveryRequest& request) { request.sendLocalSignal(); };
+  // A word newly left out of the insights leaves the suggestions and the
+  // query at once.
+  halvexDnaSettingsProvider(container_).listen(this, [this](const HalvexDnaSettings& settings) {
+    const auto kept = [&](QStringList words) {
+      words.removeIf([&](const QString& word) { return settings.leavesOutOfInsights(word); });
+      return words;
+    };
+    setState(state().copyWith({.error = state().error,
+                               .suggestedKeywords = kept(state().suggestedKeywords),
+                               .activeKeywords = kept(state().activeKeywords)}));
+  });
 }
 
 QFuture<void> DiscoveryNotifier::confirmDiscovery(const QStringList& keywords) {
@@ -260,7 +272,9 @@ UiTask<void> DiscoveryNotifier::analyse() {
     }
     // Long texts take a while: the words are counted off the UI thread.
     QFuture<QStringList> extracting =
-        runInBackground([clips = std::move(clips)] { return extractKeywordsFromClips(clips); });
+        runInBackground([clips = std::move(clips), settings = halvexDnaSettingsProvider(container_).state()] {
+          return extractKeywordsFromClips(clips, [&](const QString& word) { return settings.leavesOutOfInsights(word); });
+        });
     const QStringList keywords = co_await awaitFuture(extracting, this);
     QStringList active = keywords.mid(0, kQuerySize);
     if (sessionMemoryProvider(container_).state().exploredAtomKeys.contains(active.join(u' '))) {
@@ -278,7 +292,8 @@ UiTask<void> DiscoveryNotifier::analyse() {
   if (failure) setState(state().copyWith({.phase = DiscoveryPhase::error, .error = describeError(failure)}));
 }
 
-QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEvent>& clips) {
+QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEvent>& clips,
+                                                        const std::function<bool(const QString&)>& leaveOut) {
   QHash<QString, qsizetype> positions;  // word → its entry in `counts`
   std::vector<std::pair<QString, int>> counts;
   for (const ClipEvent& clip : clips) {
@@ -295,6 +310,7 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
     const StopwordLists::Filter saysNothing = StopwordLists::forText(words);
     for (const QString& word : words) {
       if (isStopWord(word) || saysNothing.saysNothing(word) || metadataWords().contains(word)) continue;
+      if (leaveOut && leaveOut(word)) continue;
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));

@@ -109,8 +109,10 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
 
   // The 15 most frequent words of four or more ASCII letters, digits or
   // underscores over the clips' article texts (else their payloads), stop
-  // words left out; equal counts keep the order first seen.
-  static QStringList extractKeywordsFromClips(const std::vector<ClipEvent>& clips);
+  // words left out; equal counts keep the order first seen. A word for which
+  // `leaveOut` is true (one the insights leave out) is never among them.
+  static QStringList extractKeywordsFromClips(const std::vector<ClipEvent>& clips,
+                                              const std::function<bool(const QString&)>& leaveOut = {});
 
   // Runs a site discovery for the keywords: the sites linked from the newest
   // clips that mention them, best matched first. Nothing happens

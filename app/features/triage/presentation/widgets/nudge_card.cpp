@@ -185,10 +185,11 @@ QWidget* NudgeCard::buildBody() {
   headline->setObjectName(QStringLiteral("summaryHeadline"));
   headline->setFont(sized(font(), 14, QFont::DemiBold));
   column->addWidget(headline);
-  if (!body.keyPoints.isEmpty()) {
+  // A card never repeats its headline as its body.
+  if (const QStringList points = body.pointsBesideHeadline(); !points.isEmpty()) {
     auto* point = new ElidedLabel(preview);
     point->setObjectName(QStringLiteral("summaryKeyPoint"));
-    point->setFullText(body.keyPoints.first());
+    point->setFullText(points.first());
     point->setFont(sized(font(), 12.5));
     column->addWidget(point);
   }
@@ -799,7 +800,7 @@ void NudgeCard::openSummaryDialog() {
   headline->setFont(sized(font(), 14, QFont::Bold));
   lines->addWidget(headline);
   const QColor primary = DetailLook::of(this).primary;
-  for (const QString& point : body.keyPoints) {
+  for (const QString& point : body.pointsBesideHeadline()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* tick = KorvelIcons::icon(QStringLiteral("check_circle"), 14, primary, content);

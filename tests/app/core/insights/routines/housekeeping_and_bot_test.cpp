@@ -3,6 +3,8 @@
 #include <QUuid>
 
 #include "core/insights/local_signals.h"
+#include "core/insights/site_discovery.h"
+#include "core/insights/term_vectors.h"
 #include "core/insights/routines/bot_explorer_routine.h"
 #include "core/insights/routines/housekeeping_routine.h"
 #include "routines/routine_fixture.h"
@@ -98,7 +100,8 @@ TEST_F(SingleAtomRoutineTest, TheBotSendsOneSweepPerUnexploredSeed) {
   EXPECT_EQ(output.trace, QStringList{"Bot deployed with depth 7"});
 
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[0].clipsJson, R"([{"payload":"a b c","contentType":"text"}])");
+  EXPECT_EQ(sent[0].clipsJson, "[]");  // a theme without clips has nothing to search
+  EXPECT_EQ(sent[0].keywords, (QStringList{"a", "b", "c"}));
   EXPECT_EQ(sent[0].maxSites, 7);
   EXPECT_EQ(QUuid::fromString(sent[0].requestId).version(), QUuid::Random);
   EXPECT_NE(sent[0].requestId, sent[1].requestId);
@@ -117,6 +120,34 @@ TEST_F(SingleAtomRoutineTest, TheBotSendsOneSweepPerUnexploredSeed) {
   EXPECT_EQ(strong.nudges[0].id, "bot_Strong");
   EXPECT_DOUBLE_EQ(strong.nudges[0].confidence, 0.7);
   EXPECT_EQ(strong.trace, QStringList{"Bot deployed with depth 3"});
+}
+
+TEST_F(SingleAtomRoutineTest, TheSweepSearchesTheThemesClipsForItsWords) {
+  // The theme's clips name the sites; the sweep finds those its words lead to,
+  // and never reads a sensitive clip.
+  ThematicAtom atom = scored("Tokio", 0.9, {"tokio", "runtime", "async"});
+  atom.clips = {test::makeClip("t1", "The tokio runtime guide at https://tokio.rs/tokio/tutorial explains tasks"),
+                test::makeClip("t2", "https://docs.rs/tokio", "url"),
+                test::makeClip("t3", "Sourdough starter notes from https://bread.example/starter"),
+                test::makeClip("t4", "tokio token https://secret.example/runtime")};
+  atom.clips[1].articleText = "Tokio: an async runtime for Rust";
+  atom.clips[3].tag = "#Sensitive";
+  std::vector<WebDiscoveryRequest> sent;
+  BotExplorerRoutine bot(container, [&](const WebDiscoveryRequest& request) { sent.push_back(request); });
+
+  ASSERT_EQ(run(bot, contextOf({atom})).nudges.size(), 1u);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].keywords, (QStringList{"tokio", "runtime", "async"}));
+  QList<QString> texts;
+  for (const analysis::ClipPayload& clip : analysis::decodeClipPayloads(sent[0].clipsJson)) {
+    const auto article = clip.raw.find("articleText");
+    texts << clip.text + u' ' + (article == clip.raw.end() ? QString() : analysis::jsonTextForm(*article));
+  }
+  EXPECT_EQ(texts.size(), 3);
+  const analysis::KeywordSites found = analysis::discoverSitesFor(texts, sent[0].maxSites, sent[0].keywords);
+  QStringList domains;
+  for (const auto& site : found.sites) domains << fromStd(site["domain"].get<std::string>());
+  EXPECT_EQ(domains, (QStringList{"docs.rs", "tokio.rs"}));  // the page that mentions all three first
 }
 
 TEST(BotExplorer, DepthAndConfidenceFollowTheVelocity) {

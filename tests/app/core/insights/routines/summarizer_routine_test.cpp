@@ -53,8 +53,9 @@ TEST_F(SummarizerRoutineTest, SummarisesEachAtomOfTwoOrMoreClips) {
   ASSERT_TRUE(nudge.summaryBody.has_value());
   EXPECT_EQ(nudge.summaryBody->atomLabel, "Garden");
   EXPECT_EQ(nudge.summaryBody->headline, expected.topSentence.trimmed());
-  EXPECT_LE(nudge.summaryBody->keyPoints.size(), 3);
-  EXPECT_FALSE(nudge.summaryBody->keyPoints.isEmpty());
+  // The summary's one sentence is its headline: no key point repeats it.
+  ASSERT_EQ(expected.sentences.size(), 1);
+  EXPECT_EQ(nudge.summaryBody->keyPoints, QStringList()) << nudge.summaryBody->keyPoints.join('|').toStdString();
   EXPECT_EQ(nudge.summaryBody->keywords, expected.keywords.mid(0, 6));
   EXPECT_EQ(nudge.summaryBody->sourceClipIds, (QStringList{"Garden0", "Garden1", "Garden2"}));
   EXPECT_EQ(nudge.metadata->dump(),

@@ -5,6 +5,7 @@
 #include "app/core/state/history_fixture.h"
 #include "core/insights/local_signals.h"
 #include "core/insights/session_memory.h"
+#include "core/state/halvex_dna_settings.h"
 #include "features/triage/presentation/providers/discovery_provider.h"
 
 namespace korvel::test {
@@ -127,6 +128,21 @@ TEST_F(DiscoveryControllerTest, TheNewestClipsArchivedOnesTooGiveSuggestionsAndA
             (QStringList{"filler", "archive", "agents", "planning", "memory", "tools", "retrieval"}));
   EXPECT_EQ(state.activeKeywords, (QStringList{"filler", "archive", "agents", "planning", "memory"}));
   EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(DiscoveryControllerTest, AnExcludedWordIsNeverSuggestedAndLeavesTheQueryAtOnce) {
+  addText("bake", "flour flour flour starter starter crumb", 0);
+  HalvexDnaSettingsNotifier& settings = halvexDnaSettingsProvider(*container);
+  awaitFuture(settings.loading());
+  DiscoveryNotifier& notifier = discovery();
+  finish(notifier.discover());
+  ASSERT_EQ(notifier.state().suggestedKeywords, (QStringList{"flour", "starter", "crumb"}));
+
+  settings.addExcludedWord("flour");
+  EXPECT_EQ(notifier.state().suggestedKeywords, (QStringList{"starter", "crumb"}));
+  EXPECT_EQ(notifier.state().activeKeywords, (QStringList{"starter", "crumb"}));
+  finish(notifier.discover());
+  EXPECT_EQ(notifier.state().suggestedKeywords, (QStringList{"starter", "crumb"}));
 }
 
 TEST_F(DiscoveryControllerTest, AnExploredFirstFiveRotateToTheNextOnes) {

@@ -533,6 +533,36 @@ TEST_F(NudgeCardTest, TheSummaryDialogOpensOverTheWindowAndCountsAsFollowed) {
   EXPECT_TRUE(waitUntil([&] { return !window.findChild<QDialog*>("summaryDialog"); }));
 }
 
+TEST_F(NudgeCardTest, ASummaryCardNeverRepeatsItsHeadlineAsItsBody) {
+  const QString headline = "Home batteries pay back faster where feed-in tariffs have dropped.";
+  const struct {
+    QStringList points;
+    QString shown;  // the card's key point, empty for none
+  } cases[] = {
+      {{headline, "Three of your clips compare payback periods."}, "Three of your clips compare payback periods."},
+      {{"  home batteries pay back faster where  feed-in tariffs have dropped"}, ""},
+      {{"Two note falling cell prices.", headline}, "Two note falling cell prices."},
+  };
+  int shown = 0;
+  for (const auto& c : cases) {
+    list().clearAll();
+    delete card;
+    Nudge n = summaryNudge({});
+    n.id += QString::number(++shown);
+    n.atom.label += QString::number(shown);
+    n.summaryBody->keyPoints = c.points;
+    show(n);
+    auto* point = card->findChild<ElidedLabel*>("summaryKeyPoint");
+    EXPECT_EQ(point ? point->fullText() : QString(), c.shown) << c.points.join('|').toStdString();
+
+    button("Open summary")->click();
+    auto* dialog = window.findChild<QDialog*>("summaryDialog");
+    ASSERT_TRUE(dialog);
+    for (QLabel* l : dialog->findChildren<QLabel*>("summaryKeyPoint")) EXPECT_NE(l->text(), headline);
+    delete dialog;
+  }
+}
+
 TEST_F(NudgeCardTest, ExploreMoreCountsAsFollowedOnceTheDiscoveryHasRun) {
   show(summaryNudge({}));
   button("Explore more")->click();
