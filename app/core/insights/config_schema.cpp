@@ -14,7 +14,7 @@ namespace {
 constexpr double kMinSchemaLineShare = 0.6;
 constexpr int kMinKeyLines = 3;
 
-// "  - name: web", "spec:", "\"runs-on\": x": a key, then ":" and a blank or the line's end.
+// "  - name: web", "metadata:", "\"runs-on\": x": a key, then ":" and a blank or the line's end.
 const QRegularExpression& yamlKeyLine() {
   static const QRegularExpression pattern(
       QStringLiteral(R"re(^\s*(?:-\s+)?(?:([A-Za-z_][\w.-]*)|"([^"\n]+)"|'([^'\n]+)')\s*:(?:\s|$))re"));
