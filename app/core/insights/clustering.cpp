@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/insights/code_syntax.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/word_case.h"
 
@@ -92,8 +93,11 @@ QSet<QString> keywordsOfMostGroups(const QList<TermVector>& groupVectors) {
 // when at least half of the pairs of their groups are one theme, the most
 // alike pairs first: a chain of look-alikes (licences like libraries like
 // compression tools) does not turn a shelf of topics into one theme.
-// Members stay in input order.
-void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vectors) {
+// Groups read as two different subjects (or as code and a subject) stay
+// apart: the words of a garden and of a house repair are alike enough as
+// wholes, and the codex tells them apart. `readAs` holds each group's subject
+// ("" for groups found by their words). Members stay in input order.
+void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vectors, const QStringList& readAs) {
   QList<TermVector> all;
   for (const QList<qsizetype>& group : groups) all << mergedVector(vectors, group);
   const QSet<QString> common = keywordsOfMostGroups(all);
@@ -109,7 +113,8 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
   std::vector<Pair> pairs;
   for (qsizetype i = 0; i < count; ++i)
     for (qsizetype j = i + 1; j < count; ++j)
-      if (sameTheme(found.at(i), found.at(j))) {
+      if ((readAs.at(i).isEmpty() || readAs.at(j).isEmpty() || readAs.at(i) == readAs.at(j)) &&
+          sameTheme(found.at(i), found.at(j))) {
         alike[size_t(i)][size_t(j)] = alike[size_t(j)][size_t(i)] = true;
         pairs.push_back({cosine(found.at(i), found.at(j)), i, j});
       }
@@ -202,6 +207,28 @@ void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assig
   }
 }
 
+// The clips no seed took that read as code, as one group when there are at
+// least kCodeThemeSize (and `minimumSize`) of them. Snippets of a day's code
+// share little prose (a SQL query, a Go handler, a shell loop) and their
+// syntax words are no keywords, yet they are one thing to the user; read by
+// subject they would scatter over the programming subgroups and mix with
+// notes about running servers. `languages` gets the language each clip reads
+// as first.
+void groupCode(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<ClipPayload>& clips,
+               int minimumSize, QStringList& languages) {
+  QList<qsizetype> members;
+  for (qsizetype i = 0; i < clips.size(); ++i) {
+    if (assigned[size_t(i)]) continue;
+    const QStringList read = codeSyntaxOf(clips.at(i).text).languages;
+    if (read.isEmpty()) continue;
+    languages[i] = read.first();
+    members << i;
+  }
+  if (members.size() < std::max<qsizetype>(minimumSize, kCodeThemeSize)) return;
+  for (qsizetype m : members) assigned[size_t(m)] = true;
+  groups << members;
+}
+
 // The subject's subgroup ("Home" of "Lifestyle ▹ Home") and its terms as the
 // codex reads them.
 constexpr QStringView kSubjectMark = u" \u25B9 ";
@@ -268,7 +295,21 @@ struct ClipSubjects {
   const TaxonomyCodex& codex;
   const TokenFilter& filter;
   QStringList of;  // each clip's "domain ▹ subgroup", empty when it has none or was not read
+  QStringList codeLanguages;  // the language each clip of the code group reads as first, else empty
 };
+
+// The language most of `members` read as, when all of them were read as code
+// among the clips no seed took.
+QString sharedCodeLanguage(const QStringList& languages, const QList<qsizetype>& members) {
+  QHash<QString, int> counts;
+  QString best;
+  for (qsizetype m : members) {
+    const QString& language = languages.at(m);
+    if (language.isEmpty()) return {};
+    if (++counts[language] > counts.value(best)) best = language;
+  }
+  return best;
+}
 
 // What a theme of one subject whose clips share no keyword is named by: the
 // term of the subject that most of its clips hold among their keywords, then
@@ -303,21 +344,21 @@ QString subjectName(const QString& subject, const QList<qsizetype>& members, con
 // heavier in the summed vector first among equals; then the heaviest of the
 // rest, at most 8 in all. The everyday words of its clips' languages ("copy",
 // "check", "device") say nothing of one theme rather than another and are
-// left out, unless its clips hold no other word.
+// left out, unless its clips hold no other word. `firstHeldBy` gets how many
+// of the clips hold the first of them among their keywords.
 QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vectors, const QList<qsizetype>& members,
-                          bool& shared) {
+                          int& firstHeldBy) {
   QStringList languages;
   for (qsizetype m : members)
     for (const QString& language : vectors.at(m).languages())
       if (!languages.contains(language)) languages << language;
   QHash<QString, int> holders;
-  shared = false;
   for (qsizetype m : members) {
     QSet<QString> seen;
     for (const QString& keyword : clipKeywords(vectors.at(m)))
       if (!seen.contains(singularOf(keyword))) {
         seen.insert(singularOf(keyword));
-        shared = ++holders[singularOf(keyword)] >= 2 || shared;
+        ++holders[singularOf(keyword)];
       }
   }
   QList<qsizetype> order(merged.size());
@@ -344,8 +385,10 @@ QStringList themeKeywords(const TermVector& merged, const QList<TermVector>& vec
     }
     return out;
   };
-  const QStringList own = pick(false);
-  return own.isEmpty() ? pick(true) : own;
+  QStringList own = pick(false);
+  if (own.isEmpty()) own = pick(true);
+  firstHeldBy = own.isEmpty() ? 0 : holders.value(singularOf(own.first()));
+  return own;
 }
 
 // The subject all of `members` have, or none.
@@ -366,13 +409,21 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
     weightSum += vectors.at(m).sumOfWeights();
     memberClips.push_back(clips.at(m).raw);
   }
-  bool shared = false;
-  QStringList common = themeKeywords(merged, vectors, members, shared);
-  // Clips of one subject that share no keyword are named by a word of their
-  // subject, which leads their keywords.
-  const QString subject = shared ? QString() : sharedSubject(subjects.of, members);
-  if (!subject.isEmpty()) {
-    const QString name = subjectName(subject, members, clips, vectors, subjects);
+  int firstHeldBy = 0;
+  QStringList common = themeKeywords(merged, vectors, members, firstHeldBy);
+  // Clips of one subject whose keywords lead with a word only one of them
+  // holds are named by a word of their subject, which leads their keywords.
+  // Snippets of code are named by the language most of them are written in,
+  // unless a third of them share the leading keyword (a day of queries on
+  // orders): a column two of fifteen snippets hold names none of the others.
+  const QString subject = firstHeldBy >= 2 ? QString() : sharedSubject(subjects.of, members);
+  const QString language = sharedCodeLanguage(subjects.codeLanguages, members);
+  QString name;
+  if (!subject.isEmpty())
+    name = subjectName(subject, members, clips, vectors, subjects);
+  else if (!language.isEmpty() && firstHeldBy * 3 < members.size())
+    name = language;
+  if (!name.isEmpty()) {
     common.removeAll(name);
     common.prepend(name);
     if (common.size() > kThemeKeywordCount) common.removeLast();
@@ -425,10 +476,18 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
-  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size())};
+  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size()), QStringList(clips.size())};
+  // What each group was read as: nothing for the seeds' and the topic words'
+  // groups, code, or the subject of its clips.
+  QStringList readAs(groups.size());
+  groupCode(groups, assigned, clips, minimumSize, subjects.codeLanguages);
+  if (readAs.size() < groups.size()) readAs << QStringLiteral("code");
+  const qsizetype beforeSubjects = groups.size();
   groupBySubject(groups, assigned, clips, input.subjectCodex, filter, minimumSize, subjects.of);
+  for (qsizetype g = beforeSubjects; g < groups.size(); ++g) readAs << subjects.of.at(groups.at(g).first());
   groupByTopicWords(groups, assigned, topicWordsOf(themeVectors), minimumSize);
-  mergeThemes(groups, themeVectors);
+  readAs.resize(groups.size());
+  mergeThemes(groups, themeVectors, readAs);
   OrderedJson clusters = OrderedJson::array();
   for (const QList<qsizetype>& members : groups)
     clusters.push_back(formCluster(clips, themeVectors, members, subjects, qsizetype(clusters.size())));

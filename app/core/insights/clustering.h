@@ -43,23 +43,31 @@ inline constexpr qsizetype kTopicWordThemeSize = 3;
 // How many of a clip's keywords are its topic words.
 inline constexpr qsizetype kTopicWordsPerClip = 5;
 // Among the clips no seed took, the fewest of one subject (as the clips are
-// tagged by the subject codex) that form a theme.
-inline constexpr qsizetype kSubjectThemeSize = 5;
+// tagged by the subject codex) that form a theme: as few as a topic word
+// needs, since the codex tells a subject more surely than one shared word.
+inline constexpr qsizetype kSubjectThemeSize = 3;
+// Among the clips no seed took, the fewest that read as code to form one
+// theme of code.
+inline constexpr qsizetype kCodeThemeSize = 5;
 // A theme's keywords ("commonKeywords").
 inline constexpr qsizetype kThemeKeywordCount = 8;
 // How many leading keywords of two groups are compared for a shared theme.
 inline constexpr qsizetype kThemeLeadingKeywords = 5;
 
-// Greedy clustering against each seed, then the clips left out grouped by
-// their subject (at least kSubjectThemeSize of one subgroup of
-// `subjectCodex`), then the rest by the topic word most of them share, then
-// groups of one theme merged (their words alike, or the same leading
-// keywords, among words that are not keywords of most groups; two themes
-// join only when most pairs of their groups are alike), then the graph.
-// Themes are found from the clips' words as written and named by the word
-// most of their clips hold among their keywords ("commonKeywords" lead with
-// such words); clips of one subject that share no keyword are named by the
-// subject's term most of them hold, else by its subgroup. The library's word
+// Greedy clustering against each seed, then the clips left out that read as
+// code as one group (at least kCodeThemeSize), then the rest grouped by their
+// subject (at least kSubjectThemeSize of one subgroup of `subjectCodex`),
+// then the rest by the topic word most of them share, then groups of one
+// theme merged (their words alike, or the same leading keywords, among words
+// that are not keywords of most groups; two themes join only when most pairs
+// of their groups are alike, and never when they were read as different
+// subjects or as code and a subject), then the graph. Themes are found from
+// the clips' words as written and named by the word most of their clips hold
+// among their keywords ("commonKeywords" lead with such words); clips of one
+// subject whose leading keyword only one of them holds are named by the
+// subject's term most of them hold, else by its subgroup, and code by the
+// language most of its snippets are in unless a third of them share the
+// leading keyword. The library's word
 // weights (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON
 // throws `std::invalid_argument`.
 ClusterResult clusterPayload(const ClusterInput& input);

@@ -193,20 +193,22 @@ const QStringList kOtherNotes{"Quarterly invoice for office cleaning due in thir
                               "Pack sunscreen and plug adapters for the Lisbon flight"};
 
 // Notes of one subject that share no word (the clustering alone leaves them
-// apart) form a theme once five of them are among the clips, each subject
+// apart) form a theme once three of them are among the clips, each subject
 // its own; the theme is named by a word of its subject that its clips hold.
-TEST(ClusteringTest, FiveClipsOfOneSubjectFormAThemeOfTheirOwn) {
+TEST(ClusteringTest, ClipsOfOneSubjectFormAThemeOfTheirOwn) {
   struct Case {
     const char* name;
     QStringList texts;
     bool withCodex;
     QList<QStringList> themes;
   };
-  const QStringList fourGarden = kGardenNotes.mid(0, 4);
+  ASSERT_EQ(kSubjectThemeSize, 3);
   const Case cases[] = {
       {"two subjects", kGardenNotes + kOtherNotes + kMedicalNotes, true,
        {{"0", "1", "2", "3", "4"}, {"7", "8", "9", "10", "11"}}},
-      {"four of a subject", fourGarden + kOtherNotes + kMedicalNotes, true, {{"6", "7", "8", "9", "10"}}},
+      {"three of a subject", kGardenNotes.mid(0, 3) + kOtherNotes + kMedicalNotes.mid(0, 3), true,
+       {{"0", "1", "2"}, {"5", "6", "7"}}},
+      {"two of a subject", kGardenNotes.mid(0, 2) + kOtherNotes + kMedicalNotes, true, {{"4", "5", "6", "7", "8"}}},
       {"no codex", kGardenNotes + kOtherNotes + kMedicalNotes, false, {}},
   };
   const TaxonomyCodex codex = twoSubjectCodex();
@@ -229,6 +231,53 @@ TEST(ClusteringTest, FiveClipsOfOneSubjectFormAThemeOfTheirOwn) {
   ClusterInput larger = inputFor(kGardenNotes, 0.25, 6);
   larger.subjectCodex = codex;
   EXPECT_TRUE(cluster(larger).atoms.empty());
+}
+
+// Snippets of a day's code share no words worth a keyword, yet are one theme
+// to the user, named by the language most of them are in. Code never joins a
+// subject's theme.
+TEST(ClusteringTest, SnippetsOfCodeFormOneThemeNamedByTheirLanguage) {
+  const QStringList snippets{
+      "SELECT id, total FROM invoices WHERE paid_at IS NULL ORDER BY due_date;",
+      "def load_rows(path):\n    with open(path) as handle:\n        return [line.split(',') for line in handle]\n",
+      "SELECT customer_id, SUM(amount) FROM payments GROUP BY customer_id HAVING SUM(amount) > 100;",
+      "for f in photos/*.jpg; do\n  convert \"$f\" -resize 320x320 \"thumbs/$(basename \"$f\")\"\ndone\n",
+      "UPDATE sessions SET expires_at = now() + interval '1 day' WHERE user_id = $1;"};
+  ClusterInput input = inputFor(snippets + kMedicalNotes);
+  input.subjectCodex = twoSubjectCodex();
+  const Outcome day = cluster(input);
+  ASSERT_EQ(day.atoms.size(), 2u) << day.atoms.dump();
+  EXPECT_EQ(memberIds(day.atoms[0]), (QStringList{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(day.atoms[0]["label"], "SQL") << day.atoms[0]["commonKeywords"].dump();
+  EXPECT_EQ(memberIds(day.atoms[1]), (QStringList{"5", "6", "7", "8", "9"}));
+  // Four snippets beside five medical notes: too few for a theme of code, and
+  // the notes' theme keeps to its subject.
+  ClusterInput few = inputFor(snippets.mid(0, kCodeThemeSize - 1) + kMedicalNotes);
+  few.subjectCodex = twoSubjectCodex();
+  const Outcome out = cluster(few);
+  ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+  EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"4", "5", "6", "7", "8"}));
+}
+
+// Two subjects' themes stay apart though their words overlap: the garden's
+// and the house's notes both speak of water, Saturday and the lane.
+TEST(ClusteringTest, ThemesOfTwoSubjectsStayApartThoughTheirWordsOverlap) {
+  const TaxonomyCodex codex{{"Lifestyle",
+                             {{"Garden", {"greenhouse", "seedlings", "compost", "watering", "hedge", "lawn"}},
+                              {"Home", {"boiler", "radiator", "plaster", "gutter", "skirting", "tiles"}}}}};
+  const QStringList notes{
+      "Watering the seedlings in the greenhouse before the frost, water butt nearly empty",
+      "Turn the compost heap and rake the moss out of the lawn on Saturday",
+      "Trim the hedge along the lane and sow the bare patches of lawn",
+      "Bleed the radiator upstairs; the boiler loses water pressure overnight",
+      "Damp patch on the plaster under the gutter after the storm on Saturday",
+      "Regrout the bathroom tiles and refit the skirting along the lane side"};
+  ClusterInput input = inputFor(notes);
+  input.subjectCodex = codex;
+  const Outcome out = cluster(input);
+  QList<QStringList> themes;
+  for (const auto& atom : out.atoms) themes << memberIds(atom);
+  EXPECT_EQ(themes, (QList<QStringList>{{"0", "1", "2"}, {"3", "4", "5"}})) << out.atoms.dump();
 }
 
 // Clips of one subject that share a keyword are named by it, not by a term of

@@ -84,6 +84,13 @@ bool isAmong(const QString& word, const QStringList& labels) {
   return std::any_of(labels.begin(), labels.end(), [&](const QString& label) { return singular(label) == form; });
 }
 
+// Whether a theme's label is a word a reader takes for a keyword of one of its
+// texts, or for code the language the text is written in.
+bool namesText(const QString& label, const StrictText& text) {
+  const bool shell = text.language == "shell" && (label == "bash" || label == "sh");
+  return isAmong(label, text.keywords) || (text.base.topic == "code" && (label == text.language || shell));
+}
+
 QStringList topFive(const QString& text, const TokenFilter& filter) {
   return clipKeywords(tfidfVector(text, filter)).mid(0, 5);
 }
@@ -188,7 +195,7 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
       bool named = false;
       bool syntax = false;
       for (const QString& id : theme.clipIds) {
-        named = named || isAmong(label, byId.value(id)->keywords);
+        named = named || namesText(label, *byId.value(id));
         syntax = syntax || byId.value(id)->syntax.contains(label);
       }
       if (!named || syntax) badLabels << theme.label + (syntax ? " (syntax)" : "");
@@ -216,7 +223,7 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
       bool keyword = false;
       bool syntax = false;
       for (const QString& id : theme.clipIds) {
-        keyword = keyword || isAmong(label, byId.value(id)->keywords);
+        keyword = keyword || namesText(label, *byId.value(id));
         syntax = syntax || byId.value(id)->syntax.contains(label);
       }
       if (!keyword || syntax) badLabels << theme.label + (syntax ? " (syntax)" : "");
@@ -234,16 +241,15 @@ TEST_F(StrictKeywordQualityTest, ThemesAreNamedByAKeywordOfTheirClipsAndKeepToOn
   // nine in ten at least by a word a reader takes for a keyword of its clips.
   EXPECT_FALSE(badLabels.join(' ').contains("(syntax)")) << qPrintable(badLabels.join(' '));
   EXPECT_LE(double(badLabels.size()), 0.1 * themeCount);
-  EXPECT_GE(purity, 0.8);
+  EXPECT_GE(purity, 0.9);
   // A topic of five clips or more among the hundred clustered forms a theme
   // of its own, though its notes share few words (irrigation, hawthorn,
-  // grafting): the clips no seed took are grouped by their subject. Law has
-  // no subject of its own in the codex, and gardening shares one with the
-  // house, so six topics in ten at least.
+  // grafting): the clips no seed took are grouped as code or by their
+  // subject.
   const qsizetype withTheme = largeTopics - largeWithoutTheme.size();
   std::printf("topics of five clips or more in a window that form a theme: %lld of %d; without one: %s\n",
               static_cast<long long>(withTheme), largeTopics, qPrintable(largeWithoutTheme.join(", ")));
-  EXPECT_GE(double(withTheme), 0.6 * largeTopics);
+  EXPECT_TRUE(largeWithoutTheme.isEmpty()) << qPrintable(largeWithoutTheme.join(", "));
   // A day on one subject (over twenty clips) forms a theme of it; gardening
   // notes about bulbs, a compost bin and pruning are not alike as wholes, but
   // share their subject's words.

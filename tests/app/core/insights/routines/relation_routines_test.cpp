@@ -121,15 +121,15 @@ TEST_F(HumanisticTest, BridgesAcrossDomains) {
   const Nudge& nudge = output.nudges[0];
   EXPECT_EQ(nudge.id, "humanistic_Particles_Yard");
   EXPECT_EQ(nudge.message, "I noticed you've been collecting quite a bit about \"Particles\" (Physics) and separately "
-                           "\"Yard\" (Home). These feel like they're orbiting the same bigger question \u2014 shall I "
+                           "\"Yard\" (Garden). These feel like they're orbiting the same bigger question \u2014 shall I "
                            "look for sources that bring both together?");
   EXPECT_DOUBLE_EQ(nudge.confidence, 0.84);
   EXPECT_EQ(nudge.kind, NudgeKind::humanistic);
   EXPECT_EQ(nudge.relatedAtoms.at(0).label, "Yard");
-  EXPECT_EQ(nudge.pipelineTrace, (QStringList{"Found 1 thematic bridges", "Humanistic[Physics \u00d7 Home]"}));
+  EXPECT_EQ(nudge.pipelineTrace, (QStringList{"Found 1 thematic bridges", "Humanistic[Physics \u00d7 Garden]"}));
   EXPECT_EQ(nudge.triggerLabel, "Cross-Domain Bridge");
   EXPECT_EQ(nudge.metadata->dump(),
-            R"({"subgroupA":"Physics","subgroupB":"Home","crossDomains":["Science"],"seedQuery":"Physics Home"})");
+            R"({"subgroupA":"Physics","subgroupB":"Garden","crossDomains":["Science"],"seedQuery":"Physics Garden"})");
 
   const RoutineOutput five = run(humanistic, bridged({{physics, home, {"1", "2", "3", "4", "5"}}}));
   EXPECT_DOUBLE_EQ(five.nudges.at(0).confidence, 0.92);
