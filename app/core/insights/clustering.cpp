@@ -212,18 +212,12 @@ void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assig
 // share little prose (a SQL query, a Go handler, a shell loop) and their
 // syntax words are no keywords, yet they are one thing to the user; read by
 // subject they would scatter over the programming subgroups and mix with
-// notes about running servers. `languages` gets the language each clip reads
-// as first.
+// notes about running servers.
 void groupCode(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<ClipPayload>& clips,
-               int minimumSize, QStringList& languages) {
+               int minimumSize) {
   QList<qsizetype> members;
-  for (qsizetype i = 0; i < clips.size(); ++i) {
-    if (assigned[size_t(i)]) continue;
-    const QStringList read = codeSyntaxOf(clips.at(i).text).languages;
-    if (read.isEmpty()) continue;
-    languages[i] = read.first();
-    members << i;
-  }
+  for (qsizetype i = 0; i < clips.size(); ++i)
+    if (!assigned[size_t(i)] && !codeSyntaxOf(clips.at(i).text).languages.isEmpty()) members << i;
   if (members.size() < std::max<qsizetype>(minimumSize, kCodeThemeSize)) return;
   for (qsizetype m : members) assigned[size_t(m)] = true;
   groups << members;
@@ -295,18 +289,17 @@ struct ClipSubjects {
   const TaxonomyCodex& codex;
   const TokenFilter& filter;
   QStringList of;  // each clip's "domain ▹ subgroup", empty when it has none or was not read
-  QStringList codeLanguages;  // the language each clip of the code group reads as first, else empty
 };
 
-// The language most of `members` read as, when all of them were read as code
-// among the clips no seed took.
-QString sharedCodeLanguage(const QStringList& languages, const QList<qsizetype>& members) {
+// The language most of `members` read as first, when all of them read as
+// code.
+QString sharedCodeLanguage(const QList<ClipPayload>& clips, const QList<qsizetype>& members) {
   QHash<QString, int> counts;
   QString best;
   for (qsizetype m : members) {
-    const QString& language = languages.at(m);
-    if (language.isEmpty()) return {};
-    if (++counts[language] > counts.value(best)) best = language;
+    const QStringList languages = codeSyntaxOf(clips.at(m).text).languages;
+    if (languages.isEmpty()) return {};
+    if (++counts[languages.first()] > counts.value(best)) best = languages.first();
   }
   return best;
 }
@@ -315,8 +308,10 @@ QString sharedCodeLanguage(const QStringList& languages, const QList<qsizetype>&
 // term of the subject that most of its clips hold among their keywords, then
 // in their text ("race" of a shelf of race reports in three languages), else
 // the subject's subgroup. A word of code's syntax names no theme.
+// `heldAsKeyword` gets how many of the clips hold the term among their
+// keywords.
 QString subjectName(const QString& subject, const QList<qsizetype>& members, const QList<ClipPayload>& clips,
-                    const QList<TermVector>& vectors, const ClipSubjects& subjects) {
+                    const QList<TermVector>& vectors, const ClipSubjects& subjects, int& heldAsKeyword) {
   QList<QStringList> memberTokens;
   QList<QSet<QString>> memberKeywords;
   for (qsizetype m : members) {
@@ -336,6 +331,7 @@ QString subjectName(const QString& subject, const QList<qsizetype>& members, con
       best = term;
     }
   }
+  heldAsKeyword = int(most.first);
   return best.isEmpty() ? subgroupOf(subject).toLower() : best;
 }
 
@@ -400,6 +396,18 @@ QString sharedSubject(const QStringList& subjects, const QList<qsizetype>& membe
   return first;
 }
 
+// The subject the codex reads in each of `members`, when it is one.
+QString subjectOfAll(const QList<ClipPayload>& clips, const QList<qsizetype>& members, const ClipSubjects& subjects) {
+  if (subjects.codex.isEmpty()) return {};
+  QString shared;
+  for (qsizetype m : members) {
+    const TaxonomyLabel read = classifyWithCodex(clips.at(m).text, subjects.codex, subjects.filter);
+    if (!(read.confidence >= kTaggedSubjectConfidence) || (!shared.isEmpty() && read.label != shared)) return {};
+    shared = read.label;
+  }
+  return shared;
+}
+
 OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>& vectors,
                         const QList<qsizetype>& members, const ClipSubjects& subjects, qsizetype clustersBefore) {
   const TermVector merged = mergedVector(vectors, members);
@@ -411,18 +419,25 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
   }
   int firstHeldBy = 0;
   QStringList common = themeKeywords(merged, vectors, members, firstHeldBy);
-  // Clips of one subject whose keywords lead with a word only one of them
-  // holds are named by a word of their subject, which leads their keywords.
-  // Snippets of code are named by the language most of them are written in,
-  // unless a third of them share the leading keyword (a day of queries on
-  // orders): a column two of fifteen snippets hold names none of the others.
-  const QString subject = firstHeldBy >= 2 ? QString() : sharedSubject(subjects.of, members);
-  const QString language = sharedCodeLanguage(subjects.codeLanguages, members);
+  // The word that leads names the theme when two of its clips and a third
+  // of them hold it: the showers two of seven travel notes mention name none
+  // of the other five, and a column two of fifteen queries hold names none of
+  // the other thirteen. Otherwise clips of one subject are named by a word of
+  // their subject (also when as many of them hold that word as the leading
+  // one), and snippets of code by the language most of them are written in.
+  // A group of the seeds whose leading word only one clip holds is named by
+  // its subject when the codex reads the same one in all its clips. The name
+  // leads their keywords.
   QString name;
-  if (!subject.isEmpty())
-    name = subjectName(subject, members, clips, vectors, subjects);
-  else if (!language.isEmpty() && firstHeldBy * 3 < members.size())
-    name = language;
+  QString subject = sharedSubject(subjects.of, members);
+  if (subject.isEmpty() && firstHeldBy < 2) subject = subjectOfAll(clips, members, subjects);
+  if (!subject.isEmpty()) {
+    int heldAsKeyword = 0;
+    const QString term = subjectName(subject, members, clips, vectors, subjects, heldAsKeyword);
+    if (firstHeldBy < 2 || heldAsKeyword >= firstHeldBy || firstHeldBy * 3 < members.size()) name = term;
+  } else if (firstHeldBy < 2 || firstHeldBy * 3 < members.size()) {
+    name = sharedCodeLanguage(clips, members);
+  }
   if (!name.isEmpty()) {
     common.removeAll(name);
     common.prepend(name);
@@ -476,11 +491,11 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
-  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size()), QStringList(clips.size())};
+  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size())};
   // What each group was read as: nothing for the seeds' and the topic words'
   // groups, code, or the subject of its clips.
   QStringList readAs(groups.size());
-  groupCode(groups, assigned, clips, minimumSize, subjects.codeLanguages);
+  groupCode(groups, assigned, clips, minimumSize);
   if (readAs.size() < groups.size()) readAs << QStringLiteral("code");
   const qsizetype beforeSubjects = groups.size();
   groupBySubject(groups, assigned, clips, input.subjectCodex, filter, minimumSize, subjects.of);

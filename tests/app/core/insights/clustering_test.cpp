@@ -233,6 +233,26 @@ TEST(ClusteringTest, ClipsOfOneSubjectFormAThemeOfTheirOwn) {
   EXPECT_TRUE(cluster(larger).atoms.empty());
 }
 
+// A word two of seven notes of a subject mention names none of the other
+// five: the theme takes its subject's word instead.
+TEST(ClusteringTest, AWordFewOfASubjectsClipsHoldDoesNotNameItsTheme) {
+  TaxonomyCodex codex = twoSubjectCodex();
+  QStringList& terms = codex[0].second[0].second;
+  terms << "espalier" << "apricot" << "dahlias" << "tubers";
+  QStringList notes = kGardenNotes;
+  notes[1] = "Laid a hawthorn hedge along the meadow edge; the blackbirds nest in it already";
+  notes << "Blackbirds took every apricot off the espalier overnight; next year the fan-trained tree gets a fine "
+           "net, pegged down at the base before the fruit colours";
+  notes << "Lift the dahlias and store the tubers dry over winter";
+  ClusterInput input = inputFor(notes);
+  input.subjectCodex = codex;
+  const Outcome out = cluster(input);
+  ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+  EXPECT_EQ(memberIds(out.atoms[0]).size(), notes.size());
+  const QString label = fromStd(out.atoms[0]["label"].get<std::string>()).toLower();
+  EXPECT_TRUE(terms.contains(label)) << qPrintable(label);
+}
+
 // Snippets of a day's code share no words worth a keyword, yet are one theme
 // to the user, named by the language most of them are in. Code never joins a
 // subject's theme.
