@@ -291,9 +291,12 @@ struct ClipSubjects {
   QStringList of;  // each clip's "domain ▹ subgroup", empty when it has none or was not read
 };
 
-// The language most of `members` read as first, when all of them read as
-// code.
-QString sharedCodeLanguage(const QList<ClipPayload>& clips, const QList<qsizetype>& members) {
+// What snippets of code are named by, when all of `members` read as code: the
+// language more than half of them read as first, else "code" when they are a
+// theme of code's size (a query, a shell loop and a Go handler are in no one
+// language), else nothing: two snippets of different languages keep their
+// own word rather than a third theme called "code".
+QString codeName(const QList<ClipPayload>& clips, const QList<qsizetype>& members) {
   QHash<QString, int> counts;
   QString best;
   for (qsizetype m : members) {
@@ -301,7 +304,8 @@ QString sharedCodeLanguage(const QList<ClipPayload>& clips, const QList<qsizetyp
     if (languages.isEmpty()) return {};
     if (++counts[languages.first()] > counts.value(best)) best = languages.first();
   }
-  return best;
+  if (counts.value(best) * 2 > members.size()) return best;
+  return members.size() >= kCodeThemeSize ? QStringLiteral("code") : QString();
 }
 
 // What a theme of one subject whose clips share no keyword is named by: the
@@ -424,7 +428,7 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
   // of the other five, and a column two of fifteen queries hold names none of
   // the other thirteen. Otherwise clips of one subject are named by a word of
   // their subject (also when as many of them hold that word as the leading
-  // one), and snippets of code by the language most of them are written in.
+  // one), and snippets of code by their language (see codeName).
   // A group of the seeds whose leading word only one clip holds is named by
   // its subject when the codex reads the same one in all its clips. The name
   // leads their keywords.
@@ -436,7 +440,7 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
     const QString term = subjectName(subject, members, clips, vectors, subjects, heldAsKeyword);
     if (firstHeldBy < 2 || heldAsKeyword >= firstHeldBy || firstHeldBy * 3 < members.size()) name = term;
   } else if (firstHeldBy < 2 || firstHeldBy * 3 < members.size()) {
-    name = sharedCodeLanguage(clips, members);
+    name = codeName(clips, members);
   }
   if (!name.isEmpty()) {
     common.removeAll(name);

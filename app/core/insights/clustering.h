@@ -63,13 +63,13 @@ inline constexpr qsizetype kThemeLeadingKeywords = 5;
 // of their groups are alike, and never when they were read as different
 // subjects or as code and a subject), then the graph. Themes are found from
 // the clips' words as written and named by the word most of their clips hold
-// among their keywords ("commonKeywords" lead with such words); clips of one
-// subject whose leading keyword only one of them holds are named by the
+// among their keywords ("commonKeywords" lead with such words) when two and a
+// third of them hold it; otherwise clips of one subject are named by the
 // subject's term most of them hold, else by its subgroup, and code by the
-// language most of its snippets are in unless a third of them share the
-// leading keyword. The library's word
-// weights (`idfStatsJson`) weigh only the graph's edges. Malformed clips JSON
-// throws `std::invalid_argument`.
+// language more than half of its snippets are in, else "code" (five or more
+// snippets) or its own word. The library's
+// word weights (`idfStatsJson`) weigh only the graph's edges. Malformed clips
+// JSON throws `std::invalid_argument`.
 ClusterResult clusterPayload(const ClusterInput& input);
 
 // The graph: a node per clip, an edge per pair with cosine above 0.1, and the

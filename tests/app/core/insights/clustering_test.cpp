@@ -254,8 +254,8 @@ TEST(ClusteringTest, AWordFewOfASubjectsClipsHoldDoesNotNameItsTheme) {
 }
 
 // Snippets of a day's code share no words worth a keyword, yet are one theme
-// to the user, named by the language most of them are in. Code never joins a
-// subject's theme.
+// to the user, named by the language more than half of them are in, else
+// "code". Code never joins a subject's theme.
 TEST(ClusteringTest, SnippetsOfCodeFormOneThemeNamedByTheirLanguage) {
   const QStringList snippets{
       "SELECT id, total FROM invoices WHERE paid_at IS NULL ORDER BY due_date;",
@@ -270,6 +270,11 @@ TEST(ClusteringTest, SnippetsOfCodeFormOneThemeNamedByTheirLanguage) {
   EXPECT_EQ(memberIds(day.atoms[0]), (QStringList{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(day.atoms[0]["label"], "SQL") << day.atoms[0]["commonKeywords"].dump();
   EXPECT_EQ(memberIds(day.atoms[1]), (QStringList{"5", "6", "7", "8", "9"}));
+  QStringList mixed = snippets;
+  mixed[2] = "func handleUser(w http.ResponseWriter, r *http.Request) {\n\tjson.NewEncoder(w).Encode(user)\n}\n";
+  const Outcome languages = cluster(inputFor(mixed));
+  ASSERT_EQ(languages.atoms.size(), 1u) << languages.atoms.dump();
+  EXPECT_EQ(languages.atoms[0]["label"], "CODE") << languages.atoms[0]["commonKeywords"].dump();
   // Four snippets beside five medical notes: too few for a theme of code, and
   // the notes' theme keeps to its subject.
   ClusterInput few = inputFor(snippets.mid(0, kCodeThemeSize - 1) + kMedicalNotes);

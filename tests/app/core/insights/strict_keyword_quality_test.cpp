@@ -85,10 +85,11 @@ bool isAmong(const QString& word, const QStringList& labels) {
 }
 
 // Whether a theme's label is a word a reader takes for a keyword of one of its
-// texts, or for code the language the text is written in.
+// texts, or for code the language the text is written in or "code" itself.
 bool namesText(const QString& label, const StrictText& text) {
   const bool shell = text.language == "shell" && (label == "bash" || label == "sh");
-  return isAmong(label, text.keywords) || (text.base.topic == "code" && (label == text.language || shell));
+  const bool code = label == "code" || label == text.language || shell;
+  return isAmong(label, text.keywords) || (text.base.topic == "code" && code);
 }
 
 QStringList topFive(const QString& text, const TokenFilter& filter) {
