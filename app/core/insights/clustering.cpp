@@ -213,11 +213,12 @@ void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assig
 // syntax words are no keywords, yet they are one thing to the user; read by
 // subject they would scatter over the programming subgroups and mix with
 // notes about running servers.
-void groupCode(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<ClipPayload>& clips,
+// `languages` holds the language each clip reads as first ("" for prose).
+void groupCode(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QStringList& languages,
                int minimumSize) {
   QList<qsizetype> members;
-  for (qsizetype i = 0; i < clips.size(); ++i)
-    if (!assigned[size_t(i)] && !codeSyntaxOf(clips.at(i).text).languages.isEmpty()) members << i;
+  for (qsizetype i = 0; i < languages.size(); ++i)
+    if (!assigned[size_t(i)] && !languages.at(i).isEmpty()) members << i;
   if (members.size() < std::max<qsizetype>(minimumSize, kCodeThemeSize)) return;
   for (qsizetype m : members) assigned[size_t(m)] = true;
   groups << members;
@@ -284,11 +285,12 @@ void groupBySubject(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned
   }
 }
 
-// The clips' subjects and what reads them.
+// The clips' subjects and code languages, and what reads the subjects.
 struct ClipSubjects {
   const TaxonomyCodex& codex;
   const TokenFilter& filter;
   QStringList of;  // each clip's "domain ▹ subgroup", empty when it has none or was not read
+  QStringList languages;  // the language each clip reads as first, empty for prose
 };
 
 // What snippets of code are named by, when all of `members` read as code: the
@@ -296,13 +298,13 @@ struct ClipSubjects {
 // theme of code's size (a query, a shell loop and a Go handler are in no one
 // language), else nothing: two snippets of different languages keep their
 // own word rather than a third theme called "code".
-QString codeName(const QList<ClipPayload>& clips, const QList<qsizetype>& members) {
+QString codeName(const QStringList& languages, const QList<qsizetype>& members) {
   QHash<QString, int> counts;
   QString best;
   for (qsizetype m : members) {
-    const QStringList languages = codeSyntaxOf(clips.at(m).text).languages;
-    if (languages.isEmpty()) return {};
-    if (++counts[languages.first()] > counts.value(best)) best = languages.first();
+    const QString& language = languages.at(m);
+    if (language.isEmpty()) return {};
+    if (++counts[language] > counts.value(best)) best = language;
   }
   if (counts.value(best) * 2 > members.size()) return best;
   return members.size() >= kCodeThemeSize ? QStringLiteral("code") : QString();
@@ -432,15 +434,16 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
   // A group of the seeds whose leading word only one clip holds is named by
   // its subject when the codex reads the same one in all its clips. The name
   // leads their keywords.
+  const bool leadNames = firstHeldBy >= 2 && firstHeldBy * 3 >= members.size();
   QString name;
   QString subject = sharedSubject(subjects.of, members);
   if (subject.isEmpty() && firstHeldBy < 2) subject = subjectOfAll(clips, members, subjects);
   if (!subject.isEmpty()) {
     int heldAsKeyword = 0;
     const QString term = subjectName(subject, members, clips, vectors, subjects, heldAsKeyword);
-    if (firstHeldBy < 2 || heldAsKeyword >= firstHeldBy || firstHeldBy * 3 < members.size()) name = term;
-  } else if (firstHeldBy < 2 || firstHeldBy * 3 < members.size()) {
-    name = codeName(clips, members);
+    if (!leadNames || heldAsKeyword >= firstHeldBy) name = term;
+  } else if (!leadNames) {
+    name = codeName(subjects.languages, members);
   }
   if (!name.isEmpty()) {
     common.removeAll(name);
@@ -495,11 +498,13 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
-  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size())};
+  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size()), {}};
+  subjects.languages.reserve(clips.size());
+  for (const ClipPayload& clip : clips) subjects.languages << codeSyntaxOf(clip.text).languages.value(0);
   // What each group was read as: nothing for the seeds' and the topic words'
   // groups, code, or the subject of its clips.
   QStringList readAs(groups.size());
-  groupCode(groups, assigned, clips, minimumSize);
+  groupCode(groups, assigned, subjects.languages, minimumSize);
   if (readAs.size() < groups.size()) readAs << QStringLiteral("code");
   const qsizetype beforeSubjects = groups.size();
   groupBySubject(groups, assigned, clips, input.subjectCodex, filter, minimumSize, subjects.of);
