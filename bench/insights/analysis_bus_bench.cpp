@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "peak_rss.h"
+#include "../support/ui_gap.h"
 #include "core/insights/local_analysis_bus.h"
 #include "core/utils/json.h"
 
@@ -63,14 +64,7 @@ void BM_ClusterHundredClips(benchmark::State& state) {
     bool answered = false;
     QObject context;
     ClusterResponse::localSignalStream().listen(&context, [&](const ClusterResponse& r) { answered |= r.requestId == id; });
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      worstGapMs = std::max(worstGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
-      sinceTick.restart();
-    });
-    ticker.start(1);
+    bench::UiGapWatch watch(worstGapMs);
     ClusterRequest{id, clipsJson, std::nullopt, 0.25, 2}.sendLocalSignal();
     spinUntil([&] { return answered; });
   }

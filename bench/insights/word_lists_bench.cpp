@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "../support/ui_gap.h"
 #include "core/insights/local_analysis_bus.h"
 #include "core/utils/stopword_lists.h"
 
@@ -26,14 +27,7 @@ void BM_FirstAnalysisWhileTheWordListsAreRead(benchmark::State& state) {
       answered |= r.requestId == QLatin1String("first");
     });
     double worstGapMs = 0.0;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      worstGapMs = std::max(worstGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
-      sinceTick.restart();
-    });
-    ticker.start(1);
+    bench::UiGapWatch watch(worstGapMs);
     QElapsedTimer sinceStart;
     sinceStart.start();
     double wordListsMs = 0.0;

@@ -17,6 +17,7 @@
 
 #include "../support/clip_library.h"
 #include "../support/peak_memory.h"
+#include "../support/ui_gap.h"
 #include "core/database/korvel_database.h"
 #include "core/utils/workload_queue.h"
 #include "features/triage/domain/services/idf_service.h"
@@ -47,16 +48,10 @@ void BM_WorkspaceTriageRun(benchmark::State& state) {
   qint64 atoms = 0;
   for (auto _ : state) {
     const qint64 start = bench::startPeak();
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      worstGapMs = std::max(worstGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
-      sinceTick.restart();
-    });
-    ticker.start(1);
-    const TriageResult result = waitFor(service.runTriage(TriageRunMode::regenerate));
-    ticker.stop();
+    const TriageResult result = [&] {
+      const bench::UiGapWatch watch(worstGapMs);
+      return waitFor(service.runTriage(TriageRunMode::regenerate));
+    }();
     peakMiB = std::max(peakMiB, bench::peakRiseMiB(start));
     if (result.error) state.SkipWithError(result.error->toStdString().c_str());
     atoms = qint64(result.atoms.size());
