@@ -88,12 +88,20 @@ QSet<QString> keywordsOfMostGroups(const QList<TermVector>& groupVectors) {
   return common;
 }
 
+// Whether groups read as `a` and `b` may be one theme: code only with code,
+// a subject with its own or with groups found by their words.
+bool mayJoin(const QString& a, const QString& b) {
+  if (a == b) return true;
+  if (a == u"code" || b == u"code") return false;
+  return a.isEmpty() || b.isEmpty();
+}
+
 // Groups of one topic found from different seeds become one. Groups are
 // compared as they were found, not as they grow, and two themes join only
 // when at least half of the pairs of their groups are one theme, the most
 // alike pairs first: a chain of look-alikes (licences like libraries like
 // compression tools) does not turn a shelf of topics into one theme.
-// Groups read as two different subjects (or as code and a subject) stay
+// Groups read as two different subjects (or as code and anything else) stay
 // apart: the words of a garden and of a house repair are alike enough as
 // wholes, and the codex tells them apart. `readAs` holds each group's subject
 // ("" for groups found by their words). Members stay in input order.
@@ -113,7 +121,7 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
   std::vector<Pair> pairs;
   for (qsizetype i = 0; i < count; ++i)
     for (qsizetype j = i + 1; j < count; ++j)
-      if ((readAs.at(i).isEmpty() || readAs.at(j).isEmpty() || readAs.at(i) == readAs.at(j)) &&
+      if (mayJoin(readAs.at(i), readAs.at(j)) &&
           sameTheme(found.at(i), found.at(j))) {
         alike[size_t(i)][size_t(j)] = alike[size_t(j)][size_t(i)] = true;
         pairs.push_back({cosine(found.at(i), found.at(j)), i, j});
@@ -151,59 +159,119 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
   groups = std::move(joined);
 }
 
-// Each clip's keywords as themes compare them (singulars), without the
-// everyday words of its languages: "water" or "check" join a garden and a
-// kitchen, "compost" or "passport" say what a clip is about.
-QList<QStringList> topicWordsOf(const QList<TermVector>& vectors) {
-  QList<QStringList> out;
+// Each clip's words as themes compare them: its terms as singulars, once
+// each, and whether each is an everyday word of its languages.
+struct ClipWords {
+  QSet<QString> all;
+  QSet<QString> everyday;
+};
+
+QList<ClipWords> clipWordsOf(const QList<TermVector>& vectors) {
+  QList<ClipWords> out;
   out.reserve(vectors.size());
   for (const TermVector& vector : vectors) {
-    QStringList words;
-    for (const QString& keyword : clipKeywords(vector).mid(0, kTopicWordsPerClip)) {
-      if (StopwordLists::isEverydayIn(keyword, vector.languages())) continue;
-      const QString word = singularOf(keyword);
-      if (!words.contains(word)) words << word;
+    ClipWords words;
+    for (const QString& term : vector.terms()) {
+      const QString word = singularOf(term);
+      words.all.insert(word);
+      if (StopwordLists::isEverydayIn(term, vector.languages())) words.everyday.insert(word);
     }
-    out << words;
+    out << std::move(words);
   }
   return out;
 }
 
-// The clips the seeds left out, grouped by the topic word most of them
-// share: while at least `minimumSize` (and kKeywordThemeSize) of them have
-// one word among their keywords, those clips are a group. A topic whose
-// clips are each too unlike any one of the others (a day of gardening notes:
-// bulbs, pruning, a compost bin) still forms a theme around its word.
-void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<QStringList>& words,
+// Whether clips `a` and `b` share a word of `linking` other than `except`.
+bool shareAnotherWord(const ClipWords& a, const ClipWords& b, const QSet<QString>& linking, const QString& except) {
+  const ClipWords& fewer = a.all.size() <= b.all.size() ? a : b;
+  const ClipWords& more = &fewer == &a ? b : a;
+  for (const QString& word : fewer.all)
+    if (word != except && linking.contains(word) && more.all.contains(word)) return true;
+  return false;
+}
+
+// The clips the seeds left out, grouped around the words they share. A word
+// held by at least `minimumSize` (and kTopicWordThemeSize) of them gathers
+// its holders when they are more tied to each other by their other words
+// than two clips of the window taken at random: "acid" gathers lab notes
+// that also share sodium, reflux or filtration, while "water" in a garden
+// note, a kettle's and a marathon's gathers nothing. An everyday word of the
+// clips' languages ("baby", "car") needs its holders to share more than
+// chance; a rarer word ("compost") may stand alone. The words that tie clips
+// are those of two clips or more, and of at most a quarter of the window
+// (or five clips): a word that most clips say ties nothing. Words are
+// weighed by the window, so a topic nobody listed (a day of job ads, of a
+// chemistry lab) groups by the words it keeps returning to. The word with
+// the most holders, weighed by how tied they are, goes first; a tie goes to
+// the word met first.
+void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assigned, const QList<ClipWords>& words,
                        int minimumSize) {
   const qsizetype smallest = std::max<qsizetype>(minimumSize, kTopicWordThemeSize);
+  QList<qsizetype> open;
+  for (qsizetype i = 0; i < words.size(); ++i)
+    if (!assigned[size_t(i)]) open << i;
+  if (open.size() < smallest) return;
+  QHash<QString, int> holders;
+  QStringList order;  // words in the order first met
+  for (qsizetype i : open)
+    for (const QString& word : words.at(i).all)
+      if (holders[word]++ == 0) order << word;
+  const double mostHolders = std::max(double(kTopicWordMostHolders), kTopicWordMostShare * double(open.size()));
+  QSet<QString> linking;
+  for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+    if (it.value() >= 2 && it.value() <= mostHolders) linking.insert(it.key());
+  // How often two clips of the window share a word: each pair's shared
+  // words, and the word a pair shares alone (so that a word's own holders
+  // do not raise the chance they are measured against).
+  qsizetype tiedPairs = 0;
+  QHash<QString, qsizetype> tiedOnlyBy;
+  for (qsizetype a = 0; a < open.size(); ++a) {
+    for (qsizetype b = a + 1; b < open.size(); ++b) {
+      const QSet<QString>& x = words.at(open.at(a)).all;
+      const QSet<QString>& y = words.at(open.at(b)).all;
+      QString only;
+      int shared = 0;
+      for (const QString& word : x.size() <= y.size() ? x : y) {
+        if (!linking.contains(word) || !(x.size() <= y.size() ? y : x).contains(word)) continue;
+        only = word;
+        if (++shared > 1) break;
+      }
+      if (shared == 0) continue;
+      ++tiedPairs;
+      if (shared == 1) ++tiedOnlyBy[only];
+    }
+  }
+  const double allPairs = double(open.size()) * double(open.size() - 1) / 2.0;
   for (;;) {
-    QHash<QString, QList<qsizetype>> holders;
-    QStringList order;  // words in the order first met: a tie goes to the earlier clip's word
-    for (qsizetype i = 0; i < words.size(); ++i) {
-      if (assigned[size_t(i)]) continue;
-      for (const QString& word : words.at(i)) {
-        auto it = holders.find(word);
-        if (it == holders.end()) {
-          order << word;
-          it = holders.insert(word, {});
-        }
-        it->append(i);
-      }
-    }
-    QString best;
-    qsizetype most = 0;
+    QList<qsizetype> best;
+    double bestMass = -1.0;
     for (const QString& word : order) {
-      const qsizetype n = holders.value(word).size();
-      if (n > most) {
-        most = n;
-        best = word;
+      if (!linking.contains(word)) continue;
+      QList<qsizetype> members;
+      bool everyday = false;
+      for (qsizetype i : open) {
+        if (assigned[size_t(i)] || !words.at(i).all.contains(word)) continue;
+        members << i;
+        everyday = everyday || words.at(i).everyday.contains(word);
+      }
+      if (members.size() < smallest) continue;
+      qsizetype tied = 0;
+      for (qsizetype a = 0; a < members.size(); ++a)
+        for (qsizetype b = a + 1; b < members.size(); ++b)
+          tied += shareAnotherWord(words.at(members.at(a)), words.at(members.at(b)), linking, word) ? 1 : 0;
+      const double coherence = double(tied) / double(members.size() * (members.size() - 1) / 2);
+      const double chance = double(tiedPairs - tiedOnlyBy.value(word)) / allPairs;
+      if (everyday ? !(coherence > kTopicWordChanceFactor * chance) : coherence < kTopicWordChanceFactor * chance)
+        continue;
+      const double mass = double(members.size()) * std::max(coherence, 1e-6);
+      if (mass > bestMass) {
+        bestMass = mass;
+        best = members;
       }
     }
-    if (most < smallest) return;
-    const QList<qsizetype> members = holders.value(best);
-    for (qsizetype m : members) assigned[size_t(m)] = true;
-    groups << members;
+    if (best.isEmpty()) return;
+    for (qsizetype m : best) assigned[size_t(m)] = true;
+    groups << best;
   }
 }
 
@@ -434,7 +502,10 @@ OrderedJson formCluster(const QList<ClipPayload>& clips, const QList<TermVector>
   // A group of the seeds whose leading word only one clip holds is named by
   // its subject when the codex reads the same one in all its clips. The name
   // leads their keywords.
-  const bool leadNames = firstHeldBy >= 2 && firstHeldBy * 3 >= members.size();
+  // Snippets of code that are a theme of code's size are one topic whatever
+  // two of them share: a word names them only when most of them hold it.
+  const bool code = members.size() >= kCodeThemeSize && !codeName(subjects.languages, members).isEmpty();
+  const bool leadNames = firstHeldBy >= 2 && (code ? firstHeldBy * 2 > members.size() : firstHeldBy * 3 >= members.size());
   QString name;
   QString subject = sharedSubject(subjects.of, members);
   if (subject.isEmpty() && firstHeldBy < 2) subject = subjectOfAll(clips, members, subjects);
@@ -488,6 +559,16 @@ ClusterResult clusterPayload(const ClusterInput& input) {
 
   QList<QList<qsizetype>> groups;
   std::vector<bool> assigned(size_t(clips.size()), false);
+  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size()), {}};
+  subjects.languages.reserve(clips.size());
+  for (const ClipPayload& clip : clips) subjects.languages << codeSyntaxOf(clip.text).languages.value(0);
+  // Snippets of code are one theme before any seed looks at them: seeded by
+  // the words two snippets share (an img tag, a password column, node) they
+  // would split one topic into several and pull prose in with them.
+  groupCode(groups, assigned, subjects.languages, minimumSize);
+  // What each group was read as: code, the subject of its clips, or nothing
+  // for the seeds' and the topic words' groups.
+  QStringList readAs(groups.size(), QStringLiteral("code"));
   for (qsizetype seed = 0; seed < clips.size(); ++seed) {
     if (assigned[size_t(seed)]) continue;
     QList<qsizetype> members{seed};
@@ -498,18 +579,11 @@ ClusterResult clusterPayload(const ClusterInput& input) {
     for (qsizetype m : members) assigned[size_t(m)] = true;
     groups << members;
   }
-  ClipSubjects subjects{input.subjectCodex, filter, QStringList(clips.size()), {}};
-  subjects.languages.reserve(clips.size());
-  for (const ClipPayload& clip : clips) subjects.languages << codeSyntaxOf(clip.text).languages.value(0);
-  // What each group was read as: nothing for the seeds' and the topic words'
-  // groups, code, or the subject of its clips.
-  QStringList readAs(groups.size());
-  groupCode(groups, assigned, subjects.languages, minimumSize);
-  if (readAs.size() < groups.size()) readAs << QStringLiteral("code");
+  readAs.resize(groups.size());
   const qsizetype beforeSubjects = groups.size();
   groupBySubject(groups, assigned, clips, input.subjectCodex, filter, minimumSize, subjects.of);
   for (qsizetype g = beforeSubjects; g < groups.size(); ++g) readAs << subjects.of.at(groups.at(g).first());
-  groupByTopicWords(groups, assigned, topicWordsOf(themeVectors), minimumSize);
+  groupByTopicWords(groups, assigned, clipWordsOf(themeVectors), minimumSize);
   readAs.resize(groups.size());
   mergeThemes(groups, themeVectors, readAs);
   OrderedJson clusters = OrderedJson::array();

@@ -36,12 +36,16 @@ inline constexpr int kMinimumClusterSize = 2;
 inline constexpr double kGraphEdgeThreshold = 0.1;
 // Groups whose summed vectors are at least this alike are one theme.
 inline constexpr double kThemeMergeSimilarity = 0.07;
-// Among the clips no seed or subject took, the fewest that one topic word (a
-// word of their leading keywords that is not an everyday word) gathers into a
-// theme.
+// Among the clips no seed or subject took, the fewest that one topic word
+// gathers into a theme.
 inline constexpr qsizetype kTopicWordThemeSize = 3;
-// How many of a clip's keywords are its topic words.
-inline constexpr qsizetype kTopicWordsPerClip = 5;
+// The words that tie clips of a window: held by two clips or more, and by at
+// most this share of the clips (or kTopicWordMostHolders, whichever is more).
+inline constexpr double kTopicWordMostShare = 0.25;
+inline constexpr qsizetype kTopicWordMostHolders = 5;
+// How much more often than two clips of the window taken at random the
+// holders of a topic word share another word.
+inline constexpr double kTopicWordChanceFactor = 2.0;
 // Among the clips no seed took, the fewest of one subject (as the clips are
 // tagged by the subject codex) that form a theme: as few as a topic word
 // needs, since the codex tells a subject more surely than one shared word.

@@ -284,6 +284,54 @@ TEST(ClusteringTest, SnippetsOfCodeFormOneThemeNamedByTheirLanguage) {
   EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"4", "5", "6", "7", "8"}));
 }
 
+// A day of job ads beside other notes: each ad is about another job, and
+// what they share are everyday words (experience, salary, apply, team), held
+// by ads that also share others with each other. A shared everyday word whose
+// holders share nothing else (a lesson, a tide table and a kettle's water)
+// still gathers nothing.
+TEST(ClusteringTest, ClipsOfATopicNobodyListedFormAThemeByTheWordsTheyKeepReturningTo) {
+  const QStringList ads{
+      "Head chef wanted for a seventy-cover bistro: experience leading a brigade, seasonal menus, food hygiene "
+      "certificate, ordering and stock control; salary 38k, four-day week, tips shared",
+      "Warehouse team leader on nights: experience supervising pickers, forklift licence preferred, shift planning "
+      "and safety targets; salary 32k plus allowance",
+      "Barista for weekends: experience with espresso machines and latte art, friendly team, free coffee and staff "
+      "meals, hours around your studies",
+      "Domestic electrician, permanent: rewires, consumer units and charger installs, van and tools provided; "
+      "salary 41k, overtime, thirty-three days holiday",
+      "Customer success manager, hybrid: portfolio of forty accounts, onboarding and quarterly reviews, renewals "
+      "with sales; two years of experience in a customer-facing team"};
+  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
+                           "Descale the kettle monthly so the water boils faster",
+                           "Piano lesson moved to Thursday; practise the scales in D minor",
+                           "Grandma's birthday card is in the post, call her after lunch"};
+  const Outcome out = cluster(inputFor(others.mid(0, 2) + ads + others.mid(2)));
+  ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
+  const QStringList members = memberIds(out.atoms[0]);
+  EXPECT_GE(members.size(), 3) << out.atoms.dump();
+  for (const QString& id : members) EXPECT_TRUE(id.toInt() >= 2 && id.toInt() <= 6) << out.atoms.dump();
+}
+
+// Snippets of code are one theme though some of them share words with each
+// other (two pages' img tags, two password columns) or with a note: seeded
+// by those words they would split into themes of their own.
+TEST(ClusteringTest, SnippetsThatShareWordsStayInTheOneThemeOfCode) {
+  const QStringList clips{
+      "const img = new Image();\nimg.src = thumbUrl;\nimg.onload = () => gallery.append(img);\n",
+      "UPDATE users SET password_hash = $1 WHERE email = $2;",
+      "document.querySelectorAll('img[data-src]').forEach(img => { img.src = img.dataset.src; });",
+      "Reset my password for the library account, the email never came",
+      "SELECT email, password_hash FROM users WHERE last_login < now() - interval '90 days';",
+      "def resize(path):\n    with Image.open(path) as img:\n        img.thumbnail((320, 320))\n        img.save(path)\n",
+      "for f in *.png; do\n  optipng -o7 \"$f\"\ndone\n"};
+  const Outcome out = cluster(inputFor(clips));
+  QList<QStringList> themes;
+  for (const auto& atom : out.atoms) themes << memberIds(atom);
+  EXPECT_EQ(themes, (QList<QStringList>{{"0", "1", "2", "4", "5", "6"}})) << out.atoms.dump();
+  ASSERT_FALSE(out.atoms.empty());
+  EXPECT_EQ(out.atoms[0]["label"], "CODE");
+}
+
 // Two subjects' themes stay apart though their words overlap: the garden's
 // and the house's notes both speak of water, Saturday and the lane.
 TEST(ClusteringTest, ThemesOfTwoSubjectsStayApartThoughTheirWordsOverlap) {
