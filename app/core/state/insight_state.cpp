@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QFuture>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -221,6 +222,20 @@ UiTask<void> NudgeNotifier::dismiss(Nudge nudge) {
 }
 
 void NudgeNotifier::clearAll() { setState({}); }
+
+void NudgeNotifier::keepThemesOf(const std::vector<ThematicAtom>& themes) {
+  QSet<QString> labels;
+  for (const ThematicAtom& theme : themes) labels.insert(theme.label);
+  const auto shown = [&](const Nudge& nudge) {
+    if (!labels.contains(nudge.atom.label)) return false;
+    return std::all_of(nudge.relatedAtoms.begin(), nudge.relatedAtoms.end(),
+                       [&](const ThematicAtom& related) { return labels.contains(related.label); });
+  };
+  std::vector<Nudge> kept;
+  for (const Nudge& nudge : state())
+    if (shown(nudge)) kept.push_back(nudge);
+  if (kept.size() != state().size()) setState(std::move(kept));
+}
 
 QFuture<void> NudgeNotifier::recordInertiaForUnactedNudges(std::optional<QString> targetNudgeId) {
   std::vector<Nudge> others;

@@ -82,6 +82,10 @@ class NudgeNotifier : public Notifier<std::vector<Nudge>> {
   QFuture<void> dismissNudge(const QString& nudgeId);
   // Empties the list; snoozes and memories stay.
   void clearAll();
+  // A new map of themes: the nudges about a theme it no longer holds (their
+  // own theme's label, or that of a theme they relate it to) leave the list.
+  // Snoozes and memories stay.
+  void keepThemesOf(const std::vector<ThematicAtom>& themes);
   // One ignore for every active nudge but `targetNudgeId`, one after another.
   QFuture<void> recordInertiaForUnactedNudges(std::optional<QString> targetNudgeId = std::nullopt);
 

@@ -51,6 +51,26 @@ TEST_F(NudgeListTest, AWordNewlyLeftOutLeavesTheListedNudgesAtOnce) {
   EXPECT_EQ(list().state()[0].atom.commonKeywords, (QStringList{"bread", "crust"}));
 }
 
+// A new map drops the nudges about the themes it no longer holds: a theme
+// renamed from NEEDLES to NEEDLE, or merged away, keeps no nudge of its old
+// name, and a bridge goes when either of its themes is gone.
+TEST_F(NudgeListTest, ANudgeWhoseThemeIsGoneLeavesWithIt) {
+  Nudge needles = nudge("tag_pulse_NEEDLES", "NEEDLES");
+  Nudge yarn = nudge("summary_YARN", "YARN", "summarizer");
+  Nudge pivot = nudge("pivot_YARN_WOOL", "WOOL", "thematic_pivot");
+  pivot.relatedAtoms = {makeAtom("YARN", 0, {"yarn"})};
+  Nudge csv = nudge("tag_pulse_CSV", "CSV");
+  csv.relatedAtoms = {makeAtom("CODE", 0, {"code"})};
+  add({needles, yarn, pivot, csv});
+  ASSERT_EQ(ids(), (QStringList{"tag_pulse_NEEDLES", "summary_YARN", "pivot_YARN_WOOL", "tag_pulse_CSV"}));
+
+  list().keepThemesOf({makeAtom("NEEDLE", 0, {"needle"}), makeAtom("YARN", 0, {"yarn"}),
+                       makeAtom("WOOL", 0, {"wool"}), makeAtom("CODE", 0, {"code"})});
+  EXPECT_EQ(ids(), (QStringList{"summary_YARN", "pivot_YARN_WOOL"}));
+  list().keepThemesOf({makeAtom("WOOL", 0, {"wool"})});
+  EXPECT_TRUE(ids().isEmpty());
+}
+
 TEST_F(NudgeListTest, ASuppressedCandidateLeavesItsClusterToTheNext) {
   for (int i = 0; i < 5; ++i) awaitFuture(inertia.recordIgnore("tag_pulse", "Rust"));
   add({nudge("pulse", "Rust", "tag_pulse"), nudge("wake", "Rust", "cluster_wake")});

@@ -136,6 +136,9 @@ void TriageResultNotifier::scheduleTick() {
 
 void TriageResultNotifier::deliver(const TriageResult& result) {
   latest_ = result;
+  // A nudge about a theme the new map no longer shows would name what the
+  // review cannot open.
+  if (!result.error) nudgeProvider(container_).keepThemesOf(result.atoms);
   if (!routineRunInFlight_) {
     startRoutineRun();
   } else {

@@ -230,8 +230,10 @@ TEST_F(TriageScreenTest, TheScreenIsAHelpAnchorAndOpensTheReviewHelp) {
 }
 
 TEST_F(TriageScreenTest, HiddenNudgesWithoutThemesLeaveTitleLearningAndPulse) {
-  add({nudge("n1", "Rust")});
+  // Nudges made after a map of no themes (a new map drops those about
+  // themes it does not hold).
   deliver(resultWith({}));
+  add({nudge("n1", "Rust")});
   ASSERT_EQ(screen()->face().kind, Kind::hub);
   ASSERT_TRUE(hub()->insightsHeader());
   EXPECT_EQ(hub()->insightsHeader()->title(), "INSIGHTS");
@@ -330,8 +332,8 @@ TEST_F(TriageScreenTest, TheThemeDetailShowsTenKeywordsAndItsClips) {
 TEST_F(TriageScreenTest, TheNudgeDetailFallsBackToTheHubWhenItsNudgeIsDismissed) {
   Nudge withClips = nudge("n1", "Rust");
   withClips.atom = makeAtom("Rust", 2);
-  add({withClips, nudge("n2", "Go")});
   deliver(resultWith({}));
+  add({withClips, nudge("n2", "Go")});
   select(InsightInboxItemType::suggestion, "n1");
   ASSERT_EQ(screen()->face().kind, Kind::nudgeDetail);
   EXPECT_EQ(find<HubSectionHeader>()->title(), "SELECTED NUDGE");
