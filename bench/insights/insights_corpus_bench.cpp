@@ -11,6 +11,16 @@
 //     hold a syntax or built-in word of their language, as an independent
 //     highlighter (Pygments, through bench/insights/syntax_judge.py) reads
 //     the snippet; a word the reader accepts is never counted as syntax.
+//   Themes: the texts of each part are copied in a mixed order (the same on
+//     every run) into a fresh library, and the workspace map clusters the
+//     100 newest clips each time 20 more arrive, as the review does while a
+//     user copies, with the library's word weights and the shipped subject
+//     codex. For every topic of five clips or more in a window: whether it
+//     forms a theme of its own (one where it is more than half of the clips,
+//     three at least) and into how many it splits; how pure the themes are
+//     (the share of their clips of their topic), and whether a theme's name
+//     is a word a reader accepts for one of its topic's clips (for code,
+//     "code" or the snippet's language).
 //
 // Every figure is printed for the tuning part and, apart, for the held-out
 // part: the texts whose id (as a number, else its digits) leaves 2 when
@@ -30,10 +40,15 @@
 
 #include <cstdio>
 #include <map>
+#include <random>
 #include <vector>
 
+#include "core/database/term_queries.h"
+#include "core/insights/clustering.h"
+#include "core/insights/taxonomy_classifier.h"
 #include "core/insights/term_vectors.h"
 #include "core/state/halvex_exclusion_lexicon_asset.h"
+#include "features/triage/domain/services/idf_service.h"
 
 namespace korvel {
 namespace {
@@ -252,6 +267,176 @@ void printSyntaxFigures(const std::vector<Corpus>& corpora) {
   }
 }
 
+
+// ---- themes ----
+
+analysis::TaxonomyCodex shippedCodex() {
+  QFile asset(QStringLiteral(KORVEL_SOURCE_DIR "/app/assets/codex/subject_codex.json"));
+  if (!asset.open(QIODevice::ReadOnly)) return {};
+  return analysis::parseTaxonomyCodex(QString::fromUtf8(asset.readAll()));
+}
+
+// The library's keyword counts once `texts` are stored, as the analysis
+// records them: each clip's first kTermsPerClip keywords, once per clip.
+KeywordFrequencies libraryFrequencies(const std::vector<const LabelledText*>& texts,
+                                      const analysis::TokenFilter& filter) {
+  std::map<QString, qint64> counts;
+  for (const LabelledText* t : texts) {
+    QStringList terms;
+    for (const QString& keyword : analysis::clipKeywords(analysis::tfidfVector(t->text, filter))) {
+      const QString term = keyword.trimmed().toLower();
+      if (term.size() >= 2 && !terms.contains(term)) terms << term;
+      if (terms.size() == kTermsPerClip) break;
+    }
+    for (const QString& term : terms) ++counts[term];
+  }
+  return KeywordFrequencies(counts.begin(), counts.end());
+}
+
+struct Theme {
+  QString label;
+  QStringList keywords;
+  std::vector<const LabelledText*> clips;
+  QString topic;  // the topic most of its clips are of
+  int ofTopic = 0;
+};
+
+std::vector<Theme> themesOf(const std::vector<const LabelledText*>& window,
+                            const std::vector<const LabelledText*>& library, const analysis::TokenFilter& filter) {
+  static const analysis::TaxonomyCodex codex = shippedCodex();
+  QHash<QString, const LabelledText*> byId;
+  OrderedJson clips = OrderedJson::array();
+  for (const LabelledText* t : window) {
+    byId.insert(t->id, t);
+    OrderedJson clip = OrderedJson::object();
+    clip["id"] = t->id;
+    clip["payload"] = t->text;
+    clip["contentType"] = "text";
+    clips.push_back(std::move(clip));
+  }
+  analysis::ClusterInput input;
+  input.clipsJson = dumpJson(clips);
+  input.idfStatsJson = IdfService::idfStatsJson(libraryFrequencies(library, filter));
+  input.externalExclusions = QStringList(filter.exclusions.begin(), filter.exclusions.end());
+  input.subjectCodex = codex;
+  std::vector<Theme> themes;
+  for (const auto& atom : parseJson(analysis::clusterPayload(input).atomsJson)) {
+    Theme theme;
+    theme.label = fromStd(atom["label"].get<std::string>());
+    for (const auto& keyword : atom["commonKeywords"]) theme.keywords << fromStd(keyword.get<std::string>());
+    std::map<QString, int> counts;
+    for (const auto& clip : atom["clips"]) {
+      theme.clips.push_back(byId.value(fromStd(clip["id"].get<std::string>())));
+      ++counts[theme.clips.back()->topic];
+    }
+    for (const auto& [topic, n] : counts)
+      if (n > theme.ofTopic) {
+        theme.topic = topic;
+        theme.ofTopic = n;
+      }
+    themes.push_back(std::move(theme));
+  }
+  return themes;
+}
+
+// Whether a theme's name is a word a reader accepts for the clip.
+bool namesClip(const QString& label, const LabelledText& t) {
+  const QString word = label.toLower();
+  if (t.topic == QLatin1String("code") && (word == QLatin1String("code") || word == t.language)) return true;
+  return accepted(word, t.acceptable);
+}
+
+struct ThemeTally {
+  int topics = 0;  // of five clips or more
+  int withTheme = 0;
+  int split = 0;
+  int clustered = 0;
+  int ofTopic = 0;
+  int themes = 0;
+  int named = 0;
+  void add(const ThemeTally& o) {
+    topics += o.topics, withTheme += o.withTheme, split += o.split, clustered += o.clustered;
+    ofTopic += o.ofTopic, themes += o.themes, named += o.named;
+  }
+  double purity() const { return clustered == 0 ? 0.0 : 100.0 * ofTopic / clustered; }
+};
+
+ThemeTally scoreThemes(const std::vector<const LabelledText*>& window, const std::vector<Theme>& themes,
+                       QStringList& missing, QStringList& splits) {
+  ThemeTally tally;
+  std::map<QString, int> clipsOf;
+  for (const LabelledText* t : window) ++clipsOf[t->topic];
+  std::map<QString, int> themesOf;
+  for (const Theme& theme : themes) {
+    if (theme.ofTopic * 2 > int(theme.clips.size()) && theme.ofTopic >= 3) ++themesOf[theme.topic];
+    tally.clustered += int(theme.clips.size());
+    tally.ofTopic += theme.ofTopic;
+    ++tally.themes;
+    tally.named += std::any_of(theme.clips.begin(), theme.clips.end(), [&](const LabelledText* t) {
+      return t->topic == theme.topic && namesClip(theme.label, *t);
+    });
+  }
+  for (const auto& [topic, n] : clipsOf) {
+    if (n < 5) continue;
+    ++tally.topics;
+    const int own = themesOf[topic];
+    if (own == 0) missing << QStringLiteral("%1 (%2)").arg(topic).arg(n);
+    tally.withTheme += own > 0 ? 1 : 0;
+    if (own > 1) splits << QStringLiteral("%1 (%2 themes)").arg(topic).arg(own);
+    tally.split += own > 1 ? 1 : 0;
+  }
+  return tally;
+}
+
+// A mixed order, the same on every run.
+void mix(std::vector<const LabelledText*>& texts) {
+  std::mt19937 random(122);
+  for (size_t i = texts.size(); i > 1; --i) std::swap(texts[i - 1], texts[size_t(random() % i)]);
+}
+
+void printThemeFigures(const std::vector<Corpus>& corpora) {
+  const analysis::TokenFilter filter = appFilter();
+  constexpr size_t kWindow = 100;
+  constexpr size_t kStep = 20;
+  for (const Corpus& corpus : corpora) {
+    for (int held = 0; held < 2; ++held) {
+      std::vector<const LabelledText*> part;
+      for (const LabelledText& t : corpus.texts)
+        if (t.heldOut == bool(held)) part.push_back(&t);
+      if (part.size() < 10) continue;
+      mix(part);
+      std::printf("\nThemes of %s, %s, %zu texts copied one after another (the 100 newest clustered every 20):\n",
+                  qPrintable(corpus.name), held ? "held-out part" : "tuning part", part.size());
+      ThemeTally all;
+      for (size_t end = std::min(part.size(), kStep);; end = std::min(part.size(), end + kStep)) {
+        const std::vector<const LabelledText*> library(part.begin(), part.begin() + std::ptrdiff_t(end));
+        const std::vector<const LabelledText*> window(library.end() - std::ptrdiff_t(std::min(end, kWindow)),
+                                                      library.end());
+        const std::vector<Theme> themes = themesOf(window, library, filter);
+        QStringList missing;
+        QStringList splits;
+        const ThemeTally tally = scoreThemes(window, themes, missing, splits);
+        all.add(tally);
+        const bool last = end == part.size();
+        std::printf("  clips %3zu-%3zu: %d of %d topics of 5+ clips with a theme of their own, %d split; "
+                    "purity %.1f%% of %d clustered; %d of %d names a reader's word\n",
+                    end - window.size(), end - 1, tally.withTheme, tally.topics, tally.split, tally.purity(),
+                    tally.clustered, tally.named, tally.themes);
+        if (last) {
+          for (const Theme& theme : themes)
+            std::printf("    %-18s %2zu clips, %2d of %-11s [%s]\n", qPrintable(theme.label), theme.clips.size(),
+                        theme.ofTopic, qPrintable(theme.topic), qPrintable(theme.keywords.mid(0, 5).join(u' ')));
+          std::printf("    without a theme: %s; split: %s\n", qPrintable(missing.join(QStringLiteral(", "))),
+                      qPrintable(splits.join(QStringLiteral(", "))));
+          break;
+        }
+      }
+      std::printf("  every window: %d of %d topics of 5+ clips with a theme of their own, %d split; purity %.1f%%\n",
+                  all.withTheme, all.topics, all.split, all.purity());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel
 
@@ -271,5 +456,6 @@ int main(int argc, char** argv) {
   korvel::extractKeywords(corpora);
   korvel::printKeywordFigures(corpora);
   korvel::printSyntaxFigures(corpora);
+  korvel::printThemeFigures(corpora);
   return 0;
 }
