@@ -537,7 +537,10 @@ void CanvasPainter::paint(QPainter& p, const QSizeF& size, const CanvasPaintInpu
   try {
     const std::vector<CanvasWord>& words = *input.words;
     const QPointF centre(size.width() / 2, size.height() / 2);
-    const bool hasSelection = !input.currentSelection.isEmpty() || !input.previousSelection.isEmpty();
+    // A selection that was cleared dims the other words only while its words
+    // fade back, not for good.
+    const bool hasSelection = !input.currentSelection.isEmpty() ||
+                              (!input.previousSelection.isEmpty() && input.selectionProgress < 1.0);
     const PillLook look{input.themeVariant, input.isDarkMode, hasSelection, input.backdrop};
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;

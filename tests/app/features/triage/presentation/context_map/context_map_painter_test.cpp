@@ -560,6 +560,38 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
 // A word fades with depth in steps no larger than those of a map without a
 // selection; where its fading is dimmed (another word is selected) or held
 // (it is selected) it takes fewer of them, so fewer new pictures.
+// A selection cleared (a search emptied, a chip removed) dims the map only
+// while the words fade back: once the fade has ended the words read as on a
+// map that never had a selection.
+TEST(ContextMapPainting, AClearedSelectionLeavesTheMapUndimmedOnceItHasFaded) {
+  const QSize size(240, 120);
+  const QColor night(0x0B, 0x10, 0x1A);
+  std::vector<CanvasWord> words{word(0.7, 60, false, "helix"), word(0.4, -20, true, "strand")};
+  const auto frame = [&](QSet<QString> previous, QSet<QString> current, double progress) {
+    CanvasPainter painter;
+    CanvasPaintInput input;
+    input.words = &words;
+    input.accent = QColor("#0CFFFC");
+    input.backdrop = night;
+    input.stillLayerDrawn = true;
+    input.previousSelection = std::move(previous);
+    input.currentSelection = std::move(current);
+    input.selectionProgress = progress;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(night);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(size), input);
+    p.end();
+    return image;
+  };
+  const QImage never = frame({}, {}, 1.0);
+  EXPECT_EQ(frame({QStringLiteral("helix")}, {}, 1.0), never);
+  EXPECT_EQ(frame({QStringLiteral("elsewhere")}, {}, 1.0), never);
+  // While it fades, and while a word is selected, the others are dimmed.
+  EXPECT_NE(frame({QStringLiteral("helix")}, {}, 0.5), never);
+  EXPECT_NE(frame({}, {QStringLiteral("helix")}, 1.0), never);
+}
+
 TEST(ContextMapPainting, DepthFadesInStepsNoLargerThanAnUnselectedMapTakes) {
   struct Case {
     const char* name;
