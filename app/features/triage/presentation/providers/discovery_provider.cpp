@@ -19,6 +19,7 @@
 #include "core/insights/local_signals.h"
 #include "core/insights/session_memory.h"
 #include "core/insights/site_discovery.h"
+#include "core/insights/term_vectors.h"
 #include "core/insights/signal_stream.h"
 #include "core/services/capture_use_cases.h"
 #include "core/state/halvex_dna_settings.h"
@@ -276,6 +277,12 @@ UiTask<void> DiscoveryNotifier::analyse() {
           return extractKeywordsFromClips(clips, [&](const QString& word) { return settings.leavesOutOfInsights(word); });
         });
     const QStringList keywords = co_await awaitFuture(extracting, this);
+    // The user's own query stays: the analysis only suggests. An empty query
+    // starts from the first five pivots.
+    if (!state().activeKeywords.isEmpty()) {
+      setState(state().copyWith({.statusMessage = QString(), .suggestedKeywords = keywords}));
+      co_return;
+    }
     QStringList active = keywords.mid(0, kQuerySize);
     if (sessionMemoryProvider(container_).state().exploredAtomKeys.contains(active.join(u' '))) {
       if (keywords.size() >= 7) {
@@ -307,10 +314,22 @@ QStringList DiscoveryNotifier::extractKeywordsFromClips(const std::vector<ClipEv
       QString word = text.mid(span.start, span.length);
       if (text::codePointCount(word) >= (span.unspaced ? 2 : 4)) words << std::move(word);
     }
+    // A pivot is a word of what the clip is about, one of its keywords (a
+    // log's dates and the words it repeats on every line, or a note's "north"
+    // and "front", are none), counted once per clip, so one long clip does
+    // not fill the suggestions.
+    QSet<QString> topicWords;
+    for (const QString& keyword : analysis::clipKeywords(analysis::tfidfVector(text, analysis::TokenFilter{}))) {
+      const QStringList parts = analysis::discoveryWords(keyword);
+      topicWords.unite(QSet<QString>(parts.begin(), parts.end()));
+    }
     const StopwordLists::Filter saysNothing = StopwordLists::forText(words);
+    QSet<QString> counted;
     for (const QString& word : words) {
+      if (counted.contains(word) || !topicWords.contains(word)) continue;
       if (isStopWord(word) || saysNothing.saysNothing(word) || metadataWords().contains(word)) continue;
       if (leaveOut && leaveOut(word)) continue;
+      counted.insert(word);
       const auto it = positions.constFind(word);
       if (it == positions.cend()) {
         positions.insert(word, qsizetype(counts.size()));

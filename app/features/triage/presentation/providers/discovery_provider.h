@@ -90,10 +90,11 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
 
   explicit DiscoveryNotifier(ProviderContainer& container, DiscoveryOptions options = {});
 
-  // Analyses the newest clips (archived ones too) into suggested keywords and
-  // makes the first five the query, or the next five when the session has
-  // explored those. Does nothing while a search runs. Never fails: an empty
-  // library and any failure end in the error phase.
+  // Analyses the newest clips (archived ones too) into suggested keywords and,
+  // when the query is empty, makes the first five the query, or the next five
+  // when the session has explored those; a query the user has keeps. Does
+  // nothing while a search runs. Never fails: an empty library and any
+  // failure end in the error phase.
   QFuture<void> discover();
   // Appends the trimmed, lower-cased keyword unless it is blank or already in
   // the query.
@@ -107,10 +108,11 @@ class DiscoveryNotifier : public Notifier<DiscoveryState> {
   // Back to the start: idle, nothing suggested, no query, no results.
   void clearResults();
 
-  // The 15 most frequent words of four or more ASCII letters, digits or
-  // underscores over the clips' article texts (else their payloads), stop
-  // words left out; equal counts keep the order first seen. A word for which
-  // `leaveOut` is true (one the insights leave out) is never among them.
+  // The pivots of the clips: the words of four or more characters (two in
+  // Chinese, Japanese and Thai) that are among a clip's keywords, stop words
+  // left out, by the number of clips they are a keyword of, at most 15;
+  // equal counts keep the order first seen. A word for which `leaveOut` is true (one the insights leave
+  // out) is never among them.
   static QStringList extractKeywordsFromClips(const std::vector<ClipEvent>& clips,
                                               const std::function<bool(const QString&)>& leaveOut = {});
 

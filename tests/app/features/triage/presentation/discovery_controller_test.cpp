@@ -28,6 +28,17 @@ QString rankedWords(int count) {
   return words.join(' ');
 }
 
+// Eighteen clips of one word each.
+std::vector<ClipEvent> manyClips() {
+  std::vector<ClipEvent> clips;
+  for (const char* word : {"alpha", "bravo", "charlie", "delta", "ember", "foxtrot", "golf", "hotel", "india",
+                           "juliet", "koala", "lima", "mike", "nougat", "oscar", "papa", "quebec", "romeo"})
+    clips.push_back(clipWith(QString::fromLatin1(word)));
+  return clips;
+}
+
+// A clip's pivots are its keywords: the words it is about, not every word it
+// repeats; they rank by the number of clips they are a keyword of.
 TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
   struct Case {
     const char* name;
@@ -38,7 +49,7 @@ TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
       {"accented words stay whole", {clipWith(QString::fromUtf8("Café Übersicht"))}, {"café", "übersicht"}},
       {"every script", {clipWith(QString::fromUtf8("Привет из Москвы! Москва — столица"))}, {"привет", "москвы", "москва", "столица"}},
       // dictionary words of two characters and more, hiragana alone and "。" left out
-      {"japanese", {clipWith(QString::fromUtf8("東京都の天気予報。明日の天気"))}, {"天気", "東京", "予報", "明日"}},
+      {"japanese", {clipWith(QString::fromUtf8("東京都の天気予報。明日の天気"))}, {"東京", "天気", "予報", "明日"}},
       {"stop words and short words", {clipWith("The agents which were FROM the agents with data; they will")},
        {"agents", "data"}},
       // ("dont" that "don't" gives is a French function word, and goes)
@@ -50,9 +61,15 @@ TEST(DiscoveryKeywords, WordsOfFourOrMoreByCountFromArticleTextElsePayload) {
       {"lower-cased before filtering", {clipWith(QString::fromUtf8("\u212Aelvin"))}, {"kelvin"}},
       {"counts across clips, ties keep the first seen order",
        {clipWith("zeta omega"), clipWith("omega theta"), clipWith("zeta omega")}, {"omega", "zeta", "theta"}},
-      {"at most fifteen", {clipWith(rankedWords(12) + " mike nougat oscar papa quebec romeo")},
-       {"alpha", "bravo", "charlie", "delta", "ember", "foxtrot", "golf", "hotel", "india", "juliet", "koala", "lima",
-        "mike", "nougat", "oscar"}},
+      // A log repeats its words on every line: a clip counts a word once.
+      {"a clip counts a word once",
+       {clipWith("request request request request worker0 request"), clipWith("omega request"),
+        clipWith("omega theta")},
+       {"request", "omega", "worker0", "theta"}},
+      {"a log's dates and numbers are no pivots",
+       {clipWith("20261210 rsync snapshot 20261210 rsync 20261210 20261210 0042 0042 0042")}, {"rsync", "snapshot"}},
+      {"at most fifteen", manyClips(), {"alpha", "bravo", "charlie", "delta", "ember", "foxtrot", "golf", "hotel",
+                                        "india", "juliet", "koala", "lima", "mike", "nougat", "oscar"}},
       {"nothing long enough", {clipWith("a an the of to in at")}, {}},
   };
   for (const Case& c : cases)
@@ -154,20 +171,38 @@ TEST_F(DiscoveryControllerTest, AnExploredFirstFiveRotateToTheNextOnes) {
   const std::vector<Case> cases{
       {5, first},
       {6, {"bravo", "charlie", "delta", "ember", "foxtrot"}},
-      {12, {"charlie", "delta", "ember", "foxtrot", "golf"}},
+      {8, {"charlie", "delta", "ember", "foxtrot", "golf"}},
   };
   sessionMemoryProvider(*container).markExplored(first.join(' '));
   for (const Case& c : cases) {
     awaitFuture(db().run([](DatabaseConnection& conn) { return conn.execute("DELETE FROM clip_events"); }));
     addText("words", rankedWords(c.keywords), 0);
+    discovery().clearResults();
     finish(discovery().discover());
     EXPECT_EQ(discovery().state().suggestedKeywords.size(), c.keywords);
     EXPECT_EQ(discovery().state().activeKeywords, c.active) << c.keywords << " keywords";
   }
   // Not explored: the first five stay.
   sessionMemoryProvider(*container).purgeVariable("session_memory_explored_atom_keys");
+  discovery().clearResults();
   finish(discovery().discover());
   EXPECT_EQ(discovery().state().activeKeywords, first);
+}
+
+// Analysing the library again suggests anew and keeps the query the user
+// shaped; an empty query takes the first five pivots.
+TEST_F(DiscoveryControllerTest, TheUsersQueryStaysWhenTheLibraryIsAnalysedAgain) {
+  addText("words", rankedWords(6), 0);
+  DiscoveryNotifier& notifier = discovery();
+  notifier.addKeyword("solar");
+  notifier.addKeyword("alpha");
+  finish(notifier.discover());
+  EXPECT_EQ(notifier.state().activeKeywords, (QStringList{"solar", "alpha"}));
+  EXPECT_EQ(notifier.state().suggestedKeywords.size(), 6);
+  notifier.removeKeyword("solar");
+  notifier.removeKeyword("alpha");
+  finish(notifier.discover());
+  EXPECT_EQ(notifier.state().activeKeywords, (QStringList{"alpha", "bravo", "charlie", "delta", "ember"}));
 }
 
 TEST_F(DiscoveryControllerTest, ASearchStartedDuringTheAnalysisKeepsItsPhase) {
@@ -178,7 +213,8 @@ TEST_F(DiscoveryControllerTest, ASearchStartedDuringTheAnalysisKeepsItsPhase) {
   ASSERT_EQ(notifier.state().phase, DiscoveryPhase::searching);
   finish(analysis);
   EXPECT_EQ(notifier.state().phase, DiscoveryPhase::searching);
-  EXPECT_EQ(notifier.state().activeKeywords.size(), 5);
+  EXPECT_EQ(notifier.state().activeKeywords, QStringList{"solar"});
+  EXPECT_EQ(notifier.state().suggestedKeywords.size(), 6);
   // And while a search runs, an analysis does not start.
   const DiscoveryState before = notifier.state();
   finish(notifier.discover());
