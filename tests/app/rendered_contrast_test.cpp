@@ -57,6 +57,10 @@
 namespace korvel {
 namespace {
 
+// What a label drawn smaller than the body text reaches by its letters: its
+// strokes are thinner, so the whole letter renders fainter than its colour.
+constexpr double kSmallTextContrast = 7.0;
+
 // The regions and content panes as the application registers them at load,
 // taken before any test of this program replaces them.
 const ShellServices kShellAsRegistered = shellServices();
@@ -432,6 +436,16 @@ TEST_P(WindowContrastTest, TheQuietTextsReadByTheirLetters) {
   for (QWidget* child : field->findChildren<QWidget*>())
     if (child->isVisible()) fieldIcons += test::shownRectIn(child, root.get());
   history << quiet("the search field's placeholder", test::shownRectIn(field, root.get()), fieldIcons);
+  // The sort button's label, without the chevron after it: drawn three points
+  // under the body text, its thin strokes need the contrast small text does.
+  auto* sort = root->findChild<QToolButton*>(QStringLiteral("historySortButton"));
+  ASSERT_TRUE(sort && sort->isVisible() && !sort->text().isEmpty());
+  const QRect sortArea = test::shownRectIn(sort, root.get());
+  const int chevron = sort->iconSize().width() + 8;
+  test::ContrastProbe sortLabel = quiet("the sort button's \"" + sort->text() + "\"", sortArea,
+                                        QRegion(sortArea.right() - chevron, sortArea.top(), chevron + 1, sortArea.height()));
+  sortLabel.needed = kSmallTextContrast;
+  history << sortLabel;
   for (test::ContrastProbe probe : historyListParts(root.get()))
     if (probe.what.endsWith(QLatin1String(" subtitle"))) {
       probe.kind = test::InkKind::letters;
@@ -462,7 +476,7 @@ TEST_P(WindowContrastTest, TheQuietTextsReadByTheirLetters) {
     }
   measure(QStringLiteral("settings"), settings);
 
-  for (const char* part : {"placeholder", "subtitle", "navigator's System", "segment Desert", "description"})
+  for (const char* part : {"placeholder", "sort button", "subtitle", "navigator's System", "segment Desert", "description"})
     EXPECT_TRUE(measured.join('\n').contains(QLatin1String(part))) << part << " is measured";
   writeReport("quiet-" + fileNameOf(theme()) + ".txt", report);
   EXPECT_TRUE(report.isEmpty()) << report.size() << " quiet texts read below 4.5:1 by their letters:\n  "

@@ -153,8 +153,6 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   sort_->setAutoRaise(true);
   sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   sort_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the label
-  // Compact, so the count keeps its room in the narrowest pane.
-  sort_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 0px; }"));
   QFont sortFont = sort_->font();
   sortFont = smallerFont(sortFont, 3);
   sort_->setFont(sortFont);
@@ -224,6 +222,9 @@ void SidebarSearchArea::refreshLook() {
                                                             lerpColor(colors.panel, fieldTone, faint.alphaF())});
   searchAction_->setIcon(KorvelIcons::tintedIcon("search", 14, muted));
   clearAction_->setIcon(KorvelIcons::tintedIcon("clear_circle", 14, muted));
+  // Compact, so the count keeps its room in the narrowest pane; its label in
+  // the text's own ink as the count's, since its small face draws thin strokes.
+  sort_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 0px; color: %1; }").arg(ink.name()));
   sort_->setIcon(KorvelIcons::tintedIcon("chevron_down", 10, ink));
   sort_->setIconSize(QSize(10, 10));
   // Pills and chips carry the accent: make them again.

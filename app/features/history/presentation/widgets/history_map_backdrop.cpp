@@ -123,6 +123,10 @@ HistoryHalvexBackdrop::HistoryHalvexBackdrop(ProviderContainer& container, QWidg
   });
   connect(&triageResultProvider(container_), &NotifierBase::changed, this, &HistoryHalvexBackdrop::rebuild);
   connect(&triageClusteringProvider(container_), &NotifierBase::changed, this, &HistoryHalvexBackdrop::rebuild);
+  // Only the card without a map says how many clips the last look read.
+  connect(&triageChangesSinceMapProvider(container_), &NotifierBase::changed, this, [this] {
+    if (!map_) rebuild();
+  });
   rebuild();
 }
 
@@ -209,7 +213,8 @@ void HistoryHalvexBackdrop::rebuild() {
     QString status;
     if (result && clustering) status = analysisRunningText();
     else if (result && !result->error)
-      status = analysisOutcomeText(summarizeAnalysis(*result), halvexDnaSettingsProvider(container_).state().minClusterSize);
+      status = analysisOutcomeText(summarizeAnalysis(*result, triageChangesSinceMapProvider(container_).state()),
+                                   halvexDnaSettingsProvider(container_).state().minClusterSize);
     fallback_->setState(loading, error, status);
   }
   applyOpacity();

@@ -7,9 +7,10 @@
 
 namespace korvel {
 
-AnalysisSummary summarizeAnalysis(const TriageResult& result) {
+AnalysisSummary summarizeAnalysis(const TriageResult& result, qint64 changesSince) {
   AnalysisSummary summary;
   summary.themes = int(result.atoms.size());
+  summary.newerClips = changesSince > 0;
   if (result.graphJson.isEmpty()) return summary;
   try {
     const OrderedJson graph = parseJson(result.graphJson);
@@ -29,12 +30,18 @@ QString analysisOutcomeText(const AnalysisSummary& summary, int minClusterSize) 
     return QStringLiteral("No clips to look at yet. Copy a few notes, links or files, and Korvel will look for "
                           "themes among them.");
   const int least = std::max(2, minClusterSize);
-  const QString read = summary.clipsLookedAt == 1 ? QStringLiteral("Looked at 1 clip")
-                                                  : QStringLiteral("Looked at %1 clips").arg(summary.clipsLookedAt);
-  return read + QStringLiteral(": no theme yet. A theme forms when at least %1 clips share key words (links, "
-                               "pictures and files take part once their text has been read). Copy a few more clips "
-                               "on one topic, or lower Triage Sensitivity in the workspace map settings.")
-                    .arg(least);
+  QString read = summary.clipsLookedAt == 1 ? QStringLiteral("Looked at 1 clip")
+                                            : QStringLiteral("Looked at %1 clips").arg(summary.clipsLookedAt);
+  // The list beside it already holds clips this look did not read.
+  if (summary.newerClips) read += QStringLiteral(" before the latest changes");
+  QString text = read + QStringLiteral(": no theme yet. A theme forms when at least %1 clips share key words (links, "
+                                       "pictures and files take part once their text has been read). Copy a few "
+                                       "more clips on one topic, or lower Triage Sensitivity in the workspace map "
+                                       "settings.")
+                            .arg(least);
+  if (summary.newerClips)
+    text += QStringLiteral(" Clips added or changed since are read in the next analysis, or now with Analyze Now.");
+  return text;
 }
 
 }  // namespace korvel

@@ -14,9 +14,13 @@ namespace korvel {
 struct AnalysisSummary {
   int clipsLookedAt = 0;
   int themes = 0;
+  // Clips were added or changed after this look: the list shows more than it read.
+  bool newerClips = false;
 };
 
-AnalysisSummary summarizeAnalysis(const TriageResult& result);
+// `changesSince`: the clips changed since the result was worked out
+// (`triageChangesSinceMapProvider`).
+AnalysisSummary summarizeAnalysis(const TriageResult& result, qint64 changesSince = 0);
 
 // Shown while a clustering runs.
 QString analysisRunningText();

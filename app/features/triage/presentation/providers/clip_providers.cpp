@@ -44,7 +44,8 @@ const ValueProvider<ReviewStateServices> reviewStateServicesProvider{"reviewStat
 
 TriageResultNotifier::TriageResultNotifier(ProviderContainer& container)
     : Notifier(AsyncValue<TriageResult>::loading()), container_(container) {
-  triageClusteringProvider(container);  // built first, so it outlives this notifier
+  triageClusteringProvider(container);  // built first, so they outlive this notifier
+  triageChangesSinceMapProvider(container);
   // A new service follows every change of the map settings, and with it a new stream.
   halvexDnaSettingsProvider(container).listen(this, [this](const HalvexDnaSettings&) { build(); });
   // Opening the review or history view on a map older than the library works it out again at once.
@@ -242,13 +243,18 @@ void TriageResultNotifier::libraryChanged(const LibraryStamp& stamp) {
   const qint64 changed = libraryStamp_ ? changedClipsBetween(*libraryStamp_, stamp) : 0;
   libraryStamp_ = stamp;
   if (changed <= 0) return;
-  pendingChanges_ += changed;
+  setPendingChanges(pendingChanges_ + changed);
   if (pendingChanges_ >= kRefreshAfterChanges) return requestRefresh(false);
   if (refreshTimer_) return;
   refreshTimer_ = timerSource(container_)->singleShot(kRefreshDelay, this, [this] {
     refreshTimer_.reset();
     if (pendingChanges_ > 0) requestRefresh(false);
   });
+}
+
+void TriageResultNotifier::setPendingChanges(qint64 changes) {
+  pendingChanges_ = changes;
+  triageChangesSinceMapProvider(container_).set(changes);
 }
 
 void TriageResultNotifier::refreshNow() { requestRefresh(true); }
@@ -268,7 +274,7 @@ void TriageResultNotifier::startRefresh(bool byUser) {
     refreshTimer_.reset();
   }
   // Changes from here on count towards the next clustering.
-  pendingChanges_ = 0;
+  setPendingChanges(0);
   refreshInFlight_ = true;
   publishClustering();
   QFuture<TriageResult> running;
@@ -338,6 +344,8 @@ void NsfwSuppressedCountNotifier::refresh() {
 
 const Provider<TriageClusteringNotifier> triageClusteringProvider{
     "triageClusteringProvider", [](ProviderContainer&) { return std::make_unique<TriageClusteringNotifier>(); }};
+const Provider<TriageChangesSinceMapNotifier> triageChangesSinceMapProvider{
+    "triageChangesSinceMapProvider", [](ProviderContainer&) { return std::make_unique<TriageChangesSinceMapNotifier>(); }};
 const Provider<TriageResultNotifier> triageResultProvider{
     "triageResultProvider", [](ProviderContainer& c) { return std::make_unique<TriageResultNotifier>(c); }};
 const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider{

@@ -109,6 +109,7 @@ class TriageResultNotifier : public Notifier<AsyncValue<TriageResult>> {
   void startRefresh(bool byUser);
   void clusteringEnded();
   void publishClustering();
+  void setPendingChanges(qint64 changes);
 
   ProviderContainer& container_;
   quint64 build_ = 0;
@@ -135,6 +136,15 @@ class TriageClusteringNotifier : public Notifier<bool> {
  public:
   TriageClusteringNotifier() : Notifier(false) {}
   void set(bool running) { setState(running); }
+};
+
+// How many clips changed since the map shown was worked out (the triage
+// result's `pendingChanges`, told as it changes): the faces that say how many
+// clips a look read say also that the list has newer ones.
+class TriageChangesSinceMapNotifier : public Notifier<qint64> {
+ public:
+  TriageChangesSinceMapNotifier() : Notifier(0) {}
+  void set(qint64 changes) { setState(changes); }
 };
 
 class SelectedTriageClipNotifier : public Notifier<std::optional<ClipEvent>> {
@@ -169,6 +179,7 @@ class NsfwSuppressedCountNotifier : public Notifier<int> {
 };
 
 extern const Provider<TriageClusteringNotifier> triageClusteringProvider;
+extern const Provider<TriageChangesSinceMapNotifier> triageChangesSinceMapProvider;
 extern const Provider<TriageResultNotifier> triageResultProvider;
 extern const Provider<SelectedTriageClipNotifier> selectedTriageClipProvider;
 extern const Provider<SelectedTriageAtomNotifier> selectedTriageAtomProvider;

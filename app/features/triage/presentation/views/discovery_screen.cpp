@@ -1,11 +1,13 @@
 #include "features/triage/presentation/views/discovery_screen.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/help_ui/help_look.h"
@@ -157,6 +159,11 @@ void DiscoveryScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const auto direction = width() < kHeaderWrapWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (header_->direction() != direction) header_->setDirection(direction);
+}
+
+void DiscoveryScreen::wheelEvent(QWheelEvent* event) {
+  // The scroll area takes it as its own viewport's, and says whether it moved.
+  QCoreApplication::sendEvent(scroll_->viewport(), event);
 }
 
 void DiscoveryScreen::paintEvent(QPaintEvent*) {

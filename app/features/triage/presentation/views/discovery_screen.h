@@ -31,6 +31,8 @@ class DiscoveryScreen : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The header stays put, so the wheel over it scrolls the page below.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   QScrollArea* scroll_;

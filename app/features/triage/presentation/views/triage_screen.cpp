@@ -278,6 +278,7 @@ QWidget* TriageScreen::buildIdleState() {
   showStatus();
   triageClusteringProvider(container_).listen(analysis, [showStatus](bool) { showStatus(); });
   triageResultProvider(container_).listen(analysis, [showStatus](const auto&) { showStatus(); });
+  triageChangesSinceMapProvider(container_).listen(analysis, [showStatus](qint64) { showStatus(); });
   column->addStretch(1);
   return face;
 }
@@ -286,7 +287,8 @@ QString TriageScreen::analysisStatusLine() const {
   if (triageClusteringProvider(container_).state()) return analysisRunningText();
   const std::optional<TriageResult> result = triageResultProvider(container_).state().value();
   if (!result || result->error) return {};
-  return analysisOutcomeText(summarizeAnalysis(*result), halvexDnaSettingsProvider(container_).state().minClusterSize);
+  return analysisOutcomeText(summarizeAnalysis(*result, triageChangesSinceMapProvider(container_).state()),
+                             halvexDnaSettingsProvider(container_).state().minClusterSize);
 }
 
 void TriageScreen::reportAnalysisWhenDone(bool running) {

@@ -230,10 +230,12 @@ TEST_F(ReviewStateTest, TheMapIsWorkedOutAgainAsClipsArrive) {
   settle(resultOf({"Rust"}));
   addClips(19);
   ASSERT_TRUE(waitUntil([&] { return triage().pendingChanges() == 19; }));
+  EXPECT_EQ(triageChangesSinceMapProvider(container).state(), 19);  // what the faces tell
   EXPECT_TRUE(regenerations.empty());
   addClips(1);
   ASSERT_TRUE(waitUntil([&] { return regenerations.size() == 1; }));
   EXPECT_EQ(triage().pendingChanges(), 0);
+  EXPECT_EQ(triageChangesSinceMapProvider(container).state(), 0);
   EXPECT_TRUE(triageClusteringProvider(container).state());
   runs[0].finish();
   ASSERT_TRUE(waitUntil([&] { return !triage().routineRunInFlight(); }));

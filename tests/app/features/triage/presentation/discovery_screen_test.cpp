@@ -2,12 +2,14 @@
 // reopening it, and how it looks in the window through a whole run.
 #include "features/triage/presentation/views/discovery_screen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/features/triage/presentation/discovery_view_fixture.h"
 #include "core/async/future_utils.h"
@@ -59,6 +61,33 @@ TEST_F(DiscoveryScreenTest, WithoutConnectionsTheWorkbenchFollowsRightAfterTheSp
   EXPECT_EQ(view.label, "Discovery and search");
   EXPECT_EQ(view.rect, QRect(QPoint(0, 0), window->size()));
   EXPECT_EQ(registry.lookup("discovery-workbench", ViewType::discovery).status, HelpAnchorStatus::visible);
+}
+
+// In a small window the header, which stays put, fills half the view: the
+// wheel over it scrolls the page on to the query field, as it does over the
+// graph and the workbench. (A wheel the header's parts leave unused reaches
+// the screen itself; the test sends it there, as a sent wheel event is not
+// passed on to parents.)
+TEST_F(DiscoveryScreenTest, TheWheelOverTheHeaderScrollsThePage) {
+  connect("solar", "storage", 0.8);
+  auto* screen = showInWindow(new DiscoveryScreen(*container), {610, 530});
+  ASSERT_TRUE(eventually([&] {
+    settle();
+    return screen->graph()->mode() == ContextDiscoveryVisualization::Mode::graph;
+  }));
+  QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the page is taller than the view";
+  const QPoint overHeader(60, 40);
+  ASSERT_FALSE(screen->scrollArea()->geometry().contains(overHeader));
+  for (const int turn : {-120, 120}) {
+    const int before = bar->value();
+    QWheelEvent wheel(overHeader, screen->mapToGlobal(overHeader), QPoint(), QPoint(0, turn), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(screen, &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    if (turn < 0) EXPECT_GT(bar->value(), before) << "turned down";
+    else EXPECT_LT(bar->value(), before) << "turned up";
+  }
 }
 
 TEST_F(DiscoveryScreenTest, ReopeningKeepsTheQueryAndResultsAndPlacesTheNodesAfresh) {

@@ -165,6 +165,12 @@ TEST_F(TriageScreenTest, TheIdleFaceShowsItsWholeTextAndAnalyzesOnRequest) {
                                         "key words"))
       << status->text().toStdString();
   ASSERT_TRUE(waitUntil([&] { return snacks->currentText() == status->text(); })) << snacks->currentText().toStdString();
+  // Clips copied after that look: the face no longer reads as the whole list.
+  triageChangesSinceMapProvider(container).set(6);
+  EXPECT_TRUE(status->text().startsWith("Looked at 4 clips before the latest changes: no theme yet."))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith("Clips added or changed since are read in the next analysis, or now with "
+                                      "Analyze Now."));
 
   // A run that finds themes turns the face into the hub and says how many.
   QTest::mouseClick(analyze, Qt::LeftButton);
@@ -190,18 +196,21 @@ TEST(AnalysisStatusTest, SaysHowManyClipsWereReadAndWhyNoThemeFormed) {
     int themes;
     int minCluster;
     QString starts;
+    qint64 changesSince = 0;
   } cases[] = {
       {"nothing read", QString(), 0, 2, "No clips to look at yet."},
       {"a graph that cannot be read counts nothing", "{nodes", 0, 2, "No clips to look at yet."},
       {"one clip", graphOf(1), 0, 2, "Looked at 1 clip: no theme yet. A theme forms when at least 2 clips"},
       {"sixty clips, themes of three", graphOf(60), 0, 3, "Looked at 60 clips: no theme yet. A theme forms when at least 3"},
+      {"ten clips, then more", graphOf(10), 0, 2, "Looked at 10 clips before the latest changes: no theme yet.", 10},
       {"themes found: nothing to explain", graphOf(60), 2, 2, QString()},
+      {"themes found, then more clips", graphOf(60), 2, 2, QString(), 3},
   };
   for (const auto& c : cases) {
     TriageResult result;
     result.graphJson = c.graph;
     for (int i = 0; i < c.themes; ++i) result.atoms.push_back(makeAtom(QStringLiteral("T%1").arg(i), 2));
-    const QString text = analysisOutcomeText(summarizeAnalysis(result), c.minCluster);
+    const QString text = analysisOutcomeText(summarizeAnalysis(result, c.changesSince), c.minCluster);
     if (c.starts.isEmpty()) {
       EXPECT_TRUE(text.isEmpty()) << c.what;
     } else {
