@@ -1,9 +1,11 @@
-// Word and PowerPoint documents: printable ASCII runs of one stream.
+// Word documents by their piece table (word_document.h); PowerPoint
+// documents as the printable ASCII runs of their stream.
 
 #include "binary_parser/binary_parser.h"
 #include "binary_parser/compound_file.h"
 #include "binary_parser/parser_internals.h"
 #include "binary_parser/text_rules.h"
+#include "binary_parser/word_document.h"
 
 namespace hub::binary_parser {
 namespace {
@@ -35,6 +37,7 @@ std::string printable_runs(std::string_view bytes) {
 
 ExtractionOutcome compound_document_text(const Expected<CompoundFile>& file, std::string_view stream_path) {
   if (!file) return ExtractionOutcome::error(file.error());
+  if (stream_path == "/WordDocument") return word_document_text(*file);
   const auto stream = file->find_stream(stream_path);
   if (!stream) return ExtractionOutcome::error(kNoStreamText);
   auto bytes = file->read_stream(*stream);

@@ -20,8 +20,8 @@ TEST(DocumentParsers, FixturesGiveTheirTextOrFailure) {
       {"drawing-order.pdf", "pdf", true, "drawn first at the bottom\ndrawn second in the middle\ndrawn third at the top"},
       {"no-pages.pdf", "Pdf", false, "PDF has no readable pages"},
       {"encrypted.pdf", "pdf", false, "Encrypted PDF is not supported by the current bridge"},
-      {"memo.doc", "doc", true, "Quarterly memo: the needle-42 report\nbudget approved"},
-      {"utf16-only.doc", "doc", false, "No readable compound stream found"},
+      // A WordDocument stream without Word's header is no Word document, whatever text it holds.
+      {"memo.doc", "doc", false, "Not a Word document: the WordDocument stream has no Word header"},
       {"no-stream.ppt", "ppt", false, "No readable compound stream found"},
       {"memo.doc", "ppt", false, "No readable compound stream found"},
       {"message.msg", "msg", true, "Hello from Outlook\ncaf\u00e9 \U0001F600 body"},
@@ -34,6 +34,42 @@ TEST(DocumentParsers, FixturesGiveTheirTextOrFailure) {
       {"two-pages.pdf", "  ", false, "Unsupported format: "},
   };
   for (const FixtureCase& c : cases) testing::expect_outcome(c);
+}
+
+std::string read_as_written(const std::string& name) {
+  return std::string(KORVEL_FIXTURES_DIR) + "/read_as_written/" + name;
+}
+
+TEST(DocumentParsers, WordDocumentsAreReadByTheirPieceTable) {
+  // As LibreOffice writes them: the body first (a tab, a line break, table
+  // cells as TABs and rows as lines, a field's result), then the footnote,
+  // the header and footer, then the endnote.
+  const ExtractionOutcome latin = extract_text(read_as_written("minutes.doc"), "doc");
+  ASSERT_TRUE(latin.is_text()) << latin.value();
+  EXPECT_EQ(latin.value(),
+            "Harbour board minutes\n"
+            "The keeper reported a quillfeather gale at dawn; the caf\u00e9 served cr\u00e8me br\u00fbl\u00e9e.\n"
+            "Item\tCost\nSecond line after a break.\n"
+            "Lamp oil\t120 \u20ac\nRope\t45 \u20ac\n"
+            "Page 1 of the saltmarrow report.\n"
+            "Measured at the breakwater anemometer.\n"
+            "Harbour board header\nConfidential footer\n"
+            "Check the tidewright invoice\n"
+            "Endnote on the lanternwick budget.");
+  // Text in other scripts is stored two bytes a character.
+  const ExtractionOutcome scripts = extract_text(read_as_written("scripts.doc"), "doc");
+  ASSERT_TRUE(scripts.is_text()) << scripts.value();
+  EXPECT_EQ(scripts.value(),
+            "\u041f\u0440\u043e\u0442\u043e\u043a\u043e\u043b \u0437\u0430\u0441\u0435\u0434\u0430\u043d\u0438\u044f "
+            "\u043f\u043e\u0440\u0442\u043e\u0432\u043e\u0433\u043e \u0441\u043e\u0432\u0435\u0442\u0430: "
+            "\u0441\u043c\u043e\u0442\u0440\u0438\u0442\u0435\u043b\u044c \u043c\u0430\u044f\u043a\u0430 "
+            "\u0434\u043e\u043b\u043e\u0436\u0438\u043b \u043e \u0448\u0442\u043e\u0440\u043c\u0435.\n"
+            "\u03a4\u03bf \u03bb\u03b9\u03bc\u03ac\u03bd\u03b9 \u03c4\u03bf\u03c5 \u03a0\u03b5\u03b9\u03c1\u03b1\u03b9\u03ac "
+            "\u03b4\u03ad\u03c7\u03c4\u03b7\u03ba\u03b5 \u03c4\u03c1\u03af\u03b1 \u03c0\u03bb\u03bf\u03af\u03b1 "
+            "\u03c3\u03ae\u03bc\u03b5\u03c1\u03b1.\n"
+            "\u6e2f\u306e\u706f\u53f0\u5b88\u304c\u8a18\u9332\u3092\u66f8\u304d\u307e\u3057\u305f\u3002"
+            "\u5317\u4eac\u5929\u6c14\u6674\u6717\u3002\ud55c\uad6d\uc5b4 \ubb38\uc7a5\uc785\ub2c8\ub2e4.\n"
+            "\u041c\u0430\u044f\u043a\t\u03a6\u03ac\u03c1\u03bf\u03c2");
 }
 
 TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {

@@ -58,6 +58,9 @@ TEST(HostileInput, EveryByteFlipEndsCleanly) {
     std::function<void(std::string)> parse;
   } samples[] = {
       {"memo.doc", [](std::string d) { extract_compound_document_bytes(std::move(d), "/WordDocument"); }},
+      // A Word document as LibreOffice writes it: its header, lengths and piece table.
+      {"../read_as_written/scripts.doc",
+       [](std::string d) { extract_compound_document_bytes(std::move(d), "/WordDocument"); }},
       {"message.msg", [](std::string d) { extract_msg_bytes(std::move(d)); }},
       {"book.mobi", [](std::string d) { extract_mobi_bytes(d); }},
       {"method-lzma.zip",
