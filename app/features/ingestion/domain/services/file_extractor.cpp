@@ -1,6 +1,7 @@
 #include "features/ingestion/domain/services/file_extractor.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPromise>
 
 #include "core/engine_client/engine_file_ids.h"
@@ -28,7 +29,14 @@ std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString
   if (readsOfficeFileText(extension)) return readOfficeFileText(path);
   if (extension == QLatin1String("xlsx") || extension == QLatin1String("xls")) return bridge.extractXlsx(path);
   if (extension == QLatin1String("docx")) return bridge.extractDocx(path);
-  if (extension == QLatin1String("doc")) return bridge.extractLegacyDoc(path);
+  if (extension == QLatin1String("doc")) {
+    // Word saves its XML documents and RTF under this name too: read by what they are, as the preview does.
+    QFile file(path);
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(5) : QByteArray();
+    if (start.startsWith("PK\x03\x04")) return bridge.extractDocx(path);
+    if (start.startsWith("{\\rtf")) return readOfficeFileText(path, QStringLiteral("rtf"));
+    return bridge.extractLegacyDoc(path);
+  }
   if (extension == QLatin1String("pptx")) return bridge.extractPptx(path);
   if (extension == QLatin1String("ppt")) return bridge.extractLegacyPpt(path);
   if (extension == QLatin1String("epub")) return bridge.extractEpub(path);

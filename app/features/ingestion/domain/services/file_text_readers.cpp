@@ -4,71 +4,56 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
+
+#include "features/triage/domain/previews/preview_content_sniffing.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 #include <limits>
 
 namespace korvel {
 namespace {
 
-constexpr qint64 kChunkBytes = 64 * 1024;
-
-// True when `bytes` ends inside a UTF-8 sequence whose remaining bytes never came.
-bool endsInsideSequence(const QByteArray& bytes) {
-  for (int back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back;
-  }
-  return false;
-}
-
+// The lines of the file's text (split at LF, CRLF or CR), each followed by
+// "\n". The text is decoded as its preview decodes it
+// (preview_text_decoding.h), from the same first bytes, so the stored text
+// and the preview read the file alike; those bytes hold the whole text kept.
 std::optional<QString> readLines(const QString& path, int maxLines, qsizetype stopAt, bool emptyIsText) {
   // A FIFO or a device would block the reader or never end.
   if (!QFileInfo(path).isFile()) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QStringDecoder decoder(QStringConverter::Utf8);
+  PreviewFileTextRead read;
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A picture or an archive under a text name holds no text to store.
+    if (sniffBinaryContent(file.peek(kSniffedBytes))) return std::nullopt;
+    read = readPreviewFileText(path, kFileTextShownBytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const QString& text = read.text;
   QString buffer;
-  QString line;
   int lines = 0;
-  bool afterCarriageReturn = false;
-  QByteArray chunk;
-  // Appends the current line; true when reading may stop.
-  auto endLine = [&] {
-    buffer += line;
+  qsizetype lineStart = 0;
+  // Appends the line that ends at `end`; true when reading may stop.
+  auto endLine = [&](qsizetype end) {
+    buffer += QStringView(text).sliced(lineStart, end - lineStart);
     buffer += QLatin1Char('\n');
-    line.clear();
     ++lines;
     return lines >= maxLines || buffer.size() >= stopAt;
   };
-  for (;;) {
-    chunk = file.read(kChunkBytes);
-    if (chunk.isEmpty()) {
-      if (file.error() != QFileDevice::NoError) return std::nullopt;
-      break;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+      // A line without end is kept only as far as the limit: the file may be
+      // one line of a gigabyte.
+      if (buffer.size() + (i - lineStart) >= stopAt) return buffer + text.sliced(lineStart, i - lineStart);
+      continue;
     }
-    const QString text = decoder.decode(chunk);
-    if (decoder.hasError()) return std::nullopt;
-    for (const QChar c : text) {
-      if (afterCarriageReturn) {
-        afterCarriageReturn = false;
-        if (c == QLatin1Char('\n')) continue;
-      }
-      if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-        afterCarriageReturn = c == QLatin1Char('\r');
-        if (endLine()) return buffer;
-        continue;
-      }
-      line += c;
-    }
-    // A line without end is kept only as far as the limit: the file may be
-    // one line of a gigabyte.
-    if (buffer.size() + line.size() >= stopAt) return buffer + line.left(stopAt - buffer.size());
-    if (file.atEnd() && endsInsideSequence(chunk)) return std::nullopt;
+    if (endLine(i)) return buffer;
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    lineStart = i + 1;
   }
-  if (!line.isEmpty()) endLine();
+  if (lineStart < text.size()) endLine(text.size());
   if (buffer.isEmpty() && !emptyIsText) return std::nullopt;
   return buffer;
 }

@@ -14,14 +14,17 @@ inline constexpr int kMaxExtractedChars = 50000;
 inline constexpr int kMaxDataLines = 5000;
 inline constexpr int kMaxDataReadChars = 4194304;
 
-// Lines of a strict UTF-8 file (split at LF, CRLF or CR), each followed by
-// "\n", until 50,000 UTF-16 code units are held after a line; the result is
-// not cut. A line that alone would pass the limit is kept only up to where
-// the limit was reached. None for an empty file, a file that is not a
-// regular file, malformed UTF-8 or a read error.
+// Lines of a text file (split at LF, CRLF or CR), each followed by "\n",
+// until 50,000 UTF-16 code units are held after a line; the result is not
+// cut. The file is decoded as its preview decodes it, in whatever encoding
+// it is (UTF-8, UTF-16, UTF-32, Shift_JIS, KOI8-R, ...;
+// preview_text_decoding.h), from the same first megabyte. A line that alone
+// would pass the limit is kept only up to where the limit was reached. None
+// for an empty file, a file that is not a regular file, bytes of a known
+// binary format or no text at all, or a read error.
 std::optional<QString> readTextStreaming(const QString& path);
-// The same for a file of no known kind: none unless it is UTF-8 text
-// without NUL or other control characters (tabs, line and page ends pass).
+// The same for a file of no known kind: none unless its text holds no NUL
+// or other control characters (tabs, line and page ends pass).
 std::optional<QString> readIfPlainText(const QString& path);
 
 // As above, but at most 5,000 lines and until 4,194,304 code units; the

@@ -86,7 +86,11 @@ bool readsOfficeFileText(const QString& extension) { return kindOf(extension).ha
 
 std::optional<QString> readOfficeFileText(const QString& path) {
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  const std::optional<OfficeKind> kind = kindOf(dot < 0 ? QString() : path.mid(dot + 1).toLower());
+  return readOfficeFileText(path, dot < 0 ? QString() : path.mid(dot + 1).toLower());
+}
+
+std::optional<QString> readOfficeFileText(const QString& path, const QString& extension) {
+  const std::optional<OfficeKind> kind = kindOf(extension);
   if (!kind) return std::nullopt;
   QString text;
   try {

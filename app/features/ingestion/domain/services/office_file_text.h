@@ -24,5 +24,7 @@ bool readsOfficeFileText(const QString& extension);
 // per row), a presentation's slides (title, then its lines); none for a file
 // that cannot be read, is too large or holds no text.
 std::optional<QString> readOfficeFileText(const QString& path);
+// The same, read as a file of `extension` whatever the path's own.
+std::optional<QString> readOfficeFileText(const QString& path, const QString& extension);
 
 }  // namespace korvel

@@ -187,14 +187,12 @@ UiTask<std::optional<QString>> ArtifactPreviewController::readFileTask(QString p
   co_return text;
 }
 
-UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString path) {
+UiTask<GravelockExtractResult> ArtifactPreviewController::engineExtractTask(QString path) {
   const QString format = fileExtensionFromPath(path);
-  if (format.isEmpty()) co_return std::nullopt;
   QFuture<GravelockExtractResult> extracting =
       extract_ ? extract_(format, path) : GravelockEngineClient::instance().extract(format, path);
-  GravelockExtractResult result;
   try {
-    result = co_await awaitFuture(extracting, this);
+    co_return co_await awaitFuture(extracting, this);
   } catch (...) {
     // The engine could not be started: the pane says so, and when it is
     // tried again, instead of the start's technical error.
@@ -202,6 +200,35 @@ UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString pa
     if (!extract_ && engine.state() != EngineState::ready) throw EngineUnavailableError(engine.unavailableMessage());
     throw;
   }
+}
+
+QFuture<GravelockExtractResult> ArtifactPreviewController::engineTextForClip(const ClipEvent& clip) {
+  return engineTextTask(clip).future();
+}
+
+UiTask<GravelockExtractResult> ArtifactPreviewController::engineTextTask(ClipEvent clip) {
+  const QString path = clip_utils::normalizedLocalPath(clip.payload.trimmed());
+  QPointer<PermissionManager> permissions = &permissionManagerProvider(container_);
+  QFuture<std::optional<BookmarkedEntity>> starting = permissions->startAccessing(path, clip.securityScopedBookmark);
+  const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, this);
+  std::exception_ptr failure;
+  GravelockExtractResult result;
+  try {
+    QFuture<GravelockExtractResult> extracting = engineExtractTask(path).future();
+    result = co_await awaitFuture(extracting, this);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (permissions) permissions->stopAccessing(access);
+  if (failure) std::rethrow_exception(failure);
+  co_return result;
+}
+
+UiTask<std::optional<QString>> ArtifactPreviewController::extractTask(QString path) {
+  const QString format = fileExtensionFromPath(path);
+  if (format.isEmpty()) co_return std::nullopt;
+  QFuture<GravelockExtractResult> extracting = engineExtractTask(path).future();
+  const GravelockExtractResult result = co_await awaitFuture(extracting, this);
   // A refused file (one that crashed the parser before) carries its warning.
   if (result.error) {
     if (!result.context.warningNudge) co_return std::nullopt;

@@ -62,6 +62,12 @@ class ArtifactPreviewController : public QObject {
   // The same file's whole text, for a copy; fails for a file past kFileTextCopyBytes.
   QFuture<QString> wholeFileTextForClip(const ClipEvent& clip);
 
+  // The engine's reading of a file clip's document (the stored text's own
+  // reader: a Word 97 document's text), under the clip's bookmark, with the
+  // engine's reason when it read none. Fails with EngineUnavailableError
+  // while the engine is not running.
+  QFuture<GravelockExtractResult> engineTextForClip(const ClipEvent& clip);
+
   // Reads up to the first 262144 bytes of `path` as strict UTF-8, line by
   // line (line ends become line feeds, each line ends with one), stopping
   // once 100000 characters are collected. A character cut by the byte limit
@@ -86,6 +92,8 @@ class ArtifactPreviewController : public QObject {
   UiTask<std::optional<QString>> previewTextTask(ClipEvent clip);
   UiTask<std::optional<QString>> readFileTask(QString path, std::optional<QString> bookmark);
   UiTask<std::optional<QString>> extractTask(QString path);
+  UiTask<GravelockExtractResult> engineExtractTask(QString path);
+  UiTask<GravelockExtractResult> engineTextTask(ClipEvent clip);
   UiTask<PreviewFileTextRead> fileTextTask(ClipEvent clip, qint64 limit);
   UiTask<PreviewFileCheck> checkFileTask(ClipEvent clip);
   UiTask<QString> wholeFileTextTask(ClipEvent clip);

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include "core/engine_client/engine_messages.h"
+#include "core/utils/engine_display_words.h"
 #include "core/utils/logger.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
@@ -95,7 +97,12 @@ std::optional<QString> metadataValue(const ZipEntryReader& zip, const QString& p
 bool readBody(const ZipEntryReader& zip, const QString& part, OfficeMarkup markup, bool trimmed,
               PackageInflateBudget& budget, const PreviewParseCancel* cancel, DocumentInfo& info) {
   const std::optional<ZipEntryInfo> entry = zip.find(part);
-  if (!entry) return false;
+  if (!entry) {
+    // A ZIP archive under a document's name: no word count of nothing.
+    info.bodyProblem = QStringLiteral("This ZIP archive is not a %1: it has no %2 part, so there is no text to show.")
+                           .arg(info.typeLabel, part);
+    return false;
+  }
   BodyText body;
   OfficeParagraphStream paragraphs(
       markup,
@@ -164,6 +171,27 @@ DocumentInfo parseRtf(const QByteArray& bytes) {
   return info;
 }
 
+void fillFromEngine(DocumentInfo& info, const GravelockExtractResult& result) {
+  if (result.hasText()) {
+    info.bodyText = *result.text;
+    info.wordCount = countWords(*result.text);
+    info.bodyProblem.reset();
+    keepForDisplay(info);
+    return;
+  }
+  info.bodyText.reset();
+  // A file that brought the engine down before carries its warning.
+  const std::optional<QString> reason = result.error && result.context.warningNudge
+                                            ? std::optional<QString>(engineTextForDisplay(*result.context.warningNudge))
+                                            : result.error;
+  if (!reason || reason->startsWith(QLatin1String("No text found")) ||
+      *reason == QLatin1String("No extractable text found")) {
+    info.bodyProblem = QStringLiteral("The document holds no text.");
+    return;
+  }
+  info.bodyProblem = QStringLiteral("The document's text could not be read: ") + *reason;
+}
+
 DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
   DocumentLoad load;
   if (!QFileInfo::exists(path)) {
@@ -178,6 +206,17 @@ DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel,
       load.info = parseOdt(readPreviewFileBytes(path), cancel, budget);
     } else if (extension == QLatin1String("rtf")) {
       load.info = parseRtf(readPreviewFileBytes(path));
+    } else if (extension == QLatin1String("doc")) {
+      // Word saves its XML documents and RTF under this name too; they are read by what they are.
+      const QByteArray bytes = readPreviewFileBytes(path);
+      if (bytes.startsWith("PK\x03\x04")) {
+        load.info = parseDocx(bytes, cancel, budget);
+      } else if (bytes.startsWith("{\\rtf")) {
+        load.info = parseRtf(bytes);
+      } else {
+        load.info = DocumentInfo{QStringLiteral("Word 97-2003 Document"), std::nullopt, 0, std::nullopt, false};
+        load.info->readByEngine = true;
+      }
     } else {
       load.info = DocumentInfo{QStringLiteral("Document"), std::nullopt, 0, std::nullopt, false};
     }

@@ -16,6 +16,8 @@
 
 namespace korvel {
 
+struct GravelockExtractResult;
+
 class PreviewParseCancel;
 
 namespace office_document {
@@ -32,6 +34,8 @@ struct DocumentInfo {
   // Why a body part that is there could not be read ("The document's text
   // could not be read: " and the reason); none when it was read or is missing.
   std::optional<QString> bodyProblem = std::nullopt;
+  // The body is the engine's to read (a Word 97 document): fillFromEngine.
+  bool readByEngine = false;
   bool operator==(const DocumentInfo&) const = default;
 };
 
@@ -45,6 +49,11 @@ DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel 
                       PackageInflateBudget budget = documentInflateBudget());
 DocumentInfo parseRtf(const QByteArray& bytes);
 
+// The body of `info` from the engine's reading of the document: its text and
+// words, or why it has none ("The document's text could not be read: " and
+// the engine's reason; "The document holds no text." for an empty one).
+void fillFromEngine(DocumentInfo& info, const GravelockExtractResult& result);
+
 
 struct DocumentLoad {
   std::optional<DocumentInfo> info;
@@ -53,7 +62,8 @@ struct DocumentLoad {
 };
 
 // The whole load for a local path: "File not found.", the reader chosen by
-// the extension (other extensions give "Document" without reading the file),
+// the extension (a Word 97 document, .doc, gives "Word 97-2003 Document" for
+// the engine to read; other extensions give "Document" without reading the file),
 // and "Failed to load document: " for a failure on the way.
 DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel = nullptr,
                           PackageInflateBudget budget = documentInflateBudget());

@@ -50,6 +50,52 @@ bool startsWithAt(QByteArrayView start, qsizetype offset, QByteArrayView bytes) 
 
 unsigned char byteAt(QByteArrayView s, qsizetype i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0xFF; }
 
+quint16 littleU16(QByteArrayView s, qsizetype at) { return quint16(byteAt(s, at) | byteAt(s, at + 1) << 8); }
+
+// A ZIP archive that is a document package, told by the entries whose local
+// headers the start holds: OpenDocument and EPUB by their first entry,
+// "mimetype", stored as it is; Office Open XML by its parts' folders.
+std::optional<SniffedFormat> documentPackageFormat(QByteArrayView s) {
+  const auto format = [](const char* extension, const char* name) {
+    return SniffedFormat{QString::fromLatin1(extension), QString::fromLatin1(name)};
+  };
+  static const struct {
+    const char* mimetype;
+    const char* extension;
+    const char* name;
+  } kMimetypes[] = {
+      {"application/vnd.oasis.opendocument.text", "odt", "an OpenDocument text document"},
+      {"application/vnd.oasis.opendocument.spreadsheet", "ods", "an OpenDocument spreadsheet"},
+      {"application/vnd.oasis.opendocument.presentation", "odp", "an OpenDocument presentation"},
+      {"application/epub+zip", "epub", "an EPUB e-book"},
+  };
+  static const struct {
+    const char* folder;
+    const char* extension;
+    const char* name;
+  } kFolders[] = {
+      {"word/", "docx", "a Word document"},
+      {"xl/", "xlsx", "an Excel workbook"},
+      {"ppt/", "pptx", "a PowerPoint presentation"},
+  };
+  qsizetype at = 0;
+  while ((at = s.indexOf(QByteArrayView("PK", 4), at)) >= 0) {
+    const qsizetype nameSize = littleU16(s, at + 26);
+    const qsizetype nameAt = at + 30;
+    if (nameAt + nameSize > s.size()) break;
+    const QByteArrayView name = s.sliced(nameAt, nameSize);
+    if (name == "mimetype") {
+      const QByteArrayView content = s.sliced(qMin(s.size(), nameAt + nameSize + littleU16(s, at + 28)));
+      for (const auto& row : kMimetypes)
+        if (content.startsWith(QByteArrayView(row.mimetype))) return format(row.extension, row.name);
+    }
+    for (const auto& row : kFolders)
+      if (name.startsWith(QByteArrayView(row.folder))) return format(row.extension, row.name);
+    at = nameAt;
+  }
+  return std::nullopt;
+}
+
 // Formats whose signature is printable text, or sits inside a header: each
 // is held to a binary byte that follows it, so no text is taken for one.
 std::optional<SniffedFormat> containerFormat(QByteArrayView s) {
@@ -99,7 +145,7 @@ std::optional<SniffedFormat> containerFormat(QByteArrayView s) {
 // Bytes no text encoding reads: zero bytes that are not UTF-16's, or many
 // control characters (text holds tabs, line ends, form feeds and escapes).
 bool looksBinary(QByteArrayView start) {
-  if (byteOrderMarkOf(start) || unmarkedUtf16Of(start)) return false;
+  if (byteOrderMarkOf(start) || unmarkedUtf32Of(start) || unmarkedUtf16Of(start)) return false;
   if (start.contains('\0')) return true;
   qsizetype controls = 0;
   for (const char c : start) {
@@ -116,6 +162,8 @@ bool looksBinary(QByteArrayView start) {
 
 std::optional<SniffedFormat> sniffBinaryContent(QByteArrayView start) {
   start = start.first(qMin(start.size(), kSniffedBytes));
+  if (startsWithAt(start, 0, "PK\x03\x04"))
+    if (std::optional<SniffedFormat> package = documentPackageFormat(start)) return package;
   for (const Signature& signature : kSignatures)
     if (startsWithAt(start, signature.offset, signature.bytes))
       return SniffedFormat{QString::fromLatin1(signature.extension), QString::fromLatin1(signature.name)};
@@ -126,7 +174,9 @@ std::optional<SniffedFormat> sniffBinaryContent(QByteArrayView start) {
 
 namespace {
 
-enum class ContentFamily { image, pdf, media, archive, officeContainer, program, font, other };
+// A document package (a Word document, an OpenDocument spreadsheet, an
+// e-book) is a ZIP archive of a kind of its own.
+enum class ContentFamily { image, pdf, media, archive, documentPackage, officeContainer, program, font, other };
 
 ContentFamily sniffedFamilyOf(const SniffedFormat& format) {
   if (format.name == QLatin1String(kOfficeContainerName)) return ContentFamily::officeContainer;
@@ -140,6 +190,10 @@ ContentFamily sniffedFamilyOf(const SniffedFormat& format) {
     case PreviewKind::video: return ContentFamily::media;
     case PreviewKind::archive: return ContentFamily::archive;
     case PreviewKind::font: return ContentFamily::font;
+    case PreviewKind::officeDocument:
+    case PreviewKind::spreadsheet:
+    case PreviewKind::presentation:
+    case PreviewKind::ebook: return ContentFamily::documentPackage;
     default: return ContentFamily::other;
   }
 }
@@ -152,12 +206,12 @@ std::optional<QList<ContentFamily>> familiesFittingKind(PreviewKind kind) {
     case PreviewKind::pdf: return QList<F>{F::pdf};
     case PreviewKind::audio:
     case PreviewKind::video: return QList<F>{F::media};
-    case PreviewKind::archive: return QList<F>{F::archive};
-    case PreviewKind::package: return QList<F>{F::archive};
+    case PreviewKind::archive: return QList<F>{F::archive, F::documentPackage};
+    case PreviewKind::package: return QList<F>{F::archive, F::documentPackage};
     case PreviewKind::officeDocument:
     case PreviewKind::spreadsheet:
-    case PreviewKind::presentation: return QList<F>{F::archive, F::officeContainer};
-    case PreviewKind::ebook: return QList<F>{F::archive};
+    case PreviewKind::presentation: return QList<F>{F::archive, F::documentPackage, F::officeContainer};
+    case PreviewKind::ebook: return QList<F>{F::archive, F::documentPackage};
     case PreviewKind::font: return QList<F>{F::font};
     case PreviewKind::certificate: return QList<F>{};
     case PreviewKind::executable: return QList<F>{F::program, F::officeContainer};
@@ -180,7 +234,14 @@ bool previewNameFitsContent(const QString& path, const SniffedFormat& format) {
   if (!spec || format == kUnknownBinaryContent) return true;
   // A drawing is text: a picture of any format named .svg is not one.
   if (extensionForPreviewPath(path).toLower() == QLatin1String("svg")) return false;
-  return familiesFittingKind(spec->kind)->contains(sniffedFamilyOf(format));
+  const ContentFamily family = sniffedFamilyOf(format);
+  // A workbook named as a presentation is no presentation, ZIP or not.
+  if (family == ContentFamily::documentPackage && spec->kind != PreviewKind::archive &&
+      spec->kind != PreviewKind::package) {
+    const FilePreviewSpec* held = previewSpecForPath(QStringLiteral("file.") + format.extension);
+    return held && held->kind == spec->kind;
+  }
+  return familiesFittingKind(spec->kind)->contains(family);
 }
 
 QString previewNamedFormatWords(const QString& path) {

@@ -1,5 +1,6 @@
 #include "features/triage/domain/previews/preview_line_stream.h"
 
+#include "features/triage/domain/previews/legacy_text_encodings.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
@@ -64,6 +65,7 @@ PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink
   PreviewTextEncoding encoding = PreviewTextEncoding::utf8;
   bool first = true;
   bool binary = false;
+  QByteArray sample;  // the first piece and the one that was not UTF-8, which tell the encoding
   bool delivered = false;
   const PreviewLineSink counting = [&](QStringView line) {
     delivered = true;
@@ -83,21 +85,24 @@ PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink
         if (encoding != PreviewTextEncoding::utf8WithBom)
           return {readDecodedLines(path, encoding, mark->length, sink, cancel, pieceSize, maxLineLength), encoding};
         piece.remove(0, mark->length);
-      } else if (const std::optional<PreviewTextEncoding> utf16 = unmarkedUtf16Of(piece)) {
-        encoding = *utf16;
+      } else if (const std::optional<PreviewTextEncoding> wide = unmarkedUtf32Of(piece) ? unmarkedUtf32Of(piece)
+                                                                                           : unmarkedUtf16Of(piece)) {
+        encoding = *wide;
         return {readDecodedLines(path, encoding, 0, sink, cancel, pieceSize, maxLineLength), encoding};
       }
+      sample = piece;
     }
     if (!reader.feed(piece, counting)) {
       if (!reader.failed()) return {false, encoding};  // the sink had enough
+      if (sample.constData() != piece.constData()) sample += piece;
       break;
     }
   }
   if (!reader.failed() && reader.finish(counting)) return {!reader.stopped(), encoding};
   if (binary) throw PreviewTextError(malformedUtf8Message(reader.errorOffset()).toStdString());
-  // Not UTF-8 after all: the whole file again, as Windows-1252.
+  // Not UTF-8 after all: the whole file again, in the legacy encoding it reads as.
   if (delivered && restart) restart();
-  encoding = PreviewTextEncoding::windows1252;
+  encoding = legacyEncodingOf(sample);
   return {readDecodedLines(path, encoding, 0, sink, cancel, pieceSize, maxLineLength), encoding};
 }
 

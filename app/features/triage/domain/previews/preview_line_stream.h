@@ -41,10 +41,11 @@ struct PreviewTextLines {
 };
 
 // Like readPreviewLines for text whose format does not fix its encoding:
-// decoded by the byte order mark, else as UTF-8 while every byte is
-// well-formed, else as Windows-1252 (preview_text_decoding.h). When a
+// decoded by the byte order mark or as unmarked UTF-32 or UTF-16, else as
+// UTF-8 while every byte is well-formed, else in the legacy encoding the
+// first piece and the malformed one read as (preview_text_decoding.h). When a
 // malformed byte turns up after lines were handed over, `restart` is called
-// and the lines come again from the first, decoded as Windows-1252. Throws
+// and the lines come again from the first, decoded that way. Throws
 // PreviewTextError only for binary data (zero bytes in its first piece)
 // that is not UTF-8.
 PreviewTextLines readPreviewTextLines(const QString& path, const PreviewLineSink& sink,

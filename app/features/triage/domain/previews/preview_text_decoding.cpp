@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "features/triage/domain/previews/legacy_text_encodings.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
 
 namespace korvel {
@@ -87,6 +88,17 @@ QString decodeUtf16(QByteArrayView bytes, bool littleEndian, bool cutShort) {
   return text;
 }
 
+// Bytes that are neither marked nor UTF-8, in the legacy encoding they read as.
+DecodedPreviewText decodeLegacy(QByteArrayView bytes, bool cutShort) {
+  const PreviewTextEncoding encoding = legacyEncodingOf(bytes);
+  if (encoding == PreviewTextEncoding::windows1252) return {decodeWindows1252(bytes), encoding};
+  // The start of a longer file leaves a character its end cut short to the
+  // decoder's state instead of showing it broken.
+  QStringDecoder decoder(legacyDecoderName(encoding),
+                         cutShort ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
+  return {decoder.decode(bytes), encoding};
+}
+
 }  // namespace
 
 QString previewEncodingName(PreviewTextEncoding encoding) {
@@ -98,8 +110,8 @@ QString previewEncodingName(PreviewTextEncoding encoding) {
     case PreviewTextEncoding::utf32le: return QStringLiteral("UTF-32 LE");
     case PreviewTextEncoding::utf32be: return QStringLiteral("UTF-32 BE");
     case PreviewTextEncoding::windows1252: return QStringLiteral("Windows-1252");
+    default: return legacyEncodingName(encoding);
   }
-  return {};
 }
 
 std::optional<PreviewByteOrderMark> byteOrderMarkOf(QByteArrayView start) {
@@ -152,6 +164,24 @@ std::optional<PreviewTextEncoding> unmarkedUtf16Of(QByteArrayView start) {
   return little ? PreviewTextEncoding::utf16le : PreviewTextEncoding::utf16be;
 }
 
+std::optional<PreviewTextEncoding> unmarkedUtf32Of(QByteArrayView start) {
+  const qsizetype size = qMin<qsizetype>(start.size(), 4096) & ~qsizetype(3);
+  if (size < 8) return std::nullopt;
+  for (const bool little : {true, false}) {
+    bool text = true;
+    for (qsizetype i = 0; i < size && text; i += 4) {
+      char32_t point = 0;
+      for (int b = 0; b < 4; ++b) {
+        const auto byte = static_cast<unsigned char>(start[i + (little ? 3 - b : b)]);
+        point = point << 8 | byte;
+      }
+      text = point != 0 && point <= 0x10FFFF && isTextCodePoint(point);
+    }
+    if (text) return little ? PreviewTextEncoding::utf32le : PreviewTextEncoding::utf32be;
+  }
+  return std::nullopt;
+}
+
 DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
   if (const std::optional<PreviewByteOrderMark> mark = byteOrderMarkOf(bytes)) {
     const QByteArrayView rest = bytes.sliced(mark->length);
@@ -165,13 +195,15 @@ DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort) {
     // Marked as UTF-8 but not well-formed: the mark was wrong, the bytes decide.
     if (std::optional<QString> text = decodeStrictUtf8(cutShort ? withoutCutCharacter(rest) : rest))
       return {*text, mark->encoding};
-    return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
+    return decodeLegacy(bytes, cutShort);
   }
+  if (const std::optional<PreviewTextEncoding> utf32 = unmarkedUtf32Of(bytes))
+    return {decodeUtf32(bytes, *utf32 == PreviewTextEncoding::utf32le, cutShort), *utf32};
   if (const std::optional<PreviewTextEncoding> utf16 = unmarkedUtf16Of(bytes))
     return {decodeUtf16(bytes, *utf16 == PreviewTextEncoding::utf16le, cutShort), *utf16};
   if (std::optional<QString> text = decodeStrictUtf8(cutShort ? withoutCutCharacter(bytes) : bytes))
     return {*text, PreviewTextEncoding::utf8};
-  return {decodeWindows1252(bytes), PreviewTextEncoding::windows1252};
+  return decodeLegacy(bytes, cutShort);
 }
 
 PreviewUtf8Text previewTextAsUtf8(const QByteArray& bytes) {
@@ -194,6 +226,7 @@ PreviewTextPieceDecoder::PreviewTextPieceDecoder(PreviewTextEncoding encoding) :
     case PreviewTextEncoding::utf32le: decoder_.emplace(QStringConverter::Utf32LE, keepMarks); break;
     case PreviewTextEncoding::utf32be: decoder_.emplace(QStringConverter::Utf32BE, keepMarks); break;
     case PreviewTextEncoding::windows1252: break;
+    default: decoder_.emplace(legacyDecoderName(encoding)); break;
   }
 }
 

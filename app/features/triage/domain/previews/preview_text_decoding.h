@@ -1,12 +1,15 @@
 #pragma once
 
-// How the previews turn a text file's bytes into text when the format does
-// not fix the encoding: by the byte order mark when there is one (UTF-8,
-// UTF-16 or UTF-32), as UTF-16 when its zero bytes say so, as UTF-8
-// when every byte is well-formed UTF-8, and as Windows-1252 otherwise (the
-// encoding of most Western text that is not UTF-8; it decodes any byte, so a
-// file never fails to show). Line ends are kept as they are, so the text is
-// the file's own, character for character. The panes name the encoding used.
+// How the previews and the stored text turn a text file's bytes into text
+// when the format does not fix the encoding: by the byte order mark when
+// there is one (UTF-8, UTF-16 or UTF-32), as UTF-32 or UTF-16 when their zero
+// bytes say so, as UTF-8 when every byte is well-formed UTF-8, and otherwise
+// in the legacy encoding the bytes read as (Shift_JIS, GB18030, EUC-KR,
+// KOI8-R, Windows-1251, ISO-8859-7, ...; legacy_text_encodings.h), with
+// Windows-1252 (the encoding of most Western text that is not UTF-8) when no
+// other fits; it decodes any byte, so a file never fails to show. Line ends
+// are kept as they are, so the text is the file's own, character for
+// character. The panes name the encoding used.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,9 +22,18 @@
 
 namespace korvel {
 
-enum class PreviewTextEncoding { utf8, utf8WithBom, utf16le, utf16be, utf32le, utf32be, windows1252 };
+enum class PreviewTextEncoding : quint8 {
+  utf8, utf8WithBom, utf16le, utf16be, utf32le, utf32be, windows1252,
+  // Legacy encodings, told from the bytes (legacy_text_encodings.h).
+  shiftJis, eucJp, iso2022Jp, gb18030, hzGb2312, iso2022Cn, big5, eucTw, eucKr, iso2022Kr,
+  koi8r, windows1251, iso88595, ibm855, ibm866, macCyrillic,
+  iso88597, windows1253, iso88598, windows1255, iso88596, windows1256, tis620,
+  iso88592, windows1250, ibm852, macCentralEurope, iso88593, iso88594, iso88599, iso885910, iso885913,
+  windows1257, iso885915, windows1258,
+};
 
-// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE", "Windows-1252".
+// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE", "Windows-1252",
+// or a legacy encoding's name ("Shift_JIS", "KOI8-R").
 QString previewEncodingName(PreviewTextEncoding encoding);
 
 struct PreviewByteOrderMark {
@@ -52,7 +64,12 @@ struct DecodedPreviewText {
   bool operator==(const DecodedPreviewText&) const = default;
 };
 
-// `bytes` as text, by mark, then unmarked UTF-16, then UTF-8, then Windows-1252. `cutShort` says
+// UTF-32 written without a mark: every 32-bit unit of the start (its first
+// 4 KB) a character of text, on one byte order, and none of them zero.
+std::optional<PreviewTextEncoding> unmarkedUtf32Of(QByteArrayView start);
+
+// `bytes` as text, by mark, then unmarked UTF-32 and UTF-16, then UTF-8, then
+// the legacy encoding the bytes read as (Windows-1252 when none). `cutShort` says
 // the bytes are the start of a longer file: a character cut by their end is
 // dropped instead of making the bytes malformed.
 DecodedPreviewText decodePreviewText(QByteArrayView bytes, bool cutShort = false);

@@ -3,13 +3,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "core/engine_client/engine_messages.h"
 #include "core/icons/korvel_icons.h"
+#include "core/utils/future_watch.h"
+#include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
 #include "features/triage/presentation/widgets/previews/document_card.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
@@ -29,7 +33,7 @@ namespace {
 
 [[maybe_unused]] const bool registeredOfficeDocumentPreview =
     registerPreviewPane(PreviewPaneId::officeDocument, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new OfficeDocumentArtifactPreview(r.clip, parent);
+      return new OfficeDocumentArtifactPreview(r.clip, parent, &r.container);
     });
 
 constexpr int kOfficePad = 14;
@@ -171,8 +175,9 @@ void DocumentBodyView::applyLook() {
 
 // --- Pane -----------------------------------------------------------------
 
-OfficeDocumentArtifactPreview::OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent)
-    : QWidget(parent), clip_(clip) {
+OfficeDocumentArtifactPreview::OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent,
+                                                             ProviderContainer* container)
+    : QWidget(parent), container_(container), clip_(clip) {
   setObjectName(QStringLiteral("officeDocumentArtifactPreview"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -187,13 +192,38 @@ OfficeDocumentArtifactPreview::OfficeDocumentArtifactPreview(const ClipEvent& cl
   }
   loadOnWorker(
       this, [path = *path, cancel = cancel_] { return office_document::loadDocument(path, &cancel); },
-      [this](DocumentLoad load) { apply(std::move(load)); },
+      [this](DocumentLoad load) {
+        if (!load.info || !load.info->readByEngine) return apply(std::move(load));
+        load_ = std::move(load);
+        readThroughEngine();
+      },
       [this](const QString& error) {
         apply(DocumentLoad{std::nullopt, QStringLiteral("Failed to load document: ") + error});
       });
 }
 
 OfficeDocumentArtifactPreview::~OfficeDocumentArtifactPreview() { cancel_.cancel(); }
+
+void OfficeDocumentArtifactPreview::readThroughEngine() {
+  if (!container_) {
+    DocumentLoad load = load_;
+    load.info->bodyProblem = QStringLiteral("The document's text could not be read: no engine reads it here.");
+    return apply(std::move(load));
+  }
+  QPointer<OfficeDocumentArtifactPreview> self(this);
+  const QFuture<GravelockExtractResult> reading =
+      artifactPreviewControllerProvider(*container_).engineTextForClip(clip_);
+  whenFinished(reading, this, [self](QFuture<GravelockExtractResult> done) {
+    if (!self) return;
+    DocumentLoad load = self->load_;
+    if (std::exception_ptr error = futureError(done)) {
+      load.info->bodyProblem = QStringLiteral("The document's text could not be read: ") + describeError(error);
+    } else {
+      office_document::fillFromEngine(*load.info, done.result());
+    }
+    self->apply(std::move(load));
+  });
+}
 
 void OfficeDocumentArtifactPreview::apply(DocumentLoad load) {
   loading_ = false;

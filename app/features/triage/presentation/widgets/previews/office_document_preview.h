@@ -17,6 +17,7 @@
 namespace korvel {
 
 class ArtifactShell;
+class ProviderContainer;
 
 // The kind, "N words" and "By …" beside a document mark.
 class DocumentHeaderCard : public QWidget {
@@ -65,7 +66,11 @@ class OfficeDocumentArtifactPreview : public QWidget {
   static constexpr int kMaxBodyHeight = 300;
   static constexpr int kBodyPadding = 16;
 
-  OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+  // A Word 97 document's text comes from the engine, which stores it, through
+  // the container's preview controller (without a container the pane says
+  // it cannot be read); the other kinds are read here.
+  explicit OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr,
+                                         ProviderContainer* container = nullptr);
   ~OfficeDocumentArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }
@@ -78,8 +83,10 @@ class OfficeDocumentArtifactPreview : public QWidget {
 
  private:
   void apply(office_document::DocumentLoad load);
+  void readThroughEngine();
   QWidget* makeBody(QWidget* parent);
 
+  ProviderContainer* container_ = nullptr;
   ClipEvent clip_;
   bool loading_ = true;
   office_document::DocumentLoad load_;

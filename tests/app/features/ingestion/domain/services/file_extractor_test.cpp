@@ -120,9 +120,10 @@ TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
   const struct {
     const char* name;
     QByteArray bytes;
-  } binaries[] = {{"blob", QByteArray("ELF\0\1\2", 6)}, {"latin1", QByteArray("caf\xe9 au lait")},
-                  {"control", QByteArray("ok\x01\x02 bytes")}};
+  } binaries[] = {{"blob", QByteArray("ELF\0\1\2", 6)}, {"control", QByteArray("ok\x01\x02 bytes")}};
   for (const auto& b : binaries) EXPECT_EQ(dispatch(write(b.name, b.bytes), "file_unknown"), std::nullopt) << b.name;
+  // Text that is not UTF-8 is text all the same, in the encoding it is in.
+  EXPECT_EQ(dispatch(write("latin1", "caf\xe9 au lait"), "file_unknown"), QString("caf\u00e9 au lait\n"));
   EXPECT_EQ(engine_.calls, QStringList{});
 }
 

@@ -1,4 +1,5 @@
 #include "features/ingestion/domain/services/file_text_readers.h"
+#include "features/triage/domain/previews/preview_file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,37 @@ TEST_F(FileTextReadersTest, LineEndingsAndEmptyFilesAndBadBytes) {
   EXPECT_EQ(readTextStreaming(write("blank-lines.txt", "\n\n")), QString("\n\n"));
   EXPECT_EQ(readTextStreaming(write("empty.txt", "")), std::nullopt);
   EXPECT_EQ(readDataStreaming(write("empty.csv", "")), QString(""));
-  EXPECT_EQ(readTextStreaming(write("latin1.txt", "caf\xe9\n")), std::nullopt);
-  // A character cut short at the very end of the file.
-  EXPECT_EQ(readTextStreaming(write("cut.txt", "euro \xe2\x82")), std::nullopt);
+  // Bytes that are not UTF-8 are read in the encoding they are in.
+  EXPECT_EQ(readTextStreaming(write("latin1.txt", "caf\xe9\n")), QString("caf\u00e9\n"));
+  // A picture under a text name holds no text to store.
+  EXPECT_EQ(readTextStreaming(write("photo.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))), std::nullopt);
   EXPECT_EQ(readTextStreaming(write("euro.txt", "euro \xe2\x82\xac")), QString("euro \u20ac\n"));
   EXPECT_EQ(readTextStreaming(dir_.filePath("missing.txt")), std::nullopt);
   // A FIFO has no end: it is not read at all.
   const QString fifo = dir_.filePath("pipe");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_EQ(readTextStreaming(fifo), std::nullopt);
+}
+
+TEST_F(FileTextReadersTest, TextInAnyEncodingIsStoredAsItsPreviewReadsIt) {
+  // Files iconv wrote (tests/fixtures/make_read_as_written.sh): the stored
+  // text holds the words a search looks for, as the preview shows them.
+  const struct {
+    const char* file;
+    const char* word;
+  } cases[] = {
+      {"shift-jis.txt", "灯台守"},     {"gb18030.txt", "灯塔看守"},   {"big5.txt", "燈塔看守"},
+      {"euc-kr.txt", "등대지기가"},    {"koi8-r.txt", "Смотритель"}, {"windows-1251.txt", "шторм"},
+      {"iso-8859-7.txt", "φαροφύλακας"}, {"iso-8859-2.txt", "Strážce"}, {"windows-1250.txt", "světlo"},
+      {"utf-16be-nomark.txt", "灯台守"}, {"utf-32le-nomark.txt", "Señal"},
+  };
+  for (const auto& c : cases) {
+    const QString path = QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/") + QString::fromLatin1(c.file);
+    const std::optional<QString> stored = readTextStreaming(path);
+    ASSERT_TRUE(stored.has_value()) << c.file;
+    EXPECT_TRUE(stored->contains(QString::fromUtf8(c.word))) << c.file << ": " << stored->toStdString();
+    EXPECT_EQ(*stored, readPreviewFileText(path).text) << c.file;
+  }
 }
 
 TEST_F(FileTextReadersTest, ALineWithoutEndIsKeptOnlyToTheLimit) {

@@ -38,7 +38,14 @@ TEST(PreviewContentSniffing, FormatsByTheirSignatures) {
       {"GIF picture", fixture("media/picture.gif"), "gif"},
       {"WebP picture", fixture("media/picture.webp"), "webp"},
       {"PDF", fixture("preview_kinds/harbour-report.pdf"), "pdf"},
-      {"ZIP container", fixture("document_previews/report.docx"), "zip"},
+      // Document packages are told apart from plain ZIP archives by their parts.
+      {"Word document", fixture("document_previews/report.docx"), "docx"},
+      {"Word document by LibreOffice", fixture("read_as_written/minutes.docx"), "docx"},
+      {"PowerPoint by LibreOffice", fixture("read_as_written/talk.pptx"), "pptx"},
+      {"Excel workbook by LibreOffice", fixture("read_as_written/dated.xlsx"), "xlsx"},
+      {"OpenDocument text", fixture("office_text/harbour-log.odt"), "odt"},
+      {"OpenDocument spreadsheet", fixture("office_text/tides.ods"), "ods"},
+      {"ZIP archive", fixture("read_as_written/archive.docx"), "zip"},
       {"gzip", fixture("archive_previews/backup.tar.gz"), "gz"},
       {"SQLite", fixture("preview_kinds/stations.sqlite"), "sqlite"},
       {"MP3", fixture("audio/tone.mp3"), "mp3"},
@@ -134,6 +141,12 @@ TEST(PreviewContentSniffing, WhatANameOfABinaryKindMayHold) {
   EXPECT_EQ(previewNamedFormatWords("/a/photo.jpeg"), "JPEG image");
   EXPECT_EQ(previewNamedFormatWords("/a/song.mp3"), "MP3 audio file");
   EXPECT_EQ(previewNamedFormatWords("/a/report.docx"), "document");
+  // A document package fits its own kind's names and an archive's, no other.
+  const SniffedFormat docx{"docx", "a Word document"};
+  EXPECT_TRUE(previewNameFitsContent("/a/report.docx", docx));
+  EXPECT_TRUE(previewNameFitsContent("/a/report.zip", docx));
+  EXPECT_FALSE(previewNameFitsContent("/a/report.xlsx", docx));
+  EXPECT_FALSE(previewNameFitsContent("/a/report.pdf", docx));
 }
 
 // The look taken at a clip's file before a pane reads it, on files made by

@@ -1,11 +1,15 @@
 // How text files are decoded for their previews: by byte order mark, as
-// UTF-16 when its zero bytes say so, as UTF-8 when well-formed, else as
-// Windows-1252; line ends kept; a character
+// UTF-32 or UTF-16 when their zero bytes say so, as UTF-8 when well-formed,
+// else in the legacy encoding the bytes read as (Windows-1252 when none);
+// line ends kept; a character
 // cut by a read limit dropped. And the text of a file as its pane shows it.
 #include "features/triage/domain/previews/preview_text_decoding.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "features/triage/domain/previews/legacy_text_encodings.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_file_text.h"
 #include "scratch_files.h"
@@ -78,6 +82,61 @@ QByteArray utf16Bytes(const QString& text, bool little) {
 // letters, blanks and line ends (and in the odd ideograph): still UTF-16
 // when every unit reads as a character. UTF-32 is read by its mark, before
 // UTF-16 LE's mark, which its own begins with.
+QByteArray readAsWritten(const QString& name) {
+  QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+// The files iconv wrote from these texts (tests/fixtures/make_read_as_written.sh).
+struct WrittenText {
+  const char* file;
+  PreviewTextEncoding encoding;
+  const char* name;
+  QString text;
+};
+
+const QString kJapanese = QStringLiteral("港の灯台守が記録を書きました。東京の天気は晴れです。嵐の夜に灯台の明かりを守りました。\n");
+const QString kRussian = QStringLiteral("Смотритель маяка записал в журнал: ночью был сильный шторм, но огонь горел.\n");
+const QString kCzech = QStringLiteral("Strážce majáku zapsal do deníku: v noci byla silná bouře, ale světlo hořelo.\n");
+
+const WrittenText kWrittenTexts[] = {
+    {"shift-jis.txt", PreviewTextEncoding::shiftJis, "Shift_JIS", kJapanese},
+    {"gb18030.txt", PreviewTextEncoding::gb18030, "GB18030",
+     QStringLiteral("港口的灯塔看守写下了记录。北京今天天气晴朗，我们去公园散步。\n")},
+    {"big5.txt", PreviewTextEncoding::big5, "Big5", QStringLiteral("港口的燈塔看守寫下了紀錄。臺北今天天氣晴朗，我們去公園散步。\n")},
+    {"euc-kr.txt", PreviewTextEncoding::eucKr, "EUC-KR",
+     QStringLiteral("항구의 등대지기가 기록을 남겼습니다. 오늘 서울의 날씨는 맑습니다.\n")},
+    {"koi8-r.txt", PreviewTextEncoding::koi8r, "KOI8-R", kRussian},
+    {"windows-1251.txt", PreviewTextEncoding::windows1251, "Windows-1251", kRussian},
+    {"iso-8859-7.txt", PreviewTextEncoding::iso88597, "ISO-8859-7",
+     QStringLiteral("Ο φαροφύλακας έγραψε στο ημερολόγιο: η καταιγίδα κράτησε όλη τη νύχτα.\n")},
+    {"iso-8859-2.txt", PreviewTextEncoding::iso88592, "ISO-8859-2", kCzech},
+    {"windows-1250.txt", PreviewTextEncoding::windows1250, "Windows-1250", kCzech},
+    {"utf-16be-nomark.txt", PreviewTextEncoding::utf16be, "UTF-16 BE", kJapanese},
+    {"utf-32le-nomark.txt", PreviewTextEncoding::utf32le, "UTF-32 LE",
+     QStringLiteral("Harbour log: the keeper kept the lamp lit through the gale. Señal café.\n")},
+};
+
+TEST(PreviewTextDecoding, LegacyEncodingsAreToldFromTheBytesAndNamed) {
+  for (const WrittenText& c : kWrittenTexts) {
+    const QByteArray bytes = readAsWritten(QString::fromLatin1(c.file));
+    const DecodedPreviewText decoded = decodePreviewText(bytes);
+    EXPECT_EQ(decoded.text, c.text) << c.file;
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.file;
+    EXPECT_EQ(previewEncodingName(decoded.encoding), QString::fromLatin1(c.name)) << c.file;
+    // Cut inside its last character, the start still reads the same, less that character.
+    if (!isLegacyEncoding(c.encoding)) continue;
+    const DecodedPreviewText start = decodePreviewText(QByteArrayView(bytes).chopped(2), true);
+    EXPECT_EQ(start.encoding, c.encoding) << c.file;
+    EXPECT_TRUE(c.text.startsWith(start.text.left(c.text.size() - 3))) << c.file;
+  }
+  // Western text with a few accented letters is still Windows-1252, whatever
+  // Central European encoding would read its letters the same.
+  EXPECT_EQ(decodePreviewText("caf\xe9 au lait\n").encoding, PreviewTextEncoding::windows1252);
+  EXPECT_EQ(decodePreviewText("na\xefve r\xe9sum\xe9 \x80 5\n").text, QStringLiteral("naïve résumé € 5\n"));
+}
+
 TEST(PreviewTextDecoding, UnmarkedUtf16InOtherScriptsAndMarkedUtf32) {
   const QString japanese = QStringLiteral("港の観測メモ\n潮位は正午に最も高くなります。\n一二三 北の桟橋で測定しました。\n");
   const QString russian = QStringLiteral("Отчёт о приливе\nУровень воды растёт.\n");

@@ -21,7 +21,9 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/subtitle_preview.h"
+#include "core/engine_client/engine_messages.h"
 #include "support/zip_builder.h"
+#include "app/features/triage/presentation/widgets/frame_screenshot_checks.h"
 
 namespace korvel {
 namespace {
@@ -98,6 +100,70 @@ TEST_F(DocumentPanes, AuthorLinesAndBodiesByKind) {
   EXPECT_TRUE(text.contains(QString::fromUtf8("the café opens"))) << text.toStdString();
   EXPECT_FALSE(text.contains("Helvetica")) << "the font table is not body text";
   EXPECT_FALSE(text.contains("Writer")) << "nor the generator";
+}
+
+// A Word 97 document is read by the engine, as its stored text is; what the
+// engine answers is what the pane shows, its words counted or its reason told.
+class WordDocumentPane : public test::PreviewFixture {
+ protected:
+  std::unique_ptr<OfficeDocumentArtifactPreview> open(const QString& path) {
+    auto pane = std::make_unique<OfficeDocumentArtifactPreview>(fileClip(path), nullptr, container.get());
+    pane->show();
+    EXPECT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }));
+    pane->shell()->setOpen(true);
+    return pane;
+  }
+  QByteArray wordFile() {
+    QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/scripts.doc"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+};
+
+TEST_F(WordDocumentPane, ShowsWhatTheEngineReadOrWhyItReadNothing) {
+  const QString path = writeFile("minutes.doc", wordFile());
+  engineAnswer.text = QStringLiteral("Протокол заседания\nHarbour board minutes");
+  auto pane = open(path);
+  ASSERT_NE(pane->bodyView(), nullptr);
+  EXPECT_EQ(pane->bodyView()->toPlainText(), *engineAnswer.text);
+  EXPECT_EQ(pane->headerCard()->info().typeLabel, "Word 97-2003 Document");
+  EXPECT_EQ(pane->headerCard()->wordsText(), "5 words");
+  ASSERT_EQ(extractCalls.size(), 1);
+  EXPECT_EQ(extractCalls[0].first, "doc");
+
+  const struct {
+    const char* name;
+    std::optional<QString> error;
+    QString notice;
+  } failures[] = {
+      {"locked", QStringLiteral("The Word document is password-protected"),
+       QStringLiteral("The document's text could not be read: The Word document is password-protected")},
+      {"empty", QStringLiteral("No text found in the Word document"), QStringLiteral("The document holds no text.")},
+  };
+  for (const auto& c : failures) {
+    engineAnswer = GravelockExtractResult{};
+    engineAnswer.error = c.error;
+    auto failed = open(path);
+    EXPECT_EQ(failed->bodyView(), nullptr) << c.name;
+    EXPECT_EQ(test::noticesShown(*failed), QStringList{c.notice}) << c.name;
+    EXPECT_EQ(failed->headerCard()->info().typeLabel, "Word 97-2003 Document") << c.name;
+  }
+}
+
+TEST_F(WordDocumentPane, OtherFormatsUnderTheNameAreReadByWhatTheyAre) {
+  // Word saves its XML documents and RTF as .doc too: no engine needed.
+  auto docx = open(writeFile("saved-as.doc", fixture("report.docx")));
+  EXPECT_EQ(docx->headerCard()->info().typeLabel, "Word Document");
+  EXPECT_NE(docx->bodyView(), nullptr);
+  auto rtf = open(writeFile("wordpad.doc", fixture("memo.rtf")));
+  EXPECT_EQ(rtf->headerCard()->info().typeLabel, "Rich Text Format");
+  EXPECT_TRUE(extractCalls.isEmpty());
+  // A ZIP archive under a document's name says so, rather than counting no words.
+  auto zip = open(writeFile("archive.docx", test::zipOf({{"tides.txt", "tide table"}})));
+  EXPECT_EQ(zip->bodyView(), nullptr);
+  EXPECT_EQ(test::noticesShown(*zip),
+            QStringList{"This ZIP archive is not a Word Document: it has no word/document.xml part, so there is no "
+                        "text to show."});
 }
 
 TEST_F(DocumentPanes, ALongBodyScrollsAndSaysWhereItWasCut) {
