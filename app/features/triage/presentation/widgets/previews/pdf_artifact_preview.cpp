@@ -84,6 +84,12 @@ void PdfArtifactPreview::load() {
 }
 
 void PdfArtifactPreview::showBytes(const QByteArray& bytes) {
+  if (bytes.isEmpty()) {
+    // Nothing was cut or broken: there is nothing at all.
+    view_->showFailure(QStringLiteral("warning"),
+                       QStringLiteral("This PDF file is empty: it holds no bytes, so it has no pages to show."));
+    return;
+  }
   auto* page = new QWidget;
   page->setObjectName(viewerKey());
   auto* column = new QVBoxLayout(page);
