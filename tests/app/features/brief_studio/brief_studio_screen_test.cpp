@@ -345,14 +345,23 @@ TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {
   EXPECT_TRUE(bar().exportPdfButton()->isEnabled());
   EXPECT_FALSE(screen().isExporting());
 
-  // Written, but no program opens it: said as such, never as a success, and the file stays.
+  // Written, but no program opens it: said as such, never as a success, with
+  // where the file stays and a way to it, on a bar that waits for the user.
   ASSERT_TRUE(QFile::remove(folder));
   files->openFailure = "no viewer";
   bar().exportHtmlButton()->click();
   fillInDialog()->findChild<QPushButton*>("continueButton")->click();
-  ASSERT_TRUE(snackSays("Could not open exported file"));
-  EXPECT_TRUE(QFileInfo::exists(files->opened.back()));
+  ASSERT_TRUE(waitUntil([&] { return snacks->currentText().startsWith("Could not open exported file"); }, 20000));
+  const QString written = files->opened.back();
+  EXPECT_TRUE(QFileInfo::exists(written));
+  ASSERT_TRUE(written.startsWith(folder + "/"));
+  EXPECT_EQ(snacks->currentText(), "Could not open exported file. It was saved as ~/Desktop/Korvel Brief Exports/" +
+                                       QFileInfo(written).fileName());
+  EXPECT_EQ(snacks->currentAction(), "Show in Files");
+  EXPECT_EQ(snacks->currentDurationMs(), 0);
   EXPECT_FALSE(screen().isExporting());
+  snacks->triggerAction();
+  ASSERT_TRUE(waitUntil([&] { return files->shown == QStringList{written}; }));
 }
 
 // A section brought in from a sensitive clip shows its kind until revealed;

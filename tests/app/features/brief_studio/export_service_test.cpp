@@ -137,8 +137,18 @@ TEST_F(ExportServiceTest, FileStemsComeFromTheTitle) {
   EXPECT_TRUE(QFileInfo::exists(exportsOnDesktop() + "/" + name));
 }
 
-TEST_F(ExportServiceTest, TheExportFolderFollowsHomeDesktopAndPermittedFolders) {
+TEST_F(ExportServiceTest, TheExportFolderFollowsHomeAndDesktopNeverAGrantedFolder) {
   const QString id = starterBrief("Plan");
+  // Folders the user let the library read are not where exports go, whether
+  // or not one of them holds the desktop.
+  const QString granted = env.root() + "/granted";
+  QDir().mkpath(granted);
+  await(db().saveFolderPermission(granted, "bookmark"));
+  EXPECT_TRUE(exportHtml(id).startsWith(exportsOnDesktop() + "/Plan-"));
+  await(db().saveFolderPermission(home + "/./", "bookmark"));
+  EXPECT_TRUE(exportHtml(id).startsWith(exportsOnDesktop() + "/Plan-"));
+  EXPECT_FALSE(QFileInfo::exists(granted + "/Korvel Brief Exports"));
+
   // No Desktop: the documents folder.
   QDir(home + "/Desktop").removeRecursively();
   QDir().mkpath(home + "/Documents");
@@ -152,17 +162,6 @@ TEST_F(ExportServiceTest, TheExportFolderFollowsHomeDesktopAndPermittedFolders) 
   qunsetenv("HOME");
   EXPECT_TRUE(exportHtml(id).startsWith(AppPaths::appDataDir() + "/Korvel Brief Exports/"));
   qputenv("HOME", savedHome);
-
-  // Permitted folders: a stale one is skipped, the first existing one wins
-  // unless one of them holds the desktop.
-  QDir().mkpath(home + "/Desktop");
-  const QString granted = env.root() + "/granted";
-  QDir().mkpath(granted);
-  await(db().saveFolderPermission(env.root() + "/gone", "bookmark"));
-  await(db().saveFolderPermission(granted, "bookmark"));
-  EXPECT_TRUE(exportHtml(id).startsWith(granted + "/Korvel Brief Exports/Plan-"));
-  await(db().saveFolderPermission(home + "/./", "bookmark"));
-  EXPECT_TRUE(exportHtml(id).startsWith(exportsOnDesktop() + "/Plan-"));
 }
 
 TEST_F(ExportServiceTest, EachExportIsRecordedWithItsSizeSectionsAndCompactFlag) {

@@ -23,12 +23,6 @@ QString canonical(const QString& path) {
   return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
 }
 
-bool contains(const QString& folder, const QString& path) {
-  if (path == folder) return true;
-  const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-  return path.startsWith(prefix);
-}
-
 }  // namespace
 
 QString sanitizeBriefFileName(const QString& title) {
@@ -74,14 +68,6 @@ QString resolveDesktopOrDocumentsDirectory() {
     return folder;
   }
   return AppPaths::appDataDir();
-}
-
-QString resolveBriefExportBaseDirectory(const QString& candidate, const QStringList& permitted) {
-  if (permitted.isEmpty()) return candidate;
-  const QString wanted = canonical(candidate);
-  for (const QString& folder : permitted)
-    if (contains(canonical(folder), wanted)) return candidate;
-  return permitted.first();
 }
 
 void writeBriefExportFile(const QString& path, const QByteArray& bytes) {

@@ -2,14 +2,14 @@
 
 // Where brief exports go and what their files are called: the base folder
 // (the desktop, else the documents folder, else the application's private
-// folder; a folder the user granted access to when that one lies outside all
-// of them), the file stem made from the brief's title, the time stamp, and the
-// write that never leaves half a file behind.
+// folder), the file stem made from the brief's title, the time stamp, and the
+// write that never leaves half a file behind. A folder the user granted the
+// library access to is never where an export lands: that grant lets the
+// library read the folder, and the user looks for an export where exports go.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 namespace korvel {
 
@@ -31,11 +31,6 @@ QString briefExportTimestamp(const QDateTime& localTime);
 // the documents folder on the same terms, else the application's private data
 // folder, which also serves when HOME is unset or blank.
 QString resolveDesktopOrDocumentsDirectory();
-
-// `candidate` when no folder is permitted or one of them holds it (compared
-// as canonical paths); otherwise the first permitted folder. `permitted` holds
-// only existing folders.
-QString resolveBriefExportBaseDirectory(const QString& candidate, const QStringList& permitted);
 
 // Writes `bytes` to `path` through a temporary file that replaces the old file
 // only once everything is written and flushed; throws with a message on failure.

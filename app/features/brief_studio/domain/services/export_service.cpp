@@ -69,8 +69,7 @@ UiTask<QString> ExportService::exportBrief(QString documentId, bool minifyContex
                                            QMap<QString, QString> variableValues, Format format, bool maskSecrets) {
   auto composing = compose(documentId, minifyContext, variableValues, maskSecrets).future();
   const ComposedBrief composed = co_await awaitFuture(composing, this);
-  auto resolving = resolveDirectory().future();
-  const QString folder = co_await awaitFuture(resolving, this);
+  const QString folder = resolveDirectory();
 
   const QString extension = format == Format::html ? QStringLiteral(".html") : QStringLiteral(".pdf");
   const QString stamp = briefExportTimestamp(clockNowDateTime());
@@ -107,17 +106,11 @@ UiTask<QString> ExportService::exportBrief(QString documentId, bool minifyContex
 
 QString ExportService::buildBriefHtml(const ComposedBrief& brief) { return buildBriefHtmlPage(brief, clockNow()); }
 
-UiTask<QString> ExportService::resolveDirectory() {
-  const QString candidate = resolveDesktopOrDocumentsDirectory();
-  auto reading = db_.getAllFolderPermissions();
-  const std::vector<FolderPermission> rows = co_await awaitFuture(reading, this);
-  QStringList permitted;
-  for (const FolderPermission& row : rows)
-    if (QFileInfo(row.path).isDir()) permitted << row.path;
+QString ExportService::resolveDirectory() {
   const QString folder =
-      QDir(resolveBriefExportBaseDirectory(candidate, permitted)).filePath(QString::fromLatin1(kBriefExportFolderName));
+      QDir(resolveDesktopOrDocumentsDirectory()).filePath(QString::fromLatin1(kBriefExportFolderName));
   if (!QDir().mkpath(folder)) throw std::runtime_error(("Could not create the export folder " + folder).toStdString());
-  co_return folder;
+  return folder;
 }
 
 QString ExportService::sanitizeFileName(const QString& title) { return sanitizeBriefFileName(title); }

@@ -97,7 +97,7 @@ class ExportService : public QObject {
                                 bool maskSecrets = false);
   UiTask<QString> exportBrief(QString documentId, bool minifyContext, QMap<QString, QString> variableValues,
                               Format format, bool maskSecrets);
-  UiTask<QString> resolveDirectory();
+  static QString resolveDirectory();
   UiTask<void> checksum(QString path);
   UiTask<void> open(QString path);
   UiTask<void> reveal(QString path);

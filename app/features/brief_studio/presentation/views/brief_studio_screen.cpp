@@ -1,5 +1,6 @@
 #include "features/brief_studio/presentation/views/brief_studio_screen.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -40,6 +41,13 @@ QLabel* centredText(QWidget* parent) {
 }
 
 QString errorText(const auto* error) { return error ? error->message : QString(); }
+
+// A path as the user reads it: the home folder as "~".
+QString shownPath(const QString& path) {
+  const QString home = QDir::homePath();
+  if (home.isEmpty() || home == QLatin1String("/") || !path.startsWith(home + QLatin1Char('/'))) return path;
+  return QLatin1Char('~') + path.mid(home.size());
+}
 
 }  // namespace
 
@@ -391,12 +399,18 @@ UiTask<void> BriefStudioScreen::exportTask(bool pdf) {
     if (SnackBarHost* host = SnackBarHost::of(this)) {
       host->hideCurrent();
       ExportService* reveal = &service;
-      const QString said = !opened ? QStringLiteral("Could not open exported file")
-                           : pdf   ? QStringLiteral("PDF exported successfully")
-                                   : QStringLiteral("HTML exported successfully");
-      host->showMessage(said, kExportMessageMs, QStringLiteral("Show in Files"), [reveal, path] {
-                          fireAndForget(reveal->revealExportedFile(path), QStringLiteral("Show exported file"));
-                        });
+      const std::function<void()> showInFiles = [reveal, path] {
+        fireAndForget(reveal->revealExportedFile(path), QStringLiteral("Show exported file"));
+      };
+      if (opened) {
+        host->showMessage(pdf ? QStringLiteral("PDF exported successfully") : QStringLiteral("HTML exported successfully"),
+                          kExportMessageMs, QStringLiteral("Show in Files"), showInFiles);
+      } else {
+        // No viewer came up: the bar says where the file is and stays until
+        // the user has read it.
+        host->showMessage(QStringLiteral("Could not open exported file. It was saved as ") + shownPath(path),
+                          kExportMessageMs, QStringLiteral("Show in Files"), showInFiles, true);
+      }
     }
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
