@@ -1,6 +1,6 @@
 // Composing briefs of 3, 50 and 500 sections, and exporting a brief of 50
-// sections to PDF (layout, drawing, bookmarks and the write to disk) through
-// the export service.
+// sections to PDF through the export service (the writer program's run and
+// the write to disk), with the UI thread's longest gap meanwhile.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/ui_gap.h"
 #include "core/database/korvel_database.h"
 #include "core/platform/desktop_files.h"
 #include "features/brief_studio/data/brief_studio_repository.h"
@@ -64,7 +65,12 @@ void BM_ExportPdf(benchmark::State& state) {
     await(repository.createBlock(id, s.type, s.title, s.content, s.metadata, i));
   }
   ExportService service(db, systemDesktopFiles());
-  for (auto _ : state) benchmark::DoNotOptimize(await(service.exportBriefToUserFolder(id, false, {})));
+  double worstGapMs = 0.0;
+  for (auto _ : state) {
+    bench::UiGapWatch watch(worstGapMs);
+    benchmark::DoNotOptimize(await(service.exportBriefToUserFolder(id, false, {})));
+  }
+  state.counters["ui_max_gap_ms"] = worstGapMs;
 }
 
 }  // namespace

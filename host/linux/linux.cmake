@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 set(KORVEL_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/korvel)
 
-install(TARGETS korvel korvel-hub-engine korvel-text-recognition RUNTIME DESTINATION ${KORVEL_PRIVATE_DIR})
+install(TARGETS korvel korvel-hub-engine korvel-text-recognition korvel-brief-pdf RUNTIME DESTINATION ${KORVEL_PRIVATE_DIR})
 install(TARGETS App ${KORVEL_COMPANION_LIBRARIES} LIBRARY DESTINATION ${KORVEL_PRIVATE_DIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/fonts DESTINATION ${KORVEL_PRIVATE_DIR} OPTIONAL)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/highlight DESTINATION ${KORVEL_PRIVATE_DIR} OPTIONAL)

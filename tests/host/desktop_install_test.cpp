@@ -54,7 +54,7 @@ TEST(DesktopInstallTest, InstallsTheProgramTheLauncherEntryAndTheIcons) {
   }
   EXPECT_TRUE(QFile::exists(prefix.filePath("share/icons/hicolor/scalable/apps/korvel.svg")));
 
-  // The `korvel` command reaches the program beside its library, engine and text recogniser.
+  // The `korvel` command reaches the program beside its library, engine, text recogniser and PDF writer.
   const QFileInfo command(prefix.filePath("bin/korvel"));
   ASSERT_TRUE(command.isSymLink());
   const QFileInfo program(command.canonicalFilePath());
@@ -62,6 +62,7 @@ TEST(DesktopInstallTest, InstallsTheProgramTheLauncherEntryAndTheIcons) {
   EXPECT_TRUE(QFile::exists(program.dir().filePath("libApp.so")));
   EXPECT_TRUE(QFile::exists(program.dir().filePath("korvel-hub-engine")));
   EXPECT_TRUE(QFileInfo(program.dir().filePath("korvel-text-recognition")).isExecutable());
+  EXPECT_TRUE(QFileInfo(program.dir().filePath("korvel-brief-pdf")).isExecutable());
 }
 
 }  // namespace

@@ -1,19 +1,9 @@
-// Exporting briefs as HTML and PDF: folders, file names, pages, records, the
-// checksum check, and opening or revealing the file.
+// Exporting briefs: folders, file names, the HTML page, records, the checksum
+// check, and opening or revealing the file (the PDF's pages: brief_pdf_export_test.cpp).
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTimer>
-
-#include <map>
 
 #include "brief_fixture.h"
 #include "fake_desktop_files.h"
@@ -21,7 +11,6 @@
 #include "core/insights/signal_stream.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/desktop_files.h"
-#include "core/theme/korvel_fonts.h"
 #include "core/utils/html_document.h"
 #include "features/brief_studio/domain/services/export_service.h"
 #include "support/fake_clock.h"
@@ -34,13 +23,6 @@ QString readAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());
-}
-
-QString runTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(20000);
-  return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 class ExportServiceTest : public BriefFixture {
@@ -180,75 +162,6 @@ TEST_F(ExportServiceTest, EachExportIsRecordedWithItsSizeSectionsAndCompactFlag)
             2);
 }
 
-TEST_F(ExportServiceTest, APdfExportIsA4WithItsTextWarningsAndSectionBookmarks) {
-  const QString id = starterBrief("Quarterly plan");
-  await(repo().createBlock(id, BriefSectionType::context, "Attached report", "See the report.",
-                           OrderedJson{{"contentType", "application/pdf"}}));
-  const QString path = await(service().exportBriefToUserFolder(id, false, {}));
-  EXPECT_EQ(path, exportsOnDesktop() + "/Quarterly-plan-20240301-102030.pdf");
-  const QString info = runTool("pdfinfo", {path});
-  EXPECT_TRUE(info.contains(QRegularExpression("Page size: +595.28 x 841.89 pts \\(A4\\)"))) << info.toStdString();
-  const QString text = runTool("pdftotext", {"-layout", path, "-"});
-  EXPECT_TRUE(text.contains("Quarterly plan"));
-  EXPECT_TRUE(text.contains("<reference_context>"));
-  EXPECT_TRUE(text.contains("Warning: This block references a file")) << text.toStdString();
-
-  QPdfDocument pdf(nullptr);
-  ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
-  QPdfBookmarkModel bookmarks(nullptr);
-  bookmarks.setDocument(&pdf);
-  QStringList titles;
-  for (int row = 0; row < bookmarks.rowCount(); ++row)
-    titles << bookmarks.data(bookmarks.index(row, 0), int(QPdfBookmarkModel::Role::Title)).toString();
-  EXPECT_EQ(titles, (QStringList{"Framing & Tone", "Background & Sources", "The Directive", "Attached report"}));
-
-  // The first page, for review.
-  QImage page(pdf.pagePointSize(0).toSize() * 2, QImage::Format_ARGB32);
-  page.fill(Qt::white);
-  QPainter painter(&page);
-  painter.drawImage(0, 0, pdf.render(0, page.size()));
-  painter.end();
-  QDir().mkpath(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs");
-  page.save(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs/export_pdf_page1.png");
-
-  const QFileInfo written(path);
-  EXPECT_EQ(recordedMetadata(),
-            (QStringList{QStringLiteral("{\"bytes\":%1,\"sections\":4,\"minifiedContext\":false}").arg(written.size())}));
-}
-
-// Joining scripts are drawn joined: four behs in a word take the narrow
-// initial, medial and final forms, so that line is far narrower than four
-// lone behs; a Latin word still reads back letter for letter.
-TEST_F(ExportServiceTest, APdfExportJoinsArabicLettersAndKeepsLatinWordsAsTyped) {
-  const QString id = starterBrief("Plan");
-  await(repo().createBlock(id, BriefSectionType::context, "Notes", QString::fromUtf8("ب\nبببب\noffice"), {}));
-  const QString path = await(service().exportBriefToUserFolder(id, false, {}));
-  const QString boxes = runTool("pdftotext", {"-bbox", path, "-"});
-  // The horizontal extent of the Arabic on each line, by the line's top.
-  const QRegularExpression word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
-  const QRegularExpression arabic(QStringLiteral("^[\\x{0600}-\\x{06FF}\\x{FB50}-\\x{FEFF}]+$"));
-  std::map<int, std::pair<double, double>> lines;
-  for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
-    if (!arabic.match(m.captured(4)).hasMatch()) continue;
-    auto [it, added] = lines.try_emplace(qRound(m.captured(2).toDouble()), m.captured(1).toDouble(), 0.0);
-    it->second.first = std::min(it->second.first, m.captured(1).toDouble());
-    it->second.second = std::max(it->second.second, m.captured(3).toDouble());
-  }
-  ASSERT_EQ(lines.size(), 2u) << boxes.toStdString();
-  const double lone = lines.begin()->second.second - lines.begin()->second.first;
-  const double four = lines.rbegin()->second.second - lines.rbegin()->second.first;
-  EXPECT_GT(lone, 0);
-  EXPECT_LT(four, 3 * lone) << boxes.toStdString();
-  EXPECT_TRUE(boxes.contains(">office</word>")) << boxes.toStdString();
-
-  QPdfDocument pdf(nullptr);
-  ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
-  QDir().mkpath(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs");
-  pdf.render(0, pdf.pagePointSize(0).toSize() * 2)
-      .save(QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/briefs/export_pdf_joined_arabic.png");
-}
-
 TEST_F(ExportServiceTest, TheChecksumIsLoggedAndALateAnswerOnlyWarns) {
   LogCapture logs;
   const QString id = starterBrief("Plan");
@@ -308,60 +221,6 @@ TEST_F(ExportServiceTest, OpeningAndRevealingReportTheirFailuresWithThePath) {
   EXPECT_EQ(files->commands[0], (CommandLine{"xdg-open", {exportsOnDesktop()}}));
   files->commandOutcome = {4, "no handler"};
   EXPECT_EQ(message(service().revealExportedFile(path)), "Could not reveal exported file: no handler");
-}
-
-// The words of `text`, whitespace of any kind between them.
-QStringList wordsOf(const QString& text) { return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts); }
-
-// Where two word lists first part, with the words around it; empty when equal.
-std::string firstDifference(const QStringList& expected, const QStringList& actual) {
-  qsizetype i = 0;
-  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
-  if (i == expected.size() && i == actual.size()) return {};
-  return QStringLiteral("word %1: expected \"%2\", read \"%3\"")
-      .arg(i)
-      .arg(expected.mid(std::max<qsizetype>(0, i - 3), 8).join(' '), actual.mid(std::max<qsizetype>(0, i - 3), 8).join(' '))
-      .toStdString();
-}
-
-// What a reader copies out of the PDF is the brief as written: characters a
-// font draws with one shared glyph (日 and the radical ⽇, Greek ι and Latin
-// ɩ, a space and a tab) read back as the brief's own, and a paragraph running
-// over a page break gives each of its lines once.
-TEST_F(ExportServiceTest, APdfsTextReadsBackAsTheBriefsTextAcrossFontsAndPageBreaks) {
-  // The body face of the themes, whose Greek iota is its Latin iota's glyph.
-  ASSERT_TRUE(ensureBundledFamily("Inter"));
-  const QFont previous = QGuiApplication::font();
-  QGuiApplication::setFont(QFont("Inter"));
-  const auto restore = qScopeGuard([&] { QGuiApplication::setFont(previous); });
-
-  const QString id = await(repo().createDocument());
-  await(repo().updateDocumentFields(id, QString::fromUtf8("日本 土曜日 Ελληνικά ι")));
-  QStringList lines;
-  for (int i = 1; i <= 45; ++i)
-    lines << QString::fromUtf8("Line %1: 日本の土曜日 and 中文 with Ελληνικά ιστορία, 한국어 and Русский.").arg(i);
-  // Wrapped at its spaces (a line may also break between two ideographs,
-  // which a reader's words would then split).
-  lines << QString::fromUtf8("A long line that wraps: ") + QString::fromUtf8("ιστορία office flow ").repeated(40);
-  // Each section also carries a warning, drawn in a box of its own.
-  for (int block = 0; block < 3; ++block)
-    await(repo().createBlock(id, BriefSectionType::context, QStringLiteral("Clip %1").arg(block + 1), lines.join('\n'),
-                             OrderedJson{{"sourceLabel", "#Untagged"}, {"contentType", "application/pdf"}}, block));
-  const ComposedBrief brief = await(service().composeBriefOutline(id, false, {}));
-  QStringList expected = wordsOf(brief.title);
-  for (const BriefSectionOutput& section : brief.sections) {
-    expected << wordsOf(section.title) << wordsOf(section.wrappedXml);
-    for (const QString& note : section.notes) expected << wordsOf("Warning: " + note);
-  }
-
-  const QString path = await(service().exportBriefToUserFolder(id, false, {}));
-  const QString info = runTool("pdfinfo", {path});
-  const QRegularExpressionMatch pages = QRegularExpression("Pages: +(\\d+)").match(info);
-  ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
-  EXPECT_GE(pages.captured(1).toInt(), 4);  // several paragraphs run over a page break
-  const QString text = runTool("pdftotext", {path, "-"});
-  EXPECT_EQ(firstDifference(expected, wordsOf(text)), "");
-  EXPECT_EQ(text.count("Source: #Untagged"), 3);
 }
 
 }  // namespace

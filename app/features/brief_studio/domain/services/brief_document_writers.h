@@ -4,6 +4,7 @@
 // PDF (28 pt margins, one flowing column, a bookmark per section heading).
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include "core/utils/clock.h"
@@ -18,14 +19,16 @@ QString buildBriefHtmlPage(const ComposedBrief& brief, SystemTime exportedAt);
 // "&", "<" and ">" escaped for element content; quotes stay.
 QString escapeBriefHtml(const QString& text);
 
-// The PDF document with the section headings in its outline. Draws on the
-// calling thread (fonts and layout belong to the UI thread). The writer lives
-// in the companion library KorvelBriefPdf, loaded on the first export; throws
-// std::runtime_error when it cannot be loaded.
-QByteArray renderBriefPdf(const ComposedBrief& brief);
+struct BriefPdfRequest;
 
-// The slot the companion fills when it loads.
-using BriefPdfRenderer = QByteArray (*)(const ComposedBrief& brief);
-void registerBriefPdfRenderer(BriefPdfRenderer renderer);
+// What the PDF writer prints: the page of the brief (its title, then each
+// section's heading, text and notes) and the bookmarks of the headings.
+BriefPdfRequest buildBriefPdfRequest(const ComposedBrief& brief);
+
+// The PDF document with the section headings in its outline, made by the
+// program korvel-brief-pdf beside libApp.so (brief_pdf_process.h). Start it
+// on the UI thread; the future fails with std::runtime_error saying why when
+// the writer cannot be started, fails or takes too long.
+QFuture<QByteArray> renderBriefPdf(const ComposedBrief& brief);
 
 }  // namespace korvel

@@ -85,7 +85,8 @@ UiTask<QString> ExportService::exportBrief(QString documentId, bool minifyContex
     bytes = page.toUtf8();
     recordedBytes = page.size();  // UTF-16 code units, as the page text counts them
   } else {
-    bytes = renderBriefPdf(composed);
+    auto rendering = renderBriefPdf(composed);
+    bytes = co_await awaitFuture(rendering, this);
     recordedBytes = bytes.size();
   }
   auto writing = QtConcurrent::run([path, bytes] { writeBriefExportFile(path, bytes); });

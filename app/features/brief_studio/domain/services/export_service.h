@@ -5,7 +5,8 @@
 // written file's SHA-256 computed on the analysis bus as a check that only
 // logs, and opens the file or shows it in the file manager.
 //
-// Everything runs on the UI thread except the file write. An export fails
+// Everything runs on the UI thread except the file write and the PDF, which
+// its own program writes (brief_pdf_process.h). An export fails
 // with the error of a missing brief, a folder that cannot be made, a file that
 // cannot be written or a record that cannot be stored; checksum trouble never
 // fails it. Two exports of one brief in the same second with the same title
