@@ -294,6 +294,8 @@ TEST_F(BriefStudioScreenTest, PdfExportWritesAnA4FileWhileCopyStaysAvailableAndO
 
   snacks->triggerAction();
   ASSERT_TRUE(waitUntil([&] { return files->shown == QStringList{path}; }));
+  ASSERT_TRUE(drainEvents());
+  EXPECT_FALSE(snacks->isShowing());
 }
 
 // An export pressed from the keyboard turns its buttons off while it runs,
@@ -360,8 +362,17 @@ TEST_F(BriefStudioScreenTest, FailedExportsSayWhyAndGiveTheButtonsBack) {
   EXPECT_EQ(snacks->currentAction(), "Show in Files");
   EXPECT_EQ(snacks->currentDurationMs(), 0);
   EXPECT_FALSE(screen().isExporting());
+  // Show in Files finds neither a file manager nor a program to open the
+  // folder with: said so, again with where the file is.
+  files->commandOutcome = {-1, "execvp: No such file or directory"};
   snacks->triggerAction();
-  ASSERT_TRUE(waitUntil([&] { return files->shown == QStringList{written}; }));
+  ASSERT_TRUE(waitUntil([&] { return snacks->currentText().startsWith("Could not show"); }, 20000));
+  EXPECT_EQ(files->shown, QStringList{written});
+  ASSERT_EQ(files->commands.size(), 1u);
+  EXPECT_EQ(files->commands[0].program, "xdg-open");
+  EXPECT_EQ(snacks->currentText(), "Could not show the file in Files. It was saved as ~/Desktop/Korvel Brief Exports/" +
+                                       QFileInfo(written).fileName());
+  EXPECT_EQ(snacks->currentDurationMs(), 0);
 }
 
 // A section brought in from a sensitive clip shows its kind until revealed;

@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/async/future_utils.h"
+#include "core/errors/error_hooks.h"
 #include "core/help_engine/help_anchor_registry.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/korvel_theme_host.h"
@@ -398,9 +400,8 @@ UiTask<void> BriefStudioScreen::exportTask(bool pdf) {
     // The screen is still here: a continuation runs only while it lives.
     if (SnackBarHost* host = SnackBarHost::of(this)) {
       host->hideCurrent();
-      ExportService* reveal = &service;
-      const std::function<void()> showInFiles = [reveal, path] {
-        fireAndForget(reveal->revealExportedFile(path), QStringLiteral("Show exported file"));
+      const std::function<void()> showInFiles = [screen = QPointer<BriefStudioScreen>(this), path] {
+        if (screen) screen->showInFilesTask(path);
       };
       if (opened) {
         host->showMessage(pdf ? QStringLiteral("PDF exported successfully") : QStringLiteral("HTML exported successfully"),
@@ -417,6 +418,25 @@ UiTask<void> BriefStudioScreen::exportTask(bool pdf) {
   }
   if (failure) showMessage(QStringLiteral("Export failed: ") + *failure);
   setExporting(false);
+}
+
+UiTask<void> BriefStudioScreen::showInFilesTask(QString path) {
+  std::optional<QString> failure;
+  try {
+    auto showing = exportServiceProvider(container_).revealExportedFile(path);
+    co_await awaitFuture(showing, this);
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!failure) co_return;
+  reportUnhandledError(kPlatformErrorLabel, QStringLiteral("Show exported file: ") + *failure);
+  // Neither the file manager nor a folder window came up: the user still
+  // learns where the file is.
+  if (SnackBarHost* host = SnackBarHost::of(this)) {
+    host->hideCurrent();
+    host->showMessage(QStringLiteral("Could not show the file in Files. It was saved as ") + shownPath(path),
+                      kExportMessageMs, {}, {}, true);
+  }
 }
 
 }  // namespace korvel

@@ -75,6 +75,8 @@ class BriefStudioScreen : public QWidget {
   void showMessage(const QString& text);
   UiTask<void> copyTask();
   UiTask<void> exportTask(bool pdf);
+  // "Show in Files" on an exported file; says so, with where the file is, when it cannot.
+  UiTask<void> showInFilesTask(QString path);
 
   ProviderContainer& container_;
   Page page_ = Page::loading;
