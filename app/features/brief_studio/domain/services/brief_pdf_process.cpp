@@ -40,7 +40,7 @@ QFuture<QByteArray> runBriefPdfProgram(const QString& program, const QStringList
   process->setStandardErrorFile(QProcess::nullDevice());
   applyParentDeathSignal(*process);
   auto settled = std::make_shared<bool>(false);
-  const auto settle = [promise, process, settled](const QByteArray* document, const QString& failure) {
+  const auto settle = [promise, settled](const QByteArray* document, const QString& failure) {
     if (*settled) return;
     *settled = true;
     if (document) {
@@ -49,15 +49,16 @@ QFuture<QByteArray> runBriefPdfProgram(const QString& program, const QStringList
       promise->setException(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
     }
     promise->finish();
-    process->deleteLater();
   };
   auto* deadline = new QTimer(process);
   deadline->setSingleShot(true);
+  // The process goes once it has ended (a killed one too), never while it runs.
   QObject::connect(deadline, &QTimer::timeout, process, [process, settle] {
     settle(nullptr, QStringLiteral("The PDF writer did not finish in time"));
     process->kill();
   });
   QObject::connect(process, &QProcess::finished, process, [process, settle](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
     const QByteArray output = process->readAllStandardOutput();
     if (status == QProcess::NormalExit && code == 0 && output.startsWith("%PDF")) {
       settle(&output, {});
@@ -69,6 +70,7 @@ QFuture<QByteArray> runBriefPdfProgram(const QString& program, const QStringList
   });
   QObject::connect(process, &QProcess::errorOccurred, process, [process, settle](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
     settle(nullptr, QStringLiteral("The PDF writer could not be started (") + process->errorString() +
                         QLatin1Char(')'));
   });
