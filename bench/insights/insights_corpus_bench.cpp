@@ -25,7 +25,8 @@
 // Every figure is printed for the tuning part and, apart, for the held-out
 // part: the texts whose id (as a number, else its digits) leaves 2 when
 // divided by 3, and those a corpus marks "heldOut" (all of bench/insights/
-// corpus/). Nothing may be tuned on the held-out part.
+// corpus/). Nothing may be tuned on the held-out part. KORVEL_INSIGHTS_PRINT
+// prints each text's keywords first.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -168,6 +169,20 @@ void BM_Keywords(benchmark::State& state, std::vector<Corpus>* corpora) {
   qsizetype texts = 0;
   for (const Corpus& corpus : *corpora) texts += qsizetype(corpus.texts.size());
   state.counters["texts"] = double(texts);
+}
+
+// With KORVEL_INSIGHTS_PRINT set, each text's five keywords, an accepted one
+// marked with "+".
+void printEachText(const std::vector<Corpus>& corpora) {
+  if (qgetenv("KORVEL_INSIGHTS_PRINT").isEmpty()) return;
+  for (const Corpus& corpus : corpora) {
+    for (const LabelledText& t : corpus.texts) {
+      QStringList shown;
+      for (const QString& keyword : t.keywords) shown << (accepted(keyword, t.acceptable) ? u'+' + keyword : keyword);
+      std::printf("%s/%s %s %s: %s\n", qPrintable(corpus.name), qPrintable(t.id), qPrintable(t.language),
+                  qPrintable(t.topic), qPrintable(shown.join(u' ')));
+    }
+  }
 }
 
 void printTallies(const char* heading, const std::map<QString, Tally>& tallies) {
@@ -454,6 +469,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   korvel::extractKeywords(corpora);
+  korvel::printEachText(corpora);
   korvel::printKeywordFigures(corpora);
   korvel::printSyntaxFigures(corpora);
   korvel::printThemeFigures(corpora);

@@ -18,7 +18,13 @@
 namespace korvel {
 namespace {
 
+// A language of the multilingual collection is read only when it explains
+// at least this share of the words the best language explains.
+constexpr double kLeadingLanguageShare = 1.0;
+
 const QString kWordListsAsset = QStringLiteral(":/assets/word_lists.json");
+// The other languages' words, from a multilingual collection.
+const QString kLanguageWordListsAsset = QStringLiteral(":/assets/language_word_lists.json");
 
 QSet<QString> setOf(const char16_t* words) {
   QSet<QString> set;
@@ -116,6 +122,8 @@ struct Lists {
   QHash<QString, SortedWordList> everyday;
   QHash<QString, SortedWordList> readAs;
   QSet<QString> englishCore;                 // lookup forms
+  QSet<QString> english;                     // every English word of the lists, lookup forms
+  QSet<QString> ofCollection;                // the languages of the multilingual collection
   QSet<QString> always;                      // lookup forms
   QHash<QString, QSet<QString>> whenRead;    // by language: lookup forms
   QHash<QString, QSet<QString>> ofLanguage;  // by language: every word, lookup forms
@@ -193,6 +201,18 @@ void addTimeWords(Lists& lists) {
   for (const auto& [code, words] : byLanguage) addWords(lists.whenRead[QString::fromLatin1(code)], QString::fromUtf16(words));
 }
 
+QJsonObject languagesOf(const QString& asset) {
+  QFile file(asset);
+  const QJsonObject languages = file.open(QIODevice::ReadOnly)
+                                    ? QJsonDocument::fromJson(file.readAll()).object().value(u"languages").toObject()
+                                    : QJsonObject();
+  if (languages.isEmpty()) {
+    logger().warning(QStringLiteral("The word lists are missing (") + asset +
+                     QStringLiteral("): keywords may include words that say nothing of their subject."));
+  }
+  return languages;
+}
+
 Lists readLists() {
   Lists lists;
   for (auto it = coreLists().cbegin(); it != coreLists().cend(); ++it) {
@@ -204,33 +224,43 @@ Lists readLists() {
   }
   for (const QString& word : StopwordLists::fillerWords()) lists.always.insert(word);
   lists.core = lists.always;
-  QFile file(kWordListsAsset);
-  const QJsonObject languages = file.open(QIODevice::ReadOnly)
-                                    ? QJsonDocument::fromJson(file.readAll()).object().value(u"languages").toObject()
-                                    : QJsonObject();
-  if (languages.isEmpty()) {
-    logger().warning(QStringLiteral("The word lists are missing (") + kWordListsAsset +
-                     QStringLiteral("): keywords may include words that say nothing of their subject."));
-  }
+  const QJsonObject languages = languagesOf(kWordListsAsset);
+  // A language's words that say nothing only in a text read as it, from
+  // both assets (a language has its words in one of them, or both).
+  QHash<QString, QString> whenRead;
   for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
     const QJsonObject language = it.value().toObject();
     QSet<QString> always;
     addWords(always, language.value(u"words").toString());
-    lists.readAs.insert(it.key(), lookupFormsOf(language.value(u"whenRead").toString()));
+    whenRead[it.key()] = language.value(u"whenRead").toString();
     lists.always.unite(always);
     lists.ofLanguage[it.key()].unite(always);
     if (it.key() != QLatin1String("en")) lists.everyday.insert(it.key(), lookupFormsOf(language.value(u"everyday").toString()));
   }
+  const QJsonObject more = languagesOf(kLanguageWordListsAsset);
+  for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
+    QString& words = whenRead[it.key()];
+    words += u' ' + it.value().toObject().value(u"whenRead").toString();
+    // A language is read by its words (below): its list must exist.
+    lists.ofLanguage[it.key()];
+    lists.ofCollection.insert(it.key());
+  }
+  for (auto it = whenRead.cbegin(); it != whenRead.cend(); ++it) lists.readAs.insert(it.key(), lookupFormsOf(*it));
   for (const QString& word :
        languages.value(u"en").toObject().value(u"everyday").toString().split(u' ', Qt::SkipEmptyParts))
     lists.everydayEnglish.insert(word);
   addCalendarWords(lists);
   addTimeWords(lists);
   // A language is read by its own words: those it shares with English's core
-  // list ("in", "so", and the English that frequency texts quote) tell none.
+  // list ("in", "so", and the English that frequency texts quote) tell none,
+  // and neither do, for the languages of the multilingual collection, the
+  // words English uses ("door" is Dutch for "through", "over" and "die" are
+  // Dutch too): an English text never reads as Dutch by them.
   for (const QString& word : coreLists().value(QStringLiteral("en"))) lists.englishCore.insert(text::lookupForm(word));
   for (auto it = lists.ofLanguage.begin(); it != lists.ofLanguage.end(); ++it)
     if (it.key() != QLatin1String("en")) it->subtract(lists.englishCore);
+  lists.english = lists.ofLanguage.value(QStringLiteral("en"));
+  for (const QString& word : lists.everydayEnglish) lists.english.insert(text::lookupForm(word));
   return lists;
 }
 
@@ -335,10 +365,11 @@ StopwordLists::Filter StopwordLists::forText(const QStringList& words, const QSe
   for (auto it = all.ofLanguage.cbegin(); it != all.ofLanguage.cend(); ++it) {
     const auto analysed = all.readAs.constFind(it.key());
     const bool english = it.key() == QLatin1String("en");
+    const QSet<QString>& notTelling = all.ofCollection.contains(it.key()) ? all.english : all.englishCore;
     qsizetype found = 0;
     for (const QString& word : distinct) {
       const bool ofIt = it->contains(word) || (!english && analysed != all.readAs.constEnd() &&
-                                               analysed->contains(word) && !all.englishCore.contains(word));
+                                               analysed->contains(word) && !notTelling.contains(word));
       found += ofIt ? 1 : 0;
     }
     if (found >= 2 && found * 10 >= distinct.size()) read.append({found, it.key()});
@@ -347,7 +378,15 @@ StopwordLists::Filter StopwordLists::forText(const QStringList& words, const QSe
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
   Filter filter;
-  for (const auto& [found, language] : read) filter.languages_ << language;
+  // The collection's lists of related languages share many words, and each
+  // holds words the other uses as names or nouns (Galician "cunha" is a
+  // Portuguese name): a text reads as a language of the collection only
+  // when that language explains nearly as much of it as the one that
+  // explains most.
+  for (const auto& [found, language] : read) {
+    if (!all.ofCollection.contains(language) || found >= kLeadingLanguageShare * double(read.first().first))
+      filter.languages_ << language;
+  }
   if (!capitalised.isEmpty() && !filter.languages_.isEmpty() && filter.languages_.first() == QLatin1String("de")) {
     filter.nounsOnly_ = true;
     filter.capitalised_ = capitalised;

@@ -6,13 +6,19 @@
 // numbers, words of time and measure). No keyword, theme or discovery word is
 // made of them.
 //
-// Two sources: a short core list per language written here (the English one
-// is also what the summarizer weighs sentences by), and the lists that
+// Three sources: a short core list per language written here (the English
+// one is also what the summarizer weighs sentences by), the lists that
 // assets/lexicon/make_word_lists.py reads out of Debian's word-frequency and
-// part-of-speech data (assets/lexicon/word_lists.json). A library mixes
-// languages, often within one clip, so every list applies to every text;
+// part-of-speech data (assets/lexicon/word_lists.json), and for every other
+// language of the stopwords-iso collection its list
+// (assets/lexicon/language_word_lists.json). A library mixes languages, often
+// within one clip, so every list of the first two applies to every text;
 // only the words another language's list shares with English nouns ("man"
-// in German, "car" in French) apply just to texts that read as that language.
+// in German, "car" in French) apply just to texts that read as that
+// language, and so do the collection's lists, whose words other languages
+// use as nouns and names ("door" is Dutch for "through"). A text reads as a
+// language of the collection only when no language explains more of it, and
+// by words English does not use.
 //
 // Words are looked up by `text::lookupForm`: "ΕΊΝΑΙ" finds "είναι", and "מָה"
 // with its points finds "מה".

@@ -150,6 +150,42 @@ TEST(TopTermsTest, AnotherLanguagesFillerNeverLeads) {
   }
 }
 
+// Prose in languages whose words no frequency data of ours lists: their
+// function words ("een", "och", "için", "pentru") never lead its keywords,
+// and what it is about does.
+TEST(TopTermsTest, FunctionWordsOfEveryLanguageNeverLead) {
+  struct Case {
+    const char16_t* text;
+    QStringList subject;  // one of them among the first five keywords
+    QStringList never;    // none of them among the first five
+  };
+  const Case cases[] = {
+      {u"Ik heb een lekke band bij het station gehad en de fietsenmaker zegt dat het ventiel kapot is, maar "
+       u"het wiel is nog goed.",
+       {"fietsenmaker", "ventiel"}, {"een", "bij", "het", "maar", "dat"}},
+      {u"Kot jest bardzo chory, weterynarz mówi że to pchły, ale szczepienie było w porządku i karma też.",
+       {"weterynarz", "pchły", "szczepienie"}, {"bardzo", "jest", "było", "też", "ale"}},
+      {u"Tåget till Göteborg var försenat och vi fick vänta med biljetten i handen på perrongen.",
+       {"göteborg", "biljetten", "perrongen"}, {"med", "och", "till", "fick"}},
+      {u"Mercimek çorbası için soğan ve havuç gerekiyor, kimyon nedeniyle tadı çok güzel oluyor.",
+       {"mercimek", "çorbası", "havuç", "kimyon"}, {"için", "nedeniyle", "çok"}},
+      {u"Rumah ini disewakan karena pemilik pindah ke Surabaya, listrik dan air sudah termasuk.",
+       {"rumah", "pemilik", "surabaya", "listrik"}, {"ini", "karena", "dan", "sudah"}},
+      {u"Auto neprošlo technickou kontrolou kvůli brzdám, mechanik říká, že kotouče jsou opotřebené.",
+       {"brzdám", "mechanik", "kotouče"}, {"kvůli", "jsou"}},
+      {u"Dacă fiica mea plânge la grădiniță, educatoarea spune că pentru adaptare este nevoie de timp.",
+       {"grădiniță", "educatoarea", "adaptare"}, {"dacă", "pentru", "este", "mea"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList keywords = clipKeywords(tfidfVector(QString::fromUtf16(c.text), noFilter())).mid(0, 5);
+    const std::string shown = keywords.join(", ").toStdString();
+    EXPECT_TRUE(std::any_of(c.subject.begin(), c.subject.end(),
+                            [&](const QString& word) { return keywords.contains(word); }))
+        << shown;
+    for (const QString& word : c.never) EXPECT_FALSE(keywords.contains(word)) << shown;
+  }
+}
+
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {
   // The Kelvin sign lower-cases to an ASCII "k", so it joins the word.
   EXPECT_EQ(tokens(QString::fromUtf8("\u212Aelvin"), noFilter()), QStringList{"kelvin"});

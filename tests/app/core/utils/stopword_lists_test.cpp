@@ -42,6 +42,21 @@ TEST(StopwordLists, AWordAnotherLanguageSharesWithEnglishNounsGoesOnlyInThatLang
   EXPECT_FALSE(StopwordLists::saysNothing("man"));
 }
 
+// Dutch says "door" for "through" and "want" for "because": they say nothing
+// in a Dutch text, and an English text with a door in it never reads as Dutch.
+TEST(StopwordLists, ALanguagesWordsThatEnglishUsesTellNoLanguageAndSayNothingOnlyThere) {
+  const QStringList dutch{"het", "raam", "gaat", "niet", "dicht", "door", "wind", "want", "scharnier", "kapot"};
+  const QStringList english{"the", "door", "want", "paint", "over", "hinge", "die", "cast", "van", "garage"};
+  const StopwordLists::Filter inDutch = StopwordLists::forText(dutch);
+  const StopwordLists::Filter inEnglish = StopwordLists::forText(english);
+  EXPECT_TRUE(inDutch.languages().contains("nl")) << qPrintable(inDutch.languages().join(' '));
+  EXPECT_TRUE(inDutch.saysNothing("door"));
+  EXPECT_TRUE(inDutch.saysNothing("want"));
+  EXPECT_FALSE(inDutch.saysNothing("scharnier"));
+  EXPECT_FALSE(inEnglish.languages().contains("nl")) << qPrintable(inEnglish.languages().join(' '));
+  for (const char* word : {"door", "hinge", "garage", "van"}) EXPECT_FALSE(inEnglish.saysNothing(word)) << word;
+}
+
 TEST(StopwordLists, AGermanTextsWordsWrittenInLowerCaseAreNoNouns) {
   const QStringList words{"die", "kündigung", "erscheint", "wegen", "eigenbedarf", "schriftlich", "und", "pünktlich"};
   const StopwordLists::Filter filter = StopwordLists::forText(words, {"kündigung", "eigenbedarf"});
