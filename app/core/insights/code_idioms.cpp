@@ -122,6 +122,18 @@ QStringList languagesMarkedIn(QStringView code) {
       // An image, then an instruction that builds on it.
       {"dockerfile", marks(R"(^\s*FROM\s+\S+.*$[\s\S]*^\s*(RUN|COPY|ADD|WORKDIR|CMD|ENTRYPOINT|EXPOSE)\s)")},
       {"gradle", marks(R"(^\s*(plugins|dependencies|repositories|buildscript|allprojects)\s*\{)")},
+      // A method with its return type, a class's interface, a message to an object.
+      {"objectivec", marks(R"(^\s*[-+]\s*\(\w+\s*\*?\)\s*\w+|^\s*@(interface|implementation|property)\b|\[(super|self)\s+\w+)")},
+      // Packages loaded by a call, a pipe of calls.
+      {"r", marks(R"(^\s*(library|require)\(\w+\)\s*$|%>%)")},
+      // A module's head, a type signature.
+      {"haskell", marks(R"(^\s*module\s+[\w.]+(\s*\([^)]*\))?\s+where\b|^\w+\s*::\s*[\w\[(])")},
+      // A target with its recipe, indented by a tab.
+      {"makefile", marks(R"(^\.PHONY\s*:|^[\w./%$()-]+\s*:[^=\n]*\n\t\S)")},
+      // A function whose arguments carry their types after "::".
+      {"julia", marks(R"(^\s*function\s+[\w.!]+\([^)]*\w::\w[^)]*\)\s*$)")},
+      // A style sheet: a rule's selectors, then a declaration ending in ";".
+      {"css", marks(R"(^\s*[.#:@\[\]\w*>+~,\s-]+\{\s*$\n^\s*-?[a-z][\w-]*\s*:(?!:)\s*[^;{}]+;\s*$)")},
       // TOML and INI: a "[section]" line, then "key = value" lines.
       {"ini", marks(R"(^\s*\[[\w.-]+\]\s*$[\s\S]*^\s*[\w.-]+\s*=\s*\S)")},
       {"sql", marks(R"(\bselect\b[\s\S]*\bfrom\b|\bupdate\s+\w+\s+set\b|\binsert\s+into\b|\bcreate\s+(table|)"

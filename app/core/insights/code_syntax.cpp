@@ -1,8 +1,5 @@
 #include "core/insights/code_syntax.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,8 +7,6 @@
 
 #include "core/insights/code_idioms.h"
 #include "core/insights/config_schema.h"
-#include "core/platform/companion_library.h"
-#include "core/utils/logger.h"
 
 namespace korvel::analysis {
 
@@ -27,10 +22,12 @@ constexpr int kMinLanguageWords = 2;
 // best one's (Python code reads as Python and Ruby alike).
 constexpr double kRunnerUpShare = 0.7;
 constexpr int kMaxLanguages = 2;
-// A word in the lists of at least this share of the languages (and of three
-// at least) is syntax in any code: "return", "while", "int", "select".
-constexpr double kCommonLanguageShare = 0.1;
-constexpr qsizetype kMinCommonLanguages = 3;
+// The languages a text's marks point to are taken alone unless the best
+// guess by keyword lists scores at least this much and their best score is
+// below this share of it: "def name(" marks Python in Ruby and Elixir too,
+// "function" JavaScript in Lua and MATLAB, "$name =" PHP in PowerShell.
+constexpr double kMinOutweighingScore = 3.0;
+constexpr double kOutweighedMarkShare = 1.0 / 3.0;
 // A line holding this many plain words in a row is prose, whatever else is on it.
 constexpr int kProseRun = 6;
 
@@ -123,8 +120,13 @@ bool isPlainWord(QStringView item) {
   return true;
 }
 
-// A keyword in capitals ("ALTER TABLE shipments RENAME COLUMN") breaks a run.
+// A keyword in capitals ("ALTER TABLE shipments RENAME COLUMN") breaks a run,
+// and a list of typed parameters is no prose ("(val guest: String, val
+// nights: Int)", "(trackingCode: String, weightKg: Double)").
 bool isProse(QStringView line, const CodeSyntaxLexicon& lexicon) {
+  static const QRegularExpression typedParameters(
+      QStringLiteral(R"re(\w\(\s*(?:\w+\s+)?\w+\s*:\s*[A-Z][\w<>\[\]?]*\s*[,)=])re"));
+  if (typedParameters.match(line.toString()).hasMatch()) return false;
   int run = 0;
   for (QStringView item : line.split(u' ', Qt::SkipEmptyParts)) {
     QStringView bare = item;
@@ -194,7 +196,40 @@ struct CodeWords {
   // call: "parser" for "ArgumentParser", "result" for "PaymentResult".
   QHash<QString, QString> namedAfterItsMaker;
   QSet<QString> options;  // "-euo", "--no-cache", "set -o pipefail"
+  // Names called on the base class ("super.viewDidLoad()"): its methods,
+  // also where the code overrides them.
+  QSet<QString> ofBase;
+  // Objective-C's messages ("[center postNotificationName:...]"), and those
+  // sent to the base class ("[super viewDidLoad]"): read as such only in
+  // Objective-C, where brackets send them.
+  QSet<QString> messages;
+  QSet<QString> messagesToBase;
+  // Names as the code writes them, hyphens kept ("Get-ChildItem",
+  // "NSString"): a language's built-in names by their prefixes.
+  QSet<QString> written;
+  QSet<QString> declaringCalls;  // "belongs_to" of "belongs_to :customer"
+  QSet<QString> bases;           // the base classes its classes name
+  QHash<QString, QSet<QString>> membersOfClasses;  // "layout" of "R.layout", by the class
+  QSet<QString> styleSheet;      // what a style sheet's lines hold as its own words
 };
+
+bool isBaseClass(QStringView receiver) {
+  return receiver == u"super" || receiver == u"base";
+}
+
+// The receiver of an Objective-C message whose name starts at `start`
+// ("self.items" of "[self.items firstObject]"), or an empty view.
+QStringView messageReceiver(QStringView code, qsizetype start) {
+  qsizetype j = start;
+  while (j > 0 && code.at(j - 1) == u' ') --j;
+  if (j == start || j == 0) return {};
+  qsizetype k = j;
+  while (k > 0 && (code.at(k - 1).isLetterOrNumber() || code.at(k - 1) == u'_' || code.at(k - 1) == u'.')) --k;
+  if (k == j || !code.at(k).isLetter()) return {};
+  qsizetype open = k;
+  while (open > 0 && code.at(open - 1) == u' ') --open;
+  return open > 0 && code.at(open - 1) == u'[' ? code.mid(k, j - k) : QStringView();
+}
 
 // Whether a local is named after its maker: the maker's last word ("parser"
 // of "ArgumentParser", "ticker" of "NewTicker", "result" of "PaymentResult")
@@ -314,16 +349,33 @@ void addCodeWords(QStringView code, CodeWords& words) {
     words.last = word;
     qsizetype next = i;
     if (next < n && code.at(next) == u'!') ++next;  // a macro: "println!("
-    const bool called = next < n && code.at(next) == u'(';
+    bool called = next < n && code.at(next) == u'(';
     while (next < n && code.at(next) == u' ') ++next;
     qsizetype previous = -1;
     const QChar last = before(code, start, &previous);
+    // Called on something: after ".", "::", "->", or a pipe ("%>%", "|>")
+    // that hands it the data a library's verbs work on.
     const bool onSomething =
         last == u'.' || (previous >= 1 && ((last == u':' && code.at(previous - 1) == u':') ||
-                                           (last == u'>' && code.at(previous - 1) == u'-')));
+                                           (last == u'>' && code.at(previous - 1) == u'-') ||
+                                           (last == u'>' && code.at(previous - 1) == u'|') ||
+                                           (last == u'%' && previous >= 2 && code.at(previous - 1) == u'>' &&
+                                            code.at(previous - 2) == u'%')));
+    // A member given a block is called with it ("button.setOnClickListener {",
+    // "items.forEach {").
+    if (onSomething && next < n && code.at(next) == u'{') called = true;
     const bool pathStep = previous >= 1 && last == u':' && code.at(previous - 1) == u':' && c.isLower();
     const bool argumentName = (last == u'{' || (depth > 0 && (last == u'(' || last == u','))) && next + 1 < n &&
                               code.at(next) == u'=' && code.at(next + 1) != u'=';
+    if (called && last == u'.' && previous >= 1) {
+      qsizetype from = previous;
+      while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
+      if (isBaseClass(code.mid(from, previous - from))) words.ofBase.insert(word);
+    }
+    if (const QStringView receiver = messageReceiver(code, start); !receiver.isEmpty()) {
+      (isBaseClass(receiver) ? words.messagesToBase : words.messages).insert(word);
+      continue;
+    }
     if ((called && onSomething) || (pathStep && !called) || argumentName) {
       words.library.insert(word);
       continue;
@@ -341,10 +393,22 @@ void addCodeWords(QStringView code, CodeWords& words) {
       qsizetype from = previous;
       while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
       const bool chained = from > 0 && code.at(from - 1) == u'.';
-      if (!chained) words.membersOf[code.mid(from, previous - from).toString().toLower()].insert(word);
+      const QStringView receiver = code.mid(from, previous - from);
+      if (!chained) words.membersOf[receiver.toString().toLower()].insert(word);
       // "logging.INFO", "signal.SIGTERM": a module's constant.
       if (!chained && written.size() > 1 && written.toString().toUpper() == written && code.at(from).isLower())
         words.library.insert(word);
+      // "R.layout", "Color.RED": a member of a class; "$_.LastWriteTime": of
+      // the object a pipeline hands on.
+      // Down a path from a class too: "R.layout.activity_main".
+      qsizetype root = from;
+      while (root > 0 && (code.at(root - 1).isLetterOrNumber() || code.at(root - 1) == u'_' || code.at(root - 1) == u'.'))
+        --root;
+      qsizetype rootEnd = root;
+      while (rootEnd < n && (code.at(rootEnd).isLetterOrNumber() || code.at(rootEnd) == u'_')) ++rootEnd;
+      if (root < rootEnd && code.at(root).isUpper() && (root == 0 || code.at(root - 1) != u'$'))
+        words.membersOfClasses[code.mid(root, rootEnd - root).toString().toLower()].insert(word);
+      if (!chained && receiver == u"_") words.library.insert(word);
       continue;
     }
     words.otherwise.insert(word);
@@ -403,20 +467,89 @@ void addDelimitersAndShellOptions(const QString& source, QSet<QString>& words) {
     for (const QString& name : it.next().captured(1).split(u' ', Qt::SkipEmptyParts)) words.insert(name.trimmed());
 }
 
-QString shippedLexiconPath() {
-  return applicationLibraryFolder() + QStringLiteral("/highlight/code_syntax_words.json");
+// The names a line writes, case and inner hyphens kept ("Get-ChildItem",
+// "NSString"), for the built-in names a grammar tells by their prefixes.
+void addWrittenNames(const QString& lineCode, QSet<QString>& written) {
+  static const QRegularExpression name(QStringLiteral(R"re((?<![\w-])[A-Za-z_]\w*(?:-[A-Za-z_]\w*)*)re"));
+  for (auto it = name.globalMatch(lineCode); it.hasNext();) written.insert(it.next().captured());
+}
+
+// The base classes a line's class declarations name ("class Order <
+// ApplicationRecord", "class Feed: UIViewController", "class Shop extends
+// Component", "class Cart(Base)") and the behaviours a module takes on ("use
+// GenServer"), each step of a path ("models.Model").
+void addBaseClasses(const QString& lineCode, QSet<QString>& bases) {
+  static const QRegularExpression declaration(QStringLiteral(
+      R"re(\b(?:class|struct|object|interface)\s+\w+(?:<[^<>]*>)?\s*(?:<|:(?!:)|\(|\bextends\b|\binherits\b)\s*)re"
+      R"re((?:(?:public|private|protected|virtual)\s+)?([A-Za-z_][\w.:]*))re"));
+  // A module that takes on a framework's behaviour: "use GenServer",
+  // "include Comparable".
+  static const QRegularExpression behaviour(QStringLiteral(R"re(^\s*(?:use|include)\s+([A-Z][\w.]*)\s*(?:,.*)?$)re"));
+  static const QRegularExpression steps(QStringLiteral("[.:]+"));
+  QStringList named;
+  for (auto it = declaration.globalMatch(lineCode); it.hasNext();) named << it.next().captured(1);
+  if (const QRegularExpressionMatch m = behaviour.match(lineCode); m.hasMatch()) named << m.captured(1);
+  for (const QString& base : named)
+    for (const QString& step : base.split(steps, Qt::SkipEmptyParts)) bases.insert(step.toLower());
+}
+
+// A call at the head of a line with a symbol for its argument declares a
+// framework's setting in the class or module it stands in ("belongs_to
+// :customer", "before_action :authenticate", "plug :fetch_session", "field
+// :title, :string"): the name is the framework's.
+void addDeclaringCalls(const QString& lineCode, QSet<QString>& names) {
+  static const QRegularExpression declaration(QStringLiteral(R"re(^\s*([a-z_]\w*[!?]?)[ \t]+:[A-Za-z_])re"));
+  if (const QRegularExpressionMatch m = declaration.match(lineCode); m.hasMatch()) names.insert(m.captured(1).toLower());
+}
+
+bool isStyleSheetLanguage(const QString& language) {
+  return language == u"css" || language == u"scss" || language == u"less" || language == u"stylus";
+}
+
+// A style sheet's own words: its properties ("grid-template-columns"), the
+// words of their values ("repeat", "auto-fill", "ease", "rem" of "14rem") and
+// the pseudo-classes of its selectors (":hover"). What the sheet names itself
+// (its classes and ids, its custom properties "--accent") stays.
+void addStyleSheetWords(const QString& lineCode, QSet<QString>& words) {
+  static const QRegularExpression declaration(
+      QStringLiteral(R"re((?:^|[{;])\s*([A-Za-z-][\w-]*)\s*:(?!:)\s*([^;{}]*))re"));
+  static const QRegularExpression valueWord(QStringLiteral(R"re((?<![A-Za-z_#-])[A-Za-z][\w-]*)re"));
+  static const QRegularExpression pseudoClass(QStringLiteral(R"re(::?([A-Za-z][\w-]*))re"));
+  if (lineCode.contains(u'{')) {
+    const QString selectors = lineCode.left(lineCode.indexOf(u'{'));
+    for (auto it = pseudoClass.globalMatch(selectors); it.hasNext();) words.insert(it.next().captured(1).toLower());
+  }
+  for (auto it = declaration.globalMatch(lineCode); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(1).startsWith(QLatin1String("--"))) continue;
+    words.insert(m.captured(1).toLower());
+    const QString value = m.captured(2);
+    for (auto v = valueWord.globalMatch(value); v.hasNext();) {
+      const QString word = v.next().captured();
+      if (!word.startsWith(QLatin1String("--"))) words.insert(word.toLower());
+    }
+  }
 }
 
 }  // namespace
 
 // Ranks the lexicon's languages for a set of code words.
 struct CodeSyntaxRanking {
-  static QList<int> best(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words) {
+  // The languages best explaining the code's words (and its names as written,
+  // by the prefixes of a language's built-in names), best first, with their
+  // scores.
+  static QList<std::pair<double, int>> scores(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words,
+                                              const QSet<QString>& written) {
     QList<int> hits(lexicon.languages_.size(), 0);
     for (const QString& word : words) {
       const CodeSyntaxLexicon::Word* found = lexicon.find(word);
       if (!found) continue;
       for (quint32 i = found->first; i < found->first + found->count; ++i) ++hits[lexicon.wordLanguages_[i]];
+    }
+    for (int l = 0; l < hits.size(); ++l) {
+      const QString& language = lexicon.languages_.at(l).name;
+      if (!lexicon.prefixes_.contains(language)) continue;
+      for (const QString& name : written) hits[l] += lexicon.hasPrefixedName(language, name) ? 1 : 0;
     }
     // Words found, squared, over the root of the language's word count: a
     // long list must explain more of the code than a short one.
@@ -430,101 +563,28 @@ struct CodeSyntaxRanking {
       if (a.first != b.first) return a.first > b.first;
       return lexicon.languages_.at(a.second).name < lexicon.languages_.at(b.second).name;
     });
+    if (!scored.isEmpty() && hits.at(scored.first().second) < kMinLanguageWords) scored.clear();
+    return scored;
+  }
+  static QList<int> best(const QList<std::pair<double, int>>& scored) {
     QList<int> out;
-    if (scored.isEmpty() || hits.at(scored.first().second) < kMinLanguageWords) return out;
     for (const auto& [score, language] : scored) {
       if (out.size() == kMaxLanguages || score < kRunnerUpShare * scored.first().first) break;
       out << language;
     }
     return out;
   }
+  // The score of the language of that name, 0 when it explains nothing.
+  static double scoreOf(const CodeSyntaxLexicon& lexicon, const QList<std::pair<double, int>>& scored,
+                        const QString& language) {
+    for (const auto& [score, l] : scored)
+      if (lexicon.languages_.at(l).name == language) return score;
+    return 0.0;
+  }
   static const QString& name(const CodeSyntaxLexicon& lexicon, int language) {
     return lexicon.languages_.at(language).name;
   }
 };
-
-quint64 CodeSyntaxLexicon::keyOf(QStringView word) {
-  // Two words of the lists sharing a key: below one chance in ten billion.
-  static_assert(sizeof(size_t) == sizeof(quint64));
-  return quint64(qHashBits(word.data(), size_t(word.size()) * sizeof(QChar), 0x9e3779b97f4a7c15u));
-}
-
-const CodeSyntaxLexicon::Word* CodeSyntaxLexicon::find(QStringView word) const {
-  const quint64 key = keyOf(word);
-  const auto it = std::lower_bound(words_.begin(), words_.end(), key, [](const Word& w, quint64 k) { return w.key < k; });
-  return it != words_.end() && it->key == key ? &*it : nullptr;
-}
-
-CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QByteArray& json) {
-  CodeSyntaxLexicon lexicon;
-  // The languages of each word, gathered first, then laid out flat.
-  QHash<QString, QList<quint16>> languagesOfWord;
-  {
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    const QJsonObject languages = document.object().value(QStringLiteral("languages")).toObject();
-    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
-      if (!it.value().isString()) continue;
-      QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
-      // Macros are listed with their "!" ("println!"), and read without it.
-      for (QString& word : words)
-        if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
-      if (words.isEmpty()) continue;
-      const auto index = quint16(lexicon.languages_.size());
-      const QSet<QString> distinct(words.begin(), words.end());
-      lexicon.languages_.append(Language{it.key(), distinct.size()});
-      for (const QString& word : distinct) languagesOfWord[word].append(index);
-    }
-  }
-  const qsizetype commonAt = std::max<qsizetype>(kMinCommonLanguages, qsizetype(std::ceil(
-      kCommonLanguageShare * double(lexicon.languages_.size()))));
-  lexicon.words_.reserve(size_t(languagesOfWord.size()));
-  for (auto it = languagesOfWord.cbegin(); it != languagesOfWord.cend(); ++it) {
-    lexicon.words_.push_back(Word{keyOf(it.key()), quint32(lexicon.wordLanguages_.size()), quint16(it->size()),
-                                  it->size() >= commonAt});
-    lexicon.wordLanguages_.insert(lexicon.wordLanguages_.end(), it->begin(), it->end());
-  }
-  std::sort(lexicon.words_.begin(), lexicon.words_.end(), [](const Word& a, const Word& b) { return a.key < b.key; });
-  lexicon.wordLanguages_.shrink_to_fit();
-  return lexicon;
-}
-
-const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
-  static const CodeSyntaxLexicon lexicon = [] {
-    QFile file(shippedLexiconPath());
-    CodeSyntaxLexicon read;
-    if (file.open(QIODevice::ReadOnly)) read = fromJson(file.readAll());
-    if (read.isEmpty())
-      logger().warning(QStringLiteral("The code highlighter's syntax words are missing (") + file.fileName() +
-                       QStringLiteral("): keywords of code clips may include language keywords."));
-    return read;
-  }();
-  return lexicon;
-}
-
-bool CodeSyntaxLexicon::isCommonSyntax(const QString& word) const {
-  const Word* found = find(word);
-  return found && found->common;
-}
-
-bool CodeSyntaxLexicon::isQueryWord(const QString& word) const {
-  const Word* found = find(word);
-  if (!found) return false;
-  for (quint32 i = found->first; i < found->first + found->count; ++i)
-    if (isQueryLanguage(languages_.at(wordLanguages_[i]).name)) return true;
-  return false;
-}
-
-bool CodeSyntaxLexicon::knows(const QString& language) const {
-  return std::any_of(languages_.begin(), languages_.end(), [&](const Language& l) { return l.name == language; });
-}
-
-bool CodeSyntaxLexicon::hasWord(const QString& language, const QString& word) const {
-  const Word* found = find(word);
-  if (!found) return false;
-  for (quint32 i = found->first; i < found->first + found->count; ++i)
-    if (languages_.at(wordLanguages_[i]).name == language) return true;
-  return false;
-}
 
 CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   if (lexicon.isEmpty() || text.isEmpty()) return {};
@@ -533,6 +593,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   int lines = 0;
   int codeLines = 0;
   CodeWords code;
+  bool piped = false;
   for (QStringView line : QStringView(source).split(u'\n')) {
     if (line.trimmed().isEmpty()) continue;
     ++lines;
@@ -542,6 +603,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     if (isCodeLine(lineCode, lexicon) || !schema.format.isEmpty()) ++codeLines;
     else if (isProse(lineCode, lexicon)) continue;
     addOptions(line, lineCode, code.options);
+    addBaseClasses(lineCode, code.bases);
     if (const QString held = importedPart(line, lineCode); !held.isNull()) {
       CodeWords imports;
       addCodeWords(held, imports);
@@ -549,21 +611,40 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
       code.imported.unite(imports.all);
       continue;
     }
-    addCodeWords(lineCode, code);
+    // A pipe at the end of a line hands the data on to the next line's call.
+    addCodeWords(piped ? QStringLiteral("%>% ") + lineCode : lineCode, code);
+    const QString trimmed = lineCode.trimmed();
+    piped = trimmed.endsWith(QLatin1String("%>%")) || trimmed.endsWith(QLatin1String("|>"));
+    addWrittenNames(lineCode, code.written);
+    addDeclaringCalls(lineCode, code.declaringCalls);
+    addStyleSheetWords(lineCode, code.styleSheet);
   }
   addDelimitersAndShellOptions(source, code.options);
   // A single statement is code as well ("SELECT COUNT(*) FROM t;").
   if (codeLines < std::min(kMinCodeLines, lines) || codeLines < kMinCodeLineShare * lines) return {};
   CodeSyntax syntax;
-  // The common languages whose marks it shows, else the best guesses by
-  // keyword lists; lines built like code in no language known are no code.
-  // Configuration is read as its format, with the languages its values show.
+  // The common languages whose marks it shows, and the best guesses by
+  // keyword lists: a mark of a common language is found in many others
+  // ("def name(" in Ruby and Elixir, "func" in Swift, ":=" in a makefile);
+  // lines built like code in no language known are no code. Configuration
+  // is read as its format, with the languages its values show.
   const QStringList marked = languagesMarkedIn(source);
   for (const QString& language : marked)
     if (lexicon.knows(language)) syntax.languages << language;
-  if (syntax.languages.isEmpty() && schema.format.isEmpty())
-    for (int language : CodeSyntaxRanking::best(lexicon, code.all))
-      syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+  if (schema.format.isEmpty()) {
+    const auto scored = CodeSyntaxRanking::scores(lexicon, code.all, code.written);
+    double markedScore = 0.0;
+    for (const QString& language : syntax.languages)
+      markedScore = std::max(markedScore, CodeSyntaxRanking::scoreOf(lexicon, scored, language));
+    // The marks are taken alone unless the best guess explains the code
+    // far better than their languages do.
+    if (syntax.languages.isEmpty() || (!scored.isEmpty() && scored.first().first >= kMinOutweighingScore &&
+                                       markedScore < kOutweighedMarkShare * scored.first().first)) {
+      for (int language : CodeSyntaxRanking::best(scored))
+        if (!syntax.languages.contains(CodeSyntaxRanking::name(lexicon, language)))
+          syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+    }
+  }
   if (!schema.format.isEmpty()) syntax.languages.prepend(schema.format);
   if (syntax.languages.isEmpty()) syntax.languages = marked;  // "ini": marks the lists do not hold
   if (syntax.languages.isEmpty()) return {};
@@ -573,7 +654,12 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
   for (auto it = code.pathMembersOf.cbegin(); it != code.pathMembersOf.cend(); ++it)
     if (isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
+  // Members of a class the code does not declare are its library's.
+  for (auto it = code.membersOfClasses.cbegin(); it != code.membersOfClasses.cend(); ++it)
+    if (!code.declared.contains(it.key())) code.library.unite(*it);
   const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
+  const bool objectiveC = syntax.languages.contains(QStringLiteral("objectivec"));
+  const bool styleSheet = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isStyleSheetLanguage);
   // A query's tables and their columns ("p.price") are its own, whatever the
   // language's list holds ("status", "type", "key").
   QSet<QString> queryOwn = code.tables;
@@ -586,7 +672,10 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
                     [&](const QString& language) { return lexicon.hasWord(language, word); });
     const bool library =
         (code.library.contains(word) && (!code.otherwise.contains(word) || code.namedAfterItsCall.contains(word))) ||
-        (code.imported.contains(word) && !code.otherwise.contains(word));
+        (code.imported.contains(word) && !code.otherwise.contains(word)) || code.ofBase.contains(word) ||
+        code.declaringCalls.contains(word) || (code.bases.contains(word) && !code.declared.contains(word)) ||
+        (objectiveC && (code.messagesToBase.contains(word) ||
+                        (code.messages.contains(word) && !code.otherwise.contains(word))));
     // A local named after what makes it, unless that is the code's own type.
     const auto maker = code.namedAfterItsMaker.constFind(word);
     const bool namedAfterItsMaker = maker != code.namedAfterItsMaker.cend() && !code.declared.contains(*maker);
@@ -594,6 +683,12 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);
   }
+  for (const QString& name : std::as_const(code.written)) {
+    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
+                    [&](const QString& language) { return lexicon.hasPrefixedName(language, name); }))
+      syntax.words.insert(name.toLower());
+  }
+  if (styleSheet) syntax.words.unite(code.styleSheet);
   syntax.words.unite(code.options);
   syntax.words.unite(schema.words);
   return syntax;

@@ -8,28 +8,46 @@
 //
 // The words of each language come from the highlighter's own grammars: the
 // build reads them out of highlight.js (assets/highlight/code_syntax_words.js)
-// into highlight/code_syntax_words.json beside the application library.
+// into highlight/code_syntax_words.json beside the application library, with
+// the prefixes of the built-in names its grammars tell by a pattern
+// (Objective-C's "NS" and "UI" classes, PowerShell's "Get-" and "Write-"
+// commands); the tree-sitter grammars' highlight queries add theirs
+// (assets/highlight/grammar_syntax_words.json, in the resources).
 //
 // A text reads as code when enough of its lines are built like code (after
 // comments and string literals are taken out: statements ending in ";", ")" or
 // ":", braces, assignments, calls, a line opening with a common syntax word;
 // a single such line is enough for a one-line text) and the words of its
-// lines that are not prose include words of some language. Languages are
-// ranked by how many of their words the code uses, a language with a long
-// list (SQL, Mathematica) needing more of them than one with a short list, and
-// the best one or two are taken; telling languages apart from a few lines is
+// lines that are not prose include words of some language. The languages
+// whose marks the code shows (code_idioms.h) are taken, and the best guesses
+// by the lists beside them when those explain the code far better (a mark of
+// a common language turns up in others: "def name(" in Ruby and Elixir, "$x
+// =" in PowerShell). Languages are ranked by how many of their words (and
+// names by their prefixes) the code uses, a language with a long list (SQL,
+// Mathematica) needing more of them than one with a short list, and the best
+// one or two are taken; telling languages apart from a few lines is
 // guesswork, so the words that a tenth of all languages use ("return",
 // "while", "select") are syntax whatever the guess. Prose with a parenthesis
-// or a semicolon here and there does not read as code.
+// or a semicolon here and there does not read as code, and a list of typed
+// parameters ("(val guest: String, val nights: Int)") is no prose.
 //
 // Beyond the lists, the syntax of code also holds its idioms (code_idioms.h:
 // short locals, standard-library namespaces and plumbing), the names it only
 // ever calls on something ("x.preventDefault()", "HashMap::new()": a
 // library's methods) or only names in its imports ("import java.util.List")
 // and annotations ("@Injectable({ providedIn: 'root' })"), a standard
-// namespace's members ("std::fmt::Display"), a local named after the library
-// type or call that makes it ("parser = argparse.ArgumentParser()", "result:
-// PaymentResult"), a command's options ("-euo", "--no-cache") and the shell's
+// namespace's members ("std::fmt::Display") and those of a class it does not
+// declare ("R.layout.activity_main", "$_.LastWriteTime"), the base classes
+// it does not declare ("class Order < ApplicationRecord", "use GenServer"),
+// the methods it calls on its base class ("super.viewDidLoad()", "[super
+// viewDidLoad]", also where it overrides them), the class-level calls that
+// declare a framework's settings ("belongs_to :customer", "plug
+// :fetch_session"), the verbs a pipe hands data to ("%>% group_by(...)"),
+// Objective-C's messages, a style sheet's properties, values and
+// pseudo-classes ("grid-template-columns: repeat(3, 1fr)", ":hover"), a
+// local named after the library type or call that makes it ("parser =
+// argparse.ArgumentParser()", "result: PaymentResult"), a command's options
+// ("-euo", "--no-cache") and the shell's
 // option names ("set -o pipefail"), a here-document's delimiter, every word
 // of every SQL dialect in a query, and in a query language every function it
 // calls. A program in single quotes (awk's, sed's) is read as code. An
@@ -52,12 +70,15 @@ namespace korvel::analysis {
 
 class CodeSyntaxLexicon {
  public:
-  // From the JSON the build writes: {"languages": {"<name>": "<word> <word> ..."}}.
-  // Malformed JSON, or JSON of another shape, gives an empty lexicon.
+  // From the JSON the build writes: {"languages": {"<name>": "<word> <word> ..."},
+  // "prefixes": {"<name>": "<prefix> ..."}, "anyCase": ["<name>", ...]}; the
+  // words of one language in several documents are its words together.
+  // Malformed JSON, or JSON of another shape, adds nothing.
   static CodeSyntaxLexicon fromJson(const QByteArray& json);
-  // The lexicon beside the application library, read on first use. Without
-  // the file (a build without node) it is empty, which is logged once, and no
-  // text reads as code.
+  static CodeSyntaxLexicon fromJson(const QList<QByteArray>& documents);
+  // The lexicon beside the application library with the grammars' words in
+  // the resources, read on first use. Without the file (a build without
+  // node) it is empty, which is logged once, and no text reads as code.
   static const CodeSyntaxLexicon& shipped();
 
   bool isEmpty() const { return languages_.isEmpty(); }
@@ -75,6 +96,10 @@ class CodeSyntaxLexicon {
   // Whether `word` (lower case) is a word of any query language (SQL's
   // dialects): a query's syntax whichever dialect it is written in.
   bool isQueryWord(const QString& word) const;
+  // Whether `written` (as the code writes it) is a built-in name of the
+  // language by one of its prefixes: longer than the prefix, which it begins
+  // with in the prefix's case, or in any case for a grammar that ignores it.
+  bool hasPrefixedName(const QString& language, QStringView written) const;
 
  private:
   friend struct CodeSyntaxRanking;
@@ -97,6 +122,10 @@ class CodeSyntaxLexicon {
   const Word* find(QStringView word) const;
 
   QList<Language> languages_;
+  // By language name: the prefixes of its built-in names, and whether they
+  // match in any case.
+  QHash<QString, QStringList> prefixes_;
+  QSet<QString> anyCase_;
   std::vector<Word> words_;  // by key
   std::vector<quint16> wordLanguages_;
 };

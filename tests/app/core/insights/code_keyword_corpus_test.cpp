@@ -1,6 +1,6 @@
 // The keywords of code as people copy it (tests/fixtures/code_corpus): a
 // Dockerfile, a Kubernetes manifest, a CI pipeline, a migration, functions in
-// ten languages. What a reader rejects as a snippet's keyword (its language's
+// thirty languages, a style sheet, a makefile. What a reader rejects as a snippet's keyword (its language's
 // syntax and built-in names, a configuration format's schema words, short or
 // generic locals, what number literals leave) never leads it; an HTML page's
 // markup never becomes a keyword or a word of the map either.

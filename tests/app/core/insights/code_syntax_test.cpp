@@ -241,6 +241,90 @@ TEST_F(CodeSyntaxShippedTest, KeywordsOfCodeAreItsIdentifiersAndCommentWordsNeve
   EXPECT_TRUE(tokens(kPython, keeping).contains("return"));
 }
 
+// A framework's names by how the code uses them: the methods it calls on its
+// base class (where it overrides them too), the class-level calls that
+// declare the framework's settings, Objective-C's messages, the built-in
+// names a grammar tells by their prefixes, a style sheet's properties and
+// values. The code's own names stay.
+TEST_F(CodeSyntaxShippedTest, AFrameworksNamesAreToldByHowTheCodeUsesThem) {
+  struct Case {
+    const char* name;
+    QString code;
+    QStringList syntax;
+    QStringList own;
+  };
+  const Case cases[] = {
+      {"an override calls its base class",
+       joined({"class TideTableViewController: UIViewController {", "    override func viewDidLoad() {",
+               "        super.viewDidLoad()", "        harbour.loadTides(for: Date())", "    }", "}"}),
+       {"viewdidload"}, {"harbour", "tidetableviewcontroller"}},
+      {"a message to the base class, framework classes by their prefix",
+       joined({"- (void)viewWillAppear:(BOOL)animated {", "    [super viewWillAppear:animated];",
+               "    NSString *harbour = [self.tides nextHighWater];", "    self.harbourLabel.text = harbour;", "}"}),
+       {"viewwillappear", "nsstring"}, {"harbour", "tides"}},
+      {"a model declares its associations",
+       joined({"class Voyage < ApplicationRecord", "  belongs_to :skipper", "  has_many :crew_members",
+               "  validates :harbour, presence: true", "", "  def crew_count", "    crew_members.count", "  end",
+               "end"}),
+       {"belongs_to", "has_many", "validates"}, {"skipper", "crew_members", "harbour"}},
+      {"commands by their verbs",
+       joined({"$logs = Get-ChildItem -Path $HarbourLogs -Filter *.log", "foreach ($log in $logs) {",
+               "    Write-Host \"Tide log $($log.Name)\"", "    Remove-Item $log.FullName", "}"}),
+       {"get-childitem", "write-host", "remove-item"}, {"harbourlogs"}},
+      {"a style sheet's properties and values",
+       joined({".tide-chart {", "  display: grid;", "  grid-template-columns: repeat(auto-fill, minmax(12rem, 1fr));",
+               "  box-shadow: 0 1px 3px rgba(0, 0, 0, 0.2);", "}", ".tide-chart:hover {",
+               "  border-color: var(--harbour-blue);", "}"}),
+       {"grid-template-columns", "box-shadow", "display", "repeat", "minmax", "rem", "hover", "border-color"},
+       {"tide-chart", "harbour-blue"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.code);
+    const QStringList shown(syntax.words.begin(), syntax.words.end());
+    EXPECT_FALSE(syntax.languages.isEmpty());
+    for (const QString& word : c.syntax)
+      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " in " << qPrintable(shown.join(' '))
+                                               << " read as " << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.own) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
+// The tree-sitter grammars' words (in the resources) join the highlighter's.
+TEST_F(CodeSyntaxShippedTest, TheGrammarsWordsJoinTheHighlightersWords) {
+  const CodeSyntaxLexicon& lexicon = CodeSyntaxLexicon::shipped();
+  EXPECT_TRUE(lexicon.hasWord("makefile", "cflags"));   // only the grammar's query names it
+  EXPECT_TRUE(lexicon.hasWord("makefile", "patsubst"));
+  EXPECT_TRUE(lexicon.hasWord("julia", "float64"));
+  EXPECT_TRUE(lexicon.hasPrefixedName("objectivec", u"NSString"));
+  EXPECT_TRUE(lexicon.hasPrefixedName("powershell", u"get-childitem"));
+}
+
+TEST(CodeSyntaxLexiconTest, OneLanguagesListsAreOneListAndItsBuiltInNamesAreToldByTheirPrefixes) {
+  const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(QList<QByteArray>{
+      R"({"languages": {"shell": "if fi"}, "prefixes": {"objc": "NS UI", "ps": "Get- Write-"}, "anyCase": ["ps"]})",
+      R"({"languages": {"shell": "case esac", "objc": "interface"}})"});
+  EXPECT_EQ(lexicon.languageCount(), 2);
+  for (const char* word : {"if", "fi", "case", "esac"}) EXPECT_TRUE(lexicon.hasWord("shell", word)) << word;
+  struct Case {
+    const char* language;
+    const char16_t* written;
+    bool builtIn;
+  };
+  const Case cases[] = {
+      {"objc", u"NSString", true},      {"objc", u"UIViewController", true},
+      {"objc", u"nsstring", false},     // a prefix keeps its case where the grammar does
+      {"objc", u"NS", false},           // the prefix alone is no name
+      {"objc", u"Nest", false},         {"ps", u"Get-ChildItem", true},
+      {"ps", u"write-host", true},      // PowerShell ignores case
+      {"ps", u"Getter", false},         {"ps", u"Get-", false},
+      {"shell", u"NSString", false},    // another language's prefixes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lexicon.hasPrefixedName(c.language, QStringView(c.written)), c.builtIn)
+        << c.language << ' ' << QString::fromUtf16(c.written).toStdString();
+}
+
 TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) {
   // "sql" holds every word of the code and many more; "tiny" only its keywords.
   QStringList broad{"def", "return", "if", "for", "in", "total", "basket", "price"};
