@@ -523,6 +523,15 @@ void KorvelApp::bootAfterFirstFrame() {
                                      "other Korvel that started it, or end that engine.")
                           .arg(QDir::toNativeSeparators(inUse.socketPath()));
         userNoticesProvider(container_).post(std::move(notice));
+      } catch (const EngineSocketTakenError& taken) {
+        UserNotice notice;
+        notice.key = QStringLiteral("engine-socket-taken");
+        notice.level = NoticeLevel::warning;
+        notice.text = QStringLiteral("Korvel cannot start its file engine: %1 is where its socket goes, and %2 is "
+                                     "there. Korvel leaves it as it is; file text, code and audio reading wait until "
+                                     "it is moved away.")
+                          .arg(QDir::toNativeSeparators(taken.socketPath()), taken.occupant());
+        userNoticesProvider(container_).post(std::move(notice));
       } catch (...) {
       }
     });

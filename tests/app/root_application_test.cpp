@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -195,22 +197,44 @@ TEST_F(RootApplicationTest, ServicesBootOnlyAfterTheFirstFrame) {
   EXPECT_EQ(clipboardStarts, 1);
 }
 
-// An engine of another copy serves at the engine's socket: the user hears
-// why files are not read, and where that engine serves.
-TEST_F(RootApplicationTest, AnEngineAlreadyServingAtTheSocketIsTold) {
-  shellServices().ensureEngineRunning = [] {
-    return QtFuture::makeExceptionalFuture<void>(
-        std::make_exception_ptr(EngineSocketInUseError("/run/user/1000/korvel/korvel.sock")));
-  };
+// The engine cannot start at its socket: the user hears why files are not
+// read, and what stands at the socket path.
+struct EngineSocketNoticeCase {
+  const char* key;
+  std::function<std::exception_ptr()> error;
+  QStringList words;
+};
+
+class EngineSocketNoticeTest : public RootApplicationTest,
+                               public ::testing::WithParamInterface<EngineSocketNoticeCase> {};
+
+TEST_P(EngineSocketNoticeTest, IsTold) {
+  shellServices().ensureEngineRunning = [] { return QtFuture::makeExceptionalFuture<void>(GetParam().error()); };
   QList<UserNotice> posted;
   QObject::connect(&userNoticesProvider(container_), &UserNotices::posted, app_.get(),
                    [&](const UserNotice& notice) { posted << notice; });
   app_->start();
   ASSERT_TRUE(test::waitUntil([&] { return !posted.isEmpty(); }));
-  EXPECT_EQ(posted.constFirst().key, "engine-socket-in-use");
-  EXPECT_TRUE(posted.constFirst().text.contains("/run/user/1000/korvel/korvel.sock"))
-      << posted.constFirst().text.toStdString();
+  EXPECT_EQ(posted.constFirst().key, GetParam().key);
+  for (const QString& words : GetParam().words)
+    EXPECT_TRUE(posted.constFirst().text.contains(words)) << posted.constFirst().text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RootApplicationTest, EngineSocketNoticeTest,
+    ::testing::Values(
+        EngineSocketNoticeCase{"engine-socket-in-use",
+                               [] { return std::make_exception_ptr(EngineSocketInUseError("/run/user/1000/korvel/korvel.sock")); },
+                               {"/run/user/1000/korvel/korvel.sock", "Another Korvel file engine is running"}},
+        EngineSocketNoticeCase{"engine-socket-taken",
+                               [] {
+                                 return std::make_exception_ptr(
+                                     EngineSocketTakenError("/run/user/1000/korvel/korvel.sock", "a regular file"));
+                               },
+                               {"/run/user/1000/korvel/korvel.sock", "a regular file is there", "leaves it as it is"}}),
+    [](const ::testing::TestParamInfo<EngineSocketNoticeCase>& info) {
+      return info.param.key == std::string("engine-socket-in-use") ? std::string("InUse") : std::string("Taken");
+    });
 
 TEST_F(RootApplicationTest, QuitTriesEveryStepLogsTheFailureAndStillDisposesAndExits) {
   QStringList steps;

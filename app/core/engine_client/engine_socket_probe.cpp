@@ -1,12 +1,12 @@
 #include "core/engine_client/engine_socket_probe.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -51,6 +51,22 @@ EngineSocketInUseError::EngineSocketInUseError(const QString& socketPath)
                              .toStdString()),
       socketPath_(socketPath) {}
 
+EngineSocketTakenError::EngineSocketTakenError(const QString& socketPath, const QString& occupant)
+    : std::runtime_error(("The engine's socket path " + socketPath + " holds " + occupant +
+                          ", not a socket. Korvel leaves it as it is and starts its engine once it is moved away.")
+                             .toStdString()),
+      socketPath_(socketPath),
+      occupant_(occupant) {}
+
+QString nonSocketAt(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISSOCK(info.st_mode)) return {};
+  if (S_ISREG(info.st_mode)) return QStringLiteral("a regular file");
+  if (S_ISDIR(info.st_mode)) return QStringLiteral("a folder");
+  if (S_ISLNK(info.st_mode)) return QStringLiteral("a symbolic link");
+  return QStringLiteral("a special file");
+}
+
 EngineSocketState removeStaleEngineSocket(const QString& socketPath) {
   const QByteArray path = QFile::encodeName(socketPath);
   const QByteArray lock = path + ".lock";
@@ -61,8 +77,10 @@ EngineSocketState removeStaleEngineSocket(const QString& socketPath) {
     return EngineSocketState::live;
   // An engine of an older build serves without the lock.
   if (socketAnswers(path)) return EngineSocketState::live;
-  const QFileInfo info(socketPath);
-  if (info.isSymLink() || (info.exists() && !info.isDir())) QFile::remove(socketPath);
+  // Only a socket is the engine's: a file, a folder or a link someone put
+  // there stays, as the engine itself leaves it.
+  if (!nonSocketAt(socketPath).isEmpty()) return EngineSocketState::taken;
+  ::unlink(path.constData());
   return EngineSocketState::free;
 }
 

@@ -258,7 +258,11 @@ UiTask<void> GravelockEngineClient::runStart(std::shared_ptr<QPromise<void>> rec
     for (EngineProcess* process : std::as_const(retired_)) ending << process->whenExited();
     for (QFuture<void>& gone : ending) co_await awaitFuture(gone, this);
     throwIfDisposed();
-    if (removeStaleEngineSocket(socketPath_) == EngineSocketState::live) throw EngineSocketInUseError(socketPath_);
+    switch (removeStaleEngineSocket(socketPath_)) {
+      case EngineSocketState::live: throw EngineSocketInUseError(socketPath_);
+      case EngineSocketState::taken: throw EngineSocketTakenError(socketPath_, nonSocketAt(socketPath_));
+      case EngineSocketState::free: break;
+    }
     launched = launchProcess(executable);
     QFuture<void> healthy = waitForHealth(launched).future();
     co_await awaitFuture(healthy, this);

@@ -74,6 +74,8 @@ int engine_main() {
     }
   } catch (const SocketInUseError& in_use) {
     return fail({in_use.what(), std::nullopt});
+  } catch (const SocketPathTakenError& taken) {
+    return fail({taken.what(), std::nullopt});
   } catch (const std::system_error& listen_error) {
     return fail({os_error_message(listen_error.code().value()), std::nullopt});
   }

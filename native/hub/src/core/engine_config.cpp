@@ -30,6 +30,8 @@ std::optional<std::uint16_t> parse_engine_port(const std::optional<std::string>&
     port = port * 10 + static_cast<std::uint32_t>(c - '0');
     if (port > 65535) return std::nullopt;
   }
+  // Port 0 would have the system pick one that no client knows.
+  if (port == 0) return std::nullopt;
   return static_cast<std::uint16_t>(port);
 }
 
@@ -88,7 +90,7 @@ std::optional<EngineConfig> read_engine_config(StartupError& error) {
         raw && !is_valid_utf8(raw) ? std::nullopt : parse_engine_port(read_env("KORVEL_ENGINE_PORT"));
     if (!port) {
       error = {"KORVEL_ENGINE_PORT is not a port number",
-               is_valid_utf8(raw) ? "'" + std::string(raw) + "' is not a decimal number from 0 to 65535"
+               is_valid_utf8(raw) ? "'" + std::string(raw) + "' is not a decimal number from 1 to 65535"
                                   : std::string("environment variable was not valid unicode")};
       return std::nullopt;
     }

@@ -36,8 +36,9 @@ struct StartupError {
 std::optional<std::string> read_env(const char* name);
 
 // The TCP port `KORVEL_ENGINE_PORT` names: the default port when it is
-// unset; an optional "+", then one or more ASCII digits, at most 65535; none
-// for anything else, which the engine refuses to start with.
+// unset; an optional "+", then one or more ASCII digits, from 1 to 65535;
+// none for anything else (0 too, which would bind a port the system picks and
+// no client knows), which the engine refuses to start with.
 std::optional<std::uint16_t> parse_engine_port(const std::optional<std::string>& value);
 
 // TMPDIR when set, else the system's per-user temporary directory.

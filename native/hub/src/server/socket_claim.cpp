@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "core/unique_fd.h"
@@ -30,6 +32,18 @@ bool answers(const std::filesystem::path& path) {
   return errno == EAGAIN || errno == EINPROGRESS;
 }
 
+// What lies at `path` when it is something other than a socket, in words;
+// nothing for a socket or an empty path.
+std::optional<std::string> non_socket_at(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  if (S_ISSOCK(info.st_mode)) return std::nullopt;
+  if (S_ISREG(info.st_mode)) return "a regular file";
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISLNK(info.st_mode)) return "a symbolic link";
+  return "a special file";
+}
+
 }  // namespace
 
 std::filesystem::path SocketClaim::lock_path(const std::filesystem::path& socket) {
@@ -50,8 +64,9 @@ std::unique_ptr<SocketClaim> SocketClaim::take(const std::filesystem::path& sock
   }
   // An engine that serves without the lock (started by an older build).
   if (answers(socket)) throw SocketInUseError(socket);
-  // Whatever is left there is removed as a file (a stale socket); a
-  // directory stays and makes the bind fail.
+  // Only a stale socket is removed: a file, a folder or a link someone put
+  // at the path is theirs.
+  if (const std::optional<std::string> other = non_socket_at(socket)) throw SocketPathTakenError(socket, *other);
   ::unlink(socket.c_str());
   return claim;
 }

@@ -5,13 +5,27 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/app_test_environment.h"
 
 namespace korvel::test {
+
+void leaveStaleSocket(const QString& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot bind a socket at " + path.toStdString());
+  ::close(fd);
+}
 
 QString engineProgramPath() { return QStringLiteral(KORVEL_BINARY_DIR "/bin/korvel-hub-engine"); }
 

@@ -23,6 +23,8 @@ bool processExists(qint64 pid);
 // A file of /proc/<pid>, e.g. "cmdline" or "environ".
 QByteArray procFile(qint64 pid, const char* name);
 void signalProcess(qint64 pid, int signal);
+// A socket file bound and closed again: what a killed engine leaves.
+void leaveStaleSocket(const QString& path);
 
 class EngineClientFixture {
  public:

@@ -1,5 +1,6 @@
 // What the application finds at its engine's socket path before it starts
-// its engine: only a socket nobody serves on is removed.
+// its engine: only a socket nobody serves on is removed; what is not a
+// socket is someone else's and stays.
 #include "core/engine_client/engine_socket_probe.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
+
+#include "engine_client_helpers.h"
 
 namespace korvel {
 namespace {
 
-// A socket file bound and closed again: what a killed engine leaves.
-void leaveStaleSocket(const QString& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const QByteArray name = QFile::encodeName(path);
-  std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
-}
+using test::leaveStaleSocket;
 
 TEST(EngineSocketProbeTest, OnlyASocketNobodyServesOnIsRemoved) {
   QTemporaryDir dir;
@@ -54,9 +46,11 @@ TEST(EngineSocketProbeTest, OnlyASocketNobodyServesOnIsRemoved) {
          QFile(lock).open(QIODevice::WriteOnly);
        },
        EngineSocketState::free, false},
-      {"a plain file", [&] { QFile(socket).open(QIODevice::WriteOnly); }, EngineSocketState::free, false},
-      {"a link", [&] { QFile::link(dir.filePath("elsewhere"), socket); }, EngineSocketState::free, false},
-      {"a folder", [&] { QDir().mkpath(socket); }, EngineSocketState::free, true},
+      {"a plain file", [&] { QFile(socket).open(QIODevice::WriteOnly); }, EngineSocketState::taken, true},
+      {"a link", [&] { QFile::link(dir.filePath("elsewhere"), socket); }, EngineSocketState::taken, true},
+      {"a folder", [&] { QDir().mkpath(socket); }, EngineSocketState::taken, true},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(socket).constData(), 0600), 0); },
+       EngineSocketState::taken, true},
       {"an engine that holds the lock",
        [&] {
          leaveStaleSocket(socket);
@@ -73,9 +67,9 @@ TEST(EngineSocketProbeTest, OnlyASocketNobodyServesOnIsRemoved) {
     EXPECT_EQ(removeStaleEngineSocket(socket), c.state);
     const QFileInfo after(socket);
     EXPECT_EQ(after.exists() || after.isSymLink(), c.pathStays);
-    if (c.state == EngineSocketState::live) {
-      EXPECT_TRUE(after.exists());
-      EXPECT_EQ(removeStaleEngineSocket(socket), EngineSocketState::live) << "asking again changes nothing";
+    if (c.state != EngineSocketState::free) {
+      EXPECT_TRUE(after.exists() || after.isSymLink());
+      EXPECT_EQ(removeStaleEngineSocket(socket), c.state) << "asking again changes nothing";
     }
     if (heldLock >= 0) ::close(heldLock);
     heldLock = -1;
@@ -84,7 +78,23 @@ TEST(EngineSocketProbeTest, OnlyASocketNobodyServesOnIsRemoved) {
     QDir(socket).removeRecursively();
     QFile::remove(lock);
   }
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere"))) << "a link is removed, not followed";
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere"))) << "a link is left, not followed";
+}
+
+TEST(EngineSocketProbeTest, NamesWhatIsThereWhenItIsNoSocket) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("korvel.sock");
+  EXPECT_EQ(nonSocketAt(path), QString()) << "nothing there";
+  leaveStaleSocket(path);
+  EXPECT_EQ(nonSocketAt(path), QString()) << "a socket";
+  QFile::remove(path);
+  QFile(path).open(QIODevice::WriteOnly);
+  EXPECT_EQ(nonSocketAt(path), QStringLiteral("a regular file"));
+  const EngineSocketTakenError error(path, nonSocketAt(path));
+  EXPECT_EQ(QString::fromUtf8(error.what()), "The engine's socket path " + path +
+                                                 " holds a regular file, not a socket. Korvel leaves it as it is "
+                                                 "and starts its engine once it is moved away.");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ namespace {
 using test::awaitFuture;
 using test::EngineClientFixture;
 using test::engineChildren;
+using test::leaveStaleSocket;
 using test::processExists;
 using test::waitUntil;
 
@@ -46,7 +47,7 @@ class GravelockEngineClientTest : public ::testing::Test, public EngineClientFix
 TEST_F(GravelockEngineClientTest, StartsOneEngineWhoseTokenIsOnlyInItsEnvironment) {
   // A socket file left by a killed engine does not stand in the way.
   QDir().mkpath(supportDir());
-  writeFile("support/korvel.sock", "stale");
+  leaveStaleSocket(supportFile("korvel.sock"));
 
   QSignalSpy states(&client(), &GravelockEngineClient::stateChanged);
   QFuture<void> first = client().ensureRunning();
@@ -83,6 +84,28 @@ TEST_F(GravelockEngineClientTest, StartsOneEngineWhoseTokenIsOnlyInItsEnvironmen
   EXPECT_TRUE(engineChildren().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(supportFile("korvel.sock")));
   EXPECT_THROW(awaitFuture(client().ensureRunning()), StateError);
+}
+
+// A file that is not a socket at the socket path is not the client's to
+// remove: the start fails naming it, and no engine is started.
+TEST_F(GravelockEngineClientTest, AFileAtTheSocketPathIsLeftAndTheStartSaysSo) {
+  using namespace std::chrono_literals;
+  QDir().mkpath(supportDir());
+  writeFile("support/korvel.sock", "notes kept here");
+  EngineClientOptions options;
+  options.restartRetryFirst = 100ms;
+  restartClient(options);
+  try {
+    awaitFuture(client().ensureRunning());
+    ADD_FAILURE() << "the start succeeded over a regular file";
+  } catch (const EngineSocketTakenError& taken) {
+    EXPECT_EQ(taken.socketPath(), supportFile("korvel.sock"));
+    EXPECT_EQ(taken.occupant(), "a regular file");
+  }
+  EXPECT_TRUE(engineChildren().isEmpty());
+  QFile kept(supportFile("korvel.sock"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "notes kept here");
 }
 
 // Another engine already serves at the socket path (started by another copy

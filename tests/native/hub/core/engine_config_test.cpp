@@ -20,7 +20,7 @@ TEST(EnginePortTest, ParsesOnlyPlainUnsignedSixteenBitNumbers) {
       {std::nullopt, 38617},   {"", std::nullopt},      {"+", std::nullopt},     {"-1", std::nullopt},
       {" 8080", std::nullopt}, {"8080 ", std::nullopt}, {"8080x", std::nullopt}, {"65536", std::nullopt},
       {"99999999999999999999", std::nullopt},           {"++1", std::nullopt},   {"+8080", 8080},
-      {"65535", 65535},        {"0", 0},                {"00080", 80},
+      {"65535", 65535},        {"0", std::nullopt},     {"+0", std::nullopt},    {"00080", 80},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_engine_port(c.value), c.port) << (c.value ? "'" + *c.value + "'" : "unset");
@@ -125,9 +125,11 @@ TEST(EngineConfigTest, AWrongPortIsToldWhenTheEngineListensOnTcp) {
     std::string report;
   } cases[] = {
       {nullptr, "8080x", std::nullopt,
-       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '8080x' is not a decimal number from 0 to "
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '8080x' is not a decimal number from 1 to "
        "65535"},
       {nullptr, "", std::nullopt, "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '' is not"},
+      {nullptr, "0", std::nullopt,
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '0' is not a decimal number from 1 to 65535"},
       {nullptr, "\xff", std::nullopt,
        "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    environment variable was not valid unicode"},
       {nullptr, "+9000", 9000, ""},

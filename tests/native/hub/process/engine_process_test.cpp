@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -73,8 +74,12 @@ TEST(EngineStartTest, AnUnsafeStartFailsBeforeAnythingIsCreated) {
        "Error: SOCKET_PATH is required"},
       {"a port that is no port",
        {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}, {"KORVEL_ENGINE_PORT", "38617x"}},
-       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '38617x' is not a decimal number from 0 "
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '38617x' is not a decimal number from 1 "
        "to 65535\n"},
+      {"port 0, which would bind a port nobody knows",
+       {{"SOCKET_PATH", std::nullopt}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}, {"KORVEL_ENGINE_PORT", "0"}},
+       "Error: KORVEL_ENGINE_PORT is not a port number\n\nCaused by:\n    '0' is not a decimal number from 1 to "
+       "65535\n"},
       {"empty socket path", {{"SOCKET_PATH", ""}, {"KORVEL_ENGINE_LISTEN_TCP", "1"}},
        "Error: SOCKET_PATH is empty\n\nCaused by:\n    an empty path would bind an abstract socket that every local "
        "user can reach; set it to the socket file to listen on\n"},
@@ -106,17 +111,59 @@ TEST(EngineStartTest, ReportsUnusableDatabaseAndSocketPaths) {
   EXPECT_EQ(engine.run_to_exit(env, err), 1);
   EXPECT_EQ(err.rfind("Error: creating " + (engine.dir() / "file").string() + "\n\nCaused by:\n    ", 0), 0u) << err;
 
-  // A directory where the socket should be cannot be removed as a file.
-  env = engine.default_env();
-  std::filesystem::create_directories(engine.socket_path());
-  EXPECT_EQ(engine.run_to_exit(env, err), 1);
-  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+}
+
+ino_t inode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A socket file left behind: bound, then closed without being removed.
+void leave_stale_socket(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// Only a stale socket at the socket path is the engine's to remove: a file,
+// a folder, a link or a pipe someone put there stays as it is, and the start
+// fails saying what is there.
+TEST(EngineStartTest, LeavesAnythingButASocketAtTheSocketPath) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a regular file", [](const auto& path) { std::ofstream(path) << "notes"; }},
+      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"a symbolic link",
+       [](const auto& path) {
+         std::ofstream(path.string() + ".target") << "notes";
+         std::filesystem::create_symlink(path.string() + ".target", path);
+       }},
+      {"a special file", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.socket_path().parent_path());
+    c.make(engine.socket_path());
+    const ino_t before = inode_of(engine.socket_path());
+    std::string err;
+    EXPECT_EQ(engine.run_to_exit(engine.default_env(), err), 1);
+    EXPECT_EQ(err, "Error: " + engine.socket_path().string() + " is " + c.what +
+                       ", not a socket; korvel-hub-engine leaves it as it is and does not start\n");
+    EXPECT_EQ(inode_of(engine.socket_path()), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(engine.socket_path()) || std::filesystem::exists(engine.socket_path()));
+  }
 }
 
 TEST(EngineStartTest, ReplacesAStaleSocketAndUsesBareDatabaseNamesInTheWorkingDirectory) {
   EngineProcess engine;
   std::filesystem::create_directories(engine.socket_path().parent_path());
-  std::ofstream(engine.socket_path()) << "stale";
+  leave_stale_socket(engine.socket_path());
   auto env = engine.default_env();
   env["KORVEL_ENGINE_DB"] = "engine.sqlite";
   ASSERT_TRUE(engine.start(env));
@@ -140,10 +187,6 @@ int listen_unix(const std::filesystem::path& path) {
   return fd;
 }
 
-ino_t inode_of(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
 
 // A second engine on a live engine's socket leaves it alone; a socket that
 // nobody serves on any more (a killed engine's) is replaced.
