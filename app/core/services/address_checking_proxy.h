@@ -19,7 +19,9 @@
 // http_proxy, https_proxy and no_proxy as Qt reads them), the connection to
 // the checked address goes through it: a tunnel or a SOCKS connection to that
 // address, or a plain request that names it. The check stays on the host the
-// request names; this machine's own addresses are never sent to a proxy.
+// request names; this machine's own addresses and every address outside the
+// public internet (an opened router, the gateway) are reached directly, never
+// sent to a proxy.
 //
 // It listens on 127.0.0.1 at a port the system picks and answers only a
 // client that sends its per-run secret (Basic proxy credentials, under any

@@ -220,7 +220,7 @@ void ProxyConnection::connectNext() {
 }
 
 std::optional<QNetworkProxy> ProxyConnection::upstreamProxyFor(const QHostAddress& address) const {
-  if (!state_->systemProxies || reachesThisMachine(address)) return std::nullopt;
+  if (!state_->systemProxies || bypassesProxies(address)) return std::nullopt;
   // Asked by the name the request gave, as the system's exceptions (no_proxy) name hosts.
   QUrl url;
   url.setScheme(target_.tunnel ? QStringLiteral("https") : QStringLiteral("http"));

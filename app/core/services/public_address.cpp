@@ -145,29 +145,6 @@ AddressFilter anyAddress() {
   return [](const QHostAddress&) { return true; };
 }
 
-QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
-  auto promise = std::make_shared<QPromise<bool>>();
-  promise->start();
-  QFuture<bool> result = promise->future();
-  QString name = host;
-  // "[::1]" as a URL writes it.
-  if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) name = name.mid(1, name.size() - 2);
-  if (name.isEmpty()) {
-    promise->addResult(false);
-    promise->finish();
-    return result;
-  }
-  QHostInfo::lookupHost(name, QCoreApplication::instance(), [promise](const QHostInfo& info) {
-    const QList<QHostAddress> addresses = info.addresses();
-    bool allPublic = info.error() == QHostInfo::NoError && !addresses.isEmpty();
-    const AddressFilter allow = publicAddressesOnly();
-    for (const QHostAddress& address : addresses) allPublic = allPublic && allow(address);
-    promise->addResult(allPublic);
-    promise->finish();
-  });
-  return result;
-}
-
 namespace {
 
 QMutex& mappedHostsMutex() {
@@ -186,6 +163,39 @@ std::optional<QList<QHostAddress>> mappedHost(const QString& host) {
   if (found == mappedHosts().cend()) return std::nullopt;
   return *found;
 }
+
+}  // namespace
+
+QFuture<bool> hostResolvesToPublicAddresses(const QString& host) {
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  QFuture<bool> result = promise->future();
+  QString name = host;
+  // "[::1]" as a URL writes it.
+  if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) name = name.mid(1, name.size() - 2);
+  if (name.isEmpty()) {
+    promise->addResult(false);
+    promise->finish();
+    return result;
+  }
+  const auto answer = [promise](const QList<QHostAddress>& addresses) {
+    bool allPublic = !addresses.isEmpty();
+    const AddressFilter allow = publicAddressesOnly();
+    for (const QHostAddress& address : addresses) allPublic = allPublic && allow(address);
+    promise->addResult(allPublic);
+    promise->finish();
+  };
+  if (const std::optional<QList<QHostAddress>> mapped = mappedHost(name)) {
+    answer(*mapped);
+    return result;
+  }
+  QHostInfo::lookupHost(name, QCoreApplication::instance(), [answer](const QHostInfo& info) {
+    answer(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+  });
+  return result;
+}
+
+namespace {
 
 // The request for `url` aimed at `addresses` when every one passes `allow`.
 std::optional<QNetworkRequest> pinnedRequest(const QUrl& url, const QList<QHostAddress>& addresses,
@@ -236,10 +246,12 @@ bool reachesThisMachine(const QHostAddress& address) {
          plain == QHostAddress(QHostAddress::AnyIPv6) || isThisMachinesAddress(plain);
 }
 
+bool bypassesProxies(const QHostAddress& address) { return !isPublicAddress(address) || reachesThisMachine(address); }
+
 QNetworkProxy proxyForCheckedRequest(const QUrl& url, const QNetworkRequest& request) {
   QHostAddress address(request.url().host());
   if (address.isNull()) address = QHostAddress(url.host());
-  if (!address.isNull() && reachesThisMachine(address)) return QNetworkProxy(QNetworkProxy::NoProxy);
+  if (!address.isNull() && bypassesProxies(address)) return QNetworkProxy(QNetworkProxy::NoProxy);
   const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
   return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.constFirst();
 }

@@ -48,7 +48,9 @@ AddressFilter publicAddressesOnly();
 AddressFilter anyAddress();
 
 // True when `host` (a name or an address) resolves and every address it
-// resolves to passes `publicAddressesOnly()`. Never fails; call on a thread with an event loop.
+// resolves to passes `publicAddressesOnly()`; a name given to
+// `mapHostForTests` resolves as mapped. Never fails; call on a thread with an
+// event loop.
 QFuture<bool> hostResolvesToPublicAddresses(const QString& host);
 
 // A request for the http or https address `url`, aimed at the address its
@@ -67,12 +69,19 @@ QFuture<std::optional<QNetworkRequest>> checkedRequest(const QUrl& url, const Ad
 // unspecified address, or an address of one of its interfaces.
 bool reachesThisMachine(const QHostAddress& address);
 
+// Whether a connection to `address` goes direct, never through a proxy:
+// this machine's own addresses and every address outside the public
+// internet (the local network, its gateway, link-local, shared and reserved
+// ranges). A proxy would learn where the user's network is, and could not
+// reach it anyway.
+bool bypassesProxies(const QHostAddress& address);
+
 // The proxy for `request`, made by `checkedRequest` for `url`: none when it
-// is aimed at this machine, which no proxy is ever asked to reach (the
-// request goes direct to the checked address); otherwise the first the
-// application's proxy settings name for `url`, asked by its own host as the
-// system's exceptions (no_proxy) name hosts. Set it on the request's
-// QNetworkAccessManager before the request is sent.
+// is aimed at an address that `bypassesProxies`, which no proxy is ever asked
+// to reach (the request goes direct to the checked address); otherwise the
+// first the application's proxy settings name for `url`, asked by its own
+// host as the system's exceptions (no_proxy) name hosts. Set it on the
+// request's QNetworkAccessManager before the request is sent.
 QNetworkProxy proxyForCheckedRequest(const QUrl& url, const QNetworkRequest& request);
 
 // The address of `addresses` a connection tries first: the first IPv4 one,

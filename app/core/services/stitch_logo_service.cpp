@@ -10,6 +10,7 @@
 #include "core/platform/preference_store.h"
 #include "core/services/http_fetch.h"
 #include "core/services/icon_cache_files.h"
+#include "core/services/public_host_name.h"
 #include "core/utils/future_watch.h"
 
 namespace korvel {
@@ -91,11 +92,14 @@ QString StitchLogoService::logoFileName(const QString& name) {
 }
 
 QString StitchLogoService::lookupDomain(const QString& name) {
-  QString domain = name;
-  if (domain.startsWith(QLatin1String("http://"))) domain.remove(0, 7);
-  else if (domain.startsWith(QLatin1String("https://"))) domain.remove(0, 8);
+  QString address = name.trimmed();
+  if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://")))
+    address.prepend(QLatin1String("https://"));
+  // The host alone: a link's user name, password, port, path, query and
+  // fragment never go to a lookup service.
+  QString domain = QUrl(address).host().toLower();
   if (domain.startsWith(QLatin1String("www."))) domain.remove(0, 4);
-  return domain.section(QLatin1Char('/'), 0, 0);
+  return domain;
 }
 
 QFuture<MaybePath> StitchLogoService::getLogoUrl(const QString& name) const {
@@ -111,8 +115,16 @@ QFuture<MaybePath> StitchLogoService::lookUpServices(const QString& name) const 
   if (!name.contains(QLatin1Char('.')) || digitCount(name) > 5) return ready(std::nullopt);
   if (const auto known = memory_->constFind(name); known != memory_->constEnd()) return ready(*known);
   const QString domain = lookupDomain(name);
-  if (domain.isEmpty()) return ready(std::nullopt);
+  if (!looksLikePublicHostName(domain)) return ready(std::nullopt);
+  // A name of the local network, of this computer, or one that resolves
+  // nowhere has no public logo, and is never told to the lookup services.
+  const StitchLogoService self = *this;
+  return isPublicHostName(domain)
+      .then([self, name, domain](bool isPublic) { return isPublic ? self.askServices(name, domain) : ready(std::nullopt); })
+      .unwrap();
+}
 
+QFuture<MaybePath> StitchLogoService::askServices(const QString& name, const QString& domain) const {
   const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(domain));
   const QString first = options_.faviconLookupBase + QStringLiteral("/s2/favicons?domain=") + encoded +
                         QStringLiteral("&sz=128");

@@ -3,7 +3,9 @@
 // Site logos for a name, URL or domain: the page's cached favicon when there
 // is one, else an icon from one of two public icon lookup services,
 // downloaded into the folder `brand_logos` of the application's data folder.
-// Found lookup addresses are remembered per name for the service's life.
+// Found lookup addresses are remembered per name for the service's life. A
+// name that cannot be a public site (of the local network, of this computer,
+// one that resolves nowhere or to a private address) is never sent to them.
 
 #include <QFuture>
 #include <QHash>
@@ -62,14 +64,18 @@ class StitchLogoService {
   // as "_", then ".png".
   static QString logoFileName(const QString& name);
 
-  // The domain a name is looked up under: without "http://" or "https://",
-  // then without "www.", up to its first "/".
+  // The domain a name is looked up under: the host of the name read as a
+  // link ("https://" put in front when it has no scheme), in lower case and
+  // without "www."; a user name, password, port, path or query never goes
+  // along. Only a domain that can be a public site (`isPublicHostName`) is
+  // sent to the lookup services.
   static QString lookupDomain(const QString& name);
 
   QString logoDir() const;
 
  private:
   QFuture<std::optional<QString>> lookUpServices(const QString& name) const;
+  QFuture<std::optional<QString>> askServices(const QString& name, const QString& domain) const;
 
   FaviconService favicons_;
   Options options_;

@@ -12,6 +12,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/icons/korvel_icons.h"
+#include "core/models/sensitive_clip_label.h"
 #include "core/services/stitch_logo_service.h"
 #include "core/state/clip_lookup_state.h"
 #include "core/theme/korvel_colors.h"
@@ -160,6 +161,10 @@ ClipIconLook ClipIconPainter::brandLogoLook(const QString& source) {
 ClipIconLook ClipIconPainter::clipLook(const ClipEvent& clip) {
   if (clip.contentType != QLatin1String("url"))
     return ClipIconLook{ClipIconLook::Kind::icon, {}, {}, clip_icons::contentIconKey(clip)};
+  // A link that holds a secret (a one-time link, a key in its query) is never
+  // asked for by itself, nor named to a logo service: it shows the plain link
+  // icon, not even its site's cached one.
+  if (isSensitiveClip(clip)) return ClipIconLook{ClipIconLook::Kind::icon, {}, {}, QStringLiteral("url")};
   UrlMetadataNotifier& metadata = urlMetadataProvider(container_, clip.id);
   follow(metadata);
   const auto& state = metadata.state();

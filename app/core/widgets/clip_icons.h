@@ -2,8 +2,10 @@
 
 // The small square picture of a clip that every clip list shows. A link
 // shows its site's cached favicon, else the site's logo (`BrandLogo`), else
-// a coloured letter tile (`LetterPlaceholder`); every other clip shows a
-// grey icon of its content type and, for files, of its file kind. Nothing
+// a coloured letter tile (`LetterPlaceholder`); a link that holds a secret
+// ("#Sensitive") shows the plain link icon and is never fetched or looked up
+// for it; every other clip shows a grey icon of its content type and, for
+// files, of its file kind. Nothing
 // here reads the database or the network itself: the link metadata and the
 // logos come from provider families that keep one value per clip and per
 // source; the only direct work is testing that a cached file exists.

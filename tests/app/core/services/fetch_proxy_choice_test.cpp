@@ -1,17 +1,19 @@
 // With a proxy set for the whole system (http_proxy), every fetch path goes
-// direct to this machine, by whatever name or address a link gives it, and
-// takes the proxy only for a public target.
+// direct to this machine and to the local network, by whatever name or
+// address a link gives them, and takes the proxy only for a public target.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHostInfo>
+#include <QtEndian>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
-#include <QTcpServer>
-#include <QTcpSocket>
+
+#include <QFile>
 
 #include <functional>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "core/services/url_enricher_service.h"
 #include "support/app_test_environment.h"
 #include "support/local_http_server.h"
+#include "support/logging_proxy.h"
 
 namespace korvel {
 namespace {
@@ -29,38 +32,6 @@ namespace {
 using test::HttpRequest;
 using test::HttpResponse;
 using test::LocalHttpServer;
-
-// The system's proxy: it records the head of each request and answers it.
-class RecordingSystemProxy {
- public:
-  RecordingSystemProxy() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          QByteArray& received = pending_[socket];
-          received += socket->readAll();
-          const qsizetype end = received.indexOf("\r\n\r\n");
-          if (end < 0) return;
-          heads_ << received.left(end);
-          pending_.remove(socket);
-          const QByteArray body = "<html><head><title>via proxy</title></head></html>";
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  quint16 port() const { return server_.serverPort(); }
-  const QList<QByteArray>& heads() const { return heads_; }
-
- private:
-  QTcpServer server_;
-  QHash<QTcpSocket*, QByteArray> pending_;
-  QList<QByteArray> heads_;
-};
 
 // One way a link can name this machine, and where a server answers for it.
 struct OwnTarget {
@@ -109,32 +80,10 @@ HttpResponse ownPage(const HttpRequest&) {
 
 class FetchProxyChoiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    usedSystem_ = QNetworkProxyFactory::usesSystemConfiguration();
-    for (const char* name : {"http_proxy", "https_proxy", "no_proxy"}) saved_ << qgetenv(name);
-    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(proxy_.port());
-    qputenv("http_proxy", proxy);
-    qputenv("https_proxy", proxy);
-    qunsetenv("no_proxy");
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-  }
-  void TearDown() override {
-    QNetworkProxyFactory::setUseSystemConfiguration(usedSystem_);
-    int i = 0;
-    for (const char* name : {"http_proxy", "https_proxy", "no_proxy"}) {
-      const QByteArray& value = saved_[i++];
-      if (value.isNull()) {
-        qunsetenv(name);
-      } else {
-        qputenv(name, value);
-      }
-    }
-    mapHostForTests("public.korvel-test.example", {});
-  }
+  void TearDown() override { mapHostForTests("public.korvel-test.example", {}); }
 
-  RecordingSystemProxy proxy_;
-  bool usedSystem_ = false;
-  QList<QByteArray> saved_;
+  test::LoggingProxy proxy_;
+  test::SystemProxyEnvironment environment_{proxy_};
 };
 
 TEST_F(FetchProxyChoiceTest, ThisMachineIsReachedDirectlyOnEveryFetchPath) {
@@ -198,6 +147,54 @@ TEST_F(FetchProxyChoiceTest, APublicTargetTakesTheSystemsProxy) {
   EXPECT_TRUE(proxy_.heads().constFirst().startsWith("GET http://93.184.216.34/logo.png HTTP/1.1"))
       << proxy_.heads().constFirst().toStdString();
   EXPECT_TRUE(proxy_.heads().constFirst().contains("\r\nHost: public.korvel-test.example"));
+}
+
+// The IPv4 gateway of the default route, when this machine has one.
+std::optional<QHostAddress> defaultGateway() {
+  QFile routes(QStringLiteral("/proc/net/route"));
+  if (!routes.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : routes.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 3 || fields[1] != "00000000") continue;
+    bool ok = false;
+    const quint32 written = fields[2].toUInt(&ok, 16);  // the address's bytes, read in this machine's order
+    if (ok && written != 0) return QHostAddress(qFromBigEndian(written));
+  }
+  return std::nullopt;
+}
+
+// A link to the local network that the user opened (a router, a printer,
+// the gateway) is reached directly on every path: the system's proxy is never
+// asked for it, so it never learns the local network's addresses.
+TEST_F(FetchProxyChoiceTest, TheLocalNetworkTheUserOpenedIsReachedDirectly) {
+  QList<QHostAddress> targets{QHostAddress("10.20.30.40"), QHostAddress("192.168.1.1"), QHostAddress("100.64.0.1"),
+                              QHostAddress("fd12:3456:789a::1")};
+  if (const std::optional<QHostAddress> gateway = defaultGateway()) targets << *gateway;
+  AddressCheckingProxy previews;
+  ASSERT_TRUE(previews.isListening());
+  for (const QHostAddress& address : targets) {
+    SCOPED_TRACE(address.toString().toStdString());
+    const QUrl url("http://" + authority(address, 8080) + "/status");
+
+    // The previews' fetch of a picture or a PDF at the link the user opened.
+    HttpFetchRequest opened;
+    opened.url = url;
+    opened.openedOrigin = url;
+    opened.timeoutMs = 1000;
+    (void)test::awaitFuture(httpFetch(opened));
+
+    // A web page or media player of a preview, through the previews' proxy.
+    const auto grant = previews.allowOpenedOrigin(url);
+    QNetworkAccessManager player;
+    player.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", previews.port(), previews.userName(),
+                                  previews.secret()));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(1000);
+    QNetworkReply* reply = player.get(request);
+    ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }, 20000));
+    delete reply;
+  }
+  EXPECT_TRUE(proxy_.heads().isEmpty()) << proxy_.requestLines().join('\n').toStdString();
 }
 
 }  // namespace

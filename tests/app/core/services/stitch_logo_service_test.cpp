@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 
 #include "core/platform/preference_store.h"
+#include "core/services/public_address.h"
 #include "core/services/stitch_logo_service.h"
 #include "core/providers/provider_container.h"
 #include "support/local_http_server.h"
@@ -33,7 +35,16 @@ class LogoLookup : public ::testing::Test {
   void SetUp() override {
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     ASSERT_TRUE(dir_.isValid());
+    // A name is sent to the services only when it resolves to public
+    // addresses: these stand for sites on the internet.
+    for (const char* name : kPublicNames) mapHostForTests(QString::fromLatin1(name), {QHostAddress("93.184.216.34")});
   }
+  void TearDown() override {
+    for (const char* name : kPublicNames) mapHostForTests(QString::fromLatin1(name), {});
+  }
+
+  static constexpr const char* kPublicNames[] = {"example.com", "example.org", "example.net",
+                                                 "shop.example-store.com"};
 
   StitchLogoService service() {
     FaviconService::Options favicons;
@@ -101,6 +112,29 @@ TEST_F(LogoLookup, NamesWithoutALogo) {
   EXPECT_EQ(korvel::test::awaitFuture(logos.getLogoUrl("example.org")), std::nullopt);
   EXPECT_EQ(requestsOf("HEAD").size(), 4);
   EXPECT_FALSE(QDir(dir_.filePath("brand_logos")).exists());
+}
+
+// The services learn the host of a name and nothing else, and only a host
+// that can be a public site: a name of the local network or of this
+// computer, an address, or a name that resolves nowhere or to a private
+// address is never told to them.
+TEST_F(LogoLookup, OnlyAPublicSitesHostIsToldToTheServices) {
+  const StitchLogoService logos = service();
+  const QString withSecrets = "user:secret@www.shop.example-store.com:443/orders?api_key=abcdef#top";
+  EXPECT_TRUE(korvel::test::awaitFuture(logos.getLogoUrl(withSecrets)).has_value());
+  EXPECT_EQ(requestsOf("HEAD"), QList<QByteArray>{"/s2/favicons?domain=shop.example-store.com&sz=128"});
+
+  mapHostForTests("files.my-nas-box.com", {QHostAddress("192.168.1.20")});
+  mapHostForTests("ula.my-nas-box.com", {QHostAddress("fd00::5")});
+  for (const char* name : {"printer.local", "nas.home.arpa", "router.lan", "app.internal", "box.home", "wiki.corp",
+                           "x.test", "shop.example", "a.invalid", "dev.localhost", "intranet.", "10.1.1.1",
+                           "127.0.0.5", "[fd00::1]", "files.my-nas-box.com", "ula.my-nas-box.com/share",
+                           "nowhere.korvel-unresolvable-name.com"}) {
+    EXPECT_EQ(korvel::test::awaitFuture(logos.getLogoUrl(QString::fromLatin1(name))), std::nullopt) << name;
+  }
+  mapHostForTests("files.my-nas-box.com", {});
+  mapHostForTests("ula.my-nas-box.com", {});
+  EXPECT_EQ(server_.requests().size(), 1) << server_.requests().constLast().target.toStdString();
 }
 
 TEST_F(LogoLookup, AnswersOnlyFilesInsideTheIconCaches) {

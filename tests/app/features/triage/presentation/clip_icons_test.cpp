@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHostAddress>
 #include <QImage>
 #include <QPainter>
 
+#include "core/services/public_address.h"
 #include "core/widgets/clip_icons.h"
 #include "detail_fixture.h"
 #include "features/triage/presentation/providers/clip_providers.h"
+#include "support/logging_proxy.h"
 #include "support/nudge_builders.h"
 
 namespace korvel::test {
@@ -122,6 +125,43 @@ TEST_F(ClipIconTest, ALinkShowsItsFaviconElseItsLogoElseItsLetter) {
   // Other clips draw their content icon at once, in light grey.
   auto* file = put(new ClipIcon(*container, makeClip("f", "/tmp/report.pdf", "filePath"), 24));
   EXPECT_EQ(file->look(), (ClipIconLook{Kind::icon, {}, {}, "pdf"}));
+}
+
+// A link that holds a secret is drawn without a request of any kind (not
+// its page, not its site's icon, not a logo service), so a one-time link is
+// not spent and its key goes nowhere; a plain link beside it is asked for as
+// usual. Every request leaves through the system's proxy, which records it.
+TEST_F(ClipIconTest, ALinkThatHoldsASecretIsNeverAskedForToDrawItsIcon) {
+  LoggingProxy proxy;
+  SystemProxyEnvironment environment(proxy);
+  // Each host stands for a public site at an address of its own, so the
+  // proxy's records tell them apart (tunnels name the address).
+  const std::pair<const char*, const char*> sites[] = {{"vault.keyhouse-api.com", "203.0.114.11"},
+                                                       {"news.example-paper.com", "203.0.114.12"},
+                                                       {"logos.lookup-one.com", "203.0.114.13"},
+                                                       {"logos.lookup-two.com", "203.0.114.14"}};
+  for (const auto& [host, address] : sites) mapHostForTests(host, {QHostAddress(address)});
+  PreferenceStore::shared().setString(kFaviconLookupBaseKey, "https://logos.lookup-one.com");
+  PreferenceStore::shared().setString(kIconLookupBaseKey, "https://logos.lookup-two.com");
+
+  ClipEventsCompanion secretRow = ClipEventsCompanion::insert(
+      "s1", "created", "url", "https://vault.keyhouse-api.com/v1/export?api_key=Zq8LmN4vT2xR7wK9pB3sY6hD", "h1");
+  secretRow.tag = QStringLiteral("#Sensitive");
+  const ClipEvent secret = store(secretRow);
+  const ClipEvent plain =
+      store(ClipEventsCompanion::insert("p1", "created", "url", "https://news.example-paper.com/story/42", "h2"));
+  ClipIconPainter icons(*container, [] {});
+  EXPECT_EQ(icons.clipLook(secret), (ClipIconLook{Kind::icon, {}, {}, "url"}));
+  ASSERT_TRUE(waitUntil([&] {
+    return icons.clipLook(plain).kind != Kind::progress && icons.clipLook(secret).kind != Kind::progress;
+  }, 20000));
+  EXPECT_EQ(icons.clipLook(plain).kind, Kind::letter) << "the proxy answered no tunnel";
+  EXPECT_FALSE(proxy.headsNaming("203.0.114.12").isEmpty()) << "the plain link's page was asked for";
+  EXPECT_FALSE(proxy.headsNaming("203.0.114.13").isEmpty()) << "and a logo service about its site";
+  EXPECT_TRUE(proxy.headsNaming("203.0.114.11").isEmpty()) << proxy.requestLines().join('\n').toStdString();
+  EXPECT_TRUE(proxy.headsNaming("keyhouse").isEmpty());
+  EXPECT_TRUE(proxy.headsNaming("api_key").isEmpty());
+  for (const auto& [host, address] : sites) mapHostForTests(host, {});
 }
 
 }  // namespace
