@@ -1,4 +1,5 @@
 // Clip, link-metadata, folder, saved-search and permission queries, and the two bulk deletions.
+#include "core/database/erased_content_scrub.h"
 #include "core/database/folder_membership.h"
 #include "core/database/korvel_database.h"
 #include "core/database/live_clip_count.h"
@@ -215,6 +216,7 @@ QFuture<void> KorvelDatabase::deleteAllClips() {
 
 QFuture<void> KorvelDatabase::eraseClipHistory() {
   return transaction([](DatabaseConnection& c) {
+    zeroWhatIsDeleted(c);
     deleteEveryClipRow(c);
     c.deleteWhere(SavedSearchesTable::instance());
     c.deleteWhere(TriageCacheTable::instance());
@@ -223,9 +225,14 @@ QFuture<void> KorvelDatabase::eraseClipHistory() {
 
 QFuture<void> KorvelDatabase::clearKeywordIndex() {
   return transaction([](DatabaseConnection& c) {
+    zeroWhatIsDeleted(c);
     c.deleteWhere(HalvexKeywordsTable::instance());
     c.deleteWhere(HalvexConnectionsTable::instance());
   });
+}
+
+QFuture<void> KorvelDatabase::scrubErasedContent() {
+  return run([](DatabaseConnection& c) { korvel::scrubErasedContent(c); });
 }
 
 QFuture<void> KorvelDatabase::clearAllInsights() {

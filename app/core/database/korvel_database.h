@@ -213,6 +213,10 @@ class KorvelDatabase {
   QFuture<void> eraseClipHistory();
   // The keyword map: every keyword and every connection between two.
   QFuture<void> clearKeywordIndex();
+  // After the erasures above: nothing of the erased rows stays readable in
+  // the file, its free pages, its full-text indexes or its log
+  // (`erased_content_scrub.h`).
+  QFuture<void> scrubErasedContent();
 
   // ---- briefs ----
 

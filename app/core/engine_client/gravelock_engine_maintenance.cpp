@@ -32,6 +32,11 @@ bool isClipboardImageName(const QString& name) {
   return name.startsWith(QLatin1String("clipboard-image-")) && name.endsWith(QLatin1String(".png"));
 }
 
+// A diagnostics export of the engine client (`exportDiagnostics`).
+bool isDiagnosticsExportName(const QString& name) {
+  return name.startsWith(QLatin1String("korvel_gravelock_diagnostics_")) && name.endsWith(QLatin1String(".json"));
+}
+
 // Everything the erasure deletes lies in the application's own data folder
 // (it is both the "documents" and the "application support" folder here),
 // the clipboard's pictures in their folder there. Each part is tried
@@ -54,7 +59,12 @@ QStringList deleteChosenFiles(const QString& folder, const QString& pictureFolde
     attempt([&] { deleteSqliteFamily(folder, QStringLiteral("clipboard.sqlite")); });
     attempt([&] { deleteFilesInside(pictureFolder, &isClipboardImageName); });
   }
-  if (choices.quarantine) attempt([&] { deleteFolderInside(folder, QStringLiteral("blobs")); });
+  if (choices.quarantine) {
+    attempt([&] { deleteFolderInside(folder, QStringLiteral("blobs")); });
+    // The diagnostics exports copy the error log and the quarantine: paths
+    // and messages of the files the box erases.
+    attempt([&] { deleteFilesInside(folder, &isDiagnosticsExportName); });
+  }
   return failures;
 }
 
@@ -116,6 +126,23 @@ UiTask<void> GravelockEngineClient::wipeInternal(WipeChoices choices, KorvelData
     try {
       QFuture<void> reread = clipStates_->reload();
       co_await awaitFuture(reread, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
+  }
+  // What was deleted goes from the files too: their free pages, indexes and logs.
+  if ((choices.clips || choices.vectorIndex) && database) {
+    try {
+      QFuture<void> scrubbed = database->scrubErasedContent();
+      co_await awaitFuture(scrubbed, this);
+    } catch (...) {
+      failures << describeException(std::current_exception());
+    }
+  }
+  if (choices.clips || choices.quarantine) {
+    try {
+      QFuture<void> scrubbed = store_->scrubErasedContent();
+      co_await awaitFuture(scrubbed, this);
     } catch (...) {
       failures << describeException(std::current_exception());
     }

@@ -14,6 +14,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/database/database_connection.h"
+#include "core/database/erased_content_scrub.h"
 #include "core/platform/app_paths.h"
 
 namespace korvel {
@@ -336,6 +337,12 @@ QFuture<void> SupervisorStore::logLocalError(const std::optional<QString>& fileI
                                              const QString& message, const std::optional<QString>& stack) {
   return onStore([fileId, mime, message, stack](Connection& db) {
     if (db) insertErrorRow(*db, fileId, mime, message, stack);
+  });
+}
+
+QFuture<void> SupervisorStore::scrubErasedContent() {
+  return onStore([](Connection& db) {
+    if (db) korvel::scrubErasedContent(*db);
   });
 }
 

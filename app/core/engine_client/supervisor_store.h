@@ -120,6 +120,10 @@ class SupervisorStore {
   // Empties the pending, suspect, quarantine and error-log tables, in that
   // order; a clip the engine could not read is no longer marked so.
   QFuture<void> clearAll();
+  // After the clears above: nothing of the cleared rows (the paths and
+  // messages they held) stays readable in the file or its log
+  // (`core/database/erased_content_scrub.h`).
+  QFuture<void> scrubErasedContent();
 
   QString path() const { return path_; }
 

@@ -31,6 +31,10 @@ QFuture<void> UndoNotifier::redo() { return run(Direction::redo); }
 
 void UndoNotifier::clearStatus() { setState(state().copyWith({}, {}, {}, {}, true)); }
 
+void UndoNotifier::forgetAll() {
+  setState(state().copyWith(QList<UndoableCommand>{}, QList<UndoableCommand>{}, {}, {}, true));
+}
+
 QFuture<void> UndoNotifier::run(Direction direction) {
   const bool undoing = direction == Direction::undo;
   if (undoing ? !state().canUndo() : !state().canRedo()) return QtFuture::makeReadyFuture();

@@ -66,6 +66,9 @@ class UndoNotifier : public Notifier<UndoState> {
   // Performs the newest undone command again; the mirror image of `undo`.
   QFuture<void> redo();
   void clearStatus();
+  // Forgets every command (after an erase nothing may bring an erased clip
+  // back). A command under way still finishes, and goes on no stack.
+  void forgetAll();
 
  private:
   enum class Direction { undo, redo };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "support/app_test_environment.h"
@@ -139,6 +140,35 @@ TEST_F(SupervisorStoreTest, ErrorLogComesNewestFirstAndClearAllEmptiesEverything
   EXPECT_TRUE(awaitFuture(store.pendingRows()).empty());
   EXPECT_TRUE(awaitFuture(store.quarantineRows()).empty());
   EXPECT_TRUE(awaitFuture(store.errorLogRows(10)).empty());
+}
+
+// After the erase of its rows, the paths and messages they held are gone
+// from the store's file and its log, not only from its tables.
+TEST_F(SupervisorStoreTest, ClearedRowsLeaveNothingInTheFile) {
+  SupervisorStore store(path());
+  awaitFuture(store.open());
+  for (int i = 0; i < 20; ++i) {
+    awaitFuture(store.markPending(QStringLiteral("f%1").arg(i), "/home/u/Quokkaledger/tax-2025.pdf", "pdf"));
+    awaitFuture(store.setClipFileState(QStringLiteral("c%1").arg(i), "/home/u/Quokkaledger/tax-2025.pdf",
+                                       ClipFileState::unreadable));
+  }
+  awaitFuture(store.quarantinePending("the engine stopped reading Quokkaledger"));
+  const auto bytes = [this] {
+    QByteArray all;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      QFile file(path() + QString::fromLatin1(suffix));
+      if (file.open(QIODevice::ReadOnly)) all += file.readAll();
+    }
+    return all;
+  };
+  ASSERT_TRUE(bytes().contains("Quokkaledger"));
+  awaitFuture(store.clearAll());
+  awaitFuture(store.clearClipFileStates());
+  awaitFuture(store.scrubErasedContent());
+  EXPECT_FALSE(bytes().contains("Quokkaledger"));
+  EXPECT_TRUE(awaitFuture(store.errorLogRows(10)).empty());
+  awaitFuture(store.markPending("later", "/later.txt", "txt"));
+  EXPECT_EQ(awaitFuture(store.pendingRows()).size(), 1u) << "the store works on";
 }
 
 }  // namespace

@@ -7,21 +7,24 @@
 namespace korvel {
 
 ContentHashRegistry::ContentHashRegistry(PreferenceStore& store, Writer write, std::chrono::milliseconds persistDelay)
-    : store_(store), write_(std::move(write)) {
+    : ContentHashRegistry([&store]() -> PreferenceStore& { return store; }, std::move(write), persistDelay) {}
+
+ContentHashRegistry::ContentHashRegistry(PreferenceAccess access, Writer write, std::chrono::milliseconds persistDelay)
+    : store_(std::move(access)), write_(std::move(write)) {
   persistTimer_.setSingleShot(true);
   persistTimer_.setInterval(persistDelay);
   connect(&persistTimer_, &QTimer::timeout, this, [this] { persistNow(); });
 }
 
 ContentHashRegistry& ContentHashRegistry::instance() {
-  static ContentHashRegistry* registry = new ContentHashRegistry(PreferenceStore::shared());
+  static ContentHashRegistry* registry = new ContentHashRegistry(sharedPreferences());
   return *registry;
 }
 
 void ContentHashRegistry::ensureHydrated() {
   if (hydrated_) return;
   hydrated_ = true;
-  const std::optional<QString> stored = store_.getString(QString::fromLatin1(kPreferenceKey));
+  const std::optional<QString> stored = store_().getString(QString::fromLatin1(kPreferenceKey));
   if (!stored) return;
   const QByteArray bytes = stored->toUtf8();
   const OrderedJson parsed = OrderedJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
@@ -68,6 +71,18 @@ void ContentHashRegistry::flush() {
   persistNow();
 }
 
+QFuture<void> ContentHashRegistry::clear() {
+  hydrated_ = true;  // nothing stored comes back in
+  persistTimer_.stop();
+  order_.clear();
+  index_.clear();
+  if (write_) {
+    write_(QStringLiteral("{}"));
+    return QtFuture::makeReadyFuture();
+  }
+  return store_().remove(QString::fromLatin1(kPreferenceKey));
+}
+
 void ContentHashRegistry::persistNow() {
   OrderedJson object = OrderedJson::object();
   for (const auto& [fingerprint, clipId] : order_) object[fingerprint.toStdString()] = clipId.toStdString();
@@ -76,7 +91,7 @@ void ContentHashRegistry::persistNow() {
     write_(json);
     return;
   }
-  QFuture<void> written = store_.setString(QString::fromLatin1(kPreferenceKey), json);
+  QFuture<void> written = store_().setString(QString::fromLatin1(kPreferenceKey), json);
   written.onFailed(this, [](const std::exception& e) {
     logger().warning("Content hash registry could not be stored", QString::fromUtf8(e.what()));
   });

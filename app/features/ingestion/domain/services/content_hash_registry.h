@@ -9,6 +9,7 @@
 //
 // Lives on the UI thread.
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -20,9 +21,9 @@
 #include <unordered_map>
 #include <utility>
 
-namespace korvel {
+#include "core/platform/preference_store.h"
 
-class PreferenceStore;
+namespace korvel {
 
 class ContentHashRegistry : public QObject {
  public:
@@ -34,6 +35,10 @@ class ContentHashRegistry : public QObject {
   // the write to the store when given.
   using Writer = std::function<void(const QString& json)>;
   explicit ContentHashRegistry(PreferenceStore& store, Writer write = {},
+                               std::chrono::milliseconds persistDelay = kPersistDelay);
+  // Over the store `access` gives each time (the process's registry follows
+  // the shared store when it is loaded again).
+  explicit ContentHashRegistry(PreferenceAccess access, Writer write = {},
                                std::chrono::milliseconds persistDelay = kPersistDelay);
 
   // The process's registry over the shared preference store.
@@ -49,6 +54,10 @@ class ContentHashRegistry : public QObject {
   int size() const { return int(order_.size()); }
   // Writes the map now if a write is pending (used at quit).
   void flush();
+  // Forgets every fingerprint, in memory and in the store (an erase of the
+  // clipboard history or of the learning memory); finishes when the store
+  // holds it.
+  QFuture<void> clear();
 
  private:
   void ensureHydrated();
@@ -56,7 +65,7 @@ class ContentHashRegistry : public QObject {
   void schedulePersist();
   void persistNow();
 
-  PreferenceStore& store_;
+  PreferenceAccess store_;
   Writer write_;
   bool hydrated_ = false;
   std::list<std::pair<QString, QString>> order_;  // fingerprint, clip id; oldest first

@@ -13,6 +13,7 @@
 #include "core/insights/session_memory.h"
 #include "core/models/nudge.h"
 #include "core/state/insight_state.h"
+#include "core/state/learning_memory_erase.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
 #include "core/utils/future_watch.h"
@@ -266,19 +267,11 @@ QFuture<OrderedJson> TelemetryControlsController::exportDiagnosticsPayload() {
 QFuture<void> TelemetryControlsController::resetLearning() { return runReset().future(); }
 
 UiTask<void> TelemetryControlsController::runReset() {
-  const NudgeLearning learning = nudgeLearningProvider(container_).resolved();
-  QFuture<void> telemetryCleared = learning.telemetry->clear();
-  co_await awaitFuture(telemetryCleared, this);
-  QFuture<void> feedbackReset = learning.feedback->resetLearningData();
-  co_await awaitFuture(feedbackReset, this);
-  QFuture<void> outcomesReset = learning.outcomes->resetLearningData();
-  co_await awaitFuture(outcomesReset, this);
-  QFuture<void> profileReset = learning.profile->resetLearningData();
-  co_await awaitFuture(profileReset, this);
-  QFuture<void> inertiaReset = learning.inertia->resetAll();
-  co_await awaitFuture(inertiaReset, this);
-  sessionMemoryProvider(container_).clear();
-  nudgeProvider(container_).clearAll();
+  // The snoozes of dismissed clusters stay: a reset does not bring them back.
+  LearningMemoryErase what;
+  what.snoozes = false;
+  QFuture<void> forgotten = eraseLearningMemory(container_, what);
+  co_await awaitFuture(forgotten, this);
   telemetryLearningPausedProvider(container_).refresh();
   insightLearningSnapshotProvider(container_).refresh();
 }

@@ -101,7 +101,7 @@ CacheSettingsSection::CacheSettingsSection(ProviderContainer& container, const S
   body()->addSpacing(8);
   body()->addWidget(new SettingsDivider);
   body()->addSpacing(8);
-  wipe_ = new NuclearWipePanel(&dbProvider(container), this);
+  wipe_ = new NuclearWipePanel(container, this);
   body()->addWidget(wipe_);
 
   // A change of the gate settings counts the cache again, as a fresh build would.

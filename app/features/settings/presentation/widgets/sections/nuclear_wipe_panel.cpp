@@ -20,7 +20,7 @@
 #include "core/utils/logger.h"
 #include "core/utils/ui_task.h"
 #include "core/widgets/shell_look.h"
-#include "features/settings/domain/memory_wipe.h"
+#include "features/settings/domain/memory_erase.h"
 #include "features/settings/presentation/widgets/settings_building_blocks.h"
 
 namespace korvel {
@@ -93,7 +93,8 @@ void NuclearWipePanel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange && headingTitle_) colorHeading();
 }
 
-NuclearWipePanel::NuclearWipePanel(KorvelDatabase* database, QWidget* parent) : QWidget(parent), database_(database) {
+NuclearWipePanel::NuclearWipePanel(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("nuclearWipePanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 18, 20, 20);
@@ -116,12 +117,19 @@ NuclearWipePanel::NuclearWipePanel(KorvelDatabase* database, QWidget* parent) : 
     boxes_ << box;
     column->addWidget(box);
   }
+  column->addSpacing(6);
+  kept_ = settingsLabel(erasePanelKeptText(), 12, QFont::Normal, QPalette::WindowText, this);
+  kept_->setObjectName(QStringLiteral("eraseKeptText"));
+  kept_->setWordWrap(true);
+  column->addWidget(kept_);
   column->addSpacing(10);
   erase_ = new SettingsDangerButton(QStringLiteral("ERASE SELECTED MEMORY"), QStringLiteral("broom"), true, this);
   erase_->setObjectName(QStringLiteral("eraseButton"));
   connect(erase_, &QAbstractButton::clicked, this, [this] { fireAndForget(confirmAndWipe(), "Erase selected memory"); });
   column->addWidget(erase_);
 }
+
+QString NuclearWipePanel::keptText() const { return kept_->text(); }
 
 bool NuclearWipePanel::clearClips() const { return boxes_[0]->isChecked(); }
 bool NuclearWipePanel::clearVectorIndex() const { return boxes_[1]->isChecked(); }
@@ -200,7 +208,7 @@ QFuture<bool> askToErase(NuclearWipePanel* panel, QDialog*& shown) {
   return promise->future();
 }
 
-UiTask<void> runConfirmAndWipe(NuclearWipePanel* panel, QDialog** dialog, KorvelDatabase* database,
+UiTask<void> runConfirmAndWipe(NuclearWipePanel* panel, QDialog** dialog, ProviderContainer* container,
                                std::function<void(bool)> setWiping) {
   QDialog* shown = nullptr;
   QFuture<bool> asking = askToErase(panel, shown);
@@ -215,7 +223,7 @@ UiTask<void> runConfirmAndWipe(NuclearWipePanel* panel, QDialog** dialog, Korvel
     choices.vectorIndex = panel->clearVectorIndex();
     choices.telemetry = panel->clearTelemetry();
     choices.quarantine = panel->clearQuarantine();
-    QFuture<void> wiping = memoryWipe()(choices, database);
+    QFuture<void> wiping = eraseSelectedMemory(*container, choices);
     co_await awaitFuture(wiping, panel);
     showJoyfulSnackBar(panel, QStringLiteral("Selected memory erased."));
   } catch (...) {
@@ -231,7 +239,7 @@ UiTask<void> runConfirmAndWipe(NuclearWipePanel* panel, QDialog** dialog, Korvel
 QFuture<void> NuclearWipePanel::confirmAndWipe() {
   // A wipe or a question already under way: the button takes no second one.
   if (wiping_ || dialog_) return QtFuture::makeReadyFuture();
-  return runConfirmAndWipe(this, &dialog_, database_, [this](bool on) { setWiping(on); }).future();
+  return runConfirmAndWipe(this, &dialog_, &container_, [this](bool on) { setWiping(on); }).future();
 }
 
 }  // namespace korvel

@@ -1,8 +1,10 @@
 #pragma once
 
 // The erase panel of "DATA & CLEANUP": four stores to erase (all ticked at
-// first), and the button that asks once and then runs the engine client's
-// wipe, which halts the engine, deletes the chosen stores and boots it again.
+// first), a line saying what always stays, and the button that asks once and
+// then runs the erasure (`eraseSelectedMemory`): the engine halted, the
+// chosen stores deleted and scrubbed from their files, the engine booted
+// again.
 
 #include <QAbstractButton>
 #include <QFuture>
@@ -10,10 +12,11 @@
 #include <QWidget>
 
 class QDialog;
+class QLabel;
 
 namespace korvel {
 
-class KorvelDatabase;
+class ProviderContainer;
 class SettingsDangerButton;
 
 // One dense checkbox line: the box before its bold label, red while ticked.
@@ -30,7 +33,7 @@ class WipeCheckbox : public QAbstractButton {
 class NuclearWipePanel : public QWidget {
   Q_OBJECT
  public:
-  NuclearWipePanel(KorvelDatabase* database, QWidget* parent = nullptr);
+  explicit NuclearWipePanel(ProviderContainer& container, QWidget* parent = nullptr);
 
   bool clearClips() const;
   bool clearVectorIndex() const;
@@ -38,6 +41,8 @@ class NuclearWipePanel : public QWidget {
   bool clearQuarantine() const;
   bool isWiping() const { return wiping_; }
   const QList<WipeCheckbox*>& checkboxes() const { return boxes_; }
+  // What always stays, in words.
+  QString keptText() const;
   SettingsDangerButton* eraseButton() const { return erase_; }
   // The confirmation dialog while it is open.
   QDialog* confirmDialog() const { return dialog_; }
@@ -56,8 +61,9 @@ class NuclearWipePanel : public QWidget {
   void colorHeading();
   QWidget* headingIcon_ = nullptr;
   QWidget* headingTitle_ = nullptr;
-  KorvelDatabase* database_;
+  ProviderContainer& container_;
   QList<WipeCheckbox*> boxes_;
+  QLabel* kept_ = nullptr;
   SettingsDangerButton* erase_;
   QDialog* dialog_ = nullptr;
   QPointer<QWidget> refocus_;

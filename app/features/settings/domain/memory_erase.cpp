@@ -1,0 +1,116 @@
+#include "features/settings/domain/memory_erase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+#include "core/database/korvel_database.h"
+#include "core/engine_client/engine_data_files.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/preference_store.h"
+#include "core/services/favicon_service.h"
+#include "core/services/stitch_logo_service.h"
+#include "core/state/learning_memory_erase.h"
+#include "core/state/undo_state.h"
+#include "core/utils/exception_message.h"
+#include "core/utils/ui_task.h"
+#include "features/ingestion/domain/services/content_hash_registry.h"
+#include "features/ingestion/domain/services/import_journal.h"
+#include "features/settings/domain/memory_wipe.h"
+
+namespace korvel {
+
+namespace {
+
+// The files the clipboard history left in the data folder beside the
+// library: icons and logos of its links, records of unfinished imports, and
+// damaged copies of the library set aside (`<library>.damaged-<time>.sqlite`
+// with their logs). Each part is tried; the failures come back, one a line.
+QStringList deleteClipHistoryFiles(const QString& libraryPath) {
+  QStringList failures;
+  const auto attempt = [&failures](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      failures << QString::fromUtf8(error.what());
+    }
+  };
+  for (const QString& folder : {faviconCacheDir(), brandLogoDir(), ImportJournal::defaultFolder()}) {
+    const QFileInfo info(folder);
+    attempt([&] { deleteFolderInside(info.absolutePath(), info.fileName()); });
+  }
+  const QFileInfo library(libraryPath);
+  const QString setAside = library.completeBaseName() + QStringLiteral(".damaged-");
+  attempt([&] {
+    deleteFilesInside(library.absolutePath(), [&setAside](const QString& name) { return name.startsWith(setAside); });
+  });
+  return failures;
+}
+
+UiTask<void> runErase(ProviderContainer* container, WipeChoices choices) {
+  KorvelDatabase& database = dbProvider(*container);
+  // Lives as long as the container: a quit in the middle ends the erase here.
+  QObject* context = &undoProvider(*container);
+  QStringList failures;
+  const auto failed = [&failures] { failures << describeException(std::current_exception()); };
+
+  QFuture<void> wiped = memoryWipe()(choices, &database);
+  try {
+    co_await awaitFuture(wiped, context);
+  } catch (...) {
+    failed();
+  }
+  if (choices.clips) {
+    undoProvider(*container).forgetAll();
+    QFuture<QStringList> deleted = QtConcurrent::run(&deleteClipHistoryFiles, database.path());
+    try {
+      failures << co_await awaitFuture(deleted, context);
+    } catch (...) {
+      failed();
+    }
+  }
+  if (choices.telemetry) {
+    QFuture<void> forgotten = eraseLearningMemory(*container);
+    try {
+      co_await awaitFuture(forgotten, context);
+    } catch (...) {
+      failed();
+    }
+  }
+  if (choices.clips || choices.telemetry) {
+    QFuture<void> cleared = ContentHashRegistry::instance().clear();
+    try {
+      co_await awaitFuture(cleared, context);
+    } catch (...) {
+      failed();
+    }
+  }
+  // The preference file is written whole each time: once it holds every
+  // removal so far, no older copy of it is left.
+  QFuture<void> flushed = PreferenceStore::shared().flush();
+  try {
+    co_await awaitFuture(flushed, context);
+  } catch (...) {
+    failed();
+  }
+  if (!failures.isEmpty()) throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
+}
+
+}  // namespace
+
+QString erasePanelKeptText() {
+  return QStringLiteral(
+      "Always kept: your briefs, with the text of every clip placed in them, your folders and notebooks, and your "
+      "settings.");
+}
+
+QFuture<void> eraseSelectedMemory(ProviderContainer& container, WipeChoices choices) {
+  return runErase(&container, choices).future();
+}
+
+}  // namespace korvel
