@@ -511,27 +511,27 @@ void KorvelApp::bootAfterFirstFrame() {
       const std::exception_ptr error = futureError(started);
       if (!error) return;
       logger().warning("Gravelock engine will start lazily after launch.", describeError(error));
+      // Said once: the engine client keeps trying and starts once the socket path is free.
+      const auto tell = [this](const char* key, const QString& text) {
+        UserNotice notice;
+        notice.key = QString::fromLatin1(key);
+        notice.level = NoticeLevel::warning;
+        notice.text = text;
+        userNoticesProvider(container_).post(std::move(notice));
+      };
       try {
         std::rethrow_exception(error);
       } catch (const EngineSocketInUseError& inUse) {
-        // Said once: the engine client keeps trying and starts once the other ends.
-        UserNotice notice;
-        notice.key = QStringLiteral("engine-socket-in-use");
-        notice.level = NoticeLevel::warning;
-        notice.text = QStringLiteral("Another Korvel file engine is running at %1, so Korvel cannot start its own: "
-                                     "file text, code and audio reading wait until that engine ends. Quit the "
-                                     "other Korvel that started it, or end that engine.")
-                          .arg(QDir::toNativeSeparators(inUse.socketPath()));
-        userNoticesProvider(container_).post(std::move(notice));
+        tell("engine-socket-in-use",
+             QStringLiteral("Another Korvel file engine is running at %1, so Korvel cannot start its own: file text, "
+                            "code and audio reading wait until that engine ends. Quit the other Korvel that started "
+                            "it, or end that engine.")
+                 .arg(QDir::toNativeSeparators(inUse.socketPath())));
       } catch (const EngineSocketTakenError& taken) {
-        UserNotice notice;
-        notice.key = QStringLiteral("engine-socket-taken");
-        notice.level = NoticeLevel::warning;
-        notice.text = QStringLiteral("Korvel cannot start its file engine: %1 is where its socket goes, and %2 is "
-                                     "there. Korvel leaves it as it is; file text, code and audio reading wait until "
-                                     "it is moved away.")
-                          .arg(QDir::toNativeSeparators(taken.socketPath()), taken.occupant());
-        userNoticesProvider(container_).post(std::move(notice));
+        tell("engine-socket-taken",
+             QStringLiteral("Korvel cannot start its file engine: %1 is where its socket goes, and %2 is there. Korvel "
+                            "leaves it as it is; file text, code and audio reading wait until it is moved away.")
+                 .arg(QDir::toNativeSeparators(taken.socketPath()), taken.occupant()));
       } catch (...) {
       }
     });

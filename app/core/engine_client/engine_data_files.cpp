@@ -53,4 +53,12 @@ void deleteFilesInside(const QString& folder, const std::function<bool(const QSt
   if (!failures.isEmpty()) throw std::runtime_error("Cannot delete " + failures.join(QStringLiteral(", ")).toStdString());
 }
 
+void EachStepTried::attempt(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    failures_ << QString::fromUtf8(error.what());
+  }
+}
+
 }  // namespace korvel

@@ -4,6 +4,7 @@
 // data folder, for the erasure of stored context and memory.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,5 +23,16 @@ void deleteFolderInside(const QString& folder, const QString& name);
 // `nameMatches`; folders and other names stay, and a missing folder holds
 // nothing. Throws, after trying every match, when one cannot be deleted.
 void deleteFilesInside(const QString& folder, const std::function<bool(const QString&)>& nameMatches);
+
+// Steps of an erasure that are each tried whatever became of the others; the
+// messages of those that threw, in order.
+class EachStepTried {
+ public:
+  void attempt(const std::function<void()>& step);
+  const QStringList& failures() const { return failures_; }
+
+ private:
+  QStringList failures_;
+};
 
 }  // namespace korvel

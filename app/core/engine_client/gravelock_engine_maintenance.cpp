@@ -42,30 +42,23 @@ bool isDiagnosticsExportName(const QString& name) {
 // the clipboard's pictures in their folder there. Each part is tried
 // whatever became of the others; the failures come back, one a line.
 QStringList deleteChosenFiles(const QString& folder, const QString& pictureFolder, WipeChoices choices) {
-  QStringList failures;
-  const auto attempt = [&failures](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception& error) {
-      failures << QString::fromUtf8(error.what());
-    }
-  };
+  EachStepTried steps;
   if (choices.vectorIndex) {
-    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("vector_index.sqlite")); });
-    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("korvel_hub_engine.sqlite")); });
+    steps.attempt([&] { deleteSqliteFamily(folder, QStringLiteral("vector_index.sqlite")); });
+    steps.attempt([&] { deleteSqliteFamily(folder, QStringLiteral("korvel_hub_engine.sqlite")); });
   }
-  if (choices.telemetry) attempt([&] { deleteSqliteFamily(folder, QStringLiteral("telemetry.sqlite")); });
+  if (choices.telemetry) steps.attempt([&] { deleteSqliteFamily(folder, QStringLiteral("telemetry.sqlite")); });
   if (choices.clips) {
-    attempt([&] { deleteSqliteFamily(folder, QStringLiteral("clipboard.sqlite")); });
-    attempt([&] { deleteFilesInside(pictureFolder, &isClipboardImageName); });
+    steps.attempt([&] { deleteSqliteFamily(folder, QStringLiteral("clipboard.sqlite")); });
+    steps.attempt([&] { deleteFilesInside(pictureFolder, &isClipboardImageName); });
   }
   if (choices.quarantine) {
-    attempt([&] { deleteFolderInside(folder, QStringLiteral("blobs")); });
+    steps.attempt([&] { deleteFolderInside(folder, QStringLiteral("blobs")); });
     // The diagnostics exports copy the error log and the quarantine: paths
     // and messages of the files the box erases.
-    attempt([&] { deleteFilesInside(folder, &isDiagnosticsExportName); });
+    steps.attempt([&] { deleteFilesInside(folder, &isDiagnosticsExportName); });
   }
-  return failures;
+  return steps.failures();
 }
 
 void writePrivateFile(const QString& path, const QByteArray& bytes) {

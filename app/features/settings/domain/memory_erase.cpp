@@ -32,24 +32,17 @@ namespace {
 // damaged copies of the library set aside (`<library>.damaged-<time>.sqlite`
 // with their logs). Each part is tried; the failures come back, one a line.
 QStringList deleteClipHistoryFiles(const QString& libraryPath) {
-  QStringList failures;
-  const auto attempt = [&failures](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception& error) {
-      failures << QString::fromUtf8(error.what());
-    }
-  };
+  EachStepTried steps;
   for (const QString& folder : {faviconCacheDir(), brandLogoDir(), ImportJournal::defaultFolder()}) {
     const QFileInfo info(folder);
-    attempt([&] { deleteFolderInside(info.absolutePath(), info.fileName()); });
+    steps.attempt([&] { deleteFolderInside(info.absolutePath(), info.fileName()); });
   }
   const QFileInfo library(libraryPath);
   const QString setAside = library.completeBaseName() + QStringLiteral(".damaged-");
-  attempt([&] {
+  steps.attempt([&] {
     deleteFilesInside(library.absolutePath(), [&setAside](const QString& name) { return name.startsWith(setAside); });
   });
-  return failures;
+  return steps.failures();
 }
 
 UiTask<void> runErase(ProviderContainer* container, WipeChoices choices) {
