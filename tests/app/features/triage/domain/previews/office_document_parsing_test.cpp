@@ -105,18 +105,22 @@ TEST(DocxBody, ElementsAreMatchedByQualifiedName) {
 }
 
 // A broken body says so (and is logged) rather than pass for an empty
-// document; a missing one is simply not there.
+// document; a missing one says the package is no such document (a ZIP
+// archive under a document's name), without a warning in the log.
 TEST(DocxBody, AMissingOrBrokenBodyLeavesNone) {
   const QByteArray core = coreXml("<dc:creator>Ada</dc:creator>");
   const struct {
     const char* name;
     QByteArray bytes;
     bool broken;
+    const char* problem;
   } cases[] = {
-      {"missing", zipOf({{"docProps/core.xml", core}}), false},
-      {"cut short", zipOf({{"docProps/core.xml", core}, {"word/document.xml", documentXml("<w:p><w:r><w:t>cut")}}), true},
+      {"missing", zipOf({{"docProps/core.xml", core}}), false,
+       "This ZIP archive is not a Word Document: it has no word/document.xml part"},
+      {"cut short", zipOf({{"docProps/core.xml", core}, {"word/document.xml", documentXml("<w:p><w:r><w:t>cut")}}), true,
+       "The document's text could not be read: "},
       {"not UTF-8", zipOf({{"docProps/core.xml", core}, {"word/document.xml", "<w:document>\xff\xfe</w:document>"}}),
-       true},
+       true, "The document's text could not be read: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,10 +129,8 @@ TEST(DocxBody, AMissingOrBrokenBodyLeavesNone) {
     EXPECT_EQ(info.bodyText, std::nullopt);
     EXPECT_EQ(info.wordCount, 0);
     EXPECT_EQ(info.author, "Ada") << "the author is read on its own";
-    EXPECT_EQ(info.bodyProblem.has_value(), c.broken);
-    if (info.bodyProblem) {
-      EXPECT_TRUE(info.bodyProblem->startsWith("The document's text could not be read: "));
-    }
+    ASSERT_TRUE(info.bodyProblem);
+    EXPECT_TRUE(info.bodyProblem->startsWith(c.problem)) << info.bodyProblem->toStdString();
     EXPECT_EQ(log.messages(LogLevel::warning).size(), c.broken ? 1 : 0);
   }
 }
@@ -265,7 +267,10 @@ TEST(DocumentLoad, ChoosesTheReaderByExtension) {
   // Another kind gets a header without text, even when it is a package with a body.
   const DocumentLoad docm = loadDocument(files.write("macro.docm", hello));
   EXPECT_EQ(docm.info, (DocumentInfo{"Document", std::nullopt, 0, std::nullopt, false}));
-  EXPECT_EQ(loadDocument(files.write("old.doc", "\xd0\xcf\x11\xe0")).info->typeLabel, "Document");
+  // A Word 97 document is named for the engine to read its text.
+  const DocumentLoad doc = loadDocument(files.write("old.doc", "\xd0\xcf\x11\xe0"));
+  EXPECT_EQ(doc.info->typeLabel, "Word 97-2003 Document");
+  EXPECT_TRUE(doc.info->readByEngine);
 
   const DocumentLoad rtf = loadDocument(files.write("note.rtf", R"({\rtf1 Hi})"));
   EXPECT_EQ(rtf.info->bodyText, "Hi");
