@@ -4,6 +4,7 @@
 #include "core/database/frequent_term_index.h"
 #include "core/database/korvel_database.h"
 #include "core/database/search_index_form.h"
+#include "core/database/search_query_plan.h"
 #include "core/database/trigram_search_index.h"
 
 namespace korvel {
@@ -19,79 +20,114 @@ std::vector<ClipSearchResult> toResults(const std::vector<SqlRow>& rows) {
   return out;
 }
 
-}  // namespace
-
-QString KorvelDatabase::buildMatchText(const QString& query) {
-  const SearchTerms terms = searchTerms(query);
-  return wordMatchText(terms.spaced, terms.exact);
+// Indexes of the earlier form, while the folded ones are built: every word
+// required, as a prefix, as those indexes were searched.
+struct EarlierSearch {
+  QString match;
+  QStringList unspaced;
+};
+EarlierSearch earlierSearch(const QString& query) {
+  const SearchTerms terms = searchTerms(query, SearchIndexForm::earlier);
+  return {wordMatchText(terms.spaced), terms.unspaced};
 }
 
+}  // namespace
+
+QString KorvelDatabase::buildMatchText(const QString& query) { return wordMatchExpression(planSearch(query).words); }
+
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchSearchClipsFts(const QString& query, int limit) {
-  // The words as this build reads them; the indexes of an earlier form (while
-  // they are rebuilt) take fewer of them, which the query sees below.
-  if (searchTerms(query).isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
+  if (planSearch(query).route == SearchPlan::Route::none) return constantWatch(std::vector<ClipSearchResult>{});
   return watch<std::vector<ClipSearchResult>>(
       {QStringLiteral("clip_events"), QStringLiteral("clip_search")},
       [query, limit](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
         const SearchIndexForm form = searchIndexForm(c);
-        const SearchTerms terms = searchTerms(query, form);
-        if (terms.isEmpty()) return {};
-        const QString match = wordMatchText(terms.spaced, terms.exact);
-        if (!terms.unspaced.isEmpty()) {
-          // Words of scripts written without spaces are found inside longer
-          // runs through the trigram index; the other words still in the word index.
-          const std::optional<QString> trigrams = trigramMatchText(c, terms.unspaced, form);
+        if (form == SearchIndexForm::earlier) {
+          const EarlierSearch earlier = earlierSearch(query);
+          if (earlier.unspaced.isEmpty())
+            return earlier.match.isEmpty() ? std::vector<ClipSearchResult>{} : rankedSearchPage(c, earlier.match, limit);
+          const std::optional<QString> trigrams = trigramMatchText(c, earlier.unspaced, form);
           if (!trigrams) return {};
-          if (form == SearchIndexForm::folded && terms.spaced.isEmpty() && terms.unspaced.size() == 1) {
-            if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::trigrams, terms.unspaced.front(),
-                                                                   *trigrams, limit))
-              return std::move(*page);
+          return rankedTrigramSearchPage(c, *trigrams, earlier.match, earlier.unspaced, limit);
+        }
+        const SearchPlan plan = planSearch(query);
+        const QString match = wordMatchExpression(plan.words);
+        const RowCondition condition = rowCondition(plan.words, QStringLiteral("clip_search"));
+        switch (plan.route) {
+          case SearchPlan::Route::none: return {};
+          case SearchPlan::Route::clips: return clipConditionPage(c, plan.query, limit);
+          case SearchPlan::Route::trigrams: {
+            // Words of scripts written without spaces are found inside longer
+            // runs through the trigram index; the rest in the word index.
+            const std::optional<QString> trigrams = trigramMatchText(c, plan.unspaced, form);
+            if (!trigrams) return {};
+            if (match.isEmpty() && plan.unspaced.size() == 1) {
+              if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::trigrams, plan.unspaced.front(),
+                                                                     *trigrams, limit))
+                return std::move(*page);
+            }
+            return rankedTrigramSearchPage(c, *trigrams, match, plan.unspaced, limit, condition);
           }
-          return rankedTrigramSearchPage(c, *trigrams, match, terms.unspaced, limit, terms.terms);
+          case SearchPlan::Route::words: {
+            // One plain word is answered from the kept lists of frequent
+            // words when it is one; anything else is ranked and cut inside
+            // the full-text query.
+            if (const std::optional<QString> word = singleFrequentWord(plan.words)) {
+              if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::words, *word, match, limit))
+                return std::move(*page);
+            }
+            return rankedSearchPage(c, match, limit, condition);
+          }
         }
-        // One word is answered from the kept lists of frequent words when it
-        // is one (and no term with signs the lists cannot tell); anything else
-        // is ranked and cut inside the full-text query.
-        if (terms.spaced.size() == 1 && terms.terms.isEmpty()) {
-          if (auto page = c.attached<FrequentTermIndex>().search(SearchIndex::words, terms.spaced.front(), match, limit))
-            return std::move(*page);
-        }
-        return rankedSearchPage(c, match, limit, terms.terms);
+        return {};
       });
 }
 
 WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSearchFts(
     qint64 folderId, const QString& query, int limit, std::optional<QString> tagPrefix) {
-  if (searchTerms(query).isEmpty()) return constantWatch(std::vector<ClipSearchResult>{});
+  if (planSearch(query).route == SearchPlan::Route::none) return constantWatch(std::vector<ClipSearchResult>{});
   SqlArgs membership = folderMembershipArgs(folderId, tagPrefix);
   const QString membershipCondition = folderMembershipCondition(tagPrefix);
   return watch<std::vector<ClipSearchResult>>(
       {QStringLiteral("clip_events"), QStringLiteral("clip_search"), QStringLiteral("collection_items")},
       [query, limit, membership, membershipCondition](DatabaseConnection& c) -> std::vector<ClipSearchResult> {
         const SearchIndexForm form = searchIndexForm(c);
-        const SearchTerms terms = searchTerms(query, form);
-        if (terms.isEmpty()) return {};
-        const QString match = wordMatchText(terms.spaced, terms.exact);
+        SearchPlan plan;
+        QString match;
+        RowCondition condition;
+        if (form == SearchIndexForm::earlier) {
+          const EarlierSearch earlier = earlierSearch(query);
+          match = earlier.match;
+          plan.unspaced = earlier.unspaced;
+          plan.route = plan.unspaced.isEmpty() ? SearchPlan::Route::words : SearchPlan::Route::trigrams;
+          if (match.isEmpty() && plan.unspaced.isEmpty()) return {};
+        } else {
+          plan = planSearch(query);
+          if (plan.route == SearchPlan::Route::none) return {};
+          if (plan.route == SearchPlan::Route::clips)
+            return clipConditionPage(c, plan.query, limit, membershipCondition, membership);
+          match = wordMatchExpression(plan.words);
+          condition = rowCondition(plan.words, QStringLiteral("clip_search"));
+        }
         // Words of scripts written without spaces are matched in the trigram
         // index, which then also ranks; the other words still in the word index.
-        const bool trigram = !terms.unspaced.isEmpty();
+        const bool trigram = plan.route == SearchPlan::Route::trigrams;
         const QString index = trigram ? QStringLiteral("clip_search_trigram") : QStringLiteral("clip_search");
         SqlArgs args;
+        QString alsoWords;
         if (trigram) {
-          const std::optional<QString> trigrams = trigramMatchText(c, terms.unspaced, form);
+          const std::optional<QString> trigrams = trigramMatchText(c, plan.unspaced, form);
           if (!trigrams) return {};
           args.emplace_back(*trigrams);
+          if (!match.isEmpty()) {
+            args.emplace_back(match);
+            args.insert(args.end(), condition.args.begin(), condition.args.end());
+            alsoWords = QStringLiteral(" AND c.id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") +
+                        condition.sql + u')';
+          }
         } else {
           args.emplace_back(match);
-        }
-        // Terms with signs are looked for in the word index's row of the clip.
-        QString alsoWords;
-        if (!trigram) {
-          alsoWords = heldTermsCondition(QStringLiteral("clip_search"), terms.terms, args);
-        } else if (!match.isEmpty()) {
-          args.emplace_back(match);
-          alsoWords = QStringLiteral(" AND c.id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") +
-                      heldTermsCondition(QStringLiteral("clip_search"), terms.terms, args) + u')';
+          args.insert(args.end(), condition.args.begin(), condition.args.end());
+          alsoWords = condition.sql;
         }
         const QString sql =
             QStringLiteral("SELECT DISTINCT c.*, %2 as snippet "
@@ -107,8 +143,8 @@ WatchPtr<std::vector<ClipSearchResult>> KorvelDatabase::watchClipsInCollectionSe
         std::vector<ClipSearchResult> results = toResults(c.select(sql, args));
         for (ClipSearchResult& result : results) {
           if (!result.snippet) continue;
-          if (trigram) result.snippet = trigramSnippet(*result.snippet, terms.unspaced);
-          else if (!terms.terms.isEmpty()) result.snippet = withTermsMarkedWhole(*result.snippet, terms.terms);
+          if (trigram) result.snippet = trigramSnippet(*result.snippet, plan.unspaced);
+          else if (!condition.marked.isEmpty()) result.snippet = withTermsMarkedWhole(*result.snippet, condition.marked);
         }
         return results;
       });

@@ -1,6 +1,6 @@
 #include "core/database/clip_search_page.h"
 
-#include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -130,39 +130,59 @@ std::vector<ClipSearchResult> pageOfRankedRows(DatabaseConnection& c, const QStr
 
 }  // namespace
 
-QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args) {
-  QString condition;
-  for (const QString& term : terms) {
-    condition += QStringLiteral(
-                     " AND korvel_holds_term(?, %1.payload, %1.tag, %1.source_app, %1.extracted_keywords, "
-                     "%1.generated_summary, %1.article_text)")
-                     .arg(table);
-    args.emplace_back(term);
-  }
-  return condition;
-}
-
 QString withTermsMarkedWhole(const QString& snippet, const QStringList& terms) {
-  QString out = snippet;
+  if (terms.isEmpty() || !snippet.contains(QStringLiteral("[["))) return snippet;
+  // The text without the engine's marks, and which of its characters were marked.
+  QString plain;
+  std::vector<bool> marked;
+  plain.reserve(snippet.size());
+  bool inside = false;
+  for (qsizetype i = 0; i < snippet.size(); ++i) {
+    if (snippet.mid(i, 2) == QLatin1String("[[")) {
+      inside = true;
+      ++i;
+      continue;
+    }
+    if (snippet.mid(i, 2) == QLatin1String("]]")) {
+      inside = false;
+      ++i;
+      continue;
+    }
+    plain += snippet.at(i);
+    marked.push_back(inside);
+  }
+  // Each occurrence of a term that holds a marked character is marked whole,
+  // its last word to its end.
+  std::vector<bool> whole = marked;
   for (const QString& term : terms) {
-    qsizetype word = term.size();
-    while (word > 0 && (term.at(word - 1) == u'+' || term.at(word - 1) == u'#')) --word;
-    if (word == 0 || word == term.size()) continue;
-    const QRegularExpression marked(QStringLiteral("\\[\\[(%1)\\]\\](%2)(?![+#])")
-                                        .arg(QRegularExpression::escape(term.left(word)),
-                                             QRegularExpression::escape(term.mid(word))),
-                                    QRegularExpression::CaseInsensitiveOption);
-    out.replace(marked, QStringLiteral("[[\\1\\2]]"));
+    for (qsizetype at = plain.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;
+         at = plain.indexOf(term, at + 1, Qt::CaseInsensitive)) {
+      qsizetype end = at + term.size();
+      if (term.back().isLetterOrNumber())
+        while (end < plain.size() && (plain.at(end).isLetterOrNumber() || plain.at(end).isMark())) ++end;
+      if (!std::any_of(marked.begin() + at, marked.begin() + end, [](bool m) { return m; })) continue;
+      std::fill(whole.begin() + at, whole.begin() + end, true);
+    }
+  }
+  QString out;
+  out.reserve(snippet.size() + 8);
+  for (qsizetype i = 0; i < plain.size(); ++i) {
+    const bool on = whole[size_t(i)];
+    if (on && (i == 0 || !whole[size_t(i - 1)])) out += QStringLiteral("[[");
+    out += plain.at(i);
+    if (on && (i + 1 == plain.size() || !whole[size_t(i + 1)])) out += QStringLiteral("]]");
   }
   return out;
 }
 
 std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit,
-                                               const QStringList& terms) {
+                                               const RowCondition& condition) {
   SqlArgs args{match};
-  const QString held = heldTermsCondition(QStringLiteral("clip_search"), terms, args);
+  args.insert(args.end(), condition.args.begin(), condition.args.end());
+  const QString& held = condition.sql;
   std::function<QString(const QString&)> marks;
-  if (!terms.isEmpty()) marks = [&terms](const QString& snippet) { return withTermsMarkedWhole(snippet, terms); };
+  if (!condition.marked.isEmpty())
+    marks = [&condition](const QString& snippet) { return withTermsMarkedWhole(snippet, condition.marked); };
   return pageOfRankedRows(
       c,
       QStringLiteral("SELECT rowid AS index_rowid, id AS index_id, %1 AS snippet, bm25(clip_search, "
@@ -174,13 +194,13 @@ std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QStr
 
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
                                                       const QString& wordMatch, const QStringList& words, int limit,
-                                                      const QStringList& terms) {
+                                                      const RowCondition& condition) {
   SqlArgs args{trigramMatch};
   QString alsoWords;
   if (!wordMatch.isEmpty()) {
     args.push_back(wordMatch);
-    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") +
-                heldTermsCondition(QStringLiteral("clip_search"), terms, args) + u')';
+    args.insert(args.end(), condition.args.begin(), condition.args.end());
+    alsoWords = QStringLiteral(" AND id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?") + condition.sql + u')';
   }
   return pageOfRankedRows(
       c,
@@ -212,6 +232,57 @@ std::optional<std::vector<ClipSearchResult>> pageFromRanking(DatabaseConnection&
   std::vector<ClipSearchResult> page;
   page.reserve(clips.size());
   for (size_t i = 0; i < clips.size(); ++i) page.push_back({std::move(clips[i]), std::move(snippets[i])});
+  return page;
+}
+
+std::vector<ClipSearchResult> clipConditionPage(DatabaseConnection& c, const search::QueryNode& query, int limit,
+                                                const QString& membership, const SqlArgs& membershipArgs) {
+  SqlArgs args;
+  const QString condition = clipCondition(c, query, args);
+  QString sql = QStringLiteral("SELECT DISTINCT c.* FROM clip_events c ");
+  if (!membership.isEmpty()) sql += QStringLiteral("LEFT JOIN collection_items ci ON ci.clip_id = c.id ");
+  sql += QStringLiteral("WHERE c.is_archived = 0 AND ") + condition;
+  if (!membership.isEmpty()) {
+    sql += QStringLiteral(" AND ") + membership;
+    args.insert(args.end(), membershipArgs.begin(), membershipArgs.end());
+  }
+  sql += QStringLiteral(" ORDER BY c.timestamp DESC, c.rowid DESC LIMIT ?");
+  args.emplace_back(qint64{limit < 0 ? -1 : limit});
+  std::vector<ClipSearchResult> page;
+  for (ClipEvent& clip : c.selectRows<ClipEventsTable>(sql, args)) page.push_back({std::move(clip), std::nullopt});
+  if (page.empty()) return page;
+  // The snippets of the page's clips: from the word index where a searched
+  // word is there, else from the trigram index.
+  QHash<QString, qsizetype> at;
+  for (qsizetype i = 0; i < qsizetype(page.size()); ++i) at.insert(page[size_t(i)].clip.id, i);
+  const auto snippets = [&](const QString& table, const QString& match, int tokens,
+                            const std::function<QString(const QString&)>& clean) {
+    if (match.isEmpty()) return;
+    QStringList marks;
+    SqlArgs snippetArgs{match};
+    for (const ClipSearchResult& result : page) {
+      if (result.snippet) continue;
+      marks << QStringLiteral("?");
+      snippetArgs.emplace_back(result.clip.id);
+    }
+    if (marks.isEmpty()) return;
+    for (const SqlRow& row : c.select(QStringLiteral("SELECT id, %1 FROM %2 WHERE %2 MATCH ? AND id IN (%3)")
+                                          .arg(snippetExpression(table, tokens), table, marks.join(u',')),
+                                      snippetArgs)) {
+      const auto it = at.constFind(readText(row.at(0)));
+      if (it == at.constEnd() || isNull(row.at(1)) || page[size_t(*it)].snippet) continue;
+      page[size_t(*it)].snippet = clean(readText(row.at(1)));
+    }
+  };
+  const RowCondition marked = rowCondition(query, QStringLiteral("clip_search"));
+  snippets(QStringLiteral("clip_search"), snippetWordMatch(query), kWordSnippetTokens,
+           [&marked](const QString& s) { return withTermsMarkedWhole(s, marked.marked); });
+  const QStringList unspaced = snippetUnspacedWords(query);
+  QStringList trigramTerms;
+  for (const QString& word : unspaced)
+    if (const std::optional<QString> trigrams = trigramMatchText(c, {word})) trigramTerms << u'(' + *trigrams + u')';
+  snippets(QStringLiteral("clip_search_trigram"), trigramTerms.join(QStringLiteral(" OR ")), kTrigramSnippetTokens,
+           [&unspaced](const QString& s) { return trigramSnippet(s, unspaced); });
   return page;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/database/search_query_plan.h"
 #include "core/database/table_layer.h"
 
 namespace korvel {
@@ -36,29 +37,32 @@ constexpr int kTrigramSnippetTokens = 40;
 // engine finds best (a tag, the keywords).
 QString snippetExpression(const QString& table, int tokens);
 
-// " AND " and the condition that a row of `table` (an index of the clips'
-// texts) holds each of `terms` as typed, signs included (SearchTerms::terms,
-// korvel_holds_term); its arguments are appended to `args`. Empty for no term.
-QString heldTermsCondition(const QString& table, const QStringList& terms, SqlArgs& args);
-
 // `snippet` with each of `terms` marked whole where the engine marked its
-// word alone ("[[C]]++" becomes "[[C++]]").
+// words alone ("[[C]]++" becomes "[[C++]]", "[[a]]--[[b]]" "[[a--b]]").
 QString withTermsMarkedWhole(const QString& snippet, const QStringList& terms);
 
 // The page for `match` (a full-text match text), ranked by bm25 with the
 // columns' weights and cut inside the full-text query; ties keep the index's
-// row order. A negative `limit` means every match. Rows must also hold each
-// of `terms` (heldTermsCondition).
+// row order. A negative `limit` means every match. Rows must also meet
+// `condition` (over the index table clip_search).
 std::vector<ClipSearchResult> rankedSearchPage(DatabaseConnection& c, const QString& match, int limit,
-                                               const QStringList& terms = {});
+                                               const RowCondition& condition = {});
 
 // The same for words of scripts written without spaces: the clips that match
 // `trigramMatch` in the trigram index and, unless it is empty, `wordMatch` in
-// the word index (with `terms`), ranked by bm25 of the trigram index with the
+// the word index (with `condition`), ranked by bm25 of the trigram index with the
 // same weights; snippets mark the searched `words` (trigramSnippet).
 std::vector<ClipSearchResult> rankedTrigramSearchPage(DatabaseConnection& c, const QString& trigramMatch,
                                                       const QString& wordMatch, const QStringList& words, int limit,
-                                                      const QStringList& terms = {});
+                                                      const RowCondition& condition = {});
+
+// The page of clips that meet `condition` (clipCondition, over clip_events c;
+// `membership` and its arguments narrow it to a folder, over
+// collection_items ci), newest first: a query whose parts lie in both
+// indexes has no one ranking. Snippets come from the word index, else the
+// trigram index, for the terms of `query` not excluded.
+std::vector<ClipSearchResult> clipConditionPage(DatabaseConnection& c, const search::QueryNode& query, int limit,
+                                                const QString& membership = {}, const SqlArgs& membershipArgs = {});
 
 // What a ranking walk gives next: an index rowid, the end of the matches, or
 // that it cannot tell which row comes next (the caller ranks afresh).

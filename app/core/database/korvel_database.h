@@ -150,9 +150,9 @@ class KorvelDatabase {
 
   // ---- full-text clip search ----
 
-  // The word index's match text for `query`: each word of a spaced script (a
-  // run of letters and digits) as a quoted prefix term; empty when the query
-  // holds none. Words of scripts written without spaces are searched in the
+  // The word index's match text for `query` (search_query.h: words as quoted
+  // prefix terms, phrases, OR, exclusions); empty when the query holds no word
+  // for it. Words of scripts written without spaces are searched in the
   // trigram index (trigram_search_index.h).
   static QString buildMatchText(const QString& query);
   WatchPtr<std::vector<ClipSearchResult>> watchSearchClipsFts(const QString& query, int limit = 50);

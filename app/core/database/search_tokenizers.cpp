@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/database/search_query.h"
 #include "core/database/search_words.h"
 #include "core/utils/search_folding.h"
 
@@ -326,38 +327,26 @@ void snippetColumn(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
   sqlite3_result_int(context, -1);
 }
 
-// Whether `text` holds `term` (a word with its signs, "c++") as a word of
-// its own: no letter or digit just before it, none of its signs just after.
-bool holdsTerm(const QString& text, const QString& term) {
-  const QChar lastSign = term.back();
-  for (qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;
-       at = text.indexOf(term, at + 1, Qt::CaseInsensitive)) {
-    const bool startsWord = at == 0 || !text.at(at - 1).isLetterOrNumber();
-    const qsizetype after = at + term.size();
-    const bool endsTerm = after >= text.size() || text.at(after) != lastSign;
-    if (startsWord && endsTerm) return true;
-  }
-  return false;
-}
-
-// korvel_holds_term(term, column, ...): 1 when one of the columns holds the
-// term as typed, signs included (holdsTerm), else 0.
+// korvel_holds_term(term, prefix, column, ...): 1 when one of the columns
+// holds the term as typed, signs included (search::holdsTypedTerm; `prefix`
+// lets its last word go on), else 0.
 void holdsTermFunction(sqlite3_context* context, int count, sqlite3_value** values) {
-  if (count < 1 || sqlite3_value_type(values[0]) != SQLITE_TEXT) {
+  if (count < 2 || sqlite3_value_type(values[0]) != SQLITE_TEXT) {
     sqlite3_result_int(context, 0);
     return;
   }
   const QString term = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[0])),
                                          sqlite3_value_bytes(values[0]));
+  const bool prefix = sqlite3_value_int(values[1]) != 0;
   if (term.isEmpty()) {
     sqlite3_result_int(context, 0);
     return;
   }
-  for (int i = 1; i < count; ++i) {
+  for (int i = 2; i < count; ++i) {
     if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[i])),
                                            sqlite3_value_bytes(values[i]));
-    if (holdsTerm(text, term)) {
+    if (search::holdsTypedTerm(text, term, prefix)) {
       sqlite3_result_int(context, 1);
       return;
     }

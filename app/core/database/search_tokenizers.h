@@ -24,9 +24,10 @@
 //
 // With them comes the auxiliary function korvel_snippet_column(table): the
 // column a matching row's snippet is best taken from (clip_search_page.h),
-// and the function korvel_holds_term(term, column, ...): 1 when one of the
-// columns holds a word typed with its signs ("c++", "c#") as a word of its
-// own, which the indexes, reading letters and digits only, cannot tell.
+// and the function korvel_holds_term(term, prefix, column, ...): 1 when one of
+// the columns holds a term typed with its signs ("c++", "a--b", "rm -rf") as
+// typed (search_query.h), which the indexes, reading letters and digits only,
+// cannot tell.
 
 #include <QString>
 

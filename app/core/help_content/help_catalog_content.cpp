@@ -2,6 +2,8 @@
 
 #include "core/help_content/help_catalog_content.h"
 
+#include "core/database/search_query.h"
+
 namespace korvel {
 
 namespace {
@@ -226,7 +228,8 @@ QList<HelpTopic> retrievalAndSuggestionTopics() {
        .mode = HelpMode::both,
        .anchorId = "history-list",
        .quickBlocks = {text("The history list shows captured and imported items, newest first. Select an item to see "
-                            "its details, summary and tags.")},
+                            "its details, summary and tags."),
+                       text(QString::fromUtf8(search::kSearchSyntaxHelp))},
        .readTime = seconds(60),
        .sectionId = "retrieval",
        .relatedShortcuts = {"Clipboard History", "Toggle Sidebar"},

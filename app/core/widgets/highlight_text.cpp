@@ -129,21 +129,51 @@ QList<QTextLayout::FormatRange> marksIn(const QList<QTextLayout::FormatRange>& m
 
 SnippetLayout::SnippetLayout(const QString& text, const QFont& font, double width, int maxLines, const QColor& accent,
                              bool dark, bool marks) {
-  const PlainSnippet plain = plainSnippet(text, accent, dark, marks);
+  PlainSnippet plain = plainSnippet(text, accent, dark, marks);
   if (plain.text.isEmpty() || maxLines < 1 || width <= 0) return;
   // Wrap the whole snippet once to learn where each line starts.
-  QTextLayout wrapped(plain.text, font);
-  wrapped.setFormats(plain.marks);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  wrapped.setTextOption(option);
-  wrapped.beginLayout();
-  QList<QPair<int, int>> spans;
-  for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
-    line.setLineWidth(width);
-    spans.append({line.textStart(), line.textLength()});
+  const auto wrap = [&font, width](const PlainSnippet& snippet) {
+    QTextLayout wrapped(snippet.text, font);
+    wrapped.setFormats(snippet.marks);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    wrapped.setTextOption(option);
+    wrapped.beginLayout();
+    QList<QPair<int, int>> lines;
+    for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
+      line.setLineWidth(width);
+      lines.append({line.textStart(), line.textLength()});
+    }
+    wrapped.endLayout();
+    return lines;
+  };
+  QList<QPair<int, int>> spans = wrap(plain);
+  // A hit the shown lines would leave out (the engine's passage may end on
+  // it): the snippet starts a few words before it instead, so the row always
+  // shows what it was found by.
+  if (!plain.marks.isEmpty() && spans.size() > maxLines) {
+    const QTextLayout::FormatRange& first = plain.marks.front();
+    const QPair<int, int>& lastShown = spans[maxLines - 1];
+    if (first.start + first.length > lastShown.first + lastShown.second) {
+      int from = first.start;
+      for (int words = 0; words < 3 && from > 0; ++words) {
+        int at = from - 1;
+        while (at > 0 && plain.text.at(at).isSpace()) --at;
+        while (at > 0 && !plain.text.at(at - 1).isSpace()) --at;
+        if (first.start - at > 24) break;
+        from = at;
+      }
+      const QString lead = QStringLiteral("\u2026");
+      PlainSnippet cut{lead + plain.text.mid(from), {}};
+      for (QTextLayout::FormatRange mark : plain.marks) {
+        if (mark.start < from) continue;
+        mark.start += static_cast<int>(lead.size()) - from;
+        cut.marks.append(mark);
+      }
+      plain = std::move(cut);
+      spans = wrap(plain);
+    }
   }
-  wrapped.endLayout();
 
   double y = 0;
   const int shown = std::min<int>(maxLines, static_cast<int>(spans.size()));

@@ -8,23 +8,42 @@ namespace {
 
 using ClipSearchTest = DatabaseTest;
 
-TEST(MatchTextTest, EveryWordBecomesAQuotedPrefixTerm) {
+TEST(MatchTextTest, WhatIsTypedBecomesTheWordIndexsMatch) {
   const std::vector<std::pair<QString, QString>> cases = {
-      {"garden, tools", R"("garden"* "tools"*)"},
-      {"  node.js tips ", R"("node"* "js"* "tips"*)"},
-      {"OR", R"("OR"*)"},
-      {"NEAR(a b) NOT c*", R"("NEAR"* "a"* "b"* "NOT"* "c"*)"},
-      {"snake_case 42", R"("snake_case"* "42"*)"},
+      {"garden, tools", R"(("garden"* AND "tools"*))"},
+      {"snake_case 42", R"(("snake_case"* AND "42"*))"},
       {"café", R"("café"*)"},
       {"", ""},
       {" ,.;!? ", ""},
-      {"Москва λόγος", R"("Москва"* "λόγος"*)"},
+      {"Москва λόγος", R"(("Москва"* AND "λόγος"*))"},
       // words of scripts written without spaces go to the trigram index
       {"Tokyo 天気", R"("Tokyo"*)"},
-      // a word with the signs of a name is matched whole (its text is checked apart)
-      {"C++ templates", R"("C" "templates"*)"},
-      {"c#, f#", R"("c" "f")"},
-      {"a+b c++11 (g++)", R"("a"* "b"* "c"* "11"* "g")"},
+      // words joined by signs are one term, as typed; "+" and "#" after a word end it
+      {"  node.js tips ", R"(("node.js"* AND "tips"*))"},
+      {"a--b", R"("a--b"*)"},
+      {"C++ templates", R"(("C++" AND "templates"*))"},
+      {"c#, f#", R"(("c#" AND "f#"))"},
+      {"a+b c++11 (g++)", R"(("a+b"* AND "c++11"* AND "g++"))"},
+      // OR joins the words beside it; AND says what a space says
+      {"dog OR fox", R"(("dog"* OR "fox"*))"},
+      {"brown dog OR fox", R"(("brown"* AND ("dog"* OR "fox"*)))"},
+      {"(brown dog) OR fox", R"((("brown"* AND "dog"*) OR "fox"*))"},
+      {"dog AND cat", R"(("dog"* AND "cat"*))"},
+      // phrases are whole words in a row; one still being typed goes on
+      {R"("new york" pizza)", R"(("new york" AND "pizza"*))"},
+      {R"("new yo*")", R"("new yo"*)"},
+      {R"("new yo)", R"("new yo"*)"},
+      // exclusions leave out the whole word
+      {"rm -rf", R"(("rm"* NOT "rf"))"},
+      {"dog NOT cat*", R"(("dog"* NOT "cat"*))"},
+      // nothing but exclusions: what was typed
+      {"-rf", R"("-rf"*)"},
+      {"NOT cat", R"(("NOT"* AND "cat"*))"},
+      // the engine's syntax is text
+      {"OR", R"("OR"*)"},
+      {"x OR", R"(("x"* AND "OR"*))"},
+      {"NEAR(a b) ^c title:x", R"(("NEAR"* AND "a"* AND "b"* AND "c"* AND "title:x"*))"},
+      {R"(say "hi"" there)", R"(("say"* AND "hi" AND "there"*))"},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(KorvelDatabase::buildMatchText(query), expected) << query.toStdString();
 }
@@ -104,16 +123,92 @@ TEST_F(ClipSearchTest, AWordWithSignsIsFoundAsWritten) {
   EXPECT_EQ(ids(waitFor(*mixed)), QStringList{"mixed"});
 }
 
-TEST_F(ClipSearchTest, OperatorWordsAreSearchedForNotParsed) {
-  addClip("a", "this or that");
-  addClip("b", "neither");
-  for (const QString& query : {QString("OR"), QString("or NOT"), QString("\"unbalanced"), QString("NEAR")}) {
+// What users type in search fields finds what they mean, in the history and
+// in a folder, and nothing they type makes the search fail.
+TEST_F(ClipSearchTest, SearchSyntaxFindsWhatUsersMean) {
+  addClip("joined", "set a--b in the config");
+  addClip("spaced", "a b c");
+  addClip("bwords", "about bananas and books");
+  addClip("dog", "the lazy dog sleeps");
+  addClip("fox", "a quick brown fox");
+  addClip("dogcat", "dog and cat food");
+  addClip("lazyorder", "dog is lazy");
+  addClip("rmrf", "rm -rf /tmp/build");
+  addClip("rm", "rm old.txt");
+  addClip("time", "meet at 12:30 today");
+  addClip("numbers", "12 apples and 30 pears");
+  addClip("cafe", QString::fromUtf16(u"Café-Bar opens"));
+  addClip("quote", QString::fromUtf16(u"I don\u2019t know"));
+  addClip("jp", QString::fromUtf16(u"東京の天気"));
+  addClip("en", "Tokyo weather");
+  addClip("orword", "this or that");
+  const struct {
+    QString query;
+    QStringList found;
+  } cases[] = {
+      {"a--b", {"joined"}},
+      {"a--", {"bwords", "dogcat", "fox", "joined", "numbers", "spaced", "time"}},  // the word alone, as a prefix
+      {"dog OR fox", {"dog", "dogcat", "fox", "lazyorder"}},
+      {"lazy dog OR fox", {"dog", "lazyorder"}},
+      {"(lazy dog) OR fox", {"dog", "fox", "lazyorder"}},
+      {"dog AND cat", {"dogcat"}},
+      {R"("lazy dog")", {"dog"}},
+      {R"("dog is laz)", {"lazyorder"}},
+      {"dog -cat", {"dog", "lazyorder"}},
+      {"dog NOT lazy", {"dogcat"}},
+      {"rm -rf", {"rm"}},
+      {R"(rm "-rf")", {"rmrf"}},
+      {"-rf", {"rmrf"}},
+      {"12:30", {"time"}},
+      {"cafe-bar", {"cafe"}},
+      {"don't", {"quote"}},
+      {"rm -tmp/build", {"rm"}},
+      {"OR", {"orword"}},
+      {QString::fromUtf16(u"東京 OR tokyo"), {"en", "jp"}},
+      {QString::fromUtf16(u"天気 -tokyo"), {"jp"}},
+      {"dog -c++", {"dog", "dogcat", "lazyorder"}},
+  };
+  const qint64 folder = awaitFuture(db->createCollection("Pets", 1));
+  const QStringList inFolder = {"dog", "fox", "dogcat", "rmrf", "jp"};
+  for (const QString& id : inFolder) awaitFuture(db->addClipToCollection(id, folder));
+  for (const auto& c : cases) {
+    auto watch = db->watchSearchClipsFts(c.query);
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    EXPECT_EQ(got, c.found) << c.query.toStdString();
+    auto scoped = db->watchClipsInCollectionSearchFts(folder, c.query, 50, std::nullopt);
+    QStringList gotInFolder = ids(waitFor(*scoped));
+    gotInFolder.sort();
+    QStringList expected;
+    for (const QString& id : c.found)
+      if (inFolder.contains(id)) expected << id;
+    EXPECT_EQ(gotInFolder, expected) << "in a folder: " << c.query.toStdString();
+  }
+  // The engine's own syntax typed as text never fails a search.
+  for (const QString& query :
+       {QString("OR"), QString("or NOT"), QString("\"unbalanced"), QString("NEAR"), QString("NEAR(dog fox, 2)"),
+        QString("*"), QString("dog*"), QString("^dog"), QString("payload:dog"), QString("(dog"), QString("dog)"),
+        QString("((("), QString("OR OR OR"), QString("NOT NOT"), QString("AND"), QString("\"\""), QString("-"),
+        QString("- -dog"), QString("dog + fox"), QString("{dog fox}"), QString("dog:*"), QString("'dog'"),
+        QString::fromUtf16(u"\u201Clazy dog\u201D"), QString::fromUtf16(u"東京 -(dog OR 天気)")}) {
     auto watch = db->watchSearchClipsFts(query);
     waitFor(*watch);
     EXPECT_FALSE(watch->state().hasError()) << query.toStdString();
+    auto scoped = db->watchClipsInCollectionSearchFts(folder, query, 50, QString("Pets"));
+    waitFor(*scoped);
+    EXPECT_FALSE(scoped->state().hasError()) << query.toStdString();
   }
-  auto watch = db->watchSearchClipsFts("OR");
-  EXPECT_EQ(ids(waitFor(*watch)), QStringList{"a"});
+  auto curly = db->watchSearchClipsFts(QString::fromUtf16(u"\u201Clazy dog\u201D"));
+  EXPECT_EQ(ids(waitFor(*curly)), QStringList{"dog"});
+  // Snippets mark the term as typed, and the words of an OR.
+  auto joined = db->watchSearchClipsFts("a--b");
+  EXPECT_EQ(waitFor(*joined).at(0).snippet.value_or(""), "set [[a--b]] in the config");
+  auto either = db->watchSearchClipsFts("sleeps OR quick");
+  for (const ClipSearchResult& result : waitFor(*either))
+    EXPECT_TRUE(result.snippet.value_or("").contains("[[")) << result.clip.id.toStdString();
+  auto mixed = db->watchSearchClipsFts(QString::fromUtf16(u"東京 OR weather"));
+  for (const ClipSearchResult& result : waitFor(*mixed))
+    EXPECT_TRUE(result.snippet.value_or("").contains("[[")) << result.clip.id.toStdString();
 }
 
 TEST_F(ClipSearchTest, TagHitOutranksPayloadHitAndSnippetsMarkMatches) {

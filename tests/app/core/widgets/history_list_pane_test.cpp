@@ -389,6 +389,16 @@ TEST(SnippetLayoutTest, TwoLinesAtMostTheSecondCutAndNothingClipped) {
   const SnippetLayout word(QString(80, 'w'), font, 120, 2, Qt::cyan, false, false);
   ASSERT_EQ(word.lineCount(), 2);
   EXPECT_TRUE(word.isElided());
+
+  // A passage that ends on its hit (the engine's window is not centred on
+  // it) starts a few words before the hit instead, so the row shows it.
+  const QString late = "...dissolve in the minimum volume of hot ethanol near boiling, filter hot to remove insoluble "
+                       "[[impurities]] and let it cool";
+  const SnippetLayout hit(late, font, 230, 2, Qt::cyan, false);
+  ASSERT_EQ(hit.lineCount(), 2);
+  EXPECT_TRUE(hit.lineTexts().join(' ').contains("impurities")) << hit.lineTexts().join('|').toStdString();
+  EXPECT_TRUE(hit.lineTexts().front().startsWith(QChar(0x2026))) << hit.lineTexts().join('|').toStdString();
+  EXPECT_FALSE(hit.markedAreas({0, 0}).isEmpty());
 }
 
 TEST(ClipContextMenu, WebAddressNeedsSchemeAndPath) {
