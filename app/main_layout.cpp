@@ -271,7 +271,14 @@ MainLayout::MainLayout(ProviderContainer& container, QWidget* parent) : QWidget(
   selectedViewProvider(container_).listen(this, [this](ViewType) {
     rebuildContent();
     relayout(true);
+    // Once the new view is in place, its first control takes the keyboard.
+    focusPending_ = true;
+    QTimer::singleShot(0, this, &MainLayout::placeViewFocus);
   });
+  for (QVariantAnimation* anim : {&railAnim_, &listAnim_})
+    connect(anim, &QAbstractAnimation::finished, this, [this] {
+      if (focusPending_) placeViewFocus();
+    });
   undoProvider(container_).listen(this, [this](const UndoState&) { showUndoStatus(); });
 
   qApp->installEventFilter(this);
@@ -288,6 +295,23 @@ bool MainLayout::focusNextPrevChild(bool next) {
   if (!target) return QWidget::focusNextPrevChild(next);
   focusAsTab(target, next);
   return true;
+}
+
+void MainLayout::placeViewFocus() {
+  if (!focusPending_) return;
+  // A pane still opening or closing has not found its place: wait for it.
+  if (railAnim_.state() == QAbstractAnimation::Running || listAnim_.state() == QAbstractAnimation::Running) return;
+  focusPending_ = false;
+  if (!isVisible()) return;
+  // The guided tour's card keeps the keyboard while the tour shows a view.
+  QWidget* current = QApplication::focusWidget();
+  if (current && helpOverlay_ && helpOverlay_->isAncestorOf(current)) return;
+  if (QWidget* first = viewFirstFocus({listBox_, column_}, content_)) {
+    first->setFocus(Qt::OtherFocusReason);
+    scrollIntoSight(first);
+    // A key switched the view: the ring shows where the keyboard now is.
+    if (byKeyboard_) static_cast<FocusRing*>(focusRing_)->showForKeyboard();
+  }
 }
 
 void MainLayout::rebuildContent() {
@@ -480,7 +504,11 @@ void MainLayout::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainLayout::eventFilter(QObject* watched, QEvent* event) {
+  // Whether the user is at the keyboard (a view switched by a key shows its ring).
+  if (event->type() == QEvent::MouseButtonPress) byKeyboard_ = false;
+  if (event->type() == QEvent::ShortcutOverride) byKeyboard_ = true;
   if (event->type() != QEvent::KeyPress) return false;
+  byKeyboard_ = true;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != window() || !isVisible()) return false;
   // Qt delivers one key press to the focus widget and then to its parents;

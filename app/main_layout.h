@@ -91,6 +91,8 @@ class MainLayout : public QWidget {
   void relayout(bool animate);
   void applyGeometry();
   void rebuildContent();
+  // Gives the keyboard to the current view's first control (viewFirstFocus).
+  void placeViewFocus();
   void showUndoStatus();
   void showAcademyBridge();
   void setDragging(bool dragging);
@@ -119,6 +121,8 @@ class MainLayout : public QWidget {
   bool resizing_ = false;
   bool dragging_ = false;
   bool academyChecked_ = false;
+  bool focusPending_ = false;
+  bool byKeyboard_ = false;
 };
 
 // Onboarding while the onboarding flag is on, else the main layout (made

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +27,8 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/history_list_pane.h"
+#include "core/widgets/search_field_escape.h"
+#include "core/widgets/sidebar.h"
 #include "core/widgets/snack_bar.h"
 #include "main_layout.h"
 #include "support/animation_fast_forward.h"
@@ -110,6 +113,13 @@ class KeyboardReachTest : public test::HistoryFixture {
     }
     if (stops) *stops = count + 1;
     return unseen;
+  }
+
+  // The history list on show (one the list pane let go may wait for its deletion).
+  static ClipboardHistoryList* shownHistoryList(MainLayout& l) {
+    for (ClipboardHistoryList* list : l.findChildren<ClipboardHistoryList*>())
+      if (list->isVisible()) return list;
+    return nullptr;
   }
 
   std::unique_ptr<test::AnimationFastForward> animations;
@@ -239,6 +249,113 @@ TEST_F(KeyboardReachTest, CtrlZAfterDeleteSelectsTheRestoredClipWithTheKeyboardO
       << QGuiApplication::clipboard()->text().toStdString();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   EXPECT_TRUE(test::waitUntil([&] { return selected.state() == QStringLiteral("c3"); }));
+}
+
+// Every way of switching views leaves the keyboard on the new view's first
+// control: the history's list (so Down and Ctrl+C act at once, on the clip
+// still selected), the review's inbox, the discovery's keyword field, else
+// the first control of the content pane; never nowhere, never the toolbar.
+TEST_F(KeyboardReachTest, EveryViewSwitchLeavesTheKeyboardOnTheViewsFirstControl) {
+  addClips({{"c1", "first clip about harbours", std::nullopt, 60},
+            {"c2", "second clip about tides", std::nullopt, 120},
+            {"c3", "third clip about boats", std::nullopt, 180}});
+  MainLayout& l = showWindow();
+  auto& selected = selectedClipIdProvider(*container);
+  selected.setState(QStringLiteral("c2"));
+  const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), k, modifiers);
+    settleViews();
+  };
+  auto& views = selectedViewProvider(*container);
+  const struct {
+    const char* how;
+    std::function<void()> go;
+    ViewType view;
+  } steps[] = {
+      // The menu bar's Ctrl+1 to Ctrl+4, the rail and the palette select a view as these do.
+      {"Ctrl+D", [&] { key(Qt::Key_D); }, ViewType::discovery},
+      {"Ctrl+H", [&] { key(Qt::Key_H); }, ViewType::clipboard},
+      {"Ctrl+F", [&] { key(Qt::Key_F); }, ViewType::folders},
+      {"the review, selected", [&] { views.select(ViewType::triage); settleViews(); }, ViewType::triage},
+      {"Ctrl+,", [&] { key(Qt::Key_Comma); }, ViewType::settings},
+      {"back", [&] { views.goBack(ViewType::clipboard); settleViews(); }, ViewType::triage},
+      {"the brief studio, selected", [&] { views.select(ViewType::briefStudio); settleViews(); }, ViewType::briefStudio},
+      {"the history, selected", [&] { views.select(ViewType::clipboard); settleViews(); }, ViewType::clipboard},
+  };
+  for (const auto& step : steps) {
+    step.go();
+    ASSERT_EQ(views.state(), step.view) << step.how;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << step.how << ": no control has the keyboard";
+    EXPECT_TRUE(focus->isVisible()) << step.how << ": " << describeStop(focus).toStdString();
+    EXPECT_FALSE(l.toolbar()->isAncestorOf(focus)) << step.how << ": " << describeStop(focus).toStdString();
+    if (step.view == ViewType::clipboard) {
+      EXPECT_EQ(focus, shownHistoryList(l)->listView()) << step.how << ": " << describeStop(focus).toStdString();
+    }
+    if (step.view == ViewType::discovery) {
+      EXPECT_EQ(focus->objectName(), "keywordInput") << step.how;
+    }
+    if (step.view == ViewType::settings || step.view == ViewType::folders) {
+      EXPECT_TRUE(l.contentPane()->isAncestorOf(focus)) << step.how << ": " << describeStop(focus).toStdString();
+    }
+  }
+  // Back in the history: Ctrl+C copies the clip still selected, Down moves on from it.
+  QGuiApplication::clipboard()->clear();
+  key(Qt::Key_C);
+  EXPECT_TRUE(test::waitUntil([] { return QGuiApplication::clipboard()->text() == "second clip about tides"; }))
+      << QGuiApplication::clipboard()->text().toStdString();
+  key(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_TRUE(test::waitUntil([&] { return selected.state() == QStringLiteral("c3"); }));
+}
+
+// Escape in a search field clears the search at once, then leaves the field
+// for the list it searches; in a dialog, the empty field's Escape closes it.
+TEST_F(KeyboardReachTest, EscapeClearsASearchFieldThenLeavesIt) {
+  addClips({{"c1", "first clip about harbours", std::nullopt, 60},
+            {"c2", "second clip about tides", std::nullopt, 120}});
+  MainLayout& l = showWindow();
+  for (ViewType view : {ViewType::clipboard, ViewType::triage}) {
+    selectedViewProvider(*container).select(view);
+    settleViews();
+    auto* sidebar = l.findChild<Sidebar*>();
+    ASSERT_TRUE(sidebar && sidebar->searchArea()) << viewTypeName(view).toStdString();
+    auto* field = sidebar->searchArea()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, "tides");
+    settleViews();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty()) << viewTypeName(view).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the first Escape only clears";
+    if (view == ViewType::clipboard) {
+      EXPECT_TRUE(searchQueryProvider(*container).state().isEmpty()) << "at once";
+    }
+    QTest::keyClick(field, Qt::Key_Escape);
+    settleViews();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_NE(focus, field) << viewTypeName(view).toStdString();
+    // The history's list; the review's inbox has no entry here, so the next control.
+    if (view == ViewType::clipboard) {
+      EXPECT_EQ(focus, shownHistoryList(l)->listView()) << describeStop(focus).toStdString();
+    }
+  }
+
+  // In a dialog: the first Escape clears, the second closes.
+  QDialog dialog(root.get());
+  auto* field = new QLineEdit(&dialog);
+  installSearchFieldEscape(field);
+  int edited = 0;
+  QObject::connect(field, &QLineEdit::textEdited, &dialog, [&edited] { ++edited; });
+  dialog.show();
+  field->setFocus();
+  field->setText("words");
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(edited, 1) << "the search hears of the cleared text";
+  EXPECT_TRUE(dialog.isVisible());
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 // A dialog opened from the keyboard ("Delete Item" pressed with Return)

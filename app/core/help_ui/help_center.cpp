@@ -23,6 +23,7 @@
 #include "core/theme/korvel_theme_host.h"
 #include "core/widgets/accent_tile.h"
 #include "core/widgets/shell_look.h"
+#include "core/widgets/search_field_escape.h"
 
 namespace korvel {
 
@@ -167,6 +168,7 @@ HelpCenterDialog::HelpCenterDialog(ProviderContainer& container, std::optional<V
   search_ = new QLineEdit(sidebar);
   search_->setObjectName(QStringLiteral("helpSearch"));
   search_->setPlaceholderText(QStringLiteral("Search help"));
+  installSearchFieldEscape(search_);
   search_->addAction(shellIcon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText)),
                      QLineEdit::LeadingPosition);
   search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(128,128,128,120); border-radius: 10px;"

@@ -35,6 +35,7 @@
 #include "core/widgets/history_list_model.h"
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/shell_look.h"
+#include "core/widgets/pane_focus_order.h"
 
 namespace korvel {
 
@@ -220,6 +221,7 @@ ClipboardHistoryList::ClipboardHistoryList(ProviderContainer& container, QWidget
   view_->setAutoFillBackground(false);
   view_->viewport()->setAutoFillBackground(false);
   view_->setFocusPolicy(Qt::StrongFocus);
+  markViewFirstFocus(view_);  // the history view's keyboard starts in its list
   view_->installEventFilter(this);
   view_->keyHandler = [this](QKeyEvent* event) {
     if (selectFirstOnResults_ && event->type() == QEvent::KeyPress &&
@@ -411,8 +413,13 @@ bool ClipboardHistoryList::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == view_ && event->type() == QEvent::FocusIn) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
       enterByKeyboard();
+    } else if (const std::optional<int> row = selectedRow()) {
+      // The keyboard goes on from the clip on show as selected (after a
+      // switch back to the history, say), selecting nothing new.
+      setKeyboardSelectedIndex(*row);
+    }
   }
   if (watched == view_ && event->type() == QEvent::Resize &&
       historyLayoutProvider(container_).state() == HistoryLayoutMode::grid) {

@@ -19,6 +19,8 @@
 #include "core/theme/readable_colors.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
+#include "core/widgets/pane_focus_order.h"
+#include "core/database/search_query.h"
 
 namespace korvel {
 
@@ -122,6 +124,8 @@ SidebarSearchArea::SidebarSearchArea(ProviderContainer& container, QWidget* pare
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("historySearchField"));
   field_->setPlaceholderText(QStringLiteral("Search history..."));
+  markViewFirstFocus(field_, 2);  // when the list has no clip to show
+  field_->setToolTip(QString::fromUtf8(search::kSearchSyntaxHelp));
   field_->setText(historyFreeTextAsTyped(searchQueryProvider(container_).state(),
                                         historyHalvexQueryStateProvider(container_).state().keywords));
   searchAction_ = field_->addAction(QIcon(), QLineEdit::LeadingPosition);

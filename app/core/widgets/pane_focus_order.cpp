@@ -115,14 +115,41 @@ QWidget* nextPaneFocus(const QList<QWidget*>& panes, QWidget* current, bool forw
   return all[((forward ? at + 1 : at - 1) % n + n) % n];
 }
 
-void focusAsTab(QWidget* target, bool forward) {
-  if (!target) return;
-  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+void markViewFirstFocus(QWidget* widget, int rank) { widget->setProperty(kViewFirstFocusProperty, rank); }
+
+QWidget* viewFirstFocus(const QList<QWidget*>& panes, QWidget* contentPane) {
+  QWidget* best = nullptr;
+  int bestRank = 0;
+  for (QWidget* pane : panes) {
+    if (!pane || !hasRoom(pane)) continue;
+    for (QWidget* w : pane->findChildren<QWidget*>()) {
+      const QVariant rank = w->property(kViewFirstFocusProperty);
+      if (!rank.isValid() || !w->isVisibleTo(pane) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+      if (!best || rank.toInt() < bestRank) {
+        best = w;
+        bestRank = rank.toInt();
+      }
+    }
+  }
+  if (best) return best;
+  if (const QList<QWidget*> order = paneFocusOrder(contentPane); !order.isEmpty()) return order.first();
+  for (QWidget* pane : panes)
+    if (const QList<QWidget*> order = paneFocusOrder(pane); !order.isEmpty()) return order.first();
+  return nullptr;
+}
+
+void scrollIntoSight(QWidget* target) {
   for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
     if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
       if (scroll->widget() && scroll->widget()->isAncestorOf(target)) scroll->ensureWidgetVisible(target, 8, 8);
     }
   }
+}
+
+void focusAsTab(QWidget* target, bool forward) {
+  if (!target) return;
+  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  scrollIntoSight(target);
 }
 
 }  // namespace korvel

@@ -28,6 +28,16 @@ QList<QWidget*> paneFocusOrder(QWidget* pane);
 // outside every pane leads to the first (or last) control.
 QWidget* nextPaneFocus(const QList<QWidget*>& panes, QWidget* current, bool forward);
 
+// Where the keyboard starts in a view the user switches to: the control the
+// view marks as its first (a list, a search field; the lowest `rank` among
+// those shown), else the first control of `contentPane`, else of any pane.
+inline constexpr const char* kViewFirstFocusProperty = "korvelViewFirstFocus";
+void markViewFirstFocus(QWidget* widget, int rank = 1);
+QWidget* viewFirstFocus(const QList<QWidget*>& panes, QWidget* contentPane);
+
+// Scrolls `target` into view inside any scroll area that holds it.
+void scrollIntoSight(QWidget* target);
+
 // Moves the keyboard focus to `target` as Tab would and scrolls it into view
 // inside any scroll area that holds it.
 void focusAsTab(QWidget* target, bool forward);

@@ -11,6 +11,7 @@
 
 #include "core/icons/korvel_icons.h"
 #include "core/theme/korvel_theme_host.h"
+#include "core/widgets/search_field_escape.h"
 
 namespace korvel {
 
@@ -35,6 +36,7 @@ ResourcePicker::ResourcePicker(QString title, Subscribe subscribe, bool dividers
 
   field_ = new QLineEdit(this);
   field_->setPlaceholderText(QStringLiteral("Search"));
+  installSearchFieldEscape(field_);
   const KorvelColors colors = korvelColors(parent);
   field_->addAction(QIcon(QPixmap::fromImage(KorvelIcons::render(QStringLiteral("search"), 16, accentInk(parent)))),
                     QLineEdit::LeadingPosition);

@@ -17,6 +17,7 @@
 #include "core/widgets/history_pane_services.h"
 #include "core/widgets/history_search_area.h"
 #include "core/widgets/pane_focus_order.h"
+#include "core/widgets/search_field_escape.h"
 #include "core/widgets/shell_look.h"
 #include "core/widgets/window_runner.h"
 
@@ -163,7 +164,16 @@ void Sidebar::rebuildBody() {
     }
     if (searchArea_) {
       box_->insertWidget(2, searchArea_);
-      for (QLineEdit* field : searchArea_->findChildren<QLineEdit*>()) field->installEventFilter(this);
+      for (QLineEdit* field : searchArea_->findChildren<QLineEdit*>()) {
+        field->installEventFilter(this);
+        // Escape clears the search, then leaves the field for the list below.
+        installSearchFieldEscape(field, {.clear = {}, .leave = [this] {
+                                   const QList<QWidget*> order = panel_ ? paneFocusOrder(panel_) : QList<QWidget*>{};
+                                   if (order.isEmpty()) return false;
+                                   focusAsTab(order.first(), true);
+                                   return true;
+                                 }});
+      }
     }
   }
 

@@ -29,6 +29,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvel_empty_state.h"
 #include "features/brief_studio/presentation/providers/brief_studio_provider.h"
+#include "core/widgets/search_field_escape.h"
 
 namespace korvel {
 
@@ -220,6 +221,7 @@ BriefStudioSidebarSection::BriefStudioSidebarSection(ProviderContainer& containe
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("briefSearch"));
   search_->setPlaceholderText(QStringLiteral("Search documents"));
+  installSearchFieldEscape(search_);
   search_->setClearButtonEnabled(true);
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(16, 0, 16, 0);

@@ -19,6 +19,7 @@
 #include "core/widgets/pane_focus_order.h"
 #include "core/widgets/toolbar_menu.h"
 #include "features/brief_studio/presentation/widgets/library_asset_card.h"
+#include "core/widgets/search_field_escape.h"
 
 namespace korvel {
 
@@ -97,6 +98,7 @@ LibrarySearchField::LibrarySearchField(const QString& hint, Callbacks callbacks,
     : QLineEdit(parent), callbacks_(std::move(callbacks)) {
   setPlaceholderText(hint);
   setAccessibleName(hint);
+  installSearchFieldEscape(this);
   search_ = addAction(QIcon(), QLineEdit::LeadingPosition);
   clear_ = addAction(QIcon(), QLineEdit::TrailingPosition);
   clear_->setToolTip(QStringLiteral("Clear search"));

@@ -18,6 +18,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/widgets/exclusion_pills.h"
+#include "core/widgets/search_field_escape.h"
 
 namespace korvel {
 
@@ -59,6 +60,7 @@ ExclusionLexiconManager::ExclusionLexiconManager(ProviderContainer& container, Q
 
   search_ = new QLineEdit(this);
   search_->setPlaceholderText(QStringLiteral("Find word in lexicon..."));
+  installSearchFieldEscape(search_);
   search_->setClearButtonEnabled(true);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;

@@ -20,6 +20,7 @@
 #include "core/widgets/shell_look.h"
 #include "features/triage/presentation/widgets/discovery_results_section.h"
 #include "features/triage/presentation/widgets/discovery_workbench_model.h"
+#include "core/widgets/pane_focus_order.h"
 
 namespace korvel {
 
@@ -187,6 +188,7 @@ WebDiscoverySection::WebDiscoverySection(ProviderContainer& container, QWidget* 
                                      [](const QWidget* w) { return korvelColors(w).textSecondary; }));
   input_ = new QLineEdit(field);
   input_->setObjectName(QStringLiteral("keywordInput"));
+  markViewFirstFocus(input_);
   input_->setFrame(false);
   input_->setPlaceholderText(QStringLiteral("Add a keyword, topic, company, or problem space"));
   input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 6px 0; }"));

@@ -22,6 +22,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
+#include "core/widgets/pane_focus_order.h"
 
 namespace korvel {
 
@@ -314,7 +315,11 @@ void InsightsInboxList::updateTabStop() {
   for (InsightInboxTile* tile : shown)
     if (tile->isSelected()) stop = tile;
   if (!stop && !shown.isEmpty()) stop = shown.first();
-  for (InsightInboxTile* tile : shown) tile->setFocusPolicy(tile == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  for (InsightInboxTile* tile : shown) {
+    tile->setFocusPolicy(tile == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    // The review's keyboard starts on the list's stop.
+    tile->setProperty(kViewFirstFocusProperty, tile == stop ? QVariant(1) : QVariant());
+  }
 }
 
 void InsightsInboxList::step(InsightInboxTile* from, int delta) {
