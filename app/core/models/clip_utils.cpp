@@ -313,7 +313,8 @@ QString clipSourceLine(const ClipEvent& clip, const std::optional<UrlMetadataDat
     return site.isEmpty() ? host : site + QStringLiteral(" \u2022 ") + host;
   }
   if (isFileBackedContentType(clip.contentType)) return visibleFileName(normalizedLocalPath(clip.payload));
-  return QString::number(clip.payload.trimmed().size()) + QStringLiteral(" characters captured from clipboard");
+  // Characters as the user sees them: an emoji with its modifiers, a letter with its accents, count once.
+  return QString::number(userCharacterCount(clip.payload.trimmed())) + QStringLiteral(" characters captured from clipboard");
 }
 
 bool isGeneratedClipboardTitle(const ClipEvent& clip) {

@@ -6,6 +6,16 @@ namespace korvel {
 
 qsizetype userCharacterCount(const QString& text) {
   if (text.isEmpty()) return 0;
+  // Text without combining marks, joiners or surrogates (below U+0300) has a
+  // character per unit, but for a line break written as CR LF.
+  qsizetype pairs = 0;
+  bool simple = true;
+  for (qsizetype i = 0; i < text.size() && simple; ++i) {
+    const char16_t c = text.at(i).unicode();
+    simple = c < 0x300;
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++pairs;
+  }
+  if (simple) return text.size() - pairs;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype count = 0;
   while (finder.toNextBoundary() >= 0) ++count;

@@ -185,6 +185,13 @@ TEST(ClipUtils, SourceLinesAndTitles) {
     EXPECT_EQ(clipDisplayTitle(c.clip, c.metadata), c.title) << c.clip.payload.toStdString();
     EXPECT_EQ(clipSourceLine(c.clip, c.metadata), c.source) << c.clip.payload.toStdString();
   }
+  // Characters are counted as the user sees them: an emoji with its skin
+  // tone, a family of joined emoji, a flag, a letter with a combining accent
+  // and a line break written CR LF each count once.
+  EXPECT_EQ(clipSourceLine(clipOf("text", QString::fromUtf16(u"\U0001F44D\U0001F3FD \U0001F468\u200D\U0001F469\u200D"
+                                                             u"\U0001F467 \U0001F1E9\U0001F1EA cafe\u0301\r\nx")),
+                           std::nullopt),
+            "12 characters captured from clipboard");
   EXPECT_TRUE(isGeneratedClipboardTitle(clipOf("text", "\n\n")));
   EXPECT_FALSE(isGeneratedClipboardTitle(clipOf("text", "a")));
   EXPECT_FALSE(isGeneratedClipboardTitle(clipOf("filePath", "")));

@@ -31,6 +31,7 @@
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/accordion_section.h"
 #include "features/triage/presentation/widgets/triage_widgets.h"
+#include "core/utils/user_characters.h"
 
 namespace korvel {
 
@@ -128,10 +129,10 @@ QList<QPair<QString, QString>> AnalyticalDetailsSection::identifierRows(const Cl
       {QStringLiteral("Identifier"), clip.id},
       {QStringLiteral("Content Hash"), hashHidden ? kHiddenHash : clip.contentHash},
       {QStringLiteral("Tag"), clip.tag.value_or(QStringLiteral("Unassigned"))},
-      {QStringLiteral("Payload Length"), QStringLiteral("%1 chars").arg(clip.payload.size())},
+      {QStringLiteral("Payload Length"), QStringLiteral("%1 chars").arg(userCharacterCount(clip.payload))},
   };
   const QString article = trimmedOr(clip.articleText);
-  if (!article.isEmpty()) rows.append({QStringLiteral("Extracted Text"), QStringLiteral("%1 chars").arg(article.size())});
+  if (!article.isEmpty()) rows.append({QStringLiteral("Extracted Text"), QStringLiteral("%1 chars").arg(userCharacterCount(article))});
   if (metadata) {
     for (const auto& [label, value] : {std::pair{QStringLiteral("Site Name"), trimmedOr(metadata->siteName)},
                                        std::pair{QStringLiteral("Page Title"), trimmedOr(metadata->title)},
