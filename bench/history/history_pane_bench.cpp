@@ -4,6 +4,10 @@
 //   query until its list (actions and full-text hits) arrives;
 // - the re-clusterings a 2 s drag of the map's zoom slider starts (every
 //   zoom change restarts the triage stream), at 60 slider moves a second.
+// - the clip detail pane after a run of arrow keys: 30 selections 33 ms
+//   apart (a held key's repeat) over clips of some length, then the time
+//   until the pane shows the last clip's header and until its sections are
+//   all there.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_history_pane_bench
 
 #include <benchmark/benchmark.h>
@@ -19,9 +23,11 @@
 #include <vector>
 
 #include "core/database/korvel_database.h"
+#include "core/state/clips_state.h"
 #include "core/state/halvex_dna_settings.h"
 #include "core/providers/provider_container.h"
 #include "features/history/presentation/providers/command_palette_search.h"
+#include "features/history/presentation/views/detail_view.h"
 #include "features/history/presentation/widgets/workspace_overlay.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 
@@ -117,10 +123,66 @@ void BM_ZoomDragReclusterings(benchmark::State& state) {
   container.reset();
 }
 
+void BM_DetailPaneAfterArrowRun(benchmark::State& state) {
+  const auto folders = privateFolders();
+  auto container = std::make_unique<ProviderContainer>();
+  KorvelDatabase& db = dbProvider(*container);
+  // Clips with a few paragraphs each: their sections have text to read.
+  await(db.transaction([](DatabaseConnection& c) {
+    for (int i = 0; i < 40; ++i) {
+      QString payload;
+      for (int p = 0; p < 30; ++p)
+        payload += QStringLiteral("Paragraph %1 of note %2 about gardens, budgets and kernels.\n").arg(p).arg(i);
+      auto row = ClipEventsCompanion::insert(QStringLiteral("c%1").arg(i), "created", "text", payload,
+                                             QStringLiteral("h%1").arg(i));
+      row.timestamp = QDateTime::currentDateTimeUtc().addSecs(-i * 60);
+      c.insert(row);
+    }
+    return 0;
+  }));
+  QWidget window;
+  auto* view = new DetailView(*container, &window);
+  view->setGeometry(0, 0, 900, 700);
+  window.resize(900, 700);
+  window.show();
+  auto& selected = selectedClipIdProvider(*container);
+  const auto pane = [&] { return qobject_cast<ClipDetailPane*>(view->front()); };
+  std::vector<double> header;
+  std::vector<double> full;
+  int round = 0;
+  for (auto _ : state) {
+    const int base = (round++ % 2) * 5;
+    selected.setState(QStringLiteral("c%1").arg(base));
+    spinUntil([&] { return pane() && pane()->shownState() == QLatin1String("detail"); });
+    QString last;
+    for (int step = 1; step <= 30; ++step) {
+      last = QStringLiteral("c%1").arg((base + step) % 40);
+      selected.setState(last);
+      QElapsedTimer gap;
+      gap.start();
+      while (gap.elapsed() < 33) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    spinUntil([&] { return pane() && pane()->clipId() == last && pane()->shownState() != QLatin1String("loading"); });
+    header.push_back(timer.nsecsElapsed() / 1e6);
+    spinUntil([&] { return pane() && pane()->clipId() == last && pane()->shownState() == QLatin1String("detail"); });
+    full.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(header.begin(), header.end());
+  std::sort(full.begin(), full.end());
+  state.counters["header_after_run_ms"] = header[header.size() / 2];
+  state.counters["sections_after_run_ms"] = full[full.size() / 2];
+  window.hide();
+  delete view;
+  container.reset();
+}
+
 }  // namespace
 
 BENCHMARK(BM_PaletteKeystrokeLatency)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomDragReclusterings)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailPaneAfterArrowRun)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -82,8 +82,8 @@ void clearFade(QWidget* widget) {
 
 // ---- ClipDetailPane ----
 
-ClipDetailPane::ClipDetailPane(ProviderContainer& container, const QString& clipId, QWidget* parent)
-    : QWidget(parent), container_(container), clipId_(clipId) {
+ClipDetailPane::ClipDetailPane(ProviderContainer& container, const QString& clipId, bool deferDetails, QWidget* parent)
+    : QWidget(parent), container_(container), clipId_(clipId), deferDetails_(deferDetails) {
   setObjectName(QStringLiteral("clipDetailPane"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -157,20 +157,39 @@ void ClipDetailPane::showRow(const ClipEvent& clip) {
   column->addLayout(top);
 
   column->addWidget(new ClipHeaderSection(container_, clip, content));
-  if (isFileBackedContentType(clip.contentType))
-    column->addWidget(new FileTextStateSection(GravelockEngineClient::instance().clipFileTextStates(), clip, content));
-  if (clip.contentType == QLatin1String("url")) column->addWidget(new UrlPreviewSection(container_, clip.id, content));
-  column->addWidget(new QuickSummarySection(container_, clip, content));
-  column->addWidget(new ArtifactPreviewSection(container_, clip, content));
-  column->addWidget(new AnalyticalDetailsSection(container_, clip, content));
-  column->addWidget(new RelatedClipsSection(container_, clip, content));
-  column->addWidget(new SourceMaterialSection(container_, clip, content));
   column->addStretch(1);
+  column_ = content;
+  row_ = clip;
   scroll->setWidget(content);
   layout()->addWidget(scroll);
   shown_ = scroll;
-  shownState_ = QStringLiteral("detail");
+  shownState_ = QStringLiteral("header");
+  if (!deferDetails_) addDetails();
   restyle();
+}
+
+void ClipDetailPane::settle() {
+  deferDetails_ = false;
+  if (shownState_ == QLatin1String("header")) addDetails();
+}
+
+void ClipDetailPane::addDetails() {
+  if (!row_ || !column_) return;
+  const ClipEvent& clip = *row_;
+  QWidget* content = column_;
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  // Before the closing stretch.
+  int at = column->count() - 1;
+  const auto add = [&](QWidget* section) { column->insertWidget(at++, section); };
+  if (isFileBackedContentType(clip.contentType))
+    add(new FileTextStateSection(GravelockEngineClient::instance().clipFileTextStates(), clip, content));
+  if (clip.contentType == QLatin1String("url")) add(new UrlPreviewSection(container_, clip.id, content));
+  add(new QuickSummarySection(container_, clip, content));
+  add(new ArtifactPreviewSection(container_, clip, content));
+  add(new AnalyticalDetailsSection(container_, clip, content));
+  add(new RelatedClipsSection(container_, clip, content));
+  add(new SourceMaterialSection(container_, clip, content));
+  shownState_ = QStringLiteral("detail");
 }
 
 void ClipDetailPane::restyle() {
@@ -199,6 +218,12 @@ void ClipDetailPane::changeEvent(QEvent* event) {
 DetailView::DetailView(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("detailView"));
   backdrop_ = new HistoryHalvexBackdrop(container_, this);
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(kRunGapMs);
+  connect(settle_, &QTimer::timeout, this, [this] {
+    if (auto* pane = qobject_cast<ClipDetailPane*>(front_)) pane->settle();
+  });
   connect(&selectedClipIdProvider(container_), &NotifierBase::changed, this, &DetailView::follow);
   connect(&historyHalvexQueryStateProvider(container_), &NotifierBase::changed, this, &DetailView::follow);
   HelpAnchor::attach(this, container_, QStringLiteral("history-detail-view"), QStringLiteral("History and detail view"),
@@ -213,10 +238,17 @@ void DetailView::follow() {
   backdrop_->setInputs(QSet<QString>(query.keywords.begin(), query.keywords.end()), clipId.has_value(), exploring);
   if (clipId) {
     if (shownClip_ == clipId && front_) return;
+    // In a run of selections the pane follows each at once with the clip's
+    // header; the rest waits for the run to stop, so no clip passed over
+    // leaves work that the one the user stops on would queue behind.
+    const bool run = qobject_cast<ClipDetailPane*>(front_) && sinceSwitch_.isValid() &&
+                     sinceSwitch_.elapsed() < kRunGapMs;
+    sinceSwitch_.restart();
     shownClip_ = clipId;
     shownOverlay_ = false;
     backdrop_->setKeepClear({});
-    switchFront(new ClipDetailPane(container_, *clipId, this));
+    switchFront(new ClipDetailPane(container_, *clipId, run, this), !run);
+    if (run) settle_->start();
   } else {
     if (shownOverlay_ && front_) return;
     shownClip_.reset();
@@ -231,7 +263,15 @@ void DetailView::follow() {
   }
 }
 
-void DetailView::switchFront(QWidget* next) {
+void DetailView::switchFront(QWidget* next, bool fadeOver) {
+  if (QWidget* old = front_; old && !fadeOver) {
+    discardWidget(old);
+    front_ = next;
+    next->setGeometry(rect());
+    next->show();
+    next->raise();
+    return;
+  }
   if (QWidget* old = front_) {
     // The leaving layer takes no input while it fades out.
     old->setAttribute(Qt::WA_TransparentForMouseEvents);

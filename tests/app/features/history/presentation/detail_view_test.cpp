@@ -255,6 +255,28 @@ TEST_F(DetailViewTest, SwitchingBetweenOpenClipsPaintsWithoutPainterWarnings) {
   EXPECT_TRUE(warnings.filter("Painter not active").isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// Arrow keys run through the list faster than a clip's sections can load:
+// the pane shows each clip at once, and only the clip the run stops on
+// builds its sections, so nothing passed over is queued before it.
+TEST_F(DetailViewTest, ARunOfSelectionsBuildsOnlyTheLastClipsSections) {
+  addNumberedClips(12);
+  view();
+  selectedClipIdProvider(*container).setState(QString("clip-0"));
+  ASSERT_TRUE(eventually([&] { return pane() && pane()->shownState() == "detail"; }));
+  settle();
+  for (int i = 1; i < 12; ++i) {
+    selectedClipIdProvider(*container).setState(QStringLiteral("clip-%1").arg(i));
+    ASSERT_TRUE(pane());
+    EXPECT_EQ(pane()->clipId(), QStringLiteral("clip-%1").arg(i)) << "the pane follows the selection at once";
+  }
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() != "loading"; }));
+  EXPECT_LE(window->findChildren<ArtifactPreviewSection*>().size(), 1)
+      << "clips passed over built their sections";
+  ASSERT_TRUE(eventually([&] { return pane()->shownState() == "detail"; }));
+  EXPECT_EQ(pane()->clipId(), "clip-11");
+  EXPECT_EQ(pane()->findChildren<ArtifactPreviewSection*>().size(), 1);
+}
+
 TEST_F(DetailViewTest, AMissingRowSaysSoAndKeepsTheSelection) {
   addClips({{"gone", "soon deleted"}});
   awaitFuture(db().deleteWhere(db().clipEvents(), "id = 'gone'"));
