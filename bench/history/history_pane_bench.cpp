@@ -5,9 +5,10 @@
 // - the re-clusterings a 2 s drag of the map's zoom slider starts (every
 //   zoom change restarts the triage stream), at 60 slider moves a second.
 // - the clip detail pane after a run of arrow keys: 30 selections 33 ms
-//   apart (a held key's repeat) over clips of some length, then the time
-//   until the pane shows the last clip's header and until its sections are
-//   all there.
+//   apart (a held key's repeat) over clips of some length, in a library of
+//   that many clips more: how long the run itself takes (990 ms when the UI
+//   thread keeps up), then the time until the pane shows the last clip's
+//   header and until its sections are all there.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_history_pane_bench
 
 #include <benchmark/benchmark.h>
@@ -127,14 +128,15 @@ void BM_DetailPaneAfterArrowRun(benchmark::State& state) {
   const auto folders = privateFolders();
   auto container = std::make_unique<ProviderContainer>();
   KorvelDatabase& db = dbProvider(*container);
+  fill(db, static_cast<int>(state.range(0)));
   // Clips with a few paragraphs each: their sections have text to read.
   await(db.transaction([](DatabaseConnection& c) {
     for (int i = 0; i < 40; ++i) {
       QString payload;
       for (int p = 0; p < 30; ++p)
         payload += QStringLiteral("Paragraph %1 of note %2 about gardens, budgets and kernels.\n").arg(p).arg(i);
-      auto row = ClipEventsCompanion::insert(QStringLiteral("c%1").arg(i), "created", "text", payload,
-                                             QStringLiteral("h%1").arg(i));
+      auto row = ClipEventsCompanion::insert(QStringLiteral("long%1").arg(i), "created", "text", payload,
+                                             QStringLiteral("long-h%1").arg(i));
       row.timestamp = QDateTime::currentDateTimeUtc().addSecs(-i * 60);
       c.insert(row);
     }
@@ -147,21 +149,25 @@ void BM_DetailPaneAfterArrowRun(benchmark::State& state) {
   window.show();
   auto& selected = selectedClipIdProvider(*container);
   const auto pane = [&] { return qobject_cast<ClipDetailPane*>(view->front()); };
+  std::vector<double> runs;
   std::vector<double> header;
   std::vector<double> full;
   int round = 0;
   for (auto _ : state) {
     const int base = (round++ % 2) * 5;
-    selected.setState(QStringLiteral("c%1").arg(base));
+    selected.setState(QStringLiteral("long%1").arg(base));
     spinUntil([&] { return pane() && pane()->shownState() == QLatin1String("detail"); });
     QString last;
+    QElapsedTimer run;
+    run.start();
     for (int step = 1; step <= 30; ++step) {
-      last = QStringLiteral("c%1").arg((base + step) % 40);
+      last = QStringLiteral("long%1").arg((base + step) % 40);
       selected.setState(last);
       QElapsedTimer gap;
       gap.start();
       while (gap.elapsed() < 33) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    runs.push_back(run.nsecsElapsed() / 1e6);
     QElapsedTimer timer;
     timer.start();
     spinUntil([&] { return pane() && pane()->clipId() == last && pane()->shownState() != QLatin1String("loading"); });
@@ -171,6 +177,9 @@ void BM_DetailPaneAfterArrowRun(benchmark::State& state) {
   }
   std::sort(header.begin(), header.end());
   std::sort(full.begin(), full.end());
+  // The run's 30 steps take 990 ms when each selection is handled within its 33 ms.
+  std::sort(runs.begin(), runs.end());
+  state.counters["run_ms"] = runs[runs.size() / 2];
   state.counters["header_after_run_ms"] = header[header.size() / 2];
   state.counters["sections_after_run_ms"] = full[full.size() / 2];
   window.hide();
@@ -182,7 +191,7 @@ void BM_DetailPaneAfterArrowRun(benchmark::State& state) {
 
 BENCHMARK(BM_PaletteKeystrokeLatency)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomDragReclusterings)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DetailPaneAfterArrowRun)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailPaneAfterArrowRun)->Arg(0)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
