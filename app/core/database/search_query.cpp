@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <optional>
+
 #include "core/database/search_words.h"
 #include "core/utils/search_folding.h"
 
@@ -75,24 +77,38 @@ void addSeparateWords(QStringView text, std::vector<QueryNode>& out) {
   }
 }
 
+// The words of `text` when they are all of spaced scripts, with the end of
+// the last one and the "+" and "#" right after it (c++, c#); nothing
+// otherwise, the words then added to `out` each on its own (addSeparateWords).
+struct SpacedWords {
+  QList<WordPiece> pieces;
+  qsizetype end = 0;
+};
+std::optional<SpacedWords> spacedWords(QStringView text, std::vector<QueryNode>& out) {
+  SpacedWords words{scanText(text, {.keepUnderscores = true}), 0};
+  if (words.pieces.isEmpty()) return std::nullopt;
+  for (const WordPiece& piece : words.pieces) {
+    if (piece.kind != PieceKind::spaced) {
+      addSeparateWords(text, out);
+      return std::nullopt;
+    }
+  }
+  words.end = words.pieces.last().end;
+  while (words.end < text.size() && (text.at(words.end) == u'+' || text.at(words.end) == u'#')) ++words.end;
+  return words;
+}
+
 // The term of a run typed without spaces: its words and the signs between
 // them; "+" and "#" right after the last word belong to it (c++, c#). Signs
 // before the first word are left out unless `keepLeadingSigns`. `whole`: the
 // last word does not go on unless a "*" follows it.
 void addChunk(QStringView chunk, bool keepLeadingSigns, bool whole, std::vector<QueryNode>& out) {
-  const QList<WordPiece> pieces = scanText(chunk, {.keepUnderscores = true});
-  if (pieces.isEmpty()) return;
-  for (const WordPiece& piece : pieces) {
-    if (piece.kind != PieceKind::spaced) {
-      addSeparateWords(chunk, out);
-      return;
-    }
-  }
+  const std::optional<SpacedWords> words = spacedWords(chunk, out);
+  if (!words) return;
+  const QList<WordPiece>& pieces = words->pieces;
   const qsizetype first = pieces.first().start;
-  const qsizetype last = pieces.last().end;
-  qsizetype end = last;
-  while (end < chunk.size() && (chunk.at(end) == u'+' || chunk.at(end) == u'#')) ++end;
-  const bool named = end > last;
+  const qsizetype end = words->end;
+  const bool named = end > pieces.last().end;
   const bool starred = end < chunk.size() && chunk.at(end) == u'*';
   const qsizetype start = keepLeadingSigns ? 0 : first;
   QueryTerm term;
@@ -105,18 +121,11 @@ void addChunk(QStringView chunk, bool keepLeadingSigns, bool whole, std::vector<
 // A phrase: its words in a row; its signs as typed when it has any.
 void addPhrase(const QueryToken& token, std::vector<QueryNode>& out) {
   const QStringView words = token.text;
-  const QList<WordPiece> pieces = scanText(words, {.keepUnderscores = true});
-  if (pieces.isEmpty()) return;
-  for (const WordPiece& piece : pieces) {
-    if (piece.kind != PieceKind::spaced) {
-      addSeparateWords(words, out);
-      return;
-    }
-  }
-  const qsizetype first = pieces.first().start;
-  qsizetype end = pieces.last().end;
-  while (end < words.size() && (words.at(end) == u'+' || words.at(end) == u'#')) ++end;
-  bool signs = end > pieces.last().end;
+  const std::optional<SpacedWords> spaced = spacedWords(words, out);
+  if (!spaced) return;
+  const qsizetype first = spaced->pieces.first().start;
+  const qsizetype end = spaced->end;
+  bool signs = end > spaced->pieces.last().end;
   for (qsizetype i = first; i < end && !signs; ++i) {
     const QChar c = words.at(i);
     signs = !isLetterOrDigit(c) && !c.isSpace() && c != u'_';
@@ -140,7 +149,10 @@ void addAsWritten(QStringView raw, std::vector<QueryNode>& out) {
 
 class Parser {
  public:
-  explicit Parser(QStringView query) : query_(query), tokens_(tokenizeQuery(query)) {}
+  explicit Parser(QStringView query) : query_(query), tokens_(tokenizeQuery(query)) {
+    for (const QueryToken& t : tokens_)
+      if (t.kind != QueryToken::Kind::chunk || !isOperatorWord(t.text)) hasWords_ = true;
+  }
 
   QueryNode parse() {
     QueryNode root = sequence();
@@ -182,6 +194,14 @@ class Parser {
       }
       // AND between two operands says what a space says.
       if (isWord(0, QLatin1String("AND")) && !items.empty() && beginsOperand(1)) {
+        ++at_;
+        continue;
+      }
+      // An operator with nothing to act on (a search still being typed, "dog
+      // OR"; what is left of "aquarium OR kitten" once the pill goes) is
+      // passed over beside other words; alone, it is a word.
+      if (hasWords_ && t.kind == QueryToken::Kind::chunk && isOperatorWord(t.text) &&
+          !(t.text == u"NOT" && beginsOperand(1))) {
         ++at_;
         continue;
       }
@@ -311,8 +331,11 @@ class Parser {
     return node;
   }
 
+  static bool isOperatorWord(QStringView text) { return text == u"OR" || text == u"AND" || text == u"NOT"; }
+
   QStringView query_;
   std::vector<QueryToken> tokens_;
+  bool hasWords_ = false;
   size_t at_ = 0;
   int depth_ = 0;
 };

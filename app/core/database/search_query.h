@@ -9,6 +9,8 @@
 //   -draft, NOT x    clips without the word; a search of exclusions alone
 //                    looks for what was typed ("-rf" finds "rm -rf")
 //   (a b) OR c       parentheses group
+//   dog OR           an operator with nothing to act on is passed over; alone
+//                    ("OR") it is a word
 //   a--b, c++, 12:30 words joined by signs are found as written, signs
 //                    included, not as separate words
 //

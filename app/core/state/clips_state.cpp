@@ -40,7 +40,10 @@ HistoryHalvexQueryState parseHistoryHalvexQuery(const QString& text, const QSet<
   QStringList keywords;
   QStringList words;
   for (const QString& part : text.split(separators)) {
-    const QString word = part.trimmed().toLower();
+    // The search's operators keep their capitals, which make them operators.
+    const QString trimmed = part.trimmed();
+    const bool op = trimmed == QLatin1String("OR") || trimmed == QLatin1String("AND") || trimmed == QLatin1String("NOT");
+    const QString word = op ? trimmed : trimmed.toLower();
     if (word.isEmpty()) continue;
     if (vocabulary.contains(word)) {
       if (!keywords.contains(word)) keywords.append(word);

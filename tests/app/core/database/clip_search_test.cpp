@@ -6,7 +6,24 @@
 namespace korvel::test {
 namespace {
 
-using ClipSearchTest = DatabaseTest;
+class ClipSearchTest : public DatabaseTest {
+ protected:
+  // The clips `query` finds, in the history and in `folder` (which holds `inFolder`).
+  void expectFound(const QString& query, QStringList found, qint64 folder, const QStringList& inFolder) {
+    auto watch = db->watchSearchClipsFts(query);
+    QStringList got = ids(waitFor(*watch));
+    got.sort();
+    found.sort();
+    EXPECT_EQ(got, found) << query.toStdString();
+    auto scoped = db->watchClipsInCollectionSearchFts(folder, query, 50, std::nullopt);
+    QStringList gotInFolder = ids(waitFor(*scoped));
+    gotInFolder.sort();
+    QStringList expected;
+    for (const QString& id : found)
+      if (inFolder.contains(id)) expected << id;
+    EXPECT_EQ(gotInFolder, expected) << "in a folder: " << query.toStdString();
+  }
+};
 
 TEST(MatchTextTest, WhatIsTypedBecomesTheWordIndexsMatch) {
   const std::vector<std::pair<QString, QString>> cases = {
@@ -41,7 +58,8 @@ TEST(MatchTextTest, WhatIsTypedBecomesTheWordIndexsMatch) {
       {"NOT cat", R"(("NOT"* AND "cat"*))"},
       // the engine's syntax is text
       {"OR", R"("OR"*)"},
-      {"x OR", R"(("x"* AND "OR"*))"},
+      {"x OR", R"("x"*)"},
+      {"OR kitten", R"("kitten"*)"},
       {"NEAR(a b) ^c title:x", R"(("NEAR"* AND "a"* AND "b"* AND "c"* AND "title:x"*))"},
       {R"(say "hi"" there)", R"(("say"* AND "hi" AND "there"*))"},
   };
@@ -89,20 +107,9 @@ TEST_F(ClipSearchTest, AWordWithSignsIsFoundAsWritten) {
       {"c", {"cpp", "cpp11", "csharp", "more", "tagged", "words"}},  // a prefix as before
   };
   const qint64 folder = awaitFuture(db->createCollection("Code", 1));
-  for (const char* id : {"cpp", "csharp", "words", "tagged"}) awaitFuture(db->addClipToCollection(id, folder));
-  for (const auto& c : cases) {
-    auto watch = db->watchSearchClipsFts(c.query);
-    QStringList got = ids(waitFor(*watch));
-    got.sort();
-    EXPECT_EQ(got, c.found) << c.query.toStdString();
-    auto scoped = db->watchClipsInCollectionSearchFts(folder, c.query, 50, std::nullopt);
-    QStringList inFolder = ids(waitFor(*scoped));
-    inFolder.sort();
-    QStringList expected;
-    for (const QString& id : c.found)
-      if (QStringList{"cpp", "csharp", "words", "tagged"}.contains(id)) expected << id;
-    EXPECT_EQ(inFolder, expected) << c.query.toStdString();
-  }
+  const QStringList inFolder = {"cpp", "csharp", "words", "tagged"};
+  for (const QString& id : inFolder) awaitFuture(db->addClipToCollection(id, folder));
+  for (const auto& c : cases) expectFound(c.query, c.found, folder, inFolder);
   // The snippet marks the term whole, as written.
   auto cpp = db->watchSearchClipsFts("c++");
   for (const ClipSearchResult& result : waitFor(*cpp)) {
@@ -171,19 +178,7 @@ TEST_F(ClipSearchTest, SearchSyntaxFindsWhatUsersMean) {
   const qint64 folder = awaitFuture(db->createCollection("Pets", 1));
   const QStringList inFolder = {"dog", "fox", "dogcat", "rmrf", "jp"};
   for (const QString& id : inFolder) awaitFuture(db->addClipToCollection(id, folder));
-  for (const auto& c : cases) {
-    auto watch = db->watchSearchClipsFts(c.query);
-    QStringList got = ids(waitFor(*watch));
-    got.sort();
-    EXPECT_EQ(got, c.found) << c.query.toStdString();
-    auto scoped = db->watchClipsInCollectionSearchFts(folder, c.query, 50, std::nullopt);
-    QStringList gotInFolder = ids(waitFor(*scoped));
-    gotInFolder.sort();
-    QStringList expected;
-    for (const QString& id : c.found)
-      if (inFolder.contains(id)) expected << id;
-    EXPECT_EQ(gotInFolder, expected) << "in a folder: " << c.query.toStdString();
-  }
+  for (const auto& c : cases) expectFound(c.query, c.found, folder, inFolder);
   // The engine's own syntax typed as text never fails a search.
   for (const QString& query :
        {QString("OR"), QString("or NOT"), QString("\"unbalanced"), QString("NEAR"), QString("NEAR(dog fox, 2)"),

@@ -28,6 +28,12 @@ TEST(HistoryQuery, ParsesKeywordsOnceAndKeepsRepeatedFreeWords) {
   const auto blank = parseHistoryHalvexQuery(" ,, \t ", vocabulary);
   EXPECT_FALSE(blank.hasQuery());
   EXPECT_EQ(blank.freeText, "");
+
+  // The search's operators keep their capitals, so taking a pill away leaves
+  // the OR of the words beside it an OR.
+  const auto either = parseHistoryHalvexQuery("ml Kitten OR Puppy", vocabulary);
+  EXPECT_EQ(either.freeText, "kitten OR puppy");
+  EXPECT_EQ(toggleHistoryKeywordInQuery("ml", either), "kitten OR puppy");
 }
 
 TEST(HistoryQuery, ToggleRemovesOrAppendsLowercasedKeyword) {
