@@ -164,6 +164,27 @@ TEST_F(ReviewStateTest, TheTemporalPassRunsEveryFiveMinutesOutsideTheHistoryView
   EXPECT_EQ(temporalPasses.size(), 2u);
 }
 
+// Each new map takes with it the nudges about themes it no longer holds, as
+// soon as it arrives, before its own routine run; a failed clustering keeps
+// the list as it was.
+TEST_F(ReviewStateTest, ANewMapTakesTheNudgesOfThemesItNoLongerHolds) {
+  deliver(resultOf({"Rust", "Go"}));
+  ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }));
+  add({nudge("pulse_Rust", "Rust"), nudge("pulse_Go", "Go")});
+  ASSERT_EQ(ids(), (QStringList{"pulse_Rust", "pulse_Go"}));
+
+  TriageResult failed = resultOf({});
+  failed.error = QStringLiteral("Clustering timed out after 20 s");
+  deliver(failed);
+  ASSERT_TRUE(waitUntil([&] { return shown() == failed; }));
+  EXPECT_EQ(ids(), (QStringList{"pulse_Rust", "pulse_Go"}));
+
+  deliver(resultOf({"Rust", "Zig"}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == resultOf({"Rust", "Zig"}); }));
+  EXPECT_EQ(ids(), QStringList{"pulse_Rust"}) << "the run in flight does not hold the list back";
+  EXPECT_EQ(runs.size(), 1u);
+}
+
 // A run whose routines fail is logged, not dropped unseen; the next result
 // still gets its run.
 TEST_F(ReviewStateTest, AFailedRoutineRunIsLoggedAndTheNextResultRuns) {
