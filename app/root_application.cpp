@@ -236,7 +236,12 @@ KorvelApp::~KorvelApp() {
   if (unsubscribeErrors_) unsubscribeErrors_();
   logger().setDeveloperLogSink({});
   navigatorKey().detach();
+  // The window's going is no move to the background, and the switch the
+  // application drives for every animation's clock of the process is left
+  // on, as it was before the application.
+  if (window_) disconnect(window_, nullptr, this, nullptr);
   delete window_.data();
+  TickerSwitch::instance().setEnabled(true);
 }
 
 void KorvelApp::start() {

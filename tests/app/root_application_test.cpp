@@ -188,6 +188,20 @@ TEST_F(RootApplicationTest, ClosingHidesAndGoesToTheBackgroundAndFocusBringsItBa
   EXPECT_TRUE(exitCodes_.isEmpty());
 }
 
+// An application that ends, shown or closed to the tray, leaves the
+// process's animations running: views made after it (another window of a
+// test run) sway and pulse again.
+TEST_F(RootApplicationTest, AnApplicationThatEndsLeavesTheAnimationsOn) {
+  for (const bool closedFirst : {false, true}) {
+    SCOPED_TRACE(closedFirst);
+    app_ = std::make_unique<KorvelApp>(container_, [this](int code) { exitCodes_ << code; });
+    app_->start();
+    if (closedFirst) app_->window()->close();
+    app_.reset();
+    EXPECT_TRUE(TickerSwitch::instance().enabled());
+  }
+}
+
 TEST_F(RootApplicationTest, ServicesBootOnlyAfterTheFirstFrame) {
   int clipboardStarts = 0;
   shellServices().startClipboard = [&](ProviderContainer&) { ++clipboardStarts; };
