@@ -310,7 +310,7 @@ QStringList subjectTerms(const TaxonomyCodex& codex, const QString& subject) {
     for (const auto& [group, groupTerms] : groups) {
       if (group != subgroup) continue;
       for (const QString& raw : groupTerms) {
-        const QString term = text::keywordCase(raw).trimmed();
+        const QString term = readCodexTerm(raw).text;
         if (!term.isEmpty()) terms << term;
       }
     }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <QHash>
+#include <QSet>
+
 #include "core/utils/text_words.h"
 #include "core/utils/word_case.h"
 
@@ -15,6 +18,10 @@ constexpr double kConfidenceBase = 45.0;
 constexpr double kMinConfidence = 50.0;
 constexpr double kMaxConfidence = 99.0;
 constexpr qsizetype kInflectedLength = 4;
+// A context term's share of a term's weight.
+constexpr double kContextShare = 0.5;
+// How many times the next subject's score the best must reach.
+constexpr double kSubjectMargin = 1.5;
 
 bool isCompound(const QString& term) { return term.contains(u' ') || term.contains(u'-'); }
 
@@ -51,7 +58,37 @@ int singleWordCount(const QString& word, const QStringList& tokens) {
 // The words of a term (runs of letters and digits of any script).
 QStringList termParts(const QString& term) { return text::words(term); }
 
+// A term as subgroups share it: "tomatoes" and "tomato" are one claim.
+QString claimKey(const QString& term) {
+  if (term.size() > 4 && term.endsWith(QLatin1String("ies"))) return term.chopped(3) + u'y';
+  if (term.size() > 3 && term.endsWith(u's') && !term.endsWith(QLatin1String("ss"))) return term.chopped(1);
+  return term;
+}
+
+// How many subgroups list each term (by claimKey).
+QHash<QString, int> claimsOf(const TaxonomyCodex& codex) {
+  QHash<QString, int> claims;
+  for (const auto& [domain, subgroups] : codex) {
+    for (const auto& [subgroup, terms] : subgroups) {
+      QSet<QString> keys;
+      for (const QString& raw : terms) {
+        const CodexTerm term = readCodexTerm(raw);
+        if (!term.text.isEmpty()) keys.insert(claimKey(term.text));
+      }
+      for (const QString& key : keys) ++claims[key];
+    }
+  }
+  return claims;
+}
+
 }  // namespace
+
+CodexTerm readCodexTerm(const QString& raw) {
+  QString text = text::keywordCase(raw).trimmed();
+  const bool context = text.startsWith(u'~');
+  if (context) text = text.mid(1).trimmed();
+  return CodexTerm{text, context};
+}
 
 TaxonomyCodex parseTaxonomyCodex(const QString& codexJson) {
   const OrderedJson parsed = parseJson(codexJson);
@@ -94,33 +131,44 @@ TaxonomyLabel classifyWithCodex(const QString& text, const TaxonomyCodex& codex,
   withSyntax.keepCodeSyntax = true;
   withSyntax.keepCommonWords = true;
   const QStringList textTokens = tokens(text, withSyntax);
+  const QHash<QString, int> claims = claimsOf(codex);
   TaxonomyLabel best;
   double bestScore = 0.0;
+  double nextScore = 0.0;  // the best score of the other subgroups with evidence
   for (const auto& [domain, subgroups] : codex) {
     for (const auto& [subgroup, terms] : subgroups) {
       double score = 0.0;
       int distinct = 0;
+      int evidence = 0;
       bool compound = false;
       for (const QString& raw : terms) {
-        const QString term = text::keywordCase(raw).trimmed();
-        if (term.isEmpty()) continue;
-        const int count = taxonomyMatchCount(term, textTokens);
+        const CodexTerm term = readCodexTerm(raw);
+        if (term.text.isEmpty()) continue;
+        const int count = taxonomyMatchCount(term.text, textTokens);
         if (count < 1) continue;
-        score += count * termWeight(term);
+        // A term several fields list is a share of evidence for each.
+        score += count * termWeight(term.text) * (term.context ? kContextShare : 1.0) /
+                 std::max(1, claims.value(claimKey(term.text)));
         ++distinct;
-        compound = compound || isCompound(term);
+        if (term.context) continue;
+        ++evidence;
+        compound = compound || isCompound(term.text);
       }
+      if (evidence == 0) continue;
       // A clear subject: two of its terms, or one of several words. One word
       // however often ("author" in a licence, "running" in a thread's
       // documentation) leaves the text untagged rather than tagged wrong.
-      if (distinct < 2 && !compound) continue;
-      if (score > bestScore) {
+      const bool clear = distinct >= 2 || compound;
+      if (clear && score > bestScore) {
+        nextScore = std::max(nextScore, bestScore);
         bestScore = score;
         best.label = domain + QStringLiteral(" \u25B9 ") + subgroup;
+      } else {
+        nextScore = std::max(nextScore, score);
       }
     }
   }
-  if (bestScore < kMinimumScore) return TaxonomyLabel{};
+  if (bestScore < kMinimumScore || bestScore < kSubjectMargin * nextScore) return TaxonomyLabel{};
   best.confidence = std::clamp(kConfidencePerPoint * bestScore + kConfidenceBase, kMinConfidence, kMaxConfidence);
   return best;
 }
