@@ -12,6 +12,7 @@
 #include "features/history/presentation/widgets/workspace_overlay.h"
 #include "features/triage/presentation/widgets/context_map/context_visualization.h"
 #include "history_view_fixture.h"
+#include "support/rendered_contrast.h"
 
 namespace korvel::test {
 namespace {
@@ -116,6 +117,61 @@ TEST_F(DetailViewMapLayoutTest, NoWordCoversAnotherOrLiesUnderAControlAsTheHelix
     }
     map->scaleEnd();
     if (HasFailure()) break;
+  }
+}
+
+
+// A search that names a word of the map selects it and dims the others; the
+// user then deletes the search letter by letter (free text on the way, which
+// holds the helix still while it explores). Once the search is empty the
+// words read as they did before it, in light and dark: no word is left
+// dimmed (its contrast once fell to half).
+TEST_F(DetailViewMapLayoutTest, WordsReadAsBeforeOnceASearchIsDeletedLetterByLetter) {
+  auto* view = new DetailView(*container, window.get());
+  window->show();
+  triageResultProvider(*container).setState(AsyncValue<TriageResult>::data(TriageResult{manyThemesLibrary()}));
+  window->resize(1000, 830);
+  view->setGeometry(QRect(QPoint(0, 0), QSize(1000, 830)));
+  ContextVisualization* map = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    map = view->backdrop()->map();
+    return map && !map->model().words.empty() && qobject_cast<WorkspaceOverlay*>(view->front());
+  }));
+  // The words' mean contrast as the map draws them now (the helix turns in
+  // between, and towards a selected word, so each word's depth, and the
+  // faintest word, differ: an eighth either way).
+  const auto contrast = [&] {
+    map->repaint();
+    const QImage picture = map->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    double sum = 0.0;
+    int words = 0;
+    for (const QRectF& box : map->canvasPainter().wordBoxes()) {
+      const QRect area = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect();
+      if (const std::optional<InkMeasure> ink = measureInk(picture, area, InkKind::text)) {
+        sum += ink->ratio;
+        ++words;
+      }
+    }
+    return words == 0 ? 1.0 : sum / words;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    setDark(dark);
+    ASSERT_TRUE(drainEvents());
+    const double before = contrast();
+    searchQueryProvider(*container).set(QStringLiteral("kubernetes"));
+    ASSERT_TRUE(eventually([&] { return map->currentSelection().contains(QStringLiteral("kubernetes")); }));
+    ASSERT_TRUE(eventually([&] { return !map->isSelectionAnimating(); }));
+    EXPECT_LT(contrast(), 0.8 * before) << "a selected word dims the others";
+    for (qsizetype length = QStringLiteral("kubernetes").size() - 1; length >= 0; --length) {
+      searchQueryProvider(*container).set(QStringLiteral("kubernetes").left(length));
+      QTest::qWait(60);
+    }
+    ASSERT_TRUE(eventually([&] {
+      return map->currentSelection().isEmpty() && !map->isSelectionAnimating() && map->selectionProgress() >= 1.0;
+    }));
+    EXPECT_GE(contrast(), 0.8 * before);
   }
 }
 

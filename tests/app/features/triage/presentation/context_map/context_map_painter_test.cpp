@@ -557,9 +557,6 @@ TEST(ContextMapPainting, PillsFromKeptPicturesLookAsDrawnStraightAndFollowDepth)
   EXPECT_EQ(painter.pillsComposed(), composed);
 }
 
-// A word fades with depth in steps no larger than those of a map without a
-// selection; where its fading is dimmed (another word is selected) or held
-// (it is selected) it takes fewer of them, so fewer new pictures.
 // A selection cleared (a search emptied, a chip removed) dims the map only
 // while the words fade back: once the fade has ended the words read as on a
 // map that never had a selection.
@@ -592,6 +589,9 @@ TEST(ContextMapPainting, AClearedSelectionLeavesTheMapUndimmedOnceItHasFaded) {
   EXPECT_NE(frame({}, {QStringLiteral("helix")}, 1.0), never);
 }
 
+// A word fades with depth in steps no larger than those of a map without a
+// selection; where its fading is dimmed (another word is selected) or held
+// (it is selected) it takes fewer of them, so fewer new pictures.
 TEST(ContextMapPainting, DepthFadesInStepsNoLargerThanAnUnselectedMapTakes) {
   struct Case {
     const char* name;
