@@ -31,8 +31,11 @@ class ExtractionOutcome {
 ExtractionOutcome extract_text(const std::string& path, std::string_view format_hint);
 
 // Trims every line, drops empty lines, joins with LF and caps the result at
-// 50000 bytes on a whole character. Nothing when no line has content.
-std::optional<std::string> normalize_text(std::string_view text);
+// 50000 bytes, after a whole word where one ends near the cap. A text that
+// was cut, or whose parser left more of the file unread (`rest_unread`),
+// ends with kTextCutNotice on a line of its own. Nothing when no line has
+// content.
+std::optional<std::string> normalize_text(std::string_view text, bool rest_unread = false);
 
 // Single-file formats.
 ExtractionOutcome extract_pdf(const std::string& path);

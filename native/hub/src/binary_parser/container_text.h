@@ -9,8 +9,9 @@
 
 namespace hub::binary_parser {
 
-inline ExtractionOutcome finish_collected(const std::string& collected, const char* empty_message) {
-  auto text = normalize_text(collected);
+inline ExtractionOutcome finish_collected(const std::string& collected, const char* empty_message,
+                                          bool rest_unread = false) {
+  auto text = normalize_text(collected, rest_unread);
   if (!text) return ExtractionOutcome::error(empty_message);
   return ExtractionOutcome::text(std::move(*text));
 }

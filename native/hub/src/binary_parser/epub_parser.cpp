@@ -145,6 +145,7 @@ ExtractionOutcome extract_epub(const std::string& path) {
   const Regex script("(?si)<script.*?>.*?</script>");
   const Regex style("(?si)<style.*?>.*?</style>");
   std::string collected;
+  bool rest_unread = false;
   for (const std::string& name : chapters) {
     auto entry = archive->open(name);
     if (!entry) return ExtractionOutcome::error(entry.error());
@@ -153,10 +154,13 @@ ExtractionOutcome extract_epub(const std::string& path) {
     const std::string markup = style.replace_all(script.replace_all(head.replace_all(*text, ""), ""), "");
     // References are expanded once the tags are gone, so "&lt;b&gt;" stays text.
     collected += expand_html_references(strip_html_tags(markup));
-    if (collected.size() >= kMaxNormalizedBytes) break;
+    if (collected.size() >= kMaxNormalizedBytes) {
+      rest_unread = &name != &chapters.back();
+      break;
+    }
     collected.push_back('\n');
   }
-  return finish_collected(collected, "No text found in epub");
+  return finish_collected(collected, "No text found in epub", rest_unread);
 }
 
 }  // namespace hub::binary_parser

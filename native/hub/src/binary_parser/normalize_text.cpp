@@ -6,7 +6,14 @@
 
 namespace hub::binary_parser {
 
-std::optional<std::string> normalize_text(std::string_view text) {
+namespace {
+
+// How far back from the cap a cut looks for white space to end on.
+constexpr std::size_t kWordReach = 200;
+
+}  // namespace
+
+std::optional<std::string> normalize_text(std::string_view text, bool rest_unread) {
   std::string joined;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -28,7 +35,21 @@ std::optional<std::string> normalize_text(std::string_view text) {
   }
   if (joined.empty()) return std::nullopt;
   if (joined.size() > kMaxNormalizedBytes) {
-    joined.resize(cut_on_char_boundary(joined, kMaxNormalizedBytes).size());
+    std::size_t end = cut_on_char_boundary(joined, kMaxNormalizedBytes).size();
+    // After a whole word where one ends close to the cap.
+    for (std::size_t i = end; i + kWordReach > end && i > 0; --i) {
+      if (joined[i] == ' ' || joined[i] == '\t' || joined[i] == '\n') {
+        end = i;
+        break;
+      }
+    }
+    joined.resize(end);
+    while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t' || joined.back() == '\n')) joined.pop_back();
+    rest_unread = true;
+  }
+  if (rest_unread) {
+    joined.push_back('\n');
+    joined.append(kTextCutNotice);
   }
   return joined;
 }

@@ -183,9 +183,8 @@ class OdsWorkbook final : public Workbook {
     } else if (type == "boolean") {
       cell.kind = SheetCell::Kind::kBoolean;
       cell.boolean = reader.attribute("boolean-value") == "true";
-    } else if (type == "date" || type == "time") {
-      cell.kind = SheetCell::Kind::kNoText;
-    } else if (type == "string") {
+    } else if (type == "string" || type == "date" || type == "time") {
+      // Dates and times as the cell shows them.
       cell.kind = SheetCell::Kind::kText;
     } else {
       return reader.skip_element();

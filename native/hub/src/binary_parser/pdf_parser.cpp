@@ -53,6 +53,7 @@ ExtractionOutcome extract_pdf_bytes(const std::string& data) {
 
   std::string text;
   std::size_t kept = 0;  // length of the normalised text so far
+  bool rest_unread = false;
   for (int i = 0; i < pages; ++i) {
     std::unique_ptr<poppler::page> page(document->create_page(i));
     if (!page) return ExtractionOutcome::error("Could not read page " + std::to_string(i + 1) + " of the PDF document");
@@ -65,9 +66,12 @@ ExtractionOutcome extract_pdf_bytes(const std::string& data) {
     // the normalised text is past it: stop reading pages there, which keeps
     // a document of countless pages from growing the text without bound.
     kept += normalized_line_bytes(std::string_view(text).substr(start), kept);
-    if (kept > kMaxNormalizedBytes) break;
+    if (kept > kMaxNormalizedBytes) {
+      rest_unread = i + 1 < pages;
+      break;
+    }
   }
-  auto normalized = normalize_text(text);
+  auto normalized = normalize_text(text, rest_unread);
   if (!normalized) return ExtractionOutcome::error("No extractable text found in PDF");
   return ExtractionOutcome::text(std::move(*normalized));
 }

@@ -1,6 +1,8 @@
 // PPTX slides in the order of the presentation's slide list, one line of
 // text per slide: runs joined as written, paragraphs and line breaks as
-// spaces, tabs as TABs and character references expanded.
+// spaces, tabs as TABs and character references expanded; the slide's
+// speaker notes on the line after it, without the notes page's fields (its
+// slide number and date).
 
 #include <algorithm>
 #include <limits>
@@ -62,6 +64,21 @@ std::vector<std::string> numbered_slides(const ZipArchive& archive) {
   return slides;
 }
 
+// The notes page of a slide part, by the slide's relationships; empty when it has none.
+std::string notes_part(const ZipArchive& archive, const std::string& slide) {
+  const std::size_t slash = slide.rfind('/');
+  const std::string folder = slide.substr(0, slash + 1);
+  auto rels = read_xml_part(archive, folder + "_rels/" + slide.substr(slash + 1) + ".rels");
+  if (!rels) return {};
+  XmlReader reader(*rels);
+  for (auto token = reader.next(); token != XmlReader::Token::kDone; token = reader.next()) {
+    if (token == XmlReader::Token::kError) return {};
+    if (token == XmlReader::Token::kStart && reader.is("Relationship") && reader.attribute("Type").ends_with("/notesSlide"))
+      return resolve_target(folder, reader.attribute("Target"));
+  }
+  return {};
+}
+
 }  // namespace
 
 ExtractionOutcome extract_pptx(const std::string& path) {
@@ -70,6 +87,7 @@ ExtractionOutcome extract_pptx(const std::string& path) {
   std::vector<std::string> slides = listed_slides(*archive);
   if (slides.empty()) slides = numbered_slides(*archive);
   std::string collected;
+  bool rest_unread = false;
   for (const std::string& name : slides) {
     auto entry = archive->open(name);
     if (!entry) return ExtractionOutcome::error(entry.error());
@@ -79,10 +97,20 @@ ExtractionOutcome extract_pptx(const std::string& path) {
     constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
     if (const auto damage = collect_office_text(xml_as_utf8(std::move(*xml)), ' ', kWhole, collected))
       return ExtractionOutcome::error("Damaged pptx slide " + name + ": " + *damage);
-    if (collected.size() >= kMaxNormalizedBytes) break;
+    // Notes that cannot be read leave the slide's own text as it is.
+    if (const std::string notes = notes_part(*archive, name); !notes.empty()) {
+      if (auto page = read_xml_part(*archive, notes)) {
+        std::string text;
+        if (!collect_office_text(*page, ' ', kWhole, text, false)) collected += '\n' + text;
+      }
+    }
+    if (collected.size() >= kMaxNormalizedBytes) {
+      rest_unread = &name != &slides.back();
+      break;
+    }
     collected.push_back('\n');
   }
-  return finish_collected(collected, "No text found in pptx");
+  return finish_collected(collected, "No text found in pptx", rest_unread);
 }
 
 }  // namespace hub::binary_parser

@@ -41,10 +41,10 @@ ExtractionOutcome workbook_text(Workbook& workbook) {
       }
       collected.push_back('\n');
       // Cells beyond the kept ones are never reached: each position adds a byte.
-      full = collected.size() > kMaxNormalizedBytes;
+      full = collected.size() > 2 * kMaxNormalizedBytes;
     }
   }
-  auto text = normalize_text(collected);
+  auto text = normalize_text(collected, full);
   if (!text) return ExtractionOutcome::error("No text found in spreadsheet");
   return ExtractionOutcome::text(std::move(*text));
 }

@@ -11,17 +11,24 @@
 
 namespace hub::binary_parser {
 
-void set_rk_cell(SheetCell& cell, std::uint32_t rk, bool date_styled) {
+void set_number_cell(SheetCell& cell, double value, const NumberFormat& format, bool date1904) {
+  if (std::optional<std::string> shown = formatted_number(value, format, date1904)) {
+    cell.kind = SheetCell::Kind::kText;
+    cell.text = std::move(*shown);
+    return;
+  }
+  cell.kind = SheetCell::Kind::kReal;
+  cell.real = value;
+}
+
+void set_rk_cell(SheetCell& cell, std::uint32_t rk, const NumberFormat& format, bool date1904) {
   // Bit 0: the value is a hundredth of what is stored; bit 1: a 30-bit
   // integer, else the high 30 bits of an IEEE double.
   const bool cents = rk & 1;
-  if (date_styled) {
-    cell.kind = SheetCell::Kind::kNoText;
-  } else if (rk & 2) {
+  if (rk & 2) {
     const std::int32_t v = static_cast<std::int32_t>(rk) >> 2;
-    if (cents) {
-      cell.kind = SheetCell::Kind::kReal;
-      cell.real = v / 100.0;
+    if (cents || format.kind != NumberFormatKind::kNumber) {
+      set_number_cell(cell, cents ? v / 100.0 : double(v), format, date1904);
     } else {
       cell.kind = SheetCell::Kind::kInteger;
       cell.integer = v;
@@ -30,8 +37,7 @@ void set_rk_cell(SheetCell& cell, std::uint32_t rk, bool date_styled) {
     const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
     double d = 0;
     std::memcpy(&d, &bits, sizeof d);
-    cell.kind = SheetCell::Kind::kReal;
-    cell.real = cents ? d / 100.0 : d;
+    set_number_cell(cell, cents ? d / 100.0 : d, format, date1904);
   }
 }
 
@@ -152,47 +158,6 @@ SheetRange SheetBuilder::finish() {
   SheetRange out = std::move(range_);
   *this = SheetBuilder();
   return out;
-}
-
-bool is_date_format(std::uint32_t id, const std::string& code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
-      (id >= 71 && id <= 81)) {
-    return true;
-  }
-  if (code.empty()) return false;
-  // A custom code shows a date or time when a date letter appears outside
-  // quoted text, escapes and bracketed colours or conditions.
-  bool quoted = false;
-  int bracket = 0;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-      continue;
-    }
-    if (c == '"') {
-      quoted = true;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      // [h], [mm] and [ss] are elapsed-time codes.
-      const std::size_t close = code.find(']', i);
-      const std::string inner = code.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-      if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string::npos) return true;
-      if (close == std::string::npos) return false;
-      i = close;
-      (void)bracket;
-    } else {
-      switch (c) {
-        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-        case 'h': case 'H': case 's': case 'S':
-          return true;
-        default:
-          break;
-      }
-    }
-  }
-  return false;
 }
 
 Expected<std::unique_ptr<Workbook>> open_workbook(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binary_parser/expected.h"
+#include "binary_parser/number_format.h"
 #include "binary_parser/read_limits.h"
 
 namespace hub::binary_parser {
@@ -28,9 +29,13 @@ struct SheetCell {
   std::string text;
 };
 
+// Fills `cell` with a number as its format shows it: a date, time or
+// percentage as its text (number_format.h), any other number as a real.
+void set_number_cell(SheetCell& cell, double value, const NumberFormat& format, bool date1904);
+
 // Fills `cell` from an RK number (the packed number of XLS and XLSB cells):
-// a date-styled cell gives no text, a whole number an integer, else a real.
-void set_rk_cell(SheetCell& cell, std::uint32_t rk, bool date_styled);
+// as set_number_cell, but a whole number in a plain format is an integer.
+void set_rk_cell(SheetCell& cell, std::uint32_t rk, const NumberFormat& format, bool date1904);
 
 struct SheetRange {
   std::vector<SheetCell> cells;  // sorted by row, then column
@@ -104,7 +109,17 @@ class SheetBuilder {
   SheetRange range_;
 };
 
-// Whether a number format (built-in id or custom code) shows dates or times.
-bool is_date_format(std::uint32_t format_id, const std::string& custom_code);
+// The formats of a workbook's cell styles, by style index; a style the
+// workbook does not define shows plain numbers.
+class CellFormats {
+ public:
+  void add(std::uint32_t format_id, std::string_view custom_code) {
+    formats_.push_back(number_format_of(format_id, custom_code));
+  }
+  NumberFormat operator[](std::size_t style) const { return style < formats_.size() ? formats_[style] : NumberFormat(); }
+
+ private:
+  std::vector<NumberFormat> formats_;
+};
 
 }  // namespace hub::binary_parser

@@ -8,7 +8,9 @@
 // another: the body, then footnotes, headers and footers, comments, endnotes
 // and text boxes. Paragraph, line and page ends are line ends, table cells
 // are TABs and rows lines; a field shows its result, never its code;
-// pictures, note marks and optional hyphens are left out.
+// pictures, note marks and optional hyphens are left out, and so are hidden
+// text and text a tracked change deleted (their character properties in the
+// FKP pages of the bin table).
 
 #include <string>
 #include <string_view>

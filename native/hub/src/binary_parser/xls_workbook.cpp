@@ -15,6 +15,7 @@ namespace {
 enum : std::uint16_t {
   kFormula = 0x0006,
   kEof = 0x000A,
+  kDateMode = 0x0022,
   kFilePass = 0x002F,
   kContinue = 0x003C,
   kBoundSheet = 0x0085,
@@ -177,6 +178,9 @@ class XlsWorkbook final : public Workbook {
       switch (r.type) {
         case kFilePass:
           return Failure{"Encrypted XLS workbooks are not supported"};
+        case kDateMode:
+          date1904_ = u16(r.data, 0) == 1;
+          break;
         case kBoundSheet:
           sheets_.push_back({u32(r.data, 0), static_cast<std::uint8_t>(r.data.size() > 5 ? r.data[5] : 0)});
           names_.push_back(short_string(r.data, 6));
@@ -192,7 +196,7 @@ class XlsWorkbook final : public Workbook {
         case kXf: {
           const std::uint16_t id = u16(r.data, 2);
           const auto it = formats.find(id);
-          date_xfs_.push_back(is_date_format(id, it == formats.end() ? std::string() : it->second));
+          formats_.add(id, it == formats.end() ? std::string_view() : std::string_view(it->second));
           break;
         }
         case kSst: {
@@ -292,14 +296,11 @@ class XlsWorkbook final : public Workbook {
     std::uint8_t kind;  // 0 worksheet, 1 macro sheet, 2 chart, 6 VB module
   };
 
-  bool is_date(std::uint16_t xf) const { return xf < date_xfs_.size() && date_xfs_[xf]; }
-
   void set_number(SheetCell& cell, double value, std::uint16_t xf) const {
-    cell.kind = is_date(xf) ? SheetCell::Kind::kNoText : SheetCell::Kind::kReal;
-    cell.real = value;
+    set_number_cell(cell, value, formats_[xf], date1904_);
   }
 
-  void set_rk(SheetCell& cell, std::uint32_t rk, std::uint16_t xf) const { set_rk_cell(cell, rk, is_date(xf)); }
+  void set_rk(SheetCell& cell, std::uint32_t rk, std::uint16_t xf) const { set_rk_cell(cell, rk, formats_[xf], date1904_); }
 
   // The cached result of a formula: a number, or a typed value marked by
   // 0xFFFF in its last two bytes (a string result follows in a STRING record).
@@ -341,7 +342,8 @@ class XlsWorkbook final : public Workbook {
   std::vector<SheetInfo> sheets_;
   std::vector<std::string> names_;
   StringTable shared_;
-  std::vector<bool> date_xfs_;
+  CellFormats formats_;
+  bool date1904_ = false;
 };
 
 }  // namespace

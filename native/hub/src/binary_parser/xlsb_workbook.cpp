@@ -30,6 +30,7 @@ struct XlsbRecord {
     kSstItem = 19,
     kFmt = 44,
     kXf = 47,
+    kWbProp = 153,
     kBundleSh = 156,
     kBeginSheetData = 145,
     kBeginCellXfs = 617,
@@ -109,6 +110,11 @@ class XlsbWorkbook final : public Workbook {
     std::uint32_t type = 0;
     std::string_view payload;
     while (reader.next(type, payload)) {
+      if (type == XlsbRecord::kWbProp) {
+        std::uint32_t flags = 0;
+        if (u32_at(payload, 0, flags)) date1904_ = (flags & 1) != 0;
+        continue;
+      }
       if (type != XlsbRecord::kBundleSh) continue;
       std::string rel_id, name;
       std::size_t after_rel = 0;
@@ -167,8 +173,6 @@ class XlsbWorkbook final : public Workbook {
     return archive_.read(*entry, kMaxZipEntryBytes);
   }
 
-  bool is_date_style(std::uint32_t style) const { return style < date_styles_.size() && date_styles_[style]; }
-
   bool read_value(std::uint32_t type, std::string_view p, std::uint32_t style, SheetCell& cell) const {
     switch (type) {
       case XlsbRecord::kCellBlank:
@@ -176,7 +180,7 @@ class XlsbWorkbook final : public Workbook {
       case XlsbRecord::kCellRk: {
         std::uint32_t rk = 0;
         if (!u32_at(p, 8, rk)) return false;
-        set_rk_cell(cell, rk, is_date_style(style));
+        set_rk_cell(cell, rk, formats_[style], date1904_);
         return true;
       }
       case XlsbRecord::kCellError:
@@ -191,9 +195,12 @@ class XlsbWorkbook final : public Workbook {
         return true;
       case XlsbRecord::kCellReal:
       case XlsbRecord::kFmlaNum:
-        if (!f64_at(p, 8, cell.real)) return false;
-        cell.kind = is_date_style(style) ? SheetCell::Kind::kNoText : SheetCell::Kind::kReal;
+      {
+        double value = 0;
+        if (!f64_at(p, 8, value)) return false;
+        set_number_cell(cell, value, formats_[style], date1904_);
         return true;
+      }
       case XlsbRecord::kCellSt:
       case XlsbRecord::kFmlaString:
         cell.kind = SheetCell::Kind::kText;
@@ -238,7 +245,7 @@ class XlsbWorkbook final : public Workbook {
         std::uint32_t id = 0;
         u16_at(payload, 2, id);
         const auto it = custom.find(id);
-        date_styles_.push_back(is_date_format(id, it == custom.end() ? std::string() : it->second));
+        formats_.add(id, it == custom.end() ? std::string_view() : std::string_view(it->second));
       }
     }
   }
@@ -247,7 +254,8 @@ class XlsbWorkbook final : public Workbook {
   std::vector<std::string> names_;
   std::vector<std::string> parts_;
   StringTable shared_;
-  std::vector<bool> date_styles_;
+  CellFormats formats_;
+  bool date1904_ = false;
 };
 
 Expected<std::unique_ptr<Workbook>> load_xlsb(Expected<ZipArchive> archive) {

@@ -93,6 +93,10 @@ class XlsxWorkbook final : public Workbook {
       if (token == Token::kStart) {
         if (depth == 1) in_workbook = reader.is("workbook");
         if (depth == 2 && in_workbook && !in_sheets) in_sheets = reader.is("sheets");
+        if (depth == 2 && in_workbook && reader.is("workbookPr")) {
+          const std::string system = reader.attribute("date1904");
+          date1904_ = system == "1" || system == "true";
+        }
         if (depth == 3 && in_sheets && reader.is("sheet")) {
           names_.push_back(reader.attribute("name"));
           const auto it = targets.find(reader.attribute("id"));
@@ -211,15 +215,19 @@ class XlsxWorkbook final : public Workbook {
     if (type == "b") {
       cell.kind = SheetCell::Kind::kBoolean;
       cell.boolean = raw.value == "1" || raw.value == "true";
-    } else if (type == "e" || type == "d") {
-      cell.kind = SheetCell::Kind::kNoText;  // errors and ISO dates give no text
+    } else if (type == "d") {
+      // An ISO date, shown as a date and time is.
+      std::optional<std::string> shown = iso_date_text(raw.value);
+      if (!shown) return;
+      builder.add_text(row, column, *shown);
+      return;
+    } else if (type == "e") {
+      cell.kind = SheetCell::Kind::kNoText;  // errors give no text
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
       if (end == value) return;
-      const unsigned long style = std::strtoul(raw.style.c_str(), nullptr, 10);
-      cell.kind = style < date_styles_.size() && date_styles_[style] ? SheetCell::Kind::kNoText : SheetCell::Kind::kReal;
-      cell.real = number;
+      set_number_cell(cell, number, formats_[std::strtoul(raw.style.c_str(), nullptr, 10)], date1904_);
     }
     builder.add(std::move(cell));
   }
@@ -264,7 +272,7 @@ class XlsxWorkbook final : public Workbook {
     }
     for (const std::uint32_t id : format_ids) {
       const auto it = custom.find(id);
-      date_styles_.push_back(is_date_format(id, it == custom.end() ? std::string() : it->second));
+      formats_.add(id, it == custom.end() ? std::string_view() : std::string_view(it->second));
     }
   }
 
@@ -272,7 +280,8 @@ class XlsxWorkbook final : public Workbook {
   std::vector<std::string> names_;
   std::vector<std::string> parts_;
   StringTable shared_;
-  std::vector<bool> date_styles_;
+  CellFormats formats_;
+  bool date1904_ = false;
 };
 
 Expected<std::unique_ptr<Workbook>> load_xlsx(Expected<ZipArchive> archive) {

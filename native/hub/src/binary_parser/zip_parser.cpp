@@ -47,6 +47,7 @@ ExtractionOutcome extract_zip(const std::string& path) {
   auto archive = ZipArchive::open_file(path);
   if (!archive) return ExtractionOutcome::error(archive.error());
   std::string collected;
+  bool rest_unread = false;
   for (std::size_t i = 0; i < archive->size(); ++i) {
     auto entry = archive->open(i);
     if (!entry) return ExtractionOutcome::error(entry.error());
@@ -60,9 +61,12 @@ ExtractionOutcome extract_zip(const std::string& path) {
     collected += "=== " + info.name + " ===\n";
     collected.append(cut_on_char_boundary(*text, kZipEntryKeptBytes));
     collected += "\n\n";
-    if (collected.size() >= kMaxNormalizedBytes) break;
+    if (collected.size() >= kMaxNormalizedBytes) {
+      rest_unread = i + 1 < archive->size();
+      break;
+    }
   }
-  return finish_collected(collected, "No readable text found in zip");
+  return finish_collected(collected, "No readable text found in zip", rest_unread);
 }
 
 }  // namespace hub::binary_parser

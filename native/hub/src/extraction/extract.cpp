@@ -1,6 +1,7 @@
 #include "extraction/extract.h"
 
 #include "binary_parser/binary_parser.h"
+#include "binary_parser/read_limits.h"
 #include "code/code_summary.h"
 #include "core/engine_database.h"
 #include "core/text_utils.h"
@@ -66,6 +67,12 @@ void store_vector(const AppState& state, const std::string& file_id, const std::
                 });
 }
 
+// A text file read up to the limit ends with the line that says the rest was not read.
+void mark_cut(std::string& text) {
+  text += "\n\n";
+  text.append(binary_parser::kTextCutNotice);
+}
+
 }  // namespace
 
 ExtractResponse extract(const ExtractRequest& body, const HttpRequest& request, const AppState& state) {
@@ -83,8 +90,10 @@ ExtractResponse extract(const ExtractRequest& body, const HttpRequest& request, 
   switch (choose_path(response.context)) {
     case ExtractionPath::Code:
       try {
-        outcome = read_text_limited(body.path);
+        bool cut = false;
+        outcome = read_text_limited(body.path, &cut);
         response.structural_metadata = summarize_code(response.context.extension, *outcome);
+        if (cut) mark_cut(*outcome);
       } catch (const std::exception& error) {
         failure = error.what();
       }
@@ -99,7 +108,9 @@ ExtractResponse extract(const ExtractRequest& body, const HttpRequest& request, 
       break;
     case ExtractionPath::PlainText:
       try {
-        outcome = read_text_limited(body.path);
+        bool cut = false;
+        outcome = read_text_limited(body.path, &cut);
+        if (cut) mark_cut(*outcome);
       } catch (const std::exception& error) {
         failure = error.what();
       }

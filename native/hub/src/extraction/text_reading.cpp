@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -31,7 +32,7 @@ constexpr std::size_t kMaxTextBytes = kMaxTextCharacters * 4;
 
 std::string not_a_file_message(const std::string& path) { return "Source path is not a file: " + path; }
 
-std::string read_text_limited(const std::string& path) {
+std::string read_text_limited(const std::string& path, bool* cut) {
   // Opened without blocking and refused unless it is a regular file: a FIFO,
   // a device or a terminal would hold the worker for as long as it is fed.
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -64,8 +65,10 @@ std::string read_text_limited(const std::string& path) {
     }
     ++chars;
   }
+  const bool more = end < data.size() || static_cast<std::uint64_t>(info.st_size) > data.size();
   data.resize(end);
   if (!is_valid_utf8(data)) throw std::runtime_error(kNotUtf8Message);
+  if (cut) *cut = more;
   return data;
 }
 

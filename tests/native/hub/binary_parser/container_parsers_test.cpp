@@ -79,15 +79,18 @@ TEST(ContainerParsers, LayoutAndReadingOrderOfOfficeFilesAndBooks) {
 }
 
 TEST(ContainerParsers, WorkbooksGiveTabSeparatedRowsInEveryFormat) {
-  // Chart sheet skipped; 1.0 gives 1; dates, errors and empty leading cells
-  // give nothing; the hidden sheet is read too.
-  const std::string expected = "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5\nhidden sheet";
+  // Chart sheet skipped; 1.0 gives 1; a date and a percentage as their
+  // formats show them (an OpenDocument cell as the text it shows); errors
+  // and empty leading cells give nothing; the hidden sheet is read too.
+  const std::string expected = "Name\tValue\tFlag\nwidget\t1\ttrue\t2023-03-15\t0.1\nx\t\t\t-2.5\nhidden sheet";
   testing::expect_outcome({"workbook.xlsx", "xlsx", true, expected});
   testing::expect_outcome({"workbook.xlsx", "xls", true, expected});
-  testing::expect_outcome({"workbook-libreoffice.xlsx", "xls", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
-  testing::expect_outcome({"workbook.ods", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
-  testing::expect_outcome({"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
-  testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t\t0.1\nx\t\t\t-2.5"});
+  testing::expect_outcome(
+      {"workbook-libreoffice.xlsx", "xls", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t2023-03-15\t10.00%\nx\t\t\t-2.5"});
+  testing::expect_outcome({"workbook.ods", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t03/15/23\t0.1\nx\t\t\t-2.5"});
+  testing::expect_outcome(
+      {"workbook.xls", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t2023-03-15\t10.00%\nx\t\t\t-2.5"});
+  testing::expect_outcome({"workbook.xlsb", "xlsx", true, "Name\tValue\tFlag\nwidget\t1\ttrue\t2023-03-15\t0.1\nx\t\t\t-2.5"});
 }
 
 TEST(ContainerParsers, LongSharedStringTablesReadTheSameInXlsAndOds) {
@@ -112,17 +115,66 @@ TEST(SpreadsheetCells, RealsUseTheShortestPlainDecimalForm) {
   for (const auto& c : cases) EXPECT_EQ(format_real(c.value), c.text) << c.text;
 }
 
-TEST(SpreadsheetCells, DateFormatsAreRecognised) {
+TEST(SpreadsheetCells, NumbersShowAsTheirFormatSays) {
   const struct {
     std::uint32_t id;
     const char* code;
-    bool is_date;
+    double value;
+    bool date1904;
+    const char* shown;  // null: a plain number
   } cases[] = {
-      {14, "", true},           {22, "", true},           {0, "", false},
-      {2, "", false},           {164, "yyyy-mm-dd", true}, {165, "0.00\" days\"", false},
-      {166, "[h]:mm", true},    {167, "[Red]0.00", false}, {168, "#,##0\\ \"m\"", false},
+      {14, "", 45366, false, "2024-03-15"},
+      {22, "", 45477.771006944444, false, "2024-07-04 18:30:15"},
+      {22, "", 45477.75, false, "2024-07-04 18:00"},
+      {22, "", 45477, false, "2024-07-04"},
+      {164, "yyyy\\-mm\\-dd", 45366.9, false, "2024-03-15"},
+      {166, "d/m/yyyy", 45627, false, "2024-12-01"},
+      {166, "d/m/yyyy", 45627 - 1462, true, "2024-12-01"},
+      // Minutes after hours or before seconds, months otherwise.
+      {167, "hh:mm", 0.28125, false, "06:45:00"},
+      {167, "mm:ss", 0.5 / 1440, false, "00:00:30"},
+      {168, "[h]:mm", 1.5, false, "36:00:00"},
+      {46, "", 2.25, false, "54:00:00"},
+      // The leap day 1900 never had, and the days around it.
+      {14, "", 59, false, "1900-02-28"},
+      {14, "", 60, false, "1900-02-28"},
+      {14, "", 61, false, "1900-03-01"},
+      {9, "", 0.125, false, "13%"},
+      {10, "", 0.125, false, "12.50%"},
+      {170, "0.0%", -0.0001, false, "0.0%"},
+      // Quoted text, escapes and colours hold no date letters.
+      {0, "", 45366, false, nullptr},
+      {2, "", 45366, false, nullptr},
+      {165, "0.00\" days\"", 3, false, nullptr},
+      {167, "[Red]0.00", 3, false, nullptr},
+      {168, "#,##0\\ \"m\"", 3, false, nullptr},
+      // No date stands for a negative serial.
+      {14, "", -1, false, nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_date_format(c.id, c.code), c.is_date) << c.id << " " << c.code;
+  for (const auto& c : cases) {
+    const std::optional<std::string> shown = formatted_number(c.value, number_format_of(c.id, c.code), c.date1904);
+    if (c.shown) {
+      EXPECT_EQ(shown, std::optional<std::string>(c.shown)) << c.id << " " << c.code << " " << c.value;
+    } else {
+      EXPECT_EQ(shown, std::nullopt) << c.id << " " << c.code << " " << c.value;
+    }
+  }
+  EXPECT_EQ(iso_date_text("2024-07-04T18:30:15Z"), std::optional<std::string>("2024-07-04 18:30:15"));
+  EXPECT_EQ(iso_date_text("2024-07-04T00:00:00"), std::optional<std::string>("2024-07-04"));
+  EXPECT_EQ(iso_date_text("yesterday"), std::nullopt);
+}
+
+// Dates, times and date-times as LibreOffice writes them in both formats:
+// stored as the spreadsheet preview shows them.
+TEST(ContainerParsers, WorkbookDatesAreStoredAsShown) {
+  const std::string expected =
+      "Port\tDay\tSlack\tArrival\tLanded\nKirkwall\t2024-03-15\t2024-12-01\t06:45:00\t2024-07-04 18:30:15";
+  for (const char* file : {"dated.xlsx", "dated.xls"}) {
+    const ExtractionOutcome outcome =
+        extract_text(std::string(KORVEL_FIXTURES_DIR) + "/read_as_written/" + file, "xlsx");
+    ASSERT_TRUE(outcome.is_text()) << file << ": " << outcome.value();
+    EXPECT_EQ(outcome.value(), expected) << file;
+  }
 }
 
 TEST(ContainerParsers, NotAnArchiveFailsWithTheReadersDescription) {

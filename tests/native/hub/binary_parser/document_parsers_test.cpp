@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "binary_parser/binary_parser.h"
+#include "binary_parser/read_limits.h"
 #include "parser_test_helpers.h"
 
 namespace hub::binary_parser {
@@ -72,6 +75,53 @@ TEST(DocumentParsers, WordDocumentsAreReadByTheirPieceTable) {
             "\u041c\u0430\u044f\u043a\t\u03a6\u03ac\u03c1\u03bf\u03c2");
 }
 
+// Hidden text and what a tracked change deleted are not the document's
+// text, in any of the formats Word and LibreOffice save; the notes, frames
+// and the header and footer are. A file past the stored text's size ends
+// with the line that says so.
+TEST(DocumentParsers, EveryPartAReaderSeesAndNothingElse) {
+  const struct {
+    const char* file;
+    const char* hint;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    bool cut;
+  } cases[] = {
+      {"minutes-revised.doc", "doc",
+       {"The board approved the mooring budget and the harbourlight repairs.", "Visible words  end here.",
+        "By the brinewarden on duty.", "Framed notice: gullsway pier closed.", "Quayside revision header"},
+       {"withdrawn", "secretnote"},
+       false},
+      {"minutes-revised.docx", "docx",
+       {"The board approved the mooring budget and the harbourlight repairs.", "Visible words  end here.",
+        "By the brinewarden on duty.", "Framed notice: gullsway pier closed.", "Quayside revision header",
+        "Draft footer for the pilots", "Silted since the spring kelpstorm."},
+       {"withdrawn", "secretnote"},
+       false},
+      {"minutes.docx", "docx",
+       {"Measured at the breakwater anemometer.", "Harbour board header", "Confidential footer",
+        "Check the tidewright invoice", "Endnote on the lanternwick budget."},
+       {},
+       false},
+      {"talk.pptx", "pptx",
+       {"Lighthouse tour Stairs and lamp room\nSpeaker: mention the foghornwell first Then the tidegauge readings\n"
+        "Keeper history\nSpeaker: close with the wickmaster story"},
+       {},
+       false},
+      {"many-rows.xlsx", "xlsx", {"Station\tDepth\tBottom\nstation 1\t1\tsand"}, {"station 3999"}, true},
+  };
+  for (const auto& c : cases) {
+    const ExtractionOutcome outcome = extract_text(read_as_written(c.file), c.hint);
+    ASSERT_TRUE(outcome.is_text()) << c.file << ": " << outcome.value();
+    const std::string& text = outcome.value();
+    for (const std::string& words : c.present)
+      EXPECT_NE(text.find(words), std::string::npos) << c.file << ": " << words << " in\n" << text;
+    for (const std::string& words : c.absent) EXPECT_EQ(text.find(words), std::string::npos) << c.file << ": " << words;
+    EXPECT_EQ(text.ends_with("\n" + std::string(kTextCutNotice)), c.cut) << c.file;
+    EXPECT_LE(text.size(), kMaxNormalizedBytes + kTextCutNotice.size() + 1) << c.file;
+  }
+}
+
 TEST(DocumentParsers, LargeStreamRunsRepeatOnePerLine) {
   // The phrase 80 times in regular sectors (not the mini stream), with
   // 512-byte and with 4096-byte sectors.
@@ -94,7 +144,9 @@ TEST(DocumentParsers, LongPdfIsCutAtTheCapLikeTheWholeText) {
   }
   const ExtractionOutcome outcome = extract_text(fixture("long.pdf"), "pdf");
   ASSERT_TRUE(outcome.is_text()) << outcome.value();
-  EXPECT_EQ(outcome.value(), whole.substr(0, 50000));
+  // Byte 50000 falls inside a line: the words up to it, and the line that says the rest was not read.
+  const std::size_t end = whole.find_last_of(' ', 50000);
+  EXPECT_EQ(outcome.value(), whole.substr(0, end) + "\n" + std::string(kTextCutNotice));
 }
 
 TEST(DocumentParsers, CompressedWindows1252BookIsDecoded) {
@@ -161,24 +213,33 @@ TEST(NormalizeText, TrimsLinesAndDropsEmptyOnes) {
   }
 }
 
-TEST(NormalizeText, CapsAtFiftyThousandBytesOnAWholeCharacter) {
-  // Byte 50000 ends a character: exactly 50000 bytes come back.
-  const std::string ascii(60000, 'a');
-  EXPECT_EQ(normalize_text(ascii)->size(), 50000u);
-
-  // 49999 ASCII bytes then a two-byte character straddling the cut.
-  const std::string straddle = std::string(49999, 'a') + "\u00e9" + "tail";
-  const auto cut = normalize_text(straddle);
-  ASSERT_TRUE(cut);
-  EXPECT_EQ(*cut, std::string(49999, 'a'));
-
-  // A four-byte character starting at byte 49998 is left out whole.
-  const auto emoji = normalize_text(std::string(49998, 'b') + "\U0001F600" + "z");
-  EXPECT_EQ(emoji->size(), 49998u);
-
-  // The cut end is not trimmed again: a space before the cut stays.
-  const auto spaced = normalize_text(std::string(49999, 'c') + " d");
-  EXPECT_EQ(spaced->back(), ' ');
+// A text past the cap keeps 50000 bytes at most, ending on a whole
+// character, after a whole word where one ends near the cap, and then says
+// on a line of its own that the rest was not read.
+TEST(NormalizeText, CapsAtFiftyThousandBytesAndSaysSo) {
+  const std::string notice = "\n" + std::string(kTextCutNotice);
+  const struct {
+    const char* name;
+    std::string text;
+    bool rest_unread;
+    std::string kept;  // before the notice; the notice follows when `cut`
+    bool cut;
+  } cases[] = {
+      {"one long word", std::string(60000, 'a'), false, std::string(50000, 'a'), true},
+      {"a two-byte character across the cap", std::string(49999, 'a') + "\u00e9tail", false, std::string(49999, 'a'),
+       true},
+      {"a four-byte character across the cap", std::string(49998, 'b') + "\U0001F600z", false,
+       std::string(49998, 'b'), true},
+      {"a word across the cap", std::string(49990, 'c') + " lighthousekeeper", false, std::string(49990, 'c'), true},
+      {"white space just before the cap", std::string(49999, 'c') + " d", false, std::string(49999, 'c'), true},
+      {"exactly the cap", std::string(50000, 'e'), false, std::string(50000, 'e'), false},
+      {"a short text whose parser stopped early", "first part", true, "first part", true},
+  };
+  for (const auto& c : cases) {
+    const auto text = normalize_text(c.text, c.rest_unread);
+    ASSERT_TRUE(text) << c.name;
+    EXPECT_EQ(*text, c.cut ? c.kept + notice : c.kept) << c.name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binary_parser/binary_parser.h"
+#include "binary_parser/read_limits.h"
 #include "parser_test_helpers.h"
 
 namespace hub::binary_parser {
@@ -116,7 +117,9 @@ TEST(ZipBomb, RepeatedSpreadsheetCellsStayWithinAMemoryBound) {
   // described in a few hundred bytes.
   const testing::ChildRun run = extract_in_child(testing::fixture("repeated-number.ods"), "xlsx");
   ASSERT_EQ(run.outcome.rfind("text: 7\t7\t7", 0), 0u) << run.outcome.substr(0, 200);
-  EXPECT_EQ(run.outcome.size(), std::string("text: ").size() + 50000);
+  // Cut between two cells, saying that the rest was not read.
+  EXPECT_TRUE(run.outcome.ends_with("7\n" + std::string(kTextCutNotice))) << run.outcome.substr(run.outcome.size() - 200);
+  EXPECT_EQ(run.outcome.size(), std::string("text: ").size() + 49999 + 1 + kTextCutNotice.size());
   EXPECT_LT(run.max_rss_kib, 100 * 1024);
 }
 

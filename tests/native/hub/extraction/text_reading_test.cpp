@@ -65,8 +65,12 @@ TEST(TermVectorTest, CountsOnlyTheFirstSixThousandTerms) {
 TEST_F(FileTest, ReadTextLimitedKeepsFiftyThousandCharactersOfValidText) {
   std::string text;
   for (int i = 0; i < 60000; ++i) text += (i % 2) ? "\xC3\xA9" : "a";  // multi-byte characters cross read chunks
-  const std::string kept = read_text_limited(write("long.txt", text));
+  bool cut = false;
+  const std::string kept = read_text_limited(write("long.txt", text), &cut);
   EXPECT_EQ(kept, text.substr(0, 75000));
+  EXPECT_TRUE(cut);
+  read_text_limited(write("whole.txt", text.substr(0, 75000)), &cut);
+  EXPECT_FALSE(cut) << "exactly the kept characters";
 
   // Only the kept characters are read and checked: a Latin-1 byte past them
   // is never seen; one among them refuses the file.

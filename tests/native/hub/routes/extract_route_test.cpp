@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "../extraction/audio_fixture_helpers.h"
+#include "binary_parser/read_limits.h"
 #include "route_fixture.h"
 
 namespace hub {
@@ -40,6 +41,21 @@ TEST_F(ExtractRouteTest, PlainTextIsAnsweredAndIndexed) {
   extract("f1", (dir_ / "a.txt").string());
   EXPECT_EQ(vector_of("f1"), (std::vector<std::string>{R"({"zzz":1.0})"}));
   EXPECT_EQ(error_rows(), 0u);
+}
+
+// A text or code file past the limit: its first 50000 characters, then the
+// line that says the rest was not read (the summary is of the code alone).
+TEST_F(ExtractRouteTest, ALongFileSaysWhereItsTextStops) {
+  std::string code = "import os\n";
+  while (code.size() < 60000) code += "def step(): pass\n";
+  const std::string notice = "\n\n" + std::string(binary_parser::kTextCutNotice);
+  const json python = extract("l1", write("long.py", code));
+  EXPECT_EQ(python["text"], code.substr(0, 50000) + notice);
+  EXPECT_EQ(python["structuralMetadata"].get<std::string>().find("["), std::string::npos);
+  const json text = extract("l2", write("long.txt", std::string(60000, 'a')));
+  EXPECT_EQ(text["text"], std::string(50000, 'a') + notice);
+  const json fits = extract("l3", write("fits.txt", std::string(50000, 'b')));
+  EXPECT_EQ(fits["text"], std::string(50000, 'b'));
 }
 
 TEST_F(ExtractRouteTest, FailuresAreLoggedOnceAndKeepTheOlderVector) {
