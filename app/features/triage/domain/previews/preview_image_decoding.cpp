@@ -76,19 +76,32 @@ DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound) {
     const QSize fitted = fitPreviewSize(size, turned ? bound.transposed() : bound, false);
     if (fitted.isValid() && fitted != size) reader.setScaledSize(fitted);
   }
-  QImage image = reader.read();
-  if (image.isNull()) {
-    // A PNG or WebP the decoder gave up on is drawn as far as its data go.
+  // A BMP whose header does not fit its data is read from what the data hold,
+  // whatever the decoder would make of it.
+  std::optional<PartlyDecodedPicture> repaired = decodeDamagedBmp(bytes);
+  QImage image = repaired ? QImage() : reader.read();
+  if (repaired) {
+    image = std::move(repaired->image);
+    result.damage = QString::fromLatin1(repaired->damage == PictureDamage::endsEarly ? kDamagedPictureText
+                                                                                     : kBadHeaderPictureText);
+  } else if (image.isNull()) {
+    // A picture the decoder gave up on is drawn as far as its data go.
     std::optional<PartlyDecodedPicture> partly = decodeDamagedPng(bytes);
     if (!partly) partly = decodeDamagedWebp(bytes);
+    if (!partly) partly = decodeDamagedTiff(bytes);
     if (!partly) {
       result.error = reader.errorString();
+      if (tiffEndsBeforeItsDirectory(bytes)) result.error = result.damage = QString::fromLatin1(kLostDescriptionPictureText);
       return result;
     }
     image = std::move(partly->image);
-    if (partly->damage)
-      result.damage = QString::fromLatin1(*partly->damage == PictureDamage::endsEarly ? kDamagedPictureText
-                                                                                     : kCorruptPictureText);
+    if (partly->damage) {
+      switch (*partly->damage) {
+        case PictureDamage::endsEarly: result.damage = QString::fromLatin1(kDamagedPictureText); break;
+        case PictureDamage::corrupt: result.damage = QString::fromLatin1(kCorruptPictureText); break;
+        case PictureDamage::badHeader: result.damage = QString::fromLatin1(kBadHeaderPictureText); break;
+      }
+    }
   } else if (previewImageEndsEarly(bytes)) {
     // The decoders draw what data there are and only warn about the rest.
     result.damage = QString::fromLatin1(kDamagedPictureText);

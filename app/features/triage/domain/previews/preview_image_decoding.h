@@ -24,9 +24,11 @@ struct DecodedPreviewImage {
 // Any format the image plugins read, told by content (a JPEG named .png still
 // shows), with the file's orientation applied; shrunk to fit `bound`, never
 // enlarged. Animated formats give their first frame; an icon of several
-// sizes gives its largest. A JPEG, PNG, GIF or WebP whose data end before
-// the picture does, or a PNG whose data go wrong part way, is drawn as far
-// as it decodes, and `damage` says so.
+// sizes gives its largest. A JPEG, PNG, GIF, WebP or TIFF whose data end
+// before the picture does, a PNG whose data go wrong part way, or a BMP
+// whose header does not fit its data, is drawn as far as it decodes, and
+// `damage` says so; a damaged picture of which nothing can be drawn fails
+// with `damage` saying why.
 DecodedPreviewImage decodePreviewImage(const QByteArray& bytes, QSize bound);
 
 // Whether JPEG, PNG, GIF or WebP bytes end before their picture does: a JPEG
@@ -39,6 +41,10 @@ inline constexpr const char* kDamagedPictureText =
     "This picture is damaged: its data end early, so only part of it could be drawn.";
 inline constexpr const char* kCorruptPictureText =
     "This picture is damaged: part of its data is corrupt, so it may be drawn only in part.";
+inline constexpr const char* kBadHeaderPictureText =
+    "This picture is damaged: its header does not fit its data, so it is drawn from what the data hold.";
+inline constexpr const char* kLostDescriptionPictureText =
+    "This picture is damaged: its data end before the part that says how to draw it, so none of it can be drawn.";
 
 // An SVG drawing rendered to fit `bound` (shrunk or enlarged, aspect kept) on
 // a transparent background.

@@ -169,7 +169,8 @@ void ImageArtifactPreview::decodeAndShow(QByteArray bytes, bool svg, bool networ
         if (generation != generation_) return;
         if (outcome.decoded.ok()) return showDecoded(outcome.decoded, outcome.drawing);
         if (network) return showNetworkFailure(outcome.decoded.error);
-        showView(new UnsupportedImageNotice(localPath_, extension_, outcome.decoded.error, this), View::unsupported);
+        showView(new UnsupportedImageNotice(localPath_, extension_, outcome.decoded.error, this, outcome.decoded.damage),
+                 View::unsupported);
       },
       [this, generation](const QString& error) {
         if (generation == generation_) showNetworkFailure(error);

@@ -24,11 +24,12 @@ namespace korvel {
 // ---- a local picture the decoders cannot read ----
 
 UnsupportedImageNotice::UnsupportedImageNotice(QString localPath, QString extension, QString decodeError,
-                                               QWidget* parent)
+                                               QWidget* parent, QString damage)
     : QWidget(parent),
       localPath_(std::move(localPath)),
       extension_(std::move(extension)),
       error_(std::move(decodeError)),
+      damage_(std::move(damage)),
       layout_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("unsupportedImageNotice"));
   layout_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -48,6 +49,11 @@ UnsupportedImageNotice::UnsupportedImageNotice(QString localPath, QString extens
 
 QString UnsupportedImageNotice::text() const {
   QStringList paragraphs;
+  if (!damage_.isEmpty()) {
+    paragraphs << damage_;
+    if (size_ >= 0) paragraphs << QStringLiteral("File size: ") + formatPreviewByteSize(size_);
+    return paragraphs.join(QStringLiteral("\n\n"));
+  }
   paragraphs << QStringLiteral("This %1 image is not directly renderable by Qt on this system.")
                     .arg(extension_.toUpper());
   if (size_ >= 0) paragraphs << QStringLiteral("File size: ") + formatPreviewByteSize(size_);

@@ -24,9 +24,13 @@ class UnsupportedImageNotice : public QWidget {
  public:
   static constexpr int kMargin = 24;
 
-  UnsupportedImageNotice(QString localPath, QString extension, QString decodeError, QWidget* parent = nullptr);
+  // `damage`, when given, says what is wrong with a picture of a format that
+  // is read but whose file is damaged past drawing.
+  UnsupportedImageNotice(QString localPath, QString extension, QString decodeError, QWidget* parent = nullptr,
+                         QString damage = QString());
 
-  // The notice's text: the sentence, "File size: …" once the size is known, "Decode error: …".
+  // The notice's text: the sentence (or what damage there is), "File size: …"
+  // once the size is known, "Decode error: …" for a format that is not read.
   QString text() const;
   bool sizeKnown() const { return size_ >= 0; }
 
@@ -36,6 +40,7 @@ class UnsupportedImageNotice : public QWidget {
   QString localPath_;
   QString extension_;
   QString error_;
+  QString damage_;
   qint64 size_ = -1;
   QVBoxLayout* layout_;
   ArtifactNotice* notice_ = nullptr;

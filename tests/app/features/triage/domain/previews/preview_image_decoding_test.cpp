@@ -173,6 +173,45 @@ TEST(PreviewImageDecoding, DamagedPicturesAreDrawnAsFarAsTheyDecode) {
   for (const auto& e : ends) EXPECT_EQ(previewImageEndsEarly(e.bytes), e.early) << e.name;
 }
 
+// TIFF and BMP as the programs that write them do, damaged
+// (tests/fixtures/make_read_as_written.sh): LibreOffice's TIFF (its
+// directory first, one LZW strip) cut to two thirds is drawn down to where
+// its data stop; ffmpeg's (its directory last) cut the same way can draw
+// nothing and says why; a BMP whose header names sizes past its end is drawn
+// whole from its dimensions.
+TEST(PreviewImageDecoding, DamagedTiffAndBmpPicturesAreDrawnAsFarAsTheyGo) {
+  const auto bytesOf = [](const char* name) {
+    QFile file(QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+  };
+  const DecodedPreviewImage tiff = decodePreviewImage(bytesOf("cut-libreoffice.tiff"), QSize(2000, 2000));
+  ASSERT_TRUE(tiff.ok()) << tiff.error.toStdString();
+  EXPECT_EQ(tiff.damage, kDamagedPictureText);
+  EXPECT_EQ(tiff.image.pixelColor(tiff.image.width() / 2, 2).alpha(), 255) << "the top is drawn";
+  EXPECT_EQ(tiff.image.pixelColor(tiff.image.width() / 2, tiff.image.height() - 2).alpha(), 0) << "the rest is clear";
+
+  const DecodedPreviewImage lost = decodePreviewImage(bytesOf("cut.tiff"), QSize(200, 200));
+  EXPECT_FALSE(lost.ok());
+  EXPECT_EQ(lost.damage, kLostDescriptionPictureText);
+  EXPECT_EQ(lost.error, kLostDescriptionPictureText);
+
+  const DecodedPreviewImage bmp = decodePreviewImage(bytesOf("bad-header.bmp"), QSize(200, 200));
+  ASSERT_TRUE(bmp.ok()) << bmp.error.toStdString();
+  EXPECT_EQ(bmp.damage, kBadHeaderPictureText);
+  EXPECT_EQ(bmp.image.size(), QSize(96, 64));
+  EXPECT_EQ(bmp.image.pixelColor(48, 2).alpha(), 255);
+  EXPECT_EQ(bmp.image.pixelColor(48, 62).alpha(), 255) << "every row is there";
+
+  // The same BMP cut short: the rows there are drawn (a BMP's rows run
+  // bottom up, so the top is what is missing).
+  const DecodedPreviewImage cutBmp = decodePreviewImage(bytesOf("bad-header.bmp").left(54 + 288 * 40), QSize(200, 200));
+  ASSERT_TRUE(cutBmp.ok()) << cutBmp.error.toStdString();
+  EXPECT_EQ(cutBmp.damage, kDamagedPictureText);
+  EXPECT_EQ(cutBmp.image.pixelColor(48, 2).alpha(), 0);
+  EXPECT_EQ(cutBmp.image.pixelColor(48, 62).alpha(), 255);
+}
+
 TEST(PreviewImageDecoding, AnIconOfSeveralSizesShowsItsLargest) {
   // 16, 32, 48 and 128 pixels, the smallest first; the largest is purple.
   const DecodedPreviewImage icon = decodePreviewImage(test::trickyPreviewFixtureBytes("app-icon.ico"), QSize(1600, 400));
