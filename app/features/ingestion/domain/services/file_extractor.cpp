@@ -15,6 +15,7 @@
 #include "features/ingestion/domain/services/file_text_readers.h"
 #include "features/ingestion/domain/services/native_ocr_service.h"
 #include "features/ingestion/domain/services/office_file_text.h"
+#include "features/triage/domain/previews/preview_content_sniffing.h"
 
 namespace korvel {
 namespace {
@@ -33,11 +34,10 @@ std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString
     // Word saves its XML documents and RTF under this name too: read by what they are, as the preview does.
     QFile file(path);
     const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(5) : QByteArray();
-    if (start.startsWith("PK\x03\x04")) return bridge.extractDocx(path);
+    if (start.startsWith("PK\x03\x04")) return readOfficeFileText(path, QStringLiteral("docx"));
     if (start.startsWith("{\\rtf")) return readOfficeFileText(path, QStringLiteral("rtf"));
     return bridge.extractLegacyDoc(path);
   }
-  if (extension == QLatin1String("pptx")) return bridge.extractPptx(path);
   if (extension == QLatin1String("ppt")) return bridge.extractLegacyPpt(path);
   if (extension == QLatin1String("epub")) return bridge.extractEpub(path);
   if (extension == QLatin1String("pdf")) {
@@ -45,6 +45,18 @@ std::optional<QString> extractDocument(NativeBinaryBridge& bridge, const QString
     // Raw PDF syntax or a handful of words: better read by text recognition.
     return isUsefulPdfText(text) ? text : std::nullopt;
   }
+  return std::nullopt;
+}
+
+// A document under a text's name (a Word document saved as report.txt) is
+// read as the document it is, as its preview shows it; none for anything else.
+std::optional<std::optional<QString>> documentUnderTextName(NativeBinaryBridge& bridge, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::optional<SniffedFormat> format = sniffBinaryContent(file.peek(kSniffedBytes));
+  if (!format || format->extension.isEmpty()) return std::nullopt;
+  if (readsOfficeFileText(format->extension)) return readOfficeFileText(path, format->extension);
+  if (format->extension == QLatin1String("xlsx")) return bridge.extractXlsx(path);
   return std::nullopt;
 }
 
@@ -116,8 +128,10 @@ std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, co
   // Markdown, JSON and subtitles are text; a file of no known kind is read
   // as text when it is UTF-8 without NUL characters.
   if (subtype == QLatin1String("file_text") || subtype == QLatin1String("file_markdown") ||
-      subtype == QLatin1String("file_json") || subtype == QLatin1String("file_subtitle"))
+      subtype == QLatin1String("file_json") || subtype == QLatin1String("file_subtitle")) {
+    if (auto document = documentUnderTextName(bridge, normalized)) return *document;
     return readTextStreaming(normalized);
+  }
   if (subtype == QLatin1String("file_unknown")) return readIfPlainText(normalized);
   // SQL is text, a dump's or a query's; the other database formats are not.
   if (subtype == QLatin1String("file_sql"))

@@ -17,7 +17,9 @@ namespace {
 // "\n". The text is decoded as its preview decodes it
 // (preview_text_decoding.h), from the same first bytes, so the stored text
 // and the preview read the file alike; those bytes hold the whole text kept.
-std::optional<QString> readLines(const QString& path, int maxLines, qsizetype stopAt, bool emptyIsText) {
+// `more` tells whether the file went on past what was read.
+std::optional<QString> readLines(const QString& path, int maxLines, qsizetype stopAt, bool emptyIsText, bool& more) {
+  more = false;
   // A FIFO or a device would block the reader or never end.
   if (!QFileInfo(path).isFile()) return std::nullopt;
   PreviewFileTextRead read;
@@ -46,22 +48,36 @@ std::optional<QString> readLines(const QString& path, int maxLines, qsizetype st
     if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
       // A line without end is kept only as far as the limit: the file may be
       // one line of a gigabyte.
-      if (buffer.size() + (i - lineStart) >= stopAt) return buffer + text.sliced(lineStart, i - lineStart);
+      if (buffer.size() + (i - lineStart) >= stopAt) {
+        // One character past the limit, so that the cut can tell whether a word ends there.
+        more = true;
+        return buffer + text.sliced(lineStart, i - lineStart + 1);
+      }
       continue;
     }
-    if (endLine(i)) return buffer;
+    if (endLine(i)) {
+      // Line ends alone after the last line kept are no text left unread.
+      for (qsizetype j = i + 1; j < text.size() && !more; ++j)
+        more = text[j] != QLatin1Char('\r') && text[j] != QLatin1Char('\n');
+      more = more || read.info.isCut();
+      return buffer;
+    }
     if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
     lineStart = i + 1;
   }
   if (lineStart < text.size()) endLine(text.size());
   if (buffer.isEmpty() && !emptyIsText) return std::nullopt;
+  more = read.info.isCut();
   return buffer;
 }
 
 }  // namespace
 
 std::optional<QString> readTextStreaming(const QString& path) {
-  return readLines(path, std::numeric_limits<int>::max(), kMaxExtractedChars, false);
+  bool more = false;
+  std::optional<QString> text = readLines(path, std::numeric_limits<int>::max(), kMaxExtractedChars, false, more);
+  if (text && (more || text->size() > kMaxExtractedChars)) *text = keepStoredText(std::move(*text), more);
+  return text;
 }
 
 std::optional<QString> readIfPlainText(const QString& path) {
@@ -75,8 +91,9 @@ std::optional<QString> readIfPlainText(const QString& path) {
 }
 
 std::optional<QString> readDataStreaming(const QString& path) {
-  std::optional<QString> text = readLines(path, kMaxDataLines, kMaxDataReadChars, true);
-  if (text && text->size() > kMaxExtractedChars) text->truncate(kMaxExtractedChars);
+  bool more = false;
+  std::optional<QString> text = readLines(path, kMaxDataLines, kMaxDataReadChars, true, more);
+  if (text && (more || text->size() > kMaxExtractedChars)) *text = keepStoredText(std::move(*text), more);
   return text;
 }
 

@@ -8,19 +8,21 @@
 
 #include <optional>
 
+#include "features/ingestion/domain/services/stored_text_cut.h"
+
 namespace korvel {
 
-inline constexpr int kMaxExtractedChars = 50000;
+inline constexpr int kMaxExtractedChars = kMaxStoredTextChars;
 inline constexpr int kMaxDataLines = 5000;
 inline constexpr int kMaxDataReadChars = 4194304;
 
 // Lines of a text file (split at LF, CRLF or CR), each followed by "\n",
-// until 50,000 UTF-16 code units are held after a line; the result is not
-// cut. The file is decoded as its preview decodes it, in whatever encoding
-// it is (UTF-8, UTF-16, UTF-32, Shift_JIS, KOI8-R, ...;
-// preview_text_decoding.h), from the same first megabyte. A line that alone
-// would pass the limit is kept only up to where the limit was reached. None
-// for an empty file, a file that is not a regular file, bytes of a known
+// until 50,000 UTF-16 code units are held after a line. The file is decoded
+// as its preview decodes it, in whatever encoding it is (UTF-8, UTF-16,
+// UTF-32, Shift_JIS, KOI8-R, ...; preview_text_decoding.h), from the same
+// first megabyte. A file with more text than that ends with the notice that
+// the rest was not read (stored_text_cut.h), the text cut after a whole word.
+// None for an empty file, a file that is not a regular file, bytes of a known
 // binary format or no text at all, or a read error.
 std::optional<QString> readTextStreaming(const QString& path);
 // The same for a file of no known kind: none unless its text holds no NUL
@@ -28,7 +30,8 @@ std::optional<QString> readTextStreaming(const QString& path);
 std::optional<QString> readIfPlainText(const QString& path);
 
 // As above, but at most 5,000 lines and until 4,194,304 code units; the
-// result is cut to its first 50,000. An empty file gives the empty text.
+// result is kept up to 50,000 (with the notice when it is cut). An empty
+// file gives the empty text.
 std::optional<QString> readDataStreaming(const QString& path);
 
 // True when the text reads as words rather than raw PDF syntax: at least 8

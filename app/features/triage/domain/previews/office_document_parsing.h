@@ -41,8 +41,13 @@ struct DocumentInfo {
 
 // Throw for a file that is not a ZIP archive or a cap passed. A metadata or
 // body part that is missing or broken leaves no author or no body; a broken
-// body also leaves its problem, and is logged. RTF text
-// comes from rtf_text_reader.h, paragraphs joined by a blank line.
+// body also leaves its problem, and is logged. The body holds every part a
+// reader sees (office_paragraph_stream.h): a Word document's headers first
+// and footers last, each distinct text once, its footnotes, endnotes and
+// comments after the paragraph that refers to them; an OpenDocument text's
+// headers and footers from its page styles, its notes and comments after
+// their paragraph; never hidden text or what tracked changes deleted. RTF
+// text comes from rtf_text_reader.h, paragraphs joined by a blank line.
 DocumentInfo parseDocx(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
                        PackageInflateBudget budget = documentInflateBudget());
 DocumentInfo parseOdt(const QByteArray& bytes, const PreviewParseCancel* cancel = nullptr,
@@ -62,11 +67,13 @@ struct DocumentLoad {
 };
 
 // The whole load for a local path: "File not found.", the reader chosen by
-// the extension (a Word 97 document, .doc, gives "Word 97-2003 Document" for
-// the engine to read; other extensions give "Document" without reading the file),
-// and "Failed to load document: " for a failure on the way.
+// the extension, or by `format` (an extension) for a file whose bytes are
+// another format than its name says (a Word 97 document, .doc, gives "Word
+// 97-2003 Document" for the engine to read; other extensions give "Document"
+// without reading the file), and "Failed to load document: " for a failure
+// on the way.
 DocumentLoad loadDocument(const QString& path, const PreviewParseCancel* cancel = nullptr,
-                          PackageInflateBudget budget = documentInflateBudget());
+                          PackageInflateBudget budget = documentInflateBudget(), const QString& format = QString());
 
 }  // namespace office_document
 }  // namespace korvel

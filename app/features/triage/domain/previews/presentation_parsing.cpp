@@ -1,6 +1,5 @@
 #include "features/triage/domain/previews/presentation_parsing.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -10,10 +9,10 @@
 
 #include "core/utils/logger.h"
 #include "features/triage/domain/previews/office_paragraph_stream.h"
+#include "features/triage/domain/previews/package_relationships.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
-#include "features/triage/domain/previews/xml_element_text_stream.h"
 #include "features/triage/domain/previews/zip_entry_reader.h"
 
 namespace korvel::presentation {
@@ -22,23 +21,19 @@ namespace {
 const QString kSlidePrefix = QStringLiteral("ppt/slides/slide");
 const QString kSlideSuffix = QStringLiteral(".xml");
 
-// The texts of one slide: trimmed, empty ones dropped, as many as an entry uses.
-class SlideTexts {
- public:
-  explicit SlideTexts(const QString& element)
-      : stream_({element, QString(), kMaxSlideTextCharacters, true}, [this](StreamedElementText text) {
-          const QString trimmed = text.text.trimmed();
-          if (!trimmed.isEmpty() && texts_.size() <= kMaxSlideLines) texts_ << trimmed;
-        }) {}
+// Trimmed, not empty, and no more than `keep` texts (one past the lines:
+// the title).
+void addText(QStringList& texts, const QString& text, const SlideKeep& keep) {
+  const QString trimmed = text.trimmed();
+  if (!trimmed.isEmpty() && texts.size() <= keep.lines) texts << trimmed;
+}
 
-  void token(const QXmlStreamReader& xml) { stream_.token(xml); }
-  const QStringList& texts() const { return texts_; }
-  void clear() { texts_.clear(); }
-
- private:
-  QStringList texts_;
-  XmlElementTextStream stream_;
-};
+// The placeholders of a notes page that hold no notes: the slide's picture,
+// its number, the header, the footer and the date.
+bool isNotesFurniture(QStringView type) {
+  return type == QLatin1String("sldImg") || type == QLatin1String("sldNum") || type == QLatin1String("hdr") ||
+         type == QLatin1String("ftr") || type == QLatin1String("dt");
+}
 
 // The number in a slide part's name ("ppt/slides/slide12.xml" → 12), or 0.
 qint64 slideNumberOf(const QString& name) {
@@ -52,6 +47,8 @@ qint64 slideNumberOf(const QString& name) {
 // page are its texts, those of its speaker notes its notes.
 class OdpPages {
  public:
+  explicit OdpPages(SlideKeep keep) : keep_(keep) {}
+
   void token(const QXmlStreamReader& xml) {
     if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("draw:page")) {
       if (pageDepth_++ == 0) {
@@ -62,7 +59,7 @@ class OdpPages {
     }
     if (xml.isEndElement() && pageDepth_ > 0 && xml.qualifiedName() == QLatin1String("draw:page")) {
       if (--pageDepth_ == 0) {
-        SlideEntry entry = makeSlideEntry(int(slides_.size()) + 1, texts_);
+        SlideEntry entry = makeSlideEntry(int(slides_.size()) + 1, texts_, keep_.lines);
         entry.notes = notes_;
         slides_ << entry;
       }
@@ -77,15 +74,11 @@ class OdpPages {
   QList<SlideEntry> take() { return std::move(slides_); }
 
  private:
-  void add(const OfficeParagraph& paragraph) {
-    const QString trimmed = paragraph.text.trimmed();
-    if (trimmed.isEmpty()) return;
-    QStringList& texts = notesDepth_ > 0 ? notes_ : texts_;
-    if (texts.size() <= kMaxSlideLines) texts << trimmed;
-  }
+  void add(const OfficeParagraph& paragraph) { addText(notesDepth_ > 0 ? notes_ : texts_, paragraph.text, keep_); }
 
+  SlideKeep keep_;
   OfficeParagraphStream paragraphs_{OfficeMarkup::openDocument,
-                                    [this](OfficeParagraph paragraph) { add(paragraph); }, kMaxSlideTextCharacters};
+                                    [this](OfficeParagraph paragraph) { add(paragraph); }, keep_.characters};
   QStringList texts_;
   QStringList notes_;
   int pageDepth_ = 0;
@@ -93,40 +86,20 @@ class OdpPages {
   QList<SlideEntry> slides_;
 };
 
-// Relationship id → part name, of a relationships part that sits beside
-// parts of `folder` ("ppt/"); empty when it is missing or broken.
-QHash<QString, QString> slideRelationships(const ZipEntryReader& zip, const QString& name, const QString& folder,
-                                           PackageInflateBudget& budget, const PreviewParseCancel* cancel) {
-  QHash<QString, QString> targets;
-  const std::optional<ZipEntryInfo> entry = zip.find(name);
-  if (!entry) return targets;
-  try {
-    streamPackageXml(
-        zip, *entry, budget,
-        [&](QXmlStreamReader& xml) {
-          if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) return;
-          const QString target = xml.attributes().value(QLatin1String("Target")).toString();
-          const QString part = target.startsWith(QLatin1Char('/')) ? target.mid(1)
-                                                                   : QDir::cleanPath(folder + target);
-          targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), part);
-        },
-        cancel);
-  } catch (const PackageLimitError&) {
-    throw;
-  } catch (const std::exception&) {
-    return {};
-  }
-  return targets;
-}
-
 // The slide parts that ppt/presentation.xml lists, in its order; empty when
 // it cannot be read or names none the archive holds.
 QList<ZipEntryInfo> listedSlides(const ZipEntryReader& zip, PackageInflateBudget& budget,
                                  const PreviewParseCancel* cancel) {
   const std::optional<ZipEntryInfo> presentation = zip.find(QStringLiteral("ppt/presentation.xml"));
   if (!presentation) return {};
-  const QHash<QString, QString> targets = slideRelationships(
-      zip, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"), budget, cancel);
+  QHash<QString, PackageRelationship> targets;
+  try {
+    targets = packageRelationshipsById(readPackageRelationships(zip, QStringLiteral("ppt/presentation.xml"), budget, cancel));
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const std::exception&) {
+    return {};
+  }
   QList<ZipEntryInfo> slides;
   QSet<QString> seen;
   try {
@@ -137,7 +110,7 @@ QList<ZipEntryInfo> listedSlides(const ZipEntryReader& zip, PackageInflateBudget
           for (const QXmlStreamAttribute& attribute : xml.attributes()) {
             // r:id, whatever its prefix, beside the slide's own numeric id
             if (attribute.name() != QLatin1String("id") || attribute.namespaceUri().isEmpty()) continue;
-            const QString part = targets.value(attribute.value().toString());
+            const QString part = targets.value(attribute.value().toString()).target;
             if (part.isEmpty() || seen.contains(part)) continue;
             if (const std::optional<ZipEntryInfo> slide = zip.find(part)) {
               seen.insert(part);
@@ -154,9 +127,47 @@ QList<ZipEntryInfo> listedSlides(const ZipEntryReader& zip, PackageInflateBudget
   return slides;
 }
 
+// The speaker notes of a slide part: the paragraphs of its notes page
+// (ppt/notesSlides/…, by the slide's relationships) other than the slide's
+// picture, number, header, footer and date. None when the slide has no
+// notes page or it cannot be read.
+QStringList pptxNotes(const ZipEntryReader& zip, const QString& slide, PackageInflateBudget& budget,
+                      const PreviewParseCancel* cancel, const SlideKeep& keep) {
+  QStringList notes;
+  try {
+    const auto page =
+        firstRelationshipOfKind(readPackageRelationships(zip, slide, budget, cancel), QLatin1String("notesSlide"));
+    const std::optional<ZipEntryInfo> entry = page ? findPackagePart(zip, page->target) : std::nullopt;
+    if (!entry) return notes;
+    bool furniture = false;  // the shape being read is no notes
+    OfficeParagraphStream paragraphs(
+        OfficeMarkup::officeOpenXml,
+        [&](OfficeParagraph paragraph) {
+          if (!furniture) addText(notes, paragraph.text, keep);
+        },
+        keep.characters);
+    streamPackageXml(
+        zip, *entry, budget,
+        [&](QXmlStreamReader& xml) {
+          if (xml.isStartElement() && xml.name() == QLatin1String("sp")) furniture = false;
+          if (xml.isStartElement() && xml.name() == QLatin1String("ph"))
+            furniture = isNotesFurniture(xml.attributes().value(QLatin1String("type")));
+          paragraphs.token(xml);
+        },
+        cancel);
+  } catch (const PackageLimitError&) {
+    throw;
+  } catch (const std::exception& error) {
+    logger().warning("The speaker notes of " + slide + " could not be read: " + QString::fromUtf8(error.what()),
+                     QString::fromUtf8(error.what()));
+    return {};
+  }
+  return notes;
+}
+
 }  // namespace
 
-SlideEntry makeSlideEntry(int number, const QStringList& texts) {
+SlideEntry makeSlideEntry(int number, const QStringList& texts, int lines) {
   SlideEntry entry;
   entry.number = number;
   if (texts.isEmpty()) {
@@ -164,11 +175,12 @@ SlideEntry makeSlideEntry(int number, const QStringList& texts) {
     return entry;
   }
   entry.title = texts.first();
-  entry.lines = texts.mid(1, kMaxSlideLines);
+  entry.lines = texts.mid(1, lines);
   return entry;
 }
 
-PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget,
+                           SlideKeep keep) {
   const ZipEntryReader zip(bytes);
   QList<ZipEntryInfo> parts = listedSlides(zip, budget, cancel);
   if (parts.isEmpty()) {
@@ -182,10 +194,13 @@ PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* ca
   PresentationLoad load;
   for (const ZipEntryInfo& part : parts) {
     const int number = int(load.slides.size()) + 1;
-    SlideTexts texts(QStringLiteral("a:t"));
+    QStringList texts;
+    OfficeParagraphStream paragraphs(
+        OfficeMarkup::officeOpenXml, [&](OfficeParagraph paragraph) { addText(texts, paragraph.text, keep); },
+        keep.characters);
     std::optional<QString> problem;
     try {
-      if (!streamPackageXml(zip, part, budget, [&](QXmlStreamReader& xml) { texts.token(xml); }, cancel))
+      if (!streamPackageXml(zip, part, budget, [&](QXmlStreamReader& xml) { paragraphs.token(xml); }, cancel))
         return load;  // cancelled: nobody waits for the rest
     } catch (const PackageLimitError&) {
       throw;
@@ -198,17 +213,20 @@ PresentationLoad parsePptx(const QByteArray& bytes, const PreviewParseCancel* ca
     // rather than pass for a slide without text.
     if (problem) {
       logger().warning("Presentation slide " + part.name + " could not be read: " + *problem, *problem);
-      SlideEntry unreadable = makeSlideEntry(number, {});
+      SlideEntry unreadable = makeSlideEntry(number, {}, keep.lines);
       unreadable.problem = QStringLiteral("This slide could not be read: ") + *problem;
       load.slides << unreadable;
       continue;
     }
-    load.slides << makeSlideEntry(number, texts.texts());
+    SlideEntry entry = makeSlideEntry(number, texts, keep.lines);
+    entry.notes = pptxNotes(zip, part.name, budget, cancel, keep);
+    load.slides << entry;
   }
   return load;
 }
 
-PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget,
+                          SlideKeep keep) {
   const ZipEntryReader zip(bytes);
   PresentationLoad load;
   const std::optional<ZipEntryInfo> content = zip.find(QStringLiteral("content.xml"));
@@ -216,7 +234,7 @@ PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* can
     load.error = QStringLiteral("No content found in ODP file.");
     return load;
   }
-  OdpPages pages;
+  OdpPages pages(keep);
   try {
     if (!streamPackageXml(zip, *content, budget, [&](QXmlStreamReader& xml) { pages.token(xml); }, cancel))
       return load;
@@ -230,13 +248,14 @@ PresentationLoad parseOdp(const QByteArray& bytes, const PreviewParseCancel* can
   return load;
 }
 
-PresentationLoad loadPresentation(const QString& path, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+PresentationLoad loadPresentation(const QString& path, const PreviewParseCancel* cancel, PackageInflateBudget budget,
+                                  const QString& format) {
   PresentationLoad load;
   if (!QFileInfo::exists(path)) {
     load.error = QStringLiteral("File not found.");
     return load;
   }
-  const QString extension = previewFileExtension(path);
+  const QString extension = format.isEmpty() ? previewFileExtension(path) : format;
   try {
     if (extension == QLatin1String("pptx")) {
       load = parsePptx(readPreviewFileBytes(path), cancel, budget);

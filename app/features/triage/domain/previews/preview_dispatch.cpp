@@ -177,21 +177,25 @@ PreviewNotice misnamedNotice(const SniffedFormat& format, const PreviewTarget& n
   const QString name = namedExtension.isEmpty() ? QString() : QStringLiteral(", though its name ends in .") + namedExtension;
   if (format == kUnknownBinaryContent)
     return {QStringLiteral("warning"),
-            QStringLiteral("The encoding of this file is unknown: its bytes are binary data, not UTF-8, UTF-16 or "
-                           "Windows-1252 text%1. It is not shown as text.")
+            QStringLiteral("The encoding of this file is unknown: its bytes are binary data, not text in UTF-8, UTF-16, "
+                           "UTF-32 or any older encoding Korvel reads (such as Windows-1252, Shift_JIS or KOI8-R)%1. "
+                           "It is not shown as text.")
                 .arg(name)};
   return {QStringLiteral("warning"), QStringLiteral("This file holds %1, not text%2.").arg(format.name, name)};
 }
 
 // A file whose bytes contradict its name (or a name two kinds share): the pane of the bytes' own kind
 // when that pane reads any file by its content (pictures, PDF, sound,
-// video), otherwise the hand-off card; the notice says what the bytes are.
+// video) or by the format it is given (documents, spreadsheets and
+// presentations), otherwise the hand-off card; the notice says what the
+// bytes are.
 PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   const SniffedFormat& format = *in.contentFormat;
   const PreviewTarget actual = previewTargetForContent(in.target, format);
   PreviewDispatch d;
   const std::optional<K> kind = actual.kind();
-  if (kind && (*kind == K::image || *kind == K::pdf || *kind == K::audio || *kind == K::video)) {
+  if (kind && (*kind == K::image || *kind == K::pdf || *kind == K::audio || *kind == K::video ||
+               *kind == K::officeDocument || *kind == K::spreadsheet || *kind == K::presentation)) {
     PreviewDispatchInput shown;
     shown.contentType = in.contentType;
     shown.target = actual;

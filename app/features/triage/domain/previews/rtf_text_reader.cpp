@@ -23,7 +23,8 @@ bool isHiddenRtfDestination(QByteArrayView word) {
       "datastore", "latentstyles",  "pgdsctbl",   "revtbl",    "filetbl",      "fldinst",   "bkmkstart",
       "bkmkend",   "nonshppict",    "sp",         "template",  "docvar",       "userprops", "mmathPr",
       "pnseclvl",  "falt",          "listpicture", "ftnsep",   "ftnsepc",      "aftnsep",   "aftnsepc",
-      "wgrffmtfilter", "xe",        "tc"};
+      "wgrffmtfilter", "xe",        "tc",        "shprslt",      "atnid",     "atnauthor", "atndate",
+      "atnref",    "atnicn",        "atntime",    "atnparent"};
   for (const QByteArrayView hidden : kHidden)
     if (word == hidden) return true;
   return false;
@@ -43,9 +44,29 @@ QString rtfSymbolCharacter(QByteArrayView word) {
   return kSymbols.value(word.toByteArray());
 }
 
+// Destinations whose text is read, though a reader may pass them over:
+// notes and comments (read as paragraphs after the one they sit in), a
+// shape's instructions, which hold its text box, and the headers and
+// footers of the pages.
+enum class RtfDestination { none, aside, shape, header, footer };
+
+RtfDestination readDestination(QByteArrayView word) {
+  if (word == "footnote" || word == "annotation" || word == "shptxt") return RtfDestination::aside;
+  if (word == "shpinst") return RtfDestination::shape;
+  if (word == "header" || word == "headerl" || word == "headerr" || word == "headerf") return RtfDestination::header;
+  if (word == "footer" || word == "footerl" || word == "footerr" || word == "footerf") return RtfDestination::footer;
+  return RtfDestination::none;
+}
+
+enum class RtfStory { body, header, footer };
+
 struct RtfGroupState {
-  bool hidden = false;
-  int unicodeSkip = 1;  // fallback characters after a "\u"
+  bool hidden = false;    // a destination that holds no document text
+  bool vanished = false;  // hidden text ("\v")
+  bool deleted = false;   // text a tracked change deleted ("\deleted")
+  bool aside = false;     // a note, comment or text box
+  RtfStory story = RtfStory::body;
+  int unicodeSkip = 1;    // fallback characters after a "\u"
 };
 
 class RtfTextReader {
@@ -66,6 +87,9 @@ class RtfTextReader {
       }
       if (c == '}') {
         flushBytes();
+        // A note, text box, header or footer ends with its group, its last paragraph too.
+        if (groups_.size() > 1 && groups_.back().aside && !groups_[groups_.size() - 2].aside) endAsideParagraph();
+        if (groups_.size() > 1 && groups_.back().story != groups_[groups_.size() - 2].story) endStoryParagraph();
         if (groups_.size() > 1) groups_.pop_back();
         ++i_;
         groupStart_ = false;
@@ -89,7 +113,10 @@ class RtfTextReader {
     }
     flushBytes();
     endParagraph();
-    return paragraphs_.join(QStringLiteral("\n\n"));
+    endAsideParagraph();
+    paragraphs_ << std::exchange(asides_, QStringList());
+    // The pages' headers first and footers last, each distinct text once, as in the other formats.
+    return (headers_ + paragraphs_ + footers_).join(QStringLiteral("\n\n"));
   }
 
  private:
@@ -135,8 +162,12 @@ class RtfTextReader {
 
   void controlSymbol(char c, bool atGroupStart) {
     if (c == '*') {
-      // "{\*\word": a destination a reader may ignore, and this one does.
-      if (atGroupStart) groups_.back().hidden = true;
+      // "{\*\word": a destination a reader may ignore, and this one does,
+      // unless the word names one it reads.
+      if (atGroupStart) {
+        groups_.back().hidden = true;
+        groupStart_ = true;
+      }
       return;
     }
     if (c == '\'') {
@@ -180,6 +211,28 @@ class RtfTextReader {
     }
     if (atGroupStart && isHiddenRtfDestination(word)) {
       groups_.back().hidden = true;
+      return;
+    }
+    if (atGroupStart) {
+      if (const RtfDestination destination = readDestination(word); destination != RtfDestination::none) {
+        RtfGroupState& group = groups_.back();
+        group.hidden = groups_.size() > 1 && groups_[groups_.size() - 2].hidden;
+        if (destination == RtfDestination::aside) {
+          if (!group.aside) endAsideParagraph();
+          group.aside = true;
+        } else if (destination == RtfDestination::header || destination == RtfDestination::footer) {
+          group.story = destination == RtfDestination::header ? RtfStory::header : RtfStory::footer;
+        }
+        return;
+      }
+    }
+    if (word == "v" || word == "deleted") {
+      // Hidden text and what a tracked change deleted are not the document's text.
+      (word == "v" ? groups_.back().vanished : groups_.back().deleted) = !hasParameter || parameter != 0;
+      return;
+    }
+    if (word == "plain") {
+      groups_.back().vanished = groups_.back().deleted = false;
       return;
     }
     if (word == "ansicpg" && hasParameter) {
@@ -230,19 +283,48 @@ class RtfTextReader {
   }
 
   void text(const QString& piece) {
-    if (hidden()) return;
+    const RtfGroupState& group = groups_.back();
+    if (group.hidden || group.vanished || group.deleted) return;
+    QString& paragraph = group.aside ? aside_ : group.story != RtfStory::body ? story_ : paragraph_;
     if (piece == QLatin1String("\n")) {
-      paragraph_ += QLatin1Char(' ');
+      paragraph += QLatin1Char(' ');
       return;
     }
-    paragraph_ += piece;
+    paragraph += piece;
+  }
+
+  // A paragraph ends: the body's, with the notes and text boxes that stood
+  // in it after it, or, inside one, that one's.
+  void endParagraph() {
+    if (hidden()) return;
+    if (groups_.back().aside) {
+      endAsideParagraph();
+      return;
+    }
+    if (groups_.back().story != RtfStory::body) {
+      endStoryParagraph();
+      return;
+    }
+    if (const QString paragraph = collapsed(std::exchange(paragraph_, QString())); !paragraph.isEmpty())
+      paragraphs_ << paragraph;
+    paragraphs_ << std::exchange(asides_, QStringList());
+  }
+
+  void endStoryParagraph() {
+    const QString paragraph = collapsed(std::exchange(story_, QString()));
+    if (paragraph.isEmpty()) return;
+    QStringList& story = groups_.back().story == RtfStory::footer ? footers_ : headers_;
+    if (!story.contains(paragraph)) story << paragraph;
+  }
+
+  void endAsideParagraph() {
+    if (const QString paragraph = collapsed(std::exchange(aside_, QString())); !paragraph.isEmpty())
+      asides_ << paragraph;
   }
 
   // Runs of blanks, tabs and line breaks become one blank; a non-breaking
   // space the writer chose stays.
-  void endParagraph() {
-    if (hidden()) return;
-    const QString raw = std::exchange(paragraph_, QString());
+  static QString collapsed(const QString& raw) {
     QString collapsed;
     collapsed.reserve(raw.size());
     bool blank = false;
@@ -255,7 +337,8 @@ class RtfTextReader {
       blank = false;
       collapsed += c;
     }
-    if (!collapsed.isEmpty()) paragraphs_ << collapsed;
+    // A non-breaking space that opens or ends a paragraph (one after a note's mark) is layout too.
+    return collapsed.trimmed();
   }
 
   static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -269,6 +352,11 @@ class RtfTextReader {
   std::optional<QByteArray> codePage_;  // none: Windows-1252
   QByteArray bytes_;
   QString paragraph_;
+  QString aside_;        // the paragraph of a note, comment or text box being read
+  QStringList asides_;   // those ended, waiting for the body's paragraph to end
+  QString story_;        // the paragraph of a header or footer being read
+  QStringList headers_;
+  QStringList footers_;
   QStringList paragraphs_;
 };
 

@@ -14,7 +14,10 @@
 namespace korvel::spreadsheet {
 namespace {
 
-using table_cells::truncateCell;
+QString keptCell(const QString& text, int characters) {
+  if (text.size() <= characters) return text;
+  return text.left(characters) + QChar(0x2026);
+}
 
 const QLatin1String kTableNamespace("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 
@@ -33,6 +36,8 @@ bool isTableElement(const QXmlStreamReader& xml, QLatin1String name) {
 // left out.
 class OdsScan {
  public:
+  explicit OdsScan(SheetKeep keep) : keep_(keep) {}
+
   void token(QXmlStreamReader& xml) {
     // A table inside a cell ends the cell's own text there.
     if (cellDepth_ > 0 && !(xml.isStartElement() && isTableElement(xml, QLatin1String("table")))) {
@@ -66,13 +71,19 @@ class OdsScan {
     bool inRow = false;
     qint64 rowRepeat = 1;
     QStringList row;
+    qint64 pendingCells = 0;  // empty cells not yet followed by one holding a value
     int widest = 0;  // columns up to the last one holding a value, over all rows
-
-    void addRows(const QStringList& cells, qint64 count) {
-      for (qint64 i = 0; i < count && sheet.rows.size() < kMaxRows; ++i) sheet.rows << cells;
-      rows += count;
-    }
   };
+
+  void addRows(Table& table, const QStringList& cells, qint64 count) {
+    qint64 size = 0;
+    for (const QString& cell : cells) size += cell.size() + 1;
+    for (qint64 i = 0; i < count && table.sheet.rows.size() < keep_.rows && kept_ < keep_.characters; ++i) {
+      table.sheet.rows << cells;
+      kept_ += size + 1;
+    }
+    table.rows += count;
+  }
 
   static qint64 repeatOf(const QXmlStreamReader& xml, QLatin1String attribute) {
     bool ok = false;
@@ -97,6 +108,7 @@ class OdsScan {
       table.inRow = true;
       table.rowRepeat = repeatOf(xml, QLatin1String("number-rows-repeated"));
       table.row.clear();
+      table.pendingCells = 0;
     } else if (tables_.last().inRow && (isTableElement(xml, QLatin1String("table-cell")) ||
                                         isTableElement(xml, QLatin1String("covered-table-cell")))) {
       repeat_ = repeatOf(xml, QLatin1String("number-columns-repeated"));
@@ -108,7 +120,7 @@ class OdsScan {
                           if (text.isEmpty()) return;
                           (paragraph.aside ? comment_ : value_) << text;
                         },
-                        table_cells::kMaxCellLength + 1);
+                        keep_.cellCharacters + 1);
       cellDepth_ = 1;
     }
   }
@@ -129,8 +141,16 @@ class OdsScan {
   void endCell(Table& table) {
     QString text = value_.join(QLatin1Char('\n'));
     if (!comment_.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + comment_.join(QLatin1Char('\n'));
-    const QString cell = truncateCell(text);
-    for (qint64 i = 0; i < repeat_ && table.row.size() < kMaxColumns; ++i) table.row << cell;
+    // Empty cells count only before one holding a value: a row's trailing
+    // empty cells, often repeated a thousand times, are layout.
+    if (text.isEmpty()) {
+      table.pendingCells = qMin<qint64>(table.pendingCells + repeat_, keep_.columns);
+      return;
+    }
+    for (; table.pendingCells > 0 && table.row.size() < keep_.columns; --table.pendingCells) table.row << QString();
+    table.pendingCells = 0;
+    const QString cell = keptCell(text, keep_.cellCharacters);
+    for (qint64 i = 0; i < repeat_ && table.row.size() < keep_.columns; ++i) table.row << cell;
   }
 
   static int valueWidth(const QStringList& cells) {
@@ -154,25 +174,27 @@ class OdsScan {
       return;
     }
     table.widest = qMax(table.widest, width);
-    table.addRows({}, table.pendingEmpty);
+    addRows(table, {}, table.pendingEmpty);
     table.pendingEmpty = 0;
-    table.addRows(table.row, repeat);
+    addRows(table, table.row, repeat);
   }
 
-  static void finish(Table& table) {
+  void finish(Table& table) const {
     const int width = qMax(table.widest, 1);
     for (int i = 0; i < width; ++i) {
       const QString text = i < table.rawHeaders.size() ? table.rawHeaders[i] : QString();
-      table.sheet.headers << (text.isEmpty() ? columnTitle(i + 1) : text);
+      table.sheet.headers << (text.isEmpty() && keep_.titleEmptyHeaders ? columnTitle(i + 1) : text);
     }
     for (QStringList& row : table.sheet.rows) {
       if (row.size() > width) row.resize(width);
       while (row.size() < width) row << QString();
     }
     table.sheet.totalRows = table.rows;
-    table.sheet.isTruncated = table.sheet.totalRows > kMaxRows;
+    table.sheet.isTruncated = table.sheet.totalRows > table.sheet.rows.size();
   }
 
+  SheetKeep keep_;
+  qint64 kept_ = 0;  // characters of the rows kept, over all tables
   QList<Table> tables_;  // the open tables, innermost last
   QList<SheetData> sheets_;
   int tableCount_ = 0;
@@ -189,12 +211,12 @@ SheetData sheetFrom(const xlsx::XlsxSheet& sheet) {
   data.hidden = sheet.hidden;
   const xlsx::XlsxRow& first = sheet.rows.first();
   for (qsizetype i = 0; i < qMin<qsizetype>(first.size(), kMaxColumns); ++i)
-    data.headers << (first[i] ? truncateCell(*first[i]) : columnTitle(i + 1));
+    data.headers << (first[i] ? table_cells::truncateCell(*first[i]) : columnTitle(i + 1));
   for (qsizetype r = 1; r < qMin<qsizetype>(sheet.rows.size(), kMaxRows + 1); ++r) {
     const xlsx::XlsxRow& source = sheet.rows[r];
     QStringList row;
     for (qsizetype i = 0; i < qMin<qsizetype>(source.size(), kMaxColumns); ++i)
-      row << (source[i] ? truncateCell(*source[i]) : QString());
+      row << (source[i] ? table_cells::truncateCell(*source[i]) : QString());
     while (row.size() < data.headers.size()) row << QString();
     data.rows << row;
   }
@@ -215,22 +237,23 @@ QList<SheetData> parseXlsx(const QByteArray& bytes, const PreviewParseCancel* ca
   return sheets;
 }
 
-QList<SheetData> parseOds(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget) {
+QList<SheetData> parseOds(const QByteArray& bytes, const PreviewParseCancel* cancel, PackageInflateBudget budget,
+                          SheetKeep keep) {
   const ZipEntryReader zip(bytes);
   const std::optional<ZipEntryInfo> content = zip.find(QStringLiteral("content.xml"));
   if (!content) return {};
-  OdsScan scan;
+  OdsScan scan(keep);
   if (!streamPackageXml(zip, *content, budget, [&](QXmlStreamReader& xml) { scan.token(xml); }, cancel)) return {};
   return scan.take();
 }
 
-SpreadsheetLoad loadSpreadsheet(const QString& path, const PreviewParseCancel* cancel) {
+SpreadsheetLoad loadSpreadsheet(const QString& path, const PreviewParseCancel* cancel, const QString& format) {
   SpreadsheetLoad load;
   if (!QFileInfo::exists(path)) {
     load.error = QStringLiteral("File not found.");
     return load;
   }
-  const QString extension = previewFileExtension(path);
+  const QString extension = format.isEmpty() ? previewFileExtension(path) : format;
   try {
     if (extension == QLatin1String("xlsx") || extension == QLatin1String("xlsm")) {
       load.sheets = parseXlsx(readPreviewFileBytes(path), cancel);

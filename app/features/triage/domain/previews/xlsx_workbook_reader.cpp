@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/utils/number_text.h"
+#include "features/triage/domain/previews/package_relationships.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 #include "features/triage/domain/previews/zip_entry_reader.h"
 #include "features/triage/domain/previews/zip_xml_stream.h"
@@ -39,73 +40,21 @@ QString decodeEscapes(const QString& text) {
 
 // --- Package parts --------------------------------------------------------
 
-QString folderOf(const QString& part) {
-  const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : part.left(slash + 1);
-}
+using Relationship = PackageRelationship;
 
-// A relationship's target as a part name: absolute targets from the package
-// root, relative ones from the source part's folder, "." and ".." resolved.
-QString resolveTarget(const QString& sourceFolder, const QString& target) {
-  const QString joined = target.startsWith(QLatin1Char('/')) ? target.mid(1) : sourceFolder + target;
-  QStringList parts;
-  for (const QString& piece : joined.split(QLatin1Char('/'))) {
-    if (piece.isEmpty() || piece == QLatin1String(".")) continue;
-    if (piece == QLatin1String("..")) {
-      if (!parts.isEmpty()) parts.removeLast();
-      continue;
-    }
-    parts << piece;
-  }
-  return parts.join(QLatin1Char('/'));
-}
+QString folderOf(const QString& part) { return packageFolderOf(part); }
 
-QString relationshipsPartOf(const QString& part) {
-  const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
-  return folderOf(part) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-// Part names compare without regard to case.
 std::optional<ZipEntryInfo> findPart(const ZipEntryReader& zip, const QString& name) {
-  if (std::optional<ZipEntryInfo> exact = zip.find(name)) return exact;
-  for (const ZipEntryInfo& entry : zip.entries())
-    if (entry.name.compare(name, Qt::CaseInsensitive) == 0) return entry;
-  return std::nullopt;
+  return findPackagePart(zip, name);
 }
-
-struct Relationship {
-  QString type;
-  QString target;  // a part name
-};
 
 // The relationships of `part` by id (external targets left out).
 QHash<QString, Relationship> readRelationships(const ZipEntryReader& zip, const QString& part,
                                                PackageInflateBudget& budget, const PreviewParseCancel* cancel) {
-  QHash<QString, Relationship> relationships;
-  const std::optional<ZipEntryInfo> entry = findPart(zip, relationshipsPartOf(part));
-  if (!entry) return relationships;
-  const QString folder = folderOf(part);
-  streamPackageXml(
-      zip, *entry, budget,
-      [&](QXmlStreamReader& xml) {
-        if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) return;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        if (attributes.value(QLatin1String("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
-          return;
-        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
-                             Relationship{attributes.value(QLatin1String("Type")).toString(),
-                                          resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
-      },
-      cancel);
-  return relationships;
+  return packageRelationshipsById(readPackageRelationships(zip, part, budget, cancel));
 }
 
-// A relationship's type is a URI ending in the part's kind ("…/worksheet");
-// some writers put the bare kind, which Excel and the engine read as well.
-bool isOfKind(const Relationship& relationship, QLatin1String kind) {
-  const QString& type = relationship.type;
-  return type == kind || (type.endsWith(kind) && type.at(type.size() - kind.size() - 1) == QLatin1Char('/'));
-}
+bool isOfKind(const Relationship& relationship, QLatin1String kind) { return isRelationshipOfKind(relationship, kind); }
 
 std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& relationships, QLatin1String kind) {
   // The lowest id wins when there are several, so the choice does not depend on hashing.

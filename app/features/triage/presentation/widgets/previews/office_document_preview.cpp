@@ -33,7 +33,9 @@ namespace {
 
 [[maybe_unused]] const bool registeredOfficeDocumentPreview =
     registerPreviewPane(PreviewPaneId::officeDocument, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new OfficeDocumentArtifactPreview(r.clip, parent, &r.container);
+      // A file whose bytes are another format than its name says is read as what it is.
+      return new OfficeDocumentArtifactPreview(r.clip, parent, &r.container,
+                                               r.dispatch.contentFormat ? r.target.extensionKey : QString());
     });
 
 constexpr int kOfficePad = 14;
@@ -176,7 +178,7 @@ void DocumentBodyView::applyLook() {
 // --- Pane -----------------------------------------------------------------
 
 OfficeDocumentArtifactPreview::OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent,
-                                                             ProviderContainer* container)
+                                                             ProviderContainer* container, QString format)
     : QWidget(parent), container_(container), clip_(clip) {
   setObjectName(QStringLiteral("officeDocumentArtifactPreview"));
   auto* column = new QVBoxLayout(this);
@@ -191,7 +193,10 @@ OfficeDocumentArtifactPreview::OfficeDocumentArtifactPreview(const ClipEvent& cl
     return;
   }
   loadOnWorker(
-      this, [path = *path, cancel = cancel_] { return office_document::loadDocument(path, &cancel); },
+      this,
+      [path = *path, cancel = cancel_, format] {
+        return office_document::loadDocument(path, &cancel, documentInflateBudget(), format);
+      },
       [this](DocumentLoad load) {
         if (!load.info || !load.info->readByEngine) return apply(std::move(load));
         load_ = std::move(load);

@@ -69,8 +69,9 @@ class OfficeDocumentArtifactPreview : public QWidget {
   // A Word 97 document's text comes from the engine, which stores it, through
   // the container's preview controller (without a container the pane says
   // it cannot be read); the other kinds are read here.
+  // `format`: the extension of what the file is, when its name says otherwise.
   explicit OfficeDocumentArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr,
-                                         ProviderContainer* container = nullptr);
+                                         ProviderContainer* container = nullptr, QString format = QString());
   ~OfficeDocumentArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }

@@ -26,7 +26,8 @@ namespace {
 
 [[maybe_unused]] const bool registeredPresentationPreview =
     registerPreviewPane(PreviewPaneId::presentation, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new PresentationArtifactPreview(r.clip, parent);
+      // A file whose bytes are another format than its name says is read as what it is.
+      return new PresentationArtifactPreview(r.clip, parent, r.dispatch.contentFormat ? r.target.extensionKey : QString());
     });
 
 constexpr int kSlidePad = 14;
@@ -158,7 +159,7 @@ PresentationArtifactPreview::CardText PresentationArtifactPreview::cardText(cons
   return text;
 }
 
-PresentationArtifactPreview::PresentationArtifactPreview(const ClipEvent& clip, QWidget* parent)
+PresentationArtifactPreview::PresentationArtifactPreview(const ClipEvent& clip, QWidget* parent, QString format)
     : QWidget(parent), clip_(clip) {
   setObjectName(QStringLiteral("presentationArtifactPreview"));
   auto* column = new QVBoxLayout(this);
@@ -173,7 +174,10 @@ PresentationArtifactPreview::PresentationArtifactPreview(const ClipEvent& clip, 
     return;
   }
   loadOnWorker(
-      this, [path = *path, cancel = cancel_] { return presentation::loadPresentation(path, &cancel); },
+      this,
+      [path = *path, cancel = cancel_, format] {
+        return presentation::loadPresentation(path, &cancel, documentInflateBudget(), format);
+      },
       [this](PresentationLoad load) { apply(std::move(load)); },
       [this](const QString& error) {
         apply(PresentationLoad{{}, QStringLiteral("Failed to load presentation: ") + error});

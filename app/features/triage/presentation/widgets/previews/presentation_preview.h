@@ -22,7 +22,8 @@ class PresentationArtifactPreview : public QWidget {
  public:
   static constexpr int kListHeight = 400;
 
-  PresentationArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+  // `format`: the extension of what the file is, when its name says otherwise.
+  PresentationArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr, QString format = QString());
   ~PresentationArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }

@@ -28,7 +28,8 @@ namespace {
 
 [[maybe_unused]] const bool registeredSpreadsheetPreview =
     registerPreviewPane(PreviewPaneId::spreadsheet, [](const PreviewPaneRequest& r, QWidget* parent) -> QWidget* {
-      return new SpreadsheetArtifactPreview(r.clip, parent);
+      // A file whose bytes are another format than its name says is read as what it is.
+      return new SpreadsheetArtifactPreview(r.clip, parent, r.dispatch.contentFormat ? r.target.extensionKey : QString());
     });
 
 QFont tabFont(bool selected) { return previewFont(QStringLiteral("Inter"), 11, selected ? 600 : 400); }
@@ -183,7 +184,7 @@ void SheetTab::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-SpreadsheetArtifactPreview::SpreadsheetArtifactPreview(const ClipEvent& clip, QWidget* parent)
+SpreadsheetArtifactPreview::SpreadsheetArtifactPreview(const ClipEvent& clip, QWidget* parent, QString format)
     : QWidget(parent), clip_(clip) {
   setObjectName(QStringLiteral("spreadsheetArtifactPreview"));
   auto* column = new QVBoxLayout(this);
@@ -200,7 +201,7 @@ SpreadsheetArtifactPreview::SpreadsheetArtifactPreview(const ClipEvent& clip, QW
     return;
   }
   loadOnWorker(
-      this, [path = *path, cancel = cancel_] { return spreadsheet::loadSpreadsheet(path, &cancel); },
+      this, [path = *path, cancel = cancel_, format] { return spreadsheet::loadSpreadsheet(path, &cancel, format); },
       [this](SpreadsheetLoad load) { apply(std::move(load)); },
       [this](const QString& error) {
         SpreadsheetLoad failed;

@@ -41,7 +41,8 @@ class SpreadsheetArtifactPreview : public QWidget {
   static constexpr int kMaxGridHeight = 350;
   static constexpr int kTabsHeight = 36;
 
-  SpreadsheetArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr);
+  // `format`: the extension of what the file is, when its name says otherwise.
+  SpreadsheetArtifactPreview(const ClipEvent& clip, QWidget* parent = nullptr, QString format = QString());
   ~SpreadsheetArtifactPreview() override;
 
   ArtifactShell* shell() const { return shell_; }

@@ -26,7 +26,7 @@ using test::awaitFuture;
 // A document clip enriched end to end: its text from the engine program of
 // this build, its report and summary, and its artifact tag (no taxonomy
 // service is part of the test).
-TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
+TEST(DispatcherFileTextSourceTest, AWordDocumentClipIsEnrichedFromTheRealEngine) {
   QTemporaryDir dir;
   EngineClientOptions engineOptions;
   engineOptions.supportDir = dir.filePath("support");
@@ -48,8 +48,8 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
       db, makeEnrichmentStages({db, std::make_shared<DispatcherFileTextSource>(dispatcher), favicons,
                                 makeMediaReportSource(), taxonomyServiceProvider(container), enricher, {}, nullptr}));
 
-  const QString docx = dir.filePath("Quarterly notes.docx");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/documents/document.docx"), docx));
+  const QString docx = dir.filePath("Harbour minutes.doc");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/minutes.doc"), docx));
   ClipEventsCompanion row = ClipEventsCompanion::insert("doc", "created", "filePath", docx, "hash-doc");
   row.tag = QStringLiteral("#Processing");
   awaitFuture(db.insert(row));
@@ -58,12 +58,17 @@ TEST(DispatcherFileTextSourceTest, ADocxClipIsEnrichedFromTheRealEngine) {
   EXPECT_TRUE(context.stageFailures().isEmpty()) << context.stageFailures().join("\n").toStdString();
   const ClipEvent clip = awaitFuture(db.getClipById("doc")).value();
   ASSERT_TRUE(clip.articleText);
-  // The document's text as Word shows it: no markup, references expanded, a tab run a TAB.
-  EXPECT_EQ(*clip.articleText,
-            QString::fromUtf8("Hello docx & \tworld\nsecond paragraph\ncell <one>\ncaf\u00e9\nline\nbreak\nboxed"));
+  // The document's text as Word shows it, as LibreOffice saved it in Word 97's format.
+  EXPECT_TRUE(clip.articleText->startsWith(
+      QString::fromUtf8("Harbour board minutes\nThe keeper reported a quillfeather gale at dawn; the caf\u00e9 served "
+                        "cr\u00e8me br\u00fbl\u00e9e.\nItem\tCost\nSecond line after a break.")))
+      << clip.articleText->toStdString();
   ASSERT_TRUE(clip.generatedSummary);
   EXPECT_FALSE(clip.generatedSummary->trimmed().isEmpty());
-  EXPECT_EQ(clip.tag, QString("#Document"));
+  // Settled: the tag its content earns (budget lines: a finance one here), no longer "#Processing".
+  ASSERT_TRUE(clip.tag);
+  EXPECT_NE(*clip.tag, QString("#Processing"));
+  EXPECT_NE(*clip.tag, QString("#Error"));
   EXPECT_TRUE(clip.extractedKeywords.has_value());
   awaitFuture(engine.dispose(), 10000);
 }

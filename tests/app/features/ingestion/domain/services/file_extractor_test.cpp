@@ -16,6 +16,7 @@
 #include "core/services/security_bookmarks.h"
 #include "core/services/worker_pools.h"
 #include "core/utils/state_error.h"
+#include "features/ingestion/domain/services/stored_text_cut.h"
 #include "support/app_test_environment.h"
 
 namespace korvel {
@@ -77,9 +78,7 @@ TEST_F(FileExtractorTest, EachSubtypeGoesToItsReaderWithItsFormat) {
   } cases[] = {
       {"sheet.xls", "file_doc", "xlsx", true},
       {"sheet.xlsx", "file_doc", "xlsx", true},
-      {"report.docx", "file_doc", "docx", true},
       {"memo.doc", "file_doc", "doc", true},
-      {"deck.pptx", "file_doc", "pptx", true},
       {"deck.ppt", "file_doc", "ppt", true},
       {"bundle.tar.gz", "file_archive", "zip", true},
       {"bundle.7z", "file_archive", "zip", true},
@@ -138,7 +137,7 @@ TEST_F(FileExtractorTest, PdfTextCountsOnlyWhenItReadsAsWords) {
 }
 
 TEST_F(FileExtractorTest, EngineNotesComeBeforeTheText) {
-  const QString doc = write("report.docx", "PK");
+  const QString doc = write("report.epub", "PK");
   engine_.answer = textAnswer("Body text");
   engine_.answer.context.warningNudge = "Careful with this one";
   engine_.answer.context.webContext = "A word processor document";
@@ -219,6 +218,68 @@ TEST_F(FileExtractorTest, OpenDocumentLayoutKeepsStoredWordsApart) {
       EXPECT_EQ(text->count(whole), 1) << c.file << ": " << word.toStdString() << " in " << text->toStdString();
     }
   }
+}
+
+// What the programs that make documents write, read whole: a Word
+// document's headers, footers, notes and comments, a presentation's speaker
+// notes, every sheet and row of a workbook under the names the file gives
+// its columns, and neither hidden text nor what a tracked change deleted. A
+// file past the stored text's size says where its text stops.
+TEST_F(FileExtractorTest, StoredTextHoldsEveryPartAReaderSees) {
+  engine_.fail = true;
+  const QString folder = QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/");
+  const QStringList revised{"The board approved the mooring budget and the harbourlight repairs.",
+                            "By the brinewarden on duty.", "Framed notice: gullsway pier closed.",
+                            "Silted since the spring kelpstorm.", "Boxed in a cell: ropewalk",
+                            "Quayside revision header", "Draft footer for the pilots"};
+  const QStringList notRevised{"withdrawn", "dredging", "secretnote", "hidden words"};
+  const struct {
+    const char* file;
+    const char* subtype;
+    QStringList words;
+    QStringList absent;
+    bool cut;
+  } cases[] = {
+      {"minutes.docx", "file_doc",
+       {"Harbour board header", "Measured at the breakwater anemometer.", "Endnote on the lanternwick budget.",
+        "Check the tidewright invoice", "Confidential footer", "Item\tCost\nSecond line after a break."},
+       {},
+       false},
+      {"minutes-revised.docx", "file_doc", revised, notRevised, false},
+      {"minutes-revised.odt", "file_doc", revised, notRevised, false},
+      {"minutes-revised.rtf", "file_doc", revised, notRevised, false},
+      {"notes-pandoc.rtf", "file_doc",
+       {"The channel was sounded at dawn by the tidecaller crew.\n\nSoundings taken with the old leadline.",
+        "lanternmoss"},
+       {},
+       false},
+      {"talk.pptx", "file_doc",
+       {"Lighthouse tour", "Speaker: mention the foghornwell first\nThen the tidegauge readings",
+        "Speaker: close with the wickmaster story"},
+       {},
+       false},
+      {"sheets.ods", "file_spreadsheet",
+       {"Harbours\nPort\t\tKeeper\nKirkwall\t12\tMarnie Skerryvore", "Lights\nLight\tRange\nNoup Head\t22"},
+       {"Col "},
+       false},
+      // Far past the rows the pane shows, up to the stored text's size.
+      {"many-rows.ods", "file_spreadsheet",
+       {"Soundings\nStation\tDepth\tBottom\nstation 1\t1\tsand", "station 202\t8\tsand", "station 2000\t60\tsand"},
+       {"Col ", "lastpagewort"},
+       true},
+      // A Word document saved under a text name is read as one.
+      {"report-docx.txt", "file_text", {"Harbour board minutes", "Measured at the breakwater anemometer."}, {}, false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> text = dispatch(folder + c.file, c.subtype);
+    ASSERT_TRUE(text) << c.file;
+    for (const QString& word : c.words)
+      EXPECT_TRUE(text->contains(word)) << c.file << ": " << word.toStdString() << " in " << text->toStdString();
+    for (const QString& word : c.absent) EXPECT_FALSE(text->contains(word)) << c.file << ": " << word.toStdString();
+    EXPECT_EQ(text->endsWith(kStoredTextCutNotice), c.cut) << c.file;
+    EXPECT_LE(text->size(), kMaxStoredTextChars + kStoredTextCutNotice.size() + 2) << c.file;
+  }
+  EXPECT_TRUE(engine_.calls.isEmpty());
 }
 
 TEST(FileExtractorDispatcher, HeavyDocumentsGoToTheHeavyPool) {

@@ -29,32 +29,38 @@ QByteArray numberedLines(int count, int width) {
   return out;
 }
 
-TEST_F(FileTextReadersTest, TextStopsAfterTheLineThatReachesTheLimit) {
-  // Lines of 9 characters plus the line break.
-  const std::optional<QString> text = readTextStreaming(write("many.txt", numberedLines(20000, 9)));
-  ASSERT_TRUE(text.has_value());
-  EXPECT_GE(text->size(), 50000);
-  EXPECT_LE(text->size(), 50010);
-  EXPECT_TRUE(text->startsWith("000000001\n000000002\n"));
-  EXPECT_TRUE(text->endsWith("005000\n"));
-}
-
-TEST_F(FileTextReadersTest, DataKeepsFiveThousandLinesCutToFiftyThousandCharacters) {
+// The stored text stops at the limit, after a whole line or word, and its
+// last line says the rest of the file was not read.
+TEST_F(FileTextReadersTest, TextStopsAtTheLimitAndSaysSo) {
+  const QString notice = QStringLiteral("\n\n") + kStoredTextCutNotice;
   const struct {
     const char* name;
-    int width;
-    int expectedSize;
-    const char* expectedEnd;
+    QByteArray bytes;
+    bool data;
+    QString end;  // what the kept text ends with, before the notice; empty: the whole file, no notice
   } cases[] = {
+      // Lines of 9 characters and a break: the 5000th fills the limit.
+      {"text of many lines", numberedLines(20000, 9), false, "000005000"},
+      {"text that just fits", numberedLines(5000, 9), false, QString()},
       // 5000 lines of 7 digits and a break: 40,000 characters; line 5001 is never read.
-      {"short lines", 7, 40000, "0005000\n"},
-      {"long lines", 19, 50000, "000000000000002500\n"},
+      {"data of short lines", numberedLines(10000, 7), true, "0005000"},
+      {"data of long lines", numberedLines(10000, 19), true, "000000000000002500"},
+      {"data of exactly 5000 lines", numberedLines(5000, 7), true, QString()},
+      {"one line without end", QByteArray(300000, 'x'), false, QString(50000, QLatin1Char('x'))},
+      // A word that runs past the limit is left out whole.
+      {"words", QByteArray("alpha ").repeated(9000) + "lighthousekeeper", false, "alpha"},
   };
   for (const auto& c : cases) {
-    const std::optional<QString> text = readDataStreaming(write("data.csv", numberedLines(10000, c.width)));
+    const QString path = write(c.data ? "data.csv" : "text.txt", c.bytes);
+    const std::optional<QString> text = c.data ? readDataStreaming(path) : readTextStreaming(path);
     ASSERT_TRUE(text.has_value()) << c.name;
-    EXPECT_EQ(text->size(), c.expectedSize) << c.name;
-    EXPECT_TRUE(text->endsWith(QString::fromLatin1(c.expectedEnd))) << c.name << ": " << text->right(30).toStdString();
+    if (c.end.isEmpty()) {
+      EXPECT_FALSE(text->contains(kStoredTextCutNotice)) << c.name;
+      EXPECT_EQ(*text, QString::fromLatin1(c.bytes)) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(text->endsWith(c.end + notice)) << c.name << ": " << text->right(200).toStdString();
+    EXPECT_LE(text->size() - notice.size(), 50000) << c.name;
   }
 }
 
@@ -94,12 +100,6 @@ TEST_F(FileTextReadersTest, TextInAnyEncodingIsStoredAsItsPreviewReadsIt) {
     EXPECT_TRUE(stored->contains(QString::fromUtf8(c.word))) << c.file << ": " << stored->toStdString();
     EXPECT_EQ(*stored, readPreviewFileText(path).text) << c.file;
   }
-}
-
-TEST_F(FileTextReadersTest, ALineWithoutEndIsKeptOnlyToTheLimit) {
-  const std::optional<QString> text = readTextStreaming(write("one-line.txt", QByteArray(300000, 'x')));
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(text->size(), 50000);
 }
 
 TEST(FileTextReaders, UsefulPdfTextNeedsEightWordsThatAreNotPdfSyntax) {

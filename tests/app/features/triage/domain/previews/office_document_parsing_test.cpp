@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include "scratch_files.h"
@@ -206,6 +207,20 @@ TEST(RtfDocument, TextAsAWordProcessorReadsIt) {
       {"raw bytes of the code page", "{\\rtf1\\ansi caf\xe9}", "café", 1},
       {"another code page", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет", 1},
       {"an empty document", R"({\rtf1})", "", 0},
+      {"hidden text and what a tracked change deleted are no text",
+       R"({\rtf1 Keep {\v secret }{\deleted\revauthdel1 gone }here{\v0 , too}.\par})", "Keep here, too.", 3},
+      {"plain ends hidden text", R"({\rtf1 a \v hidden \plain b\par})", "a b", 2},
+      {"a footnote follows its paragraph, starred or not",
+       R"({\rtf1 Tide{\super\chftn}{\*\footnote\chftn\~\pard note one\par} turned.\par )"
+       R"(Next{\footnote \pard note two} line.\par})",
+       "Tide turned.\n\nnote one\n\nNext line.\n\nnote two", 8},
+      {"a comment follows its paragraph, without its author",
+       R"({\rtf1 Checked{\*\atnid AM}{\*\atnauthor Ana}\chatn{\*\annotation{\*\atndate 1}\pard ask the pilot} today.\par})",
+       "Checked today.\n\nask the pilot", 5},
+      {"a shape's text box follows its paragraph, its fallback drawing passed over",
+       R"({\rtf1 Before {\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 202}}{\shptxt boxed text\par}})"
+       R"({\shprslt{\*\do boxed text}}} after.\par})",
+       "Before after.\n\nboxed text", 4},
   };
   for (const auto& c : cases) {
     const DocumentInfo info = parseRtf(c.rtf);
@@ -214,6 +229,55 @@ TEST(RtfDocument, TextAsAWordProcessorReadsIt) {
     EXPECT_EQ(info.wordCount, c.words) << c.name;
     EXPECT_EQ(info.author, std::nullopt);
   }
+}
+
+// Documents as Word's and LibreOffice's formats hold them
+// (tests/fixtures/make_read_as_written.sh): a Word document's header
+// first and footer last, its footnote, endnote and comment after the
+// paragraph that refers to them; in every format, neither the hidden words
+// nor the deleted ones, and each note and frame once after its paragraph.
+TEST(DocumentsAsWritten, EveryPartAReaderSeesInItsPlace) {
+  const auto paragraphs = [](const char* file) {
+    QFile source(QStringLiteral(KORVEL_FIXTURES_DIR "/read_as_written/") + QString::fromLatin1(file));
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+    const QByteArray bytes = source.readAll();
+    const QString name = QString::fromLatin1(file);
+    const DocumentInfo info = name.endsWith(".docx") ? parseDocx(bytes) : name.endsWith(".odt") ? parseOdt(bytes)
+                                                                                                  : parseRtf(bytes);
+    return info.bodyText.value_or(QString()).split(QStringLiteral("\n\n"));
+  };
+  EXPECT_EQ(paragraphs("minutes.docx"),
+            (QStringList{"Harbour board header", "Harbour board minutes",
+                         "The keeper reported a quillfeather gale at dawn; the caf\u00e9 served cr\u00e8me br\u00fbl\u00e9e.",
+                         "Measured at the breakwater anemometer.", "Item\tCost\nSecond line after a break.",
+                         "Endnote on the lanternwick budget.", "Lamp oil", "Check the tidewright invoice",
+                         "120 \u20ac", "Rope", "45 \u20ac", "Page 1 of the saltmarrow report.", "Confidential footer"}));
+  const QStringList revised{"Quayside revision header",
+                            "The board approved the mooring budget and the harbourlight repairs.",
+                            "Visible words  end here.",
+                            "Tides were logged daily.",
+                            "By the brinewarden on duty.",
+                            "After the frame.",
+                            "Framed notice: gullsway pier closed.",
+                            "Berth four",
+                            "Silted since the spring kelpstorm.",
+                            "Open",
+                            "Boxed in a cell: ropewalk",
+                            "Draft footer for the pilots"};
+  EXPECT_EQ(paragraphs("minutes-revised.docx"), revised);
+  // OpenDocument's markup white space is one space, the hidden words' gap too.
+  QStringList odtRevised = revised;
+  odtRevised[2] = "Visible words end here.";
+  EXPECT_EQ(paragraphs("minutes-revised.odt"), odtRevised);
+  // In RTF a table row is one paragraph, and white space is collapsed.
+  EXPECT_EQ(paragraphs("minutes-revised.rtf"),
+            (QStringList{"Quayside revision header", "The board approved the mooring budget and the harbourlight repairs.",
+                         "Visible words end here.", "Tides were logged daily.", "By the brinewarden on duty.",
+                         "After the frame.", "Framed notice: gullsway pier closed.", "Berth four Open",
+                         "Silted since the spring kelpstorm.", "Boxed in a cell: ropewalk", "Draft footer for the pilots"}));
+  EXPECT_EQ(paragraphs("notes-pandoc.rtf"),
+            (QStringList{"Pilot notes", "The channel was sounded at dawn by the tidecaller crew.",
+                         "Soundings taken with the old leadline.", "Second paragraph with the word lanternmoss."}));
 }
 
 TEST(DocumentBody, ALongBodyIsKeptUpToTheLimitAndCountedWhole) {

@@ -87,9 +87,84 @@ TEST(OfficeParagraphStream, OfficeOpenXmlRunsBreaksAndFallbacks) {
        {"Chart note", "boxed"}},
       {"drawing paragraphs and their breaks",
        "<a:p><a:r><a:t>Slide</a:t></a:r><a:br/><a:r><a:t>title</a:t></a:r></a:p>", {"Slide\ntitle"}},
+      {"a hidden run, its tab and break with it, is no text; one shown again is",
+       "<w:p><w:r><w:t>Seen</w:t></w:r><w:r><w:rPr><w:b/><w:vanish/></w:rPr><w:tab/><w:t>unseen</w:t><w:br/></w:r>"
+       "<w:r><w:rPr><w:vanish w:val=\"false\"/></w:rPr><w:t> again</w:t></w:r></w:p>",
+       {"Seen again"}},
+      {"a hidden paragraph mark hides no run",
+       "<w:p><w:pPr><w:rPr><w:vanish/></w:rPr></w:pPr><w:r><w:t>kept</w:t></w:r></w:p>", {"kept"}},
+      {"tracked changes: insertions stand, deletions and moves away do not",
+       "<w:p><w:r><w:t>Budget </w:t></w:r><w:del><w:r><w:tab/><w:delText>dredging</w:delText></w:r></w:del>"
+       "<w:ins><w:r><w:t>repairs</w:t></w:r></w:ins><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>",
+       {"Budget repairs"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(paragraphsOf(OfficeMarkup::officeOpenXml, QString::fromUtf8(c.body)), c.paragraphs) << c.name;
+}
+
+TEST(OfficeParagraphStream, WordParagraphsNoteTheNotesTheyReferTo) {
+  std::vector<OfficeParagraph> got;
+  OfficeParagraphStream stream(OfficeMarkup::officeOpenXml, [&](OfficeParagraph p) { got.push_back(p); });
+  QXmlStreamReader xml(QStringLiteral("<root ") + kOoxmlNs +
+                       "><w:p><w:r><w:t>Gale</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+                       "<w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:rPr><w:vanish/></w:rPr>"
+                       "<w:endnoteReference w:id=\"5\"/></w:r><w:r><w:endnoteReference w:id=\"3\"/></w:r></w:p></root>");
+  while (!xml.atEnd()) {
+    xml.readNext();
+    stream.token(xml);
+  }
+  using Kind = OfficeNoteReference::Kind;
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "Gale");
+  // A reference in a hidden run is hidden with it.
+  EXPECT_EQ(got[0].references, (QList<OfficeNoteReference>{{Kind::footnote, "2"}, {Kind::comment, "0"}, {Kind::endnote, "3"}}));
+}
+
+TEST(OfficeParagraphStream, OpenDocumentHiddenText) {
+  const QString styles = QStringLiteral(
+      "<office:automatic-styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\">"
+      "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties text:display=\"none\"/></style:style>"
+      "<style:style style:name=\"T2\" style:family=\"text\" style:parent-style-name=\"T1\"/>"
+      "<style:style style:name=\"T3\" style:family=\"text\" style:parent-style-name=\"T1\">"
+      "<style:text-properties text:display=\"true\"/></style:style>"
+      "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties text:display=\"none\"/></style:style>"
+      "</office:automatic-styles>");
+  const struct {
+    const char* name;
+    const char* body;
+    QStringList paragraphs;
+  } cases[] = {
+      {"a span in a hidden style, or one based on it",
+       "<text:p>Seen <text:span text:style-name=\"T1\">unseen</text:span><text:span text:style-name=\"T2\">too</text:span>"
+       "<text:span text:style-name=\"T3\">shown</text:span> end</text:p>",
+       {"Seen shown end"}},
+      {"a paragraph in a hidden style, with its notes", 
+       "<text:p text:style-name=\"P1\">gone<text:note><text:note-body><text:p>its note</text:p></text:note-body>"
+       "</text:note></text:p><text:p>kept</text:p>",
+       {"kept"}},
+      {"a hidden section and a hidden paragraph field",
+       "<text:section text:display=\"none\"><text:p>in the section</text:p></text:section>"
+       "<text:p>field<text:hidden-paragraph text:is-hidden=\"true\"/></text:p><text:p>after</text:p>",
+       {"after"}},
+      {"the text of a deletion tracked apart stands nowhere",
+       "<text:tracked-changes><text:changed-region><text:deletion><text:p>withdrawn</text:p></text:deletion>"
+       "</text:changed-region></text:tracked-changes><text:p>approved</text:p>",
+       {"approved"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(paragraphsOf(OfficeMarkup::openDocument, styles + QString::fromUtf8(c.body)), c.paragraphs) << c.name;
+
+  // Styles another part defines hide text too.
+  QStringList got;
+  OfficeParagraphStream stream(OfficeMarkup::openDocument, [&](OfficeParagraph p) { got << p.text; });
+  stream.setHiddenStyles({QStringLiteral("Hidden")});
+  QXmlStreamReader xml(QStringLiteral("<root ") + kOdfNs +
+                       "><text:p>a<text:span text:style-name=\"Hidden\">b</text:span>c</text:p></root>");
+  while (!xml.atEnd()) {
+    xml.readNext();
+    stream.token(xml);
+  }
+  EXPECT_EQ(got, QStringList{"ac"});
 }
 
 TEST(OfficeParagraphStream, TextPastTheLimitIsCountedNotKept) {

@@ -1,5 +1,5 @@
-// The presentation readers: slide parts in numeric order, text runs by
-// qualified name, titles and the six-line cut, a broken slide kept as
+// The presentation readers: slide parts in numeric order, paragraphs by
+// qualified name, titles and the six-line cut, speaker notes, a broken slide kept as
 // "Slide n", OpenDocument pages with their speaker notes apart, and the
 // messages of the load.
 #include "features/triage/domain/previews/presentation_parsing.h"
@@ -77,9 +77,9 @@ TEST(PptxSlides, TitleLinesAndSlidesWithoutText) {
        {"1", "2", "3", "4", "5", "6"}},
       {"two texts", slideXml({"Agenda", "Welcome"}), "Agenda", {"Welcome"}},
       {"texts are trimmed and blank ones dropped", slideXml({"  ", " Title ", "\t", "line "}), "Title", {"line"}},
-      {"each run is a text: a bold word splits the title",
-       slideXml({"Big </a:t></a:r><a:r><a:rPr b=\"1\"/><a:t>bold</a:t></a:r><a:r><a:t> claim"}), "Big",
-       {"bold", "claim"}},
+      {"each paragraph is a text, its runs joined: a bold word stays in the title",
+       slideXml({"Big </a:t></a:r><a:r><a:rPr b=\"1\"/><a:t>bold</a:t></a:r><a:r><a:t> claim"}), "Big bold claim",
+       {}},
       {"a picture-only slide", slideXml({}), "Slide 1", {}},
       {"only white space", slideXml({" ", "\n"}), "Slide 1", {}},
       {"another prefix for the drawing namespace", slideXml({"Hidden"}, "d"), "Slide 1", {}},

@@ -212,6 +212,13 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
        "This file holds a PDF document, not the MP3 audio file its name (.mp3) says."},
       {"picture named .ttf", "/home/u/font.ttf", {"png", "a PNG image"}, P::image, "VISUAL PREVIEW",
        "This file holds a PNG image, not the TrueType font its name (.ttf) says."},
+      // Document packages show in their own panes, read as what they are.
+      {"Word document named .txt", "/home/u/report.txt", {"docx", "a Word document"}, P::officeDocument, nullptr,
+       "This file holds a Word document, not text, though its name ends in .txt."},
+      {"workbook named .csv", "/home/u/tides.csv", {"xlsx", "an Excel workbook"}, P::spreadsheet, nullptr,
+       "This file holds an Excel workbook, not text, though its name ends in .csv."},
+      {"presentation named .md", "/home/u/talk.md", {"odp", "an OpenDocument presentation"}, P::presentation, nullptr,
+       "This file holds an OpenDocument presentation, not text, though its name ends in .md."},
       {"archive named .exe", "/home/u/setup.exe", {"zip", "a ZIP archive"}, P::externalHandoff, nullptr,
        "This file holds a ZIP archive, not the program its name (.exe) says."},
       {"archive named .csv", "/home/u/table.csv", {"zip", "a ZIP archive"}, P::externalHandoff, nullptr,
@@ -219,8 +226,9 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
       {"program named .py", "/home/u/tool.py", {"", "a Linux program"}, P::externalHandoff, nullptr,
        "This file holds a Linux program, not text, though its name ends in .py."},
       {"binary data named .txt", "/home/u/blob.txt", kUnknownBinaryContent, P::externalHandoff, nullptr,
-       "The encoding of this file is unknown: its bytes are binary data, not UTF-8, UTF-16 or Windows-1252 text, "
-       "though its name ends in .txt. It is not shown as text."},
+       "The encoding of this file is unknown: its bytes are binary data, not text in UTF-8, UTF-16, UTF-32 or any "
+       "older encoding Korvel reads (such as Windows-1252, Shift_JIS or KOI8-R), though its name ends in .txt. It is "
+       "not shown as text."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -226,7 +226,7 @@ TEST_F(DocumentPanes, SlidesAsCards) {
   // A long line takes at most two lines, the second cut with an ellipsis.
   const presentation::SlideEntry& temperature = pane->load().slides[3];
   const auto narrow = PresentationArtifactPreview::cardText(temperature, 260);
-  EXPECT_EQ(narrow.title, QStringList({"Temperature rose"}));
+  EXPECT_EQ(narrow.title, QStringList({"Temperature rose 0.4 \u00b0C on average"})) << "a paragraph's runs joined";
   EXPECT_EQ(narrow.lines.last().size(), 2);
   EXPECT_TRUE(narrow.lines.last().last().endsWith(QChar(0x2026)));
   // Cards lie one below the other, 12 pixels apart.
