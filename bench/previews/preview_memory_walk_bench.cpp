@@ -55,6 +55,7 @@
 #include <unistd.h>
 
 #include "../support/event_loop.h"
+#include "../support/preview_opening.h"
 #include "core/database/korvel_database.h"
 #include "core/services/insight_services.h"
 #include "core/platform/method_channel.h"
@@ -216,58 +217,13 @@ QString walkFiles(QStringList& skipped) {
 }
 
 // The real application in this process, with a private home and an empty library.
-struct WalkApp {
-  QTemporaryDir home;
-  ProviderContainer container;
-  ChannelMessenger messenger;
-  std::unique_ptr<KorvelApp> app;
+using WalkApp = bench::InProcessApp;
 
-  WalkApp() {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-      const QString dir = home.path() + "/" + name;
-      QDir().mkpath(dir);
-      QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      qputenv(name, dir.toUtf8());
-    }
-    QDir().mkpath(home.path() + "/XDG_CONFIG_HOME/Korvel");
-    QFile prefs(home.path() + "/XDG_CONFIG_HOME/Korvel/preferences.json");
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write(R"({"korvel_first_run_boot": false, "korvel_onboarding_completed": true})");
-    prefs.close();
-    PreferenceStore::resetShared();
-    // As the host does before it starts the application: the review's routines read the codices it loads.
-    registerInsightServices();
-    app = startApplication(container, messenger, {});
-  }
-  ~WalkApp() {
-    app.reset();
-    container.dispose();
-    PreferenceStore::resetShared();
-  }
-  // The history view in a full-size window; false (and the round marked as
-  // skipped) when the application did not start.
-  bool showHistory(benchmark::State& state) {
-    if (!app) {
-      state.SkipWithError("the application did not start");
-      return false;
-    }
-    selectedViewProvider(container).select(ViewType::clipboard);
-    app->window()->resize(1440, 900);
-    return true;
-  }
-};
-
-ArtifactPreviewSection* shownSection(QWidget* window, const QString& clipId) {
-  for (ArtifactPreviewSection* section : window->findChildren<ArtifactPreviewSection*>())
-    if (section->clip().id == clipId && section->isVisible()) return section;
-  return nullptr;
-}
-
-bool spinning(QWidget* root) {
-  // (The spinner has no meta-object of its own: it is told by its C++ type.)
-  for (QWidget* widget : root->findChildren<QWidget*>())
-    if (auto* spinner = dynamic_cast<BusySpinner*>(widget); spinner && spinner->isRunning() && spinner->isVisible())
-      return true;
+// The history view in a full-size window; false (and the round marked as
+// skipped) when the application did not start.
+bool showHistory(WalkApp& run, benchmark::State& state) {
+  if (bench::showHistory(run)) return true;
+  state.SkipWithError("the application did not start");
   return false;
 }
 
@@ -312,42 +268,8 @@ class WalkWebServer : public QTcpServer {
   QHash<QTcpSocket*, QByteArray> request_;
 };
 
-// Opens the clip's preview as the user does and waits until it shows its content.
-bool openPreview(WalkApp& run, const QString& clipId) {
-  selectedClipIdProvider(run.container).setState(clipId);
-  ArtifactPreviewSection* section = nullptr;
-  const bool built = runEventsUntil(
-      [&] {
-        section = shownSection(run.app->window(), clipId);
-        return section && (section->showing() == ArtifactPreviewSection::Showing::preview ||
-                           section->showing() == ArtifactPreviewSection::Showing::error);
-      },
-      20000);
-  if (!built) return false;
-  // The user opens the frame (the section's, or the pane's own).
-  for (ArtifactShell* shell : section->findChildren<ArtifactShell*>()) shell->setOpen(true);
-  // Loaded: no spinner in the pane for 300 ms on end.
-  QElapsedTimer calm;
-  calm.start();
-  return runEventsUntil(
-      [&] {
-        QPointer<ArtifactPreviewSection> alive = shownSection(run.app->window(), clipId);
-        if (!alive) return false;
-        for (ArtifactShell* shell : alive->findChildren<ArtifactShell*>())
-          if (!shell->isOpen()) shell->setOpen(true);
-        if (spinning(alive)) calm.restart();
-        return calm.elapsed() >= 300;
-      },
-      30000);
-}
-
-// Back to the map: the detail fades out and is deleted.
-void closePreview(WalkApp& run) {
-  selectedClipIdProvider(run.container).setState(std::nullopt);
-  runEventsUntil([&] { return run.app->window()->findChildren<ClipDetailPane*>().isEmpty(); }, 10000);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  runEventsFor(100);
-}
+using bench::closePreview;
+using bench::openPreview;
 
 void BM_PreviewMemoryWalk(benchmark::State& state) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -359,8 +281,8 @@ void BM_PreviewMemoryWalk(benchmark::State& state) {
   for (const QString& line : skipped) std::fprintf(stderr, "%s\n", qPrintable(line));
 
   for (auto _ : state) {
-    WalkApp run;
-    if (!run.showHistory(state)) return;
+    WalkApp run(0);
+    if (!showHistory(run, state)) return;
 
     // Two clips per kind, stored as the application stores a copied file.
     struct Clip {
@@ -477,8 +399,8 @@ void BM_LargeNotebookInApp(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    WalkApp run;
-    if (!run.showHistory(state)) return;
+    WalkApp run(0);
+    if (!showHistory(run, state)) return;
     dbProvider(run.container)
         .insert(ClipEventsCompanion::insert("big-notebook", "created", "filePath", path, "h-big-notebook"))
         .waitForFinished();
@@ -523,8 +445,8 @@ void walkFilesTwice(benchmark::State& state, const QList<WalkKind>& walked) {
   QStringList skipped;
   const QString files = walkFiles(skipped);
   for (auto _ : state) {
-    WalkApp run;
-    if (!run.showHistory(state)) return;
+    WalkApp run(0);
+    if (!showHistory(run, state)) return;
     KorvelDatabase& db = dbProvider(run.container);
     WalkWebServer server(files);
     QList<const WalkKind*> kinds;
