@@ -1,12 +1,17 @@
 #include "features/triage/domain/previews/contact_parsing.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
+#include <tuple>
 
 #include "core/utils/app_regex.h"
 #include "core/utils/exception_message.h"
@@ -96,6 +101,7 @@ struct Property {
   QString name;
   QString parameters;  // the text between the name and the colon, without the first ";"
   QString value;
+  QString group;  // "item1" of "item1.EMAIL", upper-cased; empty without one
 };
 
 // A parameter's value ("TZID=Europe/Paris", quotes removed), its name
@@ -209,7 +215,13 @@ QList<Property> propertiesOf(QStringView body) {
     if (colon <= 0) continue;
     const QStringView head = QStringView(line).first(colon);
     const qsizetype semicolon = head.indexOf(QLatin1Char(';'));
-    const QString name = (semicolon < 0 ? head : head.first(semicolon)).toString().toUpper();
+    QString name = (semicolon < 0 ? head : head.first(semicolon)).toString().toUpper();
+    // A group prefix ("item1.EMAIL") ties properties of one value together; the name is after it.
+    QString group;
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0) {
+      group = name.first(dot);
+      name = name.mid(dot + 1);
+    }
     const QString parameters = semicolon < 0 ? QString() : head.mid(semicolon + 1).toString();
     QString value = QStringView(line).mid(colon + 1).trimmed().toString();
     if (name == QLatin1String("BEGIN")) {
@@ -223,7 +235,7 @@ QList<Property> propertiesOf(QStringView body) {
     if (nested > 0) continue;
     if (isQuotedPrintable(line)) value = decodedQuotedPrintable(value, parameter(parameters, u"CHARSET")).trimmed();
     if (value.isEmpty()) continue;
-    properties.append({name, parameters, value});
+    properties.append({name, parameters, value, group});
   }
   return properties;
 }
@@ -276,10 +288,104 @@ QStringList components(const QString& value) {
   return parts;
 }
 
+// The kinds a value is of, as its TYPE parameters (vCard 3 and 4, each
+// value or a list of them) or bare parameters (vCard 2.1) name them,
+// lower-cased; the ones every value of its property has ("internet",
+// "voice") and the preference mark are left out.
+QStringList valueTypes(QStringView parameters) {
+  QStringList types;
+  const auto add = [&](QStringView type) {
+    const QString word = type.trimmed().toString().toLower();
+    static const QStringList kImplied = {QStringLiteral("internet"), QStringLiteral("voice"), QStringLiteral("x400"),
+                                         QStringLiteral("pref")};
+    if (!word.isEmpty() && !kImplied.contains(word) && !types.contains(word)) types << word;
+  };
+  for (QStringView part : parameters.split(u';')) {
+    const qsizetype equals = part.indexOf(u'=');
+    if (equals < 0) {
+      // vCard 2.1 writes the kind bare; its other bare parameters are encodings.
+      const QString bare = part.trimmed().toString().toUpper();
+      if (!bare.isEmpty() && bare != QLatin1String("QUOTED-PRINTABLE") && bare != QLatin1String("BASE64") &&
+          bare != QLatin1String("8BIT"))
+        add(part);
+      continue;
+    }
+    if (part.first(equals).trimmed().compare(u"TYPE", CI) != 0) continue;
+    QStringView value = part.mid(equals + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.sliced(1, value.size() - 2);
+    for (QStringView type : value.split(u',')) add(type);
+  }
+  return types;
+}
+
+// How strongly a value is preferred: vCard 4's PREF=1 (most) to 100, or
+// vCard 3's TYPE=pref and vCard 2.1's bare PREF (as 1); none when it is not.
+std::optional<int> preference(QStringView parameters) {
+  if (const std::optional<QString> pref = parameter(parameters, u"PREF")) {
+    bool ok = false;
+    const int level = pref->toInt(&ok);
+    if (ok && level >= 1) return level;
+  }
+  for (QStringView part : parameters.split(u';')) {
+    const qsizetype equals = part.indexOf(u'=');
+    const QStringView name = equals < 0 ? QStringView() : part.first(equals).trimmed();
+    const QStringView values = equals < 0 ? part : part.mid(equals + 1);
+    if (equals >= 0 && name.compare(u"TYPE", CI) != 0) continue;
+    for (QStringView type : values.split(u',')) {
+      type = type.trimmed();
+      if (type.startsWith(u'"')) type = type.sliced(1);
+      if (type.endsWith(u'"')) type.chop(1);
+      if (type.compare(u"pref", CI) == 0) return 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// Apple's label for a grouped value ("item1.X-ABLabel"): its own built-in
+// names ("_$!<Mobile>!$_") as a word, a name the user gave as written.
+QString groupLabel(const QString& value) {
+  if (value.startsWith(QLatin1String("_$!<")) && value.endsWith(QLatin1String(">!$_")))
+    return value.mid(4, value.size() - 8).toLower();
+  return unescapedText(value);
+}
+
+// A value of which a card may hold several (e-mail addresses, phones, web
+// addresses, postal addresses), with what tells it from the others.
+struct CardValue {
+  QString kind;  // the field's label: "Email", "Phone", "URL", "Address"
+  QString value;
+  QStringList types;
+  std::optional<int> preference;
+  QString group;
+};
+
+QString cardValueLabel(const CardValue& value, bool preferred) {
+  QStringList words = value.types;
+  if (preferred) words << QStringLiteral("preferred");
+  return words.isEmpty() ? value.kind : value.kind + QStringLiteral(" (") + words.join(QStringLiteral(", ")) + u')';
+}
+
 ContactEntry vcardEntry(QStringView body) {
   ContactEntry entry;
   entry.icon = QStringLiteral("user");
-  for (const Property& p : propertiesOf(body)) {
+  const QList<Property> properties = propertiesOf(body);
+  QHash<QString, QString> labels;  // group → Apple's label
+  for (const Property& p : properties)
+    if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) labels.insert(p.group, groupLabel(p.value));
+  // Kinds of several values are gathered and placed where their first value stood.
+  QList<CardValue> values;
+  QStringList kindsInOrder;
+  const auto addValue = [&](const Property& p, const QString& kind, const QString& value) {
+    CardValue card{kind, value, valueTypes(p.parameters), preference(p.parameters), p.group};
+    if (const auto label = labels.constFind(p.group); !p.group.isEmpty() && label != labels.cend() && !label->isEmpty())
+      card.types = QStringList{*label};
+    if (!kindsInOrder.contains(kind)) {
+      kindsInOrder << kind;
+      entry.fields.append({kind, QString()});  // a placeholder for the kind's values
+    }
+    values << card;
+  };
+  for (const Property& p : properties) {
     if (p.name == QLatin1String("FN")) {
       entry.setField(QStringLiteral("Name"), unescapedText(p.value));
     } else if (p.name == QLatin1String("N")) {
@@ -287,23 +393,40 @@ ContactEntry vcardEntry(QStringView body) {
       if (!entry.field(QStringLiteral("Name")) && !parts.isEmpty())
         entry.setField(QStringLiteral("Name"), parts.join(QLatin1Char(' ')));
     } else if (p.name == QLatin1String("EMAIL")) {
-      entry.setField(QStringLiteral("Email"), p.value);
+      addValue(p, QStringLiteral("Email"), p.value);
     } else if (p.name == QLatin1String("TEL")) {
-      entry.setField(QStringLiteral("Phone"), p.value);
+      // vCard 4 writes a number as a "tel:" address.
+      addValue(p, QStringLiteral("Phone"), p.value.startsWith(QLatin1String("tel:"), CI) ? p.value.mid(4) : p.value);
     } else if (p.name == QLatin1String("ORG")) {
       entry.setField(QStringLiteral("Organization"), components(p.value).join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("TITLE")) {
       entry.setField(QStringLiteral("Title"), unescapedText(p.value));
     } else if (p.name == QLatin1String("URL")) {
-      entry.setField(QStringLiteral("URL"), p.value);
+      addValue(p, QStringLiteral("URL"), p.value);
     } else if (p.name == QLatin1String("ADR")) {
       const QStringList parts = components(p.value);
-      if (!parts.isEmpty()) entry.setField(QStringLiteral("Address"), parts.join(QLatin1String(", ")));
+      if (!parts.isEmpty()) addValue(p, QStringLiteral("Address"), parts.join(QLatin1String(", ")));
     } else if (p.name == QLatin1String("NOTE")) {
       entry.setField(QStringLiteral("Note"), unescapedText(p.value));
     } else if (p.name == QLatin1String("BDAY")) {
       entry.setField(QStringLiteral("Birthday"), p.value);
     }
+  }
+  // Each kind's values where its first one stood: the preferred first (the
+  // most preferred named so), the others in the order of the card.
+  for (const QString& kind : kindsInOrder) {
+    QList<CardValue> ofKind;
+    for (const CardValue& value : values)
+      if (value.kind == kind) ofKind << value;
+    std::stable_sort(ofKind.begin(), ofKind.end(), [](const CardValue& a, const CardValue& b) {
+      return a.preference.value_or(INT_MAX) < b.preference.value_or(INT_MAX);
+    });
+    QList<std::pair<QString, QString>> rows;
+    for (qsizetype i = 0; i < ofKind.size(); ++i)
+      rows.append({cardValueLabel(ofKind[i], i == 0 && ofKind[i].preference.has_value()), ofKind[i].value});
+    const qsizetype at = entry.fields.indexOf(std::pair<QString, QString>{kind, QString()});
+    entry.fields.remove(at);
+    for (qsizetype i = 0; i < rows.size(); ++i) entry.fields.insert(at + i, rows[i]);
   }
   entry.title = entry.field(QStringLiteral("Name")).value_or(QStringLiteral("Unknown Contact"));
   return entry;
@@ -312,16 +435,52 @@ ContactEntry vcardEntry(QStringView body) {
 // The time zone a date-time property names with its TZID parameter.
 QString zoneOf(const Property& property) { return parameter(property.parameters, u"TZID").value_or(QString()); }
 
+// The date of an all-day value ("20240315"), or none for a time or a value that is no date.
+std::optional<QDate> dayOf(QStringView value) {
+  if (value.size() != 8) return std::nullopt;
+  const QDate day = QDate::fromString(value.toString(), QStringLiteral("yyyyMMdd"));
+  return day.isValid() ? std::optional(day) : std::nullopt;
+}
+
+// A whole number of days of an iCalendar duration ("P1D", "P2W"), else none.
+std::optional<qint64> durationDays(QStringView value) {
+  static const QRegularExpression pattern = appRegex(QStringLiteral("^\\+?P(?:(\\d+)W|(\\d+)D)$"));
+  const QRegularExpressionMatch match = pattern.match(value.trimmed());
+  if (!match.hasMatch()) return std::nullopt;
+  return match.capturedView(1).isEmpty() ? match.capturedView(2).toLongLong() : match.capturedView(1).toLongLong() * 7;
+}
+
+QString allDay(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" (all day)"); }
+
+// Inserts `field` right after the field labelled `after` (or at the end).
+void insertAfter(ContactEntry& entry, const QString& after, std::pair<QString, QString> field) {
+  for (qsizetype i = 0; i < entry.fields.size(); ++i) {
+    if (entry.fields[i].first == after) {
+      entry.fields.insert(i + 1, std::move(field));
+      return;
+    }
+  }
+  entry.fields.append(std::move(field));
+}
+
 ContactEntry eventEntry(QStringView body) {
   ContactEntry entry;
   entry.icon = QStringLiteral("event");
+  std::optional<QDate> startDay;
+  std::optional<QDate> endDay;  // as written: the day after the last one
+  std::optional<qint64> days;   // an all-day DURATION
+  QStringList excluded;
   for (const Property& p : propertiesOf(body)) {
     if (p.name == QLatin1String("SUMMARY")) {
       entry.setField(QStringLiteral("Summary"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DTSTART")) {
-      entry.setField(QStringLiteral("Start"), formatICalDate(p.value, zoneOf(p)));
+      startDay = dayOf(p.value);
+      entry.setField(QStringLiteral("Start"), startDay ? allDay(*startDay) : formatICalDate(p.value, zoneOf(p)));
     } else if (p.name == QLatin1String("DTEND")) {
+      endDay = dayOf(p.value);
       entry.setField(QStringLiteral("End"), formatICalDate(p.value, zoneOf(p)));
+    } else if (p.name == QLatin1String("DURATION")) {
+      days = durationDays(p.value);
     } else if (p.name == QLatin1String("LOCATION")) {
       entry.setField(QStringLiteral("Location"), unescapedText(p.value));
     } else if (p.name == QLatin1String("DESCRIPTION")) {
@@ -333,8 +492,27 @@ ContactEntry eventEntry(QStringView body) {
       entry.setField(QStringLiteral("Status"), p.value);
     } else if (p.name == QLatin1String("RRULE")) {
       entry.setField(QStringLiteral("Recurrence"), formatRRule(p.value));
+    } else if (p.name == QLatin1String("EXDATE")) {
+      // Occurrences the rule would make but that do not take place, each line one or a list.
+      for (const QString& date : p.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString shown = formatICalDate(date.trimmed(), zoneOf(p));
+        if (!excluded.contains(shown)) excluded << shown;
+      }
     }
   }
+  // An all-day event ends before the day its end names: a one-day event
+  // ends on its start day, and says no more than that.
+  if (startDay) {
+    std::optional<QDate> lastDay;
+    if (endDay && *endDay > *startDay) lastDay = endDay->addDays(-1);
+    else if (!endDay && days && *days > 0) lastDay = startDay->addDays(*days - 1);
+    if (lastDay) {
+      entry.fields.removeIf([](const auto& field) { return field.first == QLatin1String("End"); });
+      if (*lastDay > *startDay) insertAfter(entry, QStringLiteral("Start"), {QStringLiteral("End"), allDay(*lastDay)});
+    }
+  }
+  if (!excluded.isEmpty())
+    insertAfter(entry, QStringLiteral("Recurrence"), {QStringLiteral("Except"), excluded.join(QStringLiteral(", "))});
   entry.title = entry.field(QStringLiteral("Summary")).value_or(QStringLiteral("Untitled Event"));
   return entry;
 }
@@ -518,22 +696,93 @@ QString formatICalDate(QStringView value, QStringView zone) {
   return out;
 }
 
+namespace {
+
+// "Monday", "Monday and Friday", "Monday, Wednesday and Friday".
+QString spokenList(const QStringList& words) {
+  if (words.size() <= 1) return words.value(0);
+  return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + words.last();
+}
+
+QString ordinal(int n) {
+  static const char* const kWords[] = {"first", "second", "third", "fourth", "fifth"};
+  if (n >= 1 && n <= 5) return QString::fromLatin1(kWords[n - 1]);
+  if (n == -1) return QStringLiteral("last");
+  if (n <= -2 && n >= -5) return QString::fromLatin1(kWords[-n - 1]) + QStringLiteral(" to last");
+  return QStringLiteral("%1th").arg(n);
+}
+
+// "MO" → "Monday", "1MO" → "the first Monday", "-1FR" → "the last Friday"; none for anything else.
+std::optional<QString> weekdayPhrase(QStringView value) {
+  static const std::pair<const char*, const char*> kDays[] = {
+      {"MO", "Monday"}, {"TU", "Tuesday"}, {"WE", "Wednesday"}, {"TH", "Thursday"},
+      {"FR", "Friday"}, {"SA", "Saturday"}, {"SU", "Sunday"},
+  };
+  if (value.size() < 2) return std::nullopt;
+  const QStringView code = value.right(2);
+  for (const auto& [key, name] : kDays) {
+    if (code.compare(QLatin1String(key), CI) != 0) continue;
+    const QStringView count = value.chopped(2);
+    if (count.isEmpty()) return QString::fromLatin1(name);
+    bool ok = false;
+    const int n = count.toInt(&ok);
+    if (!ok || n == 0) return std::nullopt;
+    return QStringLiteral("the ") + ordinal(n) + u' ' + QString::fromLatin1(name);
+  }
+  return std::nullopt;
+}
+
+QString monthName(int month) { return QLocale::c().standaloneMonthName(month, QLocale::LongFormat); }
+
+}  // namespace
+
 QString formatRRule(QStringView rule) {
-  QStringList phrases;
+  QHash<QString, QString> parts;
   for (QStringView part : rule.split(u';')) {
     const QList<QStringView> pair = part.split(u'=');
-    if (pair.size() != 2) continue;
-    const QString value = pair[1].toString();
-    if (pair[0] == u"FREQ")
-      phrases << value.toLower();
-    else if (pair[0] == u"COUNT")
-      phrases << value + QStringLiteral(" times");
-    else if (pair[0] == u"INTERVAL")
-      phrases << QStringLiteral("every ") + value;
-    else if (pair[0] == u"UNTIL")
-      phrases << QStringLiteral("until ") + formatICalDate(value);
+    if (pair.size() == 2) parts.insert(pair[0].trimmed().toString().toUpper(), pair[1].trimmed().toString());
   }
-  return phrases.isEmpty() ? rule.toString() : phrases.join(QStringLiteral(", "));
+  static const std::tuple<const char*, const char*, const char*> kFrequencies[] = {
+      {"YEARLY", "yearly", "years"},   {"MONTHLY", "monthly", "months"},     {"WEEKLY", "weekly", "weeks"},
+      {"DAILY", "daily", "days"},      {"HOURLY", "hourly", "hours"},        {"MINUTELY", "every minute", "minutes"},
+      {"SECONDLY", "every second", "seconds"},
+  };
+  QString phrase;
+  const QString frequency = parts.value(QStringLiteral("FREQ")).toUpper();
+  for (const auto& [key, once, unit] : kFrequencies) {
+    if (frequency != QLatin1String(key)) continue;
+    bool ok = false;
+    const int interval = parts.value(QStringLiteral("INTERVAL")).toInt(&ok);
+    phrase = ok && interval > 1 ? QStringLiteral("every %1 %2").arg(interval).arg(QLatin1String(unit))
+                                : QString::fromLatin1(once);
+  }
+  if (phrase.isEmpty()) return rule.toString();
+  QStringList on;
+  for (QStringView day : QStringView(parts.value(QStringLiteral("BYDAY"))).split(u',', Qt::SkipEmptyParts))
+    if (const std::optional<QString> spoken = weekdayPhrase(day.trimmed())) on << *spoken;
+  QStringList monthDays;
+  for (QStringView day : QStringView(parts.value(QStringLiteral("BYMONTHDAY"))).split(u',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int n = day.trimmed().toInt(&ok);
+    if (ok && n == -1) monthDays << QStringLiteral("the last day");
+    else if (ok && n > 0) monthDays << QStringLiteral("day %1").arg(n);
+  }
+  QStringList months;
+  for (QStringView month : QStringView(parts.value(QStringLiteral("BYMONTH"))).split(u',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int n = month.trimmed().toInt(&ok);
+    if (ok && n >= 1 && n <= 12) months << monthName(n);
+  }
+  if (!on.isEmpty()) phrase += QStringLiteral(" on ") + spokenList(on);
+  if (!monthDays.isEmpty()) phrase += QStringLiteral(" on ") + spokenList(monthDays);
+  if (!months.isEmpty()) phrase += QStringLiteral(" in ") + spokenList(months);
+  QStringList phrases{phrase};
+  bool ok = false;
+  const int count = parts.value(QStringLiteral("COUNT")).toInt(&ok);
+  if (ok && count > 0) phrases << (count == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(count));
+  if (const QString until = parts.value(QStringLiteral("UNTIL")); !until.isEmpty())
+    phrases << QStringLiteral("until ") + formatICalDate(until);
+  return phrases.join(QStringLiteral(", "));
 }
 
 ContactResult parseVCard(QByteArrayView bytes) {

@@ -69,6 +69,15 @@ QString entryCountText(const ContactResult& result);
 // result that carries its message. Quoted-printable values (vCard 2.1,
 // vCalendar 1.0) are decoded in the CHARSET they name, soft line breaks
 // joined.
+//
+// A card shows every e-mail address, phone, web and postal address it holds,
+// grouped ones ("item1.EMAIL") too, each labelled with its kinds ("Email
+// (work, preferred)") from its TYPE parameters, vCard 2.1's bare ones or
+// Apple's X-ABLabel of its group; the preferred one of a kind (PREF=1,
+// TYPE=pref) comes first. An event that lasts whole days (dates without a
+// time) shows its last day, not the day after it that DTEND names, and a
+// one-day event no end; the dates EXDATE takes out of a recurrence show as
+// "Except".
 ContactResult parseVCard(QByteArrayView bytes);
 ContactResult parseICalendar(QByteArrayView bytes);
 ContactResult parseGpx(QByteArrayView bytes);
@@ -79,8 +88,9 @@ ContactResult parseKml(QByteArrayView bytes);
 // local time is followed by the zone its TZID names ("2024-03-15 09:30
 // Europe/Paris"); without one it is a floating time, shown as written.
 QString formatICalDate(QStringView value, QStringView zone = {});
-// "FREQ=WEEKLY;COUNT=10;BYDAY=MO" → "weekly, 10 times"; a rule without a
-// phrase of its own comes back unchanged.
+// "FREQ=WEEKLY;COUNT=10;BYDAY=MO" → "weekly on Monday, 10 times";
+// "FREQ=MONTHLY;INTERVAL=2;BYDAY=-1FR" → "every 2 months on the last Friday";
+// a rule without a frequency comes back unchanged.
 QString formatRRule(QStringView rule);
 
 // The whole load for a local path, with the reader chosen by extension

@@ -1,7 +1,10 @@
 #include "features/triage/domain/previews/subtitle_parsing.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include "core/utils/app_regex.h"
 
 #include "features/triage/domain/previews/preview_file_extension.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
@@ -171,71 +174,121 @@ QString cueDisplayText(QStringView text, CueMarkup markup) {
 
 namespace {
 
-// Blocks are separated by empty lines: number, timing, then the text lines.
-// Lines holding only white space belong to their block but are dropped.
+// Whether `line` is a cue's timing line: one arrow after a time
+// ("00:01:02,500", "01:02.5"), whatever follows it (WebVTT's settings).
+std::optional<std::pair<QString, QString>> timingLine(QStringView line) {
+  const std::optional<std::pair<QString, QString>> times = timing(line);
+  if (!times) return std::nullopt;
+  static const QRegularExpression time = appRegex(QStringLiteral("^\\d+(?::\\d+)+(?:[,.]\\d+)?$"));
+  if (!time.match(times->first).hasMatch()) return std::nullopt;
+  return times;
+}
+
+// A cue's number line: digits alone.
+std::optional<qint64> cueNumber(QStringView line) {
+  bool ok = false;
+  const qint64 number = line.trimmed().toLongLong(&ok);
+  return ok && number >= 0 ? std::optional(number) : std::nullopt;
+}
+
+// SubRip: a cue is its number line (often left out), its timing line and its
+// text up to an empty line. A cue starts at each timing line: the line
+// before it names its number when it is one, and a cue without one takes the
+// number after the cue before it, so a cue whose number line is missing is
+// kept (#3, #4, #5), also when no empty line ends the cue before. Lines that
+// hold only white space belong to their cue but are dropped; a paragraph that
+// no timing line follows is no cue.
 class SrtParser final : public SubtitleParser {
  public:
   bool line(QStringView line) override {
     if (line.isEmpty()) {
-      endBlock();
+      inText_ = false;
+      held_.reset();
       return true;
     }
-    // Past the kept cues only the lines that tell a cue are held.
-    if (!line.trimmed().isEmpty() && (!cues_.full() || block_.size() < 2)) block_ << line.toString();
-    else if (!line.trimmed().isEmpty()) ++extraLines_;
+    if (const std::optional<std::pair<QString, QString>> times = timingLine(line)) {
+      std::optional<QString> label = std::exchange(held_, std::nullopt);
+      // No empty line ended the cue before: its last line may be this cue's number.
+      if (inText_ && text_.size() >= 2 && cueNumber(text_.last())) label = text_.takeLast();
+      endCue();
+      const std::optional<qint64> number = label ? cueNumber(*label) : std::nullopt;
+      index_ = number.value_or(index_ + 1);
+      times_ = *times;
+      inCue_ = inText_ = true;
+      return true;
+    }
+    if (line.trimmed().isEmpty()) return true;
+    if (inText_) {
+      // Past the kept cues only whether a cue has text is held.
+      if (cues_.full() && !text_.isEmpty()) text_.last() = line.toString();
+      else text_ << line.toString();
+    } else {
+      held_ = line.toString();  // the last line before a timing line may be its number
+    }
     return true;
   }
 
   SubtitleResult finish() override {
-    endBlock();
+    endCue();
     return cues_.result("SRT");
   }
 
  private:
-  void endBlock() {
-    const QStringList block = std::exchange(block_, {});
-    const qsizetype lines = block.size() + std::exchange(extraLines_, 0);
-    if (lines < 3) return;
-    const std::optional<std::pair<QString, QString>> times = timing(block[1]);
-    if (!times) return;
+  void endCue() {
+    if (!std::exchange(inCue_, false)) return;
+    const QStringList text = std::exchange(text_, {});
+    if (text.isEmpty()) return;
     cues_.add([&] {
-      bool ok = false;
-      qint64 index = block[0].trimmed().toLongLong(&ok);
-      if (!ok) index = cues_.kept() + 1;
-      return SubtitleEntry{index, times->first, times->second,
-                           cueDisplayText(block.mid(2).join(QLatin1Char('\n')), CueMarkup::subRip)};
+      return SubtitleEntry{index_, times_.first, times_.second,
+                           cueDisplayText(text.join(QLatin1Char('\n')), CueMarkup::subRip)};
     });
   }
 
-  QStringList block_;
-  qsizetype extraLines_ = 0;
+  bool inCue_ = false;
+  bool inText_ = false;
+  std::optional<QString> held_;
+  qint64 index_ = 0;
+  std::pair<QString, QString> times_;
+  QStringList text_;
   CueCollector cues_;
 };
 
 // Everything before the first timing line is skipped; a cue's text runs to
-// the next line that is empty after trimming; cues are numbered as collected.
+// the next line that is empty after trimming, or to the next timing line (a
+// cue's text holds no arrow). A cue is numbered by its identifier when that
+// is a number, else after the cue before.
 class VttParser final : public SubtitleParser {
  public:
   bool line(QStringView raw) override {
     if (!started_) {
-      if (!raw.contains(kArrow)) return true;
+      if (!raw.contains(kArrow)) {
+        identifier_ = raw.trimmed().toString();
+        return true;
+      }
       started_ = true;
     }
     const QStringView line = raw.trimmed();
-    if (inCue_) {
+    if (inCue_ && !line.contains(kArrow)) {
       if (!line.isEmpty()) {
         if (cues_.full()) hasText_ = true;
         else text_ << line.toString();
         return true;
       }
       endCue();
+      identifier_.clear();
       return true;
     }
-    if (!line.contains(kArrow)) return true;
-    if (const std::optional<std::pair<QString, QString>> times = timing(line)) {
+    if (inCue_) endCue();
+    if (!line.contains(kArrow)) {
+      identifier_ = line.toString();
+      return true;
+    }
+    if (const std::optional<std::pair<QString, QString>> times = timingLine(line)) {
       times_ = *times;
       inCue_ = true;
+      index_ = cueNumber(identifier_).value_or(index_ + 1);
     }
+    identifier_.clear();
     return true;
   }
 
@@ -248,9 +301,12 @@ class VttParser final : public SubtitleParser {
   void endCue() {
     inCue_ = false;
     const QStringList text = std::exchange(text_, {});
-    if (text.isEmpty() && !std::exchange(hasText_, false)) return;  // a cue without text uses up no number
+    if (text.isEmpty() && !std::exchange(hasText_, false)) {
+      --index_;  // a cue without text uses up no number
+      return;
+    }
     cues_.add([&] {
-      return SubtitleEntry{cues_.kept() + 1, times_.first, times_.second,
+      return SubtitleEntry{index_, times_.first, times_.second,
                            cueDisplayText(text.join(QLatin1Char('\n')), CueMarkup::webVtt)};
     });
   }
@@ -258,24 +314,33 @@ class VttParser final : public SubtitleParser {
   bool started_ = false;
   bool inCue_ = false;
   bool hasText_ = false;  // a counted cue past the kept ones had text
+  QString identifier_;    // the line before a timing line
+  qint64 index_ = 0;
   std::pair<QString, QString> times_;
   QStringList text_;
   CueCollector cues_;
 };
 
-// "Dialogue:" lines after the "[Events]" header, in the fixed field order
-// Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
+// "Dialogue:" lines after the "[Events]" header, their fields in the order
+// the section's "Format:" line gives (Layer, Start, End, Style, Name,
+// MarginL, MarginR, MarginV, Effect, Text without one); the text is the last
+// field and keeps its commas.
 class AssParser final : public SubtitleParser {
  public:
   bool line(QStringView line) override {
     if (line.startsWith(u"[Events]")) events_ = true;
-    if (!events_ || !line.startsWith(u"Dialogue:")) return true;
+    if (!events_) return true;
+    if (line.startsWith(u"Format:")) {
+      readFormat(line.mid(7));
+      return true;
+    }
+    if (!line.startsWith(u"Dialogue:")) return true;
     const QList<QStringView> fields = line.mid(9).split(QLatin1Char(','));
-    if (fields.size() < 10) return true;
-    const QString start = fields[1].trimmed().toString();
-    const QString end = fields[2].trimmed().toString();
-    QString text = fields[9].toString();
-    for (qsizetype i = 10; i < fields.size(); ++i) {
+    if (fields.size() < fieldCount_) return true;
+    const QString start = fields[startField_].trimmed().toString();
+    const QString end = fields[endField_].trimmed().toString();
+    QString text = fields[fieldCount_ - 1].toString();
+    for (qsizetype i = fieldCount_; i < fields.size(); ++i) {
       text += QLatin1Char(',');
       text += fields[i];
     }
@@ -288,7 +353,24 @@ class AssParser final : public SubtitleParser {
   SubtitleResult finish() override { return cues_.result("ASS/SSA"); }
 
  private:
+  void readFormat(QStringView format) {
+    const QList<QStringView> names = format.split(QLatin1Char(','));
+    qsizetype start = -1, end = -1;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      if (names[i].trimmed().compare(u"Start", Qt::CaseInsensitive) == 0) start = i;
+      if (names[i].trimmed().compare(u"End", Qt::CaseInsensitive) == 0) end = i;
+    }
+    // A format without the times, or whose text is not last, is not one this reads: the usual order stays.
+    if (start < 0 || end < 0 || names.last().trimmed().compare(u"Text", Qt::CaseInsensitive) != 0) return;
+    startField_ = start;
+    endField_ = end;
+    fieldCount_ = names.size();
+  }
+
   bool events_ = false;
+  qsizetype startField_ = 1;
+  qsizetype endField_ = 2;
+  qsizetype fieldCount_ = 10;
   CueCollector cues_;
 };
 

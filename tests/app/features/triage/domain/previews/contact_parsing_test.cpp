@@ -29,12 +29,13 @@ TEST(VCardReader, NamesAndFields) {
       {"organisation and empty address", "ORG:Acme;Research\r\nADR:;;;;;;\r\n", "Unknown Contact",
        {{"Organization", "Acme, Research"}}},
       {"address parts", "ADR;TYPE=home:;;1 Main St;Springfield;;12345;\r\n", "Unknown Contact",
-       {{"Address", "1 Main St, Springfield, 12345"}}},
+       {{"Address (home)", "1 Main St, Springfield, 12345"}}},
       {"parameters and groups", "TEL;TYPE=cell:+1 555 0100\r\nitem1.EMAIL:a@example.org\r\n", "Unknown Contact",
-       {{"Phone", "+1 555 0100"}}},
+       {{"Phone (cell)", "+1 555 0100"}, {"Email", "a@example.org"}}},
       {"folded note", "NOTE:first part\r\n  and the rest\r\n\tof it\r\n", "Unknown Contact",
        {{"Note", "first part and the restof it"}}},
-      {"last value wins", "TEL:1\r\nTEL:2\r\nEMAIL:  \r\n:x\r\nno colon\r\n", "Unknown Contact", {{"Phone", "2"}}},
+      {"every value shows, empty ones none", "TEL:1\r\nTEL:2\r\nEMAIL:  \r\n:x\r\nno colon\r\n", "Unknown Contact",
+       {{"Phone", "1"}, {"Phone", "2"}}},
       {"escapes are read", "FN:Doe\\, Jane\r\nTITLE:Lead\\; surveys\r\nNOTE:one\\ntwo\\Nthree \\\\ end\\\r\n",
        "Doe, Jane", {{"Name", "Doe, Jane"}, {"Title", "Lead; surveys"}, {"Note", "one\ntwo\nthree \\ end\\"}}},
       {"escaped separators stay inside a component",
@@ -54,6 +55,41 @@ TEST(VCardReader, NamesAndFields) {
 
 // vCard 2.1 as phones and old address books export it: quoted-printable
 // values in the character set they name, continued after a soft line break.
+// Several values of a kind, as address books write them: each shows, named
+// by its kinds, the preferred one first, grouped ones ("item1.") and those
+// Apple labels included.
+TEST(VCardReader, TypedGroupedAndPreferredValues) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"vCard 4: a grouped, preferred work address before the home one",
+       "FN:Ann Lee\r\nEMAIL;TYPE=home:ann@home.test\r\nitem1.EMAIL;TYPE=work;PREF=1:ann@work.test\r\n",
+       {{"Name", "Ann Lee"}, {"Email (work, preferred)", "ann@work.test"}, {"Email (home)", "ann@home.test"}}},
+      {"PREF levels order the values; only the first is called preferred",
+       "EMAIL;PREF=2:b@x.test\r\nEMAIL:c@x.test\r\nEMAIL;PREF=1:a@x.test\r\n",
+       {{"Email (preferred)", "a@x.test"}, {"Email", "b@x.test"}, {"Email", "c@x.test"}}},
+      {"vCard 3: TYPE lists, INTERNET and pref, Apple's labels of a group",
+       "item2.EMAIL;type=INTERNET;type=pref:boat@x.test\r\nitem2.X-ABLabel:Boat\r\n"
+       "EMAIL;TYPE=INTERNET,WORK:desk@x.test\r\nitem1.TEL:+47 1\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n",
+       {{"Email (Boat, preferred)", "boat@x.test"}, {"Email (work)", "desk@x.test"}, {"Phone (mobile)", "+47 1"}}},
+      {"vCard 2.1: bare kinds; VOICE says nothing", "TEL;HOME;VOICE:1\r\nTEL;CELL;PREF:2\r\n",
+       {{"Phone (cell, preferred)", "2"}, {"Phone (home)", "1"}}},
+      {"vCard 4: quoted type lists and tel: addresses",
+       "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+1-555-0100\r\n", {{"Phone (cell)", "+1-555-0100"}}},
+      {"grouped web and postal addresses keep their kinds",
+       "item3.URL:https://ann.test\r\nitem4.ADR;TYPE=work:;;Quay 4;Bergen;;;\r\nNOTE:n\r\n",
+       {{"URL", "https://ann.test"}, {"Address (work)", "Quay 4, Bergen"}, {"Note", "n"}}},
+  };
+  for (const Case& c : cases) {
+    const ContactResult result = parseVCard(vcard(c.body));
+    ASSERT_EQ(result.entries.size(), 1) << c.name;
+    EXPECT_EQ(result.entries[0].fields, c.fields) << c.name;
+  }
+}
+
 TEST(VCardReader, QuotedPrintableValuesOfVersion21) {
   struct Case {
     const char* name;
@@ -69,8 +105,8 @@ TEST(VCardReader, QuotedPrintableValuesOfVersion21) {
       {"soft break keeps the second address line and the fields after it",
        "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 5=0D=0A=\r\n"
        "Hinterhaus;Berlin;;10115;Deutschland\r\nTEL;CELL:+49 30 1234\r\n",
-       {{"Address", QStringLiteral("Hauptstra\u00dfe 5\nHinterhaus, Berlin, 10115, Deutschland")},
-        {"Phone", "+49 30 1234"}}},
+       {{"Address (home)", QStringLiteral("Hauptstra\u00dfe 5\nHinterhaus, Berlin, 10115, Deutschland")},
+        {"Phone (cell)", "+49 30 1234"}}},
       {"a continuation that starts with a blank keeps it",
        "NOTE;ENCODING=QUOTED-PRINTABLE:first=\r\n second=\r\n=3D third\r\n", {{"Note", "first second= third"}}},
       {"Latin-1 and Greek character sets",
@@ -165,7 +201,7 @@ TEST(ICalendarReader, EventFields) {
   EXPECT_EQ(e.fields, (Fields{{"Start", "2024-03-15 09:30 Europe/Paris"},
                               {"End", "2024-03-15 10:30 UTC"},
                               {"Organizer", "ann@example.org"},
-                              {"Recurrence", "weekly, 10 times"},
+                              {"Recurrence", "weekly on Monday, 10 times"},
                               {"Description", QString(200, QLatin1Char('x')) + QChar(0x2026)},
                               {"Status", "CONFIRMED"}}));
   const ContactResult escaped = parseICalendar(
@@ -187,6 +223,47 @@ TEST(ICalendarReader, EventFields) {
   EXPECT_EQ(parseICalendar("BEGIN:VCALENDAR\nEND:VCALENDAR\n").error, "No events or todos found.");
 }
 
+// Events of whole days: DTEND names the day after the last one, so a
+// one-day event shows its day and no end; the dates a recurrence leaves out
+// show as such, in the rule's zone or as days.
+TEST(ICalendarReader, AllDayEventsAndExcludedDates) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"one day", "DTSTART;VALUE=DATE:20240315\nDTEND;VALUE=DATE:20240316\n",
+       {{"Start", "2024-03-15 (all day)"}}},
+      {"three days, in a zone, end before start in the file",
+       "DTEND;VALUE=DATE;TZID=Pacific/Auckland:20240318\nDTSTART;VALUE=DATE;TZID=Pacific/Auckland:20240315\n",
+       {{"Start", "2024-03-15 (all day)"}, {"End", "2024-03-17 (all day)"}}},
+      {"across a month end", "DTSTART;VALUE=DATE:20240229\nDTEND;VALUE=DATE:20240302\n",
+       {{"Start", "2024-02-29 (all day)"}, {"End", "2024-03-01 (all day)"}}},
+      {"a duration of days", "DTSTART;VALUE=DATE:20241230\nDURATION:P3D\n",
+       {{"Start", "2024-12-30 (all day)"}, {"End", "2025-01-01 (all day)"}}},
+      {"no end", "DTSTART;VALUE=DATE:20240315\n", {{"Start", "2024-03-15 (all day)"}}},
+      {"weekly with dates left out, on two lines and as a list",
+       "DTSTART;VALUE=DATE:20240304\nDTEND;VALUE=DATE:20240305\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6\n"
+       "EXDATE;VALUE=DATE:20240318,20240325\nEXDATE;VALUE=DATE:20240401\nSTATUS:CONFIRMED\n",
+       {{"Start", "2024-03-04 (all day)"},
+        {"Recurrence", "weekly on Monday, 6 times"},
+        {"Except", "2024-03-18, 2024-03-25, 2024-04-01"},
+        {"Status", "CONFIRMED"}}},
+      {"a timed event's excluded times keep their zone",
+       "DTSTART;TZID=Europe/Paris:20240304T090000\nRRULE:FREQ=DAILY;UNTIL=20240310T080000Z\n"
+       "EXDATE;TZID=Europe/Paris:20240306T090000\n",
+       {{"Start", "2024-03-04 09:00 Europe/Paris"},
+        {"Recurrence", "daily, until 2024-03-10 08:00 UTC"},
+        {"Except", "2024-03-06 09:00 Europe/Paris"}}},
+  };
+  for (const Case& c : cases) {
+    const ContactResult result = parseICalendar(event(c.body));
+    ASSERT_EQ(result.entries.size(), 1) << c.name;
+    EXPECT_EQ(result.entries[0].fields, c.fields) << c.name;
+  }
+}
+
 TEST(ICalendarReader, DateAndRecurrencePhrases) {
   const std::pair<const char*, const char*> dates[] = {
       {"20240315T093000Z", "2024-03-15 09:30 UTC"}, {"20240315T093000", "2024-03-15 09:30"},
@@ -195,11 +272,15 @@ TEST(ICalendarReader, DateAndRecurrencePhrases) {
   };
   for (const auto& [value, shown] : dates) EXPECT_EQ(formatICalDate(QString::fromLatin1(value)), shown) << value;
   const std::pair<const char*, const char*> rules[] = {
-      {"FREQ=WEEKLY;COUNT=10;BYDAY=MO", "weekly, 10 times"},
-      {"INTERVAL=2;FREQ=DAILY", "every 2, daily"},
+      {"FREQ=WEEKLY;COUNT=10;BYDAY=MO", "weekly on Monday, 10 times"},
+      {"INTERVAL=2;FREQ=DAILY", "every 2 days"},
       {"FREQ=MONTHLY;UNTIL=20241231T000000Z", "monthly, until 2024-12-31 00:00 UTC"},
+      {"FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=1", "weekly on Monday, Wednesday and Friday, once"},
+      {"FREQ=MONTHLY;INTERVAL=2;BYDAY=-1FR", "every 2 months on the last Friday"},
+      {"FREQ=MONTHLY;BYDAY=2TU,-2TH", "monthly on the second Tuesday and the second to last Thursday"},
+      {"FREQ=YEARLY;BYMONTH=3,9;BYMONTHDAY=1,-1", "yearly on day 1 and the last day in March and September"},
       {"BYDAY=MO,WE", "BYDAY=MO,WE"},
-      {"freq=daily;COUNT=3=4", "freq=daily;COUNT=3=4"},
+      {"freq=daily;COUNT=3=4", "daily"},
   };
   for (const auto& [rule, shown] : rules) EXPECT_EQ(formatRRule(QString::fromLatin1(rule)), shown) << rule;
 }

@@ -34,6 +34,41 @@ TEST(SrtSubtitles, Blocks) {
                                                   {6, "00:00:09,000", "00:00:10,000", "A\nB"}}));
 }
 
+// Cues as files in the wild write them: a number line left out, no empty
+// line between two cues, an arrow inside a cue's words.
+TEST(SrtSubtitles, CuesWithoutTheirNumberOrTheirEmptyLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    QList<SubtitleEntry> entries;
+  };
+  const Case cases[] = {
+      {"a cue without its number line between #3 and #5",
+       "3\n00:00:05,000 --> 00:00:07,000\nThird\n\n00:00:08,000 --> 00:00:09,000\nFourth\n\n"
+       "5\n00:00:10,000 --> 00:00:11,000\nFifth\n",
+       {{3, "00:00:05,000", "00:00:07,000", "Third"},
+        {4, "00:00:08,000", "00:00:09,000", "Fourth"},
+        {5, "00:00:10,000", "00:00:11,000", "Fifth"}}},
+      {"the first cue without a number",
+       "00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+       {{1, "00:00:01,000", "00:00:02,000", "One"}, {2, "00:00:03,000", "00:00:04,000", "Two"}}},
+      {"no empty line before the next cue's number",
+       "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+       {{1, "00:00:01,000", "00:00:02,000", "One"}, {2, "00:00:03,000", "00:00:04,000", "Two"}}},
+      {"no empty line and no number",
+       "7\n00:00:01,000 --> 00:00:02,000\nOne\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+       {{7, "00:00:01,000", "00:00:02,000", "One"}, {8, "00:00:03,000", "00:00:04,000", "Two"}}},
+      {"an arrow in the words is no timing",
+       "1\n00:00:01,000 --> 00:00:02,000\nTurn left --> then right\n",
+       {{1, "00:00:01,000", "00:00:02,000", "Turn left --> then right"}}},
+  };
+  for (const Case& c : cases) {
+    const SubtitleResult result = parseSrt(QString::fromUtf8(c.text));
+    EXPECT_EQ(result.entries, c.entries) << c.name;
+    EXPECT_EQ(result.totalEntries, c.entries.size()) << c.name;
+  }
+}
+
 TEST(SrtSubtitles, EveryLineEndSeparatesCues) {
   for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
     const SubtitleResult result = parseSrt(QString::fromUtf8(srtCues(3, lineEnd)));
@@ -51,11 +86,34 @@ TEST(VttSubtitles, CuesAfterTheHeader) {
       "a --> b --> c\nnot a cue\n\n"
       "00:00:09.000 --> 00:00:10.000\n<v Ada>Last"));
   EXPECT_EQ(result.format, "VTT");
+  // A cue whose text runs into the next timing line ends there: the next cue is its own.
   EXPECT_EQ(result.entries,
             (QList<SubtitleEntry>{{1, "00:00:01.000", "00:00:02.000 align:start position:10%", "Hello\nworld"},
-                                  {2, "00:00:05.000", "00:00:06.000",
-                                   "Runs on\n00:00:07.000 --> 00:00:08.000\nswallowed"},
-                                  {3, "00:00:09.000", "00:00:10.000", "Last"}}));
+                                  {2, "00:00:05.000", "00:00:06.000", "Runs on"},
+                                  {3, "00:00:07.000", "00:00:08.000", "swallowed"},
+                                  {4, "00:00:09.000", "00:00:10.000", "Last"}}));
+  // Numbers as identifiers (files made from SubRip) are the cues' numbers.
+  EXPECT_EQ(parseVtt(u"WEBVTT\n\n3\n00:01.000 --> 00:02.000\nThree\n\n00:03.000 --> 00:04.000\nFour\n\n"
+                     u"9\n00:05.000 --> 00:06.000\nNine\n")
+                .entries,
+            (QList<SubtitleEntry>{{3, "00:01.000", "00:02.000", "Three"},
+                                  {4, "00:03.000", "00:04.000", "Four"},
+                                  {9, "00:05.000", "00:06.000", "Nine"}}));
+}
+
+// The events' Format line says where the times are; without one the usual order holds.
+TEST(AssSubtitles, FieldsInTheOrderOfTheFormatLine) {
+  const SubtitleResult result = parseAss(QString::fromUtf8(
+      "[Events]\nFormat: Start, End, Style, Text\n"
+      "Dialogue: 0:00:01.00,0:00:02.00,Default,Short, and with a comma\n"
+      "Dialogue: 0:00:03.00,0:00:04.00\n"));  // too few fields: skipped
+  EXPECT_EQ(result.entries,
+            (QList<SubtitleEntry>{{1, "0:00:01.00", "0:00:02.00", "Short, and with a comma"}}));
+  // SubStation Alpha v4 names its first field Marked; the times are where they always were.
+  EXPECT_EQ(parseAss(u"[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                     u"Dialogue: Marked=0,0:00:05.00,0:00:06.00,Default,,0000,0000,0000,,Old style\n")
+                .entries,
+            (QList<SubtitleEntry>{{1, "0:00:05.00", "0:00:06.00", "Old style"}}));
 }
 
 TEST(AssSubtitles, DialogueLinesOfTheEvents) {
