@@ -46,6 +46,8 @@ constexpr FilePreviewSpec kCode_elixir{PreviewKind::code, "elixir", nullptr, fal
 constexpr FilePreviewSpec kCode_haskell{PreviewKind::code, "haskell", nullptr, false, false};
 constexpr FilePreviewSpec kConfig_yaml{PreviewKind::config, "yaml", nullptr, false, false};
 constexpr FilePreviewSpec kConfig_ini{PreviewKind::config, "ini", nullptr, false, false};
+constexpr FilePreviewSpec kConfig_toml{PreviewKind::config, "toml", nullptr, false, false};
+constexpr FilePreviewSpec kCode_verilog{PreviewKind::code, "verilog", nullptr, false, false};
 constexpr FilePreviewSpec kConfig_bash{PreviewKind::config, "bash", nullptr, false, false};
 constexpr FilePreviewSpec kConfig_hcl{PreviewKind::config, "hcl", nullptr, false, false};
 constexpr FilePreviewSpec kConfig_xml{PreviewKind::config, "xml", nullptr, false, false};
@@ -115,8 +117,8 @@ constexpr PreviewTableEntry kExtensionTable[] = {
     {"bash", &kCode_bash}, {"zsh", &kCode_bash}, {"fish", &kCode_bash}, {"ps1", &kCode_powershell}, {"bat", &kCode},
     {"cmd", &kCode}, {"vbs", &kCode_vbscript}, {"vbscript", &kCode_vbscript}, {"lua", &kCode_lua}, {"r", &kCode_r},
     {"jl", &kCode}, {"tcl", &kCode_tcl}, {"awk", &kCode_awk}, {"sed", &kCode_sed}, {"ex", &kCode_elixir},
-    {"exs", &kCode_elixir}, {"erl", &kCode}, {"hrl", &kCode}, {"sol", &kCode}, {"hs", &kCode_haskell}, {"lhs", &kCode_haskell}, {"yaml", &kConfig_yaml},
-    {"yml", &kConfig_yaml}, {"toml", &kConfig_ini}, {"ini", &kConfig_ini}, {"cfg", &kConfig_ini},
+    {"exs", &kCode_elixir}, {"erl", &kCode}, {"hrl", &kCode}, {"sol", &kCode}, {"hs", &kCode_haskell}, {"lhs", &kCode_haskell}, {"v", &kCode_verilog}, {"yaml", &kConfig_yaml},
+    {"yml", &kConfig_yaml}, {"toml", &kConfig_toml}, {"ini", &kConfig_ini}, {"cfg", &kConfig_ini},
     {"conf", &kConfig_ini}, {"config", &kConfig_ini}, {"properties", &kConfig_ini}, {"env", &kConfig_bash},
     {"hcl", &kConfig_hcl}, {"tf", &kConfig_hcl}, {"tfvars", &kConfig_hcl}, {"nomad", &kConfig_hcl},
     {"service", &kConfig_ini}, {"timer", &kConfig_ini}, {"desktop", &kConfig_ini}, {"plist", &kConfig_xml},

@@ -102,7 +102,7 @@ TEST(PreviewRegistry, FlagsAndMimeTypeSitOnTheRightRows) {
 TEST(PreviewRegistry, ExtensionTableIsWholeAndConsistent) {
   int count = 0;
   const PreviewTableEntry* table = previewExtensionTable(&count);
-  EXPECT_EQ(count, 353);
+  EXPECT_EQ(count, 354);
 
   QSet<QString> keys;
   QSet<int> kinds;

@@ -81,8 +81,9 @@ DatabaseResult parseSqlite(const QString& path, const PreviewParseCancel* cancel
 DatabaseResult parseSqlDump(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 // The whole load for a local path: "File not found.", the reader chosen by
-// the extension (db, sqlite, sqlite3; sql), "Unknown database format: " for
-// any other, and "Failed to analyze database: " for a failure on the way.
+// a SQLite file's first bytes (whatever its name) or by the extension (db,
+// sqlite, sqlite3; sql), "Unknown database format: " for any other, and
+// "Failed to analyze database: " for a failure on the way.
 DatabaseResult loadDatabase(const QString& path, const PreviewParseCancel* cancel = nullptr);
 
 }  // namespace database_preview

@@ -4,6 +4,7 @@
 
 #include "core/models/clip_utils.h"
 #include "core/utils/app_regex.h"
+#include "features/triage/domain/previews/code_language.h"
 
 namespace korvel {
 namespace {
@@ -154,7 +155,9 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
         return plainText(27, "TEXT PREVIEW", "Plain text extracted from this artifact.");
       PreviewDispatch d = pick(27, P::executedCode);
       d.givesPreviewText = true;
-      d.language = t.spec->language().value_or(t.extensionKey);
+      // A name several languages share (.h, .m, .pl, .v) is read by its code.
+      d.language = codeLanguageOf(t.spec->language().value_or(t.extensionKey), t.extensionKey,
+                                  in.previewText.value_or(QString()));
       return d;
     }
     default:
@@ -184,18 +187,20 @@ PreviewNotice misnamedNotice(const SniffedFormat& format, const PreviewTarget& n
   return {QStringLiteral("warning"), QStringLiteral("This file holds %1, not text%2.").arg(format.name, name)};
 }
 
-// A file whose bytes contradict its name (or a name two kinds share): the pane of the bytes' own kind
-// when that pane reads any file by its content (pictures, PDF, sound,
-// video) or by the format it is given (documents, spreadsheets and
-// presentations), otherwise the hand-off card; the notice says what the
-// bytes are.
+// A file whose bytes contradict its name (or a name two kinds share, or a
+// name of no kind): the pane of the bytes' own kind when that pane reads any
+// file by its content (pictures, PDF, sound, video, SQLite databases) or by
+// the format it is given (documents, spreadsheets and presentations),
+// otherwise the hand-off card; the notice says what the bytes are and what
+// the name claimed.
 PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   const SniffedFormat& format = *in.contentFormat;
   const PreviewTarget actual = previewTargetForContent(in.target, format);
   PreviewDispatch d;
   const std::optional<K> kind = actual.kind();
   if (kind && (*kind == K::image || *kind == K::pdf || *kind == K::audio || *kind == K::video ||
-               *kind == K::officeDocument || *kind == K::spreadsheet || *kind == K::presentation)) {
+               *kind == K::officeDocument || *kind == K::spreadsheet || *kind == K::presentation ||
+               (*kind == K::database && format.extension == QLatin1String("sqlite")))) {
     PreviewDispatchInput shown;
     shown.contentType = in.contentType;
     shown.target = actual;
@@ -204,7 +209,9 @@ PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   } else {
     d = handoff(28);
   }
-  if (!previewNameSharedWithContent(in.target.source, format)) d.notices.prepend(misnamedNotice(format, in.target));
+  // A name that claims no kind (none, or one no table knows) is not contradicted.
+  if (in.target.spec && !previewNameSharedWithContent(in.target.source, format))
+    d.notices.prepend(misnamedNotice(format, in.target));
   d.contentFormat = format;
   return d;
 }

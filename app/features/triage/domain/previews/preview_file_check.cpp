@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 
 namespace korvel {
@@ -17,6 +18,11 @@ PreviewFileCheck checkPreviewFile(const QString& path) {
     } else if (previewNameIsCheckedAgainstContent(path)) {
       std::optional<SniffedFormat> format = sniffBinaryContent(file.read(kSniffedBytes));
       if (format && !previewNameFitsContent(path, *format)) check.content = std::move(format);
+    } else if (!previewSpecForPath(path)) {
+      // A name that says nothing (none, or an extension no table knows) is
+      // shown by its bytes when they are of a known format.
+      std::optional<SniffedFormat> format = sniffBinaryContent(file.read(kSniffedBytes));
+      if (format && !format->extension.isEmpty()) check.content = std::move(format);
     }
   } catch (const PreviewFileError& error) {
     const QString message = QString::fromUtf8(error.what());

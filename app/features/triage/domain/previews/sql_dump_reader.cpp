@@ -5,6 +5,7 @@
 #include "core/utils/app_regex.h"
 #include "features/triage/domain/previews/database_schema_reading.h"
 #include "features/triage/domain/previews/preview_file_extension.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/preview_line_stream.h"
 #include "features/triage/domain/previews/preview_parse_cancel.h"
 
@@ -356,10 +357,14 @@ DatabaseResult loadDatabase(const QString& path, const PreviewParseCancel* cance
   if (!QFileInfo::exists(path)) return DatabaseResult::failure(QStringLiteral("File not found."));
   const QString extension = previewFileExtension(path);
   try {
+    // A SQLite file says so in its first bytes, whatever its name.
     if (extension == QLatin1String("db") || extension == QLatin1String("sqlite") ||
-        extension == QLatin1String("sqlite3"))
+        extension == QLatin1String("sqlite3") || PreviewFile(path).read(16) == QByteArrayView("SQLite format 3\0", 16))
       return parseSqlite(path, cancel);
     if (extension == QLatin1String("sql")) return parseSqlDump(path, cancel);
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+      return DatabaseResult::failure(QStringLiteral("Unknown database format: the file is no SQLite database and its "
+                                                    "name has no extension."));
     return DatabaseResult::failure(QStringLiteral("Unknown database format: ") + extension);
   } catch (const std::exception& error) {
     return DatabaseResult::failure(QStringLiteral("Failed to analyze database: ") + QString::fromUtf8(error.what()));

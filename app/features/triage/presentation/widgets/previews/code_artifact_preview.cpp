@@ -140,7 +140,7 @@ CodeArtifactPreview::CodeArtifactPreview(CodeHighlighter& highlighter, QString c
 
   timer_.setSingleShot(true);
   timer_.setInterval(kHighlightDelayMs);
-  headerLabel_->setText(language_.toUpper());
+  headerLabel_->setText(codeLanguageLabel(language_).toUpper());
   fillPlain();
   applyLook();
   scheduleHighlight();
@@ -161,7 +161,7 @@ void CodeArtifactPreview::setCode(const QString& code, const QString& language, 
   code_ = code;
   language_ = language;
   isTruncated_ = isTruncated;
-  headerLabel_->setText(language_.toUpper());
+  headerLabel_->setText(codeLanguageLabel(language_).toUpper());
   fillPlain();
   scheduleHighlight();
 }

@@ -237,9 +237,19 @@ TEST(DatabaseNumbers, RowCountTexts) {
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.count), c.text) << c.count;
 }
 
-TEST_F(DatabaseReading, LoadingByExtension) {
+TEST_F(DatabaseReading, LoadingByExtensionOrBySQLitesFirstBytes) {
   EXPECT_EQ(loadDatabase(files.path("gone.sql")).error, "File not found.");
   EXPECT_EQ(loadDatabase(files.write("t.parquet", "PAR1")).error, "Unknown database format: parquet");
+  // A browser's or an app's database carries no extension, or one of its own.
+  for (const char* name : {"History", "places.sqlite-backup", "cache.bin"}) {
+    const QString path = files.path(QString::fromLatin1(name));
+    makeDatabase(path, "CREATE TABLE visits (url, at);INSERT INTO visits VALUES ('a', 1);");
+    const DatabaseResult result = loadDatabase(path);
+    ASSERT_FALSE(result.error) << name << ": " << result.error->toStdString();
+    EXPECT_EQ(result.tables, QList<DatabaseTable>({{"visits", 1, 2, {"url", "at"}}})) << name;
+  }
+  EXPECT_EQ(loadDatabase(files.write("notes", "SQLite format 2")).error,
+            "Unknown database format: the file is no SQLite database and its name has no extension.");
 }
 
 struct DumpCase {

@@ -170,6 +170,12 @@ TEST(PreviewContentSniffing, AMisnamedFileIsToldWhateverItsName) {
       {"memo-utf32.txt", "memo.txt", std::nullopt},
       {"stream.ts", "stream.ts", "an MPEG transport stream video"},
       {"chart.ts", "chart.ts", std::nullopt},
+      // A name that says nothing is read by its bytes when they are a known format.
+      {"../preview_kinds/stations.sqlite", "History", "a SQLite database"},
+      {"../preview_kinds/stations.sqlite", "places.sqlite-backup", "a SQLite database"},
+      {"scan.pdf", "scan", "a JPEG image"},
+      {"../preview_kinds/readme.txt", "LICENSE-notes", std::nullopt},
+      {"photo.png", "tool", std::nullopt},  // a program is never shown by its bytes
   };
   for (const auto& c : cases) {
     const PreviewFileCheck check = checkPreviewFile(copy(c.fixture, c.name));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/triage/domain/previews/code_language.h"
 #include "features/triage/domain/previews/preview_dispatch.h"
 
 namespace korvel {
@@ -179,6 +180,62 @@ TEST(PreviewDispatchTest, SqlWithoutATableAndHaskellShowTheirSource) {
   }
 }
 
+// A name several languages wear is read by its code: the pane highlights
+// and names the language the file is in, not the first one of its name.
+TEST(PreviewDispatchTest, ANameSeveralLanguagesShareIsReadByItsCode) {
+  const struct {
+    const char* name;
+    const char* payload;
+    const char* text;
+    const char* language;
+    const char* label;
+  } cases[] = {
+      {"C header", "/src/list.h",
+       "#include <stdio.h>\nstruct node { int v; struct node *next; };\nvoid push(struct node **head, int v);\n", "c",
+       "C"},
+      {"C++ header", "/src/gauge.h",
+       "#pragma once\n#include <vector>\nnamespace tides {\nclass Gauge {\n public:\n  double level() const;\n};\n}\n",
+       "cpp", "C++"},
+      {"C++ header by its library alone", "/src/table.h", "#include <string>\nstd::string name();\n", "cpp", "C++"},
+      {"Objective-C header", "/src/View.h",
+       "#import <Foundation/Foundation.h>\n@interface View : NSObject\n@property int level;\n@end\n", "objectivec",
+       "Objective-C"},
+      {"Objective-C implementation", "/src/View.m",
+       "#import \"View.h\"\n@implementation View\n- (void)rise { self.level += 1; }\n@end\n", "objectivec",
+       "Objective-C"},
+      {"MATLAB function", "/src/tide.m", "% tide model\nfunction h = tide(t)\n  h = sin(2*pi*t/12.42);\nend\n",
+       "matlab", "MATLAB"},
+      {"Prolog facts and rules", "/src/family.pl",
+       "% family\nparent(tom, bob).\nparent(bob, ann).\ngrandparent(X, Z) :- parent(X, Y), parent(Y, Z).\n", "prolog",
+       "Prolog"},
+      {"Prolog module", "/src/lists.pl", ":- module(lists, [append/3]).\nappend([], L, L).\n", "prolog", "Prolog"},
+      {"Perl script", "/src/report.pl",
+       "#!/usr/bin/perl\nuse strict;\nmy $total = 0;\nforeach my $line (<STDIN>) { $total += $line; }\n"
+       "print \"$total\\n\";\n",
+       "perl", "Perl"},
+      {"Verilog module", "/hw/counter.v",
+       "module counter(input clk, output reg [3:0] q);\n  always @(posedge clk) q <= q + 1;\nendmodule\n", "verilog",
+       "Verilog"},
+      {"Coq proof", "/proofs/plus.v",
+       "Require Import Arith.\nTheorem plus_0 : forall n, n + 0 = n.\nProof. intros. lia. Qed.\n", "coq", "Coq"},
+      {"TOML is not INI", "/conf/app.toml", "[server]\nport = 8080\n", "toml", "TOML"},
+      {"a name of one language keeps it", "/src/tides.cpp", "@interface", "cpp", "C++"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewDispatchInput input;
+    input.contentType = "filePath";
+    input.target = previewTargetForPayload(c.payload);
+    input.previewText = QString::fromUtf8(c.text);
+    input.isCode = true;
+    const PreviewDispatch d = choosePreviewPane(input);
+    EXPECT_EQ(previewPaneName(d.pane), previewPaneName(P::executedCode));
+    EXPECT_EQ(d.language, c.language);
+    EXPECT_EQ(codeLanguageLabel(d.language), c.label);
+    EXPECT_NE(normalizeCodeLanguage(d.language), kPlainTextLanguage) << "highlighted";
+  }
+}
+
 // A file whose bytes are not what its name promises is shown by what they
 // are when a pane reads any such file by its content, and otherwise by the
 // hand-off card; a notice above it says so, naming the name's extension and,
@@ -229,6 +286,13 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
        "The encoding of this file is unknown: its bytes are binary data, not text in UTF-8, UTF-16, UTF-32 or any "
        "older encoding Korvel reads (such as Windows-1252, Shift_JIS or KOI8-R), though its name ends in .txt. It is "
        "not shown as text."},
+      {"SQLite database named .txt", "/home/u/stations.txt", {"sqlite", "a SQLite database"}, P::database, nullptr,
+       "This file holds a SQLite database, not text, though its name ends in .txt."},
+      // A name that claims nothing: shown by its bytes, with nothing to correct.
+      {"SQLite database without an extension", "/home/u/.config/app/History", {"sqlite", "a SQLite database"},
+       P::database, nullptr, nullptr},
+      {"PDF of an unknown extension", "/home/u/scan.scn", {"pdf", "a PDF document"}, P::pdf, "DOCUMENT PREVIEW",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
