@@ -72,9 +72,10 @@ void ClipPreviewData::reload() {
       if (generation != generation_ || !container_) return;
       const PreviewFileCheck check = futureError(checked) ? PreviewFileCheck{} : checked.result();
       fileChange_ = fileChangeSinceCopy(clip, check.size, check.modified);
-      if (!check.accessError && !check.content) return loadText(clip, generation);
+      if (!check.accessError && !check.content && !check.notAFile) return loadText(clip, generation);
       ClipPreviewState state;
       state.fileError = check.accessError;
+      state.notAFile = check.notAFile;
       state.contentFormat = check.content;
       showLoaded(std::move(state));
     });

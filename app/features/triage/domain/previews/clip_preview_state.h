@@ -33,6 +33,9 @@ struct ClipPreviewState {
   // Why the clip's file could not be read (the system's words): gone or
   // refused, whatever its kind; for a text or code file, any read failure.
   std::optional<QString> fileError;
+  // The clip names a device, pipe, socket or live system file: what it is,
+  // in words; nothing reads it and no access would help.
+  std::optional<QString> notAFile;
   // A file whose bytes are not what its name says: what they are.
   std::optional<SniffedFormat> contentFormat;
   // A local file that changed since the clip was made: the sentence that

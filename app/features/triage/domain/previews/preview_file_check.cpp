@@ -9,6 +9,7 @@ namespace korvel {
 
 PreviewFileCheck checkPreviewFile(const QString& path) {
   PreviewFileCheck check;
+  if ((check.notAFile = previewSpecialFileWords(path))) return check;
   try {
     PreviewFile file(path);
     check.size = file.size();

@@ -23,6 +23,10 @@ struct PreviewFileCheck {
   // The file is gone or refused, in the system's words ("No such file or
   // directory", "Permission denied"); other failures are the pane's to tell.
   std::optional<QString> accessError;
+  // What stands there when it is no stored file (a device, a pipe, a
+  // socket, a live system file), in the words the preview shows; the file
+  // is then not opened.
+  std::optional<QString> notAFile;
   // What the bytes are, when they are not what the name says.
   std::optional<SniffedFormat> content;
   // The file's size and last change as it is now, when it could be opened

@@ -1,6 +1,7 @@
 #include "features/triage/domain/previews/preview_file_reading.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +9,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 namespace {
@@ -20,13 +24,62 @@ namespace {
                              .toStdString());
 }
 
+// Whether a file system is one of the kernel's live views of itself.
+bool isLiveSystemFileSystem(const struct statfs& system) {
+  constexpr long kProc = 0x9fa0, kSys = 0x62656572, kDebug = 0x64626720, kTrace = 0x74726163, kSecurity = 0x73636673,
+                 kCgroup = 0x27e0eb, kCgroup2 = 0x63677270, kConfig = 0x62656570, kBpf = 0xcafe4a11;
+  for (const long type : {kProc, kSys, kDebug, kTrace, kSecurity, kCgroup, kCgroup2, kConfig, kBpf})
+    if (long(system.f_type) == type) return true;
+  return false;
+}
+
+bool isLiveSystemFileSystem(const QByteArray& native) {
+  struct statfs system {};
+  return ::statfs(native.constData(), &system) == 0 && isLiveSystemFileSystem(system);
+}
+
+// What a non-regular file is, as a sentence names it; none for a regular file or a folder.
+std::optional<QString> specialKindWords(const struct stat& info) {
+  if (S_ISCHR(info.st_mode))
+    return QStringLiteral("a device, not a stored file: the system makes its bytes as they are read, without end");
+  if (S_ISBLK(info.st_mode)) return QStringLiteral("a disk device, not a stored file");
+  if (S_ISFIFO(info.st_mode))
+    return QStringLiteral("a named pipe, not a stored file: its bytes come from another program as it writes them");
+  if (S_ISSOCK(info.st_mode))
+    return QStringLiteral("a socket, not a stored file: programs talk through it, and it holds nothing to show");
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<QString> previewSpecialFileWords(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (native.isEmpty() || ::stat(native.constData(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  std::optional<QString> kind = specialKindWords(info);
+  if (!kind && isLiveSystemFileSystem(native))
+    kind = QStringLiteral("a file of the system's live view of itself, not a stored file: its bytes are made as they "
+                          "are read");
+  if (!kind) return std::nullopt;
+  const QFileInfo link(path);
+  const QString name = visibleFileName(link.fileName().isEmpty() ? path : link.fileName());
+  const QString subject = link.isSymLink()
+                              ? name + QStringLiteral(" leads to ") + visibleFileName(link.symLinkTarget()) +
+                                    QStringLiteral(", which is ")
+                              : name + QStringLiteral(" is ");
+  return subject + *kind + QStringLiteral(". Korvel does not read it, so there is no preview.");
+}
 
 PreviewFile::PreviewFile(const QString& path) : path_(path) {
   const QByteArray native = QFile::encodeName(path);
   if (native.isEmpty()) fail(QStringLiteral("Cannot open file"), path, ENOENT);
   fd_ = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) fail(QStringLiteral("Cannot open file"), path, errno);
+  if (fd_ < 0) {
+    const int error = errno;
+    // A socket cannot even be opened: say what it is rather than the system's error number.
+    if (const std::optional<QString> words = previewSpecialFileWords(path)) throw PreviewFileError(words->toStdString());
+    fail(QStringLiteral("Cannot open file"), path, error);
+  }
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     const int error = errno;
@@ -37,7 +90,15 @@ PreviewFile::PreviewFile(const QString& path) : path_(path) {
   if (!S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
+    if (const std::optional<QString> words = previewSpecialFileWords(path)) throw PreviewFileError(words->toStdString());
     fail(QStringLiteral("Cannot open file"), path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  struct statfs system {};
+  if (::fstatfs(fd_, &system) == 0 && isLiveSystemFileSystem(system)) {
+    ::close(fd_);
+    fd_ = -1;
+    if (const std::optional<QString> words = previewSpecialFileWords(path)) throw PreviewFileError(words->toStdString());
+    fail(QStringLiteral("Cannot open file"), path, EINVAL);
   }
   size_ = info.st_size;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // How the previews read a user's file: only regular files, opened without
-// blocking (a FIFO or device never holds a worker), read whole or in pieces.
+// blocking (a FIFO or device never holds a worker), read whole or in pieces;
+// a device, pipe, socket or live system file is refused in words that say
+// what it is.
 // Failures throw PreviewFileError whose text carries the system's own words
 // ("No such file or directory", "Permission denied", ...), which the
 // file-access recovery notice reads. Blocking: call from a worker thread.
@@ -9,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace korvel {
@@ -43,6 +46,14 @@ class PreviewFile {
   int fd_ = -1;
   qint64 size_ = 0;
 };
+
+// What stands at `path` when it is no stored file a preview may read, in
+// words the preview shows: a device (/dev/zero, /dev/urandom, a disk), a
+// named pipe, a socket, or a file of the system's live views of itself
+// (/proc, /sys), whose bytes are made as they are read. A link names where
+// it leads. None for a regular file, a folder and a path that is not there.
+// Looks without opening: a pipe never holds the caller.
+std::optional<QString> previewSpecialFileWords(const QString& path);
 
 // The whole file; `maxBytes` (when positive) refuses a larger one.
 QByteArray readPreviewFileBytes(const QString& path, qint64 maxBytes = 0);

@@ -39,6 +39,7 @@ struct ArtifactPreviewSection::BuildKey {
   bool isTruncated = false;
   std::optional<PreviewFileText> fileText;
   std::optional<QString> fileError;
+  std::optional<QString> notAFile;
   std::optional<QString> pickedPath;
   bool operator==(const BuildKey&) const = default;
 };
@@ -176,7 +177,7 @@ void ArtifactPreviewSection::refresh() {
                                                      ? preview.previewText
                                                      : std::nullopt,
                                                  preview.isTruncated, preview.fileText, preview.fileError,
-                                                 showsPicked ? pickedPath_ : std::nullopt});
+                                                 preview.notAFile, showsPicked ? pickedPath_ : std::nullopt});
   currentText_ = preview.previewText;
   currentFileText_ = preview.fileText;
   if (key_ && *key_ == *key && showing_ == Showing::preview) {
@@ -200,6 +201,10 @@ void ArtifactPreviewSection::refresh() {
   dispatch_ = dispatch;
   if (preview.fileError && !showsPicked) {
     showContent(buildFileFailure(*preview.fileError), Showing::preview);
+    return;
+  }
+  if (preview.notAFile) {
+    showContent(buildNotAFile(*preview.notAFile), Showing::preview);
     return;
   }
   showContent(buildPreview(dispatch, preview.previewText, preview.isTruncated), Showing::preview);
@@ -276,6 +281,17 @@ QWidget* ArtifactPreviewSection::buildFileFailure(const QString& error) {
         return notice;
       });
   shell->setObjectName(QStringLiteral("fileReadFailure"));
+  return shell;
+}
+
+// A device, pipe, socket or live system file: what it is, and no action,
+// since no grant or pick could make it a file.
+QWidget* ArtifactPreviewSection::buildNotAFile(const QString& words) {
+  auto* shell = new ArtifactShell(QStringLiteral("CONTENT PREVIEW"), QStringLiteral("This is not a stored file."),
+                                  nullptr, {}, [words](QWidget* parent) {
+                                    return new ArtifactNotice(QStringLiteral("warning"), words, parent);
+                                  });
+  shell->setObjectName(QStringLiteral("notAFile"));
   return shell;
 }
 

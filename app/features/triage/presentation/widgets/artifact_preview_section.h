@@ -10,7 +10,8 @@
 // that holds a secret ("#Sensitive") shows a closed card naming its kind and
 // a "Reveal" chip; only after the reveal is its preview built. A local file
 // that is gone or refused shows the recovery notice, whatever its kind; a
-// file whose bytes contradict its name is shown by what the bytes are.
+// device, pipe, socket or live system file says what it is, with no action;
+// a file whose bytes contradict its name is shown by what the bytes are.
 
 #include <QPointer>
 #include <QString>
@@ -62,6 +63,7 @@ class ArtifactPreviewSection : public QWidget {
   void showContent(QWidget* content, Showing showing);
   QWidget* buildPreview(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated);
   QWidget* buildFileFailure(const QString& error);
+  QWidget* buildNotAFile(const QString& words);
   QWidget* buildPane(const PreviewDispatch& dispatch, const std::optional<QString>& text, bool isTruncated,
                      QWidget* parent);
 

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "features/triage/domain/previews/preview_file_check.h"
+#include "features/triage/domain/previews/preview_file_reading.h"
 #include "scratch_files.h"
 
 namespace korvel {
@@ -182,6 +183,45 @@ TEST(PreviewContentSniffing, AMisnamedFileIsToldWhateverItsName) {
     EXPECT_EQ(check.accessError, std::nullopt) << c.name;
     EXPECT_EQ(check.content ? std::optional<QString>(check.content->name) : std::nullopt, c.format)
         << c.fixture << " named " << c.name;
+  }
+}
+
+// What is no stored file is said to be what it is, and never opened: links
+// to devices, a pipe named as text, a socket, the system's live files.
+TEST(PreviewFileCheck, DevicesPipesSocketsAndLiveSystemFilesAreNoFiles) {
+  test::ScratchFiles files;
+  const struct {
+    QString path;
+    const char* words;  // none: a file like any other
+  } cases[] = {
+      {files.link("zero", "/dev/zero"), "zero leads to /dev/zero, which is a device, not a stored file"},
+      {files.link("random.txt", "/dev/urandom"), "random.txt leads to /dev/urandom, which is a device"},
+      {files.pipe("fifo.txt"), "fifo.txt is a named pipe, not a stored file"},
+      {files.socket("control.sock"), "control.sock is a socket, not a stored file"},
+      {files.link("cpu.txt", "/proc/cpuinfo"), "which is a file of the system's live view of itself"},
+      {QStringLiteral("/proc/self/status"), "status is a file of the system's live view of itself"},
+      {files.write("plain.txt", "words"), nullptr},
+      {files.folder(), nullptr},
+      {files.path("missing.txt"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const PreviewFileCheck check = checkPreviewFile(c.path);
+    if (!c.words) {
+      EXPECT_EQ(check.notAFile, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(check.notAFile);
+    EXPECT_TRUE(check.notAFile->contains(QString::fromUtf8(c.words))) << check.notAFile->toStdString();
+    EXPECT_TRUE(check.notAFile->endsWith("Korvel does not read it, so there is no preview."));
+    EXPECT_EQ(check.accessError, std::nullopt);
+    // A reader handed such a path says the same, in place of the system's error number.
+    try {
+      PreviewFile file(c.path);
+      ADD_FAILURE() << "opened";
+    } catch (const PreviewFileError& error) {
+      EXPECT_EQ(QString::fromUtf8(error.what()), *check.notAFile);
+    }
   }
 }
 

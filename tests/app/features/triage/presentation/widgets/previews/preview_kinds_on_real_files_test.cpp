@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -492,6 +494,41 @@ class FilePreviews : public test::PreviewFixture {
     return section;
   }
 };
+
+// A clip that names a device, a pipe or the system's live files says what
+// it is, and offers no file access (none could help): nothing reads it.
+TEST_F(FilePreviews, ADevicePipeOrLiveSystemFileSaysWhatItIsWithoutRecovery) {
+  const QString folder = QFileInfo(writeFile("anchor.txt", "x")).absolutePath();
+  const auto link = [&](const QString& name, const QString& target) {
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(QFile::link(target, path));
+    return path;
+  };
+  const QString pipe = folder + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const struct {
+    QString path;
+    const char* words;
+  } cases[] = {
+      {link("zero", "/dev/zero"), "zero leads to /dev/zero, which is a device"},
+      {link("noise.bin", "/dev/urandom"), "noise.bin leads to /dev/urandom, which is a device"},
+      {pipe, "fifo.txt is a named pipe"},
+      {link("cpu.txt", "/proc/cpuinfo"), "the system's live view of itself"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const auto section = openSection(storeFile(c.path, QStringLiteral("special-%1").arg(n++)));
+    const ArtifactShell* shell = section->findChild<ArtifactShell*>(QStringLiteral("notAFile"));
+    ASSERT_NE(shell, nullptr) << shownTexts(section.get()).join(" | ").left(2000).toStdString();
+    EXPECT_EQ(shell->section()->subtitle().value_or(QString()), "This is not a stored file.");
+    ASSERT_TRUE(test::waitUntil([&] { return section->findChild<ArtifactNotice*>() != nullptr; }));
+    EXPECT_TRUE(section->findChild<ArtifactNotice*>()->text().contains(QString::fromUtf8(c.words)))
+        << section->findChild<ArtifactNotice*>()->text().toStdString();
+    EXPECT_EQ(section->findChild<PermissionErrorNotice*>(), nullptr);
+    EXPECT_FALSE(shownTexts(section.get()).join(" ").contains("errno"));
+  }
+}
 
 // "Copy Code" of a code file copies the file's bytes, all of them, as the
 // clip's copy-back (so the capture does not store it again).
