@@ -1,5 +1,6 @@
 #include "core/models/file_artifact_intelligence.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -9,6 +10,7 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/pem_contents.h"
 #include "core/utils/preview_registry.h"
 #include "core/utils/visible_file_name.h"
 
@@ -57,10 +59,41 @@ QString databaseKindLabel(const QString& extension) {
   return labels.value(extension.toLower(), QStringLiteral("database file"));
 }
 
+// Packages, disk images and programs share the installer tag; their names
+// say what each is.
+QString installerKindLabel(const QString& extension) {
+  const FilePreviewSpec* spec = previewSpecForPath(QStringLiteral("file.") + extension);
+  const PreviewKind kind = spec ? spec->kind : PreviewKind::package;
+  if (kind == PreviewKind::diskImage) return QStringLiteral("disk image");
+  static const QSet<QString> installers = {"deb", "rpm", "pkg", "apk", "ipa", "msi"};
+  if (installers.contains(extension)) return QStringLiteral("installer package");
+  if (kind == PreviewKind::package) return QStringLiteral("software package");
+  static const QSet<QString> libraries = {"dll", "so", "dylib"};
+  return libraries.contains(extension) ? QStringLiteral("shared library") : QStringLiteral("program");
+}
+
+// A key or certificate file by what it holds: a PEM file by its blocks'
+// labels (a private key is no certificate), a PKCS #12 file as the bundle it
+// is. Reads at most the first 64 KiB of a regular file.
+QString certificateKindLabel(const QString& localPath, const QString& extension, const struct stat& info) {
+  if (extension == QLatin1String("p12") || extension == QLatin1String("pfx"))
+    return QStringLiteral("certificate and key bundle (PKCS #12)");
+  if (S_ISREG(info.st_mode)) {
+    QFile file(localPath);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+      const QByteArray head = file.read(64 * 1024);
+      const int certificates = int(head.count("-----BEGIN CERTIFICATE-----"));
+      if (const std::optional<QString> words = pemContentWords(pemBlockLabels(head), certificates))
+        return *words == QLatin1String("certificate") ? QStringLiteral("security certificate") : *words;
+    }
+  }
+  return QStringLiteral("security certificate");
+}
+
 QString artifactKindLabel(const QString& contentType, const QString& extension, const QString& subtype) {
   if (contentType == kImagePath) return QStringLiteral("image asset");
   if (contentType == kVideoPath) return QStringLiteral("video asset");
-  if (kInstallerExtensions().contains(extension)) return QStringLiteral("installer package");
+  if (kInstallerExtensions().contains(extension)) return installerKindLabel(extension);
   if (subtype == QLatin1String("file_sql")) return databaseKindLabel(extension);
   static const QHash<QString, QString> labels = {
       {"file_archive", "archive"},
@@ -166,9 +199,11 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
   const QString extension = fileExtensionFromPath(name);
   const QString subtype = resolveFileSubtype(path);
   const std::optional<QString> tag = deterministicArtifactTag(contentType, path);
-  const QString label = contentType == kFilePath && isThreeDimensionalModel(path)
-                            ? QStringLiteral("3-D model")
-                            : artifactKindLabel(contentType, extension, subtype);
+  QString label = contentType == kFilePath && isThreeDimensionalModel(path)
+                      ? QStringLiteral("3-D model")
+                      : artifactKindLabel(contentType, extension, subtype);
+  if (contentType == kFilePath && subtype == QLatin1String("file_certificate"))
+    label = certificateKindLabel(localPath, extension, st);
   const QString size = formatArtifactBytes(std::int64_t(st.st_size));
 
   QStringList lines;

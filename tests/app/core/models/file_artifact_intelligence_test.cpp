@@ -132,12 +132,57 @@ TEST_F(ArtifactFiles, DatabaseFilesAreNamedForWhatTheyAre) {
   }
 }
 
+// A key file is named for what it holds, not as a certificate; a disk
+// image is no installer, nor a library a program.
+TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAre) {
+  const auto block = [](const char* label) {
+    return QByteArray("-----BEGIN ") + label + "-----\nTUlJQg==\n-----END " + label + "-----\n";
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;  // empty: a file of 64 zero bytes
+    const char* kind;
+  } cases[] = {
+      {"id_ed25519.pem", block("PRIVATE KEY"), "private key"},
+      {"server.key.pem", block("RSA PRIVATE KEY"), "private key"},
+      {"signing.pem", block("PUBLIC KEY"), "public key"},
+      {"station.csr.pem", block("CERTIFICATE REQUEST"), "certificate signing request"},
+      {"revoked.crt", block("X509 CRL"), "certificate revocation list"},
+      {"leaf.pem", block("CERTIFICATE"), "security certificate"},
+      {"chain.pem", block("CERTIFICATE") + block("CERTIFICATE"), "certificate chain"},
+      {"bundle.pem", block("CERTIFICATE") + block("PRIVATE KEY"), "certificate and private key"},
+      {"leaf.cer", "", "security certificate"},
+      {"id.p12", "", "certificate and key bundle (PKCS #12)"},
+      {"debian.iso", "", "disk image"},
+      {"sdcard.img", "", "disk image"},
+      {"Installer.dmg", "", "disk image"},
+      {"setup.exe", "", "program"},
+      {"libtides.so", "", "shared library"},
+      {"tool.deb", "", "installer package"},
+      {"survey.jar", "", "software package"},
+  };
+  for (const auto& c : cases) {
+    QString path = make(QString::fromLatin1(c.name), 64);
+    if (!c.bytes.isEmpty()) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(c.bytes);
+    }
+    const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
+    ASSERT_TRUE(snapshot.has_value()) << c.name;
+    EXPECT_TRUE(snapshot->summary.startsWith(QStringLiteral("Local %1 %2,").arg(QString::fromLatin1(c.kind), c.name)))
+        << snapshot->summary.toStdString();
+    EXPECT_TRUE(snapshot->fileArtifactMetadata.startsWith(QStringLiteral("Kind: File ") + c.kind + "\n"))
+        << snapshot->fileArtifactMetadata.toStdString();
+  }
+}
+
 TEST_F(ArtifactFiles, TheReportShowsANamesHiddenCharacters) {
   const QString path = make(QStringLiteral("invoice\u202Etxt.exe"), 15);
   const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
   ASSERT_TRUE(snapshot.has_value());
   const QString shown = QStringLiteral("invoice\u2039U+202E\u203Atxt.exe");
-  EXPECT_EQ(snapshot->summary, "Local installer package " + shown + ", 15 B (EXE).");
+  EXPECT_EQ(snapshot->summary, "Local program " + shown + ", 15 B (EXE).");
   EXPECT_TRUE(snapshot->fileArtifactMetadata.contains("Name: " + shown));
   EXPECT_TRUE(snapshot->fileArtifactMetadata.contains("Location: " + dir_.path() + "/" + shown));
   EXPECT_FALSE(snapshot->fileArtifactMetadata.contains(QChar(0x202E)));

@@ -1,5 +1,7 @@
 #include "features/triage/domain/previews/certificate_reading.h"
 
+#include "core/utils/pem_contents.h"
+
 #include "features/triage/domain/previews/der_certificate_reading.h"
 
 #include <QFileInfo>
@@ -193,6 +195,7 @@ CertificateInfo parsePemCert(const QString& path, const QString& extension, cons
       if (!distinct.contains(block.label)) distinct << block.label;
     }
     info.typeLabel = QStringLiteral("PEM");
+    info.kind = pemContentWords(distinct, int(labels.count(QStringLiteral("CERTIFICATE")))).value_or(QString());
     info.fields = {{QStringLiteral("Format"), QStringLiteral("PEM")},
                    {QStringLiteral("Block Count"), QString::number(blocks.size())},
                    {QStringLiteral("Block Types"), distinct.join(QStringLiteral(", "))},
@@ -215,6 +218,7 @@ CertificateInfo parseBinaryCert(const QString& path, const QString& extension) {
     const QByteArray head = file.read(kDumpBytes);
     CertificateInfo info;
     info.typeLabel = extension.toUpper();
+    info.kind = QStringLiteral("certificate and key bundle (PKCS #12)");
     info.fields = {{QStringLiteral("Format"), extension.toUpper()},
                    {QStringLiteral("Encoding"), QStringLiteral("Binary (PKCS#12)")},
                    {QStringLiteral("File Size"), formatBytes(length)}};
@@ -291,9 +295,11 @@ CertificateInfo parseDerCert(const QString& path, const QString& extension) {
                    {QStringLiteral("Encoding"), QStringLiteral("Binary (DER)")},
                    {QStringLiteral("File Size"), formatBytes(length)}};
     if (std::optional<DerCertificate> read = readDerCertificate(bytes)) {
+      info.kind = QStringLiteral("certificate");
       info.fields.append(read->fields);
       info.validity.append({read->subject, read->notBefore, read->notAfter});
     } else if (const auto request = readDerCertificateRequestFields(bytes)) {
+      info.kind = QStringLiteral("certificate signing request");
       info.fields.append(*request);
     } else {
       info.fields.append({QStringLiteral("Structure"), QStringLiteral("Not a readable X.509 certificate")});

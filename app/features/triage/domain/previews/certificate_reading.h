@@ -43,6 +43,10 @@ struct CertificateValidity {
 
 struct CertificateInfo {
   QString typeLabel;  // "PEM", the upper-cased extension, or "Unknown" for an error
+  // What the file holds, as a sentence names it ("private key", "certificate
+  // chain", "certificate signing request"; pemContentWords); empty when
+  // nothing told.
+  QString kind;
   CertificateFields fields;
   std::optional<QStringList> pemBlocks;  // labels in file order, set when blocks were found
   std::optional<QString> rawPreview;

@@ -12,7 +12,11 @@ const QString kBegin = QStringLiteral("-----BEGIN ");
 const QString kEnd = QStringLiteral("-----END ");
 const QString kDashes = QStringLiteral("-----");
 
-bool isLabelChar(QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || isPemSpace(c); }
+// Capitals and digits ("X509 CRL", "PKCS7") and white space.
+bool isLabelChar(QChar c) {
+  return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+         isPemSpace(c);
+}
 
 // The label that starts at `from` when it is followed by "-----": its length, or 0 without one.
 qsizetype labelLength(QStringView text, qsizetype from) {

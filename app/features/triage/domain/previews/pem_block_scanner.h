@@ -2,7 +2,7 @@
 
 // Finds the PEM blocks of a text: a line "-----BEGIN <label>-----", then any
 // text, then "-----END <label>-----" repeating the label exactly, where a
-// label holds capital letters and white space only. Blocks are found left to
+// label holds capital letters, digits ("X509 CRL") and white space only. Blocks are found left to
 // right without overlap, each ending at the first END line of its label; a
 // BEGIN line whose END never comes starts no block. The scan takes time in
 // proportion to the text, however many BEGIN lines go unmatched.

@@ -143,6 +143,8 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
       }
       break;
     case K::email:
+      // A saved message is read by its own pane: headers, text and attachments.
+      if (t.extensionKey.toLower() == QLatin1String("eml")) return pick(13, P::email);
       if (hasText(in.previewText))
         return plainText(13, "EMAIL PREVIEW", "Structured text extracted from this artifact.");
       return handoff(13);
@@ -247,6 +249,7 @@ QString previewPaneName(PreviewPaneId pane) {
     case P::package: return QStringLiteral("PackageArtifactPreview");
     case P::executedCode: return QStringLiteral("ExecutedCodePreview");
     case P::text: return QStringLiteral("TextArtifactPreview");
+    case P::email: return QStringLiteral("EmailArtifactPreview");
   }
   return QString();
 }

@@ -45,6 +45,7 @@ enum class PreviewPaneId {
   package,
   executedCode,
   text,
+  email,
 };
 
 // The pane's class name ("PdfArtifactPreview").

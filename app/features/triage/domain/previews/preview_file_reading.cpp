@@ -76,8 +76,10 @@ PreviewFile::PreviewFile(const QString& path) : path_(path) {
   fd_ = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
-    // A socket cannot even be opened: say what it is rather than the system's error number.
-    if (const std::optional<QString> words = previewSpecialFileWords(path)) throw PreviewFileError(words->toStdString());
+    // A socket cannot even be opened: say what it is rather than the system's
+    // error number. A refusal stays a refusal, in the system's words.
+    if (error != EACCES && error != EPERM)
+      if (const std::optional<QString> words = previewSpecialFileWords(path)) throw PreviewFileError(words->toStdString());
     fail(QStringLiteral("Cannot open file"), path, error);
   }
   struct stat info {};

@@ -75,6 +75,18 @@ class PemBlockChip : public QWidget {
   QString label_;
 };
 
+// The heading of the fields card: a certificate's fields are its own, a
+// request's or a key file's are not a certificate's.
+QString detailsHeading(const certificate_preview::CertificateInfo& info) {
+  const QString& kind = info.kind;
+  if (!info.validity.isEmpty() || kind.isEmpty() || kind.contains(QLatin1String("bundle")))
+    return QStringLiteral("CERTIFICATE DETAILS");
+  if (kind.contains(QLatin1String("signing request"))) return QStringLiteral("REQUEST DETAILS");
+  if (kind.contains(QLatin1String("revocation list"))) return QStringLiteral("REVOCATION LIST DETAILS");
+  if (kind.contains(QLatin1String("key"))) return QStringLiteral("KEY DETAILS");
+  return QStringLiteral("CERTIFICATE DETAILS");
+}
+
 }  // namespace
 
 CertificateArtifactPreview::CertificateArtifactPreview(const ClipEvent& clip, QWidget* parent)
@@ -110,6 +122,8 @@ void CertificateArtifactPreview::apply(CertificateInfo info) {
   info_ = std::move(info);
   if (!info_->errorMessage)
     badgeRow_->addWidget(new PreviewTextChip(info_->typeLabel, previewBadgeFont(), previewAccentGreen));
+  // The frame names what the file holds: a private key is no certificate.
+  if (!info_->kind.isEmpty()) shell_->setTitle(info_->kind.toUpper());
   shell_->rebuildBody();
 }
 
@@ -188,7 +202,7 @@ QWidget* CertificateArtifactPreview::makeBody(QWidget* parent) {
 }
 
 QWidget* CertificateArtifactPreview::buildFieldsCard(QWidget* parent) const {
-  auto* card = new PreviewCard(parent, QStringLiteral("CERTIFICATE DETAILS"));
+  auto* card = new PreviewCard(parent, detailsHeading(*info_));
   for (const auto& [name, value] : info_->fields)
     card->content()->addWidget(makePreviewMetaRow(name, value, kFieldColumn, card, true));
   return card;

@@ -37,7 +37,7 @@ QStringList fieldNames(const CertificateInfo& info) {
 // The blocks as the back-referencing pattern finds them (ASCII texts only,
 // where its white space and the scanner's agree).
 QStringList patternLabels(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("-----BEGIN ([A-Z\\s]+)-----\\s*([\\s\\S]*?)\\s*-----END \\1-----"));
+  static const QRegularExpression pattern(QStringLiteral("-----BEGIN ([A-Z0-9\\s]+)-----\\s*([\\s\\S]*?)\\s*-----END \\1-----"));
   QStringList labels;
   for (auto it = pattern.globalMatch(text); it.hasNext();) labels << it.next().captured(1).trimmed();
   return labels;
@@ -150,15 +150,22 @@ TEST_F(CertificateFiles, ChainsUnmatchedLinesAndLabelsWithDigits) {
   EXPECT_EQ(chain.field("Block Types"), "CERTIFICATE");
   EXPECT_EQ(chain.pemBlocks->size(), 3);
 
-  for (const QByteArray& text : {QByteArray("-----BEGIN CERTIFICATE-----\nAAAA\n-----BEGIN CERTIFICATE-----\nBBBB\n"),
-                                 QByteArray("-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n")}) {
-    const CertificateInfo info = loadCertificate(files.write("odd.crt", text));
-    ASSERT_FALSE(info.errorMessage);
-    EXPECT_EQ(info.typeLabel, "CRT");
-    EXPECT_EQ(fieldNames(info), QStringList({"Format", "Encoding", "File Size"}));
-    EXPECT_EQ(info.field("Encoding"), "Unknown (no PEM blocks found)");
-    EXPECT_FALSE(info.pemBlocks);
-  }
+  const CertificateInfo unmatched =
+      loadCertificate(files.write("odd.crt", "-----BEGIN CERTIFICATE-----\nAAAA\n-----BEGIN CERTIFICATE-----\nBBBB\n"));
+  ASSERT_FALSE(unmatched.errorMessage);
+  EXPECT_EQ(unmatched.typeLabel, "CRT");
+  EXPECT_EQ(fieldNames(unmatched), QStringList({"Format", "Encoding", "File Size"}));
+  EXPECT_EQ(unmatched.field("Encoding"), "Unknown (no PEM blocks found)");
+  EXPECT_FALSE(unmatched.pemBlocks);
+  EXPECT_EQ(unmatched.kind, "");
+
+  // A label may hold digits: a revocation list is a block, and says what it is.
+  const CertificateInfo crl =
+      loadCertificate(files.write("revoked.crt", "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n"));
+  EXPECT_EQ(crl.typeLabel, "PEM");
+  EXPECT_EQ(crl.field("Block Types"), "X509 CRL");
+  EXPECT_EQ(crl.kind, "certificate revocation list");
+  EXPECT_EQ(chain.kind, "certificate chain");
 }
 
 // PEM certificates are read from their structure as DER files are: a chain

@@ -230,6 +230,36 @@ TEST_F(ArchivePanes, ACertificateWithAKeyMasksItUntilRevealed) {
   EXPECT_TRUE(pane->shownRawText().contains(keyLine)) << "the choice holds while the pane lives";
 }
 
+// The frame names what a key or certificate file holds: a private key,
+// a public key, a request or a revocation list is no certificate.
+TEST_F(ArchivePanes, TheFrameNamesWhatAKeyOrCertificateFileHolds) {
+  const auto block = [](const char* label) {
+    return QByteArray("-----BEGIN ") + label + "-----\nTUlJQg==\n-----END " + label + "-----\n";
+  };
+  const struct {
+    QString path;
+    const char* title;
+    const char* heading;
+  } cases[] = {
+      {files.write("server.pem", block("EC PRIVATE KEY")), "PRIVATE KEY", "KEY DETAILS"},
+      {files.write("signing.pem", block("PUBLIC KEY")), "PUBLIC KEY", "KEY DETAILS"},
+      {files.write("revoked.crt", block("X509 CRL")), "CERTIFICATE REVOCATION LIST", "REVOCATION LIST DETAILS"},
+      {QStringLiteral(KORVEL_FIXTURES_DIR "/certificates/request.csr"), "CERTIFICATE SIGNING REQUEST",
+       "REQUEST DETAILS"},
+      {fixture("chain.pem"), "CERTIFICATE CHAIN", "CERTIFICATE DETAILS"},
+      {fixture("leaf-with-key.pem"), "CERTIFICATE AND PRIVATE KEY", "CERTIFICATE DETAILS"},
+      {files.write("id.pfx", QByteArray::fromHex("30820a1b0102")), "CERTIFICATE AND KEY BUNDLE (PKCS #12)",
+       "CERTIFICATE DETAILS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const auto pane = opened<CertificateArtifactPreview>(fileClip(c.path));
+    EXPECT_EQ(pane->shell()->section()->title(), c.title);
+    ASSERT_FALSE(pane->cardHeadings().isEmpty());
+    EXPECT_EQ(pane->cardHeadings().first(), c.heading);
+  }
+}
+
 TEST_F(ArchivePanes, CertificateBadgesCardsAndNotices) {
   const auto chain = opened<CertificateArtifactPreview>(fileClip(fixture("chain.pem")));
   EXPECT_EQ(chain->blockChipLabels(), QStringList({"CERTIFICATE", "CERTIFICATE", "CERTIFICATE"}));

@@ -58,7 +58,7 @@ TEST_F(GeoPanes, ContactsShowCardsTagsAndStatus) {
   EXPECT_TRUE(values.contains("Strandvägen 12, Stockholm, 114 56, Sweden"));
   EXPECT_TRUE(values.contains("Keeps the spare loggers and the calibration log. Call before visiting the north stations."));
   EXPECT_FALSE(values.contains("Maja Lindqvist"));  // the name is the title, not a row
-  EXPECT_FALSE(values.contains("ignored@example.net"));
+  EXPECT_TRUE(values.contains("ignored@example.net")) << "a grouped address shows too";
   EXPECT_EQ(texts(body, "contactCountText"), (QStringList{"3 contacts"}));
   EXPECT_EQ(texts(body, "contactTypeText"), (QStringList{"VCF"}));
   EXPECT_TRUE(body->findChildren<PreviewTextChip*>().isEmpty());

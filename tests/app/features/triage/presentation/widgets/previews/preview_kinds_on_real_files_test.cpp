@@ -42,6 +42,7 @@
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/file_text_caption.h"
 #include "features/triage/presentation/widgets/previews/font_preview.h"
+#include "features/triage/presentation/widgets/previews/shared/action_chip_widget.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/text_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/json_preview.h"
