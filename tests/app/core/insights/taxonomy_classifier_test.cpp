@@ -215,7 +215,9 @@ TEST(ClassifyWithCodexTest, ASubjectNeedsEvidenceNoOtherFieldClaims) {
   };
   for (const Case& c : cases) {
     const TaxonomyLabel got = classifyWithCodex(QString::fromUtf8(c.text), codex, TokenFilter{{}, true});
-    if (c.notSubject) EXPECT_NE(got.label, QString::fromUtf8(c.notSubject)) << c.name;
+    if (c.notSubject) {
+      EXPECT_NE(got.label, QString::fromUtf8(c.notSubject)) << c.name;
+    }
     if (c.subject) {
       EXPECT_EQ(got.label, QString::fromUtf8(c.subject)) << c.name;
       EXPECT_GE(got.confidence, kTaggedSubjectConfidence) << c.name;
