@@ -95,10 +95,11 @@ bool isCodeIdiom(const QString& word, const QStringList& languages) {
                      [&](const QString& language) { return byLanguage().value(language).contains(word); });
 }
 
-QStringList languagesMarkedIn(QStringView code) {
+QStringList languagesMarkedIn(QStringView code, bool strongOnly) {
   struct Marks {
     const char* language;
     QRegularExpression pattern;
+    bool shared = false;  // many languages write it alike
   };
   const auto marks = [](const char* pattern, bool anyCase = false) {
     QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
@@ -108,16 +109,20 @@ QStringList languagesMarkedIn(QStringView code) {
   static const QList<Marks> table{
       {"go", marks(R"(\bfunc\b|:=|^\s*package\s+\w+\s*$|\bfmt\.|\bdefer\b|\bchan\b)")},
       {"rust", marks(R"(\bfn\s+\w+\s*\(|\blet\s+mut\b|#\[derive|\bimpl\b|&self\b|\w::\w+\s*\()")},
-      {"python", marks(R"(^\s*def\s+\w+\s*\(|^\s*from\s+[\w.]+\s+import\b|^\s*import\s+\w+\s*$|\bself\.|\belif\b|)"
+      {"python", marks(R"(^\s*from\s+[\w.]+\s+import\b|^\s*import\s+\w+\s*$|\belif\b|)"
                        R"(\[[^\]]*\bfor\s+\w+\s+in\b|\b__\w+__\b)")},
-      {"javascript", marks(R"(\bconst\s+\w+\s*=|=>|\bfunction\b|\brequire\(|\bdocument\.|\bawait\b)")},
+      {"python", marks(R"(^\s*def\s+\w+\s*\(|\bself\.)"), true},
+      {"javascript", marks(R"(\bconst\s+\w+\s*=|\brequire\(|\bdocument\.)")},
+      {"javascript", marks(R"(=>|\bfunction\b|\bawait\b)"), true},
       {"typescript", marks(R"(\binterface\s+\w+\s*\{|:\s*(string|number|boolean)\b)")},
       {"kotlin", marks(R"(\bfun\s+[\w.<>]+\s*\(|\b(val|var)\s+\w+\s*:\s*[A-Z]|\bdata\s+class\b|\bsuspend\s+fun\b)")},
       {"java", marks(R"(\bpublic\s+(static|class|final|void)\b|\bSystem\.out\b|\w+::\w+\))")},
       {"cpp", marks(R"(^\s*#include\s*<|\bint\s+main\s*\(|\bsize_t\b|\bstd::|\bsizeof\b|\bstruct\s+\w+\s+\*?\w+\s*[=;])")},
-      {"php", marks(R"(^\s*<\?php|\$\w+\s*=[^=]|\$\w+->\w)")},
-      {"bash", marks(R"(^#!\s*/\S*(ba)?sh\b|\$\(|&&|\|\||^\s*(fi|done|esac)\b|^\s*(sudo|git|docker|find|rsync)\s|)"
+      {"php", marks(R"(^\s*<\?php|\$\w+->\w)")},
+      {"php", marks(R"(\$\w+\s*=[^=])"), true},
+      {"bash", marks(R"(^#!\s*/\S*(ba)?sh\b|^\s*(fi|done|esac)\b|^\s*(sudo|git|docker|find|rsync)\s|)"
                      R"(\|\s*(sort|uniq|head|tail|grep|awk|sed|cut|wc|xargs|tee)\b|(^|\|)\s*(awk|sed)\s+['-])")},
+      {"bash", marks(R"(\$\(|&&|\|\|)"), true},
       {"awk", marks(R"(\bawk\s+'|\bNR\b|\bEND\s*\{|\bBEGIN\s*\{)")},
       // An image, then an instruction that builds on it.
       {"dockerfile", marks(R"(^\s*FROM\s+\S+.*$[\s\S]*^\s*(RUN|COPY|ADD|WORKDIR|CMD|ENTRYPOINT|EXPOSE)\s)")},
@@ -136,14 +141,19 @@ QStringList languagesMarkedIn(QStringView code) {
       {"css", marks(R"(^\s*[.#:@\[\]\w*>+~,\s-]+\{\s*$\n^\s*-?[a-z][\w-]*\s*:(?!:)\s*[^;{}]+;\s*$)")},
       // TOML and INI: a "[section]" line, then "key = value" lines.
       {"ini", marks(R"(^\s*\[[\w.-]+\]\s*$[\s\S]*^\s*[\w.-]+\s*=\s*\S)")},
+      // A program's divisions.
+      {"cobol", marks(R"(^\s*(IDENTIFICATION|ENVIRONMENT|DATA|PROCEDURE)\s+DIVISION\s*\.)", true)},
       {"sql", marks(R"(\bselect\b[\s\S]*\bfrom\b|\bupdate\s+\w+\s+set\b|\binsert\s+into\b|\bcreate\s+(table|)"
                     R"(unique\s+index|index)\b|\bdelete\s+from\b)",
                     true)},
   };
   QStringList found;
   const QString text = code.toString();
-  for (const Marks& mark : table)
-    if (mark.pattern.match(text).hasMatch()) found << QString::fromLatin1(mark.language);
+  for (const Marks& mark : table) {
+    const QString language = QString::fromLatin1(mark.language);
+    if ((!strongOnly || !mark.shared) && !found.contains(language) && mark.pattern.match(text).hasMatch())
+      found << language;
+  }
   return found;
 }
 

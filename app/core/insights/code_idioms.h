@@ -23,8 +23,10 @@ bool isCodeIdiom(const QString& word, const QStringList& languages);
 // "fn" and "let mut" for Rust, "SELECT ... FROM" for SQL, a "#!/bin/sh" line
 // or "&&" for the shell), by the highlighter's names. Telling languages apart
 // by their keyword lists alone fails on a line or two of code; their marks do
-// not.
-QStringList languagesMarkedIn(QStringView code);
+// not. `strongOnly`: only the marks no other language shares; "function"
+// marks JavaScript and Lua alike, "&&" the shell and Kotlin, "$name =" PHP
+// and PowerShell.
+QStringList languagesMarkedIn(QStringView code, bool strongOnly = false);
 
 // Whether the language is a query language, whose every called function
 // ("count", "now", "coalesce") is the database's own.

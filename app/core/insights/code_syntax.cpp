@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/insights/code_idioms.h"
+#include "core/insights/code_line_reading.h"
 #include "core/insights/config_schema.h"
 
 namespace korvel::analysis {
@@ -22,94 +23,15 @@ constexpr int kMinLanguageWords = 2;
 // best one's (Python code reads as Python and Ruby alike).
 constexpr double kRunnerUpShare = 0.7;
 constexpr int kMaxLanguages = 2;
-// The languages a text's marks point to are taken alone unless the best
-// guess by keyword lists scores at least this much and their best score is
-// below this share of it: "def name(" marks Python in Ruby and Elixir too,
-// "function" JavaScript in Lua and MATLAB, "$name =" PHP in PowerShell.
-constexpr double kMinOutweighingScore = 3.0;
-constexpr double kOutweighedMarkShare = 1.0 / 3.0;
+// Where only marks many languages share point to a text's languages ("def
+// name(" marks Python in Ruby and Elixir too, "function" JavaScript in Lua
+// and MATLAB, "$name =" PHP in PowerShell, "&&" the shell in anything), one
+// of the languages guessed from keyword lists joins them when its words
+// explain the code this many times better, and at least this well.
+constexpr double kOutweighingFactor = 2.0;
+constexpr double kMinOutweighingEvidence = 1.0;
 // A line holding this many plain words in a row is prose, whatever else is on it.
 constexpr int kProseRun = 6;
-
-// The text with block comments ("/* */") and triple-quoted strings (Python's
-// docstrings) replaced by a blank: their words are prose, not syntax. An
-// opening without its closing stays as it is.
-QString withoutBlocks(QStringView text) {
-  QString out;
-  out.reserve(text.size());
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  while (i < n) {
-    QStringView closing;
-    if (text.mid(i).startsWith(u"/*")) closing = u"*/";
-    else if (text.mid(i).startsWith(u"\"\"\"")) closing = u"\"\"\"";
-    else if (text.mid(i).startsWith(u"'''")) closing = u"'''";
-    if (closing.isEmpty()) {
-      out += text.at(i++);
-      continue;
-    }
-    const qsizetype end = text.indexOf(closing, i + closing.size());
-    if (end < 0) {
-      // Never closed: a shell glob ("/var/log/*.gz") or a cut-off sample.
-      out += text.at(i++);
-      continue;
-    }
-    out += u' ';
-    i = end + closing.size();
-  }
-  return out;
-}
-
-// A line without its string literals (closed on the line) and its trailing
-// comment ("#" not starting a directive, "//", "-- ").
-QString codeOfLine(QStringView line) {
-  QString out;
-  out.reserve(line.size());
-  const qsizetype n = line.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = line.at(i);
-    const bool atWordStart = i == 0 || line.at(i - 1).isSpace();
-    if (atWordStart) {
-      const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
-      if ((c == u'#' && !next.isLetter() && next != u'[') || (c == u'/' && next == u'/') ||
-          (c == u'-' && next == u'-' && (i + 2 >= n || line.at(i + 2).isSpace())))
-        break;
-    }
-    // A regular expression literal ("gsub(/\"/, ...)", "s.split(/,\s*/)"): a
-    // "/" where a value begins, not a division.
-    if (c == u'/' && i + 1 < n && line.at(i + 1) != u'/' && line.at(i + 1) != u'*') {
-      const QString before = out.trimmed();
-      if (before.isEmpty() || QStringView(u"(,=~!&|:;{").contains(before.back())) {
-        qsizetype j = i + 1;
-        while (j < n && line.at(j) != u'/') j += line.at(j) == u'\\' ? 2 : 1;
-        if (j < n) {
-          out += u' ';
-          i = j;
-          continue;
-        }
-      }
-    }
-    if (c == u'"' || c == u'\'' || c == u'`') {
-      qsizetype j = i + 1;
-      while (j < n && line.at(j) != c) j += line.at(j) == u'\\' ? 2 : 1;
-      if (j < n) {
-        const QStringView inside = line.mid(i + 1, j - i - 1);
-        // A program in single quotes is code too (awk's, sed's, jq's), and so
-        // is a command run inside double quotes ("$(basename "$f")").
-        if ((c == u'\'' && (inside.contains(u'{') || inside.contains(u'$') || inside.contains(u';'))) ||
-            (c == u'"' && inside.contains(u"$("))) {
-          out += u' ' + codeOfLine(inside) + u' ';
-        } else {
-          out += u' ';
-        }
-        i = j;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
-}
 
 bool isPlainWord(QStringView item) {
   qsizetype end = item.size();
@@ -155,7 +77,7 @@ bool isCodeLine(const QString& code, const CodeSyntaxLexicon& lexicon) {
     if (line.at(i) == u'(' && (line.at(i - 1).isLetterOrNumber() || line.at(i - 1) == u'_')) return true;
   // A command line: "&&", "||", "$(", "$name", an option ("-type", "--delete").
   static const QRegularExpression commandMarks(QStringLiteral(R"(&&|\|\||\$[({A-Za-z_]|(^|\s)--?[A-Za-z][\w-]*(\s|$))"));
-  if (commandMarks.match(line).hasMatch()) return true;
+  if (commandMarks.match(line).hasMatch() || !commandLanguages(line, lexicon).isEmpty()) return true;
   if (line.endsWith(u')') || line.endsWith(u':')) return true;
   const qsizetype firstEnd = line.indexOf(u' ');
   const QString first = line.left(firstEnd < 0 ? line.size() : firstEnd);
@@ -210,6 +132,34 @@ struct CodeWords {
   QSet<QString> declaringCalls;  // "belongs_to" of "belongs_to :customer"
   QSet<QString> bases;           // the base classes its classes name
   QHash<QString, QSet<QString>> membersOfClasses;  // "layout" of "R.layout", by the class
+  // The properties read off the object a pipeline hands on ("$_.FreeSpace",
+  // "$PSItem.Length"), and the names a command after a pipe takes as the
+  // properties of those objects ("| Select-Object DeviceID, Size"), by the
+  // command: the objects' API, unless the code names them itself, as a
+  // variable ("$freeSpace") or a declaration.
+  QSet<QString> pipelineMembers;
+  QHash<QString, QSet<QString>> pipelineProperties;
+  QSet<QString> variables;  // "$name"
+  // The names a module is bound to ("pkgs ? import <nixpkgs>", "fs =
+  // require('fs')") and what is read down a path from them
+  // ("pkgs.stdenv.mkDerivation"): the library's.
+  QSet<QString> moduleNames;
+  QHash<QString, QSet<QString>> downPathOf;
+  // The names a block handed to a call down such a path sets ("pname",
+  // "buildInputs" of "pkgs.stdenv.mkDerivation rec {"): the call's
+  // arguments, by the path's first name.
+  QHash<QString, QSet<QString>> blockArgumentsOf;
+  QSet<QString> assigned;   // "name =", "name :="
+  // The words standing where a language's syntax does: not a name the code
+  // gives (assigns, declares) or reads off something (a member, a method).
+  QSet<QString> syntaxPlaced() const {
+    QSet<QString> out = all;
+    out.subtract(assigned);
+    out.subtract(declared);
+    out.subtract(library);
+    for (auto it = membersOf.cbegin(); it != membersOf.cend(); ++it) out.subtract(*it);
+    return out;
+  }
   QSet<QString> styleSheet;      // what a style sheet's lines hold as its own words
 };
 
@@ -346,7 +296,9 @@ void addCodeWords(QStringView code, CodeWords& words) {
     if (kDeclaringWords.contains(words.last)) words.declared.insert(word);
     // A name after "from", "join", "update", "into" or "table" is a query's table.
     if (kTableIntroducers.contains(words.last)) words.tables.insert(word);
-    words.last = word;
+    // The end of a hyphenated name ("Select-Object") declares nothing.
+    const bool hyphenated = start > 1 && code.at(start - 1) == u'-' && code.at(start - 2).isLetterOrNumber();
+    words.last = hyphenated ? QStringLiteral("-") + word : word;
     qsizetype next = i;
     if (next < n && code.at(next) == u'!') ++next;  // a macro: "println!("
     bool called = next < n && code.at(next) == u'(';
@@ -376,6 +328,14 @@ void addCodeWords(QStringView code, CodeWords& words) {
       (isBaseClass(receiver) ? words.messagesToBase : words.messages).insert(word);
       continue;
     }
+    if (called && onSomething && last == u'.' && previous >= 1) {
+      qsizetype root = previous;
+      while (root > 0 && (code.at(root - 1).isLetterOrNumber() || code.at(root - 1) == u'_' || code.at(root - 1) == u'.'))
+        --root;
+      qsizetype rootEnd = root;
+      while (rootEnd < n && (code.at(rootEnd).isLetterOrNumber() || code.at(rootEnd) == u'_')) ++rootEnd;
+      if (root < rootEnd) words.downPathOf[code.mid(root, rootEnd - root).toString().toLower()].insert(word);
+    }
     if ((called && onSomething) || (pathStep && !called) || argumentName) {
       words.library.insert(word);
       continue;
@@ -388,7 +348,8 @@ void addCodeWords(QStringView code, CodeWords& words) {
       words.last = word;
       continue;
     }
-    if (last == u'.' && previous >= 1 && !called) {
+    // A full stop and a blank end a statement ("PROGRAM-ID. PAYROLL.").
+    if (last == u'.' && previous >= 1 && !called && previous == start - 1) {
       // "http.StatusNotFound": a member of what is named before the dot.
       qsizetype from = previous;
       while (from > 0 && (code.at(from - 1).isLetterOrNumber() || code.at(from - 1) == u'_')) --from;
@@ -408,10 +369,16 @@ void addCodeWords(QStringView code, CodeWords& words) {
       while (rootEnd < n && (code.at(rootEnd).isLetterOrNumber() || code.at(rootEnd) == u'_')) ++rootEnd;
       if (root < rootEnd && code.at(root).isUpper() && (root == 0 || code.at(root - 1) != u'$'))
         words.membersOfClasses[code.mid(root, rootEnd - root).toString().toLower()].insert(word);
-      if (!chained && receiver == u"_") words.library.insert(word);
+      if (root < rootEnd) words.downPathOf[code.mid(root, rootEnd - root).toString().toLower()].insert(word);
+      if (!chained && (receiver == u"_" || receiver.compare(u"PSItem", Qt::CaseInsensitive) == 0))
+        words.pipelineMembers.insert(word);
       continue;
     }
     words.otherwise.insert(word);
+    if (start > 0 && code.at(start - 1) == u'$') words.variables.insert(word);
+    if (next < n && ((code.at(next) == u'=' && (next + 1 >= n || code.at(next + 1) != u'=')) ||
+                     (code.at(next) == u':' && next + 1 < n && code.at(next + 1) == u'=')))
+      words.assigned.insert(word);
     if (called) words.calledAsFunctions.insert(word);
     if (assignedFromItsNamesake(code, next, written)) words.namedAfterItsCall.insert(word);
     if (const QString maker = makerAssigned(code, next, written); !maker.isEmpty()) {
@@ -535,37 +502,6 @@ void addStyleSheetWords(const QString& lineCode, QSet<QString>& words) {
 
 // Ranks the lexicon's languages for a set of code words.
 struct CodeSyntaxRanking {
-  // The languages best explaining the code's words (and its names as written,
-  // by the prefixes of a language's built-in names), best first, with their
-  // scores.
-  static QList<std::pair<double, int>> scores(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words,
-                                              const QSet<QString>& written) {
-    QList<int> hits(lexicon.languages_.size(), 0);
-    for (const QString& word : words) {
-      const CodeSyntaxLexicon::Word* found = lexicon.find(word);
-      if (!found) continue;
-      for (quint32 i = found->first; i < found->first + found->count; ++i) ++hits[lexicon.wordLanguages_[i]];
-    }
-    for (int l = 0; l < hits.size(); ++l) {
-      const QString& language = lexicon.languages_.at(l).name;
-      if (!lexicon.prefixes_.contains(language)) continue;
-      for (const QString& name : written) hits[l] += lexicon.hasPrefixedName(language, name) ? 1 : 0;
-    }
-    // Words found, squared, over the root of the language's word count: a
-    // long list must explain more of the code than a short one.
-    QList<std::pair<double, int>> scored;
-    for (int l = 0; l < hits.size(); ++l) {
-      if (hits.at(l) == 0) continue;
-      const double found = hits.at(l);
-      scored.append({found * found / std::sqrt(double(lexicon.languages_.at(l).wordCount)), l});
-    }
-    std::sort(scored.begin(), scored.end(), [&](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first > b.first;
-      return lexicon.languages_.at(a.second).name < lexicon.languages_.at(b.second).name;
-    });
-    if (!scored.isEmpty() && hits.at(scored.first().second) < kMinLanguageWords) scored.clear();
-    return scored;
-  }
   static QList<int> best(const QList<std::pair<double, int>>& scored) {
     QList<int> out;
     for (const auto& [score, language] : scored) {
@@ -574,12 +510,86 @@ struct CodeSyntaxRanking {
     }
     return out;
   }
-  // The score of the language of that name, 0 when it explains nothing.
-  static double scoreOf(const CodeSyntaxLexicon& lexicon, const QList<std::pair<double, int>>& scored,
-                        const QString& language) {
-    for (const auto& [score, l] : scored)
-      if (lexicon.languages_.at(l).name == language) return score;
-    return 0.0;
+  static int explainedCount(const CodeSyntaxLexicon& lexicon, int language, const QSet<QString>& words,
+                            const QSet<QString>& written) {
+    const QString& name = lexicon.languages_.at(language).name;
+    return int(std::count_if(words.cbegin(), words.cend(), [&](const QString& w) { return lexicon.hasWord(name, w); }) +
+               std::count_if(written.cbegin(), written.cend(),
+                             [&](const QString& w) { return lexicon.hasPrefixedName(name, w); }));
+  }
+  // How well a language's lists explain the code by the words it writes
+  // where syntax stands (its statements' words, what it calls, its types),
+  // not the names it gives or reads off things: each word by how few
+  // languages hold it ("setmetatable" much, "return" little), the sum
+  // squared over the root of the list's length, as in the ranking.
+  static double evidence(const CodeSyntaxLexicon& lexicon, int language, const QSet<QString>& words,
+                         const QSet<QString>& written) {
+    const QString& name = lexicon.languages_.at(language).name;
+    const double languages = double(std::max<qsizetype>(1, lexicon.rankedLanguages_));
+    double sum = 0.0;
+    for (const QString& word : words) {
+      const CodeSyntaxLexicon::Word* found = lexicon.find(word);
+      if (found && lexicon.hasWord(name, word))
+        sum += std::log(1.0 + languages / double(std::max<quint16>(1, found->rankedCount)));
+    }
+    for (const QString& writtenName : written)
+      if (lexicon.hasPrefixedName(name, writtenName)) sum += std::log(1.0 + languages);
+    return sum * sum / std::sqrt(double(std::max<qsizetype>(1, lexicon.languages_.at(language).wordCount)));
+  }
+  // The languages guessed from their lists, best explaining the code first,
+  // by the evidence of the words that stand where syntax does; none when
+  // the best explains less than a word a tenth of the languages hold would
+  // in a list of a hundred words, or holds fewer than `minWords` of them.
+  static QList<std::pair<double, int>> guesses(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words,
+                                               const QSet<QString>& written, int minWords) {
+    QSet<int> holding;
+    for (const QString& word : words) {
+      const CodeSyntaxLexicon::Word* found = lexicon.find(word);
+      if (!found) continue;
+      for (quint32 i = found->first; i < found->first + found->count; ++i) holding.insert(lexicon.wordLanguages_[i]);
+    }
+    for (int l = 0; l < lexicon.languages_.size(); ++l)
+      if (lexicon.prefixes_.contains(lexicon.languages_.at(l).name)) holding.insert(l);
+    QList<std::pair<double, int>> out;
+    for (int l : std::as_const(holding)) {
+      if (!lexicon.languages_.at(l).ranked) continue;
+      if (const double e = evidence(lexicon, l, words, written); e > 0.0) out.append({e, l});
+    }
+    std::sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return lexicon.languages_.at(a.second).name < lexicon.languages_.at(b.second).name;
+    });
+    const double least = std::pow(std::log(1.0 + 10.0), 2) / std::sqrt(100.0);
+    if (!out.isEmpty() && (out.first().first < least ||
+                           explainedCount(lexicon, out.first().second, words, written) < minWords))
+      out.clear();
+    return out;
+  }
+  // Where the code's only marks are ones many languages share ("function",
+  // "&&", "$name ="), the language among them and the guesses by the lists
+  // that explains the code best, when that is a guess and it
+  // explains it far better than the marked ones: Lua by "local", "end" and
+  // "setmetatable" beside the "function" that marks JavaScript, Kotlin by
+  // "val" beside the "&&" that marks the shell. -1 when none does.
+  static int outweighingMarks(const CodeSyntaxLexicon& lexicon, const QList<std::pair<double, int>>& scored,
+                              const QStringList& marked, const QSet<QString>& words, const QSet<QString>& written) {
+    double markedBest = 0.0;
+    for (int l = 0; l < lexicon.languages_.size(); ++l)
+      if (marked.contains(lexicon.languages_.at(l).name))
+        markedBest = std::max(markedBest, evidence(lexicon, l, words, written));
+    int best = -1;
+    double bestEvidence = 0.0;
+    for (const auto& [score, challenger] : scored) {
+      if (marked.contains(lexicon.languages_.at(challenger).name)) continue;
+      const double e = evidence(lexicon, challenger, words, written);
+      if (e > bestEvidence) {
+        best = challenger;
+        bestEvidence = e;
+      }
+    }
+    return best >= 0 && bestEvidence >= kMinOutweighingEvidence && bestEvidence > kOutweighingFactor * markedBest
+               ? best
+               : -1;
   }
   static const QString& name(const CodeSyntaxLexicon& lexicon, int language) {
     return lexicon.languages_.at(language).name;
@@ -594,13 +604,20 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   int codeLines = 0;
   CodeWords code;
   bool piped = false;
+  bool handedOn = false;
+  QStringList commanding;  // the languages whose commands open a line
+  BlockArguments blocks;
+  int capitalStatements = 0;
+  CodeWords onCodeLines;
   for (QStringView line : QStringView(source).split(u'\n')) {
     if (line.trimmed().isEmpty()) continue;
     ++lines;
     const QString lineCode = codeOfLine(line);
     // Lines of code that show no mark of it ("return total", "fi") still hold
     // its syntax; prose between them (a docstring's lines) does not.
-    if (isCodeLine(lineCode, lexicon) || !schema.format.isEmpty()) ++codeLines;
+    const bool built = isCodeLine(lineCode, lexicon) || !schema.format.isEmpty();
+    if (built) ++codeLines;
+    else if (isCapitalStatement(lineCode, lexicon)) ++capitalStatements;
     else if (isProse(lineCode, lexicon)) continue;
     addOptions(line, lineCode, code.options);
     addBaseClasses(lineCode, code.bases);
@@ -613,13 +630,25 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     }
     // A pipe at the end of a line hands the data on to the next line's call.
     addCodeWords(piped ? QStringLiteral("%>% ") + lineCode : lineCode, code);
+    // The language is guessed from the lines built like code.
+    if (built) addCodeWords(piped ? QStringLiteral("%>% ") + lineCode : lineCode, onCodeLines);
     const QString trimmed = lineCode.trimmed();
     piped = trimmed.endsWith(QLatin1String("%>%")) || trimmed.endsWith(QLatin1String("|>"));
     addWrittenNames(lineCode, code.written);
     addDeclaringCalls(lineCode, code.declaringCalls);
     addStyleSheetWords(lineCode, code.styleSheet);
+    // A pipe at the end of a line hands the objects to the next line's command.
+    addPipelineProperties(handedOn ? QStringLiteral("| ") + lineCode : lineCode, code.pipelineProperties);
+    addModuleNames(line.toString(), code.moduleNames);
+    blocks.read(lineCode, code.blockArgumentsOf);
+    for (const QString& language : commandLanguages(lineCode.trimmed(), lexicon))
+      if (!commanding.contains(language)) commanding << language;
+    handedOn = trimmed.endsWith(u'|') && !trimmed.endsWith(QLatin1String("||"));
   }
   addDelimitersAndShellOptions(source, code.options);
+  // Statements in capitals are code where a mark no other language shares
+  // names one ("PROCEDURE DIVISION.").
+  if (capitalStatements > 0 && !languagesMarkedIn(source, true).isEmpty()) codeLines += capitalStatements;
   // A single statement is code as well ("SELECT COUNT(*) FROM t;").
   if (codeLines < std::min(kMinCodeLines, lines) || codeLines < kMinCodeLineShare * lines) return {};
   CodeSyntax syntax;
@@ -628,21 +657,28 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   // ("def name(" in Ruby and Elixir, "func" in Swift, ":=" in a makefile);
   // lines built like code in no language known are no code. Configuration
   // is read as its format, with the languages its values show.
-  const QStringList marked = languagesMarkedIn(source);
+  QStringList marked = languagesMarkedIn(source);
+  for (const QString& language : commanding)
+    if (!marked.contains(language)) marked << language;
   for (const QString& language : marked)
     if (lexicon.knows(language)) syntax.languages << language;
   if (schema.format.isEmpty()) {
-    const auto scored = CodeSyntaxRanking::scores(lexicon, code.all, code.written);
-    double markedScore = 0.0;
-    for (const QString& language : syntax.languages)
-      markedScore = std::max(markedScore, CodeSyntaxRanking::scoreOf(lexicon, scored, language));
-    // The marks are taken alone unless the best guess explains the code
-    // far better than their languages do.
-    if (syntax.languages.isEmpty() || (!scored.isEmpty() && scored.first().first >= kMinOutweighingScore &&
-                                       markedScore < kOutweighedMarkShare * scored.first().first)) {
-      for (int language : CodeSyntaxRanking::best(scored))
-        if (!syntax.languages.contains(CodeSyntaxRanking::name(lexicon, language)))
-          syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+    const QSet<QString> placed = onCodeLines.syntaxPlaced();
+    // One word of a language will do where the code calls something on
+    // something ("val prefs = context.getSharedPreferences(...)"); prose
+    // that looks like code here and there needs two.
+    const auto scored = CodeSyntaxRanking::guesses(lexicon, placed, code.written,
+                                                   code.library.isEmpty() ? kMinLanguageWords : 1);
+    if (syntax.languages.isEmpty()) {
+      for (int language : CodeSyntaxRanking::best(scored)) syntax.languages << CodeSyntaxRanking::name(lexicon, language);
+    } else if (const int challenger = languagesMarkedIn(source, true).isEmpty() && commanding.isEmpty()
+                                          ? CodeSyntaxRanking::outweighingMarks(lexicon, scored, syntax.languages,
+                                                                                placed, code.written)
+                                          : -1;
+               challenger >= 0) {
+      // The marks stay beside it: the code may mix them ("function" is
+      // Lua's too).
+      syntax.languages.prepend(CodeSyntaxRanking::name(lexicon, challenger));
     }
   }
   if (!schema.format.isEmpty()) syntax.languages.prepend(schema.format);
@@ -654,9 +690,24 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     if (!objectItself.contains(it.key()) && isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
   for (auto it = code.pathMembersOf.cbegin(); it != code.pathMembersOf.cend(); ++it)
     if (isCodeIdiom(it.key(), syntax.languages)) code.library.unite(*it);
+  // A module's name and what is read down a path from it.
+  QSet<QString> ofModules = code.moduleNames;
+  for (const QString& module : std::as_const(code.moduleNames)) {
+    ofModules.unite(code.downPathOf.value(module));
+    ofModules.unite(code.blockArgumentsOf.value(module));
+  }
   // Members of a class the code does not declare are its library's.
   for (auto it = code.membersOfClasses.cbegin(); it != code.membersOfClasses.cend(); ++it)
     if (!code.declared.contains(it.key())) code.library.unite(*it);
+  // What a pipeline's commands read off its objects.
+  QSet<QString> pipelineApi = code.pipelineMembers;
+  for (auto it = code.pipelineProperties.cbegin(); it != code.pipelineProperties.cend(); ++it) {
+    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
+                    [&](const QString& language) { return lexicon.hasPrefixedName(language, it.key()); }))
+      pipelineApi.unite(*it);
+  }
+  pipelineApi.subtract(code.variables);
+  pipelineApi.subtract(code.declared);
   const bool query = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isQueryLanguage);
   const bool objectiveC = syntax.languages.contains(QStringLiteral("objectivec"));
   const bool styleSheet = std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), isStyleSheetLanguage);
@@ -674,6 +725,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         (code.library.contains(word) && (!code.otherwise.contains(word) || code.namedAfterItsCall.contains(word))) ||
         (code.imported.contains(word) && !code.otherwise.contains(word)) || code.ofBase.contains(word) ||
         code.declaringCalls.contains(word) || (code.bases.contains(word) && !code.declared.contains(word)) ||
+        pipelineApi.contains(word) || ofModules.contains(word) ||
         (objectiveC && (code.messagesToBase.contains(word) ||
                         (code.messages.contains(word) && !code.otherwise.contains(word))));
     // A local named after what makes it, unless that is the code's own type.
@@ -683,10 +735,14 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         (query && code.calledAsFunctions.contains(word)))
       syntax.words.insert(word);
   }
+  // Built-in names by their prefixes, and hyphenated words of the lists
+  // ("WORKING-STORAGE", "PROGRAM-ID").
   for (const QString& name : std::as_const(code.written)) {
-    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(),
-                    [&](const QString& language) { return lexicon.hasPrefixedName(language, name); }))
-      syntax.words.insert(name.toLower());
+    const QString lower = name.toLower();
+    if (std::any_of(syntax.languages.cbegin(), syntax.languages.cend(), [&](const QString& language) {
+          return lexicon.hasPrefixedName(language, name) || (name.contains(u'-') && lexicon.hasWord(language, lower));
+        }))
+      syntax.words.insert(lower);
   }
   if (styleSheet) syntax.words.unite(code.styleSheet);
   syntax.words.unite(code.options);

@@ -11,22 +11,28 @@
 // into highlight/code_syntax_words.json beside the application library, with
 // the prefixes of the built-in names its grammars tell by a pattern
 // (Objective-C's "NS" and "UI" classes, PowerShell's "Get-" and "Write-"
-// commands); the tree-sitter grammars' highlight queries add theirs
-// (assets/highlight/grammar_syntax_words.json, in the resources).
+// commands); the tree-sitter grammars' highlight queries and Prism's
+// grammars add theirs (assets/highlight/grammar_syntax_words.json and
+// prism_syntax_words.json, in the resources).
 //
 // A text reads as code when enough of its lines are built like code (after
 // comments and string literals are taken out: statements ending in ";", ")" or
 // ":", braces, assignments, calls, a line opening with a common syntax word;
 // a single such line is enough for a one-line text) and the words of its
 // lines that are not prose include words of some language. The languages
-// whose marks the code shows (code_idioms.h) are taken, and the best guesses
-// by the lists beside them when those explain the code far better (a mark of
-// a common language turns up in others: "def name(" in Ruby and Elixir, "$x
-// =" in PowerShell). Languages are ranked by how many of their words (and
-// names by their prefixes) the code uses, a language with a long list (SQL,
-// Mathematica) needing more of them than one with a short list, and the best
-// one or two are taken; telling languages apart from a few lines is
-// guesswork, so the words that a tenth of all languages use ("return",
+// whose marks the code shows (code_idioms.h) are taken, a built-in command
+// opening a line ("Get-ChildItem", "| Select-Object") marking its language;
+// where the only marks are ones other languages share ("def name(" in Ruby
+// and Elixir, "function" in Lua, "$x =" in PowerShell, "&&" anywhere), the
+// best guess by the lists joins them when it explains the code far better.
+// Languages are guessed by the words the code's lines write where syntax
+// stands (not the names they assign or read off things), each by how few
+// languages hold it, a language with a long list (SQL, Mathematica) needing
+// more of them than one with a short list; the best one or two are taken
+// (one word will do where the code calls something on something); a
+// language only Prism knows is read only where a mark names it. Telling
+// languages apart from a few lines is guesswork, so the words that a tenth
+// of all languages use ("return",
 // "while", "select") are syntax whatever the guess. Prose with a parenthesis
 // or a semicolon here and there does not read as code, and a list of typed
 // parameters ("(val guest: String, val nights: Int)") is no prose.
@@ -71,8 +77,11 @@ namespace korvel::analysis {
 class CodeSyntaxLexicon {
  public:
   // From the JSON the build writes: {"languages": {"<name>": "<word> <word> ..."},
-  // "prefixes": {"<name>": "<prefix> ..."}, "anyCase": ["<name>", ...]}; the
-  // words of one language in several documents are its words together.
+  // "marked": {"<name>": "<word> ..."}, "prefixes": {"<name>": "<prefix> ..."},
+  // "anyCase": ["<name>", ...]}; the words of one language in several
+  // documents are its words together. A language only "marked" lists hold
+  // is never guessed from its words: it is read where the code's marks name
+  // it (code_idioms.h).
   // Malformed JSON, or JSON of another shape, adds nothing.
   static CodeSyntaxLexicon fromJson(const QByteArray& json);
   static CodeSyntaxLexicon fromJson(const QList<QByteArray>& documents);
@@ -100,12 +109,16 @@ class CodeSyntaxLexicon {
   // language by one of its prefixes: longer than the prefix, which it begins
   // with in the prefix's case, or in any case for a grammar that ignores it.
   bool hasPrefixedName(const QString& language, QStringView written) const;
+  // The languages `written` is a built-in name of by their prefixes.
+  QStringList languagesNaming(QStringView written) const;
 
  private:
   friend struct CodeSyntaxRanking;
   struct Language {
     QString name;
     qsizetype wordCount = 0;
+    // Guessed from its words, not only read where the code's marks name it.
+    bool ranked = true;
   };
   // A word of the lists, known by a 64-bit hash of its text (no copy of the
   // text is kept: the lexicon's tens of thousands of words take a few hundred
@@ -115,6 +128,7 @@ class CodeSyntaxLexicon {
     quint64 key = 0;
     quint32 first = 0;
     quint16 count = 0;
+    quint16 rankedCount = 0;  // of the languages guessed from their words
     bool common = false;
   };
   static quint64 keyOf(QStringView word);
@@ -122,6 +136,7 @@ class CodeSyntaxLexicon {
   const Word* find(QStringView word) const;
 
   QList<Language> languages_;
+  qsizetype rankedLanguages_ = 0;
   // By language name: the prefixes of its built-in names, and whether they
   // match in any case.
   QHash<QString, QStringList> prefixes_;

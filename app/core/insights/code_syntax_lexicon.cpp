@@ -45,21 +45,27 @@ CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QList<QByteArray>& documents
   // Each language's words from every document, in the order languages come.
   QList<std::pair<QString, QSet<QString>>> wordsOfLanguage;
   QHash<QString, qsizetype> languageAt;
+  // The languages of the "languages" lists; those only "marked" lists hold
+  // are read only where the code's marks name them.
+  QSet<QString> ranked;
   for (const QByteArray& json : documents) {
     const QJsonObject document = QJsonDocument::fromJson(json).object();
-    const QJsonObject languages = document.value(QStringLiteral("languages")).toObject();
-    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
-      if (!it.value().isString()) continue;
-      QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
-      // Macros are listed with their "!" ("println!"), and read without it.
-      for (QString& word : words)
-        if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
-      if (words.isEmpty()) continue;
-      if (!languageAt.contains(it.key())) {
-        languageAt.insert(it.key(), wordsOfLanguage.size());
-        wordsOfLanguage.append({it.key(), {}});
+    for (const QString& key : {QStringLiteral("languages"), QStringLiteral("marked")}) {
+      const QJsonObject languages = document.value(key).toObject();
+      for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
+        if (!it.value().isString()) continue;
+        QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
+        // Macros are listed with their "!" ("println!"), and read without it.
+        for (QString& word : words)
+          if (word.size() > 1 && word.endsWith(u'!')) word.chop(1);
+        if (words.isEmpty()) continue;
+        if (!languageAt.contains(it.key())) {
+          languageAt.insert(it.key(), wordsOfLanguage.size());
+          wordsOfLanguage.append({it.key(), {}});
+        }
+        wordsOfLanguage[languageAt.value(it.key())].second.unite(QSet<QString>(words.begin(), words.end()));
+        if (key == u"languages") ranked.insert(it.key());
       }
-      wordsOfLanguage[languageAt.value(it.key())].second.unite(QSet<QString>(words.begin(), words.end()));
     }
     const QJsonObject prefixes = document.value(QStringLiteral("prefixes")).toObject();
     for (auto it = prefixes.constBegin(); it != prefixes.constEnd(); ++it)
@@ -71,15 +77,18 @@ CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QList<QByteArray>& documents
   QHash<QString, QList<quint16>> languagesOfWord;
   for (const auto& [name, distinct] : wordsOfLanguage) {
     const auto index = quint16(lexicon.languages_.size());
-    lexicon.languages_.append(Language{name, distinct.size()});
+    lexicon.languages_.append(Language{name, distinct.size(), ranked.contains(name)});
     for (const QString& word : distinct) languagesOfWord[word].append(index);
   }
+  lexicon.rankedLanguages_ = ranked.size();
+  // Commonness counts the languages guessed from their words.
   const qsizetype commonAt = std::max<qsizetype>(kMinCommonLanguages, qsizetype(std::ceil(
-      kCommonLanguageShare * double(lexicon.languages_.size()))));
+      kCommonLanguageShare * double(ranked.size()))));
   lexicon.words_.reserve(size_t(languagesOfWord.size()));
   for (auto it = languagesOfWord.cbegin(); it != languagesOfWord.cend(); ++it) {
+    const auto inRanked = std::count_if(it->begin(), it->end(), [&](quint16 l) { return lexicon.languages_.at(l).ranked; });
     lexicon.words_.push_back(Word{keyOf(it.key()), quint32(lexicon.wordLanguages_.size()), quint16(it->size()),
-                                  it->size() >= commonAt});
+                                  quint16(inRanked), inRanked >= commonAt});
     lexicon.wordLanguages_.insert(lexicon.wordLanguages_.end(), it->begin(), it->end());
   }
   std::sort(lexicon.words_.begin(), lexicon.words_.end(), [](const Word& a, const Word& b) { return a.key < b.key; });
@@ -92,8 +101,12 @@ const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
     QFile file(shippedLexiconPath());
     CodeSyntaxLexicon read;
     if (file.open(QIODevice::ReadOnly)) {
-      QFile grammars(QStringLiteral(":/assets/grammar_syntax_words.json"));
-      read = fromJson({file.readAll(), grammars.open(QIODevice::ReadOnly) ? grammars.readAll() : QByteArray()});
+      QList<QByteArray> documents{file.readAll()};
+      for (const char* grammars : {":/assets/grammar_syntax_words.json", ":/assets/prism_syntax_words.json"}) {
+        QFile resource(QString::fromLatin1(grammars));
+        if (resource.open(QIODevice::ReadOnly)) documents << resource.readAll();
+      }
+      read = fromJson(documents);
     }
     if (read.isEmpty())
       logger().warning(QStringLiteral("The code highlighter's syntax words are missing (") + file.fileName() +
@@ -123,6 +136,13 @@ bool CodeSyntaxLexicon::hasPrefixedName(const QString& language, QStringView wri
   return std::any_of(prefixes->begin(), prefixes->end(), [&](const QString& prefix) {
     return written.size() > prefix.size() && written.startsWith(prefix, sensitivity);
   });
+}
+
+QStringList CodeSyntaxLexicon::languagesNaming(QStringView written) const {
+  QStringList out;
+  for (auto it = prefixes_.cbegin(); it != prefixes_.cend(); ++it)
+    if (hasPrefixedName(it.key(), written)) out << it.key();
+  return out;
 }
 
 bool CodeSyntaxLexicon::knows(const QString& language) const {

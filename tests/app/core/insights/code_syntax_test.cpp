@@ -290,12 +290,62 @@ TEST_F(CodeSyntaxShippedTest, AFrameworksNamesAreToldByHowTheCodeUsesThem) {
   }
 }
 
-// The tree-sitter grammars' words (in the resources) join the highlighter's.
+// A short snippet whose only marks are ones other languages share is read
+// by the language whose words explain it; a pipeline's objects, a module's
+// names and a block handed to its calls are the library's.
+TEST_F(CodeSyntaxShippedTest, ShortSnippetsReadByTheirWordsAndALibrarysNamesByUse) {
+  struct Case {
+    const char* name;
+    QString code;
+    QStringList syntax;
+    QStringList own;
+  };
+  const Case cases[] = {
+      // "function" marks JavaScript too.
+      {"lua", joined({"local Queue = {}", "function Queue.new() return setmetatable({ riders = {} }, Queue) end"}),
+       {"setmetatable", "local", "end"}, {"queue"}},
+      // Two lines with no mark but their calls.
+      {"kotlin", joined({"val prefs = context.getSharedPreferences(\"garden\", Context.MODE_PRIVATE)",
+                         "val lastWatered = prefs.getLong(\"last_watered\", 0L)"}),
+       {"val"}, {"prefs", "lastwatered", "garden"}},
+      {"python", joined({"for i, plant in enumerate(garden_beds):", "    print(i, plant)"}), {"enumerate", "print"},
+       {"plant", "garden_beds"}},
+      {"a pipeline's objects",
+       joined({"Get-CimInstance -ClassName Win32_LogicalDisk |", "    Where-Object { $_.FreeSpace -lt 5GB } |",
+               "    Select-Object DeviceID, VolumeName"}),
+       {"freespace", "deviceid", "volumename", "where-object"}, {"win32_logicaldisk"}},
+      {"a variable is the code's own",
+       joined({"$freeSpace = (Get-PSDrive C).Free", "Get-PSDrive | Where-Object { $_.FreeSpace -gt $freeSpace }"}),
+       {"get-psdrive"}, {"freespace"}},
+      {"a module's names",
+       joined({"{ pkgs ? import <nixpkgs> {} }:", "pkgs.stdenv.mkDerivation rec {", "  pname = \"tidetables\";",
+               "  buildInputs = [ pkgs.gtk3 ];", "}"}),
+       {"pkgs", "stdenv", "mkderivation", "pname", "buildinputs"}, {"tidetables"}},
+      {"a program's divisions",
+       joined({"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. PAYROLL.", "       PROCEDURE DIVISION.",
+               "           COMPUTE WS-WAGES = WS-HOURS * WS-RATE.", "           STOP RUN."}),
+       {"division", "identification", "program-id", "compute", "stop"}, {"payroll", "wages"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.code);
+    const QStringList shown(syntax.words.begin(), syntax.words.end());
+    EXPECT_FALSE(syntax.languages.isEmpty());
+    for (const QString& word : c.syntax)
+      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " in " << qPrintable(shown.join(' '))
+                                               << " read as " << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.own) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
+// The tree-sitter grammars' and Prism's words (in the resources) join the highlighter's.
 TEST_F(CodeSyntaxShippedTest, TheGrammarsWordsJoinTheHighlightersWords) {
   const CodeSyntaxLexicon& lexicon = CodeSyntaxLexicon::shipped();
   EXPECT_TRUE(lexicon.hasWord("makefile", "cflags"));   // only the grammar's query names it
   EXPECT_TRUE(lexicon.hasWord("makefile", "patsubst"));
   EXPECT_TRUE(lexicon.hasWord("julia", "float64"));
+  EXPECT_TRUE(lexicon.hasWord("haskell", "foldr"));  // Prism's: the Prelude
+  EXPECT_TRUE(lexicon.hasWord("cobol", "division"));  // a language only Prism knows
   EXPECT_TRUE(lexicon.hasPrefixedName("objectivec", u"NSString"));
   EXPECT_TRUE(lexicon.hasPrefixedName("powershell", u"get-childitem"));
 }
@@ -339,6 +389,17 @@ TEST(CodeSyntaxLexiconTest, ALongWordListMustExplainMoreOfTheCodeThanAShortOne) 
   // (The code's marks are Python's, which this lexicon does not hold.)
   ASSERT_EQ(syntax.languages.join(' ').toStdString(), "tiny");
   EXPECT_EQ(syntax.words, (QSet<QString>{"def", "return", "if", "for", "in"}));
+}
+
+// A language only "marked" lists hold is read where the code's marks name
+// it, never guessed from its words.
+TEST(CodeSyntaxLexiconTest, ALanguageOfMarkedListsIsNeverGuessed) {
+  const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(QByteArray(
+      R"({"languages": {"tiny": "def return if for in"}, "marked": {"wide": "def return total basket price sum for in if"}})"));
+  ASSERT_TRUE(lexicon.knows("wide"));
+  const QString code = joined({"def total(basket):", "    sum = 0", "    for price in basket:",
+                               "        if price: sum += price", "    return sum"});
+  EXPECT_EQ(codeSyntaxOf(code, lexicon).languages.join(' ').toStdString(), "tiny");
 }
 
 TEST(CodeSyntaxLexiconTest, MalformedOrMissingListsGiveNoSyntax) {
