@@ -24,8 +24,8 @@ bool isCodeIdiom(const QString& word, const QStringList& languages);
 // or "&&" for the shell), by the highlighter's names. Telling languages apart
 // by their keyword lists alone fails on a line or two of code; their marks do
 // not. `strongOnly`: only the marks no other language shares; "function"
-// marks JavaScript and Lua alike, "&&" the shell and Kotlin, "$name =" PHP
-// and PowerShell.
+// marks JavaScript and Lua alike, "&&" the shell and Kotlin, ": string"
+// TypeScript and F#, "$name =" PHP and PowerShell.
 QStringList languagesMarkedIn(QStringView code, bool strongOnly = false);
 
 // Whether the language is a query language, whose every called function

@@ -25,9 +25,10 @@ constexpr double kRunnerUpShare = 0.7;
 constexpr int kMaxLanguages = 2;
 // Where only marks many languages share point to a text's languages ("def
 // name(" marks Python in Ruby and Elixir too, "function" JavaScript in Lua
-// and MATLAB, "$name =" PHP in PowerShell, "&&" the shell in anything), one
-// of the languages guessed from keyword lists joins them when its words
-// explain the code this many times better, and at least this well.
+// and MATLAB, "$name =" PHP in PowerShell, "&&" the shell in anything,
+// ": string" TypeScript in F# and Pascal), one of the languages guessed from
+// keyword lists joins them when its words explain the code this many times
+// better, and at least this well.
 constexpr double kOutweighingFactor = 2.0;
 constexpr double kMinOutweighingEvidence = 1.0;
 // A line holding this many plain words in a row is prose, whatever else is on it.
@@ -539,9 +540,11 @@ struct CodeSyntaxRanking {
   // The languages guessed from their lists, best explaining the code first,
   // by the evidence of the words that stand where syntax does; none when
   // the best explains less than a word a tenth of the languages hold would
-  // in a list of a hundred words, or holds fewer than `minWords` of them.
+  // in a list of a hundred words, or holds fewer than `minWords` of the
+  // words on the lines built like code (`built`).
   static QList<std::pair<double, int>> guesses(const CodeSyntaxLexicon& lexicon, const QSet<QString>& words,
-                                               const QSet<QString>& written, int minWords) {
+                                               const QSet<QString>& built, const QSet<QString>& written,
+                                               int minWords) {
     QSet<int> holding;
     for (const QString& word : words) {
       const CodeSyntaxLexicon::Word* found = lexicon.find(word);
@@ -561,7 +564,7 @@ struct CodeSyntaxRanking {
     });
     const double least = std::pow(std::log(1.0 + 10.0), 2) / std::sqrt(100.0);
     if (!out.isEmpty() && (out.first().first < least ||
-                           explainedCount(lexicon, out.first().second, words, written) < minWords))
+                           explainedCount(lexicon, out.first().second, built, written) < minWords))
       out.clear();
     return out;
   }
@@ -663,11 +666,15 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
   for (const QString& language : marked)
     if (lexicon.knows(language)) syntax.languages << language;
   if (schema.format.isEmpty()) {
-    const QSet<QString> placed = onCodeLines.syntaxPlaced();
+    // The language is told by the words of every line read as code
+    // ("defmodule Shelter do", "input wire clk,", "Dim total As Decimal"),
+    // and must explain some of those on the lines built like code: a
+    // recipe's "for the dough" holds words of some language too.
+    const QSet<QString> placed = code.syntaxPlaced();
     // One word of a language will do where the code calls something on
     // something ("val prefs = context.getSharedPreferences(...)"); prose
     // that looks like code here and there needs two.
-    const auto scored = CodeSyntaxRanking::guesses(lexicon, placed, code.written,
+    const auto scored = CodeSyntaxRanking::guesses(lexicon, placed, onCodeLines.syntaxPlaced(), code.written,
                                                    code.library.isEmpty() ? kMinLanguageWords : 1);
     if (syntax.languages.isEmpty()) {
       for (int language : CodeSyntaxRanking::best(scored)) syntax.languages << CodeSyntaxRanking::name(lexicon, language);

@@ -40,14 +40,20 @@ bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
 // Apostrophes and hyphens never end a token.
 // What a number literal leaves as a word: "0xFFFF" ("xffff"), "0x8000",
 // "1h30m" ("h30m"), "6.67E-11" ("e-11"), a colour or a digest ("ff00aa",
-// "3f9c2e1"): a word after digits that holds digits again, a 0x, 0b or 0o
-// literal, and six or more hexadecimal digits mixing digits and letters.
+// "3f9c2e1"), a hardware description's sized number ("16'hFFFF", "8'b1010"):
+// a word after digits that holds digits again, a 0x, 0b or 0o literal, digits
+// with an apostrophe and a base, and six or more hexadecimal digits mixing
+// digits and letters.
 bool isNumberLiteral(QStringView word) {
   if (word.isEmpty()) return false;
   if (word.size() > 2 && word.at(0) == u'0' && QStringView(u"xXbBoO").contains(word.at(1))) return true;
   if (word.at(0).isDigit()) {
     qsizetype i = 0;
     while (i < word.size() && (word.at(i).isDigit() || word.at(i) == u'.' || word.at(i) == u'_')) ++i;
+    if (i + 1 < word.size() && word.at(i) == u'\'') {
+      const qsizetype base = i + 1 + (QStringView(u"sS").contains(word.at(i + 1)) ? 1 : 0);
+      if (base + 1 < word.size() && QStringView(u"bBoOdDhH").contains(word.at(base))) return true;
+    }
     for (; i < word.size(); ++i)
       if (word.at(i).isDigit()) return true;
     return false;

@@ -37,6 +37,8 @@ TEST(TokensTest, NumberLiteralsAndAPagesMarkupLeaveNoWords) {
       // hex, binary, durations, exponents, colours and digests; names with digits stay
       {"0xFFFF 0x8000 0b1010 1h30m 6.67E-11 #ff00aa a3f9c2e1 deadbeef x86 mp3 B12 A320 3d-model",
        {"deadbeef", "x86", "mp3", "b12", "a320", "d-model"}},
+      // a hardware description's sized numbers
+      {"16'hFFFF 8'b1010 4'sd9 32'o17 harbour", {"harbour"}},
       {"<p class=\"lead\">Harvest <b>lanterns</b></p> <a href=\"/fair.html\" accesskey=\"h\">Lanterns</a>",
        {"harvest", "lanterns", "lanterns"}},
       {"<TD VALIGN=TOP>Harvest</TD><TD><!-- banner -->lanterns</TD><script>var quokka = 1;</script>",
