@@ -1,4 +1,5 @@
 #include "core/models/clip_own_text.h"
+#include "core/models/stored_text_notice.h"
 
 #include <QRegularExpression>
 
@@ -81,14 +82,15 @@ QString withoutPathsAndLinks(const QString& text) {
 QString clipOwnText(const ClipEvent& clip) {
   // A clip screened as sensitive says nothing to the analysis at all.
   if (isSensitiveClip(clip)) return {};
-  if (clip.articleText && !isReportOrBlank(*clip.articleText)) return withoutSecrets(*clip.articleText);
+  if (clip.articleText && !isReportOrBlank(*clip.articleText))
+    return withoutSecrets(withoutStoredTextNotice(*clip.articleText));
   if (isFileBackedContentType(clip.contentType) || clip.contentType == QLatin1String("url")) return {};
   if (isReportOrBlank(clip.payload) || isOnlyPathOrLink(clip.payload)) return {};
   return withoutSecrets(clip.payload);
 }
 
 QString ownTextOf(const std::optional<QString>& extracted, const QString& payload) {
-  if (extracted && !isReportOrBlank(*extracted)) return withoutSecrets(*extracted);
+  if (extracted && !isReportOrBlank(*extracted)) return withoutSecrets(withoutStoredTextNotice(*extracted));
   if (isReportOrBlank(payload) || isOnlyPathOrLink(payload)) return {};
   return withoutSecrets(payload);
 }

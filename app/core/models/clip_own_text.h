@@ -14,8 +14,9 @@
 
 namespace korvel {
 
-// The clip's text: its article (extracted or page text) unless that is only
-// a metadata report; else the payload of a text clip. Empty for a file,
+// The clip's text: its article (extracted or page text, without the line
+// that says where a file's stored text stops) unless that is only a
+// metadata report; else the payload of a text clip. Empty for a file,
 // picture, video or link that has no text of its own, and for a sensitive
 // clip. Secrets in the text are blanks (the text keeps its length).
 QString clipOwnText(const ClipEvent& clip);

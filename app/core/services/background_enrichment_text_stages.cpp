@@ -16,6 +16,7 @@
 #include "core/services/taxonomy_service.h"
 #include "core/services/url_enricher_service.h"
 #include "core/models/clip_own_text.h"
+#include "core/models/stored_text_notice.h"
 #include "core/models/file_artifact_intelligence.h"
 #include "core/utils/log_channel.h"
 #include "core/utils/logger.h"
@@ -120,7 +121,8 @@ UiTask<void> UrlEnrichmentStage::run(std::shared_ptr<BackgroundEnrichmentContext
 LocalSummarizationStage::LocalSummarizationStage(KorvelDatabase& database) : database_(database) {}
 
 QFuture<std::optional<QString>> LocalSummarizationStage::buildSummary(const QString& articleText) {
-  const QString text = articleText.trimmed();
+  // The file's words, not the line that says where its stored text stops.
+  const QString text = withoutStoredTextNotice(articleText).trimmed();
   if (text.isEmpty()) return QtFuture::makeReadyFuture(std::optional<QString>());
   if (text.size() < kSummarizeFrom && userCharacterCount(text) < kSummarizeFrom)
     return QtFuture::makeReadyFuture(std::optional<QString>(text));

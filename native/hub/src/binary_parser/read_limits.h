@@ -13,9 +13,9 @@ inline constexpr std::size_t kMaxNormalizedBytes = 50000;
 
 // The last line of a text cut at kMaxNormalizedBytes, or whose parser left
 // more of the file unread: nobody takes the kept part for the whole file.
-inline constexpr std::string_view kTextCutNotice =
-    "[The stored text stops here: Korvel keeps the first part of a file's text, up to 50,000 characters, and the "
-    "rest of this file was not read.]";
+// The application ends the texts it cuts with the same line, and its
+// analysis reads them without it.
+inline constexpr std::string_view kTextCutNotice = "[The stored text stops here: the rest of this file was not read.]";
 
 // Largest file a single-file parser (PDF, OLE, MOBI, XLS) reads into memory.
 inline constexpr std::uint64_t kMaxInputFileBytes = 256ull << 20;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/insights/term_vectors.h"
+#include "core/models/stored_text_notice.h"
 
 using namespace korvel;
 
@@ -44,12 +45,19 @@ TEST(ClipOwnText, IsWhatTheClipSaysNeverItsReportOrPath) {
       {"text that is a report", clip("text", kFileReport), ""},
       {"text that starts with a path", clip("text", "/etc/fstab\nlists the mounts"),
        "/etc/fstab\nlists the mounts"},
+      // The line that says where a file's stored text stops is the application's, not the file's.
+      {"file whose text was cut", clip("filePath", "/home/ada/log.txt", "Orbits are ellipses.\n\n" + kStoredTextCutNotice),
+       "Orbits are ellipses."},
+      {"text that quotes the notice midway",
+       clip("text", QString("Before " + kStoredTextCutNotice + " after").toUtf8().constData()),
+       "Before " + kStoredTextCutNotice + " after"},
   };
   for (const Case& c : cases) EXPECT_EQ(clipOwnText(c.clip), c.expected) << c.name;
 }
 
 TEST(ClipOwnText, RunTextFallsBackToPayloadOnlyWhenItSaysSomething) {
   EXPECT_EQ(ownTextOf(QString("Body text"), "/tmp/a.md"), "Body text");
+  EXPECT_EQ(ownTextOf(QString("Body text\n\n") + kStoredTextCutNotice + "\n", "/tmp/a.md"), "Body text");
   EXPECT_EQ(ownTextOf(QString(kFileReport), "/tmp/a.md"), "");
   EXPECT_EQ(ownTextOf(std::nullopt, "file:///tmp/a.md"), "");
   EXPECT_EQ(ownTextOf(QString("  "), "Plain words here"), "Plain words here");
