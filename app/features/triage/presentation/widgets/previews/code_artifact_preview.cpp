@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "core/icons/korvel_icons.h"
 #include "core/platform/clip_copy_back.h"
@@ -25,6 +26,7 @@
 #include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
+#include "features/triage/presentation/widgets/previews/sliced_text_view.h"
 
 namespace korvel {
 namespace {
@@ -112,7 +114,7 @@ CodeArtifactPreview::CodeArtifactPreview(CodeHighlighter& highlighter, QString c
 
   auto* body = new QWidget(this);
   stack_ = new QStackedLayout(body);
-  view_ = new QTextEdit(body);
+  view_ = new SlicedTextView(body);
   view_->setObjectName(QStringLiteral("codeView"));
   view_->setReadOnly(true);
   view_->setUndoRedoEnabled(false);
@@ -127,6 +129,13 @@ CodeArtifactPreview::CodeArtifactPreview(CodeHighlighter& highlighter, QString c
   view_->setFont(codeFont());
   connect(view_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { updateGeometry(); });
+  // Once the last slice is in, a highlight that arrived meanwhile is laid over it.
+  connect(view_, &SlicedTextView::sliceAppended, this, [this](bool complete) {
+    if (complete) applyHighlightSteps();
+  });
+  highlightSteps_.setSingleShot(true);
+  highlightSteps_.setInterval(0);
+  connect(&highlightSteps_, &QTimer::timeout, this, [this] { applyHighlightSteps(); });
   stack_->addWidget(view_);
   auto* noticeBox = new QWidget(body);
   auto* noticeColumn = new QVBoxLayout(noticeBox);
@@ -148,6 +157,7 @@ CodeArtifactPreview::CodeArtifactPreview(CodeHighlighter& highlighter, QString c
 
 CodeArtifactPreview::~CodeArtifactPreview() {
   timer_.stop();
+  highlightSteps_.stop();
   ++generation_;  // a result still on its way changes nothing
   pending_.cancel();
 }
@@ -175,15 +185,42 @@ void CodeArtifactPreview::setStretched(bool stretched) {
 
 void CodeArtifactPreview::fillPlain() {
   highlightReady_ = false;
+  colours_.reset();
+  highlight_.reset();
+  highlightSteps_.stop();
   stack_->setCurrentIndex(isTruncated_ ? 1 : 0);
-  if (isTruncated_) {
-    view_->clear();  // the cut code is not shown
-  } else {
-    view_->setPlainText(displayedCode(code_));
-    setLineHeightPercent(view_->document(), 160);
+  view_->clearText(160, kCodePadding);  // the padding above the code kept
+  if (!isTruncated_) {  // the cut code is not shown
+    // The start at once, the rest a slice per turn of the event loop, so a
+    // long file (or one long line) never holds the window.
+    view_->appendText(displayedCode(code_));
   }
   applyLook();
   updateGeometry();
+}
+
+void CodeArtifactPreview::applyHighlightSteps() {
+  if (!view_->isComplete()) return;
+  if (!highlight_) {
+    if (!colours_) return;
+    // The spans are the code's; the view's own breaks of a long line take none of its positions.
+    highlight_ = std::make_unique<IncrementalHighlight>(
+        view_->document(), *std::exchange(colours_, std::nullopt),
+        [](const QTextBlock& block) { return SlicedTextView::continuesLine(block); });
+    // Spans made for another text leave the code plain, in the plain look.
+    if (!highlight_->fits()) {
+      highlight_.reset();
+      return;
+    }
+  }
+  // A few blocks at a time: the colours come in over a few turns of the event loop.
+  if (!highlight_->step(kHighlightStepMs)) {
+    highlightSteps_.start();
+    return;
+  }
+  highlight_.reset();
+  highlightReady_ = true;
+  applyLook();
 }
 
 void CodeArtifactPreview::scheduleHighlight() {
@@ -207,9 +244,10 @@ void CodeArtifactPreview::requestHighlight(int generation) {
         // An unknown language, or a run stopped at its time limit (a long
         // line can take the tokeniser that long), leaves the code as it is:
         // plain text in the plain look, never the highlighted look without colours.
-        if (!applyHighlight(view_->document(), result)) return;
-        highlightReady_ = true;
-        applyLook();
+        if (!result.highlighted) return;
+        // Laid over the text once all of it is in the view.
+        colours_ = result;
+        applyHighlightSteps();
       },
       [](const QString&) {});
 }
@@ -225,7 +263,8 @@ QSize CodeArtifactPreview::sizeHint() const {
   if (isTruncated_) {
     content = notice_->sizeHint().height() + 32;
   } else {
-    content = int(std::ceil(view_->document()->size().height()));
+    // Laid out only as far as the panel's height needs.
+    content = view_->contentHeight(kMaxHeight);
     if (view_->horizontalScrollBar()->maximum() > 0) content += view_->horizontalScrollBar()->sizeHint().height();
   }
   return {480, qMin(kMaxHeight, kHeaderHeight + content + 8)};

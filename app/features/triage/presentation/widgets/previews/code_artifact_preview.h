@@ -1,11 +1,14 @@
 #pragma once
 
 // The highlighted source panel of the code preview: a header with the
-// language in capitals and a copy action, over the code. The code shows as
-// plain text at once and is highlighted 80 ms later (the tokeniser runs on
-// its own thread; a generation count drops late or stale results). A text
-// cut at the preview limit is never highlighted: the panel shows a notice
-// in its place.
+// language's name in capitals and a copy action, over the code. The code
+// shows as plain text at once, its start first and the rest a slice per turn
+// of the event loop (a line longer than 2,000 characters kept as several
+// paragraphs, `SlicedTextView`), and is highlighted 80 ms later (the
+// tokeniser runs on its own thread; a generation count drops late or stale
+// results; the colours are laid over a few blocks per turn). A text cut at
+// the preview limit is never highlighted: the panel shows a notice in its
+// place.
 
 #include <QFuture>
 #include <QString>
@@ -14,8 +17,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "features/triage/domain/previews/code_highlighter.h"
+#include "features/triage/presentation/widgets/previews/sliced_text_view.h"
 
 class QLabel;
 class QStackedLayout;
@@ -24,6 +30,7 @@ class QTextEdit;
 namespace korvel {
 
 class ArtifactNotice;
+class IncrementalHighlight;
 
 // A small icon button of the panel's header.
 class CodeActionIcon : public QToolButton {
@@ -43,6 +50,8 @@ class CodeArtifactPreview : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kHighlightDelayMs = 80;
+  // The time each turn of the event loop spends laying colours over blocks.
+  static constexpr int kHighlightStepMs = 20;
   static constexpr int kMaxHeight = 400;
   static constexpr int kHeaderHeight = 34;
   static inline const QString kTruncatedText =
@@ -87,6 +96,7 @@ class CodeArtifactPreview : public QWidget {
   void scheduleHighlight();
   void requestHighlight(int generation);
   void fillPlain();
+  void applyHighlightSteps();
   void applyLook();
 
   CodeHighlighter& highlighter_;
@@ -101,7 +111,10 @@ class CodeArtifactPreview : public QWidget {
   QLabel* headerLabel_ = nullptr;
   CodeActionIcon* copy_ = nullptr;
   QStackedLayout* stack_ = nullptr;
-  QTextEdit* view_ = nullptr;
+  SlicedTextView* view_ = nullptr;
+  std::optional<HighlightedCode> colours_;           // a highlight waiting for the last slice of the text
+  std::unique_ptr<IncrementalHighlight> highlight_;  // colours still being laid over the text
+  QTimer highlightSteps_;
   ArtifactNotice* notice_ = nullptr;
   std::function<void()> copyAction_;
 };

@@ -20,6 +20,7 @@
 #include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
+#include "features/triage/presentation/widgets/previews/sliced_text_view.h"
 
 namespace korvel {
 namespace {
@@ -327,7 +328,8 @@ QWidget* ExecutedCodePreview::makeRenderedForm() {
     web->loadCode(code_);
     return web;
   }
-  auto* raw = new QTextEdit;
+  // A long text (or one long line) comes in slices, so it never holds the window.
+  auto* raw = new SlicedTextView;
   rawView_ = raw;
   raw->setObjectName(QStringLiteral("rawCodeView"));
   raw->setReadOnly(true);
@@ -338,8 +340,8 @@ QWidget* ExecutedCodePreview::makeRenderedForm() {
   raw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   raw->document()->setDocumentMargin(14);
   raw->document()->setDefaultFont(previewMonoFont(12));
-  raw->setPlainText(displayedCode(code_));
-  setLineHeightPercent(raw->document(), 150);
+  raw->clearText(150, 14);  // the padding above the text kept
+  raw->appendText(displayedCode(code_));
   QPalette palette = raw->palette();
   palette.setColor(QPalette::Text, look.scheme.onSurface);
   palette.setColor(QPalette::Base, Qt::transparent);

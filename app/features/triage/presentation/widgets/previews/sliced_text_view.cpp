@@ -39,6 +39,9 @@ SlicedTextView::SlicedTextView(QWidget* parent) : QTextEdit(parent) {
   sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, [this] { appendSlice(); });
+  relayoutTimer_.setSingleShot(true);
+  relayoutTimer_.setInterval(0);
+  connect(&relayoutTimer_, &QTimer::timeout, this, [this] { layOutAfresh(); });
 }
 
 void SlicedTextView::clearText(int lineHeightPercent, int topMargin) {
@@ -65,11 +68,13 @@ void SlicedTextView::appendNow(QStringView text) {
     while (!isComplete()) appendSlice();
     return;
   }
+  const bool empty = document()->isEmpty();
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   insertRuns(cursor, text);
   cursor.endEditBlock();
+  if (empty) keepCursorAtStart();
 }
 
 void SlicedTextView::appendInSlices(const QString& text) {
@@ -83,17 +88,25 @@ void SlicedTextView::appendInSlices(const QString& text) {
   sliceTimer_.start();
 }
 
+void SlicedTextView::appendText(const QString& text) {
+  const qsizetype first = std::min<qsizetype>(text.size(), kSliceLength);
+  appendNow(QStringView(text).first(first));
+  if (first < text.size()) appendInSlices(text.mid(first));
+}
+
 void SlicedTextView::appendSlice() {
   if (isComplete()) return;
   QElapsedTimer took;
   took.start();
   qsizetype end = std::min(pending_.size(), pendingFrom_ + sliceLength_);
   if (end < pending_.size() && pending_[end - 1].isHighSurrogate()) --end;
+  const bool empty = document()->isEmpty();
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   insertRuns(cursor, QStringView(pending_).mid(pendingFrom_, end - pendingFrom_));
   cursor.endEditBlock();
+  if (empty) keepCursorAtStart();
   pendingFrom_ = end;
   // Texts of many short lines lay out slower per character than long lines.
   const qint64 ms = std::max<qint64>(1, took.elapsed());
@@ -112,6 +125,10 @@ void SlicedTextView::appendSlice() {
   }
   Q_EMIT sliceAppended(complete);
 }
+
+// The box's own cursor sat where the first text went in and moved past it,
+// and the box would follow it to the text's end: it goes back to the start.
+void SlicedTextView::keepCursorAtStart() { setTextCursor(QTextCursor(document())); }
 
 // Appends `text` at `cursor` (the end), its lines cut into runs the box lays
 // out one by one.
@@ -157,6 +174,8 @@ QString SlicedTextView::textBetween(int from, int to) const {
   return out;
 }
 
+bool SlicedTextView::continuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesLine); }
+
 QString SlicedTextView::plainText() const { return textBetween(0, document()->characterCount() - 1); }
 
 int SlicedTextView::contentHeight(int limit) const {
@@ -174,14 +193,30 @@ void SlicedTextView::resizeEvent(QResizeEvent* event) {
   // The box lays out its whole text again for a new width, in steps that
   // grow to hundreds of thousands of characters: a long text is put in
   // afresh instead, a slice at a time (the box's breaks do not depend on its
-  // width, so positions stay as they were).
+  // width, so positions stay as they were). Only a change of the box's own
+  // width does that, on the next turn of the event loop: a scroll bar that
+  // comes or goes while a slice goes in resizes the viewport from inside
+  // the insertion.
+  if (relayoutTimer_.isActive()) return;  // laid out afresh at the width it has by then
   const bool longText = document()->characterCount() > 2 * kSliceLength;
-  if (!longText || event->oldSize().width() == event->size().width()) return QTextEdit::resizeEvent(event);
-  const int top = keepAtTop_ >= 0 ? keepAtTop_ : cursorForPosition(QPoint(0, 0)).position();
+  if (longText && lineWrapMode() != NoWrap && width() != laidOutWidth_) {
+    relayoutTimer_.start();
+    return;
+  }
+  laidOutWidth_ = width();
+  QTextEdit::resizeEvent(event);
+}
+
+void SlicedTextView::layOutAfresh() {
+  laidOutWidth_ = width();
+  // The line at the top comes back to the top; a box at its start stays there.
+  const int top =
+      keepAtTop_ >= 0 ? keepAtTop_ : (verticalScrollBar()->value() > 0 ? cursorForPosition(QPoint(0, 0)).position() : -1);
   QString whole = plainText();
   whole += QStringView(pending_).mid(pendingFrom_);
   clearText(lineHeightPercent_, topMargin_);
-  QTextEdit::resizeEvent(event);
+  QResizeEvent resized(viewport()->size(), QSize(-1, -1));
+  QTextEdit::resizeEvent(&resized);  // the empty box takes the new width
   keepAtTop_ = top;
   appendInSlices(whole);
   appendSlice();

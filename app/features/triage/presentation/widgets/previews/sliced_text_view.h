@@ -6,8 +6,10 @@
 // of the box (broken after a space where one is near), so no single layout
 // covers more than a few thousand characters. Those breaks are the box's
 // own: the text it gives back, and what the user copies from it, is the text
-// as appended. A change of width lays a long text out afresh the same way,
-// and the line the user had at the top comes back to the top once it is in.
+// as appended. A change of the box's width lays a long text out afresh the
+// same way, on the next turn of the event loop, and the line the user had at
+// the top comes back to the top once it is in (a box that does not wrap lays
+// nothing out again; a scroll bar that comes or goes is no change of width).
 
 #include <QString>
 #include <QStringView>
@@ -17,6 +19,7 @@
 class QResizeEvent;
 
 class QMimeData;
+class QTextBlock;
 class QTextCursor;
 
 namespace korvel {
@@ -39,12 +42,17 @@ class SlicedTextView : public QTextEdit {
   void appendNow(QStringView text);
   // Appends `text` a slice per turn of the event loop, after whatever is still queued.
   void appendInSlices(const QString& text);
+  // Appends `text`: its first slice at once, the rest a slice per turn of the event loop.
+  void appendText(const QString& text);
   // Appends the next slice of what is queued now.
   void appendSlice();
   // Whether every appended character is in the box.
   bool isComplete() const { return pending_.size() == pendingFrom_; }
   // The text in the box as appended, the box's own breaks left out.
   QString plainText() const;
+  // Whether `block` is one of the box's own breaks of a long line: it goes
+  // on the line before it.
+  static bool continuesLine(const QTextBlock& block);
   // The height of the text laid out from the top, exact up to `limit`
   // pixels; past it, some height over `limit`. Lays out only what that needs.
   int contentHeight(int limit) const;
@@ -60,6 +68,9 @@ class SlicedTextView : public QTextEdit {
  private:
   void insertRuns(QTextCursor& cursor, QStringView text);
   QString textBetween(int from, int to) const;
+  void keepCursorAtStart();
+  // Puts the whole text in again for the box's width now.
+  void layOutAfresh();
 
   int lineHeightPercent_ = 100;
   int topMargin_ = 0;
@@ -69,6 +80,8 @@ class SlicedTextView : public QTextEdit {
   qsizetype pendingFrom_ = 0;
   qsizetype sliceLength_ = kSliceLength;
   QTimer sliceTimer_;
+  int laidOutWidth_ = -1;  // the box's own width its text was laid out for
+  QTimer relayoutTimer_;
 };
 
 }  // namespace korvel

@@ -1,12 +1,11 @@
 #include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include "features/triage/domain/previews/code_highlighter.h"
 
 namespace korvel {
 namespace {
@@ -36,28 +35,55 @@ void setLineHeightPercent(QTextDocument* document, int percent) {
 }
 
 bool applyHighlight(QTextDocument* document, const HighlightedCode& code) {
-  if (!document || !code.highlighted) return false;
-  const qsizetype textLength = document->characterCount() - 1;  // without the final separator
-  if (!code.spans.isEmpty() && code.spans.last().start + code.spans.last().length > textLength) return false;
-  qsizetype next = 0;  // the first span not yet placed
+  if (!document) return false;
+  IncrementalHighlight highlight(document, code);
+  if (!highlight.fits()) return false;
+  while (!highlight.step(1 << 30)) {
+  }
+  return true;
+}
+
+IncrementalHighlight::IncrementalHighlight(QTextDocument* document, HighlightedCode code, ContinuesLine continuesLine)
+    : document_(document), code_(std::move(code)), continuesLine_(std::move(continuesLine)) {
+  if (!document_ || !code_.highlighted) return;
+  // The code's length: the document's, less the breaks the view made.
+  qsizetype textLength = document_->characterCount() - 1;  // without the final separator
+  if (continuesLine_)
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+      if (block != document_->begin() && continuesLine_(block)) --textLength;
+  if (!code_.spans.isEmpty() && code_.spans.last().start + code_.spans.last().length > textLength) return;
+  fits_ = true;
+  block_ = document_->begin();
+}
+
+bool IncrementalHighlight::step(int budgetMs) {
+  if (!fits_ || isDone()) return true;
+  QElapsedTimer took;
+  took.start();
+  const int firstPosition = block_.position();
+  int lastEnd = firstPosition;
   QList<QTextLayout::FormatRange> ranges;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    const qsizetype start = block.position();
-    const qsizetype end = start + block.length() - 1;  // the separator is not styled
+  do {
+    const qsizetype start = sourceStart_;
+    const qsizetype end = start + block_.length() - 1;  // the separator is not styled
     ranges.clear();
-    while (next < code.spans.size()) {
-      const CodeTokenSpan& span = code.spans[next];
+    while (nextSpan_ < code_.spans.size()) {
+      const CodeTokenSpan& span = code_.spans[nextSpan_];
       if (span.start >= end) break;
       const qsizetype from = qMax(span.start, start);
       const qsizetype to = qMin(span.start + span.length, end);
       if (to > from) ranges.append({int(from - start), int(to - from), formatOf(span.style)});
       if (span.start + span.length > end) break;  // continues on the next line
-      ++next;
+      ++nextSpan_;
     }
-    block.layout()->setFormats(ranges);
-  }
-  document->markContentsDirty(0, document->characterCount());
-  return true;
+    block_.layout()->setFormats(ranges);
+    lastEnd = block_.position() + block_.length();
+    const QTextBlock next = block_.next();
+    sourceStart_ = end + (next.isValid() && continuesLine_ && continuesLine_(next) ? 0 : 1);
+    block_ = next;
+  } while (block_.isValid() && took.elapsed() < budgetMs);
+  document_->markContentsDirty(firstPosition, lastEnd - firstPosition);
+  return isDone();
 }
 
 }  // namespace korvel

@@ -4,10 +4,12 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QWebEnginePage>
@@ -19,9 +21,11 @@
 #include "features/triage/presentation/widgets/previews/code_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/code_preview.h"
 #include "features/triage/presentation/widgets/previews/code_render_web_view.h"
+#include "features/triage/presentation/widgets/previews/shared/highlighted_code.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_shell.h"
 #include "features/triage/presentation/widgets/previews/shared/markdown_view.h"
+#include "features/triage/presentation/widgets/previews/sliced_text_view.h"
 #include "support/local_http_server.h"
 
 namespace korvel {
@@ -129,6 +133,51 @@ TEST_F(CodePanelTest, ALongLineTheTokeniserCannotFinishStaysInThePlainLook) {
       << "not the highlighted look without its colours";
 }
 
+// The colour of each character of the code as a document shows it, a line
+// end as "\n"; the box's own breaks of a long line are no characters.
+QStringList colourByCharacter(const QTextDocument* document) {
+  QStringList colours;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block != document->begin() && !SlicedTextView::continuesLine(block)) colours << QStringLiteral("\n");
+    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (int at = 0; at < block.length() - 1; ++at) {
+      QString colour;
+      for (const QTextLayout::FormatRange& range : ranges)
+        if (at >= range.start && at < range.start + range.length) colour = range.format.foreground().color().name();
+      colours << colour;
+    }
+  }
+  return colours;
+}
+
+TEST_F(CodePanelTest, ALongLineKeptAsSeveralParagraphsIsColouredAtTheCodesOwnPositions) {
+  // A minified line far past the view's run length, a string across its
+  // breaks, between short lines; long enough to come in over several slices.
+  QString longLine = "var s = \"" + QString(5000, 'x') + "\"; ";
+  for (int i = 0; longLine.size() < 24000; ++i) longLine += QString("var a%1 = %1 + f(a%1, 'q'); ").arg(i);
+  const QString code = "const first = 1;\n" + longLine + "\n// the end\nreturn first;\n";
+  const auto p = panel(code, "javascript");
+  ASSERT_TRUE(test::waitUntil([&] { return p->isHighlightReady(); }, 20000));
+  EXPECT_GT(p->codeView()->document()->blockCount(), 8) << "the long line is kept as several paragraphs";
+
+  // The same code, a paragraph a line, coloured in one go.
+  QFuture<HighlightedCode> spans = highlighter().highlight(code, "javascript", darkHighlightTheme());
+  ASSERT_TRUE(test::waitUntil([&] { return spans.isFinished(); }, 20000));
+  ASSERT_TRUE(spans.result().highlighted);
+  QTextDocument reference;
+  reference.setPlainText(code);
+  ASSERT_TRUE(applyHighlight(&reference, spans.result()));
+  const QStringList expected = colourByCharacter(&reference);
+  ASSERT_EQ(expected.size(), code.size());
+  ASSERT_NE(expected[code.indexOf("'q'", 12000)], QString()) << "colours far along the long line";
+
+  const QStringList shown = colourByCharacter(p->codeView()->document());
+  ASSERT_EQ(shown.size(), code.size());
+  for (qsizetype at = 0; at < code.size(); ++at)
+    ASSERT_EQ(shown[at].toStdString(), expected[at].toStdString())
+        << "at " << at << ", in \"" << code.mid(qMax<qsizetype>(0, at - 10), 20).toStdString() << "\"";
+}
+
 TEST_F(CodePanelTest, CopyPutsTheWholeCodeOnTheClipboardAndSaysSo) {
   QString code;
   for (int i = 0; i < 400; ++i) code += QString("line %1 with CRLF\r\n").arg(i);
@@ -198,6 +247,30 @@ TEST_F(ExecutedCodeTest, FramesByModeAndPicksTheRenderedForm) {
   const auto md = pane("# Notes", "markdown");
   md->shell()->setOpen(true);
   EXPECT_EQ(md->sourcePanel()->highlighterLanguage(), "plaintext");
+}
+
+TEST_F(ExecutedCodeTest, AMinifiedLineShowsFromItsStartInBothPanesWhateverTheWidth) {
+  QString code;
+  for (int i = 0; code.size() < 400000; ++i) code += QString("var s%1=harbour(t,e,\"high water\");").arg(i);
+  const auto p = pane(code, "javascript", 1000);
+  p->shell()->setOpen(true);
+  ASSERT_NE(p->rawView(), nullptr);
+  auto* raw = static_cast<SlicedTextView*>(p->rawView());
+  auto* source = static_cast<SlicedTextView*>(p->sourcePanel()->codeView());
+  // The frame settles at other widths while the text comes in.
+  for (int width : {640, 1200, 900}) {
+    p->resize(width, 900);
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return raw->isComplete() && source->isComplete(); }, 20000));
+  ASSERT_TRUE(test::drainEvents());
+  EXPECT_TRUE(raw->plainText() == code) << "the text once, whole";
+  EXPECT_TRUE(source->plainText() == code);
+  EXPECT_EQ(raw->verticalScrollBar()->value(), 0) << "the rendered pane starts at the top";
+  EXPECT_EQ(raw->cursorForPosition(QPoint(0, 0)).position(), 0);
+  EXPECT_EQ(source->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(raw->textCursor().hasSelection());
+  EXPECT_FALSE(source->textCursor().hasSelection());
 }
 
 TEST_F(ExecutedCodeTest, SevenHundredPixelsStackAndSevenHundredAndOneSitSideBySide) {
