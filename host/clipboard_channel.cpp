@@ -9,6 +9,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/platform/clip_copy_back.h"
+#include "core/platform/clipboard_images.h"
 #include "core/platform/channel_providers.h"
 #include "core/utils/future_watch.h"
 #include "x11_clipboard_reader.h"
@@ -46,7 +47,8 @@ ClipboardSource::ClipboardSource(QObject* parent, bool useX11)
       x11_(std::make_shared<std::unique_ptr<X11ClipboardReader>>()) {
   if (useX11_) {
     const OwnWindows own = ownWindows();
-    watcher_ = X11SelectionWatcher::start(qgetenv("DISPLAY"), clipboardImageFolder(), own.base, own.mask, this,
+    watcher_ = X11SelectionWatcher::start(qgetenv("DISPLAY"), clipboardImageFolder(), waitingPictureFolder(),
+                                          own.base, own.mask, this,
                                           [this](const X11SelectionWatcher::Change& change) {
                                             recordChange(change.count, change.snapshot, change.ownedHere);
                                           });
@@ -84,7 +86,8 @@ void ClipboardSource::recordChange(qint64 count, std::optional<QVariantMap> snap
     if (const std::optional<QString> clipId = ownCopyBackClipId()) {
       snapshot = copyBackSnapshot(count, now, *clipId);
     } else {
-      snapshot = snapshotFromCopy(copyMimeData(mimeData()), count, clipboardImageFolder(), now, limits_);
+      snapshot = snapshotFromCopy(copyMimeData(mimeData()), count, clipboardImageFolder(), now, limits_,
+                                  waitingPictureFolder());
     }
   }
   if (capture_ && snapshot) {
@@ -104,16 +107,18 @@ QFuture<QVariantMap> ClipboardSource::readSnapshot(qint64 changeCount, const QSt
   if (const std::optional<QString> clipId = ownCopyBackClipId())
     return QtFuture::makeReadyFuture(copyBackSnapshot(changeCount, now, *clipId));
   if (useX11_) {
-    return worker_->run([x11 = x11_, display = qgetenv("DISPLAY"), changeCount, imageFolder, limits, now] {
+    return worker_->run([x11 = x11_, display = qgetenv("DISPLAY"), changeCount, imageFolder, limits, now,
+                         waiting = waitingPictureFolder()] {
       if (!*x11) *x11 = X11ClipboardReader::open(display);
       if (!*x11) return emptySnapshot(changeCount, now);
-      return readX11ClipboardSnapshot(**x11, changeCount, imageFolder, limits, now);
+      return readX11ClipboardSnapshot(**x11, changeCount, imageFolder, limits, now, waiting);
     });
   }
   // Qt's clipboard data can only be read here; the image is written on the worker.
   MimeCopy copy = copyMimeData(mimeData());
-  return worker_->run([copy = std::move(copy), changeCount, imageFolder, limits, now] {
-    return snapshotFromCopy(copy, changeCount, imageFolder, now, limits);
+  return worker_->run([copy = std::move(copy), changeCount, imageFolder, limits, now,
+                       waiting = waitingPictureFolder()] {
+    return snapshotFromCopy(copy, changeCount, imageFolder, now, limits, waiting);
   });
 }
 

@@ -2,10 +2,12 @@
 
 #include <QStringDecoder>
 
+#include "compound_text.h"
 #include "core/utils/byte_exact_text.h"
 #include "core/utils/html_visible_text.h"
 #include "core/utils/http_text_decoding.h"
 #include "core/utils/windows_1252.h"
+#include "features/triage/domain/previews/rtf_text_reader.h"
 
 namespace korvel::host {
 namespace {
@@ -17,15 +19,20 @@ QByteArray mimeTypeOf(const QByteArray& target) {
   return (semicolon < 0 ? target : target.left(semicolon)).trimmed().toLower();
 }
 
+bool isRtfType(const QByteArray& type) {
+  return type == "text/rtf" || type == "text/richtext" || type == "application/rtf" || type == "application/x-rtf";
+}
+
 }  // namespace
 
 QByteArray charsetOfMimeType(const QByteArray& mimeType) { return charsetFromContentType(mimeType); }
 
 QList<TextOffer> textOffers(const QList<QByteArray>& targets) {
   QList<TextOffer> utf8;
-  QList<TextOffer> latin1;
+  QList<TextOffer> x11;
   QList<TextOffer> other;
   QList<TextOffer> html;
+  QList<TextOffer> rtf;
   if (targets.contains("UTF8_STRING")) utf8 << TextOffer{"UTF8_STRING", TextOffer::Kind::utf8, {}};
   for (const QByteArray& target : targets) {
     const QByteArray type = mimeTypeOf(target);
@@ -38,10 +45,16 @@ QList<TextOffer> textOffers(const QList<QByteArray>& targets) {
       }
     } else if (type == "text/html") {
       html << TextOffer{target, TextOffer::Kind::html, charset};
+    } else if (isRtfType(type)) {
+      rtf << TextOffer{target, TextOffer::Kind::rtf, {}};
     }
   }
-  if (targets.contains("STRING")) latin1 << TextOffer{"STRING", TextOffer::Kind::latin1, {}};
-  return utf8 + latin1 + other + html;
+  // X11's own text targets: compound text holds any script, TEXT is in
+  // whichever form its owner picks, STRING holds Latin-1 alone.
+  if (targets.contains("COMPOUND_TEXT")) x11 << TextOffer{"COMPOUND_TEXT", TextOffer::Kind::compound, {}};
+  if (targets.contains("TEXT")) x11 << TextOffer{"TEXT", TextOffer::Kind::text, {}};
+  if (targets.contains("STRING")) x11 << TextOffer{"STRING", TextOffer::Kind::latin1, {}};
+  return utf8 + x11 + other + html + rtf;
 }
 
 std::optional<QString> decodeCopiedText(const QByteArray& bytes, const QByteArray& charset) {
@@ -55,26 +68,46 @@ std::optional<QString> decodeCopiedText(const QByteArray& bytes, const QByteArra
   return QString(decoder.decode(bytes));
 }
 
-std::optional<QString> textOfOffer(const TextOffer& offer, const QByteArray& bytes) {
+std::optional<QString> textOfOffer(const TextOffer& offer, const QByteArray& bytes, const QByteArray& type) {
   switch (offer.kind) {
     case TextOffer::Kind::utf8:
       return textOfBytes(bytes);
     case TextOffer::Kind::latin1:
       return QString::fromLatin1(bytes);
+    case TextOffer::Kind::compound:
+      return decodeCompoundText(bytes);
+    case TextOffer::Kind::text:
+      // The owner names the form it gave TEXT in; a form it does not name
+      // is kept as its bytes.
+      if (type == "COMPOUND_TEXT") return decodeCompoundText(bytes);
+      if (type == "STRING" || type == "C_STRING") return QString::fromLatin1(bytes);
+      return textOfBytes(bytes);
     case TextOffer::Kind::charset:
       return decodeCopiedText(bytes, offer.charset);
     case TextOffer::Kind::html: {
       // A named charset, else the page's own (a byte order mark, a <meta>), else UTF-8.
-      const QByteArray type = offer.charset.isEmpty() ? QByteArray() : "text/html;charset=" + offer.charset;
-      return htmlVisibleText(decodeHttpText(bytes, type));
+      const QByteArray contentType = offer.charset.isEmpty() ? QByteArray() : "text/html;charset=" + offer.charset;
+      return htmlVisibleText(decodeHttpText(bytes, contentType));
     }
+    case TextOffer::Kind::rtf:
+      // The code page the document names (Windows-1252 unless it names another).
+      return rtfBodyText(bytes);
   }
   return std::nullopt;
 }
 
-QString unreadableCharsetReason(const QByteArray& charset) {
+QString unreadableOfferReason(const TextOffer& offer, const QByteArray& type) {
+  if (offer.kind == TextOffer::Kind::compound || (offer.kind == TextOffer::Kind::text && type == "COMPOUND_TEXT"))
+    return QStringLiteral("A copy was not kept: its text is in X11's compound text with a character set Korvel "
+                          "cannot read.");
   return QStringLiteral("A copy was not kept: its text is in the \u201c%1\u201d encoding, which Korvel cannot read.")
-      .arg(QString::fromLatin1(charset));
+      .arg(QString::fromLatin1(offer.charset));
+}
+
+QString textlessMarkupReason(const TextOffer& offer) {
+  if (offer.kind == TextOffer::Kind::rtf)
+    return QStringLiteral("A copy was not kept: the rich text it holds has no text.");
+  return QStringLiteral("A copy was not kept: the web content it holds has no text.");
 }
 
 }  // namespace korvel::host

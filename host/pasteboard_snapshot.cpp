@@ -11,12 +11,17 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/platform/app_paths.h"
+#include "core/platform/clip_copy_back.h"
 #include "core/platform/clipboard_images.h"
 #include "core/platform/clipboard_text.h"
+#include "core/platform/file_write_faults.h"
 #include "copied_text_decoding.h"
+#include "core/utils/byte_exact_text.h"
 #include "core/utils/native_paths.h"
 #include "core/utils/trimmed_length.h"
 
@@ -25,9 +30,8 @@ namespace {
 
 constexpr int kPreviewLength = 120;
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
-const QString kPngFormat = QStringLiteral("image/png");
-const QString kGifFormat = QStringLiteral("image/gif");
-const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+// Enough of a file's start to tell its format, an SVG's root element after its prologue included.
+constexpr qint64 kPictureHeadBytes = 1024;
 
 void systemLog(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
@@ -95,6 +99,19 @@ QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QStrin
   return map;
 }
 
+QVariantMap pictureSnapshot(qint64 changeCount, const QDateTime& now, const KeptPicture& picture) {
+  if (!picture.path) {
+    return refusedSnapshot(changeCount, now,
+                           QStringLiteral("A copied picture was not kept: %1").arg(picture.failure));
+  }
+  QVariantMap map = imageSnapshot(changeCount, now, *picture.path);
+  if (picture.waiting) {
+    map[QStringLiteral("pictureWaits")] = true;
+    map[QStringLiteral("whyWaiting")] = picture.whyWaiting;
+  }
+  return map;
+}
+
 QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId) {
   QVariantMap map = emptySnapshot(changeCount, now);
   map[QStringLiteral("contentType")] = QStringLiteral("copyBack");
@@ -129,6 +146,8 @@ QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text,
   // A copy read whole is refused with its size; only a lower bound is known of one read in part.
   if (truncated && !knownLonger) map[QStringLiteral("contentBytes")] = qint64(size);
   if (truncated) text.truncate(qsizetype(max + 1));
+  // Half a surrogate pair alone has no UTF-8 form (Qt would store "?"): it is kept as bytes and told.
+  const int unpaired = keepUnpairedSurrogatesAsBytes(text);
   const QString trimmed = text.trimmed();
   // A link is the whole text: a link followed by words is text.
   const QUrl url(trimmed, QUrl::StrictMode);
@@ -137,7 +156,29 @@ QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text,
   map[QStringLiteral("content")] = text;
   if (!trimmed.isEmpty()) map[QStringLiteral("textPreview")] = leadingCharacters(trimmed, kPreviewLength);
   if (truncated) map[QStringLiteral("contentTruncated")] = true;
+  if (unpaired > 0) map[QStringLiteral("unpairedSurrogates")] = unpaired;
   return map;
+}
+
+QString unreadFormatsReason(const QStringList& formats) {
+  constexpr int kNamed = 3;
+  QStringList named = formats.mid(0, kNamed);
+  for (QString& name : named) name = QStringLiteral("\u201c%1\u201d").arg(name);
+  QString list = named.join(QStringLiteral(", "));
+  if (formats.size() > kNamed) list += QStringLiteral(" and %1 more").arg(formats.size() - kNamed);
+  return QStringLiteral("A copy was not kept: Korvel cannot read the forms it was offered in (%1).").arg(list);
+}
+
+QStringList contentFormats(const QList<QByteArray>& targets) {
+  QStringList formats;
+  for (const QByteArray& target : targets) {
+    // X11's requests and properties are named in capitals ("TARGETS",
+    // "TIMESTAMP", "SAVE_TARGETS", "_NET_..."); content formats are MIME types.
+    if (!target.contains('/')) continue;
+    if (target == kPasswordManagerHintFormat || target == kCopyBackFormat) continue;
+    formats << QString::fromLatin1(target);
+  }
+  return formats;
 }
 
 QStringList pathsFromUriList(const QByteArray& uriList) {
@@ -195,80 +236,156 @@ QString leadingCharacters(const QString& text, int count) {
   return text.left(finder.position());
 }
 
-ClipboardImageWriter::ClipboardImageWriter(QString folder, qint64 changeCount, KeptImageFormat format)
-    : folder_(std::move(folder)), changeCount_(changeCount), format_(format) {}
+QList<QByteArray> keptPictureTargets(const QList<QByteArray>& targets) {
+  QList<QByteArray> preferred;
+  QList<QByteArray> others;
+  for (const QByteArray& target : targets) {
+    const std::optional<ClipboardPictureFormat> format = clipboardPictureFormatOfMimeType(target);
+    if (!format) continue;
+    (format->preferred ? preferred : others) << target;
+  }
+  // GIF before SVG: a program offering both drew its animation.
+  std::stable_sort(preferred.begin(), preferred.end(), [](const QByteArray& a, const QByteArray& b) {
+    return a.contains("gif") && !b.contains("gif");
+  });
+  return preferred + others;
+}
+
+namespace {
+
+QString errorWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Whether `file` (read from its start) holds a picture of `format`: its first
+// bytes, and for a format this build draws, a header the image reader accepts.
+bool holdsPictureOf(QIODevice& file, const ClipboardPictureFormat& format) {
+  file.seek(0);
+  if (!beginsPictureOf(format, file.peek(kPictureHeadBytes))) return false;
+  if (!format.drawable) return true;
+  QImageReader reader(&file, format.extension == QLatin1String("jpg") ? QByteArray("jpeg")
+                             : format.extension == QLatin1String("tif") ? QByteArray("tiff")
+                                                                         : format.extension.toLatin1());
+  return reader.canRead() && reader.size().isValid();
+}
+
+}  // namespace
+
+ClipboardImageWriter::ClipboardImageWriter(QString folder, qint64 changeCount, ClipboardPictureFormat format,
+                                           QString waitingFolder)
+    : folder_(std::move(folder)),
+      changeCount_(changeCount),
+      format_(std::move(format)),
+      waitingFolder_(std::move(waitingFolder)) {}
 
 ClipboardImageWriter::~ClipboardImageWriter() = default;
 
-bool ClipboardImageWriter::append(const char* data, qsizetype size) {
-  if (failed_) return false;
-  if (!temp_) {
-    if (!AppPaths::ensurePrivateDir(folder_)) {
-      systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: cannot create the folder ") + folder_);
-      failed_ = true;
-      return false;
-    }
-    // Written beside its final name (owner-only from the start), then moved in place.
-    temp_ = std::make_unique<QTemporaryFile>(QDir(folder_).filePath(QStringLiteral(".clipboard-image-XXXXXX")));
-    if (!temp_->open()) {
-      systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
+bool ClipboardImageWriter::openIn(const QString& folder) {
+  if (const int fault = fileWriteFault(folder)) {
+    failure_ = errorWords(fault);
+    return false;
+  }
+  if (!AppPaths::ensurePrivateDir(folder)) {
+    failure_ = QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    return false;
+  }
+  // Written beside its final name (owner-only from the start), then moved in place.
+  auto temp = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".clipboard-image-XXXXXX")));
+  if (!temp->open()) {
+    failure_ = temp->errorString();
+    return false;
+  }
+  temp_ = std::move(temp);
+  currentFolder_ = folder;
+  return true;
+}
+
+bool ClipboardImageWriter::moveToWaitingFolder(const QString& reason) {
+  systemLog(QStringLiteral("Korvel: a clipboard picture cannot be written to %1 (%2); it waits in %3")
+                .arg(folder_, reason, waitingFolder_));
+  whyWaiting_ = reason;
+  std::unique_ptr<QTemporaryFile> partial = std::move(temp_);
+  if (waitingFolder_.isEmpty() || currentFolder_ == waitingFolder_ || !openIn(waitingFolder_)) {
+    if (failure_.isEmpty() || currentFolder_ == waitingFolder_) failure_ = reason;
+    failure_ = QStringLiteral("it could not be written (%1).").arg(failure_);
+    failed_ = true;
+    return false;
+  }
+  // What the first folder took so far comes along.
+  if (partial && size_ > 0) {
+    partial->seek(0);
+    if (temp_->write(partial->readAll()) != size_) {
+      failure_ = QStringLiteral("it could not be written (%1).").arg(temp_->errorString());
       failed_ = true;
       return false;
     }
   }
-  if (temp_->write(data, size) != size) {
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
-    failed_ = true;
-    return false;
+  return true;
+}
+
+bool ClipboardImageWriter::append(const char* data, qsizetype size) {
+  if (failed_) return false;
+  if (!temp_ && !openIn(folder_) && !moveToWaitingFolder(failure_)) return false;
+  const int fault = fileWriteFault(currentFolder_);
+  if (fault || temp_->write(data, size) != size) {
+    const QString reason = fault ? errorWords(fault) : temp_->errorString();
+    if (!moveToWaitingFolder(reason) || temp_->write(data, size) != size) {
+      failed_ = true;
+      if (failure_.isEmpty()) failure_ = QStringLiteral("it could not be written (%1).").arg(temp_->errorString());
+      return false;
+    }
   }
   digest_.addData(QByteArrayView(data, size));
   size_ += size;
   return true;
 }
 
-std::optional<QString> ClipboardImageWriter::finish() {
-  if (failed_ || !temp_ || size_ == 0) return std::nullopt;
-  if (!temp_->flush()) {
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
-    return std::nullopt;
+KeptPicture ClipboardImageWriter::finish() {
+  KeptPicture kept;
+  if (failed_) {
+    kept.failure = failure_;
+    return kept;
   }
-  // Only a picture that an image reader accepts is kept (its header is read, not the picture).
-  const bool gif = format_ == KeptImageFormat::gif;
-  temp_->seek(0);
-  if (gif) {
-    const QByteArray head = temp_->peek(6);
-    if (head != "GIF87a" && head != "GIF89a") return std::nullopt;
-  } else if (temp_->peek(kPngSignature.size()) != kPngSignature) {
-    return std::nullopt;
+  if (!temp_ || size_ == 0) {
+    kept.notAPicture = true;
+    return kept;
   }
-  {
-    QImageReader reader(temp_.get(), gif ? "gif" : "png");
-    if (!reader.canRead() || !reader.size().isValid()) return std::nullopt;
+  if (!temp_->flush() && !(moveToWaitingFolder(temp_->errorString()) && temp_->flush())) {
+    kept.failure = failure_;
+    return kept;
+  }
+  // Only a picture of its format is kept (its header is read, not the picture).
+  if (!holdsPictureOf(*temp_, format_)) {
+    kept.notAPicture = true;
+    return kept;
   }
   temp_->close();
   const QString hex = QString::fromLatin1(digest_.result().toHex().left(12));
-  const QString path = QDir(folder_).filePath(
-      QStringLiteral("clipboard-image-%1-%2.%3").arg(changeCount_).arg(hex, gif ? QStringLiteral("gif") : QStringLiteral("png")));
-  if (QFileInfo::exists(path)) return path;
+  const QString name = QStringLiteral("clipboard-image-%1-%2.%3").arg(changeCount_).arg(hex, format_.extension);
+  const QString path = QDir(currentFolder_).filePath(name);
+  kept.waiting = currentFolder_ != folder_;
+  kept.whyWaiting = whyWaiting_;
+  if (QFileInfo::exists(path)) {
+    kept.path = path;
+    return kept;
+  }
   if (!temp_->rename(path)) {
-    if (QFileInfo::exists(path)) return path;
-    systemLog(QStringLiteral("Korvel: Failed to materialize clipboard image: ") + temp_->errorString());
-    return std::nullopt;
+    if (QFileInfo::exists(path)) {
+      kept.path = path;
+      return kept;
+    }
+    kept.failure = QStringLiteral("it could not be written (%1).").arg(temp_->errorString());
+    systemLog(QStringLiteral("Korvel: Failed to keep a clipboard picture: ") + temp_->errorString());
+    return kept;
   }
   temp_->setAutoRemove(false);
   AppPaths::makePrivateFile(path);
-  return path;
+  kept.path = path;
+  return kept;
 }
 
-std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder) {
-  ClipboardImageWriter writer(folder, changeCount);
-  if (!writer.append(png.constData(), png.size())) return std::nullopt;
-  return writer.finish();
-}
-
-std::optional<QString> materializeClipboardGif(const QByteArray& gif, qint64 changeCount, const QString& folder) {
-  ClipboardImageWriter writer(folder, changeCount, KeptImageFormat::gif);
-  if (!writer.append(gif.constData(), gif.size())) return std::nullopt;
+KeptPicture keepClipboardPicture(const QByteArray& bytes, const ClipboardPictureFormat& format, qint64 changeCount,
+                                 const QString& folder, const QString& waitingFolder) {
+  ClipboardImageWriter writer(folder, changeCount, format, waitingFolder);
+  writer.append(bytes.constData(), bytes.size());
   return writer.finish();
 }
 
@@ -277,38 +394,45 @@ MimeCopy copyMimeData(const QMimeData* data) {
   if (!data || isMarkedSecret(data)) return copy;
   copy.filePaths = copiedFilePaths(data);
   if (!copy.filePaths.isEmpty()) return copy;
-  if (data->hasFormat(kGifFormat)) {
-    copy.gif = data->data(kGifFormat);
-  } else if (data->hasFormat(kPngFormat)) {
-    copy.png = data->data(kPngFormat);
-  } else if (data->hasImage()) {
-    copy.image = qvariant_cast<QImage>(data->imageData());
+  const QList<QByteArray> formats = toLatin1List(data->formats());
+  for (const QByteArray& target : keptPictureTargets(formats)) {
+    const std::optional<ClipboardPictureFormat> format = clipboardPictureFormatOfMimeType(target);
+    const QByteArray bytes = data->data(QString::fromLatin1(target));
+    if (!format || !beginsPictureOf(*format, QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), kPictureHeadBytes))))
+      continue;
+    copy.picture = bytes;
+    copy.pictureFormat = format;
+    break;
   }
+  if (!copy.pictureFormat && data->hasImage()) copy.image = qvariant_cast<QImage>(data->imageData());
   if (data->hasText()) {
     copy.text = data->text();
     return copy;
   }
-  // Text offered only in another charset or only as HTML.
-  for (const TextOffer& offer : textOffers(toLatin1List(data->formats()))) {
+  // Text offered only in another charset, or as HTML or RTF.
+  for (const TextOffer& offer : textOffers(formats)) {
     const QByteArray bytes = data->data(QString::fromLatin1(offer.target));
     copy.text = textOfOffer(offer, bytes);
-    if (!copy.text) copy.refusal = unreadableCharsetReason(offer.charset);
+    const bool markup = offer.kind == TextOffer::Kind::html || offer.kind == TextOffer::Kind::rtf;
+    if (!copy.text) {
+      copy.refusal = unreadableOfferReason(offer);
+    } else if (markup && copy.text->trimmed().isEmpty()) {
+      copy.refusal = textlessMarkupReason(offer);
+    }
     break;
   }
+  if (!copy.text && !copy.refusal && !copy.pictureFormat && copy.image.isNull()) copy.unreadFormats = contentFormats(formats);
   return copy;
 }
 
 QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
-                             const QDateTime& now, const SnapshotLimits& limits) {
+                             const QDateTime& now, const SnapshotLimits& limits, const QString& waitingFolder) {
   if (!copy.filePaths.isEmpty()) return filesSnapshot(changeCount, now, copy.filePaths);
   const qint64 maxImage = limits.maxImageBytes;
-  std::optional<QString> image;
-  if (!copy.gif.isEmpty()) {
-    if (maxImage > 0 && copy.gif.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
-    image = materializeClipboardGif(copy.gif, changeCount, imageFolder);
-  } else if (!copy.png.isEmpty()) {
-    if (maxImage > 0 && copy.png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
-    image = materializeClipboardPng(copy.png, changeCount, imageFolder);
+  std::optional<KeptPicture> picture;
+  if (copy.pictureFormat) {
+    if (maxImage > 0 && copy.picture.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
+    picture = keepClipboardPicture(copy.picture, *copy.pictureFormat, changeCount, imageFolder, waitingFolder);
   } else if (!copy.image.isNull()) {
     // The PNG it becomes is what is kept, so its size is what counts.
     QByteArray png;
@@ -316,17 +440,20 @@ QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QSt
     buffer.open(QIODevice::WriteOnly);
     if (copy.image.save(&buffer, "PNG")) {
       if (maxImage > 0 && png.size() > maxImage) return oversizedImageSnapshot(changeCount, now);
-      image = materializeClipboardPng(png, changeCount, imageFolder);
+      picture = keepClipboardPicture(png, *clipboardPictureFormatOfMimeType("image/png"), changeCount, imageFolder,
+                                     waitingFolder);
     }
   }
-  if (image) return imageSnapshot(changeCount, now, *image);
+  if (picture && (picture->path || !picture->notAPicture)) return pictureSnapshot(changeCount, now, *picture);
   if (copy.refusal) return refusedSnapshot(changeCount, now, *copy.refusal);
+  if (!copy.text && !copy.unreadFormats.isEmpty())
+    return refusedSnapshot(changeCount, now, unreadFormatsReason(copy.unreadFormats));
   return textSnapshot(changeCount, now, copy.text.value_or(QString()), limits);
 }
 
 QVariantMap readClipboardSnapshot(const QMimeData* data, qint64 changeCount, const QString& imageFolder,
-                                  const QDateTime& now, const SnapshotLimits& limits) {
-  return snapshotFromCopy(copyMimeData(data), changeCount, imageFolder, now, limits);
+                                  const QDateTime& now, const SnapshotLimits& limits, const QString& waitingFolder) {
+  return snapshotFromCopy(copyMimeData(data), changeCount, imageFolder, now, limits, waitingFolder);
 }
 
 }  // namespace korvel::host

@@ -2,10 +2,13 @@
 
 // What the host reads off the system clipboard for the application: a
 // snapshot map with eight fixed keys (files, an image, text or a link, or
-// nothing usable). Copied PNG images are kept byte for byte as private files,
-// one per change count, in a folder of the app data that survives a logout;
-// other image formats are converted to PNG. Content that a password manager
-// marks secret is never read.
+// nothing usable). Copied pictures are kept byte for byte as private files
+// in their own format (clipboard_images.h), one per change count, in a
+// folder of the app data that survives a logout; a picture in a format not
+// kept as such but readable here is converted to PNG. A picture that folder
+// cannot take waits in the private temporary folder for the application to
+// place it. Content that a password manager marks secret is never read, and
+// a copy that cannot be kept is refused in words, never dropped unsaid.
 //
 // The pieces below work on any thread except `copyMimeData`, which reads
 // Qt's clipboard data and so belongs to the UI thread.
@@ -21,10 +24,14 @@
 #include <memory>
 #include <optional>
 
+#include "core/platform/clipboard_images.h"
+
 class QMimeData;
 class QTemporaryFile;
 
 namespace korvel::host {
+
+struct KeptPicture;
 
 // The folder that holds clipboard images: `korvel-clipboard` in the private
 // app data folder.
@@ -50,6 +57,9 @@ qint64 textByteBound(qint64 maxTextLength);
 QVariantMap emptySnapshot(qint64 changeCount, const QDateTime& now);
 QVariantMap filesSnapshot(qint64 changeCount, const QDateTime& now, const QStringList& paths);
 QVariantMap imageSnapshot(qint64 changeCount, const QDateTime& now, const QString& path);
+// The snapshot of a kept picture: its file, and "pictureWaits" with the
+// reason when it waits for room in the image folder.
+QVariantMap pictureSnapshot(qint64 changeCount, const QDateTime& now, const KeptPicture& picture);
 // The application's own copy-back of the clip `clipId`: "contentType"
 // "copyBack" and the clip's id under "copyBackClipId", nothing else read.
 QVariantMap copyBackSnapshot(qint64 changeCount, const QDateTime& now, const QString& clipId);
@@ -59,8 +69,16 @@ QVariantMap refusedSnapshot(qint64 changeCount, const QDateTime& now, const QStr
 // An image over `SnapshotLimits::maxImageBytes`: nothing was written.
 QVariantMap oversizedImageSnapshot(qint64 changeCount, const QDateTime& now);
 // `text` as copied (untrimmed); cut just past the limit when it was larger.
+// Halves of UTF-16 surrogate pairs standing alone are kept as bytes
+// (byte_exact_text.h) and counted under "unpairedSurrogates".
 QVariantMap textSnapshot(qint64 changeCount, const QDateTime& now, QString text, const SnapshotLimits& limits,
                          bool knownLonger = false);
+
+// The words for a copy offered only in `formats`, none of which is read.
+QString unreadFormatsReason(const QStringList& formats);
+// The formats among `targets` that carry content (not X11's own requests
+// such as TARGETS or TIMESTAMP, nor a password manager's hint).
+QStringList contentFormats(const QList<QByteArray>& targets);
 
 // The paths and URLs of a "text/uri-list" or a file manager's
 // "x-special/gnome-copied-files" copy, in order: file URLs as local paths,
@@ -74,58 +92,89 @@ QStringList copiedFilePaths(const QMimeData* data);
 // The first `count` user-perceived characters of `text`.
 QString leadingCharacters(const QString& text, int count);
 
-// The formats a copied picture is kept in as it came: PNG, and GIF, whose
-// frames a conversion would lose.
-enum class KeptImageFormat { png, gif };
+// The targets among `targets` whose pictures are kept as their own bytes,
+// in the order they are tried: GIF and SVG first, whatever else is offered
+// (their frames and vectors would be lost in any other format), then the
+// others in the order the owner offers them (it names its own format first).
+QList<QByteArray> keptPictureTargets(const QList<QByteArray>& targets);
 
-// Writes a picture that arrives in pieces as "clipboard-image-<count>-<12 hex
-// of its SHA-256>.png" (or ".gif") in `folder` (created private), unless that
-// file exists. Bytes that are not a readable picture of the format are not kept.
+// What became of one copied picture.
+struct KeptPicture {
+  // Its file: in the clipboard image folder, or in the waiting folder.
+  std::optional<QString> path;
+  // The folder could not take it (a full disk, a folder that cannot be
+  // written): it waits in the waiting folder, `whyWaiting` says why.
+  bool waiting = false;
+  QString whyWaiting;
+  // The bytes are no picture of their format: nothing was kept of them.
+  bool notAPicture = false;
+  // Why nothing was kept although the bytes were a picture (no folder took it).
+  QString failure;
+};
+
+// Writes a picture that arrives in pieces as "clipboard-image-<count>-<12
+// hex of its SHA-256>.<its extension>" in `folder` (created private),
+// unless that file exists. When `folder` cannot take it (a full disk, a
+// folder that cannot be written), it goes to `waitingFolder` under the same
+// name. Bytes that are not a picture of the format are not kept.
 class ClipboardImageWriter {
  public:
-  ClipboardImageWriter(QString folder, qint64 changeCount, KeptImageFormat format = KeptImageFormat::png);
+  ClipboardImageWriter(QString folder, qint64 changeCount, ClipboardPictureFormat format, QString waitingFolder = {});
   ~ClipboardImageWriter();
   ClipboardImageWriter(const ClipboardImageWriter&) = delete;
   ClipboardImageWriter& operator=(const ClipboardImageWriter&) = delete;
 
-  // False once writing failed; the rest is then ignored.
+  // False once writing failed everywhere; the rest is then ignored.
   bool append(const char* data, qsizetype size);
-  // The file's path, or none.
-  std::optional<QString> finish();
+  KeptPicture finish();
 
  private:
+  // Opens the temporary file in `folder`; false (with the reason noted) when it cannot.
+  bool openIn(const QString& folder);
+  // Moves what was written so far to the waiting folder, after `reason`.
+  bool moveToWaitingFolder(const QString& reason);
+
   QString folder_;
   qint64 changeCount_;
-  KeptImageFormat format_;
+  ClipboardPictureFormat format_;
+  QString waitingFolder_;
+  QString currentFolder_;
   std::unique_ptr<QTemporaryFile> temp_;
   QCryptographicHash digest_{QCryptographicHash::Sha256};
   bool failed_ = false;
   qint64 size_ = 0;
+  QString whyWaiting_;
+  QString failure_;
 };
 
-// The PNG file of bytes that already are a PNG, kept as they are; the same for a GIF.
-std::optional<QString> materializeClipboardPng(const QByteArray& png, qint64 changeCount, const QString& folder);
-std::optional<QString> materializeClipboardGif(const QByteArray& gif, qint64 changeCount, const QString& folder);
+// The file of a picture's bytes in `format`, kept as they are.
+KeptPicture keepClipboardPicture(const QByteArray& bytes, const ClipboardPictureFormat& format, qint64 changeCount,
+                                 const QString& folder, const QString& waitingFolder = {});
 
 // What the snapshot needs of Qt's clipboard data, copied on the UI thread.
 struct MimeCopy {
   QStringList filePaths;
-  QByteArray png;  // "image/png" as offered
-  QByteArray gif;  // "image/gif" as offered
+  // A picture as offered, in a format kept as its bytes.
+  QByteArray picture;
+  std::optional<ClipboardPictureFormat> pictureFormat;
   QImage image;    // any other image, decoded
   std::optional<QString> text;
   // Why the copy's text cannot be kept, when that is so.
   std::optional<QString> refusal;
+  // The formats offered when none of them could be read.
+  QStringList unreadFormats;
 };
 // Nothing for a password manager's secret.
 MimeCopy copyMimeData(const QMimeData* data);
-// Writes the image, if any, and makes the map.
+// Writes the image, if any, and makes the map. A picture the image folder
+// cannot take waits in `waitingFolder` (none: it is refused in words).
 QVariantMap snapshotFromCopy(const MimeCopy& copy, qint64 changeCount, const QString& imageFolder,
-                             const QDateTime& now, const SnapshotLimits& limits = {});
+                             const QDateTime& now, const SnapshotLimits& limits = {},
+                             const QString& waitingFolder = {});
 
 // The snapshot map of `data` (null counts as an empty clipboard), all at once.
 QVariantMap readClipboardSnapshot(const QMimeData* data, qint64 changeCount, const QString& imageFolder,
                                   const QDateTime& now = QDateTime::currentDateTimeUtc(),
-                                  const SnapshotLimits& limits = {});
+                                  const SnapshotLimits& limits = {}, const QString& waitingFolder = {});
 
 }  // namespace korvel::host

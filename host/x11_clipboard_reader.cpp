@@ -128,13 +128,15 @@ QList<QByteArray> X11ClipboardReader::atomNames(const QList<quint32>& atoms) {
 }
 
 bool X11ClipboardReader::takeProperty(quint32 window, quint32 property,
-                                      const std::function<bool(const char*, qsizetype)>& sink, bool* stopped) {
+                                      const std::function<bool(const char*, qsizetype)>& sink, bool* stopped,
+                                      quint32* type) {
   quint32 offset = 0;
   for (;;) {
     xcb_get_property_cookie_t cookie =
         xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs);
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
     if (!reply) return false;
+    *type = reply->type;
     const int bytes = xcb_get_property_value_length(reply.get());
     if (bytes > 0 && !sink(static_cast<const char*>(xcb_get_property_value(reply.get())), bytes)) {
       *stopped = true;
@@ -149,7 +151,9 @@ bool X11ClipboardReader::takeProperty(quint32 window, quint32 property,
 }
 
 X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
-                                                     const std::function<bool(const char*, qsizetype)>& sink) {
+                                                     const std::function<bool(const char*, qsizetype)>& sink,
+                                                     QByteArray* type) {
+  if (type) type->clear();
   const xcb_atom_t selection = atom("CLIPBOARD");
   const xcb_atom_t targetAtom = atom(target);
   const xcb_atom_t property = atom(kSelectionProperty);
@@ -160,7 +164,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
   xcb_convert_selection(connection_, window.id(), selection, targetAtom, property, XCB_CURRENT_TIME);
   xcb_flush(connection_);
 
-  const WaitInterruption interruption{interruptFd_, &interrupted_};
+  const WaitInterruption interruption{interruptFd_, &interruption_};
   XcbEvent notified = waitForEvent(
       connection_, Clock::now() + timeout_,
       [&](const xcb_generic_event_t* e) {
@@ -168,7 +172,10 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
                reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window.id();
       },
       interruption);
-  if (!notified) return Outcome::failed;
+  if (!notified) {
+    if (interruption.asked()) interrupted_ = true;
+    return Outcome::failed;
+  }
   if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_ATOM_NONE)
     return Outcome::failed;  // the owner refused this target
 
@@ -184,8 +191,14 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
     if (!reply) return Outcome::failed;
     isIncremental = incr != XCB_ATOM_NONE && reply->type == incr;
   }
+  // The type of the data, as the owner gave it (the first piece's, for an incremental transfer).
+  quint32 dataType = XCB_ATOM_NONE;
+  const auto noteType = [&] {
+    if (type && dataType != XCB_ATOM_NONE && type->isEmpty()) *type = atomNames({dataType}).value(0);
+  };
   if (!isIncremental) {
-    if (!takeProperty(window.id(), property, sink, &stopped)) return Outcome::failed;
+    if (!takeProperty(window.id(), property, sink, &stopped, &dataType)) return Outcome::failed;
+    noteType();
     return stopped ? Outcome::stopped : Outcome::complete;
   }
 
@@ -202,19 +215,28 @@ X11ClipboardReader::Outcome X11ClipboardReader::read(const QByteArray& target,
           return p->window == window.id() && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
         },
         interruption);
-    if (!event) return Outcome::failed;
+    if (!event) {
+      if (interruption.asked()) interrupted_ = true;
+      return Outcome::failed;
+    }
     qsizetype pieceBytes = 0;
     const auto forward = [&](const char* data, qsizetype size) {
       pieceBytes += size;
       return sink(data, size);
     };
-    if (!takeProperty(window.id(), property, forward, &stopped)) return Outcome::failed;
+    quint32 pieceType = XCB_ATOM_NONE;
+    if (!takeProperty(window.id(), property, forward, &stopped, &pieceType)) return Outcome::failed;
+    if (dataType == XCB_ATOM_NONE && pieceBytes > 0) {
+      dataType = pieceType;
+      noteType();
+    }
     if (stopped) return Outcome::stopped;
     if (pieceBytes == 0) return Outcome::complete;
   }
 }
 
-std::optional<QByteArray> X11ClipboardReader::readAll(const QByteArray& target, qint64 maxBytes, bool* truncated) {
+std::optional<QByteArray> X11ClipboardReader::readAll(const QByteArray& target, qint64 maxBytes, bool* truncated,
+                                                      QByteArray* type) {
   QByteArray data;
   bool over = false;
   const Outcome outcome = read(target, [&](const char* bytes, qsizetype size) {
@@ -225,7 +247,7 @@ std::optional<QByteArray> X11ClipboardReader::readAll(const QByteArray& target, 
       return false;
     }
     return true;
-  });
+  }, type);
   if (outcome == Outcome::failed) return std::nullopt;
   if (truncated) *truncated = over;
   return data;
@@ -233,10 +255,11 @@ std::optional<QByteArray> X11ClipboardReader::readAll(const QByteArray& target, 
 
 void X11ClipboardReader::setInterruption(int fd, std::function<bool()> interrupted) {
   interruptFd_ = fd;
-  interrupted_ = std::move(interrupted);
+  interruption_ = std::move(interrupted);
 }
 
 QList<QByteArray> X11ClipboardReader::targets() {
+  interrupted_ = false;
   const std::optional<QByteArray> data = readAll("TARGETS", 64 * 1024);
   if (!data) return {};
   QList<quint32> atoms;

@@ -17,26 +17,28 @@ namespace {
 constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxOtherImageBytes = 128 * 1024 * 1024;
 
-// HTML holds more than its text: its markup is read up to this size.
-constexpr qint64 kMaxHtmlBytes = 32 * 1024 * 1024;
+// HTML and RTF hold more than their text: their markup is read up to this size.
+constexpr qint64 kMaxMarkupBytes = 32 * 1024 * 1024;
 
-// What became of an offered image: its file, none, or refused for its size.
+// What became of an offered picture: kept (or waiting, or refused in words
+// when no folder took it), refused for its size, or nothing readable offered.
 struct ImageOutcome {
-  std::optional<QString> path;
+  std::optional<KeptPicture> picture;
   bool oversized = false;
+  // A picture was offered, but none of its forms held a picture this build keeps.
+  bool unreadable = false;
 };
 
 ImageOutcome readImage(X11ClipboardReader& reader, const QList<QByteArray>& targets, qint64 changeCount,
-                       const QString& folder, qint64 maxBytes) {
-  // A GIF is kept as it came, whatever else is offered beside it: its frames
-  // are lost in any other format.
-  const bool gif = targets.contains("image/gif");
-  if (gif || targets.contains("image/png")) {
-    // Streamed to its file; the transfer stops as soon as it passes the limit.
-    ClipboardImageWriter writer(folder, changeCount, gif ? KeptImageFormat::gif : KeptImageFormat::png);
+                       const QString& folder, const QString& waitingFolder, qint64 maxBytes) {
+  ImageOutcome outcome;
+  // Kept as the bytes offered, streamed to the file; the transfer stops as
+  // soon as it passes the limit.
+  for (const QByteArray& target : keptPictureTargets(targets)) {
+    ClipboardImageWriter writer(folder, changeCount, *clipboardPictureFormatOfMimeType(target), waitingFolder);
     qint64 received = 0;
     bool oversized = false;
-    const auto outcome = reader.read(gif ? "image/gif" : "image/png", [&](const char* data, qsizetype size) {
+    const auto read = reader.read(target, [&](const char* data, qsizetype size) {
       received += size;
       if (maxBytes > 0 && received > maxBytes) {
         oversized = true;
@@ -45,14 +47,24 @@ ImageOutcome readImage(X11ClipboardReader& reader, const QList<QByteArray>& targ
       return writer.append(data, size);
     });
     if (oversized) return {std::nullopt, true};
-    if (outcome == X11ClipboardReader::Outcome::complete) return {writer.finish(), false};
-    return {};
+    if (read != X11ClipboardReader::Outcome::complete && read != X11ClipboardReader::Outcome::stopped) {
+      outcome.unreadable = true;
+      continue;
+    }
+    KeptPicture picture = writer.finish();
+    if (picture.notAPicture) {
+      outcome.unreadable = true;
+      continue;
+    }
+    return {std::move(picture)};
   }
   // Another image format the platform can decode: converted to PNG.
   const qint64 bound = maxBytes > 0 ? std::min(maxBytes, kMaxOtherImageBytes) : kMaxOtherImageBytes;
   const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
   for (const QByteArray& target : targets) {
-    if (!target.startsWith("image/") || !readable.contains(target)) continue;
+    if (!target.startsWith("image/") || clipboardPictureFormatOfMimeType(target)) continue;
+    outcome.unreadable = true;
+    if (!readable.contains(target)) continue;
     bool truncated = false;
     const std::optional<QByteArray> bytes = reader.readAll(target, bound, &truncated);
     if (bytes && truncated && bound == maxBytes) return {std::nullopt, true};
@@ -66,15 +78,17 @@ ImageOutcome readImage(X11ClipboardReader& reader, const QList<QByteArray>& targ
       if (!image.save(&buffer, "PNG")) continue;
     }
     if (maxBytes > 0 && png.size() > maxBytes) return {std::nullopt, true};
-    return {materializeClipboardPng(png, changeCount, folder), false};
+    return {keepClipboardPicture(png, *clipboardPictureFormatOfMimeType("image/png"), changeCount, folder,
+                                 waitingFolder)};
   }
-  return {};
+  return outcome;
 }
 
 }  // namespace
 
 QVariantMap readX11ClipboardSnapshot(X11ClipboardReader& reader, qint64 changeCount, const QString& imageFolder,
-                                     const SnapshotLimits& limits, const QDateTime& now) {
+                                     const SnapshotLimits& limits, const QDateTime& now,
+                                     const QString& waitingFolder) {
   const QList<QByteArray> targets = reader.targets();
   if (targets.isEmpty()) return emptySnapshot(changeCount, now);
 
@@ -94,29 +108,41 @@ QVariantMap readX11ClipboardSnapshot(X11ClipboardReader& reader, qint64 changeCo
   }
   if (!files.isEmpty()) return filesSnapshot(changeCount, now, files);
 
-  const ImageOutcome image = readImage(reader, targets, changeCount, imageFolder, limits.maxImageBytes);
+  const ImageOutcome image =
+      readImage(reader, targets, changeCount, imageFolder, waitingFolder, limits.maxImageBytes);
   if (image.oversized) return oversizedImageSnapshot(changeCount, now);
-  if (image.path) return imageSnapshot(changeCount, now, *image.path);
+  if (image.picture) return pictureSnapshot(changeCount, now, *image.picture);
 
   for (const TextOffer& offer : textOffers(targets)) {
-    const bool html = offer.kind == TextOffer::Kind::html;
+    const bool markup = offer.kind == TextOffer::Kind::html || offer.kind == TextOffer::Kind::rtf;
     // UTF-8 and Latin-1 are read no further than the limit; another
-    // charset may take more bytes per character, and HTML its markup.
+    // charset (and compound text, and TEXT in it) may take more bytes per
+    // character, and HTML and RTF their markup.
     qint64 bound = std::numeric_limits<qint64>::max();
-    if (html) {
-      bound = kMaxHtmlBytes;
+    if (markup) {
+      bound = kMaxMarkupBytes;
     } else if (limits.maxTextLength > 0) {
-      bound = textByteBound(offer.kind == TextOffer::Kind::charset ? 4 * limits.maxTextLength : limits.maxTextLength);
+      const bool wide = offer.kind == TextOffer::Kind::charset || offer.kind == TextOffer::Kind::compound ||
+                        offer.kind == TextOffer::Kind::text;
+      bound = textByteBound(wide ? 4 * limits.maxTextLength : limits.maxTextLength);
     }
     bool truncated = false;
-    const std::optional<QByteArray> bytes = reader.readAll(offer.target, bound, &truncated);
+    QByteArray type;
+    const std::optional<QByteArray> bytes = reader.readAll(offer.target, bound, &truncated, &type);
     if (!bytes) continue;
-    const std::optional<QString> text = textOfOffer(offer, *bytes);
-    if (!text) return refusedSnapshot(changeCount, now, unreadableCharsetReason(offer.charset));
-    if (html && text->trimmed().isEmpty())
-      return refusedSnapshot(changeCount, now, QStringLiteral("A copy was not kept: the web content it holds has no text."));
+    const std::optional<QString> text = textOfOffer(offer, *bytes, type);
+    if (!text) return refusedSnapshot(changeCount, now, unreadableOfferReason(offer, type));
+    if (markup && text->trimmed().isEmpty()) return refusedSnapshot(changeCount, now, textlessMarkupReason(offer));
     return textSnapshot(changeCount, now, *text, limits, truncated);
   }
+  // Overtaken by the next copy while reading: nothing can be said of this one.
+  if (reader.interrupted()) return emptySnapshot(changeCount, now);
+  // Offered, but in nothing that could be read: said in words, never dropped unsaid.
+  if (image.unreadable)
+    return refusedSnapshot(changeCount, now,
+                           QStringLiteral("A copied picture was not kept: it is in a format Korvel cannot read."));
+  const QStringList formats = contentFormats(targets);
+  if (!formats.isEmpty()) return refusedSnapshot(changeCount, now, unreadFormatsReason(formats));
   return emptySnapshot(changeCount, now);
 }
 

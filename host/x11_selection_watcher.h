@@ -44,11 +44,12 @@ class X11SelectionWatcher {
   };
 
   // Starts following the clipboard of `display`; clipboard pictures are
-  // written to `imageFolder`. `ownResourceBase` and `resourceMask` tell the
+  // written to `imageFolder`, or wait in `waitingFolder` when it cannot take them. `ownResourceBase` and `resourceMask` tell the
   // windows of this process's own display connection (see the X protocol's
   // resource ids). `onChange` runs on `receiver`'s thread, in order, while
   // `receiver` lives. None without a display or the XFixes extension.
   static std::unique_ptr<X11SelectionWatcher> start(const QByteArray& display, const QString& imageFolder,
+                                                    const QString& waitingFolder,
                                                     std::optional<quint32> ownResourceBase, quint32 resourceMask,
                                                     QObject* receiver, std::function<void(const Change&)> onChange);
   ~X11SelectionWatcher();

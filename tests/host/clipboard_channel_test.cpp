@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,9 +17,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "clipboard_channel.h"
+#include "core/platform/file_write_faults.h"
+#include "core/utils/byte_exact_text.h"
 #include "pasteboard_snapshot.h"
 #include "support/app_test_environment.h"
+#include "support/picture_bytes.h"
 
 namespace korvel::host {
 namespace {
@@ -184,7 +191,6 @@ TEST(ClipboardSnapshot, NothingUsableAndSecretsGiveTheEmptyMap) {
   const Case cases[] = {
       {"empty string", [](QMimeData& d) { d.setText(""); }},
       {"no data", [](QMimeData&) {}},
-      {"undecodable image", [](QMimeData& d) { d.setData("image/png", "not a png"); }},
       {"secret text",
        [](QMimeData& d) {
          d.setText("hunter2");
@@ -248,18 +254,135 @@ TEST(ClipboardSnapshot, ImagesArePrivateFilesNamedByCountAndDigestWrittenOnce) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary files are left";
 }
 
-TEST(ClipboardSnapshot, AnImageThatCannotBeWrittenFallsThroughToTheText) {
+// Every picture is kept as the bytes it came in, in its own format (an
+// animated WebP stays animated, a drawing stays a drawing); GIF and SVG win
+// over what is offered beside them, else the owner's first format does.
+TEST(ClipboardSnapshot, PicturesAreKeptInTheFormatTheyCameIn) {
   QTemporaryDir root;
-  QFile blocker(root.path() + "/korvel-clipboard");
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
-  blocker.close();
+  const QString folder = root.path() + "/korvel-clipboard";
+  const QImage still = test::blockPicture({16, 12}, 2);
+  const QByteArray png = test::pictureBytes(still, "PNG");
+  const QByteArray animated = test::animatedWebp({still, test::blockPicture({16, 12}, 9)});
+  const struct {
+    const char* what;
+    QList<QPair<QString, QByteArray>> offers;
+    const char* extension;
+    QByteArray kept;
+    int frames;
+  } cases[] = {
+      {"a still WebP", {{"image/webp", test::pictureBytes(still, "WEBP", 100)}}, "webp",
+       test::pictureBytes(still, "WEBP", 100), 1},
+      {"an animated WebP", {{"image/webp", animated}}, "webp", animated, 2},
+      {"a JPEG", {{"image/jpeg", test::pictureBytes(still, "JPG", 90)}}, "jpg", test::pictureBytes(still, "JPG", 90), 1},
+      {"an SVG beside its PNG", {{"image/png", png}, {"image/svg+xml", test::svgDrawing()}}, "svg", test::svgDrawing(), 1},
+      {"a PNG offered first, a JPEG of it after", {{"image/png", png}, {"image/jpeg", test::pictureBytes(still, "JPG")}},
+       "png", png, 1},
+  };
+  qint64 count = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData data;
+    for (const auto& [format, bytes] : c.offers) data.setData(format, bytes);
+    const QVariantMap map = snapshotOf(data, ++count, folder);
+    ASSERT_EQ(map.value("contentType").toString(), "image");
+    const QString path = map.value("content").toString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".") + c.extension)) << path.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.kept);
+    EXPECT_EQ(QImageReader(path).imageCount() > 1 ? QImageReader(path).imageCount() : 1, c.frames);
+    EXPECT_FALSE(map.contains("pictureWaits"));
+  }
+}
+
+// A copy nothing can be kept of is refused in words, never dropped unsaid.
+TEST(ClipboardSnapshot, WhatCannotBeKeptIsRefusedInWords) {
+  QTemporaryDir folder;
+  const struct {
+    const char* what;
+    QList<QPair<QString, QByteArray>> offers;
+    QString reason;
+  } cases[] = {
+      {"a PNG that is none", {{"image/png", "not a png"}},
+       QString::fromUtf8("A copy was not kept: Korvel cannot read the forms it was offered in (“image/png”).")},
+      {"formats no one here reads",
+       {{"application/vnd.oasis.opendocument.spreadsheet", "PK"}, {"application/x-special", "x"}},
+       QString::fromUtf8("A copy was not kept: Korvel cannot read the forms it was offered in "
+                         "(“application/vnd.oasis.opendocument.spreadsheet”, “application/x-special”).")},
+      {"rich text with no text in it", {{"text/rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}}"}},
+       "A copy was not kept: the rich text it holds has no text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData data;
+    for (const auto& [format, bytes] : c.offers) data.setData(format, bytes);
+    const QVariantMap map = snapshotOf(data, 3, folder.path());
+    EXPECT_EQ(map.value("contentType").toString(), "refused");
+    EXPECT_EQ(map.value("refusalReason").toString(), c.reason);
+  }
+  EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// A picture the image folder cannot take (its disk full, the folder not
+// writable) waits in the waiting folder under its own name, and says why;
+// one that no folder takes is refused in words.
+TEST(ClipboardSnapshot, APictureTheFolderCannotTakeWaitsAndSaysWhy) {
+  QTemporaryDir root;
+  const QString folder = root.path() + "/korvel-clipboard";
+  const QString waiting = root.path() + "/waiting-pictures";
+  const QByteArray png = test::pictureBytes(test::blockPicture({16, 12}, 3), "PNG");
   QMimeData data;
-  data.setImageData(solidImage(qRgb(0, 0, 255)));
-  data.setText("fallback");
-  const QVariantMap map = snapshotOf(data, 5, root.path() + "/korvel-clipboard");
-  EXPECT_EQ(map.value("contentType").toString(), "text");
-  EXPECT_EQ(map.value("content").toString(), "fallback");
-  EXPECT_FALSE(map.value("hasImage").toBool());
+  data.setData("image/png", png);
+  data.setText("caption");
+  const auto read = [&](qint64 count) {
+    return readClipboardSnapshot(&data, count, folder, QDateTime::currentDateTimeUtc(), {}, waiting);
+  };
+  struct Reset {
+    ~Reset() { setFileWriteFault({}); }
+  } reset;
+
+  setFileWriteFault([&](const QString& where) { return where == folder ? ENOSPC : 0; });
+  const QVariantMap held = read(5);
+  ASSERT_EQ(held.value("contentType").toString(), "image");
+  const QString path = held.value("content").toString();
+  EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(waiting).absoluteFilePath());
+  EXPECT_TRUE(QRegularExpression("^clipboard-image-5-[0-9a-f]{12}\\.png$").match(QFileInfo(path).fileName()).hasMatch());
+  EXPECT_TRUE(held.value("pictureWaits").toBool());
+  EXPECT_EQ(held.value("whyWaiting").toString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), png);
+  EXPECT_EQ(modeOf(path), 0600);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-written is left";
+
+  // A file where the folder should be is a folder that cannot be written, too.
+  setFileWriteFault({});
+  QDir(folder).removeRecursively();
+  {
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(read(6).value("pictureWaits").toBool());
+  QFile::remove(folder);
+
+  setFileWriteFault([](const QString&) { return EROFS; });
+  const QVariantMap refused = read(7);
+  EXPECT_EQ(refused.value("contentType").toString(), "refused");
+  EXPECT_EQ(refused.value("refusalReason").toString(),
+            "A copied picture was not kept: it could not be written (" + QString::fromLocal8Bit(std::strerror(EROFS)) +
+                ").");
+}
+
+// A UTF-16 text can hold half of a surrogate pair alone: it is kept as
+// bytes (never as "?") and counted, so the application can say so.
+TEST(ClipboardSnapshot, AHalfSurrogateIsKeptAsBytesAndCounted) {
+  QMimeData data;
+  QString text = QStringLiteral("ab");
+  text.insert(1, QChar(0xDC00));
+  data.setText(text);
+  const QVariantMap map = snapshotOf(data, 1, "/nonexistent");
+  EXPECT_EQ(map.value("unpairedSurrogates").toInt(), 1);
+  EXPECT_EQ(bytesOfText(map.value("content").toString()), QByteArray("a\xED\xB0\x80" "b"));
 }
 
 class ClipboardChannelTest : public ::testing::Test {

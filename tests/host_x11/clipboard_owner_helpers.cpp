@@ -1,6 +1,7 @@
 #include "clipboard_owner_helpers.h"
 
 #include <QHash>
+#include <QPair>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -15,7 +16,9 @@ struct ClipboardOwner::Connection {
   xcb_window_t window = 0;
   xcb_atom_t clipboard = 0;
   xcb_atom_t targets = 0;
-  QHash<xcb_atom_t, QByteArray> data;  // by target atom
+  // By target atom, in the order offered: the bytes and the type they go as.
+  QList<xcb_atom_t> order;
+  QHash<xcb_atom_t, QPair<QByteArray, xcb_atom_t>> data;
   ~Connection() {
     if (c) xcb_disconnect(c);
   }
@@ -41,7 +44,11 @@ ClipboardOwner::ClipboardOwner(QList<Offer> offers) : offers_(std::move(offers))
                     XCB_WINDOW_CLASS_INPUT_ONLY, screens.data->root_visual, XCB_CW_EVENT_MASK, &events);
   k.clipboard = k.atom("CLIPBOARD");
   k.targets = k.atom("TARGETS");
-  for (const Offer& offer : offers_) k.data.insert(k.atom(offer.first), offer.second);
+  for (const Offer& offer : offers_) {
+    const xcb_atom_t target = k.atom(offer.target);
+    k.order << target;
+    k.data.insert(target, {offer.bytes, offer.type.isEmpty() ? target : k.atom(offer.type)});
+  }
   xcb_set_selection_owner(k.c, k.window, k.clipboard, XCB_CURRENT_TIME);
   xcb_get_selection_owner_reply_t* owner =
       xcb_get_selection_owner_reply(k.c, xcb_get_selection_owner(k.c, k.clipboard), nullptr);
@@ -69,13 +76,12 @@ void ClipboardOwner::serve() {
       const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
       xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
       if (request->target == k.targets) {
-        QList<xcb_atom_t> atoms{k.targets};
-        for (auto it = k.data.cbegin(); it != k.data.cend(); ++it) atoms << it.key();
+        const QList<xcb_atom_t> atoms = QList<xcb_atom_t>{k.targets} + k.order;
         xcb_change_property(k.c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                             uint32_t(atoms.size()), atoms.constData());
       } else if (k.data.contains(request->target)) {
-        const QByteArray& bytes = k.data[request->target];
-        xcb_change_property(k.c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
+        const auto& [bytes, type] = k.data[request->target];
+        xcb_change_property(k.c, XCB_PROP_MODE_REPLACE, request->requestor, property, type, 8,
                             uint32_t(bytes.size()), bytes.constData());
       } else {
         property = XCB_ATOM_NONE;

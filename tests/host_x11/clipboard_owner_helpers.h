@@ -1,15 +1,14 @@
 #pragma once
 
 // Another application on the X11 clipboard that offers exactly the targets
-// it is given, with their bytes as given, and nothing else (no conversions a
-// toolkit would add). It answers on a connection and a thread of its own
-// until it is destroyed or another owner takes the clipboard. Data goes in
-// one piece, so each offer stays under the server's request size (about
-// 256 KB on Xvfb).
+// it is given, in the order given, with their bytes as given, and nothing
+// else (no conversions a toolkit would add). It answers on a connection and
+// a thread of its own until it is destroyed or another owner takes the
+// clipboard. Data goes in one piece, so each offer stays under the server's
+// request size (about 256 KB on Xvfb).
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 
 #include <atomic>
 #include <memory>
@@ -19,7 +18,13 @@ namespace korvel::test {
 
 class ClipboardOwner {
  public:
-  using Offer = QPair<QByteArray, QByteArray>;  // target name, bytes
+  struct Offer {
+    QByteArray target;
+    QByteArray bytes;
+    // The type the data is given as; the target's own name when empty (an
+    // owner answers TEXT as STRING, UTF8_STRING or COMPOUND_TEXT).
+    QByteArray type{};
+  };
 
   // Takes the clipboard; `owns()` tells whether that worked.
   explicit ClipboardOwner(QList<Offer> offers);

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "clipboard_channel.h"
 #include "clipboard_owner_helpers.h"
 #include "core/database/korvel_database.h"
@@ -25,8 +27,12 @@
 #include "core/state/settings_state.h"
 #include "core/utils/byte_exact_text.h"
 #include "core/utils/native_paths.h"
+#include "core/platform/clipboard_images.h"
+#include "core/platform/file_write_faults.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
 #include "features/ingestion/presentation/capture_services.h"
 #include "support/app_test_environment.h"
+#include "support/picture_bytes.h"
 
 namespace korvel {
 namespace {
@@ -113,6 +119,13 @@ class CopiedOffersTest : public ::testing::Test {
   QByteArray copiedBack(const ClipEvent& clip, const QString& target) {
     copyClipBack(clip.id, clip.contentType, clip.payload);
     return paste(target);
+  }
+  // `text` as Xlib writes it as compound text, as an X program copying it would.
+  static QByteArray compoundText(const QString& text) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {"--compound-text", text});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
+    return QByteArray::fromHex(process.readAllStandardOutput().trimmed());
   }
   static QByteArray fixture(const QString& name) {
     QFile file(QStringLiteral(KORVEL_FIXTURES_DIR) + "/images/" + name);
@@ -290,6 +303,188 @@ TEST_F(CopiedOffersTest, TheSizeLimitCountsTheBytesOfTheTextWithoutTheSpaceAroun
     ASSERT_TRUE(caughtUp());
     EXPECT_EQ(clips().size(), made);
   }
+}
+
+
+// X programs offer text in X11's own forms too: TEXT (in the form the owner
+// picks and names), compound text, and rich text. A copy offered only in
+// one of them is kept as its text.
+TEST_F(CopiedOffersTest, TextsOfferedOnlyInX11sOwnFormsOrAsRichTextAreKept) {
+  const QString mixed = QString::fromUtf8("Привет, Ελληνικά, 日本語, 한국어, 中文");
+  const QString other = QString::fromUtf8("Grüße, Čeština, ½ ¾ and ｶﾀｶﾅ");
+  const QByteArray compound = compoundText(mixed);
+  const QByteArray otherCompound = compoundText(other);
+  ASSERT_FALSE(compound.isEmpty() || otherCompound.isEmpty()) << "Xlib wrote no compound text";
+  ASSERT_NE(compound, mixed.toUtf8()) << "written in its character sets, not as UTF-8";
+  const struct {
+    const char* what;
+    QList<Offer> offers;
+    QString kept;
+  } cases[] = {
+      {"TEXT given as STRING", {{"TEXT", "caf\xE9 cr\xE8me", "STRING"}}, QString::fromUtf8("café crème")},
+      {"TEXT given as UTF8_STRING", {{"TEXT", "caf\xC3\xA9 \xF0\x9F\x98\x80", "UTF8_STRING"}},
+       QString::fromUtf8("café 😀")},
+      {"TEXT given as compound text", {{"TEXT", compound, "COMPOUND_TEXT"}}, mixed},
+      {"compound text", {{"COMPOUND_TEXT", otherCompound}}, other},
+      {"rich text",
+       {{"text/rtf", "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Quarterly \\b report\\b0\\par "
+                     "Caf\\'e9 \\u8364? 5\\par}"}},
+       QString::fromUtf8("Quarterly report\n\nCafé € 5")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    copy(c.offers);
+    const std::optional<ClipEvent> clip = nextClip();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->contentType, "text");
+    EXPECT_EQ(clip->payload, c.kept);
+    ASSERT_TRUE(caughtUp());
+  }
+}
+
+// A UTF-16 text can hold half of a surrogate pair alone: it is kept (as the
+// bytes UTF-8 would give it, never as "?"), and the user hears that it cannot be shown.
+TEST_F(CopiedOffersTest, AHalfSurrogateIsKeptAsItsBytesAndTheUserHearsItCannotBeShown) {
+  copy({{"text/plain;charset=UTF-16LE", literalBytes("o\0k\0 \0\x00\xD8!\0")}});
+  const std::optional<ClipEvent> clip = nextClip();
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(bytesOfText(clip->payload).toHex(' '), literalBytes("ok \xED\xA0\x80!").toHex(' '));
+  EXPECT_FALSE(clip->payload.contains('?'));
+  ASSERT_TRUE(test::waitUntil([&] { return !notices_.isEmpty(); }, 20000));
+  EXPECT_TRUE(notices_.last().contains("1 character in it cannot be shown")) << notices_.last().toStdString();
+  ASSERT_TRUE(caughtUp());
+}
+
+// A picture is kept as the bytes it came in, in its own format, and goes
+// back so: an animated WebP stays animated, a drawing a drawing, a JPEG a
+// JPEG (with a PNG beside it for programs that take only PNG).
+TEST_F(CopiedOffersTest, PicturesAreKeptInTheirOwnFormatAndPastedBackSo) {
+  const QImage first = test::blockPicture({24, 16}, 2);
+  const QByteArray webp = test::animatedWebp({first, test::blockPicture({24, 16}, 14)});
+  const QByteArray jpeg = test::pictureBytes(first, "JPG", 85);
+  const QByteArray svg = test::svgDrawing();
+  const struct {
+    const char* mime;
+    QByteArray bytes;
+    const char* extension;
+    int frames;
+  } cases[] = {
+      {"image/webp", webp, ".webp", 2},
+      {"image/svg+xml", svg, ".svg", 1},
+      {"image/jpeg", jpeg, ".jpg", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mime);
+    copy({{c.mime, c.bytes}});
+    const std::optional<ClipEvent> clip = nextClip();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->contentType, "imagePath");
+    EXPECT_TRUE(clip->payload.endsWith(c.extension)) << clip->payload.toStdString();
+    QFile kept(clip->payload);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), c.bytes) << "kept byte for byte";
+    if (c.frames > 1) {
+      EXPECT_EQ(QImageReader(clip->payload).imageCount(), c.frames);
+    }
+    EXPECT_EQ(copiedBack(*clip, c.mime), c.bytes);
+    EXPECT_FALSE(QImage::fromData(paste("image/png"), "PNG").isNull()) << "a PNG of it goes back beside";
+    ASSERT_TRUE(caughtUp());
+  }
+  // The same animation again is the same clip.
+  copy({{"image/webp", webp}});
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(clips().size(), std::size(cases));
+}
+
+// What cannot be kept is told: formats nothing here reads, a picture that is none.
+TEST_F(CopiedOffersTest, ACopyThatCannotBeKeptIsRefusedInWords) {
+  const struct {
+    const char* what;
+    QList<Offer> offers;
+    QString notice;
+  } cases[] = {
+      {"a spreadsheet's own format", {{"application/x-vnd.oasis.opendocument.spreadsheet", "PK\3\4"}},
+       QString::fromUtf8("A copy was not kept: Korvel cannot read the forms it was offered in "
+                         "(“application/x-vnd.oasis.opendocument.spreadsheet”).")},
+      {"a WebP that is none", {{"image/webp", "RIFF....WEBPVP8 nothing"}},
+       "A copied picture was not kept: it is in a format Korvel cannot read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    notices_.clear();
+    copy(c.offers);
+    ASSERT_TRUE(test::waitUntil([&] { return !notices_.isEmpty(); }, 20000));
+    EXPECT_EQ(notices_.first(), c.notice);
+    ASSERT_TRUE(caughtUp());
+  }
+  EXPECT_TRUE(clips().empty());
+}
+
+// While the disk that holds the library is full, a copied picture waits with
+// the texts copied around it (in the private temporary folder, not on the
+// full disk), and all are saved in the order they were copied once there is
+// room again. The full disk is made where the writes happen: the picture
+// folder's writes fail as on a full disk, and the library takes no more pages.
+TEST_F(CopiedOffersTest, APictureCopiedWhileTheDiskIsFullWaitsAndIsSavedInOrderWithTheTexts) {
+  KorvelDatabase& db = dbProvider(container_);
+  const auto setLibraryFull = [&](bool full) {
+    test::awaitFuture(db.run([full](DatabaseConnection& c) {
+      // Pages freed by earlier tests would take a few more rows: none are left free.
+      if (full) c.execute("VACUUM");
+      const qint64 pages = readInteger(c.selectValue("PRAGMA page_count"));
+      c.selectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(full ? pages : 1073741823));
+      return 0;
+    }));
+  };
+  const QString pictures = clipboardImageFolder();
+  struct Room {
+    std::function<void(bool)> setLibraryFull;
+    ~Room() {
+      setFileWriteFault({});
+      setLibraryFull(false);
+    }
+  } room{setLibraryFull};
+  setFileWriteFault([pictures](const QString& folder) { return folder == pictures ? ENOSPC : 0; });
+  setLibraryFull(true);
+
+  // Long enough to need pages of their own.
+  const QString before = "minutes of the harbour meeting, first part " + QString(6000, 'm');
+  const QString after = "minutes of the harbour meeting, second part " + QString(6000, 'n');
+  const QByteArray png = test::pictureBytes(test::blockPicture({32, 24}, 5), "PNG");
+  copy({{"UTF8_STRING", before.toUtf8()}});
+  ASSERT_TRUE(caughtUp());
+  copy({{"image/png", png}});
+  ASSERT_TRUE(caughtUp());
+  copy({{"UTF8_STRING", after.toUtf8()}});
+  ASSERT_TRUE(caughtUp());
+
+  WaitingClipWrites& waiting = ingestClipUseCaseProvider(container_).waitingWrites();
+  ASSERT_TRUE(test::waitUntil([&] { return waiting.count() == 3; }, 20000)) << waiting.count();
+  EXPECT_TRUE(clips().empty()) << "nothing got in";
+  const QStringList waitingPictures = QDir(waitingPictureFolder()).entryList({"clipboard-image-*.png"});
+  ASSERT_EQ(waitingPictures.size(), 1) << "the picture waits off the full disk";
+  std::optional<UserNotice> notice;
+  ASSERT_TRUE(test::waitUntil([&] {
+    notice = userNoticesProvider(container_).ongoingNotice(WaitingClipWrites::noticeKey);
+    return notice && notice->text.contains("3 copies");
+  }, 20000));
+
+  setFileWriteFault({});
+  setLibraryFull(false);
+  notice->action();  // "Try Again", as the user would
+  ASSERT_TRUE(test::waitUntil([&] { return !waiting.holding(); }, 20000));
+  std::vector<ClipEvent> saved;
+  for (const ClipEvent& clip : test::awaitFuture(db.select<ClipEventsTable>({}, {}, "ORDER BY rowid")))
+    if (!earlier_.contains(clip.id)) saved.push_back(clip);
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_EQ(saved[0].payload, before);
+  EXPECT_EQ(saved[1].contentType, "imagePath");
+  EXPECT_EQ(saved[2].payload, after);
+  EXPECT_EQ(QFileInfo(saved[1].payload).absolutePath(), QFileInfo(pictures).absoluteFilePath());
+  QFile picture(saved[1].payload);
+  ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+  EXPECT_EQ(picture.readAll(), png);
+  EXPECT_TRUE(QDir(waitingPictureFolder()).entryList({"clipboard-image-*"}).isEmpty());
 }
 
 }  // namespace

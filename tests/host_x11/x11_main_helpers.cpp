@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,10 @@
 #include "core/platform/global_hotkeys.h"
 #include "reboot_harness.h"
 #include "support/app_test_environment.h"
+
+// Last: Xlib's macros (None, Bool, Status) would stand in the way of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // `--own-secret-clipboard <text>`: this process becomes another application
 // that puts `text` on the clipboard the way password managers do, and keeps
@@ -81,7 +86,26 @@ int grabSuperShiftV(int argc, char** argv) {
   return app.exec();
 }
 
+// `--compound-text <UTF-8 text>`: prints the text as Xlib's compound text
+// (the COMPOUND_TEXT of X programs), in hexadecimal, as Xlib writes it in a
+// UTF-8 locale; exits 2 when Xlib cannot write every character.
+int printCompoundText(char** argv) {
+  if (!std::setlocale(LC_ALL, "C.UTF-8") || !XSupportsLocale()) return 3;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 1;
+  char* list[] = {argv[2]};
+  XTextProperty property{};
+  const int unconverted = Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property);
+  if (unconverted != Success) return 2;
+  for (unsigned long i = 0; i < property.nitems; ++i) std::printf("%02x", property.value[i]);
+  std::printf("\n");
+  XFree(property.value);
+  XCloseDisplay(display);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--compound-text") == 0) return printCompoundText(argv);
   if (argc == 3 && std::strcmp(argv[1], "--own-secret-clipboard") == 0) return ownSecretClipboard(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--hold-focus") == 0) return holdFocus(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--grab-super-shift-v") == 0) return grabSuperShiftV(argc, argv);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 
 #include "core/database/library_check.h"
 #include "core/database/library_recovery.h"
+#include "core/database/library_writability.h"
 #include "core/database/search_index_rebuild.h"
 #include "core/database/search_tokenizers.h"
 #include "core/database/storage_failure.h"
@@ -94,6 +96,7 @@ DatabaseConnection& DatabaseCore::connection() {
       open();
     } catch (...) {
       connection_.reset();
+      openFailed_ = true;
       // A full disk or a file that cannot be written now may be writable in a
       // moment: the next statement tries to open again. Any other failure
       // (an upgrade step that fails) stays for the life of this object.
@@ -102,8 +105,53 @@ DatabaseConnection& DatabaseCore::connection() {
         openError_ = std::current_exception();
       throw;
     }
+    reportWriteState();
+    // The watches an earlier open failed show the library now.
+    if (openFailed_) {
+      openFailed_ = false;
+      thread_->run([this] { rerunWatches(); });
+    }
   }
   return *connection_;
+}
+
+void DatabaseCore::reportWriteState() {
+  if (readOnlyBecause_ == reportedObstacle_) return;
+  reportedObstacle_ = readOnlyBecause_;
+  if (readOnlyBecause_) {
+    logger().error("The library can be read but not written: " + *readOnlyBecause_);
+  } else {
+    logger().info("The library can be written again.");
+  }
+  if (options_.onWriteState) options_.onWriteState(readOnlyBecause_);
+}
+
+void DatabaseCore::rerunWatches() {
+  for (const auto& entry : watches_)
+    if (!entry->cancelled) schedule(entry);
+}
+
+void DatabaseCore::checkWritable() {
+  if (closed_) return;
+  executor_->run([this] {
+    if (!connection_ || !readOnlyBecause_) return;
+    releaseLogFilesOfReadOnlyOpen(filePath());
+    if (const std::optional<QString> obstacle = libraryWriteObstacle(filePath())) {
+      readOnlyBecause_ = obstacle;
+      reportWriteState();
+      return;
+    }
+    // Nothing stands in the way: the file is opened again, for writing.
+    connection_.reset();
+    readOnlyBecause_.reset();
+    try {
+      connection();
+    } catch (const std::exception& e) {
+      logger().warning("The library could not be opened again for writing: " + QString::fromUtf8(e.what()));
+      return;
+    }
+    rerunWatches();
+  });
 }
 
 QString DatabaseCore::filePath() const {
@@ -145,8 +193,15 @@ void DatabaseCore::open() {
     try {
       connection = openConnection(path, true, &pageFinding);
     } catch (const SqliteException& e) {
-      if (storageFailureOf(e.code()) != StorageFailure::damaged) throw;
-      pageFinding = QString::fromUtf8(e.what());
+      const StorageFailure failure = storageFailureOf(e.code());
+      if (failure == StorageFailure::damaged) {
+        pageFinding = QString::fromUtf8(e.what());
+      } else {
+        // SQLite cannot even read a library whose folder or disk cannot be
+        // written (it makes its log files there): it is read as it lies.
+        connection = failure == StorageFailure::unwritable ? openForReadingAsItLies(path) : nullptr;
+        if (!connection) throw;
+      }
     }
     if (pageFinding) {
       logger().error("The library check found damage: " + *pageFinding);
@@ -179,6 +234,9 @@ std::unique_ptr<DatabaseConnection> DatabaseCore::openConnection(const QString& 
     const int code = handle ? sqlite3_extended_errcode(handle) : rc;
     const std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
+    // A file that cannot be read is not one that cannot be written: the words say which.
+    if (const std::optional<QString> unreadable = libraryReadObstacle(path))
+      throw SqliteException(code, unreadable->toStdString());
     const StorageFailure failure = storageFailureOf(code);
     throw SqliteException(code, failure != StorageFailure::none ? storageFailureWords(failure).toStdString()
                                                                 : "cannot open the database: " + message);
@@ -192,12 +250,42 @@ std::unique_ptr<DatabaseConnection> DatabaseCore::openConnection(const QString& 
     *pageFinding = checkOpenLibrary(*connection);
     if (*pageFinding) return connection;
   }
+  readOnlyBecause_.reset();
   try {
     runOpeningSequence(*connection, options_);
-  } catch (...) {
-    if (connection->damageSeen()) closeLeavingTheFileAsItIs(connection);
-    throw;
+  } catch (const SqliteException& e) {
+    if (connection->damageSeen()) {
+      closeLeavingTheFileAsItIs(connection);
+      throw;
+    }
+    // A library that cannot be written (a read-only file or folder, a full
+    // disk) but holds the current schema is shown as it is: its reads need
+    // nothing the opening sequence would have written. Writes fail, and wait.
+    const StorageFailure failure = storageFailureOf(e.code());
+    if ((failure != StorageFailure::unwritable && failure != StorageFailure::full) || !servesReadingAsItIs(*connection))
+      throw;
+    readOnlyBecause_ = describeUnwritableLibrary(path, failure, sqlite3_db_readonly(connection->handle(), "main") == 1);
+    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    connection->clearStatementCache();
   }
+  return connection;
+}
+
+std::unique_ptr<DatabaseConnection> DatabaseCore::openForReadingAsItLies(const QString& path) {
+  const std::optional<QString> obstacle = libraryWriteObstacle(path);
+  if (!obstacle || !QFileInfo::exists(path)) return nullptr;
+  const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  if (!registerSearchTokenizers(handle)) logger().warning(QStringLiteral("The search tokenizers could not be registered"));
+  auto connection = std::make_unique<DatabaseConnection>(handle, options_.onStatement);
+  if (!servesReadingAsItIs(*connection)) return nullptr;
+  connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+  readOnlyBecause_ = obstacle;
   return connection;
 }
 
@@ -211,6 +299,13 @@ std::unique_ptr<DatabaseConnection> DatabaseCore::recover(const QString& path, c
 
 void DatabaseCore::useConnection(std::unique_ptr<DatabaseConnection> connection, const QString& path) {
   const SqlValue journal = connection->selectValue(QStringLiteral("PRAGMA journal_mode"));
+  // A library open only for reading has no commits to copy back and no index to rebuild.
+  if (readOnlyBecause_) {
+    checkpointer_.reset();
+    connection->setUpdateListener([this](const QSet<QString>& tables) { tablesUpdated(tables); });
+    connection_ = std::move(connection);
+    return;
+  }
   if (!isNull(journal) && readText(journal).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
     checkpointer_ = std::make_unique<WalCheckpointer>(path);
     checkpointer_->attach(connection->handle());
@@ -271,9 +366,11 @@ void DatabaseCore::addWatch(std::shared_ptr<WatchEntry> entry) {
   }
   executor_->run([this, entry] {
     if (entry->cancelled) return;
+    // Kept also when the library cannot be opened now: it shows the library
+    // once an open succeeds.
+    watches_.push_back(entry);
     try {
       DatabaseConnection& c = connection();
-      watches_.push_back(entry);
       {
         CancelScope scope(c, entry->cancelled);
         entry->run(c);

@@ -39,6 +39,10 @@ struct DatabaseOptions {
   // Test hook: a rebuild of search indexes of an earlier form does not run by
   // itself; the test drives it (continueSearchIndexRebuild).
   bool holdSearchIndexRebuild = false;
+  // Called on the database thread when the library turns out to be one that
+  // can be read but not written (with the words that say why), and when it
+  // can be written again (none).
+  std::function<void(std::optional<QString> obstacle)> onWriteState{};
 };
 
 namespace detail {
@@ -92,15 +96,28 @@ class DatabaseCore {
   // The library file (the default one unless the options name another).
   QString filePath() const;
 
+  // Looks again whether a library open only for reading can be written now
+  // and, when it can, opens it for writing (reported through `onWriteState`).
+  void checkWritable();
+
  private:
   DatabaseConnection& connection();  // database thread: opens on first use
   void open();
   // A connection to `path` with its schema created or brought up to date.
   std::unique_ptr<DatabaseConnection> openConnection(const QString& path, bool checkPages,
                                                      std::optional<QString>* pageFinding);
+  // A connection that reads the file as it lies on disk (its log files left
+  // alone), for a library SQLite cannot open otherwise because its folder or
+  // disk cannot be written; none when nothing stands in the way of writing
+  // or the file cannot be read so either.
+  std::unique_ptr<DatabaseConnection> openForReadingAsItLies(const QString& path);
   // Sets the damaged library aside and opens a fresh one with what could be read.
   std::unique_ptr<DatabaseConnection> recover(const QString& path, const LibraryFileCheck& check);
   void useConnection(std::unique_ptr<DatabaseConnection> connection, const QString& path);
+  // Tells `onWriteState` of the state now, when it changed.
+  void reportWriteState();
+  // Runs every live watch again (a connection made afresh).
+  void rerunWatches();
   // After a task or a watch: a statement that met damage has the library
   // checked and, since it is damaged, replaced.
   void recoverIfDamaged();
@@ -117,12 +134,21 @@ class DatabaseCore {
   // Outlives the connection whose commits it serves (database thread while open).
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::exception_ptr openError_;
+  // Database thread: why the open library can only be read (its opening
+  // sequence could not write), or none.
+  std::optional<QString> readOnlyBecause_;
+  std::optional<QString> reportedObstacle_;
+  // An open failed since the last connection: the watches it failed wait for the next.
+  bool openFailed_ = false;
   std::vector<std::shared_ptr<WatchEntry>> watches_;
   bool rebuildQueued_ = false;  // database thread
 };
 
 // The opening sequence on a fresh connection: create or upgrade, seed, set the version.
 void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options);
+// Whether the file open on `c` can be read as it is, without the opening
+// sequence's writes: it holds the current schema.
+bool servesReadingAsItIs(DatabaseConnection& c);
 
 }  // namespace detail
 }  // namespace korvel

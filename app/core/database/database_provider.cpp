@@ -21,7 +21,30 @@ std::unique_ptr<KorvelDatabase> makeApplicationDatabase(ProviderContainer& conta
     notice.action = [notices] { notices->resolve(QStringLiteral("library-recovered")); };
     notices->post(std::move(notice));
   };
-  return std::make_unique<KorvelDatabase>(std::move(options));
+  auto db = std::make_unique<KorvelDatabase>(std::move(options));
+  // A library that can be read but not written is shown, and the user hears why, until it can be written again.
+  LibraryWriteState* state = &db->writeState();
+  QObject::connect(state, &LibraryWriteState::changed, state, [notices, state] {
+    const QString key = QStringLiteral("library-read-only");
+    if (state->writable()) {
+      notices->resolve(key);
+      UserNotice writable;
+      writable.key = key + QStringLiteral("-ended");
+      writable.level = NoticeLevel::info;
+      writable.text = QStringLiteral("Korvel can save to your library again.");
+      notices->post(std::move(writable));
+      return;
+    }
+    UserNotice notice;
+    notice.key = key;
+    notice.level = NoticeLevel::error;
+    notice.ongoing = true;
+    notice.text = QStringLiteral("Korvel shows your library but cannot save to it. %1 What you copy meanwhile waits "
+                                 "and is saved, in the order you copied it, once the library can be written again.")
+                      .arg(*state->obstacle());
+    notices->post(std::move(notice));
+  });
+  return db;
 }
 
 }  // namespace korvel

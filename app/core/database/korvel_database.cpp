@@ -3,7 +3,15 @@
 namespace korvel {
 
 KorvelDatabase::KorvelDatabase(DatabaseOptions options)
-    : core_(std::make_shared<detail::DatabaseCore>(std::move(options))) {}
+    : writeState_(std::make_unique<LibraryWriteState>([this] { core_->checkWritable(); })) {
+  // The database thread's findings reach the state on its own thread.
+  options.onWriteState = [state = writeState_.get(), told = std::move(options.onWriteState)](
+                             std::optional<QString> obstacle) {
+    if (told) told(obstacle);
+    state->report(std::move(obstacle));
+  };
+  core_ = std::make_shared<detail::DatabaseCore>(std::move(options));
+}
 
 KorvelDatabase::~KorvelDatabase() { close(); }
 

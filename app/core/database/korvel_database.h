@@ -28,6 +28,7 @@
 #include "core/database/database_connection.h"
 #include "core/database/database_core.h"
 #include "core/database/korvel_tables.g.h"
+#include "core/database/library_write_state.h"
 #include "core/database/query_watch.h"
 #include "core/providers/provider_container.h"
 
@@ -71,6 +72,9 @@ class KorvelDatabase {
 
   // The library file.
   QString path() const { return core_->filePath(); }
+
+  // Whether the library can be written now, and why not (UI thread).
+  LibraryWriteState& writeState() { return *writeState_; }
 
   // ---- table accessors ----
   const ClipEventsTable& clipEvents() const { return ClipEventsTable::instance(); }
@@ -244,6 +248,7 @@ class KorvelDatabase {
  private:
   static QString selectSql(const TableInfo& table, const QString& where, const QString& tail);
 
+  std::unique_ptr<LibraryWriteState> writeState_;
   std::shared_ptr<detail::DatabaseCore> core_;
 };
 

@@ -214,6 +214,14 @@ void onCreate(DatabaseConnection& c) {
 
 namespace detail {
 
+bool servesReadingAsItIs(DatabaseConnection& c) {
+  try {
+    return readInteger(c.selectValue(QStringLiteral("PRAGMA user_version"))) == KorvelDatabase::schemaVersion;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void runOpeningSequence(DatabaseConnection& c, const DatabaseOptions& options) {
   const SqlValue journal = c.selectValue(QStringLiteral("PRAGMA journal_mode=WAL"));
   // Under WAL a commit need not wait for the disk: a killed app loses nothing

@@ -1,4 +1,5 @@
 #include "core/database/library_check.h"
+#include "core/database/storage_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,12 +38,23 @@ bool headerIsSound(const QByteArray& h) {
          p[22] == 32 && p[23] == 32;
 }
 
+// A failure that says nothing of the pages: the file cannot be opened or
+// written (a read-only folder keeps SQLite from making its log files), the
+// disk is full. Damage is for the pages to tell; these go to the caller.
+void rethrowIfNotAboutThePages(const std::exception& e) {
+  const auto* failure = dynamic_cast<const SqliteException*>(&e);
+  if (!failure) return;
+  const StorageFailure kind = storageFailureOf(failure->code());
+  if (kind == StorageFailure::unwritable || kind == StorageFailure::full) throw *failure;
+}
+
 // The first row of `sql`'s first column as text, or the failure's words.
 QString firstTextOrFailure(DatabaseConnection& c, const QString& sql) {
   try {
     const SqlValue value = c.selectValue(sql);
     return isNull(value) ? QString() : readText(value);
   } catch (const std::exception& e) {
+    rethrowIfNotAboutThePages(e);
     return QString::fromUtf8(e.what());
   }
 }
@@ -106,6 +118,7 @@ std::optional<QString> checkOpenLibrary(DatabaseConnection& c) {
              "AND name <> 'clip_events' AND sql NOT LIKE 'CREATE VIRTUAL%'")))
       tables.push_back(readText(row.at(0)));
   } catch (const std::exception& e) {
+    rethrowIfNotAboutThePages(e);
     return QString::fromUtf8(e.what());
   }
   for (const QString& table : tables) {
@@ -119,6 +132,7 @@ std::optional<QString> checkOpenLibrary(DatabaseConnection& c) {
     c.forEachRow(QStringLiteral("SELECT * FROM clip_events ORDER BY rowid DESC LIMIT ?"),
                  {qint64{kCheckedNewestClips}}, [](sqlite3_stmt*) {});
   } catch (const std::exception& e) {
+    rethrowIfNotAboutThePages(e);
     return QString::fromUtf8(e.what());
   }
   return std::nullopt;

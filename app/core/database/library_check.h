@@ -37,7 +37,9 @@ constexpr qint64 kFullCheckPages = 32768;
 // How many of the newest clips a larger library's check reads in full.
 constexpr int kCheckedNewestClips = 500;
 
-// Checks the pages of an open library; none when nothing is wrong. Never throws.
+// Checks the pages of an open library; none when nothing is wrong. Throws
+// the database's error only when the file cannot be read for a reason that
+// is no damage (it cannot be opened or written, the disk is full).
 std::optional<QString> checkOpenLibrary(DatabaseConnection& c);
 
 }  // namespace korvel

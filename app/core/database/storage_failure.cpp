@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "core/database/database_connection.h"
 
 namespace korvel {
@@ -27,9 +29,15 @@ StorageFailure storageFailureOf(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const SqliteException& e) {
     return storageFailureOf(e.code());
+  } catch (const StorageFailureError& e) {
+    return e.failure();
   } catch (...) {
     return StorageFailure::none;
   }
+}
+
+StorageFailure storageFailureOfErrno(int error) {
+  return error == ENOSPC || error == EDQUOT ? StorageFailure::full : StorageFailure::unwritable;
 }
 
 QString storageFailureWords(StorageFailure failure) {

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 namespace korvel {
 
@@ -22,5 +24,22 @@ StorageFailure storageFailureOf(const std::exception_ptr& error);
 
 // One sentence for the user, e.g. "The disk that holds the library is full."
 QString storageFailureWords(StorageFailure failure);
+
+// The failure behind an error of a file write (an errno value): a full disk
+// or quota, or a file or folder that cannot be written.
+StorageFailure storageFailureOfErrno(int error);
+
+// A write of the library's own files beside the database (a clipboard
+// picture put in its folder) that failed for one of these reasons: it is
+// kept and tried again as a failed statement would be.
+class StorageFailureError : public std::runtime_error {
+ public:
+  StorageFailureError(StorageFailure failure, const std::string& what)
+      : std::runtime_error(what), failure_(failure) {}
+  StorageFailure failure() const { return failure_; }
+
+ private:
+  StorageFailure failure_;
+};
 
 }  // namespace korvel

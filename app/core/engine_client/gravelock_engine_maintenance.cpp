@@ -27,11 +27,6 @@ OrderedJson nullable(const std::optional<QString>& value) {
   return value ? OrderedJson(value->toStdString()) : OrderedJson(nullptr);
 }
 
-// A picture the host read off the clipboard and kept for its clip.
-bool isClipboardImageName(const QString& name) {
-  return name.startsWith(QLatin1String("clipboard-image-")) && name.endsWith(QLatin1String(".png"));
-}
-
 // A diagnostics export of the engine client (`exportDiagnostics`).
 bool isDiagnosticsExportName(const QString& name) {
   return name.startsWith(QLatin1String("korvel_gravelock_diagnostics_")) && name.endsWith(QLatin1String(".json"));

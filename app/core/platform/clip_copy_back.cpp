@@ -8,6 +8,10 @@
 #include <QImageReader>
 #include <QMimeData>
 
+#include <optional>
+#include <utility>
+
+#include "core/platform/clipboard_images.h"
 #include "core/utils/byte_exact_text.h"
 #include "core/utils/native_paths.h"
 
@@ -17,7 +21,6 @@ namespace {
 const QString kUriList = QStringLiteral("text/uri-list");
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kPng = QStringLiteral("image/png");
-const QString kGif = QStringLiteral("image/gif");
 const QString kPlainText = QStringLiteral("text/plain");
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -45,13 +48,24 @@ QByteArray pngOf(const QString& path) {
   return png;
 }
 
-// The bytes of a GIF file, or empty when it is none (or too large to hold).
-QByteArray gifOf(const QString& path) {
+// A picture in a format of its own other than PNG (GIF, WebP, SVG, JPEG...):
+// its format and bytes, or none (a PNG, no picture, or too large to hold).
+std::optional<std::pair<ClipboardPictureFormat, QByteArray>> ownFormatOf(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes) return {};
-  const QByteArray head = file.peek(6);
-  if (head != "GIF87a" && head != "GIF89a") return {};
-  return file.readAll();
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes) return std::nullopt;
+  const QByteArray head = file.peek(1024);
+  // The format the name gives, when the bytes agree; else the one the bytes show.
+  std::optional<ClipboardPictureFormat> format = clipboardPictureFormatOfPath(path);
+  if (!format || !beginsPictureOf(*format, head)) {
+    format.reset();
+    for (const ClipboardPictureFormat& candidate : clipboardPictureFormats())
+      if (beginsPictureOf(candidate, head)) {
+        format = candidate;
+        break;
+      }
+  }
+  if (!format || format->mimeType == "image/png") return std::nullopt;
+  return std::pair(*format, file.readAll());
 }
 
 // A text goes back as the bytes it was copied as: one that held bytes that
@@ -77,13 +91,14 @@ QMimeData* copyBackMimeData(const QString& clipId, const QString& contentType, c
   const QByteArray uri = fileUriOfPath(payload);
   data->setData(kUriList, uri + "\r\n");
   if (contentType == QLatin1String("imagePath") && nativePathIsFile(payload)) {
-    // An animated GIF goes back as itself, with a PNG of its first frame for
-    // programs that take only PNG.
-    const QByteArray gif = gifOf(payload);
-    if (!gif.isEmpty()) data->setData(kGif, gif);
+    // A picture goes back in its own format (an animated GIF or WebP as
+    // itself, an SVG as its drawing), with a PNG of it (its first frame)
+    // for programs that take only PNG.
+    const auto own = ownFormatOf(payload);
+    if (own) data->setData(QString::fromLatin1(own->first.mimeType), own->second);
     const QByteArray png = pngOf(payload);
     if (!png.isEmpty()) data->setData(kPng, png);
-    if (!gif.isEmpty() || !png.isEmpty()) return data;
+    if (own || !png.isEmpty()) return data;
   }
   data->setData(kGnomeCopiedFiles, "copy\n" + uri);
   setCopiedText(data, payload);

@@ -292,6 +292,20 @@ bool ClipboardService::refuseOversized(const QString& type, const QString& conte
   return true;
 }
 
+void ClipboardService::tellUnpairedSurrogates(qint64 count) {
+  if (count <= 0) return;
+  logger().info("A copy holds " + QString::number(count) + " halves of UTF-16 surrogate pairs standing alone");
+  const QString text =
+      count == 1 ? QStringLiteral("A copy was kept, but 1 character in it cannot be shown: it is half of a UTF-16 "
+                                  "surrogate pair, which is no character on its own. Korvel keeps it as it came "
+                                  "instead of turning it into \u201c?\u201d.")
+                 : QStringLiteral("A copy was kept, but %1 characters in it cannot be shown: each is half of a UTF-16 "
+                                  "surrogate pair, which is no character on its own. Korvel keeps them as they came "
+                                  "instead of turning them into \u201c?\u201d.")
+                       .arg(count);
+  userNoticesProvider(container_).post(UserNotice{QStringLiteral("clipboard.unshownCharacters"), text});
+}
+
 void ClipboardService::queueIngest(const QString& content, const QString& label) {
   // Not awaited: the queue logs a failing ingest, and reading goes on
   // meanwhile. A task that runs after the service is gone (the quit) ingests nothing.
@@ -350,7 +364,11 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
     }
     // Kind and size only: the content itself never reaches a log.
     logger().info("Ingesting content: " + type + ", " + QString::number(content.size()) + " characters");
+    if (snapshot.value(QStringLiteral("pictureWaits")).toBool())
+      logger().warning("A copied picture waits for room in the image folder: " +
+                       textValue(snapshot, QStringLiteral("whyWaiting")));
     queueIngest(content, QStringLiteral("Text Ingestion"));
+    tellUnpairedSurrogates(countOf(snapshot.value(QStringLiteral("unpairedSurrogates"))).value_or(0));
     return;
   }
 

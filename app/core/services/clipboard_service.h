@@ -90,6 +90,9 @@ class ClipboardService : public QObject {
   UiTask<void> poll();
   void handleSnapshot(const QVariantMap& snapshot);
   void queueIngest(const QString& content, const QString& label);
+  // Tells the user that `count` characters of a kept copy cannot be shown
+  // (halves of UTF-16 surrogate pairs standing alone, kept as bytes).
+  void tellUnpairedSurrogates(qint64 count);
   void showNextFileBatch();
   QFuture<std::optional<QString>> ingest(const QString& content);
   // Refuses text over the clipboard size limit (a picture over the file size

@@ -132,4 +132,32 @@ qsizetype byteSizeOfText(QStringView text) {
   return size;
 }
 
+int keepUnpairedSurrogatesAsBytes(QString& text) {
+  const auto unpaired = [&](qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+  };
+  qsizetype first = 0;
+  while (first < text.size() && !unpaired(first)) ++first;
+  if (first == text.size()) return 0;
+  QString out = text.left(first);
+  int count = 0;
+  for (qsizetype i = first; i < text.size(); ++i) {
+    if (!unpaired(i)) {
+      out.append(text[i]);
+      continue;
+    }
+    const char16_t unit = text[i].unicode();
+    for (const unsigned char byte : {static_cast<unsigned char>(0xE0 | (unit >> 12)),
+                                     static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F)),
+                                     static_cast<unsigned char>(0x80 | (unit & 0x3F))})
+      appendCodePoint(out, kStandInBase + byte);
+    ++count;
+  }
+  text = std::move(out);
+  return count;
+}
+
 }  // namespace korvel

@@ -28,4 +28,11 @@ bool holdsByteStandIns(QStringView text);
 // The size of `bytesOfText(text)`, without making it.
 qsizetype byteSizeOfText(QStringView text);
 
+// A text decoded from UTF-16 can hold half of a surrogate pair alone, which
+// no Unicode text may hold (UTF-8 has no form for it; Qt would write "?").
+// Each such unit becomes the stand-ins of the three bytes UTF-8 would give
+// it if it allowed it (0xED, then two continuation bytes), so the text keeps
+// it and gives it back as those bytes. Returns how many there were.
+int keepUnpairedSurrogatesAsBytes(QString& text);
+
 }  // namespace korvel

@@ -49,7 +49,7 @@ TEST(ClipCopyBack, EachKindGoesBackInTheFormatsOthersPaste) {
       {"text, exactly as stored", "text", "  two\tlines\nof text ", {"text/plain"}, "  two\tlines\nof text "},
       {"a link", "url", "https://example.com/a", {"text/plain"}, "https://example.com/a"},
       {"a PNG picture", "imagePath", png, {"text/uri-list", "image/png"}, ""},
-      {"another picture", "imagePath", jpeg, {"text/uri-list", "image/png"}, ""},
+      {"a picture in another format", "imagePath", jpeg, {"text/uri-list", "image/jpeg", "image/png"}, ""},
       {"a file", "filePath", pdf, {"text/uri-list", "x-special/gnome-copied-files", "text/plain"}, pdf},
       {"a file that is gone", "filePath", dir.filePath("gone.pdf"), {"text/plain"}, dir.filePath("gone.pdf")},
       {"a picture on the web", "imagePath", "https://example.com/pic.png", {"text/plain"}, "https://example.com/pic.png"},
@@ -67,7 +67,9 @@ TEST(ClipCopyBack, EachKindGoesBackInTheFormatsOthersPaste) {
   std::unique_ptr<QMimeData> image(copyBackMimeData("clip-2", "imagePath", png));
   EXPECT_EQ(image->data("image/png"), readAll(png)) << "a PNG goes back byte for byte";
   EXPECT_EQ(image->data("text/uri-list"), pngUri + "\r\n");
+  // Any other picture goes back as itself, with a PNG of it for programs that take only PNG.
   std::unique_ptr<QMimeData> converted(copyBackMimeData("clip-3", "imagePath", jpeg));
+  EXPECT_EQ(converted->data("image/jpeg"), readAll(jpeg));
   EXPECT_EQ(QImage::fromData(converted->data("image/png"), "PNG").size(), picture.size());
   std::unique_ptr<QMimeData> file(copyBackMimeData("clip-4", "filePath", pdf));
   EXPECT_EQ(file->data("x-special/gnome-copied-files"), "copy\n" + pdfUri);

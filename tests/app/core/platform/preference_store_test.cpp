@@ -7,10 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -18,6 +15,7 @@
 
 #include "core/platform/app_paths.h"
 #include "support/app_test_environment.h"
+#include "support/without_access_override.h"
 
 namespace korvel {
 namespace {
@@ -27,37 +25,6 @@ mode_t modeOf(const QString& path) {
   ::stat(QFile::encodeName(path).constData(), &st);
   return st.st_mode & 0777;
 }
-
-// Root reads any file whatever its mode. While this lives, the calling thread
-// gives that right up (capabilities are per thread), so a file without read
-// permission is as unreadable to it as to any other user. `active` says
-// whether that worked; a process that is not root has nothing to give up.
-class WithoutAccessOverride {
- public:
-  WithoutAccessOverride() {
-    if (::geteuid() != 0) {
-      active_ = true;
-      return;
-    }
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    dropped_ = active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutAccessOverride() {
-    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutAccessOverride(const WithoutAccessOverride&) = delete;
-  WithoutAccessOverride& operator=(const WithoutAccessOverride&) = delete;
-  bool active() const { return active_; }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool dropped_ = false;
-  bool active_ = false;
-};
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
@@ -156,7 +123,7 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsLeftAsItIsAndTheStoreRunsInMemory)
     if (!c.make(path())) continue;
     const QFileInfo before(path());
     {
-      const WithoutAccessOverride asAUser;
+      const test::WithoutAccessOverride asAUser;
       ASSERT_TRUE(asAUser.active()) << "this thread could not give up root's access to every file";
       ASSERT_FALSE(QFile(path()).open(QIODevice::ReadOnly)) << "the file is unreadable to this thread";
       PreferenceStore store(path());

@@ -52,6 +52,37 @@ TEST(ByteExactText, DifferentBytesNeverGiveTheSameText) {
   EXPECT_EQ(textOfBytes(literalBytes("\x80")).size(), 2);
 }
 
+// Half a surrogate pair alone (a UTF-16 text can hold one) is no character:
+// it is kept as the bytes UTF-8 would give it, never as a "?".
+TEST(ByteExactText, HalvesOfSurrogatePairsStandingAloneAreKeptAsTheirBytes) {
+  const auto units = [](std::initializer_list<char16_t> list) {
+    QString s;
+    for (char16_t u : list) s.append(QChar(u));
+    return s;
+  };
+  const struct {
+    const char* what;
+    QString text;
+    QByteArray bytes;
+    int unpaired;
+  } cases[] = {
+      {"a high half alone", units({u'a', 0xD800, u'b'}), literalBytes("a\xED\xA0\x80" "b"), 1},
+      {"a low half alone, at the end", units({u'a', 0xDFFF}), literalBytes("a\xED\xBF\xBF"), 1},
+      {"two highs, then a pair", units({0xD83D, 0xD83D, 0xDE00}), literalBytes("\xED\xA0\xBD\xF0\x9F\x98\x80"), 1},
+      {"a pair, then a low", units({0xD83D, 0xDE00, 0xDE00}), literalBytes("\xF0\x9F\x98\x80\xED\xB8\x80"), 1},
+      {"only pairs", units({0xD83D, 0xDE00}), literalBytes("\xF0\x9F\x98\x80"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString text = c.text;
+    EXPECT_EQ(keepUnpairedSurrogatesAsBytes(text), c.unpaired);
+    EXPECT_EQ(bytesOfText(text).toHex(' '), c.bytes.toHex(' '));
+    EXPECT_FALSE(bytesOfText(text).contains('?'));
+    // Read back from its bytes, it is the same text.
+    EXPECT_EQ(textOfBytes(bytesOfText(text)), text);
+  }
+}
+
 TEST(ByteExactText, TheSizeLimitCountsTheBytesOfTheTrimmedText) {
   EXPECT_EQ(trimmedByteSize(QString::fromUtf8("  \xE6\xBC\xA2\xE5\xAD\x97 \n\t")), 6);
   EXPECT_EQ(trimmedByteSize(textOfBytes(literalBytes(" a\xFF "))), 2);

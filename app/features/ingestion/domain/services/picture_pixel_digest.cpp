@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "core/platform/clipboard_images.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -103,8 +105,8 @@ std::optional<QString> pngPixelDigest(const QString& path, qint64 maxPixels) {
   return QString::fromLatin1(hash.result().toHex());
 }
 
-std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels) {
-  QImageReader reader(path, "gif");
+std::optional<QString> framesDigest(const QString& path, const QByteArray& format, qint64 maxPixels) {
+  QImageReader reader(path, format);
   const QSize size = reader.size();
   if (!reader.canRead() || !size.isValid() || size.isEmpty()) return std::nullopt;
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -132,8 +134,22 @@ std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels) {
   return QString::fromLatin1(hash.result().toHex());
 }
 
+std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels) {
+  return framesDigest(path, "gif", maxPixels);
+}
+
 std::optional<QString> clipboardPicturePixelDigest(const QString& path) {
-  return path.endsWith(QLatin1String(".gif")) ? gifFramesDigest(path) : pngPixelDigest(path);
+  if (path.endsWith(QLatin1String(".png"))) return pngPixelDigest(path);
+  if (path.endsWith(QLatin1String(".gif"))) return gifFramesDigest(path);
+  // A drawing is its source, not pixels at one size; a format this build
+  // cannot draw has no pixels to compare: both are kept by their bytes.
+  const std::optional<ClipboardPictureFormat> format = clipboardPictureFormatOfPath(path);
+  if (!format || !format->drawable || format->extension == QLatin1String("svg")) return std::nullopt;
+  // Frame by frame, as a GIF: an animated WebP is one picture only when all its frames are.
+  const QByteArray name = format->extension == QLatin1String("jpg")   ? QByteArray("jpeg")
+                          : format->extension == QLatin1String("tif") ? QByteArray("tiff")
+                                                                      : format->extension.toLatin1();
+  return framesDigest(path, name, kMaxPixelDigestPixels);
 }
 
 }  // namespace korvel

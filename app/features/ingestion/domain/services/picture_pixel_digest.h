@@ -29,7 +29,10 @@ std::optional<QString> pngPixelDigest(const QString& path, qint64 maxPixels = kM
 // together.
 std::optional<QString> gifFramesDigest(const QString& path, qint64 maxPixels = kMaxPixelDigestPixels);
 
-// The digest of a picture the host kept off the clipboard, a PNG or a GIF.
+// The digest of a picture the host kept off the clipboard: a PNG's pixels,
+// the frames of a GIF and of the other formats this build draws (an
+// animated WebP as a GIF). None for an SVG (a drawing, not pixels) and a
+// format this build cannot draw: those are known by their bytes.
 std::optional<QString> clipboardPicturePixelDigest(const QString& path);
 
 }  // namespace korvel

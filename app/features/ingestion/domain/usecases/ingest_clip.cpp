@@ -37,6 +37,7 @@
 #include "features/ingestion/domain/usecases/dedup_candidates.h"
 #include "features/ingestion/domain/usecases/perceptual_hash_cache.h"
 #include "features/ingestion/domain/usecases/text_ingest_step.h"
+#include "features/ingestion/domain/usecases/waiting_picture_placement.h"
 #include "features/triage/domain/content_kind.h"
 
 namespace korvel {
@@ -252,6 +253,10 @@ IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies)
     return writing;
   };
   waiting_ = std::make_unique<WaitingClipWrites>(writeWaiting, deps_.notices, deps_.waiting);
+  // A library that can be written again takes the waiting copies at once.
+  connect(&deps_.db->writeState(), &LibraryWriteState::changed, this, [this] {
+    if (deps_.db->writeState().writable() && waiting_->holding()) waiting_->retryNow();
+  });
 }
 
 QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& content,
@@ -311,6 +316,12 @@ QFuture<std::optional<QString>> IngestClipUseCase::execute(const QString& conten
 UiTask<std::optional<QString>> IngestClipUseCase::executeInternal(QString content,
                                                                   std::optional<QString> securityScopedBookmark,
                                                                   std::optional<QDateTime> capturedAt) {
+  // A copied picture that waited for room goes to the image folder first; a
+  // folder that still cannot take it keeps the copy waiting, in its turn.
+  if (isWaitingPicturePath(content)) {
+    QFuture<QString> placing = QtConcurrent::run([content] { return placeWaitingPicture(content); });
+    content = co_await awaitFuture(placing, this);
+  }
   const TriageConfig config = deps_.gate->config();
   // The length first: content over the size limit is refused before any
   // work is spent on it.

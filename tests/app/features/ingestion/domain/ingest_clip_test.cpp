@@ -37,6 +37,7 @@
 #include "features/ingestion/domain/usecases/clip_enrichment_handoff.h"
 #include "features/ingestion/domain/usecases/clip_identity.h"
 #include "support/app_test_environment.h"
+#include "support/without_access_override.h"
 
 namespace korvel {
 namespace {
@@ -782,6 +783,37 @@ TEST_F(WaitingCopiesTest, WaitingCopiesOutliveAQuitAndKeepTheirTime) {
   EXPECT_EQ(rows[0].payload, text(1));
   EXPECT_EQ(rows[0].timestamp, timeFromSeconds(1'600'000'000));
   EXPECT_EQ(rows[1].payload, text(2));
+}
+
+// A library file that is read-only: copies wait, and once the file can be
+// written again the library says so and the copies that waited go in, in
+// order, with no try of the user's and no timer.
+TEST_F(WaitingCopiesTest, CopiesMadeWhileTheLibraryIsReadOnlyGoInOnceItCanBeWritten) {
+  ingest("a first clip, written before the file was made read-only");
+  useCase_.reset();
+  repository_.reset();
+  db_->close();
+  const QString file = dir_.path() + "/clips.sqlite";
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+  {
+    test::WithoutAccessOverride asAUser;
+    if (!asAUser.active()) GTEST_SKIP() << "cannot give up the right to write any file";
+    DatabaseOptions options;
+    options.path = file;
+    db_ = std::make_unique<KorvelDatabase>(options);  // its thread keeps going without the right
+  }
+  repository_ = std::make_unique<ClipRepository>(*db_);
+  remake();
+  copy(text(1));
+  copy(text(2));
+  ASSERT_TRUE(test::waitUntil([&] { return useCase_->waitingWrites().count() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return !db_->writeState().writable(); }));
+  EXPECT_EQ(storedInOrder().size(), 1) << "the library is read, not written";
+
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  ASSERT_TRUE(test::waitUntil([&] { return !useCase_->waitingWrites().holding(); }, 20000));
+  EXPECT_TRUE(db_->writeState().writable());
+  EXPECT_EQ(storedInOrder().mid(1), (QStringList{text(1), text(2)}));
 }
 
 }  // namespace
