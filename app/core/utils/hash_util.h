@@ -11,4 +11,8 @@ namespace korvel {
 QString generateSha256(const QString& text);
 QString generateSha256Bytes(const QByteArray& bytes);
 
+// The content hash of a file clip: what names the file (as copied) and the
+// SHA-256 of its bytes (`bytesHash`), in a form no text or picture shares.
+QString fileContentHash(const QString& path, const QString& bytesHash);
+
 }  // namespace korvel

@@ -7,12 +7,7 @@
 
 namespace korvel {
 
-// The kind of identity goes into the hashed text (a NUL never occurs in a
-// path or a hex digest), so no file, picture or text shares another's hash.
-QString fileContentHash(const QString& path, const QString& bytesHash) {
-  return generateSha256(QStringLiteral("file") + QChar(0) + path + QChar(0) + bytesHash);
-}
-
+// As for a file (core/utils/hash_util.h), the kind of identity goes into the hashed text.
 QString clipboardPictureContentHash(const std::optional<QString>& pixelDigest, const QString& bytesHash) {
   if (pixelDigest) return generateSha256(QStringLiteral("pixels") + QChar(0) + *pixelDigest);
   return generateSha256(QStringLiteral("picture-bytes") + QChar(0) + bytesHash);

@@ -33,8 +33,7 @@ namespace korvel {
 
 class DatabaseConnection;
 
-// The content hash of a local file at `path` whose bytes hash to `bytesHash`.
-QString fileContentHash(const QString& path, const QString& bytesHash);
+// A file's content hash is `fileContentHash` (core/utils/hash_util.h).
 // The content hash of a clipboard picture: by its pixels when they could be
 // read (`pixelDigest`), else by its bytes, in a form no file clip shares.
 QString clipboardPictureContentHash(const std::optional<QString>& pixelDigest, const QString& bytesHash);

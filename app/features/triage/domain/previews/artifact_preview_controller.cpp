@@ -14,6 +14,7 @@
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
 #include "features/triage/domain/previews/preview_byte_size.h"
+#include "features/triage/domain/previews/preview_file_change.h"
 #include "features/triage/domain/previews/preview_file_reading.h"
 #include "features/triage/domain/previews/strict_utf8_line_reader.h"
 
@@ -112,13 +113,43 @@ UiTask<PreviewFileCheck> ArtifactPreviewController::checkFileTask(ClipEvent clip
   const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, this);
   PreviewFileCheck check;
   try {
-    QFuture<PreviewFileCheck> checking = runInBackground([path] { return checkPreviewFile(path); });
+    QFuture<PreviewFileCheck> checking = runInBackground([path, clip] {
+      PreviewFileCheck found = checkPreviewFile(path);
+      // Of the same size and time, it may still hold other bytes than the copy.
+      if (found.size >= 0 && found.size <= kBytesComparedBeforeShowing) {
+        found.bytesDiffer = fileBytesDifferFromCopy(clip, path);
+      } else if (found.size >= 0) {
+        found.bytesLeftToCompare = true;
+      }
+      return found;
+    });
     check = co_await awaitFuture(checking, this);
   } catch (...) {
     // Nothing found: the pane reads the file and tells what it meets.
   }
   if (permissions) permissions->stopAccessing(access);
   co_return check;
+}
+
+QFuture<std::optional<bool>> ArtifactPreviewController::fileBytesChangedForClip(const ClipEvent& clip) {
+  return bytesChangedTask(clip).future();
+}
+
+UiTask<std::optional<bool>> ArtifactPreviewController::bytesChangedTask(ClipEvent clip) {
+  const QString path = clip_utils::normalizedLocalPath(clip.payload.trimmed());
+  if (path.isEmpty()) co_return std::nullopt;
+  QPointer<PermissionManager> permissions = &permissionManagerProvider(container_);
+  QFuture<std::optional<BookmarkedEntity>> starting = permissions->startAccessing(path, clip.securityScopedBookmark);
+  const std::optional<BookmarkedEntity> access = co_await awaitFuture(starting, this);
+  std::optional<bool> differ;
+  try {
+    QFuture<std::optional<bool>> hashing = runInBackground([clip, path] { return fileBytesDifferFromCopy(clip, path); });
+    differ = co_await awaitFuture(hashing, this);
+  } catch (...) {
+    // Not told: the preview shows the file as it is, without a note.
+  }
+  if (permissions) permissions->stopAccessing(access);
+  co_return differ;
 }
 
 QFuture<PreviewFileTextRead> ArtifactPreviewController::fileTextForClip(const ClipEvent& clip) {

@@ -54,6 +54,10 @@ class ArtifactPreviewController : public QObject {
   // under the clip's bookmark. Never fails: a check that cannot be made
   // finds nothing, and the pane reads (and reports) as before.
   QFuture<PreviewFileCheck> checkFileForClip(const ClipEvent& clip);
+  // Whether a file clip's file holds other bytes than the clip was made of
+  // (`fileBytesDifferFromCopy`), on a worker under the clip's bookmark;
+  // none when that cannot be told. Never fails.
+  QFuture<std::optional<bool>> fileBytesChangedForClip(const ClipEvent& clip);
 
   // The own text of a file clip that `previewsFileText` takes: read on a
   // worker under the clip's bookmark, its start when it is long. Fails with
@@ -96,6 +100,7 @@ class ArtifactPreviewController : public QObject {
   UiTask<GravelockExtractResult> engineTextTask(ClipEvent clip);
   UiTask<PreviewFileTextRead> fileTextTask(ClipEvent clip, qint64 limit);
   UiTask<PreviewFileCheck> checkFileTask(ClipEvent clip);
+  UiTask<std::optional<bool>> bytesChangedTask(ClipEvent clip);
   UiTask<QString> wholeFileTextTask(ClipEvent clip);
 
   ProviderContainer& container_;

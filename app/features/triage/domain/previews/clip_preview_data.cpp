@@ -71,7 +71,10 @@ void ClipPreviewData::reload() {
     whenFinished(checking, this, [this, generation, clip = *clip](QFuture<PreviewFileCheck> checked) {
       if (generation != generation_ || !container_) return;
       const PreviewFileCheck check = futureError(checked) ? PreviewFileCheck{} : checked.result();
-      fileChange_ = fileChangeSinceCopy(clip, check.size, check.modified);
+      fileChange_ = fileChangeSinceCopy(clip, check.size, check.modified, check.bytesDiffer.value_or(false));
+      // A large file is compared beside the load: the note follows when it differs.
+      if (!fileChange_ && !check.accessError && !check.notAFile && check.bytesLeftToCompare)
+        compareBytesWithCopy(clip, check, generation);
       if (!check.accessError && !check.content && !check.notAFile) return loadText(clip, generation);
       ClipPreviewState state;
       state.fileError = check.accessError;
@@ -136,6 +139,21 @@ void ClipPreviewData::showFileText(const ClipEvent& clip, PreviewFileTextRead re
     if (std::exception_ptr error = futureError(built))
       return setValue(AsyncValue<std::optional<ClipPreviewState>>::failure(error, describeException(error)));
     showLoaded(built.result());
+  });
+}
+
+void ClipPreviewData::compareBytesWithCopy(const ClipEvent& clip, const PreviewFileCheck& check, quint64 generation) {
+  QFuture<std::optional<bool>> comparing = artifactPreviewControllerProvider(*container_).fileBytesChangedForClip(clip);
+  whenFinished(comparing, this, [this, generation, clip, check](QFuture<std::optional<bool>> done) {
+    if (generation != generation_ || futureError(done) || !done.result().value_or(false)) return;
+    fileChange_ = fileChangeSinceCopy(clip, check.size, check.modified, true);
+    // A load already shown gets the note; one still on its way takes it as it shows.
+    const auto& current = state();
+    if (!current.hasData() || !current.value()->has_value()) return;
+    ClipPreviewState shown = **current.value();
+    if (shown.fileError) return;
+    shown.fileChange = fileChange_;
+    setValue(AsyncValue<std::optional<ClipPreviewState>>::data(std::move(shown)));
   });
 }
 

@@ -19,6 +19,7 @@
 #include "core/providers/provider_container.h"
 #include "core/state/watched_value.h"
 #include "features/triage/domain/previews/clip_preview_state.h"
+#include "features/triage/domain/previews/preview_file_check.h"
 
 namespace korvel {
 
@@ -54,6 +55,9 @@ class ClipPreviewData : public WatchedValueNotifier<std::optional<ClipPreviewSta
   void reloadWhenEngineRuns();
   // Shows a loaded state, with the note of a file that changed since the copy.
   void showLoaded(ClipPreviewState state);
+  // Compares a large file's bytes with those the clip was made of, off the
+  // UI thread, after the preview shows; a difference adds the note.
+  void compareBytesWithCopy(const ClipEvent& clip, const PreviewFileCheck& check, quint64 generation);
 
   ProviderContainer* container_;
   QString clipId_;

@@ -1,10 +1,16 @@
 #include "features/triage/domain/previews/preview_file_change.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "core/database/korvel_tables.g.h"
 #include "core/models/file_artifact_intelligence.h"
+#include "core/platform/clipboard_images.h"
+#include "core/utils/hash_util.h"
+#include "core/utils/native_paths.h"
 
 namespace korvel {
 
@@ -22,7 +28,8 @@ std::optional<QString> keptFileSizeText(const ClipEvent& clip) {
   return std::nullopt;
 }
 
-std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow, const QDateTime& modifiedNow) {
+std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow, const QDateTime& modifiedNow,
+                                           bool bytesDiffer) {
   if (!modifiedNow.isValid() || sizeNow < 0) return std::nullopt;
   const QString now = formatArtifactBytes(sizeNow);
   const std::optional<QString> then = keptFileSizeText(clip);
@@ -30,10 +37,33 @@ std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow
   // was copied counts as unchanged.
   const bool laterWrite = clip.timestamp.isValid() && modifiedNow.toSecsSinceEpoch() > clip.timestamp.toSecsSinceEpoch();
   const bool otherSize = then && *then != now;
-  if (!laterWrite && !otherSize) return std::nullopt;
+  if (!laterWrite && !otherSize && !bytesDiffer) return std::nullopt;
   QString text = QStringLiteral("This file has changed since it was copied. The preview shows it as it is now");
   if (otherSize) return text + QStringLiteral(" (%1; it was %2).").arg(now, *then);
   return text + QStringLiteral(" (%1).").arg(now);
+}
+
+std::optional<bool> fileBytesDifferFromCopy(const ClipEvent& clip, const QString& path) {
+  // A clip of a file that could not be read when it was copied is known by
+  // what named it; a hash of another form names no bytes this can read.
+  static const QRegularExpression sha256Digest(QStringLiteral("^[0-9a-f]{64}$"));
+  if (!sha256Digest.match(clip.contentHash).hasMatch() || clip.contentHash == generateSha256(clip.payload))
+    return std::nullopt;
+  // A clipboard picture is Korvel's own file, known by its pixels.
+  if (isClipboardImagePath(path)) return std::nullopt;
+  const QFileInfo info(path);
+  if (!info.isFile()) return std::nullopt;
+  const QDateTime statusChanged = info.metadataChangeTime();
+  if (statusChanged.isValid() && clip.timestamp.isValid() &&
+      statusChanged.toSecsSinceEpoch() < clip.timestamp.toSecsSinceEpoch())
+    return false;
+  QFile file;
+  if (!openNativeFile(file, path)) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return std::nullopt;
+  const QString bytesHash = QString::fromLatin1(hash.result().toHex());
+  // As copied now, or as libraries of earlier versions kept a file (its bytes alone).
+  return clip.contentHash != fileContentHash(clip.payload, bytesHash) && clip.contentHash != bytesHash;
 }
 
 }  // namespace korvel

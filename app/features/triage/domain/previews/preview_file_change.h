@@ -19,9 +19,19 @@ struct ClipEvent;
 std::optional<QString> keptFileSizeText(const ClipEvent& clip);
 
 // The sentence a preview shows over a file that changed since `clip` was
-// made (modified in a later second than the clip's time, or of another
-// size than the clip names); none when it has not, or when `modifiedNow`
-// is not known.
-std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow, const QDateTime& modifiedNow);
+// made (modified in a later second than the clip's time, of another size
+// than the clip names, or holding other bytes: `bytesDiffer`); none when it
+// has not, or when `modifiedNow` is not known.
+std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow, const QDateTime& modifiedNow,
+                                           bool bytesDiffer = false);
+
+// Whether the file at `path` holds other bytes than `clip` was made of, as
+// its content hash names them: a file rewritten at the same size and given
+// its old modification time back is found too. None when it cannot be told
+// (the clip's hash names no bytes, as for a file that could not be read when
+// it was copied; the file cannot be read now). The file is read whole only
+// when its status changed in or after the clip's second (no write leaves
+// that time behind); otherwise nothing is read. Blocking: on a worker.
+std::optional<bool> fileBytesDifferFromCopy(const ClipEvent& clip, const QString& path);
 
 }  // namespace korvel

@@ -33,7 +33,17 @@ struct PreviewFileCheck {
   // (-1 and invalid otherwise).
   qint64 size = -1;
   QDateTime modified;
+  // Whether the file holds other bytes than its clip was made of
+  // (`fileBytesDifferFromCopy`), when that was compared; a file past
+  // `kBytesComparedBeforeShowing` is compared after the preview shows.
+  std::optional<bool> bytesDiffer;
+  bool bytesLeftToCompare = false;
 };
+
+// Files up to this size are compared with their clip's bytes before the
+// preview shows (a few tens of milliseconds on a worker); a larger one shows
+// first, and its note follows.
+inline constexpr qint64 kBytesComparedBeforeShowing = 64LL * 1024 * 1024;
 
 PreviewFileCheck checkPreviewFile(const QString& path);
 

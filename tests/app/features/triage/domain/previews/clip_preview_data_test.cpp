@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/hash_util.h"
 #include "features/triage/domain/previews/clip_preview_data.h"
 #include "preview_test_fixture.h"
 
@@ -143,8 +144,10 @@ TEST_F(ClipPreviewDataTest, AFileThatIsGoneOrMisnamedIsSaidToBeSo) {
 }
 
 // A preview reads the file as it is now; a file that changed since the
-// clip was made (saved in a later second, or now of another size than the
-// clip's report or summary names) says so over its new text.
+// clip was made (saved in a later second, now of another size than the
+// clip's report or summary names, or holding other bytes than those the
+// clip was made of, even at the same size and with its old time put back)
+// says so over its new text.
 TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
   const QDateTime now = QDateTime::currentDateTime();
   const QDateTime hourAgo = now.addSecs(-3600);
@@ -155,6 +158,9 @@ TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
     const char* report;      // the clip's article text
     const char* summary;
     const char* says;  // null: no note
+    QByteArray bytesNow = "hello, world\n";
+    bool hashOfBytesAlone = false;  // a clip of an earlier version
+    QByteArray copiedBytes = "hello, world\n";
   } cases[] = {
       {"saved after the copy", hourAgo, now, nullptr, nullptr,
        "This file has changed since it was copied. The preview shows it as it is now (13 B)."},
@@ -170,6 +176,13 @@ TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
       {"unchanged, no report", now, hourAgo, nullptr, nullptr, nullptr},
       {"a document the engine reads, saved after the copy", hourAgo, now, nullptr, nullptr,
        "This file has changed since it was copied. The preview shows it as it is now (13 B)."},
+      {"rewritten at the same size, its old time put back", now, hourAgo, nullptr,
+       "Local text document a.txt, 13 B (TXT).",
+       "This file has changed since it was copied. The preview shows it as it is now (13 B).", "HELLO, WORLD\n"},
+      {"unchanged, a clip of an earlier version", now, hourAgo, nullptr, nullptr, nullptr, "hello, world\n", true},
+      {"rewritten, a clip of an earlier version", now, hourAgo, nullptr, nullptr,
+       "This file has changed since it was copied. The preview shows it as it is now (13 B).", "hello, world\n",
+       true, "Hello, world\n"},
   };
   engineAnswer.text = "the document's text";
   int n = 0;
@@ -177,13 +190,16 @@ TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
     SCOPED_TRACE(c.name);
     const QString id = QStringLiteral("changed-%1").arg(++n);
     const bool document = QString::fromLatin1(c.name).startsWith("a document");
-    const QString path = writeFile(id + (document ? ".docx" : ".txt"), "hello, world\n");
+    const QString path = writeFile(id + (document ? ".docx" : ".txt"), c.bytesNow);
     {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
       ASSERT_TRUE(file.setFileTime(c.fileModified, QFileDevice::FileModificationTime));
     }
-    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "filePath", path, "hash-" + id);
+    // The clip's hash names the bytes it was made of, as the ingest gave it.
+    const QString bytesHash = generateSha256Bytes(c.copiedBytes);
+    ClipEventsCompanion row = ClipEventsCompanion::insert(id, "created", "filePath", path,
+                                                          c.hashOfBytesAlone ? bytesHash : fileContentHash(path, bytesHash));
     row.timestamp = c.copied;
     if (c.report) row.articleText = QString::fromUtf8(c.report);
     if (c.summary) row.generatedSummary = QString::fromUtf8(c.summary);
@@ -191,11 +207,13 @@ TEST_F(ClipPreviewDataTest, AFileChangedSinceTheCopySaysSo) {
 
     std::shared_ptr<ClipPreviewData> data = family().watch(id);
     ASSERT_TRUE(eventually([&] { return loaded(*data); }));
+    // The bytes are compared beside the load: its answer comes after.
+    test::drainEvents();
     const ClipPreviewState state = **data->state().value();
     EXPECT_FALSE(state.fileError);
     EXPECT_EQ(state.fileChange, c.says ? std::optional(QString::fromUtf8(c.says)) : std::nullopt);
     if (!document) {
-      EXPECT_EQ(state.previewText, QString("hello, world\n")) << "the file as it is now";
+      EXPECT_EQ(state.previewText, QString::fromUtf8(c.bytesNow)) << "the file as it is now";
     }
   }
 }
