@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -143,7 +144,13 @@ TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFro
     manager.terminate();
     if (!manager.waitForFinished(3000)) manager.kill();
   });
-  settleFor(500);
+  // Once it manages the screen, it names itself on the root window.
+  ASSERT_TRUE(test::waitUntil([] {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    xprop.waitForFinished(3000);
+    return xprop.readAllStandardOutput().contains("window id");
+  }, 5000)) << "no window manager came up";
 
   shellServices() = kShellAsRegistered;
   registerDesktopShellServices();
@@ -227,7 +234,13 @@ TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFro
   ASSERT_TRUE(xdotool({"key", "super+k"}));
   ASSERT_TRUE(test::waitUntil([&] { return dialogShown("commandPaletteDialog"); }, 5000));
   ASSERT_TRUE(xdotool({"type", "history"}));
-  settleFor(500);
+  // Enter once the palette holds the words and lists what they find.
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* dialog = app->window()->findChild<QDialog*>("commandPaletteDialog");
+    auto* field = dialog ? dialog->findChild<QLineEdit*>("paletteSearchField") : nullptr;
+    auto* list = dialog ? dialog->findChild<QWidget*>("paletteList") : nullptr;
+    return field && field->text() == "history" && list && list->isVisible();
+  }, 5000));
   ASSERT_TRUE(xdotool({"key", "Return"}));
   ASSERT_TRUE(test::waitUntil([&] { return dialogGone("commandPaletteDialog"); }, 5000));
   EXPECT_TRUE(test::waitUntil([&] { return app->window()->isVisible() && app->window()->isActiveWindow(); }, 5000));

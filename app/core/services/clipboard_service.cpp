@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -119,20 +120,25 @@ void ClipboardService::configureHostCapture() {
   }
 }
 
-QFuture<QVariantList> ClipboardService::takeHostSnapshots(qint64 after) {
+QFuture<ClipboardService::HostSnapshots> ClipboardService::takeHostSnapshots(qint64 after) {
   QFuture<QVariant> taking = methodChannel(container_, QString::fromLatin1(kClipboardChannel))
                                  .invokeMethod(QStringLiteral("takeClipboardSnapshots"));
   return taking
       .then([after](const QVariant& answer) {
         // Those of changes already seen (before the baseline, or while observation was off) stay out.
-        QVariantList fresh;
-        for (const QVariant& item : answer.toMap().value(QStringLiteral("snapshots")).toList()) {
+        HostSnapshots taken;
+        const QVariantMap map = answer.toMap();
+        taken.changeCount = countOf(map.value(QStringLiteral("changeCount")));
+        for (const QVariant& item : map.value(QStringLiteral("snapshots")).toList()) {
           const std::optional<qint64> count = countOf(item.toMap().value(QStringLiteral("changeCount")));
-          if (item.typeId() == QMetaType::QVariantMap && count && *count > after) fresh << item;
+          if (item.typeId() == QMetaType::QVariantMap && count && *count > after) {
+            taken.snapshots << item;
+            taken.newestRead = std::max(taken.newestRead.value_or(*count), *count);
+          }
         }
-        return fresh;
+        return taken;
       })
-      .onFailed([] { return QVariantList(); });
+      .onFailed([] { return HostSnapshots{}; });
 }
 
 std::optional<int> ClipboardService::scheduledDelayMs() const {
@@ -211,11 +217,19 @@ UiTask<void> ClipboardService::poll() {
         MethodChannel channel = methodChannel(container_, QString::fromLatin1(kClipboardChannel));
         // Every change the host read as it happened, in order; what it could
         // not read (or a host that reads only on request) is read now.
-        QFuture<QVariantList> taking = takeHostSnapshots(previous);
-        QVariantList snapshots = co_await awaitFuture(taking, this);
-        // A host that reads each change left out only what it must not read
-        // (made before capture was on) or could not (gone before its turn).
-        if (snapshots.isEmpty() && !hostReadsEachChange_) {
+        QFuture<HostSnapshots> taking = takeHostSnapshots(previous);
+        const HostSnapshots taken = co_await awaitFuture(taking, this);
+        QVariantList snapshots = taken.snapshots;
+        // A host that reads each change leaves out what its owner took back
+        // before its turn (a later copy follows it) and what it was told of
+        // before capture was on, which may be the copy just made, as capture
+        // is turned on while the service starts or observation comes back
+        // on: the newest change, when left out, is read now, as it stands.
+        const bool newestLeftOut = hostReadsEachChange_ && taken.changeCount &&
+                                   taken.newestRead.value_or(previous) < *taken.changeCount;
+        // Every change up to the host's count is settled by this poll.
+        if (hostReadsEachChange_ && taken.changeCount) lastChangeCount_ = std::max(lastChangeCount_, *taken.changeCount);
+        if ((snapshots.isEmpty() && !hostReadsEachChange_) || newestLeftOut) {
           // The host reads no text and no image past the size limits: a huge
           // copy is refused without ever being held whole or written.
           QFuture<QVariant> asked =

@@ -84,9 +84,15 @@ class ClipboardService : public QObject {
   void onHostChange();
   // Tells the host whether to read each change as it happens, and within which limits.
   void configureHostCapture();
-  // The snapshots the host read at each change after `after`, oldest first;
-  // empty when it read none (or reads only on request).
-  QFuture<QVariantList> takeHostSnapshots(qint64 after);
+  // The snapshots the host read at each change after `after`, oldest first
+  // (none when it read none, or reads only on request), with the host's
+  // count of changes and the newest change among them.
+  struct HostSnapshots {
+    QVariantList snapshots;
+    std::optional<qint64> changeCount;
+    std::optional<qint64> newestRead;
+  };
+  QFuture<HostSnapshots> takeHostSnapshots(qint64 after);
   UiTask<void> poll();
   void handleSnapshot(const QVariantMap& snapshot);
   void queueIngest(const QString& content, const QString& label);

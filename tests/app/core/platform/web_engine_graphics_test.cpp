@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,9 +56,13 @@ TEST(WebEngineGraphicsTest, OnlyARenderNodeCountsAsAGraphicsDevice) {
 // page still draws, and no OpenGL library (Mesa's rasteriser and its shader
 // compiler) is loaded for it. It runs in a process of its own on the X11
 // platform: the choice is made once per process, and the suite's offscreen
-// platform never sets up GLX, where the libraries would come from.
+// platform never sets up GLX, where the libraries would come from. That
+// process gets a virtual display of its own: a window it showed on the test
+// run's display would take the keyboard from the desktop tests that press
+// keys there.
 TEST(WebEngineGraphicsTest, WithoutAGraphicsCardAPageDrawsWithNoOpenGlLibraryLoaded) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  const QString ownDisplay = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  if (ownDisplay.isEmpty()) GTEST_SKIP() << "needs xvfb-run";
   if (chooseWebEngineGraphics(WebEngineGraphicsHints::fromSystem()) != WebEngineGraphics::software)
     GTEST_SKIP() << "this machine has a graphics device";
   // Also on a display that offers no OpenGL at all (which used to end the
@@ -72,7 +77,9 @@ TEST(WebEngineGraphicsTest, WithoutAGraphicsCardAPageDrawsWithNoOpenGlLibraryLoa
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebEngineGraphicsOnX11.*")});
+    child.start(ownDisplay, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x480x24"),
+                             QCoreApplication::applicationFilePath(),
+                             QStringLiteral("--gtest_filter=WebEngineGraphicsOnX11.*")});
     ASSERT_TRUE(child.waitForFinished(90000)) << display;
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << display << ": " << output.constData();

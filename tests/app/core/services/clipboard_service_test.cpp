@@ -457,6 +457,52 @@ TEST_F(ClipboardServiceTest, EveryCopyTheHostReadAsItCameIsIngestedInOrder) {
   EXPECT_FALSE(configured.last().value("capture").toBool());
 }
 
+// A host that reads each copy leaves out a change it was told of before
+// capture was on (the service turns capture on as it starts, so a copy made
+// that moment can be one): the newest change, left out, is read as it
+// stands, once; an older one left out (its owner took it back before its
+// turn) is followed by a newer one the host read, and nothing more is read.
+TEST_F(ClipboardServiceTest, TheNewestCopyTheHostLeftOutIsReadAsItStands) {
+  QVariantList waiting;
+  messenger_.setHandler(kClipboardChannel, [&](const MethodCall& call, std::shared_ptr<MethodResult> result) {
+    if (call.method == "getClipboardChangeCount") return result->success(count_);
+    if (call.method == "configureClipboardCapture") return result->success(true);
+    if (call.method == "takeClipboardSnapshots") {
+      QVariantList taken;
+      taken.swap(waiting);
+      return result->success(QVariantMap{{"changeCount", count_}, {"snapshots", taken}});
+    }
+    if (call.method == "readClipboardSnapshot") {
+      ++snapshotReads_;
+      QVariantMap now = snapshot_;
+      now.insert("changeCount", count_);
+      return result->success(now);
+    }
+    result->notImplemented();
+  });
+  makeService();
+  service_->start();
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+
+  copy(text("made as capture came on"));  // counted, not read by the host
+  hostReportsChange();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_ == QStringList{"made as capture came on"}; }));
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+  EXPECT_EQ(snapshotReads_, 1);
+
+  ++count_;  // taken back before its turn
+  QVariantMap read = text("read by the host");
+  read.insert("changeCount", ++count_);
+  waiting << read;
+  hostReportsChange();
+  ASSERT_TRUE(test::waitUntil([&] { return ingested_.size() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return service_->waitsForHost(); }));
+  ASSERT_TRUE(test::drainEvents());
+  EXPECT_EQ(ingested_.last(), "read by the host");
+  EXPECT_EQ(snapshotReads_, 1) << "nothing was read on request";
+  EXPECT_EQ(ingested_.size(), 2) << "the copy read on request was not read again";
+}
+
 TEST_F(ClipboardServiceTest, FailuresAreLoggedAndPollingGoesOn) {
   makeService();
   failChannel_ = true;
