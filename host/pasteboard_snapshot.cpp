@@ -302,6 +302,10 @@ bool ClipboardImageWriter::moveToWaitingFolder(const QString& reason) {
   systemLog(QStringLiteral("Korvel: a clipboard picture cannot be written to %1 (%2); it waits in %3")
                 .arg(folder_, reason, waitingFolder_));
   whyWaiting_ = reason;
+  // What the first folder took so far (every piece before was flushed to
+  // it) is read from the disk: the file's own buffer may hold a piece that
+  // never got there.
+  const QString partialName = temp_ ? temp_->fileName() : QString();
   std::unique_ptr<QTemporaryFile> partial = std::move(temp_);
   if (waitingFolder_.isEmpty() || currentFolder_ == waitingFolder_ || !openIn(waitingFolder_)) {
     if (failure_.isEmpty() || currentFolder_ == waitingFolder_) failure_ = reason;
@@ -309,11 +313,13 @@ bool ClipboardImageWriter::moveToWaitingFolder(const QString& reason) {
     failed_ = true;
     return false;
   }
-  // What the first folder took so far comes along.
   if (partial && size_ > 0) {
-    partial->seek(0);
-    if (temp_->write(partial->readAll()) != size_) {
-      failure_ = QStringLiteral("it could not be written (%1).").arg(temp_->errorString());
+    QFile taken(partialName);
+    const QByteArray head = taken.open(QIODevice::ReadOnly) ? taken.read(size_) : QByteArray();
+    const std::optional<QString> failed =
+        head.size() != size_ ? std::optional(taken.errorString()) : putPiece(head.constData(), head.size());
+    if (failed) {
+      failure_ = QStringLiteral("it could not be written (%1).").arg(*failed);
       failed_ = true;
       return false;
     }
@@ -321,15 +327,21 @@ bool ClipboardImageWriter::moveToWaitingFolder(const QString& reason) {
   return true;
 }
 
+std::optional<QString> ClipboardImageWriter::putPiece(const char* data, qsizetype size) {
+  // Flushed piece by piece: a full disk shows at the piece it stops, not at the end.
+  if (const int fault = fileWriteFault(currentFolder_)) return errorWords(fault);
+  if (temp_->write(data, size) != size || !temp_->flush()) return temp_->errorString();
+  return std::nullopt;
+}
+
 bool ClipboardImageWriter::append(const char* data, qsizetype size) {
   if (failed_) return false;
   if (!temp_ && !openIn(folder_) && !moveToWaitingFolder(failure_)) return false;
-  const int fault = fileWriteFault(currentFolder_);
-  if (fault || temp_->write(data, size) != size) {
-    const QString reason = fault ? errorWords(fault) : temp_->errorString();
-    if (!moveToWaitingFolder(reason) || temp_->write(data, size) != size) {
+  if (const std::optional<QString> reason = putPiece(data, size)) {
+    if (!moveToWaitingFolder(*reason)) return false;
+    if (const std::optional<QString> again = putPiece(data, size)) {
       failed_ = true;
-      if (failure_.isEmpty()) failure_ = QStringLiteral("it could not be written (%1).").arg(temp_->errorString());
+      failure_ = QStringLiteral("it could not be written (%1).").arg(*again);
       return false;
     }
   }
@@ -346,10 +358,6 @@ KeptPicture ClipboardImageWriter::finish() {
   }
   if (!temp_ || size_ == 0) {
     kept.notAPicture = true;
-    return kept;
-  }
-  if (!temp_->flush() && !(moveToWaitingFolder(temp_->errorString()) && temp_->flush())) {
-    kept.failure = failure_;
     return kept;
   }
   // Only a picture of its format is kept (its header is read, not the picture).

@@ -133,6 +133,9 @@ class ClipboardImageWriter {
   bool openIn(const QString& folder);
   // Moves what was written so far to the waiting folder, after `reason`.
   bool moveToWaitingFolder(const QString& reason);
+  // Writes one piece to the open file and flushes it; the words of the
+  // failure when it did not all get there.
+  std::optional<QString> putPiece(const char* data, qsizetype size);
 
   QString folder_;
   qint64 changeCount_;

@@ -355,6 +355,25 @@ TEST(ClipboardSnapshot, APictureTheFolderCannotTakeWaitsAndSaysWhy) {
   EXPECT_EQ(modeOf(path), 0600);
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-written is left";
 
+  // The folder fills up while a picture arrives: what it took so far goes
+  // along to the waiting folder, and the picture is whole there.
+  QImage varied(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < varied.height(); ++y)
+    for (int x = 0; x < varied.width(); ++x) varied.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+  const QByteArray large = test::pictureBytes(varied, "PNG");
+  ASSERT_GT(large.size(), 300);
+  int writes = 0;
+  setFileWriteFault([&](const QString& where) { return where == folder && ++writes > 2 ? ENOSPC : 0; });
+  ClipboardImageWriter writer(folder, 9, *clipboardPictureFormatOfMimeType("image/png"), waiting);
+  for (qsizetype at = 0; at < large.size(); at += 100)
+    ASSERT_TRUE(writer.append(large.constData() + at, std::min<qsizetype>(100, large.size() - at)));
+  const KeptPicture filledUp = writer.finish();
+  ASSERT_TRUE(filledUp.path);
+  EXPECT_TRUE(filledUp.waiting);
+  QFile whole(*filledUp.path);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  EXPECT_EQ(whole.readAll(), large);
+
   // A file where the folder should be is a folder that cannot be written, too.
   setFileWriteFault({});
   QDir(folder).removeRecursively();

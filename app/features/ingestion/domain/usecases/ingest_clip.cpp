@@ -63,6 +63,7 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
       deps.notices = &userNoticesProvider(container);
       deps.waiting.libraryFolder = QFileInfo(deps.db->path()).absolutePath();
       deps.waiting.keptPath = AppPaths::tempDir() + QStringLiteral("/waiting-copies.json");
+      deps.waiting.whyUnwritable = [db = deps.db] { return db->writeState().obstacle(); };
       auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
       // A change of the triage settings reaches the gate for the next evaluation.
       config.listen(useCase.get(), [&gate](const TriageConfig& next) { gate.setConfig(next); });
@@ -255,7 +256,12 @@ IngestClipUseCase::IngestClipUseCase(IngestDependencies dependencies)
   waiting_ = std::make_unique<WaitingClipWrites>(writeWaiting, deps_.notices, deps_.waiting);
   // A library that can be written again takes the waiting copies at once.
   connect(&deps_.db->writeState(), &LibraryWriteState::changed, this, [this] {
-    if (deps_.db->writeState().writable() && waiting_->holding()) waiting_->retryNow();
+    if (!waiting_->holding()) return;
+    if (deps_.db->writeState().writable()) {
+      waiting_->retryNow();
+    } else {
+      waiting_->refreshNotice();
+    }
   });
 }
 

@@ -224,6 +224,12 @@ void WaitingClipWrites::postNotice() {
       break;
     case StorageFailure::unwritable:
     case StorageFailure::none:
+      if (const std::optional<QString> why = options_.whyUnwritable ? options_.whyUnwritable() : std::nullopt) {
+        text = QStringLiteral("Korvel could not save %1: %3 %2 kept in memory and will be saved, in the order you "
+                              "made them, as soon as the library can be written again.")
+                   .arg(what, they, *why);
+        break;
+      }
       text = QStringLiteral("Korvel could not save %1 because your library in %3 cannot be written. %2 kept in "
                             "memory and will be saved, in the order you made them, as soon as writing works "
                             "again. Check that the disk is connected and that the folder can be written.")

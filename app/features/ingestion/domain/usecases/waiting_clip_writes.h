@@ -49,6 +49,9 @@ struct WaitingClipWritesOptions {
   QString keptPath;
   // The folder of the library, named in the notice.
   QString libraryFolder;
+  // Why the library cannot be written, in the user's words, when the
+  // library knows (a read-only file, folder or disk); the notice says it.
+  std::function<std::optional<QString>()> whyUnwritable{};
 };
 
 class WaitingClipWrites : public QObject {
@@ -81,6 +84,11 @@ class WaitingClipWrites : public QObject {
 
   // Takes up the copies an earlier run kept, and writes them.
   void resumeKept();
+
+  // Says again why copies wait (the library learned why it cannot be written).
+  void refreshNotice() {
+    if (holding()) scheduleNotice();
+  }
 
  private:
   struct Entry {

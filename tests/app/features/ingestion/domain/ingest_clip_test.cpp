@@ -647,6 +647,7 @@ class WaitingCopiesTest : public IngestClipTest {
     deps.waiting.firstRetry = firstRetry;
     deps.waiting.keptPath = keptPath();
     deps.waiting.libraryFolder = dir_.path();
+    deps.waiting.whyUnwritable = [this] { return db_->writeState().obstacle(); };
     useCase_ = std::make_unique<IngestClipUseCase>(std::move(deps));
   }
   QString keptPath() const { return dir_.path() + "/runtime/waiting-copies.json"; }
@@ -809,6 +810,13 @@ TEST_F(WaitingCopiesTest, CopiesMadeWhileTheLibraryIsReadOnlyGoInOnceItCanBeWrit
   ASSERT_TRUE(test::waitUntil([&] { return useCase_->waitingWrites().count() == 2; }));
   ASSERT_TRUE(test::waitUntil([&] { return !db_->writeState().writable(); }));
   EXPECT_EQ(storedInOrder().size(), 1) << "the library is read, not written";
+  // The notice says why, as the library knows it.
+  ASSERT_TRUE(test::waitUntil([&] {
+    return waitingNotice() && waitingNotice()->text.contains("2 copies") && waitingNotice()->text.contains("read-only");
+  }));
+  EXPECT_EQ(waitingNotice()->text, "Korvel could not save 2 copies: The library file " + file +
+                                       " is read-only. They are kept in memory and will be saved, in the order you "
+                                       "made them, as soon as the library can be written again.");
 
   ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   ASSERT_TRUE(test::waitUntil([&] { return !useCase_->waitingWrites().holding(); }, 20000));
