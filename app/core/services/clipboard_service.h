@@ -14,7 +14,8 @@
 // taking the focus, one batch after another, or one by one through the
 // queue while no window shows. So reading never waits for ingestion, and a
 // copy made while an import runs is still captured. What the clipboard holds
-// at start is never captured. The application's own copies carry a mark and
+// at start is never captured; a copy made the moment capture comes on,
+// which the host counted but did not read, is read as it stands. The application's own copies carry a mark and
 // are no new copy: a copy-back of a clip only moves that clip to the top, as
 // a repeated copy does. Lives on the UI thread; never logs clip content.
 
