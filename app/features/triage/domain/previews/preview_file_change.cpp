@@ -1,8 +1,10 @@
 #include "features/triage/domain/previews/preview_file_change.h"
 
+#include <QCache>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -57,11 +59,26 @@ std::optional<bool> fileBytesDifferFromCopy(const ClipEvent& clip, const QString
   if (statusChanged.isValid() && clip.timestamp.isValid() &&
       statusChanged.toSecsSinceEpoch() < clip.timestamp.toSecsSinceEpoch())
     return false;
-  QFile file;
-  if (!openNativeFile(file, path)) return std::nullopt;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return std::nullopt;
-  const QString bytesHash = QString::fromLatin1(hash.result().toHex());
+  // A file read once is not read again while its size and times stay as they were.
+  const QString key = path + QChar(0) + QString::number(info.size()) + QChar(0) +
+                      QString::number(info.lastModified().toMSecsSinceEpoch()) + QChar(0) +
+                      QString::number(statusChanged.toMSecsSinceEpoch());
+  static QMutex cacheMutex;
+  static QCache<QString, QString> hashes(256);
+  QString bytesHash;
+  {
+    QMutexLocker lock(&cacheMutex);
+    if (const QString* known = hashes.object(key)) bytesHash = *known;
+  }
+  if (bytesHash.isEmpty()) {
+    QFile file;
+    if (!openNativeFile(file, path)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return std::nullopt;
+    bytesHash = QString::fromLatin1(hash.result().toHex());
+    QMutexLocker lock(&cacheMutex);
+    hashes.insert(key, new QString(bytesHash));
+  }
   // As copied now, or as libraries of earlier versions kept a file (its bytes alone).
   return clip.contentHash != fileContentHash(clip.payload, bytesHash) && clip.contentHash != bytesHash;
 }

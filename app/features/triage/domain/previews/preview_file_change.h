@@ -31,7 +31,8 @@ std::optional<QString> fileChangeSinceCopy(const ClipEvent& clip, qint64 sizeNow
 // (the clip's hash names no bytes, as for a file that could not be read when
 // it was copied; the file cannot be read now). The file is read whole only
 // when its status changed in or after the clip's second (no write leaves
-// that time behind); otherwise nothing is read. Blocking: on a worker.
+// that time behind), and once while its size and times stay as they are;
+// otherwise nothing is read. Blocking: on a worker; any thread.
 std::optional<bool> fileBytesDifferFromCopy(const ClipEvent& clip, const QString& path);
 
 }  // namespace korvel
