@@ -43,6 +43,9 @@ QList<TextOffer> textOffers(const QList<QByteArray>& targets) {
       } else {
         other << TextOffer{target, TextOffer::Kind::charset, charset};
       }
+    } else if (type == "text/unicode") {
+      // Mozilla's own name for its text: UTF-16 in this machine's byte order.
+      other << TextOffer{target, TextOffer::Kind::charset, "utf-16"};
     } else if (type == "text/html") {
       html << TextOffer{target, TextOffer::Kind::html, charset};
     } else if (isRtfType(type)) {
@@ -50,10 +53,12 @@ QList<TextOffer> textOffers(const QList<QByteArray>& targets) {
     }
   }
   // X11's own text targets: compound text holds any script, TEXT is in
-  // whichever form its owner picks, STRING holds Latin-1 alone.
+  // whichever form its owner picks, STRING holds Latin-1 alone, C_STRING
+  // bytes of no stated encoding (kept as they came).
   if (targets.contains("COMPOUND_TEXT")) x11 << TextOffer{"COMPOUND_TEXT", TextOffer::Kind::compound, {}};
   if (targets.contains("TEXT")) x11 << TextOffer{"TEXT", TextOffer::Kind::text, {}};
   if (targets.contains("STRING")) x11 << TextOffer{"STRING", TextOffer::Kind::latin1, {}};
+  if (targets.contains("C_STRING")) x11 << TextOffer{"C_STRING", TextOffer::Kind::utf8, {}};
   return utf8 + x11 + other + html + rtf;
 }
 

@@ -16,11 +16,13 @@ namespace {
 TEST(CopiedTextDecoding, TextFormatsAreTakenMostFaithfulFirst) {
   const QList<QByteArray> targets = {"text/rtf",      "text/html",   "image/png", "text/plain;charset=windows-1252",
                                      "STRING",        "TEXT",        "TARGETS",   "text/plain;charset=UTF-8",
-                                     "COMPOUND_TEXT", "UTF8_STRING", "application/x-qt-image"};
+                                     "COMPOUND_TEXT", "UTF8_STRING", "application/x-qt-image",
+                                     "C_STRING",      "text/unicode"};
   QList<QByteArray> order;
   for (const TextOffer& offer : textOffers(targets)) order << offer.target;
   EXPECT_EQ(order, (QList<QByteArray>{"UTF8_STRING", "text/plain;charset=UTF-8", "COMPOUND_TEXT", "TEXT", "STRING",
-                                      "text/plain;charset=windows-1252", "text/html", "text/rtf"}));
+                                      "C_STRING", "text/plain;charset=windows-1252", "text/unicode", "text/html",
+                                      "text/rtf"}));
 }
 
 TEST(CopiedTextDecoding, EachOfferIsReadInItsOwnCharset) {
@@ -39,6 +41,9 @@ TEST(CopiedTextDecoding, EachOfferIsReadInItsOwnCharset) {
        QString::fromUtf8("été")},
       {{"text/plain;charset=x-unknown", TextOffer::Kind::charset, "x-unknown"}, "abc", std::nullopt},
       {{"COMPOUND_TEXT", TextOffer::Kind::compound, {}}, "a\x1B-L\xB1", QString::fromUtf8("aБ")},
+      {textOffers({"text/unicode"}).value(0), QByteArray("c\0a\0f\0\xE9\0 \0=\0\x3D\xD8\x00\xDE", 16),
+       QString::fromUtf8("café =😀")},
+      {textOffers({"C_STRING"}).value(0), "caf\xC3\xA9", QString::fromUtf8("café")},
       // RTF as a word processor shows it: groups and destinations leave no text.
       {{"text/rtf", TextOffer::Kind::rtf, {}},
        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 {\\b bold}\\par next}",

@@ -337,9 +337,9 @@ void ClipboardService::handleSnapshot(const QVariantMap& snapshot) {
   logger().debug("Handling snapshot of type: " + type);
   if (type == QLatin1String("empty")) return;
   if (type == QLatin1String("refused")) {
-    // The host could not keep it (a charset it cannot read): the user hears why.
+    // The host could not keep it (a form it cannot read, a picture that is none): the user hears why.
     const QString reason = textValue(snapshot, QStringLiteral("refusalReason"));
-    logger().warning("A copy was not kept: the host could not read its text");
+    logger().warning(reason.isEmpty() ? QStringLiteral("A copy was not kept: the host could not keep it") : reason);
     if (!reason.isEmpty()) userNoticesProvider(container_).post(UserNotice{kCopyNotKeptNotice, reason});
     return;
   }
