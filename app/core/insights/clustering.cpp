@@ -160,8 +160,10 @@ void mergeThemes(QList<QList<qsizetype>>& groups, const QList<TermVector>& vecto
 }
 
 // Each clip's words as themes compare them: its terms as singulars, once
-// each, and whether each is an everyday word of its languages.
+// each (in `ordered` as the text first writes them), and whether each is an
+// everyday word of its languages.
 struct ClipWords {
+  QStringList ordered;
   QSet<QString> all;
   QSet<QString> everyday;
 };
@@ -173,6 +175,7 @@ QList<ClipWords> clipWordsOf(const QList<TermVector>& vectors) {
     ClipWords words;
     for (const QString& term : vector.terms()) {
       const QString word = singularOf(term);
+      if (!words.all.contains(word)) words.ordered << word;
       words.all.insert(word);
       if (StopwordLists::isEverydayIn(term, vector.languages())) words.everyday.insert(word);
     }
@@ -212,9 +215,11 @@ void groupByTopicWords(QList<QList<qsizetype>>& groups, std::vector<bool>& assig
     if (!assigned[size_t(i)]) open << i;
   if (open.size() < smallest) return;
   QHash<QString, int> holders;
-  QStringList order;  // words in the order first met
+  // Words in the order the clips first write them: a set's order would
+  // change with each process's hashing, and the themes with it.
+  QStringList order;
   for (qsizetype i : open)
-    for (const QString& word : words.at(i).all)
+    for (const QString& word : words.at(i).ordered)
       if (holders[word]++ == 0) order << word;
   const double mostHolders = std::max(double(kTopicWordMostHolders), kTopicWordMostShare * double(open.size()));
   QSet<QString> linking;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QHashSeed>
+
 #include "core/utils/stopword_lists.h"
 
 namespace korvel::analysis {
@@ -310,6 +312,35 @@ TEST(ClusteringTest, ClipsOfATopicNobodyListedFormAThemeByTheWordsTheyKeepReturn
   const QStringList members = memberIds(out.atoms[0]);
   EXPECT_GE(members.size(), 3) << out.atoms.dump();
   for (const QString& id : members) EXPECT_TRUE(id.toInt() >= 2 && id.toInt() <= 6) << out.atoms.dump();
+}
+
+// Two topic words tie: the first note writes "stoneware" (which, with
+// "glaze", ties it to the next two) and then "greyhound" (which, with
+// "booster", ties it to the last two). Seeds are kept out of reach (0.95) so
+// only the topic words group. "stoneware", written first, gathers its theme
+// whatever order the process's hashing gives the note's words; the dog's
+// notes are left two and form none. Opened again, a library shows the same
+// themes.
+TEST(ClusteringTest, TiedTopicWordsGoToTheWordWrittenFirstWhateverTheHashing) {
+  const QStringList notes{
+      "Saturday: dip the stoneware bowls in glaze at the studio, then take the greyhound for its booster",
+      "Tuesday class: the celadon glaze ran on my stoneware plate, the tutor says thinner coats",
+      "Bought stoneware mugs at the craft market, one with a crackle glaze and a thumb rest",
+      "The greyhound pulls on the lead near cats; the trainer suggests a harness before the booster",
+      "Vet reminder: kennel cough booster due for the greyhound, bring his vaccination card"};
+  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
+                           "Descale the kettle monthly so the water boils faster",
+                           "Piano lesson moved to Thursday; practise the scales in D minor",
+                           "Grandma's birthday card is in the post, call her after lunch",
+                           "Electricity meter reading 48213, submit it before the end of the month",
+                           "Return the library books by Saturday or renew them online"};
+  const ClusterInput input = inputFor(others.mid(0, 3) + notes + others.mid(3), 0.95, 3);
+  for (int round = 0; round < 16; ++round) {
+    QHashSeed::resetRandomGlobalSeed();
+    const Outcome out = cluster(input);
+    ASSERT_EQ(out.atoms.size(), 1u) << "round " << round << ": " << out.atoms.dump();
+    EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"3", "4", "5"})) << "round " << round << ": " << out.atoms.dump();
+  }
 }
 
 // Snippets of code are one theme though some of them share words with each
