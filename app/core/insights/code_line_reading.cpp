@@ -144,4 +144,10 @@ void addPipelineProperties(const QString& lineCode, QHash<QString, QSet<QString>
   }
 }
 
+void addThrownTypes(const QString& lineCode, QSet<QString>& thrown) {
+  static const QRegularExpression throwing(
+      QStringLiteral(R"re(\b(?:throw|raise)\s+(?:new\s+)?\\?(?:[A-Za-z_]\w*(?:\.|\\|::))*([A-Za-z_]\w*)\s*\()re"));
+  for (auto it = throwing.globalMatch(lineCode); it.hasNext();) thrown.insert(it.next().captured(1).toLower());
+}
+
 }  // namespace korvel::analysis

@@ -44,6 +44,11 @@ void addModuleNames(const QString& line, QSet<QString>& names);
 // written.
 void addPipelineProperties(const QString& lineCode, QHash<QString, QSet<QString>>& properties);
 
+// The types a line throws ("throw new RuntimeException(", "raise
+// ValueError("), lower case, the last step of a path: an error type the code
+// does not declare is its runtime's or its library's.
+void addThrownTypes(const QString& lineCode, QSet<QString>& thrown);
+
 // Follows, line by line, the blocks handed to a call down a path
 // ("pkgs.stdenv.mkDerivation rec {", "pkgs.fetchurl {") and notes the names
 // each sets at its own depth ("pname = ...;"), by the path's first name.

@@ -131,6 +131,7 @@ struct CodeWords {
   // "NSString"): a language's built-in names by their prefixes.
   QSet<QString> written;
   QSet<QString> declaringCalls;  // "belongs_to" of "belongs_to :customer"
+  QSet<QString> thrown;          // "runtimeexception" of "throw new RuntimeException("
   QSet<QString> bases;           // the base classes its classes name
   QHash<QString, QSet<QString>> membersOfClasses;  // "layout" of "R.layout", by the class
   // The properties read off the object a pipeline hands on ("$_.FreeSpace",
@@ -418,16 +419,18 @@ void addOptions(QStringView line, const QString& lineCode, QSet<QString>& option
   for (auto it = setting.globalMatch(line); it.hasNext();) options.insert(it.next().captured(1).toLower());
 }
 
-// A here-document's delimiter ("<<'EOF'", "<<-END") and the shell's option
-// names ("set -euo pipefail", "shopt -s nullglob globstar").
+// A here-document's delimiter ("<<'EOF'", "<<-END"), the shell's option
+// names ("set -euo pipefail", "shopt -s nullglob globstar") and the name of
+// a processing instruction ("<?php", "<?xml").
 void addDelimitersAndShellOptions(const QString& source, QSet<QString>& words) {
-  static const QRegularExpression delimiter(QStringLiteral(R"re(<<-?\s*(?:'(\w+)'|"(\w+)"|([A-Z][A-Z_]*)\b))re"));
+  static const QRegularExpression delimiter(
+      QStringLiteral(R"re(<<-?\s*(?:'(\w+)'|"(\w+)"|([A-Z][A-Z_]*)\b)|<\?([A-Za-z]+)\b)re"));
   static const QRegularExpression setOption(
       QStringLiteral(R"re(\bset\s+(?:[-+][A-Za-z]+\s+)*[-+][A-Za-z]*o\s+([a-z]+))re"));
   static const QRegularExpression shopt(QStringLiteral(R"re(\bshopt\s+-[a-z]+((?:[ \t]+[a-z_]+)+))re"));
   for (auto it = delimiter.globalMatch(source); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    for (int group = 1; group <= 3; ++group)
+    for (int group = 1; group <= 4; ++group)
       if (m.hasCaptured(group)) words.insert(m.captured(group).toLower());
   }
   for (auto it = setOption.globalMatch(source); it.hasNext();) words.insert(it.next().captured(1));
@@ -639,6 +642,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
     piped = trimmed.endsWith(QLatin1String("%>%")) || trimmed.endsWith(QLatin1String("|>"));
     addWrittenNames(lineCode, code.written);
     addDeclaringCalls(lineCode, code.declaringCalls);
+    addThrownTypes(lineCode, code.thrown);
     addStyleSheetWords(lineCode, code.styleSheet);
     // A pipe at the end of a line hands the objects to the next line's command.
     addPipelineProperties(handedOn ? QStringLiteral("| ") + lineCode : lineCode, code.pipelineProperties);
@@ -733,6 +737,7 @@ CodeSyntax codeSyntaxOf(QStringView text, const CodeSyntaxLexicon& lexicon) {
         (code.imported.contains(word) && !code.otherwise.contains(word)) || code.ofBase.contains(word) ||
         code.declaringCalls.contains(word) || (code.bases.contains(word) && !code.declared.contains(word)) ||
         pipelineApi.contains(word) || ofModules.contains(word) ||
+        (code.thrown.contains(word) && !code.declared.contains(word)) ||
         (objectiveC && (code.messagesToBase.contains(word) ||
                         (code.messages.contains(word) && !code.otherwise.contains(word))));
     // A local named after what makes it, unless that is the code's own type.

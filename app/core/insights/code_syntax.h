@@ -77,11 +77,13 @@ namespace korvel::analysis {
 class CodeSyntaxLexicon {
  public:
   // From the JSON the build writes: {"languages": {"<name>": "<word> <word> ..."},
-  // "marked": {"<name>": "<word> ..."}, "prefixes": {"<name>": "<prefix> ..."},
-  // "anyCase": ["<name>", ...]}; the words of one language in several
-  // documents are its words together. A language only "marked" lists hold
-  // is never guessed from its words: it is read where the code's marks name
-  // it (code_idioms.h).
+  // "marked": {"<name>": "<word> ..."}, "library": {"<name>": "<word> ..."},
+  // "prefixes": {"<name>": "<prefix> ..."}, "anyCase": ["<name>", ...]}; the
+  // words of one language in several documents are its words together. A
+  // language only "marked" lists hold is never guessed from its words: it is
+  // read where the code's marks name it (code_idioms.h). A "library" list
+  // names more words (a standard library's) of a language the other lists
+  // know, and adds none they do not.
   // Malformed JSON, or JSON of another shape, adds nothing.
   static CodeSyntaxLexicon fromJson(const QByteArray& json);
   static CodeSyntaxLexicon fromJson(const QList<QByteArray>& documents);

@@ -50,10 +50,12 @@ CodeSyntaxLexicon CodeSyntaxLexicon::fromJson(const QList<QByteArray>& documents
   QSet<QString> ranked;
   for (const QByteArray& json : documents) {
     const QJsonObject document = QJsonDocument::fromJson(json).object();
-    for (const QString& key : {QStringLiteral("languages"), QStringLiteral("marked")}) {
+    for (const QString& key : {QStringLiteral("languages"), QStringLiteral("marked"), QStringLiteral("library")}) {
       const QJsonObject languages = document.value(key).toObject();
       for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
         if (!it.value().isString()) continue;
+        // A library names more words of a language the other lists know.
+        if (key == u"library" && !languageAt.contains(it.key())) continue;
         QStringList words = it.value().toString().toLower().split(u' ', Qt::SkipEmptyParts);
         // Macros are listed with their "!" ("println!"), and read without it.
         for (QString& word : words)
@@ -102,7 +104,8 @@ const CodeSyntaxLexicon& CodeSyntaxLexicon::shipped() {
     CodeSyntaxLexicon read;
     if (file.open(QIODevice::ReadOnly)) {
       QList<QByteArray> documents{file.readAll()};
-      for (const char* grammars : {":/assets/grammar_syntax_words.json", ":/assets/prism_syntax_words.json"}) {
+      for (const char* grammars : {":/assets/grammar_syntax_words.json", ":/assets/prism_syntax_words.json",
+                                   ":/assets/pygments_syntax_words.json"}) {
         QFile resource(QString::fromLatin1(grammars));
         if (resource.open(QIODevice::ReadOnly)) documents << resource.readAll();
       }

@@ -325,6 +325,17 @@ TEST_F(CodeSyntaxShippedTest, ShortSnippetsReadByTheirWordsAndALibrarysNamesByUs
        joined({"       IDENTIFICATION DIVISION.", "       PROGRAM-ID. PAYROLL.", "       PROCEDURE DIVISION.",
                "           COMPUTE WS-WAGES = WS-HOURS * WS-RATE.", "           STOP RUN."}),
        {"division", "identification", "program-id", "compute", "stop"}, {"payroll", "wages"}},
+      // A type the code throws without declaring it is the runtime's.
+      {"a thrown type",
+       joined({"if (pallets < 0) {", "    throw new IllegalStateException(\"negative pallets for \" + sku);", "}"}),
+       {"illegalstateexception"}, {"pallets", "sku"}},
+      {"a thrown type the code declares",
+       joined({"class BackorderRefused extends Exception {}", "if (pallets < 0) {",
+               "    throw new BackorderRefused(sku);", "}"}),
+       {}, {"backorderrefused", "pallets"}},
+      {"a processing instruction",
+       joined({"<?php", "$invoice = render_invoice($order);", "echo $invoice;"}), {"php", "echo"},
+       {"render_invoice", "invoice"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +357,9 @@ TEST_F(CodeSyntaxShippedTest, TheGrammarsWordsJoinTheHighlightersWords) {
   EXPECT_TRUE(lexicon.hasWord("julia", "float64"));
   EXPECT_TRUE(lexicon.hasWord("haskell", "foldr"));  // Prism's: the Prelude
   EXPECT_TRUE(lexicon.hasWord("cobol", "division"));  // a language only Prism knows
+  EXPECT_TRUE(lexicon.hasWord("lisp", "setq"));        // Pygments' libraries
+  EXPECT_TRUE(lexicon.hasWord("php", "curl_init"));
+  EXPECT_TRUE(lexicon.hasWord("crystal", "getter"));
   EXPECT_TRUE(lexicon.hasPrefixedName("objectivec", u"NSString"));
   EXPECT_TRUE(lexicon.hasPrefixedName("powershell", u"get-childitem"));
 }
@@ -399,6 +413,20 @@ TEST(CodeSyntaxLexiconTest, ALanguageOfMarkedListsIsNeverGuessed) {
   ASSERT_TRUE(lexicon.knows("wide"));
   const QString code = joined({"def total(basket):", "    sum = 0", "    for price in basket:",
                                "        if price: sum += price", "    return sum"});
+  EXPECT_EQ(codeSyntaxOf(code, lexicon).languages.join(' ').toStdString(), "tiny");
+}
+
+// A library's words join a language the other lists know, and count
+// toward reading code as it; they make no language of their own.
+TEST(CodeSyntaxLexiconTest, ALibraryJoinsOnlyAKnownLanguage) {
+  const CodeSyntaxLexicon lexicon = CodeSyntaxLexicon::fromJson(QList<QByteArray>{
+      R"({"languages": {"tiny": "def return if for in", "other": "def return if for in"}})",
+      R"({"library": {"tiny": "enumerate sorted", "ghost": "enumerate sorted"}})"});
+  EXPECT_TRUE(lexicon.hasWord("tiny", "enumerate"));
+  EXPECT_FALSE(lexicon.hasWord("other", "enumerate"));
+  EXPECT_FALSE(lexicon.knows("ghost"));
+  const QString code = joined({"def ranks(runners):", "    for i, r in enumerate(sorted(runners)):",
+                               "        if r: print(i)", "    return runners"});
   EXPECT_EQ(codeSyntaxOf(code, lexicon).languages.join(' ').toStdString(), "tiny");
 }
 
