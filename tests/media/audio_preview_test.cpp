@@ -31,8 +31,11 @@ class AudioPaneTest : public test::HistoryFixture {
 
 TEST_F(AudioPaneTest, AThreeMinuteTrackShowsItsLengthSeeksToTheMiddleAndPlaysOnlyOnPlay) {
   auto p = pane(mediaClip("filePath", "file://" + mediaFixture("tone-3min.ogg")));
-  ASSERT_NE(p->player(), nullptr) << "made when first shown";
+  EXPECT_TRUE(p->isLoading()) << "a spinner turns from the first showing";
+  ASSERT_TRUE(test::waitUntil([&] { return p->player() != nullptr; }, 15000))
+      << "made once shown and the media framework has started";
   ASSERT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 03:00"; }, 15000)) << p->timeText().toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); })) << "and stops once the sound is read";
   EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::StoppedState) << "nothing plays by itself";
   EXPECT_EQ(p->playButton()->text(), "Play");
   EXPECT_EQ(p->slider()->maximum(), 180000);

@@ -13,6 +13,8 @@
 
 #include <climits>
 
+#include "core/utils/future_watch.h"
+#include "core/widgets/busy_spinner.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/wave_file_length.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -53,6 +55,7 @@ AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const C
       box_(new QWidget(this)),
       playButton_(new PreviewFilledButton(QStringLiteral("play"), QStringLiteral("Play"), box_)),
       time_(new QLabel(box_)),
+      loading_(new BusySpinner(box_)),
       slider_(new QSlider(Qt::Horizontal, box_)) {
   setObjectName(QStringLiteral("audioArtifactPreview"));
   auto* outer = new QVBoxLayout(this);
@@ -69,6 +72,8 @@ AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const C
   time_->setObjectName(QStringLiteral("audioTime"));
   time_->setFont(previewMonoFont(11));
   row->addWidget(time_);
+  loading_->setObjectName(QStringLiteral("audioLoading"));
+  row->addWidget(loading_);
   row->addStretch(1);
   column->addLayout(row);
   slider_->setObjectName(QStringLiteral("audioSlider"));
@@ -109,7 +114,19 @@ void AudioArtifactPreview::applyLook() {
 }
 
 void AudioArtifactPreview::start() {
-  prepareMediaFramework();
+  loading_->setRunning(true);
+  const QFuture<void> framework = startMediaFramework();
+  if (!framework.isFinished()) {
+    // The player is made once the framework has started on its worker.
+    if (!waitingForFramework_) {
+      waitingForFramework_ = true;
+      whenFinished(framework, this, [this](const QFuture<void>&) {
+        waitingForFramework_ = false;
+        if (!player_) start();
+      });
+    }
+    return;
+  }
   player_ = new QMediaPlayer(this);
   output_ = new QAudioOutput(this);
   player_->setAudioOutput(output_);
@@ -122,6 +139,10 @@ void AudioArtifactPreview::start() {
     refreshView();
   });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { refreshView(); });
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (status != QMediaPlayer::LoadingMedia) loading_->setRunning(false);
+  });
+  connect(player_, &QMediaPlayer::errorOccurred, this, [this] { loading_->setRunning(false); });
   load();
 }
 
@@ -138,7 +159,10 @@ void AudioArtifactPreview::load() {
     player_->setSource(media_.url);
     return;
   }
-  if (media_.localPath.isEmpty()) return;  // nothing to open: the player stays at its start
+  if (media_.localPath.isEmpty()) {
+    loading_->setRunning(false);
+    return;  // nothing to open: the player stays at its start
+  }
   access_->open(media_.localPath, clip_.securityScopedBookmark, [this](const QString& error) {
     if (error.isEmpty()) {
       // A WAV file's header knows its length even where the player reports none.
@@ -153,6 +177,7 @@ void AudioArtifactPreview::load() {
     }
     // A file that is gone or refused gets the recovery notice; other failures
     // leave the player at its start, without a message.
+    loading_->setRunning(false);
     if (classifyPreviewError(error) != PreviewErrorKind::other) showRecovery(error);
   });
 }
@@ -173,6 +198,7 @@ void AudioArtifactPreview::showRecovery(const QString& error) {
 }
 
 void AudioArtifactPreview::showNotice(const QString& text) {
+  loading_->setRunning(false);
   if (textNotice_) return;  // the first refusal says it
   box_->hide();
   textNotice_ = new ArtifactNotice(QStringLiteral("error"), text, this);
@@ -185,6 +211,8 @@ QString AudioArtifactPreview::noticeText() const {
 }
 
 QString AudioArtifactPreview::timeText() const { return time_->text(); }
+
+bool AudioArtifactPreview::isLoading() const { return loading_->isRunning(); }
 
 void AudioArtifactPreview::refreshView() {
   duration_ = playerDuration_.count() > 0 ? playerDuration_ : headerDuration_;

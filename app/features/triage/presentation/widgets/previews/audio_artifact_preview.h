@@ -3,8 +3,9 @@
 // A small player for an audio clip, local or on the web: a Play/Pause
 // button, the position and length as "mm:ss / mm:ss" (the length read from
 // a WAV file's own header where the player reports none), and a slider that
-// seeks. The player is made when the pane is first shown and goes with it, so
-// nothing plays once the preview is closed. A source that cannot be opened
+// seeks. The player is made when the pane is first shown (once the media
+// framework has started on a worker) and goes with it, so nothing plays once
+// the preview is closed; a small spinner turns until it has read the sound. A source that cannot be opened
 // leaves the player at "00:00 / 00:00"; a local file the system refuses to
 // read shows the file-access recovery notice, whose grants try again; a web
 // address the previews do not reach (this computer, its local network) is
@@ -25,6 +26,7 @@ class QSlider;
 
 namespace korvel {
 
+class BusySpinner;
 class ProviderContainer;
 class PermissionErrorNotice;
 class PreviewFilledButton;
@@ -38,6 +40,7 @@ class AudioArtifactPreview : public QWidget {
 
   // Null until the pane was first shown.
   QMediaPlayer* player() const { return player_; }
+  bool isLoading() const;
   const PreviewMediaSource& media() const { return media_; }
   PreviewFilledButton* playButton() const { return playButton_; }
   QSlider* slider() const { return slider_; }
@@ -67,6 +70,7 @@ class AudioArtifactPreview : public QWidget {
   PreviewMediaSource media_;
   PreviewMediaAccess* access_;
   QMediaPlayer* player_ = nullptr;
+  bool waitingForFramework_ = false;  // for the media framework to start before the player is made
   QAudioOutput* output_ = nullptr;
   std::chrono::milliseconds duration_{0};         // shown: the player's, else the file header's
   std::chrono::milliseconds playerDuration_{0};   // as the player reports it
@@ -75,6 +79,7 @@ class AudioArtifactPreview : public QWidget {
   QWidget* box_;
   PreviewFilledButton* playButton_;
   QLabel* time_;
+  BusySpinner* loading_;  // turns until the player has read the sound or given up
   QSlider* slider_;
   PermissionErrorNotice* notice_ = nullptr;
   PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 
+#include "core/utils/future_watch.h"
 #include "core/platform/screen_saver_inhibitor.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -90,6 +91,7 @@ void VideoArtifactPreview::disposeController() {
 
 void VideoArtifactPreview::initController() {
   const quint64 generation = ++generation_;
+  startMediaFramework();  // meanwhile, while the file is looked at
   showPage(makePaneSpinner(this), State::initialising);
   page_->setFixedHeight(kLoadingHeight);
   if (media_.network) return startPlayer();
@@ -103,7 +105,14 @@ void VideoArtifactPreview::initController() {
 
 void VideoArtifactPreview::startPlayer() {
   const quint64 generation = generation_;
-  prepareMediaFramework();
+  const QFuture<void> framework = startMediaFramework();
+  if (!framework.isFinished()) {
+    // The player is made once the framework has started on its worker.
+    whenFinished(framework, this, [this, generation](const QFuture<void>&) {
+      if (generation == generation_) startPlayer();
+    });
+    return;
+  }
   player_ = new QMediaPlayer(this);
   player_->setAudioOutput(new QAudioOutput(player_));  // the video's sound, to the default output
   // The video view exists before the source is set, so the first frame lands in it.

@@ -1,6 +1,9 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_media_source.h"
 
 #include <QMediaPlayer>
+#include <QtConcurrent>
+
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -41,6 +44,22 @@ void prepareMediaFramework() {
     if (qEnvironmentVariableIsSet(kRanks)) return;
     qputenv(kRanks, mediaFeatureRanks(std::nullopt));
   });
+}
+
+QFuture<void> startMediaFramework() {
+  static const QFuture<void> started = [] {
+    prepareMediaFramework();  // its ranking is read as the framework starts
+    return QtConcurrent::run([] {
+      // The library the media plugin starts the framework with; it stays
+      // loaded, as the plugin would keep it.
+      void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+      if (!library) return;  // another framework: the first player starts it
+      using InitCheck = int (*)(int*, char***, void**);
+      if (const auto init = reinterpret_cast<InitCheck>(dlsym(library, "gst_init_check")))
+        init(nullptr, nullptr, nullptr);
+    });
+  }();
+  return started;
 }
 
 void togglePlayback(QMediaPlayer* player) {

@@ -7,6 +7,7 @@
 // readability before it goes to the player, so a refused file is reported in
 // the system's own words instead of as a player error.
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,6 +42,11 @@ PreviewMediaSource previewMediaSourceFor(const ClipEvent& clip);
 // loaded) for it. A ranking the user gave in GST_PLUGIN_FEATURE_RANK is kept
 // as they set it.
 void prepareMediaFramework();
+// Starts the media framework on a worker, once a session (it reads its plugin
+// registry, or builds it afresh on a new cache, which takes half a second or
+// more): the first player a pane makes after this future has finished starts
+// without that wait on the UI thread. Prepares it first.
+QFuture<void> startMediaFramework();
 // The decoder ranking the media framework is started with, given what the
 // environment's GST_PLUGIN_FEATURE_RANK holds (none when it is not set).
 QByteArray mediaFeatureRanks(const std::optional<QByteArray>& userRanks);
