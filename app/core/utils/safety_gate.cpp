@@ -10,9 +10,12 @@ namespace {
 
 using Option = QRegularExpression::PatternOption;
 
+// "xxx" as a word of its own; longer runs of x and x's joined to a code by
+// a sign stand in for letters or digits ("ghp_xxxx", "XXXX-XXXX").
 const QRegularExpression& nsfwStrict() {
   static const QRegularExpression pattern =
-      appRegex(QStringLiteral("\\b(?:pornograph[a-z]*|onlyfans|nsfw|x{3,})\\b"), Option::CaseInsensitiveOption);
+      appRegex(QStringLiteral("\\b(?:pornograph[a-z]*|onlyfans|nsfw)\\b|(?<![-_.])\\bxxx\\b(?![-_.])"),
+               Option::CaseInsensitiveOption);
   return pattern;
 }
 

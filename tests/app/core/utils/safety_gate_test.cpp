@@ -32,8 +32,8 @@ TEST(SafetyGate, ScreensInOrderAndTheFirstHitDecides) {
       {"nudity\n-----BEGIN RSA PRIVATE KEY-----", Level::critical, Category::credentials, "Private key detected"},
       {"Authorization: Bearer eyJhbGciOi.J9-_~+/abc==", Level::critical, Category::credentials,
        "Bearer token detected"},
-      {"API_KEY = 'abcdefghij0123456789'", Level::high, Category::credentials, "API key pattern detected"},
-      {"token:ABCDEFGHIJKLMNOPQRST", Level::high, Category::credentials, "API key pattern detected"},
+      {"API_KEY = 'q8Zt3vLm0Xw2Rk7Jd5Hb'", Level::high, Category::credentials, "API key pattern detected"},
+      {"token:QKZ7VX2M9TRB4WNP8LDF", Level::high, Category::credentials, "API key pattern detected"},
       // Names and values with the characters real secrets carry.
       {"export GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a", Level::high, Category::credentials,
        "API key pattern detected"},
@@ -47,7 +47,7 @@ TEST(SafetyGate, ScreensInOrderAndTheFirstHitDecides) {
       {"ssn 123-45-6789", Level::high, Category::piiIdentity, "SSN pattern detected"},
       {"visit onlyfans now", Level::medium, Category::nsfw, "Explicit content keyword"},
       {"PORNOGRAPHIC material", Level::medium, Category::nsfw, "Explicit content keyword"},
-      {"xxxx", Level::medium, Category::nsfw, "Explicit content keyword"},
+      {"xxx", Level::medium, Category::nsfw, "Explicit content keyword"},
       {"nudity", Level::low, Category::nsfw, "Contextual adult keyword"},
       {"sex", Level::low, Category::nsfw, "Contextual adult keyword"},
       {"Sexually explicit", Level::low, Category::nsfw, "Contextual adult keyword"},
@@ -71,6 +71,11 @@ TEST(SafetyGate, LeavesOrdinaryAndNearMissTextsClean) {
       "GITHUB_TOKEN=ghp_short",                    // fewer than 20 value characters
       "Secret\n=========================",        // a heading underline is no value
       "the token is stored in a secure vault",    // no assignment
+      // Values typed in order or by hand stand in for a key.
+      "API_KEY = 'abcdefghij0123456789'",
+      "token:ABCDEFGHIJKLMNOPQRST",
+      // Runs of x longer than a word, or joined to a code, mask letters.
+      "xxxx", "ghp_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "XXXX-XXXX-XXXX",
       "4111 1111 1111 1112",          // fails the Luhn check
       "4111  1111  1111  1111",       // two blanks between groups: not a card number
       "41111 1111 1111 1111",         // not at a word boundary
