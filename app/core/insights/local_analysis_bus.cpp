@@ -15,6 +15,7 @@
 #include "core/insights/file_checksum.h"
 #include "core/insights/site_discovery.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/random_text.h"
 #include "core/utils/stopword_lists.h"
 
 namespace korvel {
@@ -252,7 +253,13 @@ QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request)
         const auto article = clip.raw.find("articleText");
         texts << clip.text + u' ' + (article == clip.raw.end() ? QString() : analysis::jsonTextForm(*article));
       }
-      const analysis::KeywordSites found = analysis::discoverSitesFor(texts, request.maxSites, request.keywords);
+      // Whoever asks, a word that reads as random (a key, a token) is no
+      // query; a query of such words alone finds nothing.
+      QStringList keywords = request.keywords;
+      keywords.removeIf(holdsRandomWord);
+      const bool nothingLeft = keywords.isEmpty() && !request.keywords.isEmpty();
+      const analysis::KeywordSites found =
+          nothingLeft ? analysis::KeywordSites{OrderedJson::array(), 0} : analysis::discoverSitesFor(texts, request.maxSites, keywords);
       final.sitesJson = dumpJson(found.sites);
       final.crawledCount = int(found.sites.size());
       final.matchingClips = found.matchingTexts;

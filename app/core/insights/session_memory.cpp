@@ -4,9 +4,14 @@
 
 #include "core/models/nudge.h"
 #include "core/utils/logger.h"
+#include "core/utils/random_text.h"
 
 namespace korvel {
 namespace {
+
+// A key or label that holds a word that reads as random (a key, a token) is
+// never kept: it would be stored in the preferences as it is.
+bool isKeptOut(const QString& keyOrLabel) { return holdsRandomWord(keyOrLabel); }
 
 const QString kExpiresAtKey = QStringLiteral("session_memory_expires_at");
 const QString kStartedAtKey = QStringLiteral("session_memory_started_at");
@@ -101,7 +106,7 @@ void SessionMemory::loadPersistedState() {
         for (auto it = decoded.begin(); it != decoded.end(); ++it) {
           if (!it->is_number()) continue;
           const int count = it->is_number_integer() ? int(it->get<std::int64_t>()) : int(it->get<double>());
-          restored.nudgeFatigue.set(fromStd(it.key()), count);
+          if (!isKeptOut(fromStd(it.key()))) restored.nudgeFatigue.set(fromStd(it.key()), count);
         }
       }
     }
@@ -120,6 +125,8 @@ void SessionMemory::loadPersistedState() {
     restored.actedNudgeLabels = deduplicated(
         readStored<QStringList>(store, kActedKey, &PreferenceStore::getStringList).value_or(QStringList()));
     restored.totalNudgesShown = int(readStored<qint64>(store, kTotalShownKey, &PreferenceStore::getInt).value_or(0));
+    for (QStringList* keys : {&restored.exploredAtomKeys, &restored.dismissedNudgeLabels, &restored.actedNudgeLabels})
+      keys->removeIf(isKeptOut);
     setState(std::move(restored));
   } catch (const UnreadableValue&) {
     // The new session stays; the next save rewrites every stored key.
@@ -156,6 +163,7 @@ void SessionMemory::publish(SessionState next, bool save) {
 }
 
 void SessionMemory::markExplored(const QString& key) {
+  if (isKeptOut(key)) return;
   SessionState next = state();
   next.exploredAtomKeys = withAdded(next.exploredAtomKeys, key);
   publish(std::move(next), true);
@@ -168,24 +176,28 @@ void SessionMemory::recordIntent(SessionIntent intent) {
 }
 
 void SessionMemory::incrementFatigue(const QString& label) {
+  if (isKeptOut(label)) return;
   SessionState next = state();
   next.nudgeFatigue.set(label, next.nudgeFatigue.value(label, 0) + 1);
   publish(std::move(next), true);
 }
 
 void SessionMemory::saturateFatigue(const QString& label) {
+  if (isKeptOut(label)) return;
   SessionState next = state();
   next.nudgeFatigue.set(label, 3);
   publish(std::move(next), true);
 }
 
 void SessionMemory::recordActed(const QString& label) {
+  if (isKeptOut(label)) return;
   SessionState next = state();
   next.actedNudgeLabels = withAdded(next.actedNudgeLabels, label);
   publish(std::move(next), true);
 }
 
 void SessionMemory::recordDismissed(const QString& label) {
+  if (isKeptOut(label)) return;
   SessionState next = state();
   next.dismissedNudgeLabels = withAdded(next.dismissedNudgeLabels, label);
   publish(std::move(next), true);
@@ -211,6 +223,7 @@ void SessionMemory::updateBridges(const std::vector<ThematicBridge>& bridges) {
 void SessionMemory::recordLastDiscoveryKeywords(const QStringList& keywords) {
   SessionState next = state();
   next.lastDiscoveryKeywords = keywords;
+  next.lastDiscoveryKeywords.removeIf(isKeptOut);
   publish(std::move(next), false);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/insights/code_syntax.h"
 #include "core/models/clip_own_text.h"
+#include "core/utils/random_text.h"
 #include "core/utils/safety_filters.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
@@ -200,6 +201,9 @@ QStringList tokens(const QString& text, const TokenFilter& filter, QStringList* 
   blankMarkup(written);
   written = withoutPathsAndLinks(written);
   blankCharacterReferences(written);
+  // What reads as random (a key or token the screening missed, a hash) is
+  // no word of the text.
+  written = withoutRandomWords(written);
   const QString lower = text::keywordCase(written);
   const QSet<QString>& stops = stopWords();
   const QSet<QString>& metadata = metadataWords();

@@ -10,6 +10,7 @@
 #include "core/models/clip_own_text.h"
 #include "core/services/summarizer_engine_text.h"
 #include "core/utils/app_regex.h"
+#include "core/utils/random_text.h"
 #include "core/utils/stopword_lists.h"
 #include "core/utils/text_words.h"
 #include "core/utils/word_case.h"
@@ -63,6 +64,8 @@ class OrderedCounts {
 
 std::optional<QString> KeywordExtractor::sanitizeKeyword(const QString& candidate) {
   static const QSet<QString> blacklist{"null", "undefined", "no name", "http", "https", "www"};
+  // A word that reads as random (a key, a token) is never a keyword.
+  if (holdsRandomWord(candidate)) return std::nullopt;
   const QString keyword = summarizer::collapsedText(text::keywordCase(candidate));
   // Three characters at least; two in Chinese, Japanese and Thai.
   if (text::codePointCount(keyword) < (text::hasUnspacedScript(keyword) ? 2 : 3)) return std::nullopt;

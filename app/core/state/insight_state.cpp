@@ -15,6 +15,7 @@
 #include "core/state/halvex_dna_settings.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
+#include "core/utils/random_text.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {
@@ -41,13 +42,12 @@ void record(KorvelTelemetryRepository& telemetry, const QString& action, Ordered
   (void)telemetry.record(TelemetryEvent::create(action, std::move(attributes), nudge.id, layer));
 }
 
-// The nudge without the words the insights leave out: none when its theme is
+// The nudge without the words `leftOut` says go: none when its theme is
 // named by one, else the nudge with those words gone from its keywords.
-std::optional<Nudge> withoutExcludedWords(Nudge nudge, const HalvexDnaSettings& settings) {
-  if (settings.leavesOutOfInsights(nudge.atom.label)) return std::nullopt;
-  const auto strip = [&](QStringList& keywords) {
-    keywords.removeIf([&](const QString& keyword) { return settings.leavesOutOfInsights(keyword); });
-  };
+template <typename LeftOut>
+std::optional<Nudge> withoutWords(Nudge nudge, const LeftOut& leftOut) {
+  if (leftOut(nudge.atom.label)) return std::nullopt;
+  const auto strip = [&](QStringList& keywords) { keywords.removeIf(leftOut); };
   strip(nudge.atom.commonKeywords);
   for (ThematicAtom& related : nudge.relatedAtoms) strip(related.commonKeywords);
   if (nudge.summaryBody) strip(nudge.summaryBody->keywords);
@@ -103,7 +103,9 @@ NudgeNotifier::NudgeNotifier(ProviderContainer& container)
     if (added.exclusionLexicon.isEmpty()) return;
     std::vector<Nudge> kept;
     for (const Nudge& nudge : state())
-      if (std::optional<Nudge> rest = withoutExcludedWords(nudge, added)) kept.push_back(std::move(*rest));
+      if (std::optional<Nudge> rest =
+              withoutWords(nudge, [&](const QString& word) { return added.leavesOutOfInsights(word); }))
+        kept.push_back(std::move(*rest));
     setState(std::move(kept));
   });
 }
@@ -128,7 +130,13 @@ UiTask<void> NudgeNotifier::filterAndAppend(std::vector<Nudge> candidates) {
   QSet<QString> acceptedIds;
   QSet<QString> acceptedLabels;
   std::vector<Nudge> accepted;
-  for (Nudge candidate : candidates) {
+  for (Nudge& offered : candidates) {
+    // A word that reads as random (a key or token the screening missed)
+    // names no listed nudge and is none of its keywords: labels reach the
+    // preferences and the learning memories.
+    std::optional<Nudge> readable = withoutWords(std::move(offered), holdsRandomWord);
+    if (!readable) continue;
+    Nudge candidate = std::move(*readable);
     const QString& label = candidate.atom.label;
     if (listedIds.contains(candidate.id) || acceptedIds.contains(candidate.id)) continue;
     if (listedLabels.contains(label) || acceptedLabels.contains(label)) continue;

@@ -158,6 +158,35 @@ TEST_F(SessionMemoryTest, FatigueEntriesThatAreNotNumbersAndUnknownIntentsAreSki
             (std::vector<SessionIntent>{SessionIntent::explorative, SessionIntent::maintenance}));
 }
 
+TEST_F(SessionMemoryTest, KeysAndLabelsThatHoldARandomWordAreNeverKept) {
+  // A theme named by a token the screening missed, and a query of one.
+  const QString token = QStringLiteral("K3N1JN11CSBG8SPNIEEX5ZJQKJIEDELS");
+  {
+    SessionMemory memory(prefs.access());
+    memory.markExplored(QStringLiteral("deploy ") + token.toLower());
+    memory.incrementFatigue(token);
+    memory.saturateFatigue(token);
+    memory.recordActed(token);
+    memory.recordDismissed(token);
+    memory.recordLastDiscoveryKeywords({QStringLiteral("garden"), token.toLower()});
+    memory.markExplored(QStringLiteral("garden"));
+    EXPECT_EQ(memory.state().exploredAtomKeys, QStringList{"garden"});
+    EXPECT_TRUE(memory.state().nudgeFatigue.empty());
+    EXPECT_TRUE(memory.state().actedNudgeLabels.isEmpty());
+    EXPECT_TRUE(memory.state().dismissedNudgeLabels.isEmpty());
+    EXPECT_EQ(memory.state().lastDiscoveryKeywords, QStringList{"garden"});
+  }
+  // What an earlier version stored is left out when the session comes back.
+  test::awaitFuture(prefs.store().setStringList("session_memory_dismissed_nudge_labels", {token, "GARDEN"}));
+  test::awaitFuture(prefs.store().setString("session_memory_nudge_fatigue",
+                                            QStringLiteral(R"({"%1":2,"GARDEN":1})").arg(token)));
+  prefs.restart();
+  SessionMemory restored(prefs.access());
+  EXPECT_EQ(restored.state().dismissedNudgeLabels, QStringList{"GARDEN"});
+  EXPECT_FALSE(restored.state().nudgeFatigue.contains(token));
+  EXPECT_EQ(restored.state().nudgeFatigue.value("GARDEN"), 1);
+}
+
 TEST_F(SessionMemoryTest, FatigueShownCountAndClear) {
   SessionMemory memory(prefs.access());
   memory.incrementFatigue(QStringLiteral("a"));

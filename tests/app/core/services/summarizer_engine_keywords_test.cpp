@@ -69,6 +69,8 @@ TEST(KeywordExtractorTest, SanitiserLetsOnlyPlainWordsAndPhrasesThrough) {
       // a final sigma, and a capital dotted I as a plain i
       {"ΟΔΟΣ", QString::fromUtf8("οδος")},
       {"İstanbul", QString("istanbul")},
+      // a token of letters alone, its case changing letter by letter
+      {"xKqZjVbNwPmRtYhG", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(KeywordExtractor::sanitizeKeyword(QString::fromUtf8(c.candidate)), c.expected) << c.candidate;

@@ -71,6 +71,21 @@ TEST_F(NudgeListTest, ANudgeWhoseThemeIsGoneLeavesWithIt) {
   EXPECT_TRUE(ids().isEmpty());
 }
 
+TEST_F(NudgeListTest, ARandomWordNamesNoListedNudgeAndIsNoneOfItsKeywords) {
+  // Themes from clips that held a token the screening missed.
+  Nudge named = nudge("tag_pulse_TOKEN", "K3N1JN11CSBG8SPNIEEX5ZJQKJIEDELS");
+  Nudge among = nudge("tag_pulse_DEPLOY", "DEPLOY");
+  among.atom.commonKeywords = {"deploy", "uppsxnh7d5pa5mnhaobn60wrqggsk7no", "staging"};
+  among.summaryBody = NudgeSummaryBody{"DEPLOY", "Staging first.", {}, {"9f86d081884c7d659a2feaa0c55ad015", "staging"}, {}};
+  add({named, among});
+  EXPECT_EQ(ids(), QStringList{"tag_pulse_DEPLOY"});
+  EXPECT_EQ(list().state()[0].atom.commonKeywords, (QStringList{"deploy", "staging"}));
+  EXPECT_EQ(list().state()[0].summaryBody->keywords, QStringList{"staging"});
+  // Its label never reaches the learning memories.
+  EXPECT_EQ(outcomes.peek(named).impressions, 0);
+  EXPECT_EQ(outcomes.peek(among).impressions, 1);
+}
+
 TEST_F(NudgeListTest, ASuppressedCandidateLeavesItsClusterToTheNext) {
   for (int i = 0; i < 5; ++i) awaitFuture(inertia.recordIgnore("tag_pulse", "Rust"));
   add({nudge("pulse", "Rust", "tag_pulse"), nudge("wake", "Rust", "cluster_wake")});

@@ -29,6 +29,7 @@
 #include "core/utils/json.h"
 #include "core/utils/logger.h"
 #include "core/utils/native_call_guard.h"
+#include "core/utils/random_text.h"
 #include "core/utils/timeout_error.h"
 
 namespace korvel {
@@ -171,7 +172,11 @@ DiscoveryNotifier::DiscoveryNotifier(ProviderContainer& container, DiscoveryOpti
   });
 }
 
-QFuture<void> DiscoveryNotifier::confirmDiscovery(const QStringList& keywords) {
+QFuture<void> DiscoveryNotifier::confirmDiscovery(const QStringList& asked) {
+  // A word that reads as random (a key, a token) is never sent, stored or
+  // remembered as a query.
+  QStringList keywords = asked;
+  keywords.removeIf(holdsRandomWord);
   if (state().phase == DiscoveryPhase::searching || keywords.isEmpty()) return QtFuture::makeReadyFuture();
   const QString query = keywords.join(u' ');
   SessionMemory& memory = sessionMemoryProvider(container_);
@@ -274,7 +279,9 @@ UiTask<void> DiscoveryNotifier::analyse() {
     // Long texts take a while: the words are counted off the UI thread.
     QFuture<QStringList> extracting =
         runInBackground([clips = std::move(clips), settings = halvexDnaSettingsProvider(container_).state()] {
-          return extractKeywordsFromClips(clips, [&](const QString& word) { return settings.leavesOutOfInsights(word); });
+          return extractKeywordsFromClips(clips, [&](const QString& word) {
+            return settings.leavesOutOfInsights(word) || holdsRandomWord(word);
+          });
         });
     const QStringList keywords = co_await awaitFuture(extracting, this);
     // The user's own query stays: the analysis only suggests. An empty query
