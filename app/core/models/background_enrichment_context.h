@@ -32,6 +32,9 @@ struct BackgroundEnrichmentContext {
   // A stage could not write to the library: its disk is full or the file
   // cannot be written (what it found is lost until the run goes again).
   bool storageFailed = false;
+  // A stage found a secret in the clip's own text (a file's, or what a
+  // picture says) and masked the clip: the stages after it leave it alone.
+  bool withheld = false;
 
   // "<stage name>: <error>" for each failed stage, in order.
   QStringList stageFailures() const { return metadata.value(kStageFailures).toStringList(); }

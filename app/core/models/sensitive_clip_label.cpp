@@ -1,11 +1,15 @@
 #include "core/models/sensitive_clip_label.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/safety_gate.h"
 #include "core/utils/secret_shapes.h"
 #include "core/utils/user_characters.h"
+#include "core/utils/visible_file_name.h"
 
 namespace korvel {
 
@@ -37,7 +41,17 @@ QString sensitiveKindLabel(const QString& payload) {
 QString sensitiveClipLabel(const ClipEvent& clip) {
   // The kind only needs the start of a huge payload.
   const QString head = clip.payload.left(kKindScanLimit);
-  const SensitivityResult found = SafetyGate::evaluate(head);
+  SensitivityResult found = SafetyGate::evaluate(head);
+  // A file or a picture holds its secret in its own text, and its name leads.
+  if (found.level == SensitivityLevel::none && isFileBackedContentType(clip.contentType) && clip.articleText) {
+    found = SafetyGate::evaluate(clip.articleText->left(kKindScanLimit));
+    if (found.category == SensitivityCategory::piiFinancial || found.category == SensitivityCategory::piiIdentity)
+      return secretKindLabel(found);
+    const QString name = leftUserCharacters(visibleFileName(QFileInfo(clip.payload.trimmed()).fileName()),
+                                            kSensitiveLeadCharacters);
+    return name.isEmpty() ? secretKindLabel(found)
+                          : secretKindLabel(found) + QStringLiteral(" \u00B7 ") + name + QStringLiteral("\u2026");
+  }
   const QString kind = secretKindLabel(found);
   // Numbers of a person show no digit at all.
   if (found.category == SensitivityCategory::piiFinancial || found.category == SensitivityCategory::piiIdentity)

@@ -13,6 +13,7 @@
 #include "core/services/public_address.h"
 #include "core/models/file_artifact_intelligence.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/safety_gate.h"
 
 namespace korvel {
 
@@ -114,7 +115,18 @@ UiTask<void> FileExtractionStage::run(std::shared_ptr<BackgroundEnrichmentContex
   const QString found = text.value_or(QString()).trimmed();
   if (found.isEmpty()) co_return;
   context->extractedText = found;
-  QFuture<int> writing = database_.updateClipArticleText(context->clipId, found);
+  // A secret in a file's text or in what a picture says is screened as in a
+  // copied text: the clip is masked, and its text reaches no later stage,
+  // summary, keyword or snippet. The file itself is never touched.
+  QFuture<SensitivityResult> screening = QtConcurrent::run([found] { return SafetyGate::evaluate(found); });
+  const SensitivityResult sensitivity = co_await awaitFuture(screening, this);
+  ClipEventsCompanion row;
+  row.articleText = found;
+  if (sensitivity.level != SensitivityLevel::none) {
+    row.tag = QStringLiteral("#Sensitive");
+    context->withheld = true;
+  }
+  QFuture<int> writing = database_.update(row, kFileStageById, {context->clipId});
   co_await awaitFuture(writing, this);
 }
 

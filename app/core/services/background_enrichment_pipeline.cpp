@@ -131,6 +131,7 @@ UiTask<BackgroundEnrichmentContext> BackgroundEnrichmentPipeline::run(QString pa
       context->addStageFailure(stage->name(), *failure);
       logger().error("Stage failed: " + stage->name(), failure);
     }
+    if (context->withheld) break;
   }
   co_return *context;
 }

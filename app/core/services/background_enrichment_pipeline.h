@@ -43,7 +43,8 @@ class BackgroundEnrichmentPipeline : public QObject {
   // Runs every stage in order on the clip and gives the run's record. Never
   // fails because of a stage; fails only when the clip row cannot be read to
   // learn whether it may be enriched at all. A clip tagged "#Sensitive" or
-  // "#Binary" is left alone: no stage runs.
+  // "#Binary" is left alone: no stage runs; one a stage masks
+  // (`BackgroundEnrichmentContext::withheld`) is left alone from there on.
   QFuture<BackgroundEnrichmentContext> execute(const QString& payload, const QString& clipId);
 
   const std::vector<std::unique_ptr<BackgroundEnrichmentStage>>& stages() const { return stages_; }

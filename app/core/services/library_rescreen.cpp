@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/database/korvel_database.h"
 #include "core/database/term_queries.h"
+#include "core/utils/file_type_utils.h"
 #include "core/utils/logger.h"
+#include "core/utils/random_text.h"
 #include "core/utils/safety_gate.h"
 #include "core/utils/secret_shapes.h"
 #include "core/utils/workload_queue.h"
@@ -49,7 +52,9 @@ namespace rescreen_step {
 
 struct Candidate {
   QString id;
+  QString contentType;
   QString payload;
+  std::optional<QString> articleText;
   std::optional<QString> keywords;  // the stored JSON list
 };
 
@@ -66,7 +71,8 @@ static Batch readBatch(DatabaseConnection& c, qint64 after, int maxClips, qint64
   Batch batch;
   batch.lastRowid = after;
   const std::vector<SqlRow> sizes = c.select(
-      QStringLiteral("SELECT rowid, length(payload) FROM clip_events WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+      QStringLiteral("SELECT rowid, length(payload) + coalesce(length(article_text), 0) FROM clip_events "
+                     "WHERE rowid > ? ORDER BY rowid LIMIT ?"),
       {after, qint64{maxClips} + 1});
   qint64 characters = 0;
   for (const SqlRow& row : sizes) {
@@ -78,20 +84,26 @@ static Batch readBatch(DatabaseConnection& c, qint64 after, int maxClips, qint64
   }
   batch.reachedEnd = batch.rows == int(sizes.size());
   if (batch.rows == 0) return batch;
-  for (const SqlRow& row : c.select(QStringLiteral("SELECT id, payload, extracted_keywords FROM clip_events "
-                                                   "WHERE rowid > ? AND rowid <= ? AND (tag IS NULL OR tag NOT IN "
-                                                   "('#Sensitive', '#Binary')) ORDER BY rowid"),
+  const auto optionalText = [](const SqlValue& value) {
+    return isNull(value) ? std::nullopt : std::optional<QString>(readText(value));
+  };
+  for (const SqlRow& row : c.select(QStringLiteral("SELECT id, content_type, payload, article_text, extracted_keywords "
+                                                   "FROM clip_events WHERE rowid > ? AND rowid <= ? AND (tag IS NULL "
+                                                   "OR tag NOT IN ('#Sensitive', '#Binary')) ORDER BY rowid"),
                                     {after, batch.lastRowid})) {
-    batch.clips.push_back({readText(row.at(0)), readText(row.at(1)),
-                           isNull(row.at(2)) ? std::nullopt : std::optional<QString>(readText(row.at(2)))});
+    batch.clips.push_back({readText(row.at(0)), readText(row.at(1)), readText(row.at(2)), optionalText(row.at(3)),
+                           optionalText(row.at(4))});
   }
   return batch;
 }
 
 struct Find {
   QString id;
-  QStringList secretTerms;   // terms that spell a secret, or part of one
-  QStringList countedTerms;  // the other terms the vocabulary counted for the clip
+  bool sensitive = false;     // masked as at capture; else only its random terms go
+  bool keepsArticle = false;  // a file's own text, kept as a copied text's payload is
+  QStringList secretTerms;    // terms that spell a secret, or part of one, or read as random
+  QStringList countedTerms;   // the other terms the vocabulary counted for the clip
+  QString keptKeywords;       // a clean clip's keywords without its random ones (a JSON list)
 };
 
 }  // namespace rescreen_step
@@ -111,24 +123,49 @@ QStringList keywordsOf(const std::optional<QString>& json) {
   return out;
 }
 
-// The clips the rules find sensitive, and which of their terms hold a secret.
+// The text of a clip the screening reads: its payload, and a file's or a
+// picture's own text (what was extracted or recognised).
+QStringList screenedTexts(const Candidate& clip) {
+  QStringList texts{clip.payload};
+  if (clip.articleText && isFileBackedContentType(clip.contentType)) texts << *clip.articleText;
+  return texts;
+}
+
+// The clips the rules find sensitive, and which of their terms hold a
+// secret; and the clean clips whose keywords hold a word that reads as
+// random (a key or token screened by no rule of its time).
 std::vector<Find> screen(const std::vector<Candidate>& clips) {
   std::vector<Find> finds;
   for (const Candidate& clip : clips) {
-    if (SafetyGate::evaluate(clip.payload).level == SensitivityLevel::none) continue;
-    QStringList secrets;
-    for (const SecretMatch& secret : findSecrets(clip.payload))
-      secrets << clip.payload.mid(secret.start, secret.length).trimmed().toLower();
-    Find find{clip.id, {}, {}};
+    const QStringList texts = screenedTexts(clip);
+    const bool sensitive = std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+      return SafetyGate::evaluate(text).level != SensitivityLevel::none;
+    });
     // The terms as the vocabulary counted them: the first few, lower-cased.
     QStringList terms;
     for (const QString& keyword : keywordsOf(clip.keywords)) {
       const QString term = keyword.trimmed().toLower();
       if (term.size() >= 2 && !terms.contains(term)) terms << term;
     }
+    if (!sensitive) {
+      Find find{clip.id, false, false, {}, {}, {}};
+      QJsonArray kept;
+      for (const QString& keyword : keywordsOf(clip.keywords)) {
+        if (holdsRandomWord(keyword)) find.secretTerms << keyword.trimmed().toLower();
+        else kept.append(keyword);
+      }
+      if (find.secretTerms.isEmpty()) continue;
+      find.keptKeywords = QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
+      finds.push_back(std::move(find));
+      continue;
+    }
+    QStringList secrets;
+    for (const QString& text : texts)
+      for (const SecretMatch& secret : findSecrets(text)) secrets << text.mid(secret.start, secret.length).trimmed().toLower();
+    Find find{clip.id, true, isFileBackedContentType(clip.contentType), {}, {}, {}};
     for (qsizetype i = 0; i < terms.size(); ++i) {
       const QString& term = terms.at(i);
-      bool secret = false;
+      bool secret = holdsRandomWord(term);
       for (const QString& value : secrets)
         secret = secret || value.contains(term) || (value.size() >= 3 && term.contains(value));
       if (secret) {
@@ -145,14 +182,20 @@ std::vector<Find> screen(const std::vector<Candidate>& clips) {
 // Masks the finds as at capture and records the step, in one transaction.
 void writeStep(DatabaseConnection& c, const std::vector<Find>& finds, const LibraryScreening& after) {
   for (const Find& find : finds) {
-    ClipEventsCompanion masked;
-    masked.tag = kSensitive;
-    masked.extractedKeywords = Value<QString>(std::nullopt);
-    masked.implicitCategories = Value<QString>(std::nullopt);
-    masked.generatedSummary = Value<QString>(std::nullopt);
-    masked.articleText = Value<QString>(std::nullopt);
-    c.update(masked, QStringLiteral("id = ?"), {find.id});
-    c.deleteWhere(UrlMetadataTable::instance(), QStringLiteral("clip_id = ?"), {find.id});
+    if (find.sensitive) {
+      ClipEventsCompanion masked;
+      masked.tag = kSensitive;
+      masked.extractedKeywords = Value<QString>(std::nullopt);
+      masked.implicitCategories = Value<QString>(std::nullopt);
+      masked.generatedSummary = Value<QString>(std::nullopt);
+      if (!find.keepsArticle) masked.articleText = Value<QString>(std::nullopt);
+      c.update(masked, QStringLiteral("id = ?"), {find.id});
+      c.deleteWhere(UrlMetadataTable::instance(), QStringLiteral("clip_id = ?"), {find.id});
+    } else {
+      ClipEventsCompanion cleaned;
+      cleaned.extractedKeywords = find.keptKeywords;
+      c.update(cleaned, QStringLiteral("id = ?"), {find.id});
+    }
     for (const QString& term : find.secretTerms) {
       c.deleteWhere(HalvexKeywordsTable::instance(), QStringLiteral("term = ?"), {term});
       c.deleteWhere(HalvexConnectionsTable::instance(), QStringLiteral("term_a = ? OR term_b = ?"), {term, term});
@@ -242,7 +285,8 @@ UiTask<LibraryRescreen::StepOutcome> LibraryRescreen::step(int rulesVersion, int
     return 0;
   });
   co_await awaitFuture(writing, this);
-  co_return StepOutcome{int(batch.clips.size()), int(finds.size()), batch.lastRowid, batch.reachedEnd};
+  const auto masked = std::count_if(finds.begin(), finds.end(), [](const Find& find) { return find.sensitive; });
+  co_return StepOutcome{int(batch.clips.size()), int(masked), batch.lastRowid, batch.reachedEnd};
 }
 
 }  // namespace korvel

@@ -11,12 +11,16 @@
 // in one transaction that also records how far the pass has come, so a pass
 // stopped by a quit goes on where it was at the next start.
 //
-// A clip the rules now find sensitive is treated as at capture: tagged
-// "#Sensitive" (shown only by its masked label), its keywords, categories,
-// summary, article text and link metadata removed, the terms of its secrets
-// taken out of the vocabulary and its links (its other counted terms count
-// one less), and the saved themes dropped so the map is worked out again
-// without it. Clips already "#Sensitive" or "#Binary" are left as they are.
+// A clip the rules now find sensitive, in its payload or in a file's or a
+// picture's own text, is treated as at capture: tagged "#Sensitive" (shown
+// only by its masked label), its keywords, categories, summary, link
+// metadata and (but for a file's own text, kept as a copied text's payload
+// is) article text removed, the terms of its secrets taken out of the
+// vocabulary and its links (its other counted terms count one less), and the
+// saved themes dropped so the map is worked out again without it. A clip
+// that stays clear loses the keywords that read as random
+// (core/utils/random_text.h), from its row and from the vocabulary and its
+// links alike. Clips already "#Sensitive" or "#Binary" are left as they are.
 
 #include <QFuture>
 #include <QObject>

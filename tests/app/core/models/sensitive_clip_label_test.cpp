@@ -78,5 +78,16 @@ TEST(SensitiveClipLabel, OnlyTheSensitiveTagMasks) {
   }
 }
 
+TEST(SensitiveClipLabel, AFileOrPictureIsNamedByTheSecretInItsTextAndByItsName) {
+  ClipEvent notes = clipOf(QStringLiteral("/home/ada/router-notes.txt"));
+  notes.contentType = QStringLiteral("filePath");
+  notes.articleText = QStringLiteral("Router admin\npassword: Tr0ub4dor&3");
+  EXPECT_EQ(sensitiveClipLabel(notes), QStringLiteral("Password \u00B7 router\u2026"));
+  ClipEvent shot = clipOf(QStringLiteral("/home/ada/Pictures/card.png"));
+  shot.contentType = QStringLiteral("imagePath");
+  shot.articleText = QStringLiteral("VISA 4111 1111 1111 1111 04/29");
+  EXPECT_EQ(sensitiveClipLabel(shot), QStringLiteral("Card number"));
+}
+
 }  // namespace
 }  // namespace korvel

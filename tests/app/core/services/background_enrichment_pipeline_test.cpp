@@ -376,6 +376,30 @@ TEST_F(PipelineTest, WithheldClipsAreNeverEnriched) {
   EXPECT_TRUE(busTexts_.isEmpty());
 }
 
+TEST_F(PipelineTest, ASecretInAFilesTextOrInAPictureMasksTheClipAndGoesNoFurther) {
+  const QString notes = writeFile("router.txt");
+  const QString shot = writeFile("wifi.png");
+  addClip("notes", "filePath", notes);
+  addClip("shot", "imagePath", shot);
+  files_->text = QString("Router admin\npassword: Tr0ub4dor&3\nport 8443");
+  files_->recognition = QString("Guest network  WIFI:S:Lounge;T:WPA;P:lounge-W1fi-2025;;");
+  for (const auto& [id, path] : {std::pair<QString, QString>{"notes", notes}, {"shot", shot}}) {
+    SCOPED_TRACE(qPrintable(id));
+    const BackgroundEnrichmentContext context = run(id, path);
+    const ClipEvent masked = clip(id);
+    EXPECT_EQ(masked.tag, QString("#Sensitive"));
+    // Its text is kept to be found and revealed, as a copied text is; nothing
+    // is made of it.
+    EXPECT_TRUE(masked.articleText.has_value());
+    EXPECT_FALSE(masked.generatedSummary.has_value());
+    EXPECT_FALSE(masked.extractedKeywords.has_value());
+    EXPECT_TRUE(context.withheld);
+  }
+  EXPECT_TRUE(taxonomy_->asked.isEmpty());
+  EXPECT_TRUE(busTexts_.isEmpty());
+  EXPECT_EQ(media_->calls, 0);
+}
+
 TEST_F(PipelineTest, AMissingClipRowStillExtractsAndEnrichesThePayload) {
   const QString doc = writeFile("gone.txt");
   files_->text = QString("the text of a file whose clip is gone");

@@ -109,6 +109,40 @@ TEST_F(LibraryRescreenTest, ALibraryMadeWithTheOldRulesIsMaskedAsAtCapture) {
   EXPECT_EQ(rescreen().steps, 0) << "a library screened with these rules is not read again";
 }
 
+TEST_F(LibraryRescreenTest, AFilesOwnTextIsScreenedAndRandomKeywordsLeaveTheClearClips) {
+  // A text file and a screenshot whose text holds a password, stored when
+  // only payloads were screened; a note whose keywords took a token no rule
+  // of its time knew.
+  addClips({{"notes", "/home/ada/notes.txt", QString("#Untagged"), 0, "filePath"},
+            {"shot", "/home/ada/Pictures/wifi.png", QString("ImageAsset"), 0, "imagePath"},
+            {"deploy", "Deploy with uppsxnh7d5pa5mnhaobn60wrqggsk7no tonight", QString("#Untagged")}});
+  for (const auto& [id, text] : {std::pair<QString, QString>{"notes", "Router\npassword: Tr0ub4dor&3"},
+                                 {"shot", "Guest network password: lounge-W1fi-2025"}}) {
+    ClipEventsCompanion row;
+    row.articleText = text;
+    test::awaitFuture(db().update(row, QStringLiteral("id = ?"), {id}));
+  }
+  enrich("notes", R"(["router","tr0ub4dor"])", "Router password");
+  enrich("deploy", R"(["deploy","uppsxnh7d5pa5mnhaobn60wrqggsk7no","tonight"])", "Deploy tonight");
+  addTerms({{"router", 1}, {"deploy", 2}, {"uppsxnh7d5pa5mnhaobn60wrqggsk7no", 1}, {"tonight", 1}},
+           {{"deploy", "uppsxnh7d5pa5mnhaobn60wrqggsk7no"}, {"deploy", "tonight"}});
+
+  EXPECT_EQ(rescreen().masked, 2);
+  for (const char* id : {"notes", "shot"}) {
+    SCOPED_TRACE(id);
+    const ClipEvent masked = clip(id);
+    EXPECT_EQ(masked.tag, QString("#Sensitive"));
+    EXPECT_FALSE(masked.extractedKeywords);
+    EXPECT_FALSE(masked.generatedSummary);
+    EXPECT_TRUE(masked.articleText) << "a file's own text is kept, as a copied text's payload is";
+  }
+  EXPECT_EQ(clip("deploy").tag, QString("#Untagged"));
+  EXPECT_EQ(clip("deploy").extractedKeywords, QString(R"(["deploy","tonight"])"));
+  EXPECT_EQ(vocabulary(), (std::map<QString, qint64>{{"deploy", 2}, {"tonight", 1}}));
+  EXPECT_EQ(links(), QStringList{"deploy-tonight"});
+  EXPECT_TRUE(test::awaitFuture(db().select<TriageCacheTable>()).empty());
+}
+
 TEST_F(LibraryRescreenTest, EachStepIsBoundedAndAStoppedPassGoesOnWhereItWas) {
   addClips({{"first", "password: Alpha-1234", QString("#Untagged"), 3},
             {"second", "password: Bravo-5678", QString("#Untagged"), 2},
