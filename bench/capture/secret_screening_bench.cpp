@@ -8,10 +8,9 @@
 // secrets caught, at most 5 % of the clear texts flagged.
 //
 // A third of the set is kept out of tuning the screen: the kinds of every
-// third rule in the file's order and every third clear text. Its figures
-// are printed apart; the kinds it misses and the clear texts it flags only
-// with KORVEL_SECRET_HELD_OUT=1, once the screen is done. The timing is the
-// screening of the whole set.
+// third rule in the file's order and every third clear text. It is scored
+// apart, and only with KORVEL_SECRET_HELD_OUT=1, once the screen is done.
+// The timing is the screening of the whole set.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -113,8 +112,10 @@ void printScore(const char* name, const Score& s, bool details) {
   std::printf("%s: %d of %d secrets caught (%.1f%%; %.1f%% caught whole), %d of %d clear texts flagged (%.1f%%)\n",
               name, s.caught, s.secrets, percent(s.caught, s.secrets), percent(s.caughtWhole, s.secrets), s.flagged,
               s.clear, percent(s.flagged, s.clear));
-  std::printf("  targets: 97%% caught %s, at most 5%% flagged %s\n",
-              percent(s.caught, s.secrets) >= 97.0 ? "met" : "MISSED", percent(s.flagged, s.clear) <= 5.0 ? "met" : "MISSED");
+  const bool caughtEnough = percent(s.caught, s.secrets) >= 97.0;
+  const bool flaggedFewEnough = percent(s.flagged, s.clear) <= 5.0;
+  std::printf("  targets: 97%% caught %s, at most 5%% flagged %s\n", caughtEnough ? "met" : "MISSED",
+              flaggedFewEnough ? "met" : "MISSED");
   if (!details) return;
   for (const QString& miss : s.missed) std::printf("  missed: %s\n", qPrintable(miss));
   for (const QString& flag : s.wronglyFlagged) std::printf("  flagged: %s\n", qPrintable(flag));
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\nThe safety screen on labelled secrets (%s)\n", qPrintable(korvel::samplesFile()));
   korvel::printScore("tuned on", korvel::score(samples, false), true);
-  korvel::printScore("held out", korvel::score(samples, true), !qgetenv("KORVEL_SECRET_HELD_OUT").isEmpty());
+  if (qgetenv("KORVEL_SECRET_HELD_OUT").isEmpty())
+    std::printf("held out: not scored (KORVEL_SECRET_HELD_OUT=1 scores it, once the screen is done)\n");
+  else
+    korvel::printScore("held out", korvel::score(samples, true), true);
   return 0;
 }

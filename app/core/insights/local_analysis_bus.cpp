@@ -258,8 +258,8 @@ QFuture<void> LocalAnalysisBus::webDiscovery(const WebDiscoveryRequest& request)
       QStringList keywords = request.keywords;
       keywords.removeIf(holdsRandomWord);
       const bool nothingLeft = keywords.isEmpty() && !request.keywords.isEmpty();
-      const analysis::KeywordSites found =
-          nothingLeft ? analysis::KeywordSites{OrderedJson::array(), 0} : analysis::discoverSitesFor(texts, request.maxSites, keywords);
+      const analysis::KeywordSites found = nothingLeft ? analysis::KeywordSites{OrderedJson::array(), 0}
+                                                       : analysis::discoverSitesFor(texts, request.maxSites, keywords);
       final.sitesJson = dumpJson(found.sites);
       final.crawledCount = int(found.sites.size());
       final.matchingClips = found.matchingTexts;

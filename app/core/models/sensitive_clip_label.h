@@ -27,8 +27,10 @@ QString sensitiveKindLabel(const QString& payload);
 
 // The kind and the first characters: "Secret token · GITHUB…". The lead skips
 // the white space and punctuation a payload starts with ("-----BEGIN" gives
-// "BEGIN…") and is cut before any white space, so no second word shows. Card
-// and ID numbers show their kind alone: any digit of them is too many.
+// "BEGIN…") and is cut before any white space, so no second word shows. A
+// file or a picture whose own text holds the secret is named by that text's
+// kind and the start of its file's name ("Password · router…"). Card and ID
+// numbers show their kind alone: any digit of them is too many.
 QString sensitiveClipLabel(const ClipEvent& clip);
 
 // `sensitiveClipLabel` for a sensitive clip, nothing for any other.

@@ -1,35 +1,17 @@
-#include <QRegularExpression>
-#include <QStringList>
+// The shapes of password lines and sentences (secret_shape.h), in the
+// languages people write them in.
 
-#include <algorithm>
+#include "core/utils/secret_shape.h"
+
+#include <QRegularExpression>
 
 #include "core/utils/app_regex.h"
-#include "core/utils/secret_shape.h"
 #include "core/utils/secret_values.h"
-
-// The shapes of password lines and sentences, in the languages people write
-// them in.
 
 namespace korvel {
 namespace {
 
 using Option = QRegularExpression::PatternOption;
-using Level = SensitivityLevel;
-using Category = SensitivityCategory;
-
-const QString kPasswordKind = QStringLiteral("Password");
-
-// The words between a password's name and its value say the value is the
-// password, not something else of it: its hash, its rules, its reset link.
-bool isPasswordLine(QStringView text, const QRegularExpressionMatch& match);
-
-bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& match) {
-  static const QRegularExpression other = appRegex(
-      QStringLiteral("\\b(?:hash|hashed|digest|reset|policy|policies|manager|rule|rules|length|field|prompt|hint"
-                     "|expire[sd]?|expiry|change[sd]?|requirements?|strength|strong|weak|generator|recovery)\\b"),
-      Option::CaseInsensitiveOption);
-  return !other.match(match.capturedView()).hasMatch() && isPasswordLine(text, match);
-}
 
 // A password line as code and documentation write what is no password: a
 // field of a list ("hostname:port:username:password:base_dn",
@@ -49,6 +31,16 @@ bool isPasswordLine(QStringView text, const QRegularExpressionMatch& match) {
   static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z_]*[;,]?$"));
   if (!name.match(value).hasMatch()) return true;
   return before != u'.' && !value.endsWith(u';') && !value.endsWith(u',');
+}
+
+// The words between a password's name and its value say the value is the
+// password, not something else of it: its hash, its rules, its reset link.
+bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& match) {
+  static const QRegularExpression other = appRegex(
+      QStringLiteral("\\b(?:hash|hashed|digest|reset|policy|policies|manager|rule|rules|length|field|prompt|hint"
+                     "|expire[sd]?|expiry|change[sd]?|requirements?|strength|strong|weak|generator|recovery)\\b"),
+      Option::CaseInsensitiveOption);
+  return !other.match(match.capturedView()).hasMatch() && isPasswordLine(text, match);
 }
 
 // The name of a password setting: "password", "passwd", "pwd" inside a
@@ -88,8 +80,7 @@ bool isPasswordLine(QStringView text, const QRegularExpressionMatch& match) {
 void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // A passphrase line: the rest of the line after "passphrase:", since a
     // passphrase is several words.
-    table.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
-                 kPasswordKind,
+    table.push_back({passwordScreening(), passwordKind(),
                  appRegex(QStringLiteral("pass[ _-]?phrase(?![A-Za-z])[\"']?[ \\t]*(?::=|=>|[:=])[ \\t]*"
                                          "(?|\"(?<secret>[^\"\\r\\n]{3,200})\"|'([^'\\r\\n]{3,200})'"
                                          "|([^\\s\"'][^\\r\\n]{2,199}?))[ \\t]*(?=$|[\\r\\n])"),
@@ -101,8 +92,7 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // and one value: quoted, or one word that ends the line or is followed
     // by another setting or a comment ("Password: click the link" is prose,
     // not a password).
-    table.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
-                 kPasswordKind,
+    table.push_back({passwordScreening(), passwordKind(),
                  appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
                                          "(?|\"(?<secret>[^\"\\r\\n]{3,200})\"|'([^'\\r\\n]{3,200})'"
                                          "|([^\\s\"'" KORVEL_CJK_STOPS "]{3,200})"
@@ -116,8 +106,7 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // A password followed by a note: "password: Tr4mpoline#88 (valid until
     // Friday)". Only a value that mixes letters with digits or signs: after
     // "Password: forgotten (see below)" comes prose.
-    table.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
-                 kPasswordKind,
+    table.push_back({passwordScreening(), passwordKind(),
                  appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
                                          "(?<secret>[^\\s\"']{3,200})"
                                          "(?=[ \\t]+(?:[(\\[]|[-\\x{2013}\\x{2014}][ \\t]))"),
@@ -126,8 +115,7 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // A password followed by prose: "Contraseña: gato-azul-7 para el wifi".
     // Only a value of letters and digits both: "Password: click the link"
     // and "password: 12345678 is the worst choice" are prose.
-    table.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
-                 kPasswordKind,
+    table.push_back({passwordScreening(), passwordKind(),
                  appRegex(QStringLiteral(KORVEL_PASSWORD_LABEL KORVEL_PASSWORD_SEPARATOR
                                          "(?<secret>[^\\s\"'" KORVEL_CJK_STOPS "]{6,200})(?=[ \\t]+\\S)"),
                           Option::CaseInsensitiveOption),
@@ -142,14 +130,14 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // it is something else of the password (its hash, its rules, its reset).
     for (const bool quoted : {true, false}) {
       table.push_back(
-          {{Level::high, Category::credentials, QStringLiteral("Password detected")},
-           kPasswordKind,
+          {passwordScreening(), passwordKind(),
            appRegex(QStringLiteral(
                         "(?:\\b(?:pw|pwd|pswd?|pass|mdp)(?:[ \\t]*[:=]|[ \\t]+is(?=[ \\t]))"
                         "|" KORVEL_PASSWORD_WORDS "\\p{L}{0,5}"
                         "(?:[ \\t]+[\\p{L}\\p{N}][\\p{L}\\p{N}'\\x{2019}.-]{0,19}){0,3}?"
                         "(?:[ \\t]*[:=\\x{ff1a}]|[ \\t]+(?:is|was|ist|lautet|war|est|es|era|\\x{e9}|\\x{e8}|\\x{e4}r|var"
-                        "|er|on|je|jest|este|l\\x{e0}|adalah|ialah|\\x{44d}\\x{442}\\x{43e}|\\x{3b5}\\x{3af}\\x{3bd}\\x{3b1}\\x{3b9}"
+                        "|er|on|je|jest|este|l\\x{e0}|adalah|ialah|\\x{44d}\\x{442}\\x{43e}"
+                        "|\\x{3b5}\\x{3af}\\x{3bd}\\x{3b1}\\x{3b9}"
                         "|\\x{5d4}\\x{5d9}\\x{5d0}|\\x{5d4}\\x{5d5}\\x{5d0}|\\x{647}\\x{64a}|\\x{647}\\x{648}|\\x{939}\\x{948}"
                         "|\\x{2014}|\\x{2013})(?=[ \\t])"
                         "|(?<=\\p{Han}|\\p{Katakana}|\\p{Hangul}|\\p{Thai})[ \\t]*(?:\\x{306f}|\\x{304c}|\\x{662f}"
@@ -172,8 +160,7 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // The Italian "parola" is also just "word" ("parola: casa" on a
     // vocabulary card), and the Greek "κωδικός" also just "code"
     // ("Κωδικός: 10431" of a product): their value must look chosen.
-    table.push_back({{Level::high, Category::credentials, QStringLiteral("Password detected")},
-                 kPasswordKind,
+    table.push_back({passwordScreening(), passwordKind(),
                  appRegex(QStringLiteral("(?:\\bparola|(?<!\\w)\\x{3ba}\\x{3c9}\\x{3b4}\\x{3b9}\\x{3ba}"
                                          "[\\x{3cc}\\x{3bf}]\\x{3c2})(?![A-Za-z])" KORVEL_PASSWORD_SEPARATOR
                                          "(?<secret>[^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]))"),

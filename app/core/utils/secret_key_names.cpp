@@ -25,7 +25,8 @@ bool holdsPasswordStem(const QString& word) {
                                           u"passwort", u"kennwort",   u"wachtwoord", u"motdepasse",
                                           u"contrasena", u"contrasenya", u"losenord", u"salasana",
                                           u"adgangskode", u"lozinka"};
-  return std::any_of(std::begin(stems), std::end(stems), [&](const char16_t* stem) { return word.contains(QStringView(stem)); });
+  return std::any_of(std::begin(stems), std::end(stems),
+                     [&](const char16_t* stem) { return word.contains(QStringView(stem)); });
 }
 
 // Words that make "key" a secret's name: what kind of key, or whose.

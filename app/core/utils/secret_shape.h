@@ -33,6 +33,10 @@ struct SecretShape {
   QList<SecretSpan> (*find)(QStringView text) = nullptr;
 };
 
+// What the password shapes find, and how screens name it.
+const SensitivityResult& passwordScreening();
+const QString& passwordKind();
+
 // The shapes of password lines, in screening order: a passphrase line, a
 // password line, a password followed by a note or by prose, a password named
 // in a sentence in the languages people write it in, and the words that also

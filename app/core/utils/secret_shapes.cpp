@@ -84,11 +84,6 @@ bool isCardLike(QStringView value) {
 bool isCardNumber(QStringView value) { return passesLuhnWithDigits(value, 16) && isCardLike(value); }
 bool isAmexNumber(QStringView value) { return passesLuhnWithDigits(value, 15); }
 
-const SensitivityResult& passwordScreening() {
-  static const SensitivityResult screening{Level::high, Category::credentials, QStringLiteral("Password detected")};
-  return screening;
-}
-
 bool isCommandLinePassword(QStringView value) { return isConnectionPassword(value) && isPasswordValue(value); }
 
 // A private key's body runs from its opening boundary to the end of its
@@ -255,6 +250,13 @@ std::optional<SecretMatch> secretOf(const SecretShape& shape, QStringView text, 
 }
 
 }  // namespace
+
+const SensitivityResult& passwordScreening() {
+  static const SensitivityResult screening{Level::high, Category::credentials, QStringLiteral("Password detected")};
+  return screening;
+}
+
+const QString& passwordKind() { return kPassword; }
 
 bool passesLuhnWithDigits(QStringView candidate, int digitCount) {
   int count = 0;

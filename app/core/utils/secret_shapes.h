@@ -1,18 +1,25 @@
 #pragma once
 
 // The shapes of the secrets and personal numbers people copy every day, as
-// one table in screening order: private keys, bearer tokens and the basic
-// credentials of an HTTP header, API-key assignments, the token formats of
-// the major providers, web tokens (JWT), authenticator seeds (otpauth
-// addresses), connection strings that carry a password (however short),
-// password and passphrase lines (the word "password" in the languages people
-// write it in, a value followed by a note), lines of PostgreSQL's password
-// file, a MySQL or MariaDB client's password on its command line, .netrc
-// entries, a container registry's credentials, card numbers that pass the
-// Luhn check and social security numbers in a text that names them.
+// one table in screening order: private keys (PEM blocks, PuTTY key files,
+// keys written again in base64), bearer tokens and the basic credentials of
+// an HTTP header, API-key assignments, tokens in their issuer's format and
+// links that carry their own secret, web tokens (JWT), authenticator seeds
+// (otpauth addresses), connection strings that carry a password (however
+// short), password and passphrase lines and sentences (the word for
+// password in the languages people write it in, with its suffixes, the
+// words and verbs around it, a value followed by a note), lines of
+// PostgreSQL's password file, passwords on command lines, in SQL and in
+// PowerShell, .netrc entries, a container registry's credentials, Wi-Fi
+// secrets, the values of settings whose name says they hold a secret in any
+// syntax, a Kubernetes Secret's values, tokens named in a sentence or
+// standing alone, card numbers that pass the Luhn check and social security
+// numbers in a text that names them. README.md beside this file says which
+// file reads which kind.
 //
-// Look-alikes stay clear: a tokenizer's model name is no token, and three,
-// two and four digits alone are as often a part or case number.
+// Look-alikes stay clear: placeholders and references stand where a secret
+// would go, a tokenizer's model name is no token, and three, two and four
+// digits alone are as often a part or case number.
 //
 // The safety screen takes the first shape that fires; the analysis blanks
 // every secret it finds, so no token, password or number becomes a keyword,

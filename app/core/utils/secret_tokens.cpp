@@ -42,7 +42,8 @@ const QStringList& issuerFormats() {
       // Payments.
       "(?:sk|rk)_(?:live|test|prod)_[A-Za-z0-9]{10,99}", "whsec_[A-Za-z0-9]{24,}",
       "access-(?:sandbox|development|production)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}",
-      "shippo_(?:live|test)_[A-Fa-f0-9]{40}", "shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32}", "EAAA[A-Za-z0-9_-]{60}", "sq0(?:atp|csp)-[A-Za-z0-9_-]{22,43}",
+      "shippo_(?:live|test)_[A-Fa-f0-9]{40}", "shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32}", "EAAA[A-Za-z0-9_-]{60}",
+      "sq0(?:atp|csp)-[A-Za-z0-9_-]{22,43}",
       "FLW(?:PUBK|SECK)_TEST-[a-h0-9]{32}-X", "FLWSECK_TEST-?[a-h0-9]{12}",
       "duffel_(?:test|live)_[A-Za-z0-9_=-]{43}", "(?:live|test)_pub_[a-f0-9]{31}", "(?:live|test)_[a-f0-9]{35}",
       "EZ[AT]K[A-Za-z0-9]{54}",

@@ -237,8 +237,8 @@ bool isChosenPasswordValue(QStringView value) {
 bool isConnectionPassword(QStringView value) {
   static const QSet<QString> standIns{"password", "pass", "passwd", "pwd", "secret", "pw", "anonymous", "anoncvs"};
   // CVS's ":pserver:anoncvs@": the last field names the login.
-  if (const qsizetype colon = value.lastIndexOf(u':'); colon >= 0 && standIns.contains(value.mid(colon + 1).toString().toLower()))
-    return false;
+  const qsizetype colon = value.lastIndexOf(u':');
+  if (colon >= 0 && standIns.contains(value.mid(colon + 1).toString().toLower())) return false;
   static const QString masks = QStringLiteral("*\u2022\u25cf.\u2026");
   if (value.isEmpty() || standIns.contains(value.toString().toLower())) return false;
   if (isTemplateForm(value) || isStandInWord(value.toString().toLower())) return false;

@@ -7,6 +7,7 @@
 #include "core/insights/nudges/learning_keys.h"
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
+#include "core/utils/random_text.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {
@@ -49,7 +50,8 @@ void NudgeInertiaService::ensureLoaded() {
       scores_.clear();  // one unreadable score drops them all
       return;
     }
-    scores_.set(fromStd(it.key()), it->get<double>());
+    // A theme named by a word that reads as random is forgotten.
+    if (!holdsRandomWord(fromStd(it.key()))) scores_.set(fromStd(it.key()), it->get<double>());
   }
   // A score without its time (stored before scores wore off) starts wearing off now.
   const qint64 now = nowMs();

@@ -11,6 +11,7 @@
 #include "core/telemetry/korvel_telemetry.h"
 #include "core/utils/clock.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/random_text.h"
 #include "core/utils/ui_task.h"
 
 namespace korvel {
@@ -163,6 +164,9 @@ void NudgeOutcomeMemory::ensureLoaded() {
       if (!it->is_object()) continue;
       NudgeOutcomeRecord record = NudgeOutcomeRecord::fromJson(*it);
       const QString name = fromStd(it.key());
+      // A theme named by a word that reads as random (a key or token stored
+      // before such words were left out) is forgotten.
+      if (holdsRandomWord(name)) continue;
       if (record.key.isEmpty()) record.key = name;
       records_.set(name, std::move(record));
     }

@@ -154,6 +154,9 @@ TEST_F(NudgeOutcomeMemoryTest, LoadingStoredRecords) {
       {"a label that is not a string empties everything", R"({"y":{"key":"y","atomLabel":3}})", {}},
       {"text that is not an object", R"([1,2])", {}},
       {"text that is not JSON", R"({)", {}},
+      {"a theme named by a random word is forgotten",
+       R"({"k3n1jn11csbg8spnieex5zjqkjiedels::pivot::routine":{"impressions":4},"garden::pivot::routine":{}})",
+       {"garden::pivot::routine"}},
   };
   for (const auto& c : cases) {
     test::awaitFuture(prefs.store().setString(NudgeOutcomeMemory::kStorageKey, QString::fromLatin1(c.stored)));

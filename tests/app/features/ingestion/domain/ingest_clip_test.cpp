@@ -465,7 +465,7 @@ TEST_F(IngestClipTest, EveryDistinctCopyIsKeptWithItsLikenessAsARelation) {
       {"other brackets", "result = compute(items)", "result = compute[items]", "#Processing"},
       {"case and punctuation", "Hello, World", "hello world", "#Processing"},
       {"one word edited", before, after, "#Processing"},
-      {"a secret stays a secret", "api_key = ABCDEFGHIJKLMNOPQRSTUV1234", "api_key: ABCDEFGHIJKLMNOPQRSTUV1234",
+      {"a secret stays a secret", "api_key = QK7ZV2XM9TRB4WNP8LDFHG31", "api_key: QK7ZV2XM9TRB4WNP8LDFHG31",
        "#Sensitive"},
   };
   for (const auto& c : cases) {
