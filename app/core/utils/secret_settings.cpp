@@ -1,13 +1,11 @@
 #include "core/utils/secret_settings.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 
 #include <algorithm>
 #include <optional>
 
-#include "core/utils/app_regex.h"
 #include "core/utils/random_text.h"
 #include "core/utils/secret_key_names.h"
 #include "core/utils/secret_values.h"
@@ -126,8 +124,9 @@ std::optional<Value> valueField(QStringView text, qsizetype after) {
   return std::nullopt;
 }
 
-// The value after a name that ends at `nameEnd`; `opening` is the character
-// before the name.
+// The value after the name at `nameStart` to `nameEnd`, read by the
+// character before the name (a quote, "<" of an element, "-" of a flag) and
+// what follows it.
 std::optional<Value> valueAfterName(QStringView text, qsizetype nameStart, qsizetype nameEnd, bool authorization) {
   const QChar opening = nameStart > 0 ? text.at(nameStart - 1) : QChar();
   qsizetype at = nameEnd;

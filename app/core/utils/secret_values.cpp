@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "core/utils/app_regex.h"
 #include "core/utils/random_text.h"
 
 namespace korvel {
