@@ -104,20 +104,25 @@ QStringList commandLanguages(const QString& line, const CodeSyntaxLexicon& lexic
   return out;
 }
 
-// The names a line binds a module to: "pkgs ? import <nixpkgs> {}", "fs =
-// require('fs')", "const yaml = await import('yaml')".
+// The names a line binds a module to, and the module's own name: "pkgs ?
+// import <nixpkgs> {}", "fs = require('fs')", "const yaml = await
+// import('yaml')".
 void addModuleNames(const QString& line, QSet<QString>& names) {
-  static const QRegularExpression binding(
-      QStringLiteral(R"re(\b([A-Za-z_]\w*)\s*(?:\?|:?=)\s*(?:await\s+)?(?:import|require)\b\s*[(<"'])re"));
-  for (auto it = binding.globalMatch(line); it.hasNext();) names.insert(it.next().captured(1).toLower());
+  static const QRegularExpression binding(QStringLiteral(
+      R"re(\b([A-Za-z_]\w*)\s*(?:\?|:?=)\s*(?:await\s+)?(?:import|require)\b\s*[(<"']\s*["']?([A-Za-z_][\w-]*)?)re"));
+  for (auto it = binding.globalMatch(line); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    names.insert(m.captured(1).toLower());
+    if (m.hasCaptured(2)) names.insert(m.captured(2).toLower());
+  }
 }
 
 // Follows the blocks a line hands to a call down a path ("pkgs.stdenv.
-// mkDerivation rec {", "pkgs.fetchurl {") and notes the names each sets at
+// mkDerivation rec {", "pkgs.fetchurl {", "with pkgs.lib; {") and notes the names each sets at
 // its own depth ("pname = ...;").
 void BlockArguments::read(const QString& lineCode, QHash<QString, QSet<QString>>& argumentsOf) {
   static const QRegularExpression handed(
-      QStringLiteral(R"re(\b([A-Za-z_]\w*)(?:\.[A-Za-z_][\w-]*)+\s+(?:rec\s+)?\{\s*$)re"));
+      QStringLiteral(R"re(\b([A-Za-z_]\w*)(?:\.[A-Za-z_][\w-]*)+(?:\s*;\s*|\s+(?:rec\s+)?)\{\s*$)re"));
   static const QRegularExpression setting(QStringLiteral(R"re(^\s*([A-Za-z_][\w-]*)\s*=(?!=))re"));
   if (!open_.isEmpty() && depth_ == open_.back().second)
     if (const QRegularExpressionMatch m = setting.match(lineCode); m.hasMatch())

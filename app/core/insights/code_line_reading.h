@@ -35,8 +35,9 @@ bool isCapitalStatement(const QString& code, const CodeSyntaxLexicon& lexicon);
 // line or a stage of its pipe ("Get-ChildItem -Path $root | Where-Object {").
 QStringList commandLanguages(const QString& line, const CodeSyntaxLexicon& lexicon);
 
-// Adds the names the line binds a module to: "pkgs ? import <nixpkgs> {}",
-// "fs = require('fs')", "const yaml = await import('yaml')".
+// Adds the names the line binds a module to, and the module's own name:
+// "pkgs ? import <nixpkgs> {}", "fs = require('fs')", "const yaml = await
+// import('yaml')".
 void addModuleNames(const QString& line, QSet<QString>& names);
 
 // Adds the bare names a command after a pipe takes ("| Select-Object
