@@ -46,9 +46,10 @@ bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& mat
 // The name of a password setting: "password", "passwd", "pwd" inside a
 // longer name, and the word in the languages people write it in (German,
 // French, Spanish, Portuguese, Dutch, Swedish, Polish, Italian, Russian,
-// Chinese, Japanese, Korean, Hebrew, Arabic, Thai, Finnish, Czech and
-// Slovak, Greek, Hindi, Turkish, Vietnamese, Hungarian, Norwegian,
-// Indonesian, Romanian). The Latin-script words of the later languages start
+// Chinese, Japanese, Korean (both words; "암호" not in "암호화", encryption),
+// Hebrew, Arabic, Thai, Finnish, Czech and Slovak, Greek, Hindi, Turkish,
+// Vietnamese, Hungarian, Norwegian, Indonesian, Romanian), and the key of a
+// Wi-Fi network ("Wi-Fi key", "WLAN-Schlüssel"). The Latin-script words of the later languages start
 // a word of their own ("DB_HESLO", not "Shesloan"); Greek, Turkish,
 // Vietnamese and Hungarian may be written without their accents.
 #define KORVEL_PASSWORD_WORDS                                                                          \
@@ -63,6 +64,9 @@ bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& mat
   "|parola[ \\t]+d['\\x{2019}]ordine|\\x{43f}\\x{430}\\x{440}\\x{43e}\\x{43b}\\x{44c}"              \
   "|\\x{5bc6}\\x{7801}|\\x{5bc6}\\x{78bc}|\\x{53e3}\\x{4ee4}"                                       \
   "|\\x{30d1}\\x{30b9}\\x{30ef}\\x{30fc}\\x{30c9}|\\x{be44}\\x{bc00}\\x{bc88}\\x{d638}"             \
+  "|\\x{c554}\\x{d638}(?!\\x{d654})"                                                                  \
+  "|(?<![A-Za-z])(?:wi-?fi|wlan|wpa2?)[ \\t_-]?(?:key|schl(?:\\x{fc}|ue)ssel|cl(?:\\x{e9}|e)|clave|chiave"    \
+  "|sleutel|nyckel|n(?:\\x{f8}|o)kkel)(?![A-Za-z])"                                                      \
   "|\\x{5e1}\\x{5d9}\\x{5e1}\\x{5de}[\\x{5d4}\\x{5d0}]"                                             \
   "|\\x{643}\\x{644}\\x{645}\\x{629}[ \\t]+(?:\\x{627}\\x{644}\\x{645}\\x{631}\\x{648}\\x{631}"     \
   "|\\x{627}\\x{644}\\x{633}\\x{631})|\\x{e23}\\x{e2b}\\x{e31}\\x{e2a}\\x{e1c}\\x{e48}\\x{e32}\\x{e19})"

@@ -67,13 +67,15 @@ const std::vector<CommandShape>& commandShapes() {
         "(?!/)" KORVEL_SHELL_WORD "[ \\t]+/user:",
         Option::CaseInsensitiveOption);
     // SQL: "IDENTIFIED BY 'pw'", "CREATE ROLE … WITH LOGIN PASSWORD 'pw'",
-    // "CREATE LOGIN … WITH PASSWORD = 'pw'", "SET PASSWORD … = PASSWORD('pw')".
+    // "CREATE LOGIN … WITH PASSWORD = 'pw'", "SET PASSWORD FOR 'bob'@'%' =
+    // PASSWORD('pw')".
     add("\\bIDENTIFIED[ \\t]+(?:WITH[ \\t]+\\w+[ \\t]+)?BY(?:[ \\t]+PASSWORD)?[ \\t]*N?'(?<value>(?:[^'\\r\\n]|'')+)'",
         Option::CaseInsensitiveOption);
     add("\\b(?:CREATE|ALTER)[ \\t]+(?:USER|ROLE|LOGIN)\\b[^;'\\r\\n]{0,200}?\\bPASSWORD(?:[ \\t]+|[ \\t]*=[ \\t]*)"
         "N?'(?<value>(?:[^'\\r\\n]|'')+)'",
         Option::CaseInsensitiveOption);
-    add("\\bSET[ \\t]+PASSWORD\\b[^;'\\r\\n]{0,100}?=[ \\t]*(?:PASSWORD[ \\t]*\\([ \\t]*)?'(?<value>(?:[^'\\r\\n]|'')+)'",
+    add("\\bSET[ \\t]+PASSWORD\\b(?:[^;'\\r\\n]|'[^'\\r\\n]{0,64}'){0,100}?=[ \\t]*"
+        "(?:PASSWORD[ \\t]*\\([ \\t]*)?'(?<value>(?:[^'\\r\\n]|'')+)'",
         Option::CaseInsensitiveOption);
     // PowerShell's plain-text secure string, in either order of its flags.
     add("ConvertTo-SecureString\\b(?=[^\\r\\n]*-AsPlainText)(?:[ \\t]+-(?!String\\b)\\w+)*(?:[ \\t]+-String)?"

@@ -148,6 +148,16 @@ std::optional<Value> valueAfterName(QStringView text, qsizetype nameStart, qsize
   }
   if (quotedName && at < text.size() && text.at(at) == u']') ++at;
   at = skipBlanks(text, at);
+  // A declaration's type between the name and "=": "SECRET: &str = …",
+  // "apiKey: string = …", "API_TOKEN: Final[str] = …".
+  if (!quotedName) {
+    static const QRegularExpression type(
+        QStringLiteral("\\G:[ \\t]*&?(?:'static[ \\t]+)?[A-Za-z_][\\w.]*"
+                       "(?:[<\\[][\\w., <>\\[\\]]*[>\\]])?\\??[ \\t]*(?==[^=>])"));
+    const QRegularExpressionMatch typed =
+        type.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (typed.hasMatch()) at = typed.capturedEnd();
+  }
   bool separated = false;
   bool pair = false;
   bool code = false;

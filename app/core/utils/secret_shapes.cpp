@@ -113,6 +113,11 @@ const std::vector<SecretShape>& shapes() {
     t.push_back({privateKey, kPrivateKey,
                  appRegex(QStringLiteral("-----BEGIN\\s+(?:[A-Z0-9]+\\s+)*PRIVATE KEY(?: BLOCK)?-----")), nullptr,
                  &privateKeyBlockEnd});
+    // An OpenVPN static key: the shared secret of a tunnel, in a block of
+    // its own ("-----BEGIN OpenVPN Static key V1-----").
+    t.push_back({privateKey, kPrivateKey,
+                 appRegex(QStringLiteral("-----BEGIN OpenVPN Static key V\\d+-----"), Option::CaseInsensitiveOption),
+                 nullptr, &privateKeyBlockEnd});
     // A PuTTY key file, and a private key written again in base64.
     t.push_back({privateKey, kPrivateKey, {}, nullptr, nullptr, nullptr, nullptr, &findWrappedPrivateKeys});
     t.push_back({{Level::critical, Category::credentials, QStringLiteral("Bearer token detected")},

@@ -186,6 +186,10 @@ bool isReferenceValue(QStringView value) {
   if (value.startsWith(u'/') || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../"))
     return true;
   if (value.contains(u"://") || value.startsWith(u"file:", Qt::CaseInsensitive)) return true;
+  // A YAML tag, the value its handler reads ("!vault |" of an encrypted
+  // value, "!Ref", "!ENV"): letters alone after "!" or "!!".
+  static const QRegularExpression tag(QStringLiteral("^!!?[A-Za-z]+$"));
+  if (tag.match(value).hasMatch()) return true;
   if (value.size() >= 3 && value.at(0).isLetter() && value.at(1) == u':' && (value.at(2) == u'\\' || value.at(2) == u'/'))
     return true;
   // A call, or a path of names through objects ("os.environ.get('KEY')",
