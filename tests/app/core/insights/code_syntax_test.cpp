@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/insights/term_vectors.h"
 
@@ -241,19 +242,35 @@ TEST_F(CodeSyntaxShippedTest, KeywordsOfCodeAreItsIdentifiersAndCommentWordsNeve
   EXPECT_TRUE(tokens(kPython, keeping).contains("return"));
 }
 
+// Code whose words are told by how it uses them: it reads as some language,
+// its `syntax` words are syntax and its `own` words are not.
+struct UseCase {
+  const char* name;
+  QString code;
+  QStringList syntax;
+  QStringList own;
+};
+
+void expectSyntaxByUse(const std::vector<UseCase>& cases) {
+  for (const UseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodeSyntax syntax = codeSyntaxOf(c.code);
+    const QStringList shown(syntax.words.begin(), syntax.words.end());
+    EXPECT_FALSE(syntax.languages.isEmpty());
+    for (const QString& word : c.syntax)
+      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " in " << qPrintable(shown.join(' '))
+                                               << " read as " << qPrintable(syntax.languages.join(' '));
+    for (const QString& word : c.own) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
+  }
+}
+
 // A framework's names by how the code uses them: the methods it calls on its
 // base class (where it overrides them too), the class-level calls that
 // declare the framework's settings, Objective-C's messages, the built-in
 // names a grammar tells by their prefixes, a style sheet's properties and
 // values. The code's own names stay.
 TEST_F(CodeSyntaxShippedTest, AFrameworksNamesAreToldByHowTheCodeUsesThem) {
-  struct Case {
-    const char* name;
-    QString code;
-    QStringList syntax;
-    QStringList own;
-  };
-  const Case cases[] = {
+  expectSyntaxByUse({
       {"an override calls its base class",
        joined({"class TideTableViewController: UIViewController {", "    override func viewDidLoad() {",
                "        super.viewDidLoad()", "        harbour.loadTides(for: Date())", "    }", "}"}),
@@ -277,30 +294,14 @@ TEST_F(CodeSyntaxShippedTest, AFrameworksNamesAreToldByHowTheCodeUsesThem) {
                "  border-color: var(--harbour-blue);", "}"}),
        {"grid-template-columns", "box-shadow", "display", "repeat", "minmax", "rem", "hover", "border-color"},
        {"tide-chart", "harbour-blue"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CodeSyntax syntax = codeSyntaxOf(c.code);
-    const QStringList shown(syntax.words.begin(), syntax.words.end());
-    EXPECT_FALSE(syntax.languages.isEmpty());
-    for (const QString& word : c.syntax)
-      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " in " << qPrintable(shown.join(' '))
-                                               << " read as " << qPrintable(syntax.languages.join(' '));
-    for (const QString& word : c.own) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
-  }
+  });
 }
 
 // A short snippet whose only marks are ones other languages share is read
 // by the language whose words explain it; a pipeline's objects, a module's
 // names and a block handed to its calls are the library's.
 TEST_F(CodeSyntaxShippedTest, ShortSnippetsReadByTheirWordsAndALibrarysNamesByUse) {
-  struct Case {
-    const char* name;
-    QString code;
-    QStringList syntax;
-    QStringList own;
-  };
-  const Case cases[] = {
+  expectSyntaxByUse({
       // "function" marks JavaScript too.
       {"lua", joined({"local Queue = {}", "function Queue.new() return setmetatable({ riders = {} }, Queue) end"}),
        {"setmetatable", "local", "end"}, {"queue"}},
@@ -336,17 +337,7 @@ TEST_F(CodeSyntaxShippedTest, ShortSnippetsReadByTheirWordsAndALibrarysNamesByUs
       {"a processing instruction",
        joined({"<?php", "$invoice = render_invoice($order);", "echo $invoice;"}), {"php", "echo"},
        {"render_invoice", "invoice"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CodeSyntax syntax = codeSyntaxOf(c.code);
-    const QStringList shown(syntax.words.begin(), syntax.words.end());
-    EXPECT_FALSE(syntax.languages.isEmpty());
-    for (const QString& word : c.syntax)
-      EXPECT_TRUE(syntax.words.contains(word)) << qPrintable(word) << " in " << qPrintable(shown.join(' '))
-                                               << " read as " << qPrintable(syntax.languages.join(' '));
-    for (const QString& word : c.own) EXPECT_FALSE(syntax.words.contains(word)) << qPrintable(word);
-  }
+  });
 }
 
 // The tree-sitter grammars' and Prism's words (in the resources) join the highlighter's.
