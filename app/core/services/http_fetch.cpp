@@ -26,6 +26,7 @@ class FetchJob : public QObject {
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this] {
       fail(QStringLiteral("no complete answer within %1 ms").arg(request_.timeoutMs));
+      result_.timedOut = error_.startsWith(QLatin1String("no complete answer"));
       if (reply_) reply_->abort();
     });
     deadline->start(request_.timeoutMs);

@@ -41,6 +41,7 @@ struct HttpFetchResult {
   std::optional<qint64> contentLength;  // as the answer's header said
   QUrl finalUrl;  // after redirects
   QString error;  // empty on a complete answer, whatever its status
+  bool timedOut = false;  // no complete answer came within the request's time
 
   bool ok() const { return error.isEmpty() && status == 200; }
 };

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/http_fetch.h"
 #include "core/services/permission_manager.h"
@@ -15,6 +17,12 @@
 namespace korvel {
 namespace {
 
+// The host as the user reads it: its name, or its address and port.
+QString hostWords(const QUrl& url) {
+  const QString host = url.host().isEmpty() ? url.toDisplayString() : url.host();
+  return url.port() > 0 ? QStringLiteral("%1:%2").arg(host).arg(url.port()) : host;
+}
+
 UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* context) {
   HttpFetchRequest request;
   request.url = std::move(url);
@@ -24,6 +32,8 @@ UiTask<QByteArray> fetchTask(QUrl url, PreviewFetchOptions options, QObject* con
   request.openedOrigin = std::move(options.openedOrigin);
   QFuture<HttpFetchResult> fetching = httpFetch(request);
   const HttpFetchResult result = co_await awaitFuture(fetching, context);
+  if (result.timedOut) throw PreviewFetchError(
+        0, previewNoAnswerWords(result.finalUrl.isValid() ? result.finalUrl : request.url, request.timeoutMs));
   if (!result.error.isEmpty()) throw PreviewFetchError(result.status, result.error);
   if (result.status >= 400 || result.status == 0)
     throw PreviewFetchError(result.status, QStringLiteral("The source answered with status %1.").arg(result.status));
@@ -48,6 +58,18 @@ UiTask<QByteArray> readTask(QPointer<PermissionManager> permissions, QString pat
 }
 
 }  // namespace
+
+QString previewWaitWords(const QUrl& url, const QString& what) {
+  return QStringLiteral("Waiting for %1 to send %2…").arg(hostWords(url), what);
+}
+
+QString previewNoAnswerWords(const QUrl& url, int timeoutMs) {
+  const int seconds = std::max(1, (timeoutMs + 999) / 1000);
+  return QStringLiteral("%1 did not answer within %2 %3.")
+      .arg(hostWords(url))
+      .arg(seconds)
+      .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
 
 PreviewFetchOptions previewSourceFetchOptions(ProviderContainer& container, const QString& payload) {
   PreviewFetchOptions options;

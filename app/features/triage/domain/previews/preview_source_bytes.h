@@ -52,7 +52,15 @@ struct PreviewFetchOptions {
 // `linkFetchPolicyProvider` allows any, as tests with a local server do.
 PreviewFetchOptions previewSourceFetchOptions(ProviderContainer& container, const QString& payload);
 
-// GET of `url`, an http or https address; a status of 400 or more fails.
+// What a pane says while it waits on the web for `what` ("the PDF"):
+// "Waiting for example.org to send the PDF…".
+QString previewWaitWords(const QUrl& url, const QString& what);
+// The failure of a fetch that had no complete answer in `timeoutMs`:
+// "example.org did not answer within 30 seconds."
+QString previewNoAnswerWords(const QUrl& url, int timeoutMs);
+
+// GET of `url`, an http or https address; a status of 400 or more fails, and
+// so does a source with no complete answer in time (`previewNoAnswerWords`).
 // Call on the UI thread.
 QFuture<QByteArray> fetchPreviewBytes(const QUrl& url, PreviewFetchOptions options = {});
 

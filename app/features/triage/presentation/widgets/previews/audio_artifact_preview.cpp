@@ -16,6 +16,7 @@
 #include "core/utils/future_watch.h"
 #include "core/widgets/busy_spinner.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/domain/previews/wave_file_length.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
@@ -56,6 +57,7 @@ AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const C
       playButton_(new PreviewFilledButton(QStringLiteral("play"), QStringLiteral("Play"), box_)),
       time_(new QLabel(box_)),
       loading_(new BusySpinner(box_)),
+      waiting_(new QLabel(box_)),
       slider_(new QSlider(Qt::Horizontal, box_)) {
   setObjectName(QStringLiteral("audioArtifactPreview"));
   auto* outer = new QVBoxLayout(this);
@@ -80,6 +82,13 @@ AudioArtifactPreview::AudioArtifactPreview(ProviderContainer& container, const C
   slider_->setRange(0, 1);
   slider_->setCursor(Qt::PointingHandCursor);
   column->addWidget(slider_);
+  // What a sound on the web waits for, while it does.
+  waiting_->setObjectName(QStringLiteral("audioWaiting"));
+  waiting_->setWordWrap(true);
+  waiting_->setTextFormat(Qt::PlainText);
+  waiting_->setText(previewWaitWords(media_.url, QStringLiteral("the sound")));
+  waiting_->hide();
+  column->addWidget(waiting_);
 
   connect(playButton_, &QAbstractButton::clicked, this, [this] { togglePlayback(player_); });
   // Every move the user makes (drag, click, keys) seeks; the player's own
@@ -109,12 +118,13 @@ void AudioArtifactPreview::changeEvent(QEvent* event) {
 void AudioArtifactPreview::applyLook() {
   const PreviewLook look = previewLook(this);
   setTextColor(time_, look.scheme.onSurface);
+  setTextColor(waiting_, look.mutedText());
   slider_->setStyleSheet(sliderSheet(look));
   update();
 }
 
 void AudioArtifactPreview::start() {
-  loading_->setRunning(true);
+  setLoading(true);
   const QFuture<void> framework = startMediaFramework();
   if (!framework.isFinished()) {
     // The player is made once the framework has started on its worker.
@@ -140,9 +150,14 @@ void AudioArtifactPreview::start() {
   });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { refreshView(); });
   connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status != QMediaPlayer::LoadingMedia) loading_->setRunning(false);
+    if (status == QMediaPlayer::LoadingMedia) return;
+    setLoading(false);
+    if (status == QMediaPlayer::InvalidMedia && media_.network) showNetworkFailure();
   });
-  connect(player_, &QMediaPlayer::errorOccurred, this, [this] { loading_->setRunning(false); });
+  connect(player_, &QMediaPlayer::errorOccurred, this, [this] {
+    setLoading(false);
+    if (media_.network) showNetworkFailure();
+  });
   load();
 }
 
@@ -160,7 +175,7 @@ void AudioArtifactPreview::load() {
     return;
   }
   if (media_.localPath.isEmpty()) {
-    loading_->setRunning(false);
+    setLoading(false);
     return;  // nothing to open: the player stays at its start
   }
   access_->open(media_.localPath, clip_.securityScopedBookmark, [this](const QString& error) {
@@ -177,7 +192,7 @@ void AudioArtifactPreview::load() {
     }
     // A file that is gone or refused gets the recovery notice; other failures
     // leave the player at its start, without a message.
-    loading_->setRunning(false);
+    setLoading(false);
     if (classifyPreviewError(error) != PreviewErrorKind::other) showRecovery(error);
   });
 }
@@ -198,7 +213,7 @@ void AudioArtifactPreview::showRecovery(const QString& error) {
 }
 
 void AudioArtifactPreview::showNotice(const QString& text) {
-  loading_->setRunning(false);
+  setLoading(false);
   if (textNotice_) return;  // the first refusal says it
   box_->hide();
   textNotice_ = new ArtifactNotice(QStringLiteral("error"), text, this);
@@ -213,6 +228,16 @@ QString AudioArtifactPreview::noticeText() const {
 QString AudioArtifactPreview::timeText() const { return time_->text(); }
 
 bool AudioArtifactPreview::isLoading() const { return loading_->isRunning(); }
+
+void AudioArtifactPreview::setLoading(bool loading) {
+  loading_->setRunning(loading);
+  waiting_->setVisible(loading && media_.network);
+}
+
+void AudioArtifactPreview::showNetworkFailure() {
+  showNotice(QStringLiteral("Audio preview is unavailable right now: %1 sent no sound that can be played.")
+                 .arg(media_.url.host()));
+}
 
 void AudioArtifactPreview::refreshView() {
   duration_ = playerDuration_.count() > 0 ? playerDuration_ : headerDuration_;

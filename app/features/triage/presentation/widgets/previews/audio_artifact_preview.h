@@ -64,6 +64,8 @@ class AudioArtifactPreview : public QWidget {
   void applyLook();
   void showRecovery(const QString& error);
   void showNotice(const QString& text);
+  void setLoading(bool loading);
+  void showNetworkFailure();
 
   ProviderContainer& container_;
   ClipEvent clip_;
@@ -80,6 +82,7 @@ class AudioArtifactPreview : public QWidget {
   PreviewFilledButton* playButton_;
   QLabel* time_;
   BusySpinner* loading_;  // turns until the player has read the sound or given up
+  QLabel* waiting_;       // what a sound on the web waits for, meanwhile
   QSlider* slider_;
   PermissionErrorNotice* notice_ = nullptr;
   PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network

@@ -116,7 +116,11 @@ QSize ImageArtifactPreview::decodeBound() const {
 
 void ImageArtifactPreview::load() {
   const quint64 generation = ++generation_;
-  showView(makePaneSpinner(this), View::loading);
+  showView(makePaneSpinner(this, network_ && !handedBytes_
+                                     ? previewWaitWords(ArtifactPreviewController::safeParseUri(source_),
+                                                        QStringLiteral("the picture"))
+                                     : QString()),
+           View::loading);
   const bool svg = extension_ == QLatin1String("svg");
 
   // 1. Bytes handed over after a file grant.

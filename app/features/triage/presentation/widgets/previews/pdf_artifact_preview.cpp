@@ -61,13 +61,14 @@ void PdfArtifactPreview::handleRefresh(std::optional<QByteArray> bytes) {
 
 void PdfArtifactPreview::load() {
   const quint64 generation = ++generation_;
-  view_->showLoading();
   QFuture<QByteArray> bytes;
   if (clip_utils::isNetworkSource(clip_.payload)) {
     // The address the section previews, not the payload's text around it.
     const QUrl url = ArtifactPreviewController::safeParseUri(clip_utils::previewSourceForPayload(clip_.payload));
+    view_->showLoading(previewWaitWords(url, QStringLiteral("the PDF")));
     bytes = fetchPreviewBytes(url, previewSourceFetchOptions(container_, clip_.payload));
   } else if (const std::optional<QString> path = resolveAccessiblePath(clip_.payload)) {
+    view_->showLoading();
     bytes = readLocalPreviewBytes(container_, *path, clip_.securityScopedBookmark);
   } else {
     showFailure(QStringLiteral("The clip names no file."));

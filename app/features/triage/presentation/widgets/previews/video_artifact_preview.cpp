@@ -13,6 +13,7 @@
 #include "core/utils/future_watch.h"
 #include "core/platform/screen_saver_inhibitor.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
@@ -92,7 +93,8 @@ void VideoArtifactPreview::disposeController() {
 void VideoArtifactPreview::initController() {
   const quint64 generation = ++generation_;
   startMediaFramework();  // meanwhile, while the file is looked at
-  showPage(makePaneSpinner(this), State::initialising);
+  showPage(makePaneSpinner(this, media_.network ? previewWaitWords(media_.url, QStringLiteral("the video")) : QString()),
+           State::initialising);
   page_->setFixedHeight(kLoadingHeight);
   if (media_.network) return startPlayer();
   if (media_.localPath.isEmpty()) return showFailure(QStringLiteral("The clip names no file."));

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 #include "core/widgets/busy_spinner.h"
 #include "core/widgets/elided_label.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
+#include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/shared/browser_dot.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
@@ -122,6 +124,14 @@ WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
   pageBox_->setFixedHeight(kPageHeight);
   auto* pageLayout = new QVBoxLayout(pageBox_);
   pageLayout->setContentsMargins(1, 0, 1, 1);
+  waitWords_ = new QLabel(pageBox_);
+  waitWords_->setObjectName(QStringLiteral("browserWaiting"));
+  waitWords_->setAlignment(Qt::AlignCenter);
+  waitWords_->setWordWrap(true);
+  waitWords_->setTextFormat(Qt::PlainText);
+  waitWords_->setContentsMargins(12, 8, 12, 8);
+  waitWords_->hide();
+  pageLayout->addWidget(waitWords_);
   view_ = makePreviewWebView(pageBox_);
   view_->setObjectName(QStringLiteral("browserView"));
   pageLayout->addWidget(view_);
@@ -132,6 +142,31 @@ WebArtifactPreview::WebArtifactPreview(QString address, QWidget* parent)
   // The view dies with the pane, so late navigation events never reach a gone pane.
   connect(view_, &QWebEngineView::loadStarted, this, [this] { setLoading(true); });
   connect(view_, &QWebEngineView::loadFinished, this, [this] { setLoading(false); });
+  connect(view_, &QWebEngineView::loadProgress, this, [this](int percent) {
+    // Past the engine's own first step: the page is coming in.
+    if (percent <= 20 || answered_ || !loading_) return;
+    answered_ = true;
+    waitShown_.stop();
+    waitWords_->hide();
+  });
+  waitShown_.setSingleShot(true);
+  waitShown_.setInterval(1000);
+  connect(&waitShown_, &QTimer::timeout, this, [this] {
+    waitWords_->setText(previewWaitWords(view_->url().isValid() ? view_->url() : ArtifactPreviewController::safeParseUri(address_),
+                                         QStringLiteral("the page")));
+    waitWords_->show();
+  });
+  answerDeadline_.setSingleShot(true);
+  answerDeadline_.setInterval(kPreviewFetchTimeoutMs);
+  connect(&answerDeadline_, &QTimer::timeout, this, [this] {
+    if (!loading_ || answered_) return;
+    const QUrl url = view_->url().isValid() ? view_->url() : ArtifactPreviewController::safeParseUri(address_);
+    // Given up first, so what the stop reports is no answer.
+    setLoading(false);
+    view_->stop();
+    waitWords_->setText(previewNoAnswerWords(url, answerDeadline_.interval()));
+    waitWords_->show();
+  });
 
   address_ = std::move(address);
   load();
@@ -170,10 +205,22 @@ void WebArtifactPreview::load() {
 }
 
 void WebArtifactPreview::setLoading(bool loading) {
+  if (loading && !loading_) {
+    answered_ = false;
+    waitWords_->hide();
+    waitShown_.start();
+    answerDeadline_.start();
+  } else if (!loading) {
+    waitShown_.stop();
+    answerDeadline_.stop();
+    if (answered_ || loading_) waitWords_->hide();
+  }
   loading_ = loading;
   spinner_->setRunning(loading);
   lock_->setVisible(!loading);
 }
+
+QString WebArtifactPreview::waitText() const { return waitWords_->isHidden() ? QString() : waitWords_->text(); }
 
 void WebArtifactPreview::showEvent(QShowEvent* event) {
   applyLook();
@@ -195,6 +242,7 @@ void WebArtifactPreview::applyLook() {
   mediaIcon_->setColor(look.ink);
   lock_->setColor(withOpacity(look.mutedText(), 0.5));
   setTextColor(addressText_, withOpacity(look.mutedText(), 0.7));
+  setTextColor(waitWords_, look.mutedText());
   update();
 }
 

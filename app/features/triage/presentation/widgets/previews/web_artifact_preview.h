@@ -6,12 +6,16 @@
 // pane opens and released when it closes. A new address loads in the same
 // view; the same address does nothing. An address that is not an http or
 // https address with a host shows the bar with its text over an empty page,
-// and nothing loads.
+// and nothing loads. A page that has sent nothing after a second says above
+// the page what it waits for; one with no answer in 30 seconds is stopped,
+// and says so there.
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 class QWebEngineView;
 
@@ -43,6 +47,10 @@ class WebArtifactPreview : public QWidget {
   // Whether the address may load (http or https with a host).
   bool isLoadable() const { return loadable_; }
   bool isLoading() const { return loading_; }
+  // What the pane says above the page while it waits, or once it gave up; empty otherwise.
+  QString waitText() const;
+  // How long a page may take to answer before its load is stopped.
+  void setAnswerTimeout(int ms) { answerDeadline_.setInterval(ms); }
   bool showsMediaIcon() const;
   QWebEngineView* view() const { return view_; }
   ElidedLabel* addressLabel() const { return addressText_; }
@@ -81,6 +89,10 @@ class WebArtifactPreview : public QWidget {
   ElidedLabel* addressText_;
   BusySpinner* spinner_;
   KorvelIconView* lock_;
+  QLabel* waitWords_;
+  QTimer waitShown_;       // a second into a load without an answer: the words show
+  QTimer answerDeadline_;  // no answer by then: the load is stopped
+  bool answered_ = false;  // the page has sent something of itself
   QWebEngineView* view_;
 };
 

@@ -24,7 +24,8 @@ class PaneLoadView : public QWidget {
   PaneLoadState state() const { return state_; }
   QWidget* page() const { return page_; }
 
-  void showLoading();
+  // The spinner, with `caption` below it when given (what the pane waits for).
+  void showLoading(const QString& caption = {});
   // A failure notice with `iconKey` and `message`.
   ArtifactNotice* showFailure(const QString& iconKey, const QString& message);
   // Any page of the pane's own (a recovery notice, a document view); the view owns it.
@@ -36,7 +37,8 @@ class PaneLoadView : public QWidget {
   QWidget* page_ = nullptr;
 };
 
-// A centred progress indicator with 32 logical pixels of room around it.
-QWidget* makePaneSpinner(QWidget* parent);
+// A centred progress indicator with 32 logical pixels of room around it,
+// and `caption` centred below it when given.
+QWidget* makePaneSpinner(QWidget* parent, const QString& caption = {});
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "core/services/background_enrichment_pipeline.h"
 #include "core/services/platform_util.h"
 #include "core/services/public_address.h"
+#include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
@@ -122,6 +124,40 @@ TEST_F(PdfPaneTest, AWebSourceIsFetchedAndAFailingStatusShowsTheGeneralNotice) {
   EXPECT_EQ(failureText(*missing),
             "PDF preview is unavailable right now. The source could not be loaded or no longer exists.")
       << "neither the status nor the body's words show";
+}
+
+// A source that takes the connection and never answers: the pane says whom
+// it waits for and what, and the fetch gives up in its time with words that
+// say so.
+TEST_F(PdfPaneTest, ASilentServerIsNamedWhileThePaneWaitsAndTheFetchGivesUpInTime) {
+  test::LocalHttpServer server([](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.neverAnswer = true;
+    return response;
+  });
+  const QUrl address = server.url("/ledger.pdf");
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(address.port());
+  const auto p = pane(clipOf("url", address.toString()));
+  ASSERT_TRUE(test::waitUntil([&] { return !server.requests().isEmpty(); }));
+  ASSERT_EQ(p->loadView()->state(), PaneLoadState::loading);
+  auto* caption = p->loadView()->findChild<QLabel*>(QStringLiteral("paneSpinnerCaption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), "Waiting for " + host + " to send the PDF…");
+
+  for (const auto& [timeoutMs, words] : std::vector<std::pair<int, QString>>{{400, "1 second"}, {1500, "2 seconds"}}) {
+    PreviewFetchOptions options;
+    options.timeoutMs = timeoutMs;
+    options.allowAddress = anyAddress();
+    QFuture<QByteArray> fetching = fetchPreviewBytes(address, options);
+    ASSERT_TRUE(test::waitUntil([&] { return fetching.isFinished(); }, 10000));
+    try {
+      fetching.result();
+      ADD_FAILURE() << "a silent source gives no bytes";
+    } catch (const PreviewFetchError& error) {
+      EXPECT_EQ(error.status(), 0);
+      EXPECT_EQ(QString::fromStdString(error.what()), host + " did not answer within " + words + ".");
+    }
+  }
 }
 
 // A PDF's redirect leaves the origin the user opened only for public

@@ -122,6 +122,30 @@ TEST(WebPaneTest, TheBarSpinsWhileAPageLoadsAndShowsTheLockOnceItHas) {
   EXPECT_TRUE(test::waitUntil([&] { return site.hits("/one") > before && !p->isLoading(); }, 20000));
 }
 
+TEST(WebPaneTest, APageWithNoAnswerSaysWhatItWaitsForAndIsStoppedInTime) {
+  test::LocalHttpServer silent([](const test::HttpRequest&) {
+    test::HttpResponse response;
+    response.neverAnswer = true;
+    return response;
+  });
+  const QUrl address = silent.url("/notes.html");
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(address.port());
+  const auto p = webPane(address.toString());
+  p->setAnswerTimeout(2000);
+  EXPECT_TRUE(p->waitText().isEmpty()) << "nothing said in the first second";
+  ASSERT_TRUE(test::waitUntil([&] { return !p->waitText().isEmpty(); }, 5000));
+  EXPECT_EQ(p->waitText(), "Waiting for " + host + " to send the page…");
+  EXPECT_TRUE(p->isLoading());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading(); }, 10000)) << "stopped, not left spinning";
+  EXPECT_EQ(p->waitText(), host + " did not answer within 2 seconds.");
+
+  // A page that answers says nothing of the kind.
+  Site site;
+  p->setAddress(site.url("/one").toString());
+  ASSERT_TRUE(test::waitUntil([&] { return !p->isLoading() && p->view()->url() == site.url("/one"); }, 20000));
+  EXPECT_TRUE(p->waitText().isEmpty());
+}
+
 TEST(WebPaneTest, APageThatNamesNoCharacterSetIsReadAsUtf8) {
   Site site;
   const auto p = webPane(site.url("/plain-unicode").toString());
