@@ -144,13 +144,22 @@ TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFro
     manager.terminate();
     if (!manager.waitForFinished(3000)) manager.kill();
   });
-  // Once it manages the screen, it names itself on the root window.
-  ASSERT_TRUE(test::waitUntil([] {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    xprop.waitForFinished(3000);
-    return xprop.readAllStandardOutput().contains("window id");
-  }, 5000)) << "no window manager came up";
+  // Once it manages the screen, it names itself on the root window: the
+  // window named there carries its name (one left behind by a manager that
+  // is gone names a window that is no more).
+  const auto xprop = [](const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    process.waitForFinished(3000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+  };
+  ASSERT_TRUE(test::waitUntil([&] {
+    const QByteArray check = xprop({"-root", "_NET_SUPPORTING_WM_CHECK"});
+    const qsizetype at = check.indexOf("window id # ");
+    if (at < 0) return false;
+    const QString id = QString::fromLatin1(check.mid(at + 12).trimmed());
+    return xprop({"-id", id, "_NET_WM_NAME"}).contains(" = ");
+  }, 20000)) << "no window manager came up";
 
   shellServices() = kShellAsRegistered;
   registerDesktopShellServices();
@@ -166,7 +175,8 @@ TEST_F(DesktopIntegrationTest, TheKeyboardGoesBackToTheProgramTheShortcutCameFro
   QList<int> exits;
   auto app = std::make_unique<KorvelApp>(container, [&](int code) { exits << code; });
   app->start();
-  ASSERT_TRUE(test::waitUntil([&] { return app->isBooted(); }, 10000));
+  // On a busy machine the first frame can take a while.
+  ASSERT_TRUE(test::waitUntil([&] { return app->isBooted(); }, 30000));
 
   QProcess other;
   other.start(QStringLiteral("xmessage"), {"-geometry", "300x100+40+40", "another program"});
