@@ -170,6 +170,7 @@ QWidget* ContactArtifactPreview::makeCard(const ContactEntry& entry, QWidget* pa
     name->setProperty("fieldLabel", true);
     name->setFont(previewFont(QStringLiteral("Inter"), 12, 500));
     name->setFixedWidth(kLabelColumn);
+    name->setWordWrap(true);  // a long kind ("Email (Office, preferred)") goes on a second line, never cut
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* text = new QLabel(value, card);
     text->setObjectName(QStringLiteral("contactFieldValue"));

@@ -64,6 +64,23 @@ TEST_F(GeoPanes, ContactsShowCardsTagsAndStatus) {
   EXPECT_TRUE(body->findChildren<PreviewTextChip*>().isEmpty());
 }
 
+TEST_F(GeoPanes, AContactFieldsLongKindIsShownWhole) {
+  const auto pane = opened<ContactArtifactPreview>(fileClip(files.write(
+      "office.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ines Okafor\r\n"
+                    "item1.EMAIL;TYPE=work;PREF=1:ines@harbourworks.example\r\nitem1.X-ABLabel:Head Office\r\n"
+                    "END:VCARD\r\n")));
+  QWidget* body = pane->shell()->body();
+  ASSERT_NE(body, nullptr);
+  int labels = 0;
+  for (QLabel* label : body->findChildren<QLabel*>()) {
+    if (!label->property("fieldLabel").toBool()) continue;
+    ++labels;
+    EXPECT_TRUE(label->wordWrap() || label->fontMetrics().horizontalAdvance(label->text()) <= label->width())
+        << label->text().toStdString() << " is cut";
+  }
+  EXPECT_GT(labels, 0);
+}
+
 TEST_F(GeoPanes, ManyEventsAreCutAndMarked) {
   QByteArray calendar = "BEGIN:VCALENDAR\n";
   for (int i = 0; i < 100; ++i) calendar += "BEGIN:VEVENT\nSUMMARY:E" + QByteArray::number(i) + "\nEND:VEVENT\n";
