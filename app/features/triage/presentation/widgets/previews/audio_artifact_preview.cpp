@@ -23,6 +23,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_media_network.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_media_probe.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_loader.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 
@@ -171,7 +172,16 @@ void AudioArtifactPreview::load() {
       if (player_) player_->stop();
       showNotice(PreviewMediaRoute::refusalText(host, port));
     });
-    player_->setSource(media_.url);
+    // The player is given the source only once it has answered as media.
+    auto* probe = new PreviewMediaProbe(media_.url, route_->client(), kPreviewFetchTimeoutMs, this);
+    connect(probe, &PreviewMediaProbe::answered, this, [this, probe](PreviewMediaAnswer answer) {
+      probe->deleteLater();
+      if (textNotice_) return;  // refused meanwhile
+      if (answer == PreviewMediaAnswer::media) return player_->setSource(media_.url);
+      if (answer == PreviewMediaAnswer::noAnswer)
+        return showNotice(QStringLiteral("Audio preview is unavailable right now: ") + probe->failureWords());
+      showNetworkFailure();
+    });
     return;
   }
   if (media_.localPath.isEmpty()) {

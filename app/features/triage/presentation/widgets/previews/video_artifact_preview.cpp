@@ -20,6 +20,7 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_look.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_media_network.h"
+#include "features/triage/presentation/widgets/previews/shared/preview_media_probe.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_pane_slots.h"
 #include "features/triage/presentation/widgets/previews/video_frame_view.h"
 #include "features/triage/presentation/widgets/previews/video_scrub_bar.h"
@@ -27,7 +28,8 @@
 namespace korvel {
 namespace {
 
-const QString kUnavailable = QStringLiteral("Video preview is unavailable right now. The source could not be opened.");
+const QString kUnavailablePrefix = QStringLiteral("Video preview is unavailable right now. ");
+const QString kUnavailable = kUnavailablePrefix + QStringLiteral("The source could not be opened.");
 constexpr int kRowHeight = 32;
 
 [[maybe_unused]] const bool registeredVideoArtifactPreview =
@@ -80,6 +82,11 @@ void VideoArtifactPreview::disposeController() {
     player_->deleteLater();
     player_ = nullptr;
   }
+  if (probe_) {
+    probe_->disconnect(this);
+    probe_->deleteLater();  // it may be the sender of the signal being handled
+    probe_ = nullptr;
+  }
   if (route_) {
     route_->disconnect(this);
     route_->deleteLater();
@@ -115,6 +122,29 @@ void VideoArtifactPreview::startPlayer() {
     });
     return;
   }
+  if (media_.network) return probeSource();
+  makePlayer();
+}
+
+void VideoArtifactPreview::probeSource() {
+  const quint64 generation = generation_;
+  // Every connection, the probe's and the player's, goes through the previews' proxy.
+  route_ = new PreviewMediaRoute(clip_, media_.url, this);
+  if (!route_->ready()) return showFailure(QStringLiteral("The previews' network is not running."));
+  connect(route_, &PreviewMediaRoute::refused, this, [this, generation](const QString& host, quint16 port) {
+    if (generation == generation_ && state_ != State::failed) showRefusal(host, port);
+  });
+  probe_ = new PreviewMediaProbe(media_.url, route_->client(), kPreviewFetchTimeoutMs, this);
+  connect(probe_, &PreviewMediaProbe::answered, this, [this, generation](PreviewMediaAnswer answer) {
+    if (generation != generation_ || state_ != State::initialising) return;
+    if (answer == PreviewMediaAnswer::media) return makePlayer();
+    if (answer == PreviewMediaAnswer::noAnswer) return showNotice(kUnavailablePrefix + probe_->failureWords());
+    showFailure(QStringLiteral("The source sent nothing a player plays (status %1).").arg(probe_->status()));
+  });
+}
+
+void VideoArtifactPreview::makePlayer() {
+  const quint64 generation = generation_;
   player_ = new QMediaPlayer(this);
   player_->setAudioOutput(new QAudioOutput(player_));  // the video's sound, to the default output
   // The video view exists before the source is set, so the first frame lands in it.
@@ -186,14 +216,6 @@ void VideoArtifactPreview::startPlayer() {
   connect(player_, &QMediaPlayer::errorOccurred, this, [this, generation](QMediaPlayer::Error, const QString& text) {
     if (generation == generation_ && state_ == State::initialising) showFailure(text);
   });
-  if (media_.network) {
-    // Every connection of the player goes through the previews' proxy.
-    route_ = new PreviewMediaRoute(clip_, media_.url, this);
-    if (!route_->ready()) return showFailure(QStringLiteral("The previews' network is not running."));
-    connect(route_, &PreviewMediaRoute::refused, this, [this, generation](const QString& host, quint16 port) {
-      if (generation == generation_ && state_ != State::failed) showRefusal(host, port);
-    });
-  }
   player_->setSource(media_.url);
   // Paused rather than stopped: the first frame is shown once it is loaded.
   player_->pause();
@@ -214,8 +236,12 @@ void VideoArtifactPreview::showFailure(const QString& error) {
 }
 
 void VideoArtifactPreview::showRefusal(const QString& host, quint16 port) {
+  showNotice(PreviewMediaRoute::refusalText(host, port));
+}
+
+void VideoArtifactPreview::showNotice(const QString& text) {
   disposeController();
-  failure_ = new ArtifactNotice(QStringLiteral("error"), PreviewMediaRoute::refusalText(host, port), this);
+  failure_ = new ArtifactNotice(QStringLiteral("error"), text, this);
   showPage(failure_, State::failed);
 }
 

@@ -28,6 +28,7 @@ namespace korvel {
 
 class ProviderContainer;
 class PreviewFilledButton;
+class PreviewMediaProbe;
 class PreviewMediaRoute;
 class ScreenSaverInhibitor;
 class VideoFrameView;
@@ -71,8 +72,11 @@ class VideoArtifactPreview : public QWidget {
   void initController();
   void disposeController();
   void startPlayer();
+  void probeSource();
+  void makePlayer();
   void showFailure(const QString& error);
   void showRefusal(const QString& host, quint16 port);
+  void showNotice(const QString& text);
   void showPage(QWidget* page, State state);
   void refreshControls();
   void placeVideo();
@@ -91,6 +95,7 @@ class VideoArtifactPreview : public QWidget {
   QWidget* page_ = nullptr;
   QMediaPlayer* player_ = nullptr;
   PreviewMediaRoute* route_ = nullptr;  // a web source's way to the network
+  PreviewMediaProbe* probe_ = nullptr;   // asks a web source what it holds before the player is made
   VideoFrameView* video_ = nullptr;
   QSize resolution_;  // as the media's metadata states it
   QWidget* videoBox_ = nullptr;

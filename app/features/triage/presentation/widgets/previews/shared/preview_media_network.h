@@ -25,8 +25,8 @@ namespace korvel {
 class PreviewMediaRoute : public QObject {
   Q_OBJECT
  public:
-  // Call after the pane's QMediaPlayer exists (it starts the media
-  // framework) and before its source is set. The clip's own address, as it
+  // Call once the media framework has started (`startMediaFramework`) and
+  // before a player's source is set. The clip's own address, as it
   // was copied, opens its origin for as long as the route lives; a source
   // found inside the payload (a link's `?url=` target) is held to public
   // addresses, every hop of both.
@@ -36,6 +36,9 @@ class PreviewMediaRoute : public QObject {
   // False when the proxy is not running or the players' sources could not be
   // led to it: the source must not be set.
   bool ready() const { return ready_; }
+
+  // The name the route's connections give the proxy (refusals name it).
+  QString client() const { return client_; }
 
   // The words a pane shows for a refused address.
   static QString refusalText(const QString& host, quint16 port);
