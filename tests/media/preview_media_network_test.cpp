@@ -30,35 +30,17 @@
 #include "features/triage/presentation/widgets/previews/shared/preview_filled_button.h"
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/video_frame_view.h"
+#include "media_pane_fixture.h"
 #include "media_test_support.h"
 
 namespace korvel {
 namespace {
 
-using test::mediaClip;
 using VideoState = VideoArtifactPreview::State;
 
 const QString kNotContacted = QStringLiteral("was not contacted.");
 
-class MediaNetworkTest : public test::HistoryFixture {
- protected:
-  std::unique_ptr<AudioArtifactPreview> audio(const QString& payload) {
-    auto p = std::make_unique<AudioArtifactPreview>(*container, mediaClip("url", payload));
-    p->resize(480, 120);
-    p->show();
-    return p;
-  }
-  std::unique_ptr<VideoArtifactPreview> video(const QString& payload) {
-    auto p = std::make_unique<VideoArtifactPreview>(*container, mediaClip("url", payload));
-    p->resize(560, 360);
-    p->show();
-    return p;
-  }
-  static QString videoNotice(const VideoArtifactPreview& p) {
-    auto* notice = qobject_cast<ArtifactNotice*>(p.failureView());
-    return notice ? notice->text() : QString();
-  }
-};
+using MediaNetworkTest = test::MediaPaneFixture;
 
 QString wrapped(const QString& outer, const QString& key, const QString& target) {
   return outer + (outer.contains('?') ? "&" : "?") + key + "=" + QString::fromLatin1(QUrl::toPercentEncoding(target));

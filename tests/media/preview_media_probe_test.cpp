@@ -8,18 +8,17 @@
 #include <QLabel>
 #include <QMediaPlayer>
 
-#include "app/core/state/history_fixture.h"
 #include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/audio_artifact_preview.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/preview_media_probe.h"
 #include "features/triage/presentation/widgets/previews/video_artifact_preview.h"
+#include "media_pane_fixture.h"
 #include "media_test_support.h"
 
 namespace korvel {
 namespace {
 
-using test::mediaClip;
 using VideoState = VideoArtifactPreview::State;
 
 TEST(PreviewMediaAnswerTest, OnlyASuccessfulAnswerOfAMediaTypeOrOfNoneIsPlayed) {
@@ -53,25 +52,7 @@ bool fromMediaFramework(const test::HttpRequest& request) {
   return request.header("User-Agent").contains("GStreamer");
 }
 
-class MediaProbeTest : public test::HistoryFixture {
- protected:
-  std::unique_ptr<AudioArtifactPreview> audio(const QUrl& url) {
-    auto p = std::make_unique<AudioArtifactPreview>(*container, mediaClip("url", url.toString()));
-    p->resize(480, 120);
-    p->show();
-    return p;
-  }
-  std::unique_ptr<VideoArtifactPreview> video(const QUrl& url) {
-    auto p = std::make_unique<VideoArtifactPreview>(*container, mediaClip("url", url.toString()));
-    p->resize(560, 360);
-    p->show();
-    return p;
-  }
-  static QString videoNotice(const VideoArtifactPreview& p) {
-    auto* notice = qobject_cast<ArtifactNotice*>(p.failureView());
-    return notice ? notice->text() : QString();
-  }
-};
+using MediaProbeTest = test::MediaPaneFixture;
 
 TEST_F(MediaProbeTest, AnErrorStatusOrAPageIsToldInWordsWithoutReachingThePlayer) {
   test::LocalHttpServer server([](const test::HttpRequest& request) {
@@ -88,12 +69,12 @@ TEST_F(MediaProbeTest, AnErrorStatusOrAPageIsToldInWordsWithoutReachingThePlayer
   });
   for (const char* path : {"/missing/pier.mp4", "/page/pier.mp4", "/data/pier.mp4"}) {
     SCOPED_TRACE(path);
-    const auto v = video(server.url(path));
+    const auto v = video(server.url(path).toString());
     ASSERT_TRUE(test::waitUntil([&] { return v->state() != VideoState::initialising; }, 20000));
     EXPECT_EQ(v->state(), VideoState::failed);
     EXPECT_EQ(videoNotice(*v), "Video preview is unavailable right now. The source could not be opened.");
 
-    const auto a = audio(server.url(QString(path).replace(".mp4", ".mp3")));
+    const auto a = audio(server.url(QString(path).replace(".mp4", ".mp3")).toString());
     ASSERT_TRUE(test::waitUntil([&] { return !a->noticeText().isEmpty(); }, 20000));
     EXPECT_EQ(a->noticeText(), "Audio preview is unavailable right now: 127.0.0.1 sent no sound that can be played.");
     EXPECT_FALSE(a->isLoading());
@@ -112,8 +93,8 @@ TEST_F(MediaProbeTest, ASilentServerKeepsThePaneWaitingInWordsWithNoPlayerMade) 
     return response;
   });
   const QUrl url = server.url("/silent/pier.mp4");
-  const auto v = video(url);
-  const auto a = audio(server.url("/silent/tone.mp3"));
+  const auto v = video(url.toString());
+  const auto a = audio(server.url("/silent/tone.mp3").toString());
   ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() >= 2; }, 20000));
   EXPECT_EQ(v->state(), VideoState::initialising);
   EXPECT_EQ(v->player(), nullptr);
