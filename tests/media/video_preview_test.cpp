@@ -91,6 +91,15 @@ TEST_F(VideoPaneTest, ALocalClipStartsOnPlayLoopsAndKeepsTheScreenAwakeWhilePlay
   }
 }
 
+// A transport stream has no header that states its length; the player
+// reports none for it while paused on its first frame.
+TEST_F(VideoPaneTest, ATransportStreamShowsItsLength) {
+  auto p = pane(mediaClip("filePath", mediaFixture("loop-3s.ts")));
+  ASSERT_TRUE(test::waitUntil([&] { return settled(*p); }, 15000));
+  ASSERT_EQ(p->state(), State::ready) << noticeText(*p).toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return p->timeText() == "00:00 / 00:03"; }, 5000)) << p->timeText().toStdString();
+}
+
 TEST_F(VideoPaneTest, TheScrubBarSeeksWhereItIsPressed) {
   const auto p = pane(mediaClip("filePath", mediaFixture("loop-3s.mp4")));
   ASSERT_TRUE(test::waitUntil([&] { return p->state() == State::ready && p->player()->duration() > 0; }, 15000));

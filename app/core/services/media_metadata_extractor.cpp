@@ -113,8 +113,8 @@ UiTask<std::optional<MediaMetadataSnapshot>> MediaMetadataExtractor::localReport
         info.isFile() ? QtConcurrent::run(&readImageDimensions, absolute) : readyFuture<std::optional<QString>>({});
     dimensions = co_await awaitFuture(reading, this);
   } else {
-    QFuture<std::optional<QString>> probing = readVideoDuration(absolute).future();
-    duration = co_await awaitFuture(probing, this);
+    QFuture<std::optional<qint64>> probing = readVideoLength(absolute).future();
+    if (const std::optional<qint64> length = co_await awaitFuture(probing, this)) duration = formatVideoDuration(*length);
   }
 
   QStringList lines;
@@ -220,7 +220,11 @@ UiTask<std::optional<QString>> MediaMetadataExtractor::locateFfprobe() {
   co_return found;
 }
 
-UiTask<std::optional<QString>> MediaMetadataExtractor::readVideoDuration(QString path) {
+QFuture<std::optional<qint64>> MediaMetadataExtractor::videoLengthMs(const QString& path) {
+  return readVideoLength(path).future();
+}
+
+UiTask<std::optional<qint64>> MediaMetadataExtractor::readVideoLength(QString path) {
   QFuture<std::optional<QString>> locating = locateFfprobe().future();
   const std::optional<QString> prober = co_await awaitFuture(locating, this);
   if (!prober) co_return std::nullopt;
@@ -239,7 +243,7 @@ UiTask<std::optional<QString>> MediaMetadataExtractor::readVideoDuration(QString
   bool ok = false;
   const double seconds = outcome.standardOutput.trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(seconds) || seconds <= 0) co_return std::nullopt;
-  co_return formatVideoDuration(std::llround(seconds * 1000.0));
+  co_return std::llround(seconds * 1000.0);
 }
 
 }  // namespace korvel

@@ -44,6 +44,9 @@ class MediaMetadataExtractor : public QObject {
   // gives an image report, anything else a video report. None for an empty
   // payload or a local file that does not exist.
   QFuture<std::optional<MediaMetadataSnapshot>> extract(const QString& payload, const QString& contentType);
+  // A local video's length in milliseconds, as the report's duration reads
+  // it; none without `ffprobe` or when it cannot tell. Finishes on the UI thread.
+  QFuture<std::optional<qint64>> videoLengthMs(const QString& path);
 
  private:
   // What a HEAD request told.
@@ -57,7 +60,7 @@ class MediaMetadataExtractor : public QObject {
   UiTask<MediaMetadataSnapshot> remoteReport(QString url, bool image);
   UiTask<std::optional<MediaMetadataSnapshot>> localReport(QString payload, bool image);
   UiTask<RemoteProbe> probeRemote(QString url);
-  UiTask<std::optional<QString>> readVideoDuration(QString path);
+  UiTask<std::optional<qint64>> readVideoLength(QString path);
   UiTask<std::optional<QString>> locateFfprobe();
 
   MediaMetadataOptions options_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 
+#include "core/services/media_metadata_extractor.h"
 #include "core/utils/future_watch.h"
 #include "core/platform/screen_saver_inhibitor.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
@@ -211,6 +212,7 @@ void VideoArtifactPreview::makePlayer() {
             showPage(ready, State::ready);
             refreshControls();
             placeVideo();
+            if (player_->duration() <= 0) readLengthElsewhere();
 
           });
   connect(player_, &QMediaPlayer::errorOccurred, this, [this, generation](QMediaPlayer::Error, const QString& text) {
@@ -219,6 +221,25 @@ void VideoArtifactPreview::makePlayer() {
   player_->setSource(media_.url);
   // Paused rather than stopped: the first frame is shown once it is loaded.
   player_->pause();
+}
+
+void VideoArtifactPreview::readLengthElsewhere() {
+  // A stream with no header that states its length (an MPEG transport
+  // stream): the player tells none before it has played to the end, the
+  // clip's report reads it from the file.
+  if (media_.network || media_.localPath.isEmpty()) return;
+  if (!lengths_) lengths_ = new MediaMetadataExtractor({}, this);
+  const quint64 generation = generation_;
+  whenFinished(lengths_->videoLengthMs(media_.localPath), this,
+               [this, generation](const QFuture<std::optional<qint64>>& length) {
+                 if (generation != generation_ || length.isCanceled() || length.resultCount() == 0) return;
+                 try {
+                   fileLengthMs_ = length.result().value_or(0);
+                 } catch (...) {
+                   return;  // best effort: the time stays as the player tells it
+                 }
+                 refreshControls();
+               });
 }
 
 void VideoArtifactPreview::showFailure(const QString& error) {
@@ -276,7 +297,7 @@ void VideoArtifactPreview::refreshControls() {
   const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
   showPlaybackState(playButton_, playing);
   const std::chrono::milliseconds position(player_->position());
-  const std::chrono::milliseconds duration(player_->duration());
+  const std::chrono::milliseconds duration(player_->duration() > 0 ? player_->duration() : fileLengthMs_);
   time_->setText(ArtifactPreviewController::formatDuration(position) + QStringLiteral(" / ") +
                  ArtifactPreviewController::formatDuration(duration));
   scrubBar_->setDuration(ms(duration));

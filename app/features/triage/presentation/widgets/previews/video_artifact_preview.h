@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace korvel {
 
 class ProviderContainer;
+class MediaMetadataExtractor;
 class PreviewFilledButton;
 class PreviewMediaProbe;
 class PreviewMediaRoute;
@@ -77,6 +78,7 @@ class VideoArtifactPreview : public QWidget {
   void showFailure(const QString& error);
   void showRefusal(const QString& host, quint16 port);
   void showNotice(const QString& text);
+  void readLengthElsewhere();
   void showPage(QWidget* page, State state);
   void refreshControls();
   void placeVideo();
@@ -98,6 +100,8 @@ class VideoArtifactPreview : public QWidget {
   PreviewMediaProbe* probe_ = nullptr;   // asks a web source what it holds before the player is made
   VideoFrameView* video_ = nullptr;
   QSize resolution_;  // as the media's metadata states it
+  MediaMetadataExtractor* lengths_ = nullptr;  // a local file's length where the player tells none
+  qint64 fileLengthMs_ = 0;
   QWidget* videoBox_ = nullptr;
   PreviewFilledButton* playButton_ = nullptr;
   QLabel* time_ = nullptr;
