@@ -60,6 +60,8 @@ TEST_F(BriefControllerTest, AFirstVisitToAnEmptyLibraryCreatesOpensAndRoutesOneS
   const QString other = await(repo().createDocument());
   clock.advance(std::chrono::hours(1));
   await(controller().selectDocument(briefs[0].id));
+  // After a restart the list is read afresh: let the list take the writes above.
+  settle();
   selectedBriefDocumentIdProvider(*container).set(std::nullopt);
   await(controller().ensureInitialized());
   EXPECT_EQ(await(repo().getDocuments()).size(), 3u);
