@@ -49,6 +49,17 @@ QString joined(const QStringList& parts, const QString& with) {
   return parts.size() == 1 ? parts.front() : u'(' + parts.join(with) + u')';
 }
 
+// A group's children as SQL, each through `part`: all of them (and none of
+// its exclusions) for a group of words, any of them for an OR.
+template <class Part>
+QString groupCondition(const QueryNode& node, Part part) {
+  QStringList parts;
+  for (const QueryNode& child : node.children) parts << part(child);
+  if (node.kind == QueryNode::Kind::any) return joined(parts, QStringLiteral(" OR "));
+  for (const QueryNode& child : node.excluded) parts << QStringLiteral("NOT ") + part(child);
+  return joined(parts, QStringLiteral(" AND "));
+}
+
 // Holds exactly when the row of `table` matches `node`.
 QString exactRow(const QueryNode& node, const QString& table, SqlArgs& args) {
   switch (node.kind) {
@@ -56,17 +67,9 @@ QString exactRow(const QueryNode& node, const QString& table, SqlArgs& args) {
       if (node.term.literal) return holdsCondition(node.term, table, args);
       args.emplace_back(termMatch(node.term));
       return QStringLiteral("%1.rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)").arg(table);
-    case QueryNode::Kind::all: {
-      QStringList parts;
-      for (const QueryNode& child : node.children) parts << exactRow(child, table, args);
-      for (const QueryNode& child : node.excluded) parts << QStringLiteral("NOT ") + exactRow(child, table, args);
-      return joined(parts, QStringLiteral(" AND "));
-    }
-    case QueryNode::Kind::any: {
-      QStringList parts;
-      for (const QueryNode& child : node.children) parts << exactRow(child, table, args);
-      return joined(parts, QStringLiteral(" OR "));
-    }
+    case QueryNode::Kind::all:
+    case QueryNode::Kind::any:
+      return groupCondition(node, [&](const QueryNode& child) { return exactRow(child, table, args); });
   }
   return QStringLiteral("1");
 }
@@ -199,17 +202,9 @@ QString clipCondition(DatabaseConnection& c, const QueryNode& node, SqlArgs& arg
       if (node.term.literal) sql += QStringLiteral(" AND ") + holdsCondition(node.term, QStringLiteral("clip_search"), args);
       return sql + u')';
     }
-    case QueryNode::Kind::all: {
-      QStringList parts;
-      for (const QueryNode& child : node.children) parts << clipCondition(c, child, args);
-      for (const QueryNode& child : node.excluded) parts << QStringLiteral("NOT ") + clipCondition(c, child, args);
-      return joined(parts, QStringLiteral(" AND "));
-    }
-    case QueryNode::Kind::any: {
-      QStringList parts;
-      for (const QueryNode& child : node.children) parts << clipCondition(c, child, args);
-      return joined(parts, QStringLiteral(" OR "));
-    }
+    case QueryNode::Kind::all:
+    case QueryNode::Kind::any:
+      return groupCondition(node, [&](const QueryNode& child) { return clipCondition(c, child, args); });
   }
   return QStringLiteral("0");
 }
