@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -33,11 +34,21 @@ TermVector mergedVector(const QList<TermVector>& vectors, const QList<qsizetype>
 }
 
 // A keyword as themes are compared: an English plural as its singular, so
-// "sections" and "section" name one theme.
+// "sections" and "section" name one theme. After ch, sh, ss, x and z the
+// plural adds "es" ("stitches", "boxes", "classes") where words that end in
+// "e" there add "s" ("caches", "axes"), so that "e" is left out of both
+// forms: "stitch" and "stitches" meet as "stitch", "cache" and "caches" as
+// "cach". The form is for comparing only; keywords are shown as written.
 QString singularOf(const QString& keyword) {
   if (keyword.size() > 4 && keyword.endsWith(QLatin1String("ies"))) return keyword.chopped(3) + u'y';
-  if (keyword.size() > 3 && keyword.endsWith(u's') && !keyword.endsWith(QLatin1String("ss"))) return keyword.chopped(1);
-  return keyword;
+  QString word = keyword;
+  if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss"))) word.chop(1);
+  static const QLatin1String kHissing[] = {QLatin1String("che"), QLatin1String("she"), QLatin1String("sse"),
+                                           QLatin1String("xe"), QLatin1String("ze")};
+  if (word.size() > 3 && std::any_of(std::begin(kHissing), std::end(kHissing),
+                                     [&](QLatin1String end) { return word.endsWith(end); }))
+    word.chop(1);
+  return word;
 }
 
 QSet<QString> singularsOf(const QStringList& keywords, qsizetype count) {

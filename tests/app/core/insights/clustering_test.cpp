@@ -343,6 +343,33 @@ TEST(ClusteringTest, TiedTopicWordsGoToTheWordWrittenFirstWhateverTheHashing) {
   }
 }
 
+// A word meets its plural when the plural adds "es" after ch, sh, ss or x:
+// three notes that say "stitches", "stitch" and "stitches" hold one word,
+// which gathers them as the one word of three notes does.
+TEST(ClusteringTest, AWordAndItsPluralInEsAreOneTopicWord) {
+  const QList<QStringList> topics{
+      {"Cast on forty stitches with the merino yarn and count them twice before the ribbing",
+       "Dropped a stitch in the sleeve; the merino yarn hides it until the blocking",
+       "The blocking evened out the stitches along the sleeve seam"},
+      {"Packed twelve boxes of books for the removal van on Friday",
+       "The box with the kettle rides in the car, not in the removal van",
+       "Mark the boxes by room so the kettle and mugs reach the kitchen first"},
+      {"The evening classes in watercolour start in March at the community hall",
+       "Signed up for the watercolour class; bring a pad and a round brush",
+       "Both classes meet in the community hall; the brush kit is sold there"}};
+  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
+                           "Descale the kettle monthly so the water boils faster",
+                           "Piano lesson moved to Thursday; practise the scales in D minor",
+                           "Grandma's birthday card is in the post, call her after lunch",
+                           "Electricity meter reading 48213, submit it before the end of the month",
+                           "Return the library books by Saturday or renew them online"};
+  for (const QStringList& notes : topics) {
+    const Outcome out = cluster(inputFor(others.mid(0, 3) + notes + others.mid(3), 0.95, 3));
+    ASSERT_EQ(out.atoms.size(), 1u) << qPrintable(notes.first()) << ": " << out.atoms.dump();
+    EXPECT_EQ(memberIds(out.atoms[0]), (QStringList{"3", "4", "5"})) << out.atoms.dump();
+  }
+}
+
 // Snippets of code are one theme though some of them share words with each
 // other (two pages' img tags, two password columns) or with a note: seeded
 // by those words they would split into themes of their own.
