@@ -1,13 +1,13 @@
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
 
-#include <QBuffer>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QVBoxLayout>
 
 #include "core/models/clip_utils.h"
 #include "features/triage/domain/previews/artifact_preview_controller.h"
 #include "features/triage/domain/previews/preview_source_bytes.h"
+#include "features/triage/presentation/widgets/previews/pdf_page_scroll_view.h"
+#include "features/triage/presentation/widgets/previews/pdf_worker_reads.h"
 #include "features/triage/presentation/widgets/previews/shared/accessible_path.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
@@ -91,35 +91,44 @@ void PdfArtifactPreview::showBytes(const QByteArray& bytes) {
                        QStringLiteral("This PDF file is empty: it holds no bytes, so it has no pages to show."));
     return;
   }
+  // The reader opens the document on a worker: a long one takes a while.
+  viewer_ = nullptr;
+  document_ = nullptr;
+  if (view_->state() != PaneLoadState::loading) view_->showLoading();
+  const quint64 generation = generation_;
+  applyWhileAlive(
+      this, openPdfOnWorker(bytes, thread()),
+      [this, generation, bytes](const OpenedPdf& opened) {
+        if (generation == generation_) showDocument(opened, bytes);
+      },
+      [this, generation](const QString&) {
+        if (generation == generation_) showUnreadable(QPdfDocument::Error::Unknown);
+      });
+}
+
+void PdfArtifactPreview::showDocument(const OpenedPdf& opened, const QByteArray& bytes) {
+  if (opened.status != QPdfDocument::Status::Ready) {
+    showUnreadable(opened.error);
+    return;
+  }
   auto* page = new QWidget;
   page->setObjectName(viewerKey());
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* buffer = new QBuffer(page);
-  buffer->setData(bytes);
-  buffer->open(QIODevice::ReadOnly);
-  auto* document = new QPdfDocument(page);
-  auto* viewer = new QPdfView(page);
+  auto* viewer = new PdfPageScrollView(opened.document, bytes, opened.firstPageSize, page);
   viewer->setObjectName(QStringLiteral("pdfViewer"));
   viewer->setFixedHeight(kViewerHeight);
   viewer->setFrameShape(QFrame::NoFrame);
-  viewer->setPageMode(QPdfView::PageMode::MultiPage);
-  viewer->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   viewer->setDocumentMargins(QMargins(12, 16, 12, 16));
   viewer->setPageSpacing(16);
   // The pages lie as white sheets on the pane's own surface.
   QPalette palette = viewer->palette();
   palette.setColor(QPalette::Dark, previewLook(this).scheme.surfaceContainer);
   viewer->setPalette(palette);
-  viewer->setDocument(document);
   column->addWidget(viewer);
-  document_ = document;
+  document_ = opened.document.get();
   viewer_ = viewer;
   view_->showPage(page);
-  connect(document, &QPdfDocument::statusChanged, this, [this, document](QPdfDocument::Status status) {
-    if (status == QPdfDocument::Status::Error && document == document_) showUnreadable(document->error());
-  });
-  document->load(buffer);
 }
 
 // The bytes arrived but are no PDF the reader can show: the file is there,

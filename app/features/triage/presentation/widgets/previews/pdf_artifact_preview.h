@@ -1,7 +1,8 @@
 #pragma once
 
 // The pages of a PDF clip, local or on the web, in a 400-pixel-high viewer
-// that scrolls through every page. The pane only fetches the document's bytes
+// that scrolls through every page (`PdfPageScrollView`; the document is
+// opened on a worker, so a long one never holds the window). The pane only fetches the document's bytes
 // (a web source within 30 seconds and a size limit; a local file under the
 // clip's bookmark) and shows them; it reads no text of the document. A local
 // file it may not read shows the file-access recovery notice, whose grants
@@ -16,9 +17,10 @@
 
 #include "core/database/korvel_tables.g.h"
 
-class QPdfView;
-
 namespace korvel {
+
+struct OpenedPdf;
+class PdfPageScrollView;
 
 class ProviderContainer;
 class PaneLoadView;
@@ -40,13 +42,14 @@ class PdfArtifactPreview : public QWidget {
   // "pdf-viewer-" + refresh count + "-" + clip id: a new viewer per refresh and per clip.
   QString viewerKey() const;
   PaneLoadView* loadView() const { return view_; }
-  // The viewer and its document once bytes arrived, else null.
-  QPdfView* viewer() const { return viewer_; }
+  // The viewer and its document once the document is open, else null.
+  PdfPageScrollView* viewer() const { return viewer_; }
   QPdfDocument* document() const { return document_; }
 
  private:
   void load();
   void showBytes(const QByteArray& bytes);
+  void showDocument(const OpenedPdf& opened, const QByteArray& bytes);
   void showFailure(const QString& error);
   void showUnreadable(QPdfDocument::Error error);
 
@@ -56,7 +59,7 @@ class PdfArtifactPreview : public QWidget {
   quint64 generation_ = 0;
   PaneLoadView* view_;
   // The shown viewer's parts; null while no document is shown.
-  QPdfView* viewer_ = nullptr;
+  PdfPageScrollView* viewer_ = nullptr;
   QPdfDocument* document_ = nullptr;
 };
 

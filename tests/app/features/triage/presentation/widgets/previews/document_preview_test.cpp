@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QTest>
 #include <QTextEdit>
 
@@ -14,6 +13,7 @@
 #include "core/services/public_address.h"
 #include "features/triage/domain/previews/preview_source_bytes.h"
 #include "features/triage/presentation/widgets/previews/pdf_artifact_preview.h"
+#include "features/triage/presentation/widgets/previews/pdf_page_scroll_view.h"
 #include "features/triage/presentation/widgets/previews/shared/permission_error_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/artifact_notice.h"
 #include "features/triage/presentation/widgets/previews/shared/pane_load_view.h"
@@ -66,7 +66,7 @@ TEST_F(PdfPaneTest, ShowsEveryPageOfALocalFileGivenAsAFileUrl) {
   const auto p = pane(clipOf("filePath", "file://" + QString(path).replace(" ", "%20")));
   ASSERT_TRUE(test::waitUntil([&] { return pagesReady(*p); }));
   EXPECT_EQ(p->document()->pageCount(), 2);
-  EXPECT_EQ(p->viewer()->pageMode(), QPdfView::PageMode::MultiPage);
+  EXPECT_EQ(p->viewer()->pageLayout().pageCount(), 2) << "every page in one column";
   EXPECT_EQ(p->viewer()->height(), PdfArtifactPreview::kViewerHeight);
   EXPECT_EQ(p->viewerKey(), "pdf-viewer-0-clip-1");
 
