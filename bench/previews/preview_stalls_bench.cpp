@@ -11,8 +11,9 @@
 // case), since the first preview of a kind loads its libraries once: the
 // sound and video cases are the first media previews of their session.
 //
-// Cases: a PDF of 30,000 pages (also: the resident memory it leaves after
-// closing), a script of 10 MB on one line, a script of 1 MB in lines, the
+// Cases: a PDF of 30,000 pages and the PDF that KORVEL_STALL_PDF names
+// (a file written by another program; also: the resident memory each leaves
+// after closing), a script of 10 MB on one line, a script of 1 MB in lines, the
 // first sound and the first video, a video link whose server answers 404, a
 // video link whose server sends a web page, and links to a PDF, a picture, a
 // sound, a video and a web page on a server that takes the connection and
@@ -230,6 +231,13 @@ const QList<Case>& cases() {
       {"pdf-30000-pages",
        [](const QString& f, QString& why) { return fileCase(f, "ledger.pdf", manyPagePdf(30000), why); }, "filePath",
        60000, true},
+      {"pdf-named",
+       [](const QString&, QString& why) {
+         const QString path = qEnvironmentVariable("KORVEL_STALL_PDF");
+         if (path.isEmpty() || !QFile::exists(path)) why = QStringLiteral("set KORVEL_STALL_PDF to a PDF file");
+         return QFile::exists(path) ? path : QString();
+       },
+       "filePath", 60000, true},
       {"script-10mb-one-line",
        [](const QString& f, QString& why) { return fileCase(f, "bundle.min.js", oneLineScript(10 << 20), why); },
        "filePath"},

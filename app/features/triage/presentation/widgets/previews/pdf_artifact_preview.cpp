@@ -115,7 +115,7 @@ void PdfArtifactPreview::showDocument(const OpenedPdf& opened, const QByteArray&
   page->setObjectName(viewerKey());
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* viewer = new PdfPageScrollView(opened.document, bytes, opened.firstPageSize, page);
+  auto* viewer = new PdfPageScrollView(opened, bytes, page);
   viewer->setObjectName(QStringLiteral("pdfViewer"));
   viewer->setFixedHeight(kViewerHeight);
   viewer->setFrameShape(QFrame::NoFrame);

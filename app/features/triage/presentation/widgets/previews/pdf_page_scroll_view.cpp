@@ -22,14 +22,13 @@ qint64 bytesOf(const QImage& image) { return image.sizeInBytes(); }
 
 }  // namespace
 
-PdfPageScrollView::PdfPageScrollView(std::shared_ptr<QPdfDocument> document, const QByteArray& bytes,
-                                     QSizeF firstPageSize, QWidget* parent)
-    : QAbstractScrollArea(parent), document_(std::move(document)) {
+PdfPageScrollView::PdfPageScrollView(const OpenedPdf& opened, const QByteArray& bytes, QWidget* parent)
+    : QAbstractScrollArea(parent), document_(opened.document) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   verticalScrollBar()->setSingleStep(20);
-  setAccessibleName(tr("PDF pages"));
-  const int pages = document_ ? document_->pageCount() : 0;
-  layout_.reset(pages, firstPageSize);
+  setAccessibleName(QStringLiteral("PDF pages"));
+  const int pages = document_ ? opened.pageCount : 0;
+  layout_.reset(pages, opened.firstPageSize);
   layout_.setWidth(viewport()->width());
   updateScrollBars();
   if (pages > 1) {

@@ -24,6 +24,7 @@
 
 namespace korvel {
 
+struct OpenedPdf;
 class PdfPageSizeReader;
 
 class PdfPageScrollView : public QAbstractScrollArea {
@@ -34,10 +35,9 @@ class PdfPageScrollView : public QAbstractScrollArea {
   // The drawn pages kept, besides those in view and their neighbours.
   static constexpr qint64 kCacheBytes = 48ll << 20;
 
-  // `document` is open; `bytes` are what it was opened from, for the reading
-  // of page sizes; `firstPageSize` is the first page's size in points.
-  PdfPageScrollView(std::shared_ptr<QPdfDocument> document, const QByteArray& bytes, QSizeF firstPageSize,
-                    QWidget* parent = nullptr);
+  // `opened` holds an open document; `bytes` are what it was opened from,
+  // for the reading of page sizes.
+  PdfPageScrollView(const OpenedPdf& opened, const QByteArray& bytes, QWidget* parent = nullptr);
   ~PdfPageScrollView() override;
 
   QPdfDocument* document() const { return document_.get(); }

@@ -2,11 +2,27 @@
 
 #include <QBuffer>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
 
 namespace korvel {
+namespace {
+
+// Closing a long document takes tens of milliseconds: it leaves the UI
+// thread (no thread of its own, no events) and is closed on a worker.
+void closeOnWorker(QPdfDocument* document) {
+  QMetaObject::invokeMethod(
+      document,
+      [document] {
+        document->moveToThread(nullptr);
+        QThreadPool::globalInstance()->start([document] { delete document; });
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
 
 QFuture<OpenedPdf> openPdfOnWorker(QByteArray bytes, QThread* home) {
   return QtConcurrent::run([bytes = std::move(bytes), home] {
@@ -22,7 +38,7 @@ QFuture<OpenedPdf> openPdfOnWorker(QByteArray bytes, QThread* home) {
     opened.pageCount = document->pageCount();
     if (opened.pageCount > 0) opened.firstPageSize = document->pagePointSize(0);
     document->moveToThread(home);
-    opened.document = std::shared_ptr<QPdfDocument>(document, [](QPdfDocument* d) { d->deleteLater(); });
+    opened.document = std::shared_ptr<QPdfDocument>(document, closeOnWorker);
     return opened;
   });
 }

@@ -21,7 +21,7 @@ class QThread;
 namespace korvel {
 
 // A document opened on a worker and handed to `home` (the UI thread). It is
-// shared with the work that draws its pages and deleted on `home` once the
+// shared with the work that draws its pages and closed on a worker once the
 // last of them lets go.
 struct OpenedPdf {
   std::shared_ptr<QPdfDocument> document;

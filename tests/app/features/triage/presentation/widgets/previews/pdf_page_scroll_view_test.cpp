@@ -200,6 +200,7 @@ TEST_F(PdfPageViewTest, KeysScrollToTheEndsAndByPagesAndThePagesLieOnThePanesSur
       {{kPortrait, Qt::red}, {kLandscape, Qt::green}, {kTall, Qt::blue}, {kPortrait, Qt::yellow}}));
   auto* view = pane->findChild<QAbstractScrollArea*>(QStringLiteral("pdfViewer"));
   ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->accessibleName(), "PDF pages");
   const QColor surface = previewLook(view).scheme.surfaceContainer;
   const int width = view->viewport()->width();
   const int height = view->viewport()->height();
