@@ -12,6 +12,7 @@
 #include "core/database/korvel_database.h"
 #include "core/engine_client/engine_data_files.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_images.h"
 #include "core/platform/preference_store.h"
 #include "core/services/favicon_service.h"
 #include "core/services/stitch_logo_service.h"
@@ -21,6 +22,8 @@
 #include "core/utils/ui_task.h"
 #include "features/ingestion/domain/services/content_hash_registry.h"
 #include "features/ingestion/domain/services/import_journal.h"
+#include "features/ingestion/domain/usecases/ingest_clip.h"
+#include "features/ingestion/domain/usecases/waiting_clip_writes.h"
 #include "features/settings/domain/memory_wipe.h"
 
 namespace korvel {
@@ -30,10 +33,13 @@ namespace {
 // The files the clipboard history left in the data folder beside the
 // library: icons and logos of its links, records of unfinished imports, and
 // damaged copies of the library set aside (`<library>.damaged-<time>.sqlite`
-// with their logs). Each part is tried; the failures come back, one a line.
+// with their logs); and in the private temporary folder, the copies that
+// waited for the library and their pictures. Each part is tried; the
+// failures come back, one a line.
 QStringList deleteClipHistoryFiles(const QString& libraryPath) {
   EachStepTried steps;
-  for (const QString& folder : {faviconCacheDir(), brandLogoDir(), ImportJournal::defaultFolder()}) {
+  for (const QString& folder :
+       {faviconCacheDir(), brandLogoDir(), ImportJournal::defaultFolder(), waitingPictureFolder()}) {
     const QFileInfo info(folder);
     steps.attempt([&] { deleteFolderInside(info.absolutePath(), info.fileName()); });
   }
@@ -42,7 +48,18 @@ QStringList deleteClipHistoryFiles(const QString& libraryPath) {
   steps.attempt([&] {
     deleteFilesInside(library.absolutePath(), [&setAside](const QString& name) { return name.startsWith(setAside); });
   });
+  const QFileInfo waiting(defaultWaitingCopiesPath());
+  steps.attempt([&] {
+    deleteFilesInside(waiting.absolutePath(), [&waiting](const QString& name) { return name == waiting.fileName(); });
+  });
   return steps.failures();
+}
+
+// A damaged preference file set aside at a start holds the learning memories
+// of its day (topics explored, nudges acted on), which name what was copied.
+void deleteSetAsidePreferences() {
+  const QFileInfo aside(PreferenceStore::shared().filePath() + QStringLiteral(".corrupt"));
+  deleteFilesInside(aside.absolutePath(), [&aside](const QString& name) { return name == aside.fileName(); });
 }
 
 UiTask<void> runErase(ProviderContainer* container, WipeChoices choices) {
@@ -52,6 +69,15 @@ UiTask<void> runErase(ProviderContainer* container, WipeChoices choices) {
   QStringList failures;
   const auto failed = [&failures] { failures << describeException(std::current_exception()); };
 
+  if (choices.clips) {
+    // First, so that no waiting copy goes into the library while it is erased.
+    QFuture<void> dropped = ingestClipUseCaseProvider(*container).waitingWrites().forgetAll();
+    try {
+      co_await awaitFuture(dropped, context);
+    } catch (...) {
+      failed();
+    }
+  }
   QFuture<void> wiped = memoryWipe()(choices, &database);
   try {
     co_await awaitFuture(wiped, context);
@@ -71,6 +97,12 @@ UiTask<void> runErase(ProviderContainer* container, WipeChoices choices) {
     QFuture<void> forgotten = eraseLearningMemory(*container);
     try {
       co_await awaitFuture(forgotten, context);
+    } catch (...) {
+      failed();
+    }
+    QFuture<void> setAside = QtConcurrent::run(&deleteSetAsidePreferences);
+    try {
+      co_await awaitFuture(setAside, context);
     } catch (...) {
       failed();
     }

@@ -1,8 +1,10 @@
 // "Erase All" with every box ticked, after a day's use: afterwards nothing of
-// an erased clip can be read in any file of the data and config folders (the
-// library with its log and indexes, the engine's databases and the
-// supervisor store, the preference file, the icon caches, the records beside
-// them), also after a quit and a new start. What the panel says stays does.
+// an erased clip can be read in any file of the data, config and private
+// temporary folders (the library with its log and indexes, the engine's
+// databases and the supervisor store, the preference file and a damaged one
+// set aside, the icon caches, the records beside them, the copies waiting for
+// a full library), also after a quit and a new start. What the panel says
+// stays does.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -19,6 +21,7 @@
 #include "core/engine_client/supervisor_store.h"
 #include "core/insights/session_memory.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_images.h"
 #include "core/services/favicon_service.h"
 #include "core/services/stitch_logo_service.h"
 #include "core/state/insight_state.h"
@@ -68,7 +71,7 @@ QHash<QString, QByteArray> filesBelow(const QString& folder) {
 // word's place: none when it is nowhere.
 QStringList filesHolding(const QByteArray& word) {
   QStringList holding;
-  for (const QString& folder : {AppPaths::appDataDir(), AppPaths::configDir()}) {
+  for (const QString& folder : {AppPaths::appDataDir(), AppPaths::configDir(), AppPaths::tempDir()}) {
     const QHash<QString, QByteArray> files = filesBelow(folder);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
       if (it.value().contains(word)) holding << QFileInfo(it.key()).fileName();
@@ -152,6 +155,28 @@ class EraseFootprintTest : public test::SettingsFixture {
     awaitFuture(store.quarantinePending("the engine stopped reading the Quokkaledger scan"));
     awaitFuture(client_->exportDiagnostics());
     awaitFuture(PreferenceStore::shared().flush());
+    // A preference file found damaged at an earlier start, set aside with
+    // the memories of its day.
+    writeFile(PreferenceStore::shared().filePath() + ".corrupt",
+              R"({"session_memory":{"explored":["Marlowe Bexington")");
+
+    // Last, the library's disk fills up: a copy and a copied picture wait
+    // for it, in memory and in the private temporary folder.
+    awaitFuture(db().run([](DatabaseConnection& c) {
+      c.selectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(readInteger(c.selectValue("PRAGMA page_count"))));
+      return 0;
+    }));
+    WaitingClipWrites& waiting = ingest.waitingWrites();
+    const QString waitingText = kCopied[1] + ' ' + QString(6000, 'q');
+    EXPECT_EQ(awaitFuture(ingest.execute(waitingText, std::nullopt, WhenHeld::finishAtOnce)), std::nullopt);
+    const QString picture = waitingPictureFolder() + "/Quokkaledger receipt.png";
+    writeFile(picture, QByteArray("\x89PNG\r\n\x1a\n") + "Quokkaledger receipt");
+    waiting.hold(WaitingCopy{picture, std::nullopt, QDateTime::currentDateTime()}, StorageFailure::full);
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.count() == 2; }));
+    ASSERT_TRUE(test::waitUntil([] {
+      QFile kept(AppPaths::tempDir() + "/waiting-copies.json");
+      return kept.open(QIODevice::ReadOnly) && kept.readAll().contains("Quokkaledger receipt");
+    }));
   }
 
   NuclearWipePanel* panel() {
@@ -195,6 +220,7 @@ TEST_F(EraseFootprintTest, NothingOfAnErasedClipIsLeftInAnyFileAndWhatStaysIsSai
                                                 << filesHolding(word).join(", ").toStdString();
     EXPECT_FALSE(filesHolding("Saffronvale").isEmpty()) << "the brief stays, as the panel says";
     EXPECT_TRUE(awaitFuture(db().select<ClipEventsTable>()).empty());
+    EXPECT_FALSE(ingestClipUseCaseProvider(*container).waitingWrites().holding()) << "no copy waits to come back";
     // A quit, then a new start on the same folders.
     delete section_;
     section_ = nullptr;

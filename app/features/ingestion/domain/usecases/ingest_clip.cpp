@@ -12,7 +12,6 @@
 
 #include "core/database/korvel_database.h"
 #include "core/insights/clipboard_enricher.h"
-#include "core/platform/app_paths.h"
 #include "core/platform/clipboard_images.h"
 #include "core/services/pipeline_activity.h"
 #include "core/services/size_limit_notice.h"
@@ -62,7 +61,7 @@ const Provider<IngestClipUseCase> ingestClipUseCaseProvider{
       deps.enrichment = clipEnrichmentHandoffProvider(container);
       deps.notices = &userNoticesProvider(container);
       deps.waiting.libraryFolder = QFileInfo(deps.db->path()).absolutePath();
-      deps.waiting.keptPath = AppPaths::tempDir() + QStringLiteral("/waiting-copies.json");
+      deps.waiting.keptPath = defaultWaitingCopiesPath();
       deps.waiting.whyUnwritable = [db = deps.db] { return db->writeState().obstacle(); };
       auto useCase = std::make_unique<IngestClipUseCase>(std::move(deps));
       // A change of the triage settings reaches the gate for the next evaluation.

@@ -10,9 +10,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/async/serial_executor.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/clipboard_images.h"
 #include "core/platform/user_notices.h"
 #include "core/utils/exception_message.h"
 #include "core/utils/future_watch.h"
@@ -67,6 +69,8 @@ bool writeKept(const QString& path, const std::vector<WaitingCopy>& copies) {
 }
 
 }  // namespace
+
+QString defaultWaitingCopiesPath() { return AppPaths::tempDir() + QStringLiteral("/waiting-copies.json"); }
 
 WaitingClipWrites::WaitingClipWrites(Writer writer, UserNotices* notices, Options options)
     : writer_(std::move(writer)), notices_(notices), options_(std::move(options)), nextRetry_(options_.firstRetry) {
@@ -251,8 +255,35 @@ void WaitingClipWrites::postNotice() {
   notices_->post(std::move(notice));
 }
 
-void WaitingClipWrites::keepInFile() {
-  if (options_.keptPath.isEmpty()) return;
+QFuture<void> WaitingClipWrites::forgetAll() {
+  std::deque<Entry> dropped;
+  dropped.swap(copies_);
+  retryTimer_.stop();
+  noticeTimer_.stop();
+  failure_ = StorageFailure::none;
+  nextRetry_ = options_.firstRetry;
+  writtenSinceTrouble_ = 0;
+  QStringList pictures;
+  for (Entry& entry : dropped) {
+    if (isWaitingPicturePath(entry.copy.content)) pictures << entry.copy.content;
+    entry.promise->addResult(std::nullopt);
+    entry.promise->finish();
+  }
+  if (notices_) notices_->resolve(QString::fromLatin1(noticeKey));
+  if (!dropped.empty()) logger().info("Dropped " + copiesText(int(dropped.size())) + " waiting for the library.");
+  QFuture<bool> kept = keepInFile();
+  return kept.then(QtFuture::Launch::Async, [path = options_.keptPath, pictures](bool current) {
+    QStringList left;
+    if (!current) left << path;
+    for (const QString& picture : pictures)
+      if (QFile::exists(picture) && !QFile::remove(picture)) left << picture;
+    if (!left.isEmpty())
+      throw std::runtime_error(("Could not delete " + left.join(QStringLiteral(", "))).toStdString());
+  });
+}
+
+QFuture<bool> WaitingClipWrites::keepInFile() {
+  if (options_.keptPath.isEmpty()) return QtFuture::makeReadyFuture(true);
   if (!keeper_) keeper_ = std::make_unique<SerialExecutor>(QStringLiteral("korvel-waiting-copies"));
   std::vector<WaitingCopy> snapshot;
   snapshot.reserve(copies_.size());
@@ -269,6 +300,7 @@ void WaitingClipWrites::keepInFile() {
     if (!current) logger().warning("The copies waiting for the library could not be kept in " + options_.keptPath);
     if (!copies_.empty()) scheduleNotice();
   });
+  return writing;
 }
 
 }  // namespace korvel

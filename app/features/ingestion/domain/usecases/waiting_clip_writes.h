@@ -42,6 +42,10 @@ struct WaitingCopy {
   QDateTime capturedAt;
 };
 
+// Where the application keeps its waiting copies: `waiting-copies.json` in
+// the private temporary folder.
+QString defaultWaitingCopiesPath();
+
 struct WaitingClipWritesOptions {
   std::chrono::milliseconds firstRetry{2000};
   std::chrono::milliseconds longestRetry{60000};
@@ -85,6 +89,13 @@ class WaitingClipWrites : public QObject {
   // Takes up the copies an earlier run kept, and writes them.
   void resumeKept();
 
+  // Drops every waiting copy, as an erase of the clipboard history asks: each
+  // one's future finishes without a clip, the notice ends, and the kept file
+  // and the pictures waiting with them are deleted. The future finishes once
+  // the kept file is gone; it fails when the file or a picture cannot be
+  // deleted.
+  QFuture<void> forgetAll();
+
   // Says again why copies wait (the library learned why it cannot be written).
   void refreshNotice() {
     if (holding()) scheduleNotice();
@@ -100,7 +111,7 @@ class WaitingClipWrites : public QObject {
   void scheduleRetry();
   void postNotice();
   void scheduleNotice();
-  void keepInFile();
+  QFuture<bool> keepInFile();
 
   Writer writer_;
   UserNotices* notices_;
