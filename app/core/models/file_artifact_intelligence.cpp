@@ -20,6 +20,49 @@ namespace {
 
 bool isInstaller(const QString& path) { return kInstallerExtensions().contains(fileExtensionFromPath(path)); }
 
+// The installer table also holds disk images and shared libraries, which are
+// handled like installers (a report, no subject) but are none: their tag is
+// their subtype's.
+bool isTaggedInstaller(const QString& path) {
+  if (!isInstaller(path)) return false;
+  const FilePreviewSpec* spec = previewSpecForPath(path);
+  if (spec && spec->kind == PreviewKind::diskImage) return false;
+  static const QSet<QString> libraries = {"dll", "so", "dylib"};
+  return !libraries.contains(fileExtensionFromPath(path));
+}
+
+// The first 64 KiB of a regular file; empty when it is none or cannot be read.
+QByteArray headOfRegularFile(const QString& localPath, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return {};
+  QFile file(localPath);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+  return file.read(64 * 1024);
+}
+
+// A key or certificate file by what it holds: a file of keys alone is no
+// certificate. Certificates, chains, signing requests, revocation lists and
+// bundles (PKCS #7, PKCS #12) are certificates; a file the tag cannot read
+// stays one too.
+QString certificateTag(const QString& localPath, const QString& extension) {
+  const QString certificate = QStringLiteral("#SecurityCertificate");
+  if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return certificate;
+  struct stat info {};
+  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) return certificate;
+  bool privateKey = false;
+  bool publicKey = false;
+  for (const QString& label : pemBlockLabels(headOfRegularFile(localPath, info))) {
+    if (label.endsWith(QLatin1String("PRIVATE KEY")) || label.endsWith(QLatin1String("PRIVATE KEY BLOCK")))
+      privateKey = true;
+    else if (label.endsWith(QLatin1String("PUBLIC KEY")) || label.endsWith(QLatin1String("PUBLIC KEY BLOCK")))
+      publicKey = true;
+    else if (!label.endsWith(QLatin1String("PARAMETERS")))
+      return certificate;
+  }
+  if (privateKey) return QStringLiteral("#PrivateKey");
+  if (publicKey) return QStringLiteral("#PublicKey");
+  return certificate;
+}
+
 // A 3-D model routes with the media files but is no picture, sound or film.
 bool isThreeDimensionalModel(const QString& path) {
   const FilePreviewSpec* spec = previewSpecForPath(path);
@@ -78,15 +121,10 @@ QString installerKindLabel(const QString& extension) {
 QString certificateKindLabel(const QString& localPath, const QString& extension, const struct stat& info) {
   if (extension == QLatin1String("p12") || extension == QLatin1String("pfx"))
     return QStringLiteral("certificate and key bundle (PKCS #12)");
-  if (S_ISREG(info.st_mode)) {
-    QFile file(localPath);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-      const QByteArray head = file.read(64 * 1024);
-      const int certificates = int(head.count("-----BEGIN CERTIFICATE-----"));
-      if (const std::optional<QString> words = pemContentWords(pemBlockLabels(head), certificates))
-        return *words == QLatin1String("certificate") ? QStringLiteral("security certificate") : *words;
-    }
-  }
+  const QByteArray head = headOfRegularFile(localPath, info);
+  const int certificates = int(head.count("-----BEGIN CERTIFICATE-----"));
+  if (const std::optional<QString> words = pemContentWords(pemBlockLabels(head), certificates))
+    return *words == QLatin1String("certificate") ? QStringLiteral("security certificate") : *words;
   return QStringLiteral("security certificate");
 }
 
@@ -141,8 +179,13 @@ std::optional<QString> deterministicArtifactTag(const QString& contentType, cons
   if (contentType == kImagePath) return QStringLiteral("#ImageAsset");
   if (contentType == kVideoPath) return QStringLiteral("#VideoAsset");
   if (contentType != kFilePath) return std::nullopt;
-  if (isInstaller(path)) return QStringLiteral("#Installer");
-  return tagForSubtype(resolveFileSubtype(path));
+  if (isTaggedInstaller(path)) return QStringLiteral("#Installer");
+  const QString subtype = resolveFileSubtype(path);
+  if (subtype == QLatin1String("file_certificate")) {
+    const QString localPath = normalizeLocalArtifactPath(path);
+    return certificateTag(localPath, fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
+  }
+  return tagForSubtype(subtype);
 }
 
 std::optional<QString> deterministicArtifactTagForClip(const ClipEvent& clip) {

@@ -4,8 +4,8 @@
 // gets when no subject tag applies, whether a file gets a metadata report
 // instead of text extraction, whether a clip's text is worth sending to the
 // subject taxonomy, and the metadata report itself. Free functions without
-// state; the ones that look at the file only read its size and times, so they
-// are cheap and safe on any thread.
+// state, safe on any thread; the ones that look at the file read its size and
+// times, and of a key or certificate file its first 64 KiB.
 
 #include <QString>
 
@@ -31,7 +31,11 @@ struct FileArtifactSnapshot {
 inline constexpr std::int64_t kMetadataOnlyArchiveBytes = 26'214'400;  // 25 MiB
 
 // "#ImageAsset", "#VideoAsset", or for a "filePath" clip the tag of its
-// subtype; none for every other content type.
+// subtype; none for every other content type. Disk images and shared
+// libraries are no installers; a key or certificate file is tagged by what
+// its PEM blocks hold ("#PrivateKey", "#PublicKey", else
+// "#SecurityCertificate"), read from the first 64 KiB of the file, so call it
+// off the UI thread.
 std::optional<QString> deterministicArtifactTag(const QString& contentType, const QString& path);
 // The same for a stored clip (its content type and payload).
 std::optional<QString> deterministicArtifactTagForClip(const ClipEvent& clip);

@@ -176,7 +176,10 @@ UiTask<void> AutoTaggingStage::run(std::shared_ptr<BackgroundEnrichmentContext> 
   const std::optional<ClipEvent> clip = co_await awaitFuture(loading, this);
   if (!clip) co_return;
   const QString text = isBlank(clip->articleText) ? clip->payload : *clip->articleText;
-  const std::optional<QString> artifactTag = deterministicArtifactTagForClip(*clip);
+  // A key or certificate file is read for its tag: off the UI thread.
+  QFuture<std::optional<QString>> tagging =
+      QtConcurrent::run([type = clip->contentType, path = clip->payload] { return deterministicArtifactTag(type, path); });
+  const std::optional<QString> artifactTag = co_await awaitFuture(tagging, this);
 
   std::shared_ptr<TaxonomyService> taxonomy;
   if (shouldRunSubjectTaxonomyForClip(*clip, text)) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "core/models/file_artifact_intelligence.h"
 
@@ -132,8 +133,9 @@ TEST_F(ArtifactFiles, DatabaseFilesAreNamedForWhatTheyAre) {
   }
 }
 
-// A key file is named for what it holds, not as a certificate; a disk
-// image is no installer, nor a library a program.
+// A key file is named and tagged for what it holds, not as a certificate; a
+// disk image is no installer, nor a library a program. The report's routing
+// tag is the clip's tag.
 TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAre) {
   const auto block = [](const char* label) {
     return QByteArray("-----BEGIN ") + label + "-----\nTUlJQg==\n-----END " + label + "-----\n";
@@ -142,24 +144,39 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
     const char* name;
     QByteArray bytes;  // empty: a file of 64 zero bytes
     const char* kind;
+    const char* tag;
   } cases[] = {
-      {"id_ed25519.pem", block("PRIVATE KEY"), "private key"},
-      {"server.key.pem", block("RSA PRIVATE KEY"), "private key"},
-      {"signing.pem", block("PUBLIC KEY"), "public key"},
-      {"station.csr.pem", block("CERTIFICATE REQUEST"), "certificate signing request"},
-      {"revoked.crt", block("X509 CRL"), "certificate revocation list"},
-      {"leaf.pem", block("CERTIFICATE"), "security certificate"},
-      {"chain.pem", block("CERTIFICATE") + block("CERTIFICATE"), "certificate chain"},
-      {"bundle.pem", block("CERTIFICATE") + block("PRIVATE KEY"), "certificate and private key"},
-      {"leaf.cer", "", "security certificate"},
-      {"id.p12", "", "certificate and key bundle (PKCS #12)"},
-      {"debian.iso", "", "disk image"},
-      {"sdcard.img", "", "disk image"},
-      {"Installer.dmg", "", "disk image"},
-      {"setup.exe", "", "program"},
-      {"libtides.so", "", "shared library"},
-      {"tool.deb", "", "installer package"},
-      {"survey.jar", "", "software package"},
+      {"id_ed25519.pem", block("PRIVATE KEY"), "private key", "#PrivateKey"},
+      {"server.key.pem", block("RSA PRIVATE KEY"), "private key", "#PrivateKey"},
+      {"deploy.pem", block("OPENSSH PRIVATE KEY"), "SSH private key", "#PrivateKey"},
+      {"vault.pem", block("ENCRYPTED PRIVATE KEY"), "encrypted private key", "#PrivateKey"},
+      {"ec.pem", block("EC PARAMETERS") + block("EC PRIVATE KEY"), "key parameters and private key", "#PrivateKey"},
+      {"signing.pem", block("PUBLIC KEY"), "public key", "#PublicKey"},
+      {"host.pem", block("SSH2 PUBLIC KEY"), "SSH public key", "#PublicKey"},
+      {"keys.pem", block("PUBLIC KEY") + block("PRIVATE KEY"), "public key and private key", "#PrivateKey"},
+      {"station.csr.pem", block("CERTIFICATE REQUEST"), "certificate signing request", "#SecurityCertificate"},
+      {"station.csr", block("NEW CERTIFICATE REQUEST"), "certificate signing request", "#SecurityCertificate"},
+      {"revoked.crt", block("X509 CRL"), "certificate revocation list", "#SecurityCertificate"},
+      {"leaf.pem", block("CERTIFICATE"), "security certificate", "#SecurityCertificate"},
+      {"chain.pem", block("CERTIFICATE") + block("CERTIFICATE"), "certificate chain", "#SecurityCertificate"},
+      {"bundle.pem", block("CERTIFICATE") + block("PRIVATE KEY"), "certificate and private key",
+       "#SecurityCertificate"},
+      {"store.pem", block("PKCS7"), "certificate bundle (PKCS #7)", "#SecurityCertificate"},
+      {"leaf.cer", "", "security certificate", "#SecurityCertificate"},
+      {"id.p12", "", "certificate and key bundle (PKCS #12)", "#SecurityCertificate"},
+      {"debian.iso", "", "disk image", "#DataFile"},
+      {"sdcard.img", "", "disk image", "#DataFile"},
+      {"Installer.dmg", "", "disk image", "#DataFile"},
+      {"legacy.vhd", "", "disk image", "#DataFile"},
+      {"guest.qcow2", "", "disk image", "#DataFile"},
+      {"setup.exe", "", "program", "#Installer"},
+      {"Krita.AppImage", "", "program", "#Installer"},
+      {"libtides.so", "", "shared library", "#DataFile"},
+      {"tool.deb", "", "installer package", "#Installer"},
+      {"tool.rpm", "", "installer package", "#Installer"},
+      {"tool.msi", "", "installer package", "#Installer"},
+      {"Tool.pkg", "", "installer package", "#Installer"},
+      {"survey.jar", "", "software package", "#Installer"},
   };
   for (const auto& c : cases) {
     QString path = make(QString::fromLatin1(c.name), 64);
@@ -168,11 +185,15 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       file.write(c.bytes);
     }
+    for (const QString& payload : {path, QUrl::fromLocalFile(path).toString()})
+      EXPECT_EQ(deterministicArtifactTag("filePath", payload).value_or("none").toStdString(), c.tag) << payload.toStdString();
     const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
     ASSERT_TRUE(snapshot.has_value()) << c.name;
     EXPECT_TRUE(snapshot->summary.startsWith(QStringLiteral("Local %1 %2,").arg(QString::fromLatin1(c.kind), c.name)))
         << snapshot->summary.toStdString();
     EXPECT_TRUE(snapshot->fileArtifactMetadata.startsWith(QStringLiteral("Kind: File ") + c.kind + "\n"))
+        << snapshot->fileArtifactMetadata.toStdString();
+    EXPECT_TRUE(snapshot->fileArtifactMetadata.contains(QStringLiteral("\nRouting Tag: ") + c.tag + "\n"))
         << snapshot->fileArtifactMetadata.toStdString();
   }
 }

@@ -102,7 +102,7 @@ TEST(PreviewRegistry, FlagsAndMimeTypeSitOnTheRightRows) {
 TEST(PreviewRegistry, ExtensionTableIsWholeAndConsistent) {
   int count = 0;
   const PreviewTableEntry* table = previewExtensionTable(&count);
-  EXPECT_EQ(count, 354);
+  EXPECT_EQ(count, 358);
 
   QSet<QString> keys;
   QSet<int> kinds;
@@ -118,8 +118,8 @@ TEST(PreviewRegistry, ExtensionTableIsWholeAndConsistent) {
     external += table[i].spec->externalPreferred;
     withMime += table[i].spec->mimeType().has_value();
   }
-  EXPECT_EQ(sensitive, 11);
-  EXPECT_EQ(external, 61);
+  EXPECT_EQ(sensitive, 12);
+  EXPECT_EQ(external, 64);
   EXPECT_EQ(withMime, 1);
   EXPECT_EQ(kinds.size(), kPreviewKindCount - 1);
   EXPECT_FALSE(kinds.contains(int(PreviewKind::unknown)));
