@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/async/future_utils.h"
 #include "core/icons/korvel_icons.h"
@@ -25,6 +26,8 @@
 #include "core/widgets/clamped_text.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/utils/future_watch.h"
+#include "features/triage/domain/clip_kind_label.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/providers/reprocess_controller.h"
 #include "features/triage/presentation/widgets/detail_look.h"
@@ -112,6 +115,14 @@ AnalyticalDetailsSection::AnalyticalDetailsSection(ProviderContainer& container,
                                     {}, [this](QWidget* parent) { return buildBody(parent); }, this);
   column->addWidget(accordion_);
   followMetadata(container, clip, this, [this] { accordion_->rebuildChild(); });
+  if (kindReadFromText(clip)) {
+    QFuture<QString> reading = QtConcurrent::run([payload = clip.payload] { return textKindLabel(payload); });
+    whenFinished(reading, this, [this](QFuture<QString> done) {
+      if (futureError(done)) return;
+      kind_ = done.result();
+      accordion_->rebuildChild();
+    });
+  }
   loading_->listen(this, [this](bool) { refreshReprocess(); });
   error_->listen(this, [this](const std::optional<QString>&) { refreshReprocess(); });
 }
@@ -120,11 +131,12 @@ AnalyticalDetailsSection::~AnalyticalDetailsSection() = default;
 
 QList<QPair<QString, QString>> AnalyticalDetailsSection::identifierRows(const ClipEvent& clip,
                                                                           const std::optional<UrlMetadataData>& metadata,
-                                                                          bool hashRevealed) {
+                                                                          bool hashRevealed,
+                                                                          const std::optional<QString>& kind) {
   const bool hashHidden = isSensitiveClip(clip) && !hashRevealed;
   QList<QPair<QString, QString>> rows{
       {QStringLiteral("Content Type"), clip_utils::contentTypeLabel(clip)},
-      {QStringLiteral("Subtype"), clip_utils::subtypeLabel(clip)},
+      {QStringLiteral("Subtype"), kind.value_or(clip_utils::subtypeLabel(clip))},
       {QStringLiteral("Captured At"), clip_utils::formatTimestamp(clip.timestamp)},
       {QStringLiteral("Identifier"), clip.id},
       {QStringLiteral("Content Hash"), hashHidden ? kHiddenHash : clip.contentHash},
@@ -158,7 +170,7 @@ QWidget* AnalyticalDetailsSection::buildBody(QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  for (const auto& [label, value] : identifierRows(clip_, metadataFor(container_, clip_), hashRevealed_)) {
+  for (const auto& [label, value] : identifierRows(clip_, metadataFor(container_, clip_), hashRevealed_, kind_)) {
     auto* row = new DetailInfoRow(label, value, body);
     if (value != kHiddenHash || label != QLatin1String("Content Hash")) {
       column->addWidget(row);

@@ -36,9 +36,12 @@ class AnalyticalDetailsSection : public QWidget {
   // The identifier rows as (label, value), in order, for the link metadata
   // given. A sensitive clip's content hash reads "Hidden" until revealed: a
   // card number or a short password is found again from its hash.
+  // The subtype is `kind` when given (a text's, read off the UI thread), else
+  // the quick subtype label.
   static QList<QPair<QString, QString>> identifierRows(const ClipEvent& clip,
                                                        const std::optional<UrlMetadataData>& metadata,
-                                                       bool hashRevealed = false);
+                                                       bool hashRevealed = false,
+                                                       const std::optional<QString>& kind = std::nullopt);
 
   // What the card says while the clip has no keywords and no categories:
   // pending only while the enrichment will still come ("#Processing").
@@ -55,6 +58,7 @@ class AnalyticalDetailsSection : public QWidget {
   std::shared_ptr<ReprocessError> error_;
   AccordionSection* accordion_ = nullptr;
   bool hashRevealed_ = false;
+  std::optional<QString> kind_;
 };
 
 class RelatedClipsSection : public QWidget {

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/shell_look.h"
 #include "core/utils/file_type_utils.h"
+#include "core/utils/future_watch.h"
 #include "core/utils/literal_menu_text.h"
+#include "features/triage/domain/clip_kind_label.h"
 #include "features/triage/presentation/providers/clip_providers.h"
 #include "features/triage/presentation/widgets/detail_look.h"
 #include "features/triage/presentation/widgets/triage_widgets.h"
@@ -65,7 +68,17 @@ ClipHeaderSection::ClipHeaderSection(ProviderContainer& container, const ClipEve
   const QString subtype = clip_utils::subtypeLabel(clip);
   badgeRow->addWidget(new HeaderBadge(type, false, badges_));
   // A file of no known kind is only "File": the badge is not said twice.
-  if (subtype.compare(type, Qt::CaseInsensitive) != 0) badgeRow->addWidget(new HeaderBadge(subtype, false, badges_));
+  if (subtype.compare(type, Qt::CaseInsensitive) != 0) {
+    auto* kind = new HeaderBadge(subtype, false, badges_);
+    badgeRow->addWidget(kind);
+    // A copied text is named for the language its code reads as, once read.
+    if (kindReadFromText(clip)) {
+      QFuture<QString> reading = QtConcurrent::run([payload = clip.payload] { return textKindLabel(payload); });
+      whenFinished(reading, kind, [kind](QFuture<QString> done) {
+        if (!futureError(done)) kind->setText(done.result().toUpper());
+      });
+    }
+  }
   column->addWidget(badges_);
 
   // Up to three lines; a longer title (or one long word, a link) ends in an ellipsis.

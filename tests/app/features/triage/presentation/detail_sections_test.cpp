@@ -112,6 +112,22 @@ TEST_F(DetailSectionsTest, BadgesShowCapitalsAndButtonsFollowTheKind) {
   EXPECT_EQ(unknown->badgeTexts(), (QStringList{"UNTAGGED", "FILE"}));
 }
 
+// A copied text whose code reads as a language is named for it, in the
+// header and among the analytical details.
+TEST_F(DetailSectionsTest, CopiedCodeIsNamedForItsLanguage) {
+  const ClipEvent php = text("t2", "<?php\n$total = $cart->sum('price');\necho number_format($total, 2);\n");
+  auto* phpHeader = put(new ClipHeaderSection(*container, php, &window));
+  EXPECT_TRUE(waitUntil([&] { return phpHeader->badgeTexts() == QStringList{"UNTAGGED", "TEXT", "PHP SNIPPET"}; }))
+      << phpHeader->badgeTexts().join(' ').toStdString();
+  auto* details = put(new AnalyticalDetailsSection(*container, php, &window));
+  details->accordion()->setExpanded(true);
+  EXPECT_TRUE(waitUntil([&] {
+    for (const DetailInfoRow* row : details->findChildren<DetailInfoRow*>())
+      if (row->label() == "Subtype" && row->value() == "PHP snippet") return true;
+    return false;
+  }));
+}
+
 TEST_F(DetailSectionsTest, FoldersAreCountedTickedAndChippedLive) {
   const ClipEvent clip = text("c1", "Folder me");
   auto& folders = collectionsProvider(*container);

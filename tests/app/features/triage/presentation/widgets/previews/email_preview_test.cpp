@@ -10,6 +10,7 @@ namespace korvel {
 namespace {
 
 using test::fileClip;
+using test::noticeText;
 using test::opened;
 
 QString fixture(const char* name) { return QStringLiteral(KORVEL_FIXTURES_DIR "/email_previews/") + name; }
