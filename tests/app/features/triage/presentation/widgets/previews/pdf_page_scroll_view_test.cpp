@@ -194,8 +194,8 @@ TEST_F(PdfPageViewTest, AnEmptyDamagedOrLockedDocumentShowsItsNotice) {
 
 // The keys scroll as in a reader: Home and End to the ends, Page Down by a
 // view's height, the arrows by a step; the sheets lie inside 12-pixel sides
-// and 16-pixel ends on the pane's surface.
-TEST_F(PdfPageViewTest, KeysScrollToTheEndsAndByPagesAndThePagesLieOnThePanesSurface) {
+// and 16-pixel ends on the pane's surface, at any width of the pane.
+TEST_F(PdfPageViewTest, KeysScrollToTheEndsAndByPagesAndThePagesFitThePaneOnItsSurface) {
   const auto pane = open(colouredPagesPdf(
       {{kPortrait, Qt::red}, {kLandscape, Qt::green}, {kTall, Qt::blue}, {kPortrait, Qt::yellow}}));
   auto* view = pane->findChild<QAbstractScrollArea*>(QStringLiteral("pdfViewer"));
@@ -212,6 +212,17 @@ TEST_F(PdfPageViewTest, KeysScrollToTheEndsAndByPagesAndThePagesLieOnThePanesSur
   EXPECT_TRUE(near(at(6, 100), surface));
   EXPECT_TRUE(near(at(13, 100), Qt::red));
   EXPECT_TRUE(near(at(width - 7, 100), surface));
+
+  // A wider pane draws the page again at its new width.
+  pane->resize(800, 460);
+  ASSERT_TRUE(test::waitUntil([&] { return view->viewport()->width() > width; }));
+  const int wider = view->viewport()->width();
+  ASSERT_TRUE(test::waitUntil([&] { return pane->viewer()->isPageDrawn(0); }, 20000)) << "not only stretched";
+  EXPECT_TRUE(near(at(wider - 13, 100), Qt::red));
+  EXPECT_TRUE(near(at(wider - 7, 100), surface));
+  EXPECT_TRUE(near(at(wider / 2, 8), surface)) << "the view stays at the top";
+  pane->resize(600, 460);
+  ASSERT_TRUE(test::waitUntil([&] { return view->viewport()->width() == width; }));
 
   view->setFocus();
   QTest::keyClick(view, Qt::Key_End);
