@@ -148,8 +148,15 @@ void WaitingClipWrites::writeNext() {
   } catch (...) {
     writing = QtFuture::makeExceptionalFuture<std::optional<QString>>(std::current_exception());
   }
-  whenFinished(writing, this, [this](QFuture<std::optional<QString>> done) {
+  inFlight_ = writing;
+  whenFinished(writing, this, [this, dropped = droppedGeneration_](QFuture<std::optional<QString>> done) {
     writing_ = false;
+    // The copies were dropped while this one was being written: whatever
+    // came of it is no answer for the copies that wait now.
+    if (dropped != droppedGeneration_) {
+      writeNext();
+      return;
+    }
     if (copies_.empty()) return;
     Entry& front = copies_.front();
     if (const std::exception_ptr error = futureError(done)) {
@@ -258,6 +265,7 @@ void WaitingClipWrites::postNotice() {
 QFuture<void> WaitingClipWrites::forgetAll() {
   std::deque<Entry> dropped;
   dropped.swap(copies_);
+  ++droppedGeneration_;
   retryTimer_.stop();
   noticeTimer_.stop();
   failure_ = StorageFailure::none;
@@ -272,7 +280,7 @@ QFuture<void> WaitingClipWrites::forgetAll() {
   if (notices_) notices_->resolve(QString::fromLatin1(noticeKey));
   if (!dropped.empty()) logger().info("Dropped " + copiesText(int(dropped.size())) + " waiting for the library.");
   QFuture<bool> kept = keepInFile();
-  return kept.then(QtFuture::Launch::Async, [path = options_.keptPath, pictures](bool current) {
+  QFuture<void> removed = kept.then(QtFuture::Launch::Async, [path = options_.keptPath, pictures](bool current) {
     QStringList left;
     if (!current) left << path;
     for (const QString& picture : pictures)
@@ -280,6 +288,15 @@ QFuture<void> WaitingClipWrites::forgetAll() {
     if (!left.isEmpty())
       throw std::runtime_error(("Could not delete " + left.join(QStringLiteral(", "))).toStdString());
   });
+  if (!writing_) return removed;
+  // A copy on its way into the library gets there (or fails) first, so that
+  // whatever erases the library after this erases it too.
+  auto finished = std::make_shared<QPromise<void>>();
+  finished->start();
+  whenFinished(inFlight_, this, [this, finished, removed](const QFuture<std::optional<QString>>&) {
+    relayInto(removed, finished, this);
+  });
+  return finished->future();
 }
 
 QFuture<bool> WaitingClipWrites::keepInFile() {

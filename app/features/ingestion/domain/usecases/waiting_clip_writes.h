@@ -92,8 +92,8 @@ class WaitingClipWrites : public QObject {
   // Drops every waiting copy, as an erase of the clipboard history asks: each
   // one's future finishes without a clip, the notice ends, and the kept file
   // and the pictures waiting with them are deleted. The future finishes once
-  // the kept file is gone; it fails when the file or a picture cannot be
-  // deleted.
+  // the kept file is gone and a copy that was being written has gone in or
+  // failed; it fails when the file or a picture cannot be deleted.
   QFuture<void> forgetAll();
 
   // Says again why copies wait (the library learned why it cannot be written).
@@ -118,6 +118,9 @@ class WaitingClipWrites : public QObject {
   Options options_;
   std::deque<Entry> copies_;
   bool writing_ = false;
+  QFuture<std::optional<QString>> inFlight_;
+  // Counts the calls of forgetAll: a write begun before one answers no copy.
+  quint64 droppedGeneration_ = 0;
   StorageFailure failure_ = StorageFailure::none;
   std::chrono::milliseconds nextRetry_;
   QTimer retryTimer_;

@@ -824,5 +824,58 @@ TEST_F(WaitingCopiesTest, CopiesMadeWhileTheLibraryIsReadOnlyGoInOnceItCanBeWrit
   EXPECT_EQ(storedInOrder().mid(1), (QStringList{text(1), text(2)}));
 }
 
+// Erasing the clipboard history drops the copies that wait: each finishes
+// without a clip and the kept file forgets them. A copy already on its way
+// into the library gets there before the erase goes on (so the erase removes
+// it), and what came of it answers none of the copies made afterwards.
+TEST(WaitingCopiesErase, DropsTheWaitingCopiesAfterTheWriteUnderWay) {
+  QTemporaryDir dir;
+  std::vector<std::shared_ptr<QPromise<std::optional<QString>>>> writes;
+  QStringList tried;
+  WaitingClipWritesOptions options;
+  options.firstRetry = 1h;
+  options.keptPath = dir.path() + "/runtime/waiting-copies.json";
+  WaitingClipWrites waiting(
+      [&](const WaitingCopy& copy) {
+        tried << copy.content;
+        writes.push_back(std::make_shared<QPromise<std::optional<QString>>>());
+        writes.back()->start();
+        return writes.back()->future();
+      },
+      nullptr, options);
+  const auto kept = [&] {
+    QFile file(options.keptPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QDateTime now = QDateTime::currentDateTime();
+  QFuture<std::optional<QString>> first = waiting.hold({"the first copy", std::nullopt, now}, StorageFailure::full);
+  QFuture<std::optional<QString>> second = waiting.hold({"the second copy", std::nullopt, now});
+  ASSERT_TRUE(test::waitUntil([&] { return kept().contains("the second copy"); }));
+  waiting.retryNow();
+  ASSERT_EQ(tried, QStringList{"the first copy"});
+
+  QFuture<void> erased = waiting.forgetAll();
+  EXPECT_FALSE(waiting.holding());
+  for (QFuture<std::optional<QString>>* dropped : {&first, &second}) {
+    ASSERT_TRUE(dropped->isFinished());
+    EXPECT_EQ(dropped->result(), std::nullopt);
+  }
+  QFuture<std::optional<QString>> third = waiting.hold({"a copy made during the erase", std::nullopt, now});
+  test::drainEvents();
+  EXPECT_FALSE(erased.isFinished()) << "the write under way comes first";
+
+  writes[0]->addResult(QStringLiteral("clip-1"));
+  writes[0]->finish();
+  awaitFuture(erased);
+  EXPECT_FALSE(kept().contains("the first copy"));
+  EXPECT_FALSE(kept().contains("the second copy"));
+  ASSERT_TRUE(test::waitUntil([&] { return writes.size() == 2u; }));
+  EXPECT_EQ(tried.last(), "a copy made during the erase");
+  EXPECT_FALSE(third.isFinished()) << "the first copy's clip is not this copy's";
+  writes[1]->addResult(QStringLiteral("clip-3"));
+  writes[1]->finish();
+  EXPECT_EQ(awaitFuture(third), QStringLiteral("clip-3"));
+}
+
 }  // namespace
 }  // namespace korvel
