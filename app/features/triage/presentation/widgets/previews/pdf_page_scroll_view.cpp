@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/services/memory_release.h"
 #include "core/utils/future_watch.h"
 #include "features/triage/presentation/widgets/previews/pdf_worker_reads.h"
 
@@ -66,7 +67,9 @@ void PdfPageScrollView::readSizesFrom(int from) {
                           if (!sizes.isEmpty() && sizesRead_ < layout_.pageCount()) {
                             readSizesFrom(sizesRead_);
                           } else {
+                            // The reader closed its document, which held every page it parsed.
                             sizeReader_.reset();
+                            requestMemoryRelease();
                           }
                         });
 }
