@@ -63,7 +63,6 @@ void PdfPageScrollView::readSizesFrom(int from) {
                                                                                                   : QList<QSizeF>();
                           relayoutKeepingTop([&] { layout_.setPageSizes(from, sizes); });
                           sizesRead_ = std::min(layout_.pageCount(), from + int(sizes.size()));
-                          emit pageSizesChanged();
                           if (!sizes.isEmpty() && sizesRead_ < layout_.pageCount()) {
                             readSizesFrom(sizesRead_);
                           } else {
@@ -143,7 +142,6 @@ void PdfPageScrollView::drawNextPage() {
                             // A page drawn before its size was read brings its size along.
                             relayoutKeepingTop([&] { layout_.setPageSizes(result.page, {result.points}); });
                             drawing_ = -1;
-                            emit pageDrawn(result.page);
                             drawNextPage();
                           });
     return;

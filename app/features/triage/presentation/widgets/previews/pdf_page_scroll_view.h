@@ -52,10 +52,6 @@ class PdfPageScrollView : public QAbstractScrollArea {
   // Whether the page is drawn at the view's current width.
   bool isPageDrawn(int page) const;
 
- signals:
-  void pageSizesChanged();
-  void pageDrawn(int page);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
