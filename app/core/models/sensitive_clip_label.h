@@ -21,8 +21,9 @@ inline constexpr int kSensitiveLeadCharacters = 6;
 bool isSensitiveClip(const ClipEvent& clip);
 
 // "Private key", "Secret token", "Web token", "Connection string",
-// "Password", "Card number", "ID number" or "Sensitive text", from what the
-// safety screen finds in `payload`.
+// "Password", "PIN", "Recovery code", "Seed phrase", "Card number", "ID
+// number" or "Sensitive text", from what the safety screen finds in
+// `payload`.
 QString sensitiveKindLabel(const QString& payload);
 
 // The kind and the first characters: "Secret token · GITHUB…". The lead skips

@@ -67,6 +67,13 @@ bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& mat
   "|\\x{c554}\\x{d638}(?!\\x{d654})"                                                                  \
   "|(?<![A-Za-z])(?:wi-?fi|wlan|wpa2?)[ \\t_-]?(?:key|schl(?:\\x{fc}|ue)ssel|cl(?:\\x{e9}|e)|clave|chiave"    \
   "|sleutel|nyckel|n(?:\\x{f8}|o)kkel)(?![A-Za-z])"                                                      \
+  "|(?<![A-Za-z])(?:code|cl(?:\\x{e9}|e)|clave|chiave|parola|mdp|c(?:\\x{f3}|o)digo|codice|kod|kode|koodi|sleutel|nyckel"     \
+  "|n(?:\\x{f8}|o)kkel|schl(?:\\x{fc}|ue)ssel)[ \\t_-]+(?:(?:du|de|del|da|do|della|dello|des|der|f(?:\\x{f6}|o)r"   \
+  "|til|van|na|do)[ \\t]+)?(?:wi-?fi|wlan|wpa2?)(?![A-Za-z])"                                                     \
+  "|(?<![A-Za-z])(?:geslo|adgangskode|lozinka|slapta(?:\\x{17e}|z)odis|salas(?:\\x{f5}|o)na|lykilor(?:\\x{f0}|d)"  \
+  "|contrasenya|kata[ \\t]+laluan)"                                                                                \
+  "|\\x{43f}\\x{430}\\x{440}\\x{43e}\\x{43b}\\x{430}|\\x{43b}\\x{43e}\\x{437}\\x{438}\\x{43d}\\x{43a}\\x{430}"  \
+  "|\\x{631}\\x{645}\\x{632}[ \\t]+\\x{639}\\x{628}\\x{648}\\x{631}"                                         \
   "|\\x{5e1}\\x{5d9}\\x{5e1}\\x{5de}[\\x{5d4}\\x{5d0}]"                                             \
   "|\\x{643}\\x{644}\\x{645}\\x{629}[ \\t]+(?:\\x{627}\\x{644}\\x{645}\\x{631}\\x{648}\\x{631}"     \
   "|\\x{627}\\x{644}\\x{633}\\x{631})|\\x{e23}\\x{e2b}\\x{e31}\\x{e2a}\\x{e1c}\\x{e48}\\x{e32}\\x{e19})"
@@ -80,6 +87,15 @@ bool namesThePasswordItself(QStringView text, const QRegularExpressionMatch& mat
 
 
 }  // namespace
+
+const QString& valueVerbs() {
+  static const QString verbs = QStringLiteral(
+      "is|was|ist|lautet|war|est|c['\\x{2019}]est|es|era|\\x{e9}|\\x{e8}|\\x{e4}r|var|er|on|je|jest|este|wynosi"
+      "|l\\x{e0}|adalah|ialah|\\x{44d}\\x{442}\\x{43e}|\\x{3b5}\\x{3af}\\x{3bd}\\x{3b1}\\x{3b9}"
+      "|\\x{5d4}\\x{5d9}\\x{5d0}|\\x{5d4}\\x{5d5}\\x{5d0}|\\x{647}\\x{64a}|\\x{647}\\x{648}|\\x{939}\\x{948}"
+      "|\\x{2014}|\\x{2013}");
+  return verbs;
+}
 
 void addPasswordLineShapes(std::vector<SecretShape>& table) {
     // A passphrase line: the rest of the line after "passphrase:", since a
@@ -136,14 +152,11 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
       table.push_back(
           {passwordScreening(), passwordKind(),
            appRegex(QStringLiteral(
-                        "(?:\\b(?:pw|pwd|pswd?|pass|mdp)(?:[ \\t]*[:=]|[ \\t]+is(?=[ \\t]))"
+                        "(?:\\b(?:pw|pwd|pswd?|mdp)(?:[ \\t]*[:=]|[ \\t]+(?:") + valueVerbs() + QStringLiteral(")(?=[ \\t:]))"
+                        "|\\bpass(?:[ \\t]*[:=]|[ \\t]+is(?=[ \\t]))"
                         "|" KORVEL_PASSWORD_WORDS "\\p{L}{0,5}"
                         "(?:[ \\t]+[\\p{L}\\p{N}][\\p{L}\\p{N}'\\x{2019}.-]{0,19}){0,3}?"
-                        "(?:[ \\t]*[:=\\x{ff1a}]|[ \\t]+(?:is|was|ist|lautet|war|est|es|era|\\x{e9}|\\x{e8}|\\x{e4}r|var"
-                        "|er|on|je|jest|este|l\\x{e0}|adalah|ialah|\\x{44d}\\x{442}\\x{43e}"
-                        "|\\x{3b5}\\x{3af}\\x{3bd}\\x{3b1}\\x{3b9}"
-                        "|\\x{5d4}\\x{5d9}\\x{5d0}|\\x{5d4}\\x{5d5}\\x{5d0}|\\x{647}\\x{64a}|\\x{647}\\x{648}|\\x{939}\\x{948}"
-                        "|\\x{2014}|\\x{2013})(?=[ \\t])"
+                        "(?:[ \\t]*[:=\\x{ff1a}]|[ \\t]+(?:") + valueVerbs() + QStringLiteral(")(?=[ \\t:])"
                         "|(?<=\\p{Han}|\\p{Katakana}|\\p{Hangul}|\\p{Thai})[ \\t]*(?:\\x{306f}|\\x{304c}|\\x{662f}"
                         "|\\x{4e3a}|\\x{70ba}|\\x{b294}|\\x{c740}|\\x{ac00}|\\x{c774}|\\x{e04}\\x{e37}\\x{e2d}))"
                         "|has(?:\\x{142}|l)[oa]\\p{L}{0,3}(?:[ \\t]+[\\p{L}\\p{N}][\\p{L}\\p{N}.-]{0,19}){0,2}?[ \\t]+to)"
@@ -161,15 +174,27 @@ void addPasswordLineShapes(std::vector<SecretShape>& table) {
            nullptr,
            &namesThePasswordItself});
     }
-    // The Italian "parola" is also just "word" ("parola: casa" on a
-    // vocabulary card), and the Greek "κωδικός" also just "code"
-    // ("Κωδικός: 10431" of a product): their value must look chosen.
+    // Words that also mean something else: the Italian "parola" is also
+    // "word" ("parola: casa" on a vocabulary card), the French "parole"
+    // "speech", the Spanish "clave" "key" or "clue" ("la clave es cocinar
+    // a fuego lento"), the Dutch "parool" "slogan", the Greek "κωδικός"
+    // "code" ("Κωδικός: 10431" of a product): their value must look chosen,
+    // and after a verb hold letters and digits both.
     table.push_back({passwordScreening(), passwordKind(),
-                 appRegex(QStringLiteral("(?:\\bparola|(?<!\\w)\\x{3ba}\\x{3c9}\\x{3b4}\\x{3b9}\\x{3ba}"
+                 appRegex(QStringLiteral("(?:\\b(?:parola|parole|parool|clave)|(?<!\\w)\\x{3ba}\\x{3c9}\\x{3b4}\\x{3b9}\\x{3ba}"
                                          "[\\x{3cc}\\x{3bf}]\\x{3c2})(?![A-Za-z])" KORVEL_PASSWORD_SEPARATOR
                                          "(?<secret>[^\\s\"']{3,200})(?=[ \\t]*(?:$|[\\r\\n;,&]))"),
                           Option::CaseInsensitiveOption),
                  &isMixedPasswordValue});
+    table.push_back({passwordScreening(), passwordKind(),
+                 appRegex(QStringLiteral("\\b(?:parola|parole|parool|clave)(?:[ \\t]+\\p{L}[\\p{L}'\\x{2019}-]{0,19}){0,3}?"
+                                         "[ \\t]+(?:") + valueVerbs() + QStringLiteral(")[ \\t]*:?[ \\t]*"
+                                         "(?<secret>[^\\s\"']{5,199}[^\\s\"'.,;:!?)])(?=[.,;:!?)]*(?:\\s|$))"),
+                          Option::CaseInsensitiveOption),
+                 &isChosenPasswordValue,
+                 nullptr,
+                 nullptr,
+                 &namesThePasswordItself});
 }
 
 #undef KORVEL_PASSWORD_WORDS

@@ -18,7 +18,7 @@ class SafetyGate {
   // The version of the screening rules: raised whenever a change to them
   // (a new secret's shape) can find what earlier rules let through, so that
   // a library screened before is screened again (library_rescreen.h).
-  static constexpr int rulesVersion = 5;
+  static constexpr int rulesVersion = 6;
 
   static SensitivityResult evaluate(const QString& text);
   static IngestionMode resolveIngestionMode(const SensitivityResult& result);

@@ -81,6 +81,26 @@ const std::vector<CommandShape>& commandShapes() {
     add("ConvertTo-SecureString\\b(?=[^\\r\\n]*-AsPlainText)(?:[ \\t]+-(?!String\\b)\\w+)*(?:[ \\t]+-String)?"
         "[ \\t]+(?|'(?<value>[^'\\r\\n]+)'|\"([^\"\\r\\n]+)\")",
         Option::CaseInsensitiveOption);
+    // A secret store's command: the value given by a flag of "gh secret
+    // set NAME --body …", "az keyvault secret set … --value …", "aws
+    // secretsmanager create-secret … --secret-string …", "kubectl create
+    // secret generic … --from-literal=KEY=…", by a setting of "fly secrets
+    // set KEY=…", or after the name of "dotnet user-secrets set KEY …".
+#define KORVEL_SECRET_STORE "(?<![\\w./-])(?:[\\w.-]+[ \\t]+){1,3}(?:secrets?|secretsmanager|user-secrets)(?=[ \\t])"
+    add(KORVEL_SECRET_STORE KORVEL_ARGUMENTS
+        "(?:--(?:body|value|secret-string|secret-value|string|data)(?:[ \\t]*=[ \\t]*|[ \\t]+)|-b(?:[ \\t]+|(?=['\"]))"
+        "|--from-literal=[\\w.-]+=)" KORVEL_SHELL_WORD);
+    add(KORVEL_SECRET_STORE "[ \\t]+(?:set|put|add|create|import)" KORVEL_ARGUMENTS "(?<![\\w-])[A-Za-z_][A-Za-z0-9_]*="
+        KORVEL_SHELL_WORD);
+    // HashiCorp Vault's "vault kv put PATH KEY=…" and AWS's SecureString
+    // parameter.
+    add("(?<![\\w./-])vault[ \\t]+(?:kv[ \\t]+(?:put|patch)|write)[ \\t]" KORVEL_ARGUMENTS
+        "(?<![\\w-])[A-Za-z_][A-Za-z0-9_]*=" KORVEL_SHELL_WORD);
+    add("(?<![\\w./-])ssm[ \\t]+put-parameter(?=[^\\r\\n|;&]*SecureString)" KORVEL_ARGUMENTS
+        "--value(?:[ \\t]*=[ \\t]*|[ \\t]+)" KORVEL_SHELL_WORD);
+    add("(?<![\\w./-])user-secrets[ \\t]+set[ \\t]+(?:'[^'\\r\\n]*'|\"[^\"\\r\\n]*\"|[^\\s'\"]+)[ \\t]+"
+        KORVEL_SHELL_WORD);
+#undef KORVEL_SECRET_STORE
     // Wi-Fi: NetworkManager, wpa_passphrase and the QR code's "P:" field.
     add(KORVEL_PROGRAM("nmcli") KORVEL_ARGUMENTS "(?:password|wifi-sec\\.psk|802-11-wireless-security\\.psk)[ \\t]+"
         KORVEL_SHELL_WORD);

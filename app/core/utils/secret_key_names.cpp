@@ -14,7 +14,8 @@ bool isUpper(QChar c) { return c.isUpper(); }
 // Words that are a password's name when they stand alone as a word.
 const QSet<QString>& passwordWords() {
   static const QSet<QString> words{"pwd",   "pass",  "pw",    "psk",   "passkey", "mdp",  "senha", "haslo",
-                                   "heslo", "sifre", "parol", "passord", "jelszo", "psw", "pswd"};
+                                   "heslo", "sifre", "parol", "passord", "jelszo", "psw", "pswd", "geslo",
+                                   "parool", "lykilord", "slaptazodis", "salasona"};
   return words;
 }
 
@@ -169,6 +170,9 @@ SecretKeyKind secretKeyKind(QStringView name) {
   if (holdsPasswordStem(last) || passwordWords().contains(last) || isJoinedPassWord(last))
     return SecretKeyKind::password;
   if (isTokenWord(last) || isSecretWord(last) || isJoinedKeyWord(last)) return SecretKeyKind::token;
+  if (last == u"pin" || last == u"pincode" || last == u"passcode" || last == u"puk") return SecretKeyKind::pin;
+  // npm's "_auth", "basic_auth": a login written in base64.
+  if (last == u"auth") return SecretKeyKind::login;
   if (last == u"credential" || last == u"credentials" || last == u"creds" || last == u"sig" || last == u"sas")
     return SecretKeyKind::token;
   // "GITLAB_PAT": a personal access token, named after its service.

@@ -25,6 +25,12 @@ enum class SecretKeyKind {
   // A key known by a name that ends in "key" without saying which
   // ("STRIPE_KEY"): only a value that reads as random counts.
   looseKey,
+  // A PIN or a passcode: "pin", "SIM_PIN", "pincode", "passcode", "puk";
+  // only digits count.
+  pin,
+  // A login: "_auth" of npm's settings, "basic_auth"; the value is base64
+  // of "user:password" (a link's "?auth=" holds a token instead).
+  login,
   // The id that goes with a client secret: "client_id", "access_key_id".
   identifier,
   // A link that carries its own secret: "webhook", "SLACK_WEBHOOK_URL".

@@ -274,6 +274,10 @@ bool acceptsValue(SecretKeyKind kind, QStringView name, QStringView text, const 
     case SecretKeyKind::token: return isTokenValue(written);
     case SecretKeyKind::looseKey:
       return written.size() >= 16 && isStrongTokenValue(written) && !isUuidText(written);
+    case SecretKeyKind::login: return isBase64Login(written);
+    case SecretKeyKind::pin:
+      return written.size() >= 4 && written.size() <= 12 &&
+             std::all_of(written.begin(), written.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     case SecretKeyKind::identifier: return written.size() >= 14 && isStrongTokenValue(written);
     case SecretKeyKind::link: return carriesAToken(written);
     case SecretKeyKind::none: return false;
@@ -288,9 +292,12 @@ SecretKeyKind kindInPlace(QStringView text, qsizetype nameStart, QStringView nam
   authorization = !words.isEmpty() && words.back().endsWith(u"authorization");
   if (authorization) return SecretKeyKind::token;
   const SecretKeyKind kind = secretKeyKind(name);
-  if (kind != SecretKeyKind::none) return kind;
   const QChar opening = nameStart > 0 ? text.at(nameStart - 1) : QChar();
-  if ((opening == u'?' || opening == u'&') && !words.isEmpty() &&
+  // A link's "auth" holds a token ("…firebaseio.com/x.json?auth=…").
+  const bool query = opening == u'?' || opening == u'&';
+  if (kind == SecretKeyKind::login && query) return SecretKeyKind::token;
+  if (kind != SecretKeyKind::none) return kind;
+  if (query && !words.isEmpty() &&
       (words.back() == u"signature" || words.back() == u"key" || words.back() == u"code"))
     return words.back() == u"key" ? SecretKeyKind::looseKey : SecretKeyKind::token;
   return SecretKeyKind::none;
@@ -304,7 +311,8 @@ QList<SecretSpan> findSecretSettings(QStringView text) {
   // leads to the name around it.
   static const QRegularExpression stem(
       QStringLiteral("pass|pwd|pw|psk|secret|token|key|cred|sig|sas|hook|mdp|senha|hasl|hesl|sifre|losen|salasana"
-                     "|jelsz|kennwort|wachtwoord|contrase|pat|authoriz|parol|lozinka|adgangskode|dsn|id(?![a-z])"),
+                     "|jelsz|kennwort|wachtwoord|contrase|pat|auth|parol|lozinka|adgangskode|dsn|geslo|lykilord|slaptazodis"
+                     "|salasona|pin|puk|id(?![a-z])"),
       QRegularExpression::CaseInsensitiveOption);
   const auto isNameCharacter = [](QChar c) {
     return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'_' || c == u'.' || c == u'-';
@@ -330,7 +338,8 @@ QList<SecretSpan> findSecretSettings(QStringView text) {
     const std::optional<Value> value = valueAfterName(text, start, end, authorization);
     if (!value || value->end <= value->start || !acceptsValue(kind, key, text, *value)) continue;
     if (!found.isEmpty() && found.back().start == value->start) continue;
-    found.append({value->start, value->end - value->start, kind == SecretKeyKind::password});
+    found.append({value->start, value->end - value->start,
+                  kind == SecretKeyKind::password || kind == SecretKeyKind::login});
   }
   std::sort(found.begin(), found.end(), [](const SecretSpan& a, const SecretSpan& b) { return a.start < b.start; });
   return found;

@@ -37,6 +37,11 @@ struct SecretShape {
 const SensitivityResult& passwordScreening();
 const QString& passwordKind();
 
+// The verbs and particles that join a name to its value in the languages
+// people write it in ("is", "ist", "lautet", "est", "c'est", "es", "é",
+// "to", "это"), as an alternation of a regular expression.
+const QString& valueVerbs();
+
 // The shapes of password lines, in screening order: a passphrase line, a
 // password line, a password followed by a note or by prose, a password named
 // in a sentence in the languages people write it in, and the words that also

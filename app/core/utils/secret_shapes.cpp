@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/utils/app_regex.h"
+#include "core/utils/secret_codes.h"
 #include "core/utils/secret_commands.h"
 #include "core/utils/secret_settings.h"
 #include "core/utils/secret_shape.h"
 #include "core/utils/secret_tokens.h"
 #include "core/utils/secret_values.h"
+#include "core/utils/seed_phrases.h"
 #include "core/utils/wrapped_key_material.h"
 
 namespace korvel {
@@ -25,17 +27,11 @@ const QString kSecretToken = QStringLiteral("Secret token");
 const QString kWebToken = QStringLiteral("Web token");
 const QString kConnectionString = QStringLiteral("Connection string");
 const QString kPassword = QStringLiteral("Password");
+const QString kPin = QStringLiteral("PIN");
+const QString kRecoveryCode = QStringLiteral("Recovery code");
+const QString kSeedPhrase = QStringLiteral("Seed phrase");
 const QString kCardNumber = QStringLiteral("Card number");
 const QString kIdNumber = QStringLiteral("ID number");
-
-// The "auth" member of a container registry's credentials file: base64 of
-// "user:password".
-bool isBase64UserAndPassword(QStringView value) {
-  const QByteArray decoded = QByteArray::fromBase64(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  const qsizetype colon = decoded.indexOf(':');
-  if (colon <= 0 || colon + 1 >= decoded.size()) return false;
-  return std::all_of(decoded.begin(), decoded.end(), [](char c) { return uchar(c) >= 0x20 && c != 0x7f; });
-}
 
 // A bearer token, not the word after "Bearer" in prose ("The Bearer of this
 // letter", "Bearer bonds"): a token value, or eight characters or more with
@@ -129,7 +125,7 @@ const std::vector<SecretShape>& shapes() {
     t.push_back({password, kPassword,
                  appRegex(QStringLiteral("\\bBasic[ \\t]+(?<secret>[A-Za-z0-9+/]{4,}={0,2})(?![A-Za-z0-9+/=])"),
                           Option::CaseInsensitiveOption),
-                 &isBase64UserAndPassword});
+                 &isBase64Login});
     // A secret assignment: a name that holds "api key", "secret" or "token"
     // among other word characters ("GITHUB_TOKEN", "aws_secret_access_key"),
     // then ":" or "=" and a value of at least 20 characters of the kinds real
@@ -197,10 +193,18 @@ const std::vector<SecretShape>& shapes() {
     // "auth" holds base64 of "user:password".
     t.push_back({password, kPassword,
                  appRegex(QStringLiteral("\"auth\"\\s*:\\s*\"(?<secret>[A-Za-z0-9+/]{4,}={0,2})\"")),
-                 &isBase64UserAndPassword});
+                 &isBase64Login});
     // Passwords on other programs' command lines, in SQL and PowerShell, and
     // of Wi-Fi networks (secret_commands.h).
     t.push_back({password, kPassword, {}, nullptr, nullptr, nullptr, nullptr, &findCommandLinePasswords});
+    // PINs and access codes after their label, recovery codes under their
+    // heading (secret_codes.h) and a wallet's seed phrase (seed_phrases.h).
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("PIN or access code detected")},
+                 kPin, {}, nullptr, nullptr, nullptr, nullptr, &findLabelledCodes});
+    t.push_back({{Level::high, Category::credentials, QStringLiteral("Recovery codes detected")},
+                 kRecoveryCode, {}, nullptr, nullptr, nullptr, nullptr, &findRecoveryCodes});
+    t.push_back({{Level::critical, Category::credentials, QStringLiteral("Seed phrase detected")},
+                 kSeedPhrase, {}, nullptr, nullptr, nullptr, nullptr, &findSeedPhrases});
     // Settings whose name says they hold a password, a key or a token, in
     // any syntax (secret_settings.h); a password is named as such.
     t.push_back({apiKey, kSecretToken, {}, nullptr, nullptr, nullptr, nullptr, &findSecretSettings});

@@ -10,8 +10,9 @@
 // password in the languages people write it in, with its suffixes, the
 // words and verbs around it, a value followed by a note), lines of
 // PostgreSQL's password file, passwords on command lines, in SQL and in
-// PowerShell, .netrc entries, a container registry's credentials, Wi-Fi
-// secrets, the values of settings whose name says they hold a secret in any
+// PowerShell, .netrc entries, a container registry's credentials, a secret
+// store's command, Wi-Fi secrets, PINs and access codes, recovery codes, a
+// wallet's seed phrase, the values of settings whose name says they hold a secret in any
 // syntax, a Kubernetes Secret's values, tokens named in a sentence or
 // standing alone, card numbers that pass the Luhn check and social security
 // numbers in a text that names them. README.md beside this file says which
@@ -55,8 +56,9 @@ QList<SecretMatch> findSecrets(QStringView text);
 QString withoutSecrets(const QString& text);
 
 // How the screens name what a screening result found: "Private key",
-// "Secret token", "Web token", "Connection string", "Password", "Card
-// number", "ID number"; "Sensitive text" for anything else.
+// "Secret token", "Web token", "Connection string", "Password", "PIN",
+// "Recovery code", "Seed phrase", "Card number", "ID number"; "Sensitive
+// text" for anything else.
 QString secretKindLabel(const SensitivityResult& result);
 
 // True when the digits of `candidate` (other characters ignored) are

@@ -249,6 +249,13 @@ bool isConnectionPassword(QStringView value) {
   return !(isOneCharacterRepeated(value) && masks.contains(value.front()));
 }
 
+bool isBase64Login(QStringView value) {
+  const QByteArray decoded = QByteArray::fromBase64(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const qsizetype colon = decoded.indexOf(':');
+  if (colon <= 0 || colon + 1 >= decoded.size()) return false;
+  return std::all_of(decoded.begin(), decoded.end(), [](char c) { return uchar(c) >= 0x20 && c != 0x7f; });
+}
+
 bool isTokenValue(QStringView written) {
   written = unquoted(written.trimmed());
   if (written.size() < kTokenAtLeast || written.size() > kLongestValue) return false;

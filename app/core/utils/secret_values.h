@@ -41,6 +41,10 @@ bool isChosenPasswordValue(QStringView value);
 // ("user:****@host") and placeholder forms are not secrets.
 bool isConnectionPassword(QStringView value);
 
+// Base64 of "user:password", as a container registry's "auth" and npm's
+// "_auth" hold a login.
+bool isBase64Login(QStringView value);
+
 // The value of a setting that names a key, token or secret: eight
 // characters or more without blanks that read as random (random_text.h),
 // a UUID or a long hexadecimal number, or sixteen characters or more mixing
