@@ -33,6 +33,28 @@ const QString kSeedPhrase = QStringLiteral("Seed phrase");
 const QString kCardNumber = QStringLiteral("Card number");
 const QString kIdNumber = QStringLiteral("ID number");
 
+// A private key's block that its closing boundary ends holds key material:
+// a run of sixteen base64 characters or more with digits or both cases in
+// it, which is no stand-in, on lines of its own or in one string with "\\n"
+// in it. A block of documentation holds none ("anything", "...", "<your key
+// here>", "XXXX"). An opening line without its end is a key cut short, and
+// a secret whatever follows.
+bool holdsKeyMaterial(QStringView text, const QRegularExpressionMatch& opening) {
+  const qsizetype from = opening.capturedEnd();
+  const qsizetype to = text.indexOf(u"-----END", from);
+  if (to < 0) return true;
+  static const QRegularExpression run(
+      QStringLiteral("(?<![A-Za-z0-9+/=])[A-Za-z0-9+/=]{16,}"));
+  for (auto it = run.globalMatch(text.mid(from, to - from)); it.hasNext();) {
+    const QStringView found = it.next().capturedView();
+    const bool digit = std::any_of(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
+    const bool upper = std::any_of(found.begin(), found.end(), [](QChar c) { return c.isUpper(); });
+    const bool lower = std::any_of(found.begin(), found.end(), [](QChar c) { return c.isLower(); });
+    if ((digit || (upper && lower)) && !isPlaceholderValue(found)) return true;
+  }
+  return false;
+}
+
 // A bearer token, not the word after "Bearer" in prose ("The Bearer of this
 // letter", "Bearer bonds"): a token value, or eight characters or more with
 // a digit or a sign among them, and no placeholder.
@@ -108,12 +130,12 @@ const std::vector<SecretShape>& shapes() {
     // "EC", "DSA", "ENCRYPTED", "PGP ... BLOCK").
     t.push_back({privateKey, kPrivateKey,
                  appRegex(QStringLiteral("-----BEGIN\\s+(?:[A-Z0-9]+\\s+)*PRIVATE KEY(?: BLOCK)?-----")), nullptr,
-                 &privateKeyBlockEnd});
+                 &privateKeyBlockEnd, nullptr, &holdsKeyMaterial});
     // An OpenVPN static key: the shared secret of a tunnel, in a block of
     // its own ("-----BEGIN OpenVPN Static key V1-----").
     t.push_back({privateKey, kPrivateKey,
                  appRegex(QStringLiteral("-----BEGIN OpenVPN Static key V\\d+-----"), Option::CaseInsensitiveOption),
-                 nullptr, &privateKeyBlockEnd});
+                 nullptr, &privateKeyBlockEnd, nullptr, &holdsKeyMaterial});
     // A PuTTY key file, and a private key written again in base64.
     t.push_back({privateKey, kPrivateKey, {}, nullptr, nullptr, nullptr, nullptr, &findWrappedPrivateKeys});
     t.push_back({{Level::critical, Category::credentials, QStringLiteral("Bearer token detected")},

@@ -135,6 +135,9 @@ TEST(SecretShapes, CatchesTheShapesPeopleCopy) {
       {"Norwegian", "Passord: fjord-og-fjell", "fjord-og-fjell", "Password detected", "Password"},
       {"Indonesian", "Kata sandi: Jakarta2024", "Jakarta2024", "Password detected", "Password"},
       {"Romanian", "Parolă: Bucuresti2024", "Bucuresti2024", "Password detected", "Password"},
+      {"a private key in one JSON string",
+       R"({"private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n"})",
+       R"(\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----)", "Private key detected", "Private key"},
       {"social security number named in a header row", "name,ssn\nAda Lovelace,078-05-1120", "078-05-1120",
        "SSN pattern detected", "ID number"},
   };
@@ -211,6 +214,8 @@ TEST(SecretShapes, LeavesLookAlikesAlone) {
       {"base64 after Basic that holds no user and password", "Basic aGVsbG8gd29ybGQ="},
       {"an authenticator address without a seed", "otpauth://totp/Shop:ada?issuer=Shop"},
       {"a Greek product code", "Κωδικός: 10431"},
+      {"a private key's block in documentation", "-----BEGIN PRIVATE KEY-----\nanything\n-----END PRIVATE KEY-----"},
+      {"an elided private key", "-----BEGIN RSA PRIVATE KEY-----\n...\n-----END RSA PRIVATE KEY-----"},
       {"Czech prose", "Zapomněli jste heslo? Klikněte sem."},
   };
   for (const auto& c : cases) {
