@@ -26,7 +26,9 @@ constexpr int kLongestCodeList = 40;
   "(?<card>cvv2?|cvc2?|card[ \\t]+security[ \\t]+code)"                                                        \
   "|(?<strong>(?:sim[ \\t-]?)?(?:pin|puk)[ \\t-]?(?:code|kode|koodi|kod|k\\x{f3}d|c\\x{f3}digo|codigo|codice"   \
   "|nummer|number|numero|n\\x{fa}mero|no\\.?|nr\\.?|#|\\x{7801}|\\x{78bc}|\\x{cf54}\\x{b4dc}|\\x{bc88}\\x{d638})" \
-  "|pincode|passcode|(?:code|kod|k\\x{f3}d|c\\x{f3}digo|codigo|codice|num\\x{e9}ro|numero|n\\x{fa}mero"         \
+  "|pincode|passcode|code[ \\t]+(?:secret|confidentiel)|c(?:\\x{f3}|o)digo[ \\t]+(?:secreto|confidencial)"    \
+  "|n(?:\\x{fa}|u)mero[ \\t]+secreto|codice[ \\t]+segreto|geheim(?:zahl|nummer|code)"                          \
+  "|(?:code|kod|k\\x{f3}d|c\\x{f3}digo|codigo|codice|num\\x{e9}ro|numero|n\\x{fa}mero"         \
   "|nummer)[ \\t]+(?:pin|puk)"                                                                                  \
   "|\\x{41f}\\x{418}\\x{41d}(?:-\\x{43a}\\x{43e}\\x{434})?|\\x{43f}\\x{438}\\x{43d}-\\x{43a}\\x{43e}\\x{434}"  \
   "|\\x{6697}\\x{8a3c}\\x{756a}\\x{53f7}"                                                                       \

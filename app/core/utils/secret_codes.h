@@ -4,7 +4,7 @@
 // - a PIN or an access code after its name, in the languages people write
 //   it in ("PIN: 4821", "pin code 0000", "Ihre PIN lautet 1234", "code
 //   PIN : 9981", "ПИН-код: 4096", "暗証番号は 7290", "door code is 4471#",
-//   "Torcode 1988", "CVV 123"): digits alone, four to twelve of them (three
+//   "Torcode 1988", "code confidentiel : 4410", "CVV 123"): digits alone, four to twelve of them (three
 //   or four for a card's security code); a pin of a circuit ("pin 13",
 //   "GPIO pin 4") has fewer, and prose about a PIN ("reset your PIN") none;
 // - recovery and backup codes: the list of one-time codes under a heading

@@ -54,6 +54,8 @@ TEST(SecretCodes, FindsTheSecretAfterItsLabel) {
       {"German gate code", "Torcode 1988", {"1988"}, "PIN"},
       {"Spanish access code", "Código de acceso: 5520", {"5520"}, "PIN"},
       {"a card's security code", "Visa ending 4242, CVV 123", {"123"}, "PIN"},
+      {"a bank card's secret code in French", "Carte Visa, code confidentiel : 4410", {"4410"}, "PIN"},
+      {"German secret number", "Geheimzahl der EC-Karte: 8136", {"8136"}, "PIN"},
       {"a setting", "SIM_PIN=9314", {"9314"}, "PIN"},
       {"a JSON member", R"({"pin": "6307", "user": "ada"})", {"6307"}, "PIN"},
       // Recovery codes under their heading, and one after its name.
@@ -66,6 +68,10 @@ TEST(SecretCodes, FindsTheSecretAfterItsLabel) {
       {"German heading", "Wiederherstellungscodes\n- k8m2p4n7q1\n- z3x9c5v6b0", {"k8m2p4n7q1", "z3x9c5v6b0"},
        "Recovery code"},
       {"one code after its name", "Recovery code: XQ7M2-KD4P9-WR8T3", {"XQ7M2-KD4P9-WR8T3"}, "Recovery code"},
+      {"a disk's recovery key",
+       "BitLocker recovery key: 412379-508211-093412-600127-331804-717090-228041-515053",
+       {"412379-508211-093412-600127-331804-717090-228041-515053"},
+       "Recovery code"},
       // Seed phrases.
       {"twelve words", kSeed12, {kSeed12}, "Seed phrase"},
       {"twenty-four words with a note", "backup of the hardware wallet:\n" + kSeed24 + "\nsaved 12 May",
