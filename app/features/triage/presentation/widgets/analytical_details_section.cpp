@@ -120,7 +120,10 @@ AnalyticalDetailsSection::AnalyticalDetailsSection(ProviderContainer& container,
     whenFinished(reading, this, [this](QFuture<QString> done) {
       if (futureError(done)) return;
       kind_ = done.result();
-      accordion_->rebuildChild();
+      // Only the line changes: the rest of an open body stays as it is.
+      if (QWidget* body = accordion_->child())
+        for (DetailInfoRow* row : body->findChildren<DetailInfoRow*>())
+          if (row->label() == QLatin1String("Subtype")) row->setValue(*kind_);
     });
   }
   loading_->listen(this, [this](bool) { refreshReprocess(); });

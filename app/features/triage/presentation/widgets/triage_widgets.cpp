@@ -220,6 +220,7 @@ DetailInfoRow::DetailInfoRow(const QString& label, const QString& value, QWidget
 
 QString DetailInfoRow::label() const { return label_->text(); }
 QString DetailInfoRow::value() const { return value_->text(); }
+void DetailInfoRow::setValue(const QString& value) { value_->setText(value); }
 
 void DetailInfoRow::applyLook() {
   const DetailLook look = DetailLook::of(this);

@@ -82,6 +82,7 @@ class DetailInfoRow : public QWidget {
   DetailInfoRow(const QString& label, const QString& value, QWidget* parent = nullptr);
   QString label() const;
   QString value() const;
+  void setValue(const QString& value);
 
  protected:
   void changeEvent(QEvent* event) override;
