@@ -118,6 +118,26 @@ QString mostTellingOf(const QStringList& marked, const QStringList& guessed) {
   return marked.constFirst();
 }
 
+// Ruby and Lua, which the shared marks leave out, by what only they write:
+// a "def" line without a colon or "do" closed by an "end" line, a block's
+// "|item|", a "require" line, a model's "belongs_to :name"; a "local"
+// declaration, a loop over "pairs(...)".
+QString markedByOwnForms(QStringView code) {
+  static const QRegularExpression ruby(
+      QStringLiteral(R"(^\s*def\s+(?:self\.)?\w+[?!]?\s*(?:\([^)\n]*\))?\s*$[\s\S]*^\s*end\s*$|)"
+                     R"(\bdo\s*\|\s*\w+(?:\s*,\s*\w+)*\s*\||^\s*require(?:_relative)?\s+['"][\w/.-]+['"]\s*$|)"
+                     R"(^\s*(?:belongs_to|has_many|has_one|attr_accessor|attr_reader|validates)\s+:\w)"),
+      QRegularExpression::MultilineOption);
+  static const QRegularExpression lua(
+      QStringLiteral(R"(^\s*local\s+function\s+[\w.:]+\s*\(|^\s*local\s+\w+(?:\s*,\s*\w+)*\s*=\s|)"
+                     R"(\bfor\s+\w+(?:\s*,\s*\w+)?\s+in\s+i?pairs\s*\()"),
+      QRegularExpression::MultilineOption);
+  const QString text = code.toString();
+  if (ruby.match(text).hasMatch()) return QStringLiteral("ruby");
+  if (lua.match(text).hasMatch()) return QStringLiteral("lua");
+  return {};
+}
+
 }  // namespace
 
 QString textKindLabel(const QString& text) {
@@ -139,6 +159,7 @@ QString textKindLabel(const QString& text) {
       return named(QStringLiteral("typescript"));
     return named(language);
   }
+  if (const QString own = markedByOwnForms(sample); !own.isEmpty()) return named(own);
   const QString guess = syntax.languages.constFirst();
   if (shared.contains(guess)) return named(guess);
   // Data written in its own structure is told by it, without marks.

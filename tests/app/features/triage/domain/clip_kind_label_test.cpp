@@ -37,6 +37,11 @@ TEST(ClipKindLabel, CodeIsNamedForItsLanguageAndProseIsText) {
       {"#!/bin/bash\nset -euo pipefail\nfor f in *.log; do\n  gzip \"$f\"\ndone\n", "Shell snippet"},
       {"#!/usr/bin/env python3\nprint('hello')\n", "Python snippet"},
       {"sudo apt-get update && sudo apt-get install -y build-essential", "Shell snippet"},
+      {"class Invoice < ApplicationRecord\n  belongs_to :customer\n  def total\n    line_items.sum(&:amount)\n  end\n"
+       "end\n",
+       "Ruby snippet"},
+      {"local function greet(name)\n  print(\"Hello, \" .. name)\nend\nfor i = 1, 3 do\n  greet(\"player\" .. i)\nend\n",
+       "Lua snippet"},
       {"SELECT c.name, COUNT(o.id) AS orders\nFROM customers c\nLEFT JOIN orders o ON o.customer_id = c.id\n"
        "GROUP BY c.name;\n",
        "SQL snippet"},
