@@ -2,12 +2,12 @@
 
 // The kind a clip's detail names it by (the header's badge, the analytical
 // details' "Subtype"): `clip_utils::subtypeLabel`, except that a copied text
-// is named for what it reads as. Code in a language the code highlighter
-// knows is named for that language ("PHP snippet", "Go snippet", "SQL
-// snippet"), as the insights read it (core/insights/code_syntax.h); a text
-// that does not read as code is a "text snippet", however many braces or
-// words like "let" its prose holds. Only without the highlighter's word lists
-// (a build without them) does the plain guess of "code snippet" stay.
+// is judged by what it reads as. Code in a language the code highlighter
+// knows, as the insights read it (core/insights/code_syntax.h), is a "code
+// snippet", PHP and Ruby without a brace among it; a text that does not read
+// as code is a "text snippet", however many braces or words like "let" its
+// prose holds. Only without the highlighter's word lists (a build without
+// them) does the plain guess stay.
 
 #include <QString>
 
@@ -26,10 +26,5 @@ QString clipKindLabel(const ClipEvent& clip);
 // Whether the kind of `clip` is read from its text (a text clip): the screens
 // show the quick subtype label until `clipKindLabel` has answered.
 bool kindReadFromText(const ClipEvent& clip);
-
-// The name a reader knows a highlighter language by ("PHP", "C++", "Shell",
-// "JavaScript"); a language without a name of its own is written with a
-// capital ("Kotlin").
-QString codeLanguageName(const QString& language);
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
-// A copied text is named for the language its code reads as; prose stays a
-// text snippet, also with a brace, a semicolon or a word code uses.
+// A copied text that reads as code in any language the highlighter knows is a
+// code snippet; prose stays a text snippet, also with a brace, a semicolon or
+// a word code uses.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,44 +14,44 @@
 namespace korvel {
 namespace {
 
-TEST(ClipKindLabel, CodeIsNamedForItsLanguageAndProseIsText) {
+TEST(ClipKindLabel, CodeInAnyLanguageIsCodeAndProseIsText) {
   const struct {
     const char* text;
     const char* label;
   } cases[] = {
-      {"<?php\n$name = $_GET['name'] ?? 'guest';\necho \"Hello, \" . htmlspecialchars($name);\n", "PHP snippet"},
-      {"<?php echo date('Y-m-d'); ?>", "PHP snippet"},
+      {"<?php\n$name = $_GET['name'] ?? 'guest';\necho \"Hello, \" . htmlspecialchars($name);\n", "code snippet"},
+      {"<?php echo date('Y-m-d'); ?>", "code snippet"},
       // PHP without its opening tag, with a static call Rust would write alike.
       {"$user = User::find($id);\nif ($user->isActive()) {\n    $mailer->send($user->email, 'Welcome back');\n}\n",
-       "PHP snippet"},
+       "code snippet"},
       // A query inside a PHP string is still PHP.
       {"<?php\n$stmt = $pdo->prepare('SELECT sku, price FROM products WHERE id = ?');\n$stmt->execute([$id]);\n",
-       "PHP snippet"},
+       "code snippet"},
       {"fun main() {\n    val names = listOf(\"Ada\", \"Linus\")\n    for (name in names) println(\"Hello, $name\")\n}\n",
-       "Kotlin snippet"},
-      {"data class Booking(val guest: String, val nights: Int)\n", "Kotlin snippet"},
+       "code snippet"},
+      {"data class Booking(val guest: String, val nights: Int)\n", "code snippet"},
       {"package main\n\nimport \"fmt\"\n\nfunc main() {\n\tch := make(chan int)\n\tgo func() { ch <- 42 }()\n"
        "\tfmt.Println(<-ch)\n}\n",
-       "Go snippet"},
+       "code snippet"},
       {"fn main() {\n    let mut v: Vec<i32> = Vec::new();\n    v.push(1);\n    println!(\"{:?}\", v);\n}\n",
-       "Rust snippet"},
-      {"#!/bin/bash\nset -euo pipefail\nfor f in *.log; do\n  gzip \"$f\"\ndone\n", "Shell snippet"},
-      {"#!/usr/bin/env python3\nprint('hello')\n", "Python snippet"},
-      {"sudo apt-get update && sudo apt-get install -y build-essential", "Shell snippet"},
+       "code snippet"},
+      {"#!/bin/bash\nset -euo pipefail\nfor f in *.log; do\n  gzip \"$f\"\ndone\n", "code snippet"},
+      {"#!/usr/bin/env python3\nprint('hello')\n", "code snippet"},
+      {"sudo apt-get update && sudo apt-get install -y build-essential", "code snippet"},
       {"class Invoice < ApplicationRecord\n  belongs_to :customer\n  def total\n    line_items.sum(&:amount)\n  end\n"
        "end\n",
-       "Ruby snippet"},
+       "code snippet"},
       {"local function greet(name)\n  print(\"Hello, \" .. name)\nend\nfor i = 1, 3 do\n  greet(\"player\" .. i)\nend\n",
-       "Lua snippet"},
+       "code snippet"},
       {"SELECT c.name, COUNT(o.id) AS orders\nFROM customers c\nLEFT JOIN orders o ON o.customer_id = c.id\n"
        "GROUP BY c.name;\n",
-       "SQL snippet"},
-      {"version: '3.8'\nservices:\n  web:\n    image: nginx:latest\n    ports:\n      - \"8080:80\"\n", "YAML snippet"},
+       "code snippet"},
+      {"version: '3.8'\nservices:\n  web:\n    image: nginx:latest\n    ports:\n      - \"8080:80\"\n", "code snippet"},
       {"interface Item {\n  price: number;\n}\nconst total = (items: Item[]): number => items.reduce((sum, i) => "
        "sum + i.price, 0);\n",
-       "TypeScript snippet"},
+       "code snippet"},
       {"const total = items.reduce((sum, item) => sum + item.price, 0);\nconsole.log(`Total: ${total}`);\n",
-       "JavaScript snippet"},
+       "code snippet"},
       // Prose, whatever words and signs it shares with code.
       {"Please let me know if the class on Thursday is still on; I will import the photos afterwards.",
        "text snippet"},
@@ -86,10 +87,8 @@ TEST(ClipKindLabel, OtherClipsKeepTheirSubtypeLabel) {
   };
   EXPECT_EQ(clipKindLabel(clip("url", "https://example.org/page")), "web article");
   EXPECT_EQ(clipKindLabel(clip("filePath", "/home/me/index.php")), "source code");
-  EXPECT_EQ(clipKindLabel(clip("text", "<?php echo 1; ?>")), "PHP snippet");
+  EXPECT_EQ(clipKindLabel(clip("text", "<?php echo 1; ?>")), "code snippet");
   EXPECT_FALSE(kindReadFromText(clip("imagePath", "/home/me/a.png")));
-  EXPECT_EQ(codeLanguageName("objectivec"), "Objective-C");
-  EXPECT_EQ(codeLanguageName("haskell"), "Haskell");
 }
 
 }  // namespace

@@ -117,13 +117,13 @@ TEST_F(DetailSectionsTest, BadgesShowCapitalsAndButtonsFollowTheKind) {
 TEST_F(DetailSectionsTest, CopiedCodeIsNamedForItsLanguage) {
   const ClipEvent php = text("t2", "<?php\n$total = $cart->sum('price');\necho number_format($total, 2);\n");
   auto* phpHeader = put(new ClipHeaderSection(*container, php, &window));
-  EXPECT_TRUE(waitUntil([&] { return phpHeader->badgeTexts() == QStringList{"UNTAGGED", "TEXT", "PHP SNIPPET"}; }))
+  EXPECT_TRUE(waitUntil([&] { return phpHeader->badgeTexts() == QStringList{"UNTAGGED", "TEXT", "CODE SNIPPET"}; }))
       << phpHeader->badgeTexts().join(' ').toStdString();
   auto* details = put(new AnalyticalDetailsSection(*container, php, &window));
   details->accordion()->setExpanded(true);
   EXPECT_TRUE(waitUntil([&] {
     for (const DetailInfoRow* row : details->findChildren<DetailInfoRow*>())
-      if (row->label() == "Subtype" && row->value() == "PHP snippet") return true;
+      if (row->label() == "Subtype" && row->value() == "code snippet") return true;
     return false;
   }));
 }
