@@ -110,16 +110,13 @@ struct HistoryItemDelegate::RowLayout {
   std::optional<SnippetLayout> snippet;
 };
 
-// Where a tile's parts go; a search's snippet goes under the title, as in a row.
+// Where a tile's parts go.
 struct HistoryItemDelegate::TileLayout {
   QFont titleFont;
-  QFont subFont;
   QRectF icon;
   QPointF titleTop;
   double titleWidth = 0;
   std::optional<SnippetLayout> title;
-  QPointF snippetTop;
-  std::optional<SnippetLayout> snippet;
 };
 
 HistoryItemDelegate::RowLayout HistoryItemDelegate::layoutRow(const QRect& rect, const ClipSearchResult& result,
@@ -169,17 +166,10 @@ QList<HistoryItemDelegate::Part> HistoryItemDelegate::partsOf(const QRect& cell,
   const bool selected = look_.selectedId && *look_.selectedId == result->clip.id;
   if (look_.layout == HistoryLayoutMode::grid) {
     const QRect rect = cell.adjusted(kHistoryTileGap / 2, kHistoryTileGap / 2, -kHistoryTileGap / 2, -kHistoryTileGap / 2);
-    const TileLayout tile = layoutTile(rect, *result, selected, font);
+    const TileLayout tile = layoutTile(rect, *result, font);
     const QRectF title(tile.titleTop, QSizeF(tile.titleWidth, tile.title ? tile.title->height() : 0));
-    QList<Part> parts{{QStringLiteral("icon"), tile.icon.toAlignedRect(), false},
-                      {QStringLiteral("title"), title.toAlignedRect(), true}};
-    if (tile.snippet) {
-      parts.append({QStringLiteral("subtitle"),
-                    QRectF(tile.snippetTop, QSizeF(tile.titleWidth, tile.snippet->height())).toAlignedRect(), true});
-      for (const QRectF& hit : tile.snippet->markedAreas(tile.snippetTop, tile.titleWidth))
-        parts.append({QStringLiteral("hit"), hit.toAlignedRect(), true});
-    }
-    return parts;
+    return {{QStringLiteral("icon"), tile.icon.toAlignedRect(), false},
+            {QStringLiteral("title"), title.toAlignedRect(), true}};
   }
   const RowLayout row = layoutRow(cell, *result, selected, font);
   QList<Part> parts{{QStringLiteral("icon"), row.icon.toAlignedRect(), false},
@@ -234,31 +224,20 @@ void HistoryItemDelegate::paintRow(QPainter* painter, const QRect& rect, const C
 }
 
 HistoryItemDelegate::TileLayout HistoryItemDelegate::layoutTile(const QRect& rect, const ClipSearchResult& result,
-                                                                bool selected, const QFont& font) const {
+                                                                const QFont& font) const {
   const KorvelColors& c = look_.colors;
   const QColor ink = readableOnAll(c.accent, {c.background, c.panel});
   TileLayout out;
   const double icon = 24;
-  const int gap = 3;
   out.titleFont = font;
   out.titleFont.setWeight(QFont::Bold);
   out.titleWidth = rect.width() - 16;
-  // A search's snippet shows what matched, as the rows do; a secret's would
-  // quote it. With one the title keeps a line and the snippet takes two.
-  if (result.snippet && !isSensitiveClip(result.clip)) {
-    out.subFont = smallerFont(font, 1);
-    out.subFont.setWeight(QFont::Normal);
-    out.snippet.emplace(*result.snippet, out.subFont, out.titleWidth, 2, hitInk(c, look_.dark, selected), look_.dark);
-  }
   // Two lines at most, cut with an ellipsis; a long word breaks anywhere.
-  out.title.emplace(getDisplayTitle(result.clip).simplified(), out.titleFont, out.titleWidth, out.snippet ? 1 : 2, ink,
-                    look_.dark, false);
-  int textHeight = static_cast<int>(std::ceil(out.title->height()));
-  if (out.snippet) textHeight += gap + static_cast<int>(std::ceil(out.snippet->height()));
+  out.title.emplace(getDisplayTitle(result.clip).simplified(), out.titleFont, out.titleWidth, 2, ink, look_.dark, false);
+  const int textHeight = static_cast<int>(std::ceil(out.title->height()));
   const int top = rect.top() + std::max(4, (rect.height() - static_cast<int>(icon) - 6 - textHeight) / 2);
   out.icon = QRectF(rect.center().x() - icon / 2, top, icon, icon);
   out.titleTop = QPointF(rect.left() + 8, top + icon + 6);
-  out.snippetTop = out.titleTop + QPointF(0, std::ceil(out.title->height()) + gap);
   return out;
 }
 
@@ -272,17 +251,10 @@ void HistoryItemDelegate::paintTile(QPainter* painter, const QRect& rect, const 
   const QColor fill = selected ? c.selectionFill : (look_.dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 5));
   painter->fillPath(path, fill);
   if (selected) painter->strokePath(path, QPen(c.selectionAccent, 2));
-  const TileLayout tile = layoutTile(rect, result, selected, painter->font());
+  const TileLayout tile = layoutTile(rect, result, painter->font());
   icons_->paintClip(painter, tile.icon, result.clip, selected ? c.textPrimary : ink);
   painter->setFont(tile.titleFont);
   tile.title->draw(painter, tile.titleTop, selected ? c.textPrimary : look_.body, tile.titleWidth);
-  if (tile.snippet) {
-    const QList<QColor> grounds = rowGrounds(c, selected);
-    const QColor subColor =
-        quietText(selected ? c.textSecondary : compositeOver(withOpacity(look_.body, 0.65), c.background), grounds, c);
-    painter->setFont(tile.subFont);
-    tile.snippet->draw(painter, tile.snippetTop, subColor, tile.titleWidth);
-  }
 }
 
 void HistoryItemDelegate::paintBusy(QPainter* painter, const QRect& rect) const {

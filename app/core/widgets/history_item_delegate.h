@@ -64,7 +64,7 @@ class HistoryItemDelegate : public QStyledItemDelegate {
   struct RowLayout;
   struct TileLayout;
   RowLayout layoutRow(const QRect& rect, const ClipSearchResult& result, bool selected, const QFont& font) const;
-  TileLayout layoutTile(const QRect& rect, const ClipSearchResult& result, bool selected, const QFont& font) const;
+  TileLayout layoutTile(const QRect& rect, const ClipSearchResult& result, const QFont& font) const;
   void paintRow(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintTile(QPainter* painter, const QRect& rect, const ClipSearchResult& result, bool selected) const;
   void paintBusy(QPainter* painter, const QRect& rect) const;

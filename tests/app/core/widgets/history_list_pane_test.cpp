@@ -61,28 +61,6 @@ class HistoryListTest : public test::HistoryFixture {
   }
   std::optional<QString> selected() { return selectedClipIdProvider(*container).state(); }
 
-  // The whole list pane (header, search area and list) in `root`, in Astra's
-  // light or dark theme, 340 wide; its list.
-  ClipboardHistoryList* showListPane(QWidget& root, bool dark, int height) {
-    auto* host = new KorvelThemeHost(&root, false);
-    host->setTheme(dark ? KorvelTheme::darkThemeForVariant(ThemeVariant::astra)
-                        : KorvelTheme::lightThemeForVariant(ThemeVariant::astra),
-                   false);
-    auto* box = new QVBoxLayout(&root);
-    box->setContentsMargins(0, 0, 0, 0);
-    auto* pane = new Sidebar(*container, &root);
-    box->addWidget(pane);
-    root.resize(340, height);
-    root.show();
-    return qobject_cast<ClipboardHistoryList*>(pane->panel());
-  }
-  // The list or grid the pane in `root` shows, or null.
-  static QListView* shownView(QWidget& root) {
-    for (QListView* candidate : root.findChildren<QListView*>())
-      if (qobject_cast<HistoryItemDelegate*>(candidate->itemDelegate()) && candidate->isVisible()) return candidate;
-    return nullptr;
-  }
-
   std::unique_ptr<ClipboardHistoryList> pane_;
 };
 
@@ -469,7 +447,16 @@ TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
   }
   addClips(clips);
   QWidget root;
-  auto* list = showListPane(root, true, 760);
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
+  // The whole list pane: header, search area and list.
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 760);
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(eventually([&] { return list->listView()->model() && list->listView()->model()->rowCount() == 50; }));
   root.resize(340, 760);  // the window set-up on first show picks its own size
@@ -493,7 +480,15 @@ TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
             {"ar-2", QString::fromUtf16(u"قرأت الكتاب الجديد في المكتبة العامة أمس"), std::nullopt, 300},
             {"ar-3", QString::fromUtf16(u"مرحبا بالعالم العربي"), std::nullopt, 360}});
   QWidget root;
-  auto* list = showListPane(root, false, 420);  // the window keeps its least size
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 420);  // the window keeps its least size
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
   ASSERT_NE(list, nullptr);
   const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
   ASSERT_TRUE(QDir().mkpath(dir));
@@ -549,7 +544,15 @@ TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
              std::nullopt, 60},
             {"en", QString("A note about the quarterly roadmap"), std::nullopt, 120}});
   QWidget root;
-  auto* list = showListPane(root, false, 420);
+  auto* host = new KorvelThemeHost(&root, false);
+  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
+  auto* box = new QVBoxLayout(&root);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Sidebar(*container, &root);
+  box->addWidget(pane);
+  root.resize(340, 420);
+  root.show();
+  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
   ASSERT_NE(list, nullptr);
   auto* field = root.findChild<QLineEdit*>("historySearchField");
   ASSERT_NE(field, nullptr);
@@ -559,7 +562,9 @@ TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
   ASSERT_TRUE(eventually([&] { return list->shownResults().size() == 1; }));
   QCoreApplication::processEvents();
 
-  QListView* view = shownView(root);
+  QListView* view = nullptr;
+  for (QListView* candidate : root.findChildren<QListView*>())
+    if (qobject_cast<HistoryItemDelegate*>(candidate->itemDelegate()) && candidate->isVisible()) view = candidate;
   ASSERT_NE(view, nullptr);
   const QModelIndex index = view->model()->index(0, 0);
   const QRect cell = view->visualRect(index);
@@ -575,52 +580,6 @@ TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
   const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
   ASSERT_TRUE(QDir().mkpath(dir));
   ASSERT_TRUE(root.grab().toImage().save(dir + "/history-search-cjk-in-english.png"));
-}
-
-// A search made by a keyword pill shows what matched under each result in
-// both arrangements: the grid's tiles mark the same hits the list's rows do,
-// inside their own tile.
-TEST_F(HistoryListTest, TilesAndRowsShowTheMatchOfAKeywordPillSearch) {
-  addClips({{"hit", "Minutes of Tuesday. The harbour crane inspection found rust on the quokkaledger mount, so the "
-                    "crew will repaint it before the storm season.", std::nullopt, 60},
-            {"other", "Lunch order: two soups and a salad", std::nullopt, 120}});
-  QWidget root;
-  auto* list = showListPane(root, false, 420);
-  ASSERT_NE(list, nullptr);
-  // A word of the keyword map: searching for it makes a pill.
-  historyHalvexVocabularyProvider(*container).setState({"quokkaledger"});
-  searchQueryProvider(*container).set("quokkaledger");
-  ASSERT_TRUE(eventually([&] {
-    return historyHalvexQueryStateProvider(*container).state().keywords == QStringList{"quokkaledger"} &&
-           list->shownResults().size() == 1;
-  }));
-  ASSERT_TRUE(list->shownResults().front().snippet.value_or(QString()).contains("[[quokkaledger]]"));
-
-  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
-  ASSERT_TRUE(QDir().mkpath(dir));
-  for (const HistoryLayoutMode layout : {HistoryLayoutMode::list, HistoryLayoutMode::grid}) {
-    const bool grid = layout == HistoryLayoutMode::grid;
-    SCOPED_TRACE(grid ? "grid" : "list");
-    historyLayoutProvider(*container).setLayout(layout);
-    QListView* view = nullptr;
-    ASSERT_TRUE(eventually([&] {
-      view = shownView(root);
-      return view && view->model()->rowCount() == 1 &&
-             qobject_cast<HistoryItemDelegate*>(view->itemDelegate())->look().layout == layout;
-    }));
-    QCoreApplication::processEvents();
-    const QModelIndex index = view->model()->index(0, 0);
-    const QRect cell = view->visualRect(index);
-    int hits = 0;
-    for (const HistoryItemDelegate::Part& part :
-         qobject_cast<HistoryItemDelegate*>(view->itemDelegate())->partsOf(cell, index, view->viewport()->font())) {
-      EXPECT_TRUE(cell.contains(part.area)) << part.what.toStdString() << " drawn outside its cell";
-      if (part.what == "hit") ++hits;
-    }
-    EXPECT_EQ(hits, 1);
-    const QImage shot = root.grab().toImage();
-    ASSERT_TRUE(shot.save(dir + (grid ? "/history-pill-search-grid.png" : "/history-pill-search-list.png")));
-  }
 }
 
 }  // namespace
