@@ -293,7 +293,11 @@ TEST_F(ClipboardCaptureTest, TheHostReadsAHugeCopyNoFurtherThanTheAskedLimit) {
   ASSERT_EQ(QProcess::execute("sh", {"-c", "yes 'lorem ipsum dolor sit amet' | head -c 52428800 > '" + big + "'"}), 0);
   const MethodChannel channel(kClipboardChannel, messenger_);
   const qint64 before = test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong();
-  ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t UTF8_STRING -i < '" + big + "'"}), 0);
+  // The child xclip leaves to serve the clipboard must not hold the test's
+  // output open: the test runner waits for that to close, and a child left
+  // serving a huge copy nobody finished reading never ends.
+  ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t UTF8_STRING -i < '" + big + "' >/dev/null 2>&1"}),
+            0);
   ASSERT_TRUE(test::waitUntil(
       [&] { return test::awaitFuture(channel.invokeMethod("getClipboardChangeCount")).toLongLong() > before; }));
   const QVariantMap cut =
@@ -320,7 +324,8 @@ TEST_F(ClipboardCaptureTest, AnImageOverTheFileSizeLimitIsRefusedWithANoticeAndN
   ASSERT_EQ(QProcess::execute("sh", {"-c", "{ printf '\\211PNG\\r\\n\\032\\n'; head -c 52428800 /dev/zero; } > '" +
                                                big + "'"}),
             0);
-  ASSERT_EQ(QProcess::execute("sh", {"-c", "xclip -selection clipboard -t image/png -i < '" + big + "'"}), 0);
+  ASSERT_EQ(
+      QProcess::execute("sh", {"-c", "xclip -selection clipboard -t image/png -i < '" + big + "' >/dev/null 2>&1"}), 0);
   ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, 20000));
   EXPECT_TRUE(notices.first().startsWith("A copied picture was not kept: it is larger than the File Size Limit of 10 MB."))
       << notices.first().toStdString();
