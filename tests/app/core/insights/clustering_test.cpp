@@ -50,6 +50,15 @@ QStringList memberIds(const OrderedJson& atom) {
   return ids;
 }
 
+// Notes of a day that share no topic with each other, among which a topic's
+// clips are placed.
+const QStringList kEverydayNotes{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
+                                 "Descale the kettle monthly so the water boils faster",
+                                 "Piano lesson moved to Thursday; practise the scales in D minor",
+                                 "Grandma's birthday card is in the post, call her after lunch",
+                                 "Electricity meter reading 48213, submit it before the end of the month",
+                                 "Return the library books by Saturday or renew them online"};
+
 const QStringList kTwoTopics{"Rust async runtime tokio tutorial", "Async runtime internals in Rust",
                              "Banana bread recipe with walnuts", "Walnut banana bread baking tips"};
 
@@ -303,10 +312,7 @@ TEST(ClusteringTest, ClipsOfATopicNobodyListedFormAThemeByTheWordsTheyKeepReturn
       "salary 41k, overtime, thirty-three days holiday",
       "Customer success manager, hybrid: portfolio of forty accounts, onboarding and quarterly reviews, renewals "
       "with sales; two years of experience in a customer-facing team"};
-  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
-                           "Descale the kettle monthly so the water boils faster",
-                           "Piano lesson moved to Thursday; practise the scales in D minor",
-                           "Grandma's birthday card is in the post, call her after lunch"};
+  const QStringList others = kEverydayNotes.mid(0, 4);
   const Outcome out = cluster(inputFor(others.mid(0, 2) + ads + others.mid(2)));
   ASSERT_EQ(out.atoms.size(), 1u) << out.atoms.dump();
   const QStringList members = memberIds(out.atoms[0]);
@@ -328,12 +334,7 @@ TEST(ClusteringTest, TiedTopicWordsGoToTheWordWrittenFirstWhateverTheHashing) {
       "Bought stoneware mugs at the craft market, one with a crackle glaze and a thumb rest",
       "The greyhound pulls on the lead near cats; the trainer suggests a harness before the booster",
       "Vet reminder: kennel cough booster due for the greyhound, bring his vaccination card"};
-  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
-                           "Descale the kettle monthly so the water boils faster",
-                           "Piano lesson moved to Thursday; practise the scales in D minor",
-                           "Grandma's birthday card is in the post, call her after lunch",
-                           "Electricity meter reading 48213, submit it before the end of the month",
-                           "Return the library books by Saturday or renew them online"};
+  const QStringList& others = kEverydayNotes;
   const ClusterInput input = inputFor(others.mid(0, 3) + notes + others.mid(3), 0.95, 3);
   for (int round = 0; round < 16; ++round) {
     QHashSeed::resetRandomGlobalSeed();
@@ -357,12 +358,7 @@ TEST(ClusteringTest, AWordAndItsPluralInEsAreOneTopicWord) {
       {"The evening classes in watercolour start in March at the community hall",
        "Signed up for the watercolour class; bring a pad and a round brush",
        "Both classes meet in the community hall; the brush kit is sold there"}};
-  const QStringList others{"Tide table for Sunday: high water 10:40, the ferry leaves at half past nine",
-                           "Descale the kettle monthly so the water boils faster",
-                           "Piano lesson moved to Thursday; practise the scales in D minor",
-                           "Grandma's birthday card is in the post, call her after lunch",
-                           "Electricity meter reading 48213, submit it before the end of the month",
-                           "Return the library books by Saturday or renew them online"};
+  const QStringList& others = kEverydayNotes;
   for (const QStringList& notes : topics) {
     const Outcome out = cluster(inputFor(others.mid(0, 3) + notes + others.mid(3), 0.95, 3));
     ASSERT_EQ(out.atoms.size(), 1u) << qPrintable(notes.first()) << ": " << out.atoms.dump();
