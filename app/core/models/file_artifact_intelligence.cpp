@@ -39,18 +39,23 @@ QByteArray headOfRegularFile(const QString& localPath, const struct stat& info) 
   return file.read(64 * 1024);
 }
 
-// A key or certificate file by what it holds: a file of keys alone is no
-// certificate. Certificates, chains, signing requests, revocation lists and
-// bundles (PKCS #7, PKCS #12) are certificates; a file the tag cannot read
-// stays one too.
-QString certificateTag(const QString& localPath, const QString& extension) {
+// The first 64 KiB of the file at `localPath` when it is a regular file.
+QByteArray headOfRegularFile(const QString& localPath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) return {};
+  return headOfRegularFile(localPath, info);
+}
+
+// A key or certificate file by what it holds (`head`, its first bytes): a
+// file of keys alone is no certificate. Certificates, chains, signing
+// requests, revocation lists and bundles (PKCS #7, PKCS #12) are
+// certificates; a file the tag cannot read stays one too.
+QString certificateTag(const QByteArray& head, const QString& extension) {
   const QString certificate = QStringLiteral("#SecurityCertificate");
   if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return certificate;
-  struct stat info {};
-  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) return certificate;
   bool privateKey = false;
   bool publicKey = false;
-  for (const QString& label : pemBlockLabels(headOfRegularFile(localPath, info))) {
+  for (const QString& label : pemBlockLabels(head)) {
     if (label.endsWith(QLatin1String("PRIVATE KEY")) || label.endsWith(QLatin1String("PRIVATE KEY BLOCK")))
       privateKey = true;
     else if (label.endsWith(QLatin1String("PUBLIC KEY")) || label.endsWith(QLatin1String("PUBLIC KEY BLOCK")))
@@ -115,13 +120,12 @@ QString installerKindLabel(const QString& extension) {
   return libraries.contains(extension) ? QStringLiteral("shared library") : QStringLiteral("program");
 }
 
-// A key or certificate file by what it holds: a PEM file by its blocks'
-// labels (a private key is no certificate), a PKCS #12 file as the bundle it
-// is. Reads at most the first 64 KiB of a regular file.
-QString certificateKindLabel(const QString& localPath, const QString& extension, const struct stat& info) {
+// A key or certificate file by what it holds (`head`, its first bytes): a
+// PEM file by its blocks' labels (a private key is no certificate), a PKCS
+// #12 file as the bundle it is.
+QString certificateKindLabel(const QByteArray& head, const QString& extension) {
   if (extension == QLatin1String("p12") || extension == QLatin1String("pfx"))
     return QStringLiteral("certificate and key bundle (PKCS #12)");
-  const QByteArray head = headOfRegularFile(localPath, info);
   const int certificates = int(head.count("-----BEGIN CERTIFICATE-----"));
   if (const std::optional<QString> words = pemContentWords(pemBlockLabels(head), certificates))
     return *words == QLatin1String("certificate") ? QStringLiteral("security certificate") : *words;
@@ -183,7 +187,7 @@ std::optional<QString> deterministicArtifactTag(const QString& contentType, cons
   const QString subtype = resolveFileSubtype(path);
   if (subtype == QLatin1String("file_certificate")) {
     const QString localPath = normalizeLocalArtifactPath(path);
-    return certificateTag(localPath, fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
+    return certificateTag(headOfRegularFile(localPath), fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
   }
   return tagForSubtype(subtype);
 }
@@ -241,12 +245,15 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
   const QString name = fileNameFromArtifactPath(localPath);
   const QString extension = fileExtensionFromPath(name);
   const QString subtype = resolveFileSubtype(path);
-  const std::optional<QString> tag = deterministicArtifactTag(contentType, path);
+  // A key or certificate file's tag and kind both come from its first bytes, read once.
+  const bool certificate = contentType == kFilePath && subtype == QLatin1String("file_certificate");
+  const QByteArray head = certificate ? headOfRegularFile(localPath, st) : QByteArray();
+  const std::optional<QString> tag =
+      certificate ? std::optional<QString>(certificateTag(head, extension)) : deterministicArtifactTag(contentType, path);
   QString label = contentType == kFilePath && isThreeDimensionalModel(path)
                       ? QStringLiteral("3-D model")
                       : artifactKindLabel(contentType, extension, subtype);
-  if (contentType == kFilePath && subtype == QLatin1String("file_certificate"))
-    label = certificateKindLabel(localPath, extension, st);
+  if (certificate) label = certificateKindLabel(head, extension);
   const QString size = formatArtifactBytes(std::int64_t(st.st_size));
 
   QStringList lines;

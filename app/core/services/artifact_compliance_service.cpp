@@ -19,10 +19,11 @@ QFuture<int> ArtifactComplianceService::repairExistingArtifactTags() {
 
     int repaired = 0;
     for (const ClipEvent& clip : clips) {
-      const std::optional<QString> tag = deterministicArtifactTag(clip.contentType, clip.payload);
-      if (!tag) continue;
+      // A clip that has its tag keeps it, and its file is not read for one.
       const QString stored = clip.tag.value_or(QString()).trimmed();
       if (!stored.isEmpty() && !placeholders.contains(stored) && stored.startsWith(QLatin1Char('#'))) continue;
+      const std::optional<QString> tag = deterministicArtifactTag(clip.contentType, clip.payload);
+      if (!tag) continue;
       const QString article = clip.articleText.value_or(QString());
       const QString text = article.trimmed().isEmpty() ? clip.payload : article;
       if (shouldRunSubjectTaxonomyForClip(clip.contentType, clip.payload, text)) continue;

@@ -14,29 +14,22 @@ namespace korvel {
 
 namespace {
 
-// The language a first line declares: "<?php", or the interpreter of a "#!" line.
-QString declaredLanguage(QStringView text) {
+// Whether a first line declares the code's language: "<?php", or a "#!"
+// line that names a script's interpreter.
+bool declaresLanguage(QStringView text) {
   const QStringView head = text.trimmed();
-  if (head.startsWith(QLatin1String("<?php"), Qt::CaseInsensitive)) return QStringLiteral("php");
-  if (!head.startsWith(QLatin1String("#!"))) return {};
+  if (head.startsWith(QLatin1String("<?php"), Qt::CaseInsensitive)) return true;
+  if (!head.startsWith(QLatin1String("#!"))) return false;
   static const QRegularExpression interpreter(
       QStringLiteral(R"(^#!\s*\S*?(?:/env\s+(?:-\S+\s+)*)?/?\b(bash|sh|zsh|dash|ksh|python[\d.]*|ruby|node|perl|php|lua)\b)"));
-  const QRegularExpressionMatch match = interpreter.match(head.first(std::min<qsizetype>(head.size(), 200)));
-  if (!match.hasMatch()) return {};
-  const QString name = match.captured(1);
-  if (name.startsWith(QLatin1String("python"))) return QStringLiteral("python");
-  if (name == QLatin1String("node")) return QStringLiteral("javascript");
-  if (name == QLatin1String("ruby") || name == QLatin1String("perl") || name == QLatin1String("php") ||
-      name == QLatin1String("lua"))
-    return name;
-  return QStringLiteral("bash");
+  return interpreter.match(head.first(std::min<qsizetype>(head.size(), 200))).hasMatch();
 }
 
 // Ruby and Lua, which the shared marks leave out, by what only they write:
 // a "def" line without a colon or "do" closed by an "end" line, a block's
 // "|item|", a "require" line, a model's "belongs_to :name"; a "local"
 // declaration, a loop over "pairs(...)".
-QString markedByOwnForms(QStringView code) {
+bool hasRubyOrLuaForms(QStringView code) {
   static const QRegularExpression ruby(
       QStringLiteral(R"(^\s*def\s+(?:self\.)?\w+[?!]?\s*(?:\([^)\n]*\))?\s*$[\s\S]*^\s*end\s*$|)"
                      R"(\bdo\s*\|\s*\w+(?:\s*,\s*\w+)*\s*\||^\s*require(?:_relative)?\s+['"][\w/.-]+['"]\s*$|)"
@@ -47,9 +40,7 @@ QString markedByOwnForms(QStringView code) {
                      R"(\bfor\s+\w+(?:\s*,\s*\w+)?\s+in\s+i?pairs\s*\()"),
       QRegularExpression::MultilineOption);
   const QString text = code.toString();
-  if (ruby.match(text).hasMatch()) return QStringLiteral("ruby");
-  if (lua.match(text).hasMatch()) return QStringLiteral("lua");
-  return {};
+  return ruby.match(text).hasMatch() || lua.match(text).hasMatch();
 }
 
 }  // namespace
@@ -63,11 +54,11 @@ QString textKindLabel(const QString& text) {
   const QStringView sample = QStringView(text).first(std::min(text.size(), analysis::kCodeSyntaxSampleLength));
   // What the code declares, then the marks only one language writes, then
   // the marks it shares with a few that agree with the guess by its words.
-  if (!declaredLanguage(sample).isEmpty()) return code;
+  if (declaresLanguage(sample)) return code;
   const analysis::CodeSyntax syntax = analysis::codeSyntaxOf(sample, lexicon);
   if (syntax.languages.isEmpty()) return prose;
   if (!analysis::languagesMarkedIn(sample, true).isEmpty()) return code;
-  if (!markedByOwnForms(sample).isEmpty()) return code;
+  if (hasRubyOrLuaForms(sample)) return code;
   const QString guess = syntax.languages.constFirst();
   if (analysis::languagesMarkedIn(sample).contains(guess)) return code;
   // Data written in its own structure is told by it, without marks.

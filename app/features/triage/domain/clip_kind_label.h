@@ -4,7 +4,7 @@
 // details' "Subtype"): `clip_utils::subtypeLabel`, except that a copied text
 // is judged by what it reads as. Code in a language the code highlighter
 // knows, as the insights read it (core/insights/code_syntax.h), is a "code
-// snippet", PHP and Ruby without a brace among it; a text that does not read
+// snippet", also PHP, Ruby or Lua that holds no brace; a text that does not read
 // as code is a "text snippet", however many braces or words like "let" its
 // prose holds. Only without the highlighter's word lists (a build without
 // them) does the plain guess stay.
