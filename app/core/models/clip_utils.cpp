@@ -279,8 +279,17 @@ QString subtypeLabel(const ClipEvent& clip) {
   }
   if (type == QLatin1String("imagePath")) return QStringLiteral("image asset");
   if (type == QLatin1String("videoPath")) return QStringLiteral("video asset");
-  if (type == QLatin1String("filePath")) return fileSubtypeTitle(resolveFileSubtype(clip.payload));
+  if (type == QLatin1String("filePath"))
+    return isKeyFileClip(clip) ? QStringLiteral("file") : fileSubtypeTitle(resolveFileSubtype(clip.payload));
   return looksLikeCode(clip.payload) ? QStringLiteral("code snippet") : QStringLiteral("text snippet");
+}
+
+bool isKeyFileClip(const ClipEvent& clip) {
+  if (clip.contentType != QLatin1String("filePath")) return false;
+  static const QStringList keyTags{QStringLiteral("#PrivateKey"), QStringLiteral("#PublicKey"),
+                                   QStringLiteral("#SecurityCertificate")};
+  if (clip.tag && keyTags.contains(*clip.tag)) return true;
+  return resolveFileSubtype(clip.payload) == QLatin1String("file_certificate");
 }
 
 bool clipCanOpenNatively(const ClipEvent& clip) { return !isText(clip); }

@@ -48,6 +48,11 @@ QString fileSubtypeTitle(const QString& subtypeKey);
 // The subtype badge of a clip ("web article", "image asset", "code snippet", …).
 QString subtypeLabel(const ClipEvent& clip);
 
+// Whether a file clip is a key or certificate file: by its name (server.pem),
+// or by the tag its bytes gave it when its name does not say (id_ed25519,
+// server.key).
+bool isKeyFileClip(const ClipEvent& clip);
+
 // The content type in words: "Web link", "Image", "Video", "File" or "Text".
 QString contentTypeLabel(const QString& contentType);
 QString contentTypeLabel(const ClipEvent& clip);

@@ -10,6 +10,7 @@
 #include "core/database/korvel_tables.g.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/iso_time.h"
+#include "core/utils/key_file_content.h"
 #include "core/utils/pem_contents.h"
 #include "core/utils/preview_registry.h"
 #include "core/utils/visible_file_name.h"
@@ -39,13 +40,6 @@ QByteArray headOfRegularFile(const QString& localPath, const struct stat& info) 
   return file.read(64 * 1024);
 }
 
-// The first 64 KiB of the file at `localPath` when it is a regular file.
-QByteArray headOfRegularFile(const QString& localPath) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) return {};
-  return headOfRegularFile(localPath, info);
-}
-
 // A key or certificate file by what it holds (`head`, its first bytes): a
 // file of keys alone is no certificate. Certificates, chains, signing
 // requests, revocation lists and bundles (PKCS #7, PKCS #12) are
@@ -53,6 +47,7 @@ QByteArray headOfRegularFile(const QString& localPath) {
 QString certificateTag(const QByteArray& head, const QString& extension) {
   const QString certificate = QStringLiteral("#SecurityCertificate");
   if (extension == QLatin1String("p12") || extension == QLatin1String("pfx")) return certificate;
+  if (keyFileContent(head) == KeyFileContent::sshPublicKey) return QStringLiteral("#PublicKey");
   bool privateKey = false;
   bool publicKey = false;
   for (const QString& label : pemBlockLabels(head)) {
@@ -66,6 +61,28 @@ QString certificateTag(const QByteArray& head, const QString& extension) {
   if (privateKey) return QStringLiteral("#PrivateKey");
   if (publicKey) return QStringLiteral("#PublicKey");
   return certificate;
+}
+
+// The first bytes of a key or certificate file, read once for its tag and
+// kind: a file named as one (server.pem), or a file whose name does not say
+// (id_ed25519, server.key) and whose bytes start like one. None for any
+// other file.
+std::optional<QByteArray> keyFileHead(const QString& localPath, const QString& subtype, const struct stat& info) {
+  if (subtype == QLatin1String("file_certificate")) return headOfRegularFile(localPath, info);
+  if (!keyFileNameLeavesKindToContent(localPath)) return std::nullopt;
+  QByteArray head = headOfRegularFile(localPath, info);
+  if (keyFileContent(head) == KeyFileContent::none) return std::nullopt;
+  return head;
+}
+
+std::optional<QByteArray> keyFileHead(const QString& localPath, const QString& subtype) {
+  if (subtype != QLatin1String("file_certificate") && !keyFileNameLeavesKindToContent(localPath)) return std::nullopt;
+  struct stat info {};
+  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) {
+    if (subtype == QLatin1String("file_certificate")) return QByteArray();
+    return std::nullopt;
+  }
+  return keyFileHead(localPath, subtype, info);
 }
 
 // A 3-D model routes with the media files but is no picture, sound or film.
@@ -126,6 +143,7 @@ QString installerKindLabel(const QString& extension) {
 QString certificateKindLabel(const QByteArray& head, const QString& extension) {
   if (extension == QLatin1String("p12") || extension == QLatin1String("pfx"))
     return QStringLiteral("certificate and key bundle (PKCS #12)");
+  if (keyFileContent(head) == KeyFileContent::sshPublicKey) return QStringLiteral("SSH public key");
   const int certificates = int(head.count("-----BEGIN CERTIFICATE-----"));
   if (const std::optional<QString> words = pemContentWords(pemBlockLabels(head), certificates))
     return *words == QLatin1String("certificate") ? QStringLiteral("security certificate") : *words;
@@ -185,10 +203,9 @@ std::optional<QString> deterministicArtifactTag(const QString& contentType, cons
   if (contentType != kFilePath) return std::nullopt;
   if (isTaggedInstaller(path)) return QStringLiteral("#Installer");
   const QString subtype = resolveFileSubtype(path);
-  if (subtype == QLatin1String("file_certificate")) {
-    const QString localPath = normalizeLocalArtifactPath(path);
-    return certificateTag(headOfRegularFile(localPath), fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
-  }
+  const QString localPath = normalizeLocalArtifactPath(path);
+  if (const std::optional<QByteArray> head = keyFileHead(localPath, subtype))
+    return certificateTag(*head, fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
   return tagForSubtype(subtype);
 }
 
@@ -244,10 +261,13 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
 
   const QString name = fileNameFromArtifactPath(localPath);
   const QString extension = fileExtensionFromPath(name);
-  const QString subtype = resolveFileSubtype(path);
+  QString subtype = resolveFileSubtype(path);
   // A key or certificate file's tag and kind both come from its first bytes, read once.
-  const bool certificate = contentType == kFilePath && subtype == QLatin1String("file_certificate");
-  const QByteArray head = certificate ? headOfRegularFile(localPath, st) : QByteArray();
+  const std::optional<QByteArray> keyHead =
+      contentType == kFilePath ? keyFileHead(localPath, subtype, st) : std::nullopt;
+  const bool certificate = keyHead.has_value();
+  const QByteArray head = keyHead.value_or(QByteArray());
+  if (certificate) subtype = QStringLiteral("file_certificate");
   const std::optional<QString> tag =
       certificate ? std::optional<QString>(certificateTag(head, extension)) : deterministicArtifactTag(contentType, path);
   QString label = contentType == kFilePath && isThreeDimensionalModel(path)

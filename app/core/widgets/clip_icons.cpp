@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/database/korvel_tables.g.h"
+#include "core/models/clip_utils.h"
 #include "core/icons/korvel_icons.h"
 #include "core/models/sensitive_clip_label.h"
 #include "core/services/stitch_logo_service.h"
@@ -59,6 +60,7 @@ QString contentIconKey(const ClipEvent& clip) {
   if (clip.contentType == QLatin1String("imagePath")) return QStringLiteral("image");
   if (clip.contentType == QLatin1String("videoPath")) return QStringLiteral("video");
   if (clip.contentType != QLatin1String("filePath")) return QStringLiteral("text");
+  if (clip_utils::isKeyFileClip(clip)) return QStringLiteral("lock");
   // Kinds that share a subtype with others they do not look like.
   if (const FilePreviewSpec* spec = previewSpecForPath(clip.payload)) {
     if (spec->kind == PreviewKind::model3d) return QStringLiteral("cube");

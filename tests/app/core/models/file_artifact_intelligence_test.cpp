@@ -164,6 +164,13 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
       {"store.pem", block("PKCS7"), "certificate bundle (PKCS #7)", "#SecurityCertificate"},
       {"leaf.cer", "", "security certificate", "#SecurityCertificate"},
       {"id.p12", "", "certificate and key bundle (PKCS #12)", "#SecurityCertificate"},
+      // Names that do not say, or that other kinds share: the bytes tell.
+      {"id_ed25519", block("OPENSSH PRIVATE KEY"), "SSH private key", "#PrivateKey"},
+      {"server.key", block("RSA PRIVATE KEY"), "private key", "#PrivateKey"},
+      {"fullchain.orig", block("CERTIFICATE") + block("CERTIFICATE"), "certificate chain", "#SecurityCertificate"},
+      {"id_ed25519.pub",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIMIPbGo8W6IjhMbUBjueEIjxQCu+SZgpanqvd9Ksw2ha ana@laptop\n",
+       "SSH public key", "#PublicKey"},
       {"debian.iso", "", "disk image", "#DataFile"},
       {"sdcard.img", "", "disk image", "#DataFile"},
       {"Installer.dmg", "", "disk image", "#DataFile"},
@@ -195,6 +202,31 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
         << snapshot->fileArtifactMetadata.toStdString();
     EXPECT_TRUE(snapshot->fileArtifactMetadata.contains(QStringLiteral("\nRouting Tag: ") + c.tag + "\n"))
         << snapshot->fileArtifactMetadata.toStdString();
+  }
+}
+
+// A Keynote presentation is still one, and a note without an extension that
+// quotes a key is still no key file.
+TEST_F(ArtifactFiles, NamesKeysShareStayWithTheirOwnKindsWhenTheBytesHoldNoKey) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* tag;
+  } cases[] = {
+      {"Quarterly.key", QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), "#Document"},
+      {"TODO", "Renew the certificate:\n-----BEGIN CERTIFICATE-----\nMIIB\n", "#FileArtifact"},
+      {"notes.pub", "Minutes of the pub quiz committee\n", "#FileArtifact"},
+  };
+  for (const auto& c : cases) {
+    const QString path = make(QString::fromLatin1(c.name), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_EQ(deterministicArtifactTag("filePath", path).value_or("none").toStdString(), c.tag) << c.name;
+    const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_FALSE(snapshot->fileArtifactMetadata.contains("file_certificate")) << c.name;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 
 #include "core/engine_client/engine_file_ids.h"
@@ -11,6 +12,7 @@
 #include "core/services/worker_pools.h"
 #include "core/utils/file_type_utils.h"
 #include "core/utils/future_watch.h"
+#include "core/utils/key_file_content.h"
 #include "core/utils/logger.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
 #include "features/ingestion/domain/services/native_ocr_service.h"
@@ -124,6 +126,15 @@ std::optional<QString> FileExtractorDispatcher::dispatch(const QString& path, co
                                                          const EngineExtractCall& engine) {
   const QString normalized = normalizeEnginePath(path);
   if (normalized.isEmpty()) return std::nullopt;
+  // A key file whose name does not say so (id_ed25519, server.key) is left
+  // unread like one that does (server.pem): its report names it, and no key
+  // is copied into the library or handed to the engine.
+  if (subtype != QLatin1String("file_certificate") && keyFileNameLeavesKindToContent(normalized) &&
+      QFileInfo(normalized).isFile()) {
+    QFile file(normalized);
+    if (file.open(QIODevice::ReadOnly) && keyFileContent(file.read(16 * 1024)) != KeyFileContent::none)
+      return std::nullopt;
+  }
   NativeBinaryBridge bridge(engine);
   // Markdown, JSON and subtitles are text; a file of no known kind is read
   // as text when it is UTF-8 without NUL characters.

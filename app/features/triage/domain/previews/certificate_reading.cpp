@@ -1,5 +1,6 @@
 #include "features/triage/domain/previews/certificate_reading.h"
 
+#include "core/utils/key_file_content.h"
 #include "core/utils/pem_contents.h"
 
 #include "features/triage/domain/previews/der_certificate_reading.h"
@@ -174,6 +175,39 @@ void extractTextCertFields(const QString& text, CertificateFields& fields) {
   }
 }
 
+namespace {
+
+// A file of OpenSSH public key lines (id_ed25519.pub, authorized_keys
+// without options): the first key's type, comment and fingerprint, and how
+// many keys the file holds. None when its first filled line is no key.
+std::optional<CertificateInfo> readSshPublicKeys(const QString& text, qint64 length) {
+  QList<SshPublicKey> keys;
+  for (QStringView line : QStringView(text).split(u'\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    std::optional<SshPublicKey> key = parseSshPublicKeyLine(line);
+    if (!key) {
+      if (keys.isEmpty()) return std::nullopt;
+      continue;
+    }
+    keys << *key;
+  }
+  if (keys.isEmpty()) return std::nullopt;
+  CertificateInfo info;
+  info.typeLabel = QStringLiteral("OpenSSH");
+  info.kind = keys.size() > 1 ? QStringLiteral("SSH public keys") : QStringLiteral("SSH public key");
+  info.fields = {{QStringLiteral("Format"), QStringLiteral("OpenSSH public key")},
+                 {QStringLiteral("Key Type"), keys.front().type}};
+  if (!keys.front().comment.isEmpty()) info.fields << qMakePair(QStringLiteral("Comment"), keys.front().comment);
+  info.fields << qMakePair(QStringLiteral("Fingerprint"), sshKeyFingerprint(keys.front()));
+  if (keys.size() > 1) info.fields << qMakePair(QStringLiteral("Key Count"), QString::number(keys.size()));
+  info.fields << qMakePair(QStringLiteral("File Size"), formatBytes(length));
+  info.rawPreview = text.left(kPlainPreviewChars);
+  return info;
+}
+
+}  // namespace
+
 CertificateInfo parsePemCert(const QString& path, const QString& extension, const PreviewParseCancel* cancel) {
   try {
     const QString text = readText(path, cancel);
@@ -181,6 +215,7 @@ CertificateInfo parsePemCert(const QString& path, const QString& extension, cons
     const QList<PemBlock> blocks = scanPemBlocks(text);
     CertificateInfo info;
     if (blocks.isEmpty()) {
+      if (std::optional<CertificateInfo> ssh = readSshPublicKeys(text, length)) return *ssh;
       info.typeLabel = extension.toUpper();
       info.fields = {{QStringLiteral("Format"), extension.toUpper()},
                      {QStringLiteral("Encoding"), QStringLiteral("Unknown (no PEM blocks found)")},

@@ -1,5 +1,6 @@
 #include "features/triage/domain/previews/preview_content_sniffing.h"
 
+#include "core/utils/key_file_content.h"
 #include "core/utils/mpeg_transport_stream.h"
 #include "core/utils/preview_registry.h"
 #include "features/triage/domain/previews/preview_text_decoding.h"
@@ -292,8 +293,14 @@ QString previewNamedFormatWords(const QString& path) {
 }
 
 bool previewNameSharedWithContent(const QString& path, const SniffedFormat& format) {
-  return format.name == QLatin1String(kTransportStreamName) &&
-         isTransportStreamOrSourceExtension(extensionForPreviewPath(path).toLower());
+  const QString extension = extensionForPreviewPath(path).toLower();
+  if (format == kKeyFileContent) return extension == QLatin1String("key") || extension == QLatin1String("pub");
+  return format.name == QLatin1String(kTransportStreamName) && isTransportStreamOrSourceExtension(extension);
+}
+
+std::optional<SniffedFormat> sniffKeyFileContent(QByteArrayView start) {
+  if (keyFileContent(start) == KeyFileContent::none) return std::nullopt;
+  return kKeyFileContent;
 }
 
 bool previewNameClaimsText(const QString& path) {

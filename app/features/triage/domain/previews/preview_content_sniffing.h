@@ -56,8 +56,16 @@ bool previewNameIsCheckedAgainstContent(const QString& path);
 // ("PNG image", "PDF document", "font"); empty for a name of no known kind.
 QString previewNamedFormatWords(const QString& path);
 
+// Keys or certificates in text, told by a file's first bytes (key_file_content.h).
+inline const SniffedFormat kKeyFileContent{QStringLiteral("pem"), QStringLiteral("a key or certificate file")};
+
+// kKeyFileContent when `start`, a file's first bytes, begins a key or
+// certificate file; none otherwise.
+std::optional<SniffedFormat> sniffKeyFileContent(QByteArrayView start);
+
 // Whether a name that two kinds share names `format` as well: a transport
-// stream named .ts is no misnamed file.
+// stream named .ts is no misnamed file, nor a TLS key named .key or an SSH
+// public key named .pub.
 bool previewNameSharedWithContent(const QString& path, const SniffedFormat& format);
 
 }  // namespace korvel

@@ -191,10 +191,10 @@ PreviewNotice misnamedNotice(const SniffedFormat& format, const PreviewTarget& n
 
 // A file whose bytes contradict its name (or a name two kinds share, or a
 // name of no kind): the pane of the bytes' own kind when that pane reads any
-// file by its content (pictures, PDF, sound, video, SQLite databases) or by
-// the format it is given (documents, spreadsheets and presentations),
-// otherwise the hand-off card; the notice says what the bytes are and what
-// the name claimed.
+// file by its content (pictures, PDF, sound, video, SQLite databases, keys
+// and certificates) or by the format it is given (documents, spreadsheets
+// and presentations), otherwise the hand-off card; the notice says what the
+// bytes are and what the name claimed.
 PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   const SniffedFormat& format = *in.contentFormat;
   const PreviewTarget actual = previewTargetForContent(in.target, format);
@@ -202,7 +202,7 @@ PreviewDispatch chooseByContent(const PreviewDispatchInput& in) {
   const std::optional<K> kind = actual.kind();
   if (kind && (*kind == K::image || *kind == K::pdf || *kind == K::audio || *kind == K::video ||
                *kind == K::officeDocument || *kind == K::spreadsheet || *kind == K::presentation ||
-               (*kind == K::database && format.extension == QLatin1String("sqlite")))) {
+               *kind == K::certificate || (*kind == K::database && format.extension == QLatin1String("sqlite")))) {
     PreviewDispatchInput shown;
     shown.contentType = in.contentType;
     shown.target = actual;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/models/clip_utils.h"
 #include "core/services/public_address.h"
 #include "core/widgets/clip_icons.h"
 #include "detail_fixture.h"
@@ -72,6 +73,29 @@ TEST(ClipIconTextTest, ContentIconsFollowTheTable) {
     EXPECT_EQ(clip_icons::contentIconKey(clip), c.icon) << c.payload;
   }
   EXPECT_EQ(clip_icons::clipIconKeyFor(makeClip("x", "https://a.org", "url")), "url");
+}
+
+// A key file whose name does not say so carries the lock once its bytes gave
+// it a key's tag, and its header names no document.
+TEST(ClipIconTextTest, KeyFilesToldByTheirTagsLookLikeKeyFiles) {
+  struct Case {
+    const char* payload;
+    std::optional<QString> tag;
+    const char* icon;
+    const char* subtype;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"/etc/ssl/private/server.key", QStringLiteral("#PrivateKey"), "lock", "file"},
+           {"/home/me/.ssh/id_ed25519.pub", QStringLiteral("#PublicKey"), "lock", "file"},
+           {"/etc/ssl/certs/fullchain.orig", QStringLiteral("#SecurityCertificate"), "lock", "file"},
+           {"/etc/ssl/certs/server.pem", std::nullopt, "lock", "file"},
+           {"/home/me/Quarterly.key", QStringLiteral("#Document"), "pdf", "document"},
+       }) {
+    ClipEvent clip = makeClip("x", c.payload, "filePath");
+    clip.tag = c.tag;
+    EXPECT_EQ(clip_icons::contentIconKey(clip), c.icon) << c.payload;
+    EXPECT_EQ(clip_utils::subtypeLabel(clip), c.subtype) << c.payload;
+  }
 }
 
 class ClipIconTest : public DetailFixture {

@@ -126,6 +126,20 @@ TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
   EXPECT_EQ(engine_.calls, QStringList{});
 }
 
+// A key file is never read into the library, nor handed to the engine,
+// whether its name says so or only its bytes (id_ed25519, server.key named
+// like a presentation); a note that names a key is read as any note.
+TEST_F(FileExtractorTest, KeyFilesAreNotReadWhateverTheirNames) {
+  engine_.answer = textAnswer("engine text");
+  const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n";
+  EXPECT_EQ(dispatch(write("id_ed25519", key), "file_unknown"), std::nullopt);
+  EXPECT_EQ(dispatch(write("server.key", key), "file_doc"), std::nullopt);
+  EXPECT_EQ(dispatch(write("server.pem", key), "file_certificate"), std::nullopt);
+  EXPECT_EQ(engine_.calls, QStringList{});
+  EXPECT_EQ(dispatch(write("HOWTO", "Run ssh-keygen, then copy id_ed25519.pub.\n"), "file_unknown"),
+            QString("Run ssh-keygen, then copy id_ed25519.pub.\n"));
+}
+
 TEST_F(FileExtractorTest, PdfTextCountsOnlyWhenItReadsAsWords) {
   const QString pdf = write("scan.pdf", "%PDF");
   engine_.answer = textAnswer("Invoice 2041 covers the final shipment and fee");

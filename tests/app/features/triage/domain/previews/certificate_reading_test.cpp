@@ -117,6 +117,30 @@ TEST_F(CertificateFiles, ACertificateWithItsKeyHidesTheKeyBody) {
   EXPECT_TRUE(masked.contains(raw.mid(certStart, 40)));
 }
 
+// An SSH public key file (id_ed25519.pub, a list of them) tells its keys as
+// `ssh-keygen -l` does; a comment line before them is no key.
+TEST_F(CertificateFiles, SshPublicKeysTellTheirTypeCommentAndFingerprint) {
+  const QByteArray ed25519 =
+      "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIMIPbGo8W6IjhMbUBjueEIjxQCu+SZgpanqvd9Ksw2ha ana@laptop\n";
+  const CertificateInfo one = loadCertificate(files.write("id_ed25519.pub", ed25519));
+  ASSERT_FALSE(one.errorMessage);
+  EXPECT_EQ(one.typeLabel, "OpenSSH");
+  EXPECT_EQ(one.kind, "SSH public key");
+  EXPECT_EQ(fieldNames(one), QStringList({"Format", "Key Type", "Comment", "Fingerprint", "File Size"}));
+  EXPECT_EQ(one.field("Key Type"), "ssh-ed25519");
+  EXPECT_EQ(one.field("Comment"), "ana@laptop");
+  EXPECT_EQ(one.field("Fingerprint"), "SHA256:VbvIoGyMFhbXsi/Ex8hN8bJp9IEUtBnwEJ4dgTFbAMw");
+  EXPECT_TRUE(one.secretRanges.isEmpty());
+
+  const CertificateInfo two = loadCertificate(files.write("keys", "# laptop and phone\n" + ed25519 + ed25519));
+  EXPECT_EQ(two.kind, "SSH public keys");
+  EXPECT_EQ(two.field("Key Count"), "2");
+
+  // Text that only looks like one stays unread as keys.
+  const CertificateInfo prose = loadCertificate(files.write("notes.pub", "ssh-rsa is the older key type\n"));
+  EXPECT_EQ(prose.field("Encoding"), "Unknown (no PEM blocks found)");
+}
+
 TEST_F(CertificateFiles, KeysAreHiddenWhereverTheyStand) {
   const struct {
     const char* name;

@@ -186,6 +186,33 @@ TEST(PreviewContentSniffing, AMisnamedFileIsToldWhateverItsName) {
   }
 }
 
+// A key file whose name does not say so (none, .key, .pub, one no table
+// knows) is told by its first line; a presentation named .key, or a note
+// that quotes a key, is not.
+TEST(PreviewContentSniffing, KeyFilesAreToldByTheirBytesWhereTheirNamesDoNotSay) {
+  test::ScratchFiles files;
+  const QByteArray pem = "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n";
+  const QByteArray ssh =
+      "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIMIPbGo8W6IjhMbUBjueEIjxQCu+SZgpanqvd9Ksw2ha ana@laptop\n";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool key;
+  } cases[] = {
+      {"server.key", pem, true},
+      {"id_rsa", pem, true},
+      {"id_rsa.old", pem, true},
+      {"id_ed25519.pub", ssh, true},
+      {"Quarterly.key", QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), false},
+      {"TODO", "Renew it:\n" + pem, false},
+      {"server.pem", pem, false},  // named a key file already: nothing to find
+  };
+  for (const auto& c : cases) {
+    const PreviewFileCheck check = checkPreviewFile(files.write(QString::fromLatin1(c.name), c.bytes));
+    EXPECT_EQ(check.content == kKeyFileContent, c.key) << c.name;
+  }
+}
+
 // What is no stored file is said to be what it is, and never opened: links
 // to devices, a pipe named as text, a socket, the system's live files.
 TEST(PreviewFileCheck, DevicesPipesSocketsAndLiveSystemFilesAreNoFiles) {

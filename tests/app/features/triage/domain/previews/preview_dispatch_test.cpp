@@ -298,6 +298,12 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
        P::database, nullptr, nullptr},
       {"PDF of an unknown extension", "/home/u/scan.scn", {"pdf", "a PDF document"}, P::pdf, "DOCUMENT PREVIEW",
        nullptr},
+      // Key files: .key and .pub are their names too, and an SSH key has none.
+      {"TLS key named .key", "/etc/ssl/private/server.key", kKeyFileContent, P::certificate, nullptr, nullptr},
+      {"SSH public key named .pub", "/home/u/.ssh/id_ed25519.pub", kKeyFileContent, P::certificate, nullptr, nullptr},
+      {"SSH key without an extension", "/home/u/.ssh/id_ed25519", kKeyFileContent, P::certificate, nullptr, nullptr},
+      {"key named as text", "/home/u/key.txt", kKeyFileContent, P::certificate, nullptr,
+       "This file holds a key or certificate file, not text, though its name ends in .txt."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
