@@ -14,6 +14,7 @@
 #include "core/utils/future_watch.h"
 #include "core/utils/key_file_content.h"
 #include "core/utils/logger.h"
+#include "core/utils/safety_gate.h"
 #include "features/ingestion/domain/services/file_text_readers.h"
 #include "features/ingestion/domain/services/native_ocr_service.h"
 #include "features/ingestion/domain/services/office_file_text.h"
@@ -63,6 +64,11 @@ std::optional<std::optional<QString>> documentUnderTextName(NativeBinaryBridge& 
 }
 
 std::optional<QString> extractCode(const QString& path, const EngineExtractCall& engine) {
+  // The engine keeps the words of every file it reads, in the clear. A
+  // configuration that holds a secret (a VPN key, an npm token) is read here
+  // instead, so the clip is screened and masked and the engine never sees it.
+  const std::optional<QString> local = readTextStreaming(path);
+  if (local && SafetyGate::evaluate(*local).level != SensitivityLevel::none) return local;
   try {
     const GravelockExtractResult answer = engine(extensionForEngine(path), path).result();
     if (answer.hasText()) {
@@ -73,7 +79,7 @@ std::optional<QString> extractCode(const QString& path, const EngineExtractCall&
   } catch (const std::exception& e) {
     noteExtraction(QStringLiteral("Gravelock code analysis failed: ") + QString::fromUtf8(e.what()));
   }
-  return readTextStreaming(path);
+  return local;
 }
 
 std::optional<QString> extractMediaMetadata(const QString& path, const EngineExtractCall& engine) {

@@ -126,6 +126,31 @@ TEST_F(FileExtractorTest, TextFilesOfAnyNameAreReadAsText) {
   EXPECT_EQ(engine_.calls, QStringList{});
 }
 
+// The engine keeps the words of what it reads: a configuration or script
+// that holds a secret is read without it, so the secret stays out of the
+// engine's index; other code still gets the engine's summary.
+TEST_F(FileExtractorTest, CodeThatHoldsASecretIsNotHandedToTheEngine) {
+  engine_.answer = textAnswer("engine text");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } secrets[] = {
+      {"wg0.conf", "[Interface]\nPrivateKey = KE9eOW7BLgTUxUESoPCkpkyUS4sVHVUmSHA3VbDwZqc=\nAddress = 10.0.0.2/32\n"},
+      {".npmrc", "//registry.npmjs.org/:_authToken=npm_ec18f9dffdcbdff8896815af6ad1de29aad5\n"},
+      {"deploy.sh", "#!/bin/sh\nexport GITHUB_TOKEN=ghp_4f0c2a9e7b1d3c5a8e6f2b0d9c7a1e3f5b8d\n./release\n"},
+  };
+  for (const auto& c : secrets) {
+    engine_.calls.clear();
+    const QString path = write(c.name, c.bytes);
+    EXPECT_EQ(dispatch(path, "file_code"), QString::fromUtf8(c.bytes)) << c.name;
+    EXPECT_EQ(engine_.calls, QStringList{}) << c.name;
+  }
+  engine_.calls.clear();
+  const QString clean = write("tides.py", "def high_water(port):\n    return port.tables[0]\n");
+  EXPECT_EQ(dispatch(clean, "file_code"), QString("engine text"));
+  EXPECT_EQ(engine_.calls, QStringList{"py " + clean});
+}
+
 // A key file is never read into the library, nor handed to the engine,
 // whether its name says so or only its bytes (id_ed25519, server.key named
 // like a presentation); a note that names a key is read as any note.
