@@ -13,6 +13,7 @@
 #include "core/utils/key_file_content.h"
 #include "core/utils/pem_contents.h"
 #include "core/utils/preview_registry.h"
+#include "core/utils/script_interpreter.h"
 #include "core/utils/visible_file_name.h"
 
 namespace korvel {
@@ -63,26 +64,27 @@ QString certificateTag(const QByteArray& head, const QString& extension) {
   return certificate;
 }
 
-// The first bytes of a key or certificate file, read once for its tag and
-// kind: a file named as one (server.pem), or a file whose name does not say
-// (id_ed25519, server.key) and whose bytes start like one. None for any
-// other file.
-std::optional<QByteArray> keyFileHead(const QString& localPath, const QString& subtype, const struct stat& info) {
-  if (subtype == QLatin1String("file_certificate")) return headOfRegularFile(localPath, info);
-  if (!keyFileNameLeavesKindToContent(localPath)) return std::nullopt;
-  QByteArray head = headOfRegularFile(localPath, info);
-  if (keyFileContent(head) == KeyFileContent::none) return std::nullopt;
-  return head;
-}
+// What a file's first bytes add to its name. Where the name does not say
+// (keyFileNameLeavesKindToContent), they may make it a key or certificate
+// file, or a script by its "#!" line. A key or certificate file keeps them:
+// its tag and kind are read from them, once.
+struct ContentLook {
+  QString subtype;  // the name's subtype, or the one the bytes give
+  QByteArray head;  // a key or certificate file's first bytes
+};
 
-std::optional<QByteArray> keyFileHead(const QString& localPath, const QString& subtype) {
-  if (subtype != QLatin1String("file_certificate") && !keyFileNameLeavesKindToContent(localPath)) return std::nullopt;
-  struct stat info {};
-  if (::stat(QFile::encodeName(localPath).constData(), &info) != 0) {
-    if (subtype == QLatin1String("file_certificate")) return QByteArray();
-    return std::nullopt;
+ContentLook lookAtContent(const QString& localPath, const QString& named, const struct stat* info) {
+  ContentLook look{named, {}};
+  const bool certificate = named == QLatin1String("file_certificate");
+  if (!info || (!certificate && !keyFileNameLeavesKindToContent(localPath))) return look;
+  QByteArray head = headOfRegularFile(localPath, *info);
+  if (certificate || keyFileContent(head) != KeyFileContent::none) {
+    look.subtype = QStringLiteral("file_certificate");
+    look.head = std::move(head);
+  } else if (named == QLatin1String("file_unknown") && scriptInterpreter(head)) {
+    look.subtype = QStringLiteral("file_code");
   }
-  return keyFileHead(localPath, subtype, info);
+  return look;
 }
 
 // A 3-D model routes with the media files but is no picture, sound or film.
@@ -202,11 +204,13 @@ std::optional<QString> deterministicArtifactTag(const QString& contentType, cons
   if (contentType == kVideoPath) return QStringLiteral("#VideoAsset");
   if (contentType != kFilePath) return std::nullopt;
   if (isTaggedInstaller(path)) return QStringLiteral("#Installer");
-  const QString subtype = resolveFileSubtype(path);
   const QString localPath = normalizeLocalArtifactPath(path);
-  if (const std::optional<QByteArray> head = keyFileHead(localPath, subtype))
-    return certificateTag(*head, fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
-  return tagForSubtype(subtype);
+  struct stat info {};
+  const bool found = ::stat(QFile::encodeName(localPath).constData(), &info) == 0;
+  const ContentLook look = lookAtContent(localPath, resolveFileSubtype(path), found ? &info : nullptr);
+  if (look.subtype == QLatin1String("file_certificate"))
+    return certificateTag(look.head, fileExtensionFromPath(fileNameFromArtifactPath(localPath)));
+  return tagForSubtype(look.subtype);
 }
 
 std::optional<QString> deterministicArtifactTagForClip(const ClipEvent& clip) {
@@ -238,7 +242,11 @@ bool shouldRunSubjectTaxonomyForClip(const QString& contentType, const QString& 
   if (contentType == kFilePath) {
     if (isInstaller(payload)) return false;
     static const QSet<QString> opaque = {"file_archive", "file_media", "file_font", "file_certificate", "file_unknown"};
-    if (opaque.contains(resolveFileSubtype(payload))) return false;
+    const QString subtype = resolveFileSubtype(payload);
+    // A script whose name does not say is read like named code: its text
+    // starts with the "#!" line that makes it one.
+    const bool script = subtype == QLatin1String("file_unknown") && scriptInterpreter(trimmed.left(300).toUtf8());
+    if (opaque.contains(subtype) && !script) return false;
   }
   if (looksLikeKorvelArtifactMetadata(trimmed)) return false;
   return hasSubjectTextEvidence(trimmed);
@@ -261,15 +269,15 @@ std::optional<FileArtifactSnapshot> buildLocalArtifactSnapshot(const QString& co
 
   const QString name = fileNameFromArtifactPath(localPath);
   const QString extension = fileExtensionFromPath(name);
-  QString subtype = resolveFileSubtype(path);
-  // A key or certificate file's tag and kind both come from its first bytes, read once.
-  const std::optional<QByteArray> keyHead =
-      contentType == kFilePath ? keyFileHead(localPath, subtype, st) : std::nullopt;
-  const bool certificate = keyHead.has_value();
-  const QByteArray head = keyHead.value_or(QByteArray());
-  if (certificate) subtype = QStringLiteral("file_certificate");
-  const std::optional<QString> tag =
-      certificate ? std::optional<QString>(certificateTag(head, extension)) : deterministicArtifactTag(contentType, path);
+  const bool file = contentType == kFilePath;
+  const ContentLook look = lookAtContent(localPath, resolveFileSubtype(path), file ? &st : nullptr);
+  const QString& subtype = look.subtype;
+  const QByteArray& head = look.head;
+  const bool certificate = file && subtype == QLatin1String("file_certificate");
+  std::optional<QString> tag;
+  if (!file) tag = deterministicArtifactTag(contentType, path);
+  else if (isTaggedInstaller(path)) tag = QStringLiteral("#Installer");
+  else tag = certificate ? certificateTag(head, extension) : tagForSubtype(subtype);
   QString label = contentType == kFilePath && isThreeDimensionalModel(path)
                       ? QStringLiteral("3-D model")
                       : artifactKindLabel(contentType, extension, subtype);

@@ -80,7 +80,10 @@ QString contentIconKey(const ClipEvent& clip) {
       {QStringLiteral("file_contact"), QStringLiteral("users")},
       {QStringLiteral("file_notebook"), QStringLiteral("code")},
   };
-  return bySubtype.value(resolveFileSubtype(clip.payload), QStringLiteral("file"));
+  const QString subtype = resolveFileSubtype(clip.payload);
+  // A script whose name does not say carries the tag its "#!" line gave it.
+  if (subtype == QLatin1String("file_unknown") && clip.tag == QStringLiteral("#SourceCode")) return QStringLiteral("code");
+  return bySubtype.value(subtype, QStringLiteral("file"));
 }
 
 QString clipIconKeyFor(const ClipEvent& clip) {

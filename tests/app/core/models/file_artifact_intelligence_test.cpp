@@ -205,6 +205,34 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
   }
 }
 
+// A script whose name does not say (~/bin/backup-photos) is source code by
+// its "#!" line; a named file keeps its name's kind whatever its first line.
+TEST_F(ArtifactFiles, AScriptWithoutAnExtensionIsSourceCode) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* tag;
+    const char* kind;
+  } cases[] = {
+      {"backup-photos", "#!/usr/bin/env bash\nrsync -a ~/Pictures/ nas:/photos/\n", "#SourceCode", "source code file"},
+      {"shout", "#!/usr/bin/python3\nimport sys\n", "#SourceCode", "source code file"},
+      {"notes", "# Shopping\n- oat milk\n", "#FileArtifact", "file artifact"},
+      {"run.txt", "#!/bin/sh\necho hi\n", "#TextFile", "text file"},
+  };
+  for (const auto& c : cases) {
+    const QString path = make(QString::fromLatin1(c.name), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_EQ(deterministicArtifactTag("filePath", path).value_or("none").toStdString(), c.tag) << c.name;
+    const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_TRUE(snapshot->fileArtifactMetadata.startsWith(QStringLiteral("Kind: File ") + c.kind + "\n"))
+        << snapshot->fileArtifactMetadata.toStdString();
+  }
+}
+
 // A Keynote presentation is still one, and a note without an extension that
 // quotes a key is still no key file.
 TEST_F(ArtifactFiles, NamesKeysShareStayWithTheirOwnKindsWhenTheBytesHoldNoKey) {
@@ -271,6 +299,11 @@ TEST(SubjectTaxonomy, NeedsFourSubjectWordsForFileClips) {
   EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/a.mp3", words));
   EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/a.qqq", words));
   EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/tmp/setup.exe", words));
+  // A script whose name does not say is read like named code.
+  EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("filePath", "/home/ana/bin/backup-photos",
+                                              "#!/bin/sh\nrsync photos to the nas nightly\n"));
+  EXPECT_FALSE(shouldRunSubjectTaxonomyForClip("filePath", "/home/ana/bin/backup.zip",
+                                               "#!/bin/sh\nrsync photos to the nas nightly\n"));
   // Image and video clips skip the kind test and are judged by their text.
   EXPECT_TRUE(shouldRunSubjectTaxonomyForClip("imagePath", "/tmp/a.png", words));
 }

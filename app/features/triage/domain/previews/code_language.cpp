@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/utils/app_regex.h"
+#include "core/utils/script_interpreter.h"
 
 namespace korvel {
 namespace {
@@ -201,6 +202,25 @@ QString codeLanguageOf(const QString& language, const QString& extensionKey, QSt
   if (key == QLatin1String("m")) return dotMLanguage(head);
   if (key == QLatin1String("pl")) return dotPlLanguage(head);
   if (key == QLatin1String("v")) return dotVLanguage(head);
+  return language;
+}
+
+std::optional<QString> scriptLanguageOf(QStringView code) {
+  const std::optional<QString> program = scriptInterpreter(code.first(qMin<qsizetype>(code.size(), 300)).toUtf8());
+  if (!program) return std::nullopt;
+  // The program's name without its version (python3.12, php8.2, perl5.36).
+  QString name = program->toLower();
+  static const QRegularExpression version(QStringLiteral("[0-9.]+$"));
+  name.remove(version);
+  // Programs named otherwise than the language they run.
+  static const QHash<QString, QString> runs = {
+      {"node", "javascript"}, {"nodejs", "javascript"}, {"deno", "typescript"}, {"bun", "javascript"},
+      {"rscript", "r"},       {"tclsh", "tcl"},         {"wish", "tcl"},        {"gawk", "awk"},
+      {"mawk", "awk"},        {"nawk", "awk"},          {"dash", "bash"},       {"ksh", "bash"},
+      {"mksh", "bash"},       {"ash", "bash"},          {"pwsh", "ps1"},
+  };
+  const QString language = normalizeCodeLanguage(runs.value(name, name));
+  if (language == kPlainTextLanguage) return std::nullopt;
   return language;
 }
 

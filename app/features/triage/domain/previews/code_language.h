@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace korvel {
 
 inline const QString kPlainTextLanguage = QStringLiteral("plaintext");
@@ -24,6 +26,11 @@ QString normalizeCodeLanguage(const QString& language);
 // languages share and the code reads as one of the others. Reads at most
 // the code's first 64 KiB.
 QString codeLanguageOf(const QString& language, const QString& extensionKey, QStringView code);
+
+// The language of a script whose name does not say, told by the program its
+// "#!" line names (python3, node, Rscript); none when that program writes no
+// language the pane knows.
+std::optional<QString> scriptLanguageOf(QStringView code);
 
 // The name a reader knows a language by ("C++", "Objective-C", "TOML");
 // an id without one of its own is shown in capitals ("PY").

@@ -97,6 +97,15 @@ PreviewDispatch choosePane(const PreviewDispatchInput& in) {
     return d;
   }
   if (!t.spec) {
+    // A script whose name does not say (~/bin/backup) is told by its "#!" line.
+    if (in.previewText && in.contentType == QLatin1String("filePath")) {
+      if (const std::optional<QString> language = scriptLanguageOf(*in.previewText)) {
+        PreviewDispatch d = pick(27, P::executedCode);
+        d.givesPreviewText = true;
+        d.language = *language;
+        return d;
+      }
+    }
     if (in.previewText) return plainText(28, "CONTENT PREVIEW", "Extracted text from the captured artifact.");
     if (isLink) return webPage(28);
     return handoff(28);

@@ -76,8 +76,9 @@ TEST(ClipIconTextTest, ContentIconsFollowTheTable) {
 }
 
 // A key file whose name does not say so carries the lock once its bytes gave
-// it a key's tag, and its header names no document.
-TEST(ClipIconTextTest, KeyFilesToldByTheirTagsLookLikeKeyFiles) {
+// it a key's tag, and its header names no document; a script its "#!" line
+// made source code carries the code icon.
+TEST(ClipIconTextTest, FilesToldByTheirBytesLookLikeWhatTheyAre) {
   struct Case {
     const char* payload;
     std::optional<QString> tag;
@@ -90,6 +91,9 @@ TEST(ClipIconTextTest, KeyFilesToldByTheirTagsLookLikeKeyFiles) {
            {"/etc/ssl/certs/fullchain.orig", QStringLiteral("#SecurityCertificate"), "lock", "file"},
            {"/etc/ssl/certs/server.pem", std::nullopt, "lock", "file"},
            {"/home/me/Quarterly.key", QStringLiteral("#Document"), "pdf", "document"},
+           // A script its "#!" line made source code.
+           {"/home/me/bin/backup-photos", QStringLiteral("#SourceCode"), "code", "file"},
+           {"/home/me/bin/README", QStringLiteral("#FileArtifact"), "file", "file"},
        }) {
     ClipEvent clip = makeClip("x", c.payload, "filePath");
     clip.tag = c.tag;

@@ -336,6 +336,42 @@ TEST(PreviewDispatchTest, AMisnamedFileIsShownByItsContent) {
   EXPECT_EQ(previewTargetForContent(program.target, *program.contentFormat).spec, nullptr);
 }
 
+// A script whose name does not say is shown as code in the language of the
+// program its "#!" line names; other text of no known name stays plain.
+TEST(PreviewDispatchTest, AScriptWithoutAnExtensionIsShownAsItsCode) {
+  const struct {
+    const char* payload;
+    const char* text;
+    P pane;
+    const char* language;
+  } cases[] = {
+      {"/home/u/bin/backup-photos", "#!/usr/bin/env bash\nrsync -a ~/Pictures/ nas:/photos/\n", P::executedCode,
+       "bash"},
+      {"/home/u/bin/shout", "#!/usr/bin/python3.12\nimport sys\n", P::executedCode, "python"},
+      {"/home/u/bin/serve", "#!/usr/bin/env node\nrequire('http')\n", P::executedCode, "javascript"},
+      {"/home/u/bin/plot", "#!/usr/bin/env Rscript\nplot(1:10)\n", P::executedCode, "r"},
+      {"/home/u/bin/tool", "#!/opt/weird/interp\nfoo\n", P::text, ""},
+      {"/home/u/notes", "# Shopping\n", P::text, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    PreviewDispatchInput input;
+    input.contentType = "filePath";
+    input.target = previewTargetForPayload(c.payload);
+    input.previewText = QString::fromUtf8(c.text);
+    const PreviewDispatch d = choosePreviewPane(input);
+    EXPECT_EQ(d.pane, c.pane);
+    EXPECT_EQ(d.language, QString::fromLatin1(c.language));
+    EXPECT_TRUE(d.givesPreviewText || d.pane == P::text);
+  }
+  // A copied text that starts with "#!" is no file: it keeps its own pane.
+  PreviewDispatchInput copied;
+  copied.contentType = "text";
+  copied.target = previewTargetForPayload("#!/bin/sh\necho hi\n");
+  copied.previewText = QString("#!/bin/sh\necho hi\n");
+  EXPECT_NE(choosePreviewPane(copied).language, "bash");
+}
+
 TEST(PreviewDispatchTest, WebPageTestAndLoadingFrames) {
   EXPECT_TRUE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xhtml")));
   EXPECT_FALSE(passesWebPageTest(previewTargetForPayload("https://a.org/p.xml")));
