@@ -10,7 +10,8 @@ std::optional<QString> scriptInterpreter(QByteArrayView head) {
   if (!head.startsWith("#!")) return std::nullopt;
   QByteArrayView line = head.sliced(2).first(qMin<qsizetype>(head.size() - 2, 255));
   if (const qsizetype end = line.indexOf('\n'); end >= 0) line = line.first(end);
-  QStringList words = QString::fromUtf8(line).split(QRegularExpression(QStringLiteral("[ \\t\\r]+")), Qt::SkipEmptyParts);
+  static const QRegularExpression blanks(QStringLiteral("[ \\t\\r]+"));
+  QStringList words = QString::fromUtf8(line).split(blanks, Qt::SkipEmptyParts);
   if (words.isEmpty() || !words.front().startsWith(u'/')) return std::nullopt;
   QString program = words.takeFirst().section(u'/', -1);
   // env runs the program it is given, after its options and any NAME=value.

@@ -12,6 +12,7 @@
 
 #include "core/database/korvel_tables.g.h"
 #include "core/models/clip_utils.h"
+#include "core/utils/script_interpreter.h"
 #include "core/icons/korvel_icons.h"
 #include "core/models/sensitive_clip_label.h"
 #include "core/services/stitch_logo_service.h"
@@ -81,8 +82,12 @@ QString contentIconKey(const ClipEvent& clip) {
       {QStringLiteral("file_notebook"), QStringLiteral("code")},
   };
   const QString subtype = resolveFileSubtype(clip.payload);
-  // A script whose name does not say carries the tag its "#!" line gave it.
-  if (subtype == QLatin1String("file_unknown") && clip.tag == QStringLiteral("#SourceCode")) return QStringLiteral("code");
+  // A script whose name does not say is told by the "#!" line its text
+  // starts with, or by the tag that line gave it.
+  if (subtype == QLatin1String("file_unknown") &&
+      (clip.tag == QStringLiteral("#SourceCode") ||
+       scriptInterpreter(clip.articleText.value_or(QString()).left(300).toUtf8())))
+    return QStringLiteral("code");
   return bySubtype.value(subtype, QStringLiteral("file"));
 }
 

@@ -100,6 +100,11 @@ TEST(ClipIconTextTest, FilesToldByTheirBytesLookLikeWhatTheyAre) {
     EXPECT_EQ(clip_icons::contentIconKey(clip), c.icon) << c.payload;
     EXPECT_EQ(clip_utils::subtypeLabel(clip), c.subtype) << c.payload;
   }
+  // A script that has a subject tag keeps the code icon by its text.
+  ClipEvent script = makeClip("x", "/home/me/bin/backup-photos", "filePath");
+  script.tag = QStringLiteral("Technology ▷ System Administration");
+  script.articleText = QStringLiteral("#!/bin/sh\nrsync -a ~/Pictures/ nas:/photos/\n");
+  EXPECT_EQ(clip_icons::contentIconKey(script), "code");
 }
 
 class ClipIconTest : public DetailFixture {
