@@ -451,15 +451,17 @@ TEST_F(CopiedOffersTest, APictureCopiedWhileTheDiskIsFullWaitsAndIsSavedInOrderW
   const QString before = "minutes of the harbour meeting, first part " + QString(6000, 'm');
   const QString after = "minutes of the harbour meeting, second part " + QString(6000, 'n');
   const QByteArray png = test::pictureBytes(test::blockPicture({32, 24}, 5), "PNG");
-  copy({{"UTF8_STRING", before.toUtf8()}});
-  ASSERT_TRUE(caughtUp());
-  copy({{"image/png", png}});
-  ASSERT_TRUE(caughtUp());
-  copy({{"UTF8_STRING", after.toUtf8()}});
-  ASSERT_TRUE(caughtUp());
-
+  // Each copy is taken before the next replaces it on the clipboard: this is
+  // about the order of what waits, not about copies made in quick succession.
   WaitingClipWrites& waiting = ingestClipUseCaseProvider(container_).waitingWrites();
-  ASSERT_TRUE(test::waitUntil([&] { return waiting.count() == 3; }, 20000)) << waiting.count();
+  int copies = 0;
+  for (const Offer& offer : QList<Offer>{{"UTF8_STRING", before.toUtf8()}, {"image/png", png},
+                                         {"UTF8_STRING", after.toUtf8()}}) {
+    copy({offer});
+    ASSERT_TRUE(caughtUp());
+    ++copies;
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.count() == copies; }, 20000)) << waiting.count();
+  }
   EXPECT_TRUE(clips().empty()) << "nothing got in";
   const QStringList waitingPictures = QDir(waitingPictureFolder()).entryList({"clipboard-image-*.png"});
   ASSERT_EQ(waitingPictures.size(), 1) << "the picture waits off the full disk";
