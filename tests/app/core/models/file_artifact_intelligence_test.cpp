@@ -205,9 +205,11 @@ TEST_F(ArtifactFiles, KeysCertificatesDiskImagesAndProgramsAreNamedForWhatTheyAr
   }
 }
 
-// A script whose name does not say (~/bin/backup-photos) is source code by
-// its "#!" line; a named file keeps its name's kind whatever its first line.
-TEST_F(ArtifactFiles, AScriptWithoutAnExtensionIsSourceCode) {
+// A name that does not say (none, .key, .pub) leaves the kind to the bytes:
+// a "#!" line makes a script source code, while a Keynote presentation stays
+// one and a note that quotes a key is no key file. A named file keeps its
+// name's kind whatever its first line.
+TEST_F(ArtifactFiles, NamesThatDoNotSayLeaveTheKindToTheBytes) {
   const struct {
     const char* name;
     QByteArray bytes;
@@ -218,9 +220,12 @@ TEST_F(ArtifactFiles, AScriptWithoutAnExtensionIsSourceCode) {
       {"shout", "#!/usr/bin/python3\nimport sys\n", "#SourceCode", "source code file"},
       {"notes", "# Shopping\n- oat milk\n", "#FileArtifact", "file artifact"},
       {"run.txt", "#!/bin/sh\necho hi\n", "#TextFile", "text file"},
+      {"Quarterly.key", QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), "#Document", "document"},
+      {"TODO", "Renew the certificate:\n-----BEGIN CERTIFICATE-----\nMIIB\n", "#FileArtifact", "file artifact"},
+      {"notes.pub", "Minutes of the pub quiz committee\n", "#FileArtifact", "file artifact"},
   };
   for (const auto& c : cases) {
-    const QString path = make(QString::fromLatin1(c.name), 1);
+    const QString path = make(QString::fromLatin1(c.name), 0);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(c.bytes);
@@ -230,31 +235,6 @@ TEST_F(ArtifactFiles, AScriptWithoutAnExtensionIsSourceCode) {
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_TRUE(snapshot->fileArtifactMetadata.startsWith(QStringLiteral("Kind: File ") + c.kind + "\n"))
         << snapshot->fileArtifactMetadata.toStdString();
-  }
-}
-
-// A Keynote presentation is still one, and a note without an extension that
-// quotes a key is still no key file.
-TEST_F(ArtifactFiles, NamesKeysShareStayWithTheirOwnKindsWhenTheBytesHoldNoKey) {
-  const struct {
-    const char* name;
-    QByteArray bytes;
-    const char* tag;
-  } cases[] = {
-      {"Quarterly.key", QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), "#Document"},
-      {"TODO", "Renew the certificate:\n-----BEGIN CERTIFICATE-----\nMIIB\n", "#FileArtifact"},
-      {"notes.pub", "Minutes of the pub quiz committee\n", "#FileArtifact"},
-  };
-  for (const auto& c : cases) {
-    const QString path = make(QString::fromLatin1(c.name), 1);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(c.bytes);
-    file.close();
-    EXPECT_EQ(deterministicArtifactTag("filePath", path).value_or("none").toStdString(), c.tag) << c.name;
-    const auto snapshot = buildLocalArtifactSnapshot("filePath", path);
-    ASSERT_TRUE(snapshot.has_value());
-    EXPECT_FALSE(snapshot->fileArtifactMetadata.contains("file_certificate")) << c.name;
   }
 }
 
