@@ -8,6 +8,15 @@ namespace {
 
 using P = PreviewPaneId;
 
+// A file clip at `payload` whose preview text is `text`.
+PreviewDispatchInput fileWithText(const char* payload, const char* text) {
+  PreviewDispatchInput input;
+  input.contentType = "filePath";
+  input.target = previewTargetForPayload(payload);
+  input.previewText = QString::fromUtf8(text);
+  return input;
+}
+
 struct DispatchCase {
   const char* name;
   const char* contentType;
@@ -228,10 +237,7 @@ TEST(PreviewDispatchTest, ANameSeveralLanguagesShareIsReadByItsCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PreviewDispatchInput input;
-    input.contentType = "filePath";
-    input.target = previewTargetForPayload(c.payload);
-    input.previewText = QString::fromUtf8(c.text);
+    PreviewDispatchInput input = fileWithText(c.payload, c.text);
     input.isCode = true;
     const PreviewDispatch d = choosePreviewPane(input);
     EXPECT_EQ(previewPaneName(d.pane), previewPaneName(P::executedCode));
@@ -355,11 +361,7 @@ TEST(PreviewDispatchTest, AScriptWithoutAnExtensionIsShownAsItsCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload);
-    PreviewDispatchInput input;
-    input.contentType = "filePath";
-    input.target = previewTargetForPayload(c.payload);
-    input.previewText = QString::fromUtf8(c.text);
-    const PreviewDispatch d = choosePreviewPane(input);
+    const PreviewDispatch d = choosePreviewPane(fileWithText(c.payload, c.text));
     EXPECT_EQ(d.pane, c.pane);
     EXPECT_EQ(d.language, QString::fromLatin1(c.language));
     EXPECT_TRUE(d.givesPreviewText || d.pane == P::text);
