@@ -171,6 +171,7 @@ UiTask<GravelockExtractResult> GravelockEngineClient::extractInternal(QString fo
     throwIfDisposed();
     throw unavailableError();
   }
+  const quint64 generation = generation_;
   QFuture<void> marking = store_->markPending(fileId, normalized, format);
   try {
     co_await awaitFuture(marking, this);
@@ -178,10 +179,23 @@ UiTask<GravelockExtractResult> GravelockEngineClient::extractInternal(QString fo
     gate_.leave(alone);
     throw;
   }
+  // The engine may have gone down while the file was marked. Its exit
+  // handling judged the file with the others in flight; sending it now would
+  // hand it to the next engine as if nothing had happened.
+  if (disposed_ || !process_ || starting_ || generation != generation_) {
+    gate_.leave(alone);
+    throwIfDisposed();
+    if (handlingExit_ && exitHandling_) {
+      QFuture<void> exited = relayFuture(*exitHandling_, this);
+      co_await awaitFuture(exited, this);
+    }
+    QFuture<FileStanding> rejudging = store_->standing(fileId);
+    if (co_await awaitFuture(rejudging, this) == FileStanding::quarantined) co_return quarantinedResult();
+    throw unavailableError();
+  }
 
   std::exception_ptr failure;
   EngineHttpResponse response;
-  const quint64 generation = generation_;
   try {
     OrderedJson body = OrderedJson::object();
     body["requestId"] = QStringLiteral("%1:%2:%3").arg(nowMicros()).arg(fileId, format);
