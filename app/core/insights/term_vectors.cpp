@@ -26,6 +26,10 @@ constexpr double kRareWordWeight = 1.5;
 constexpr double kEarlyWeight = 1.3;
 constexpr double kEarlyShare = 0.2;
 constexpr qsizetype kEarlyTermsAtLeast = 5;
+// A pair of words a text says twice names its subject ("feature selection",
+// "rock art"): the pair's words weigh a little more as its keywords, so that
+// short ones are not passed by longer words said once.
+constexpr double kPairedWeight = 1.3;
 // Shortest tokens, in characters: a word of a spaced script; a word of
 // Chinese, Japanese or Thai, where two characters make most words.
 constexpr qsizetype kMinTokenLength = 3;
@@ -246,6 +250,21 @@ TermVector tfidfVector(const QString& text, const TokenFilter& filter,
   TermVector vector;
   vector.setLanguages(std::move(languages));
   if (counts.isEmpty()) return vector;
+  // Pairs of neighbours once the words that say nothing are gone: "selection
+  // of features" and "feature selection" are not one pair, "the tag
+  // recommendation" and "tag recommendation" are.
+  QHash<QString, quint32> ids;
+  ids.reserve(counts.size());
+  for (const QString& term : counts.terms()) ids.insert(term, quint32(ids.size()));
+  QHash<quint64, int> pairs;
+  QSet<QString> paired;
+  quint32 previous = ids.value(all.first());
+  for (qsizetype i = 1; i < all.size(); ++i) {
+    const quint32 current = ids.value(all.at(i));
+    if (current != previous && ++pairs[(quint64(previous) << 32) | current] == 2) paired << all.at(i - 1) << all.at(i);
+    previous = current;
+  }
+  vector.setPairedTerms(std::move(paired));
   const double maximum = *std::max_element(counts.weights().begin(), counts.weights().end());
   for (qsizetype i = 0; i < counts.size(); ++i) {
     const QString& term = counts.terms().at(i);
@@ -287,7 +306,8 @@ QStringList clipKeywords(const TermVector& vector) {
     const QString& term = vector.terms().at(i);
     const bool everyday = StopwordLists::isEverydayIn(term, vector.languages()) || text::hasUnspacedScript(term);
     const bool early = i < std::max<qsizetype>(kEarlyTermsAtLeast, qsizetype(double(vector.size()) * kEarlyShare));
-    weighed.add(term, vector.weights().at(i) * (everyday ? 1.0 : kRareWordWeight) * (early ? kEarlyWeight : 1.0));
+    weighed.add(term, vector.weights().at(i) * (everyday ? 1.0 : kRareWordWeight) * (early ? kEarlyWeight : 1.0) *
+                          (vector.pairedTerms().contains(term) ? kPairedWeight : 1.0));
   }
   return topTerms(weighed);
 }

@@ -32,9 +32,14 @@ class TermVector {
   // The languages its text reads as (`StopwordLists::Filter::languages`).
   const QStringList& languages() const { return languages_; }
   void setLanguages(QStringList languages) { languages_ = std::move(languages); }
+  // The terms of a pair of words its text says more than once, next to each
+  // other once the words that say nothing are gone ("feature selection").
+  const QSet<QString>& pairedTerms() const { return pairedTerms_; }
+  void setPairedTerms(QSet<QString> terms) { pairedTerms_ = std::move(terms); }
 
  private:
   QStringList languages_;
+  QSet<QString> pairedTerms_;
   QStringList terms_;
   QList<double> weights_;
   QHash<QString, qsizetype> index_;

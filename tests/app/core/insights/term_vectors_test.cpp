@@ -188,6 +188,37 @@ TEST(TopTermsTest, FunctionWordsOfEveryLanguageNeverLead) {
   }
 }
 
+// A short text names its subject as a pair of words it says more than once
+// ("rock art", "vin nature"): the pair's words lead, short as they are,
+// before the longer words it says once.
+TEST(TopTermsTest, AWordPairTheTextRepeatsLeadsItsKeywords) {
+  struct Case {
+    const char16_t* text;
+    QStringList pair;  // the first two keywords, in any order
+  };
+  const Case cases[] = {
+      {u"Rock art of desert canyons. Petroglyphs are still catalogued by hand; we propose a framework that "
+       u"matches rock art motifs automatically across thousands of archaeological photographs.",
+       {"rock", "art"}},
+      {u"Le vin nature se vinifie sans sulfites ajoutés. Un vin nature mal conservé peut développer des "
+       u"arômes de souris.",
+       {"vin", "nature"}},
+      {u"Graph kernels for molecule classification. We compare graph kernels on benchmark datasets of "
+       u"mutagenic compounds and proteins.",
+       {"graph", "kernels"}},
+      {u"Tide pools at dawn: anemones, hermit crabs and periwinkles. Visit tide pools on a falling spring "
+       u"tide and never turn boulders over.",
+       {"tide", "pools"}},
+  };
+  for (const Case& c : cases) {
+    QStringList leading = clipKeywords(tfidfVector(QString::fromUtf16(c.text), noFilter())).mid(0, 2);
+    leading.sort();
+    QStringList pair = c.pair;
+    pair.sort();
+    EXPECT_EQ(leading.join(", ").toStdString(), pair.join(", ").toStdString());
+  }
+}
+
 TEST(TokensTest, LowerCasesFullUnicodeBeforeMatching) {
   // The Kelvin sign lower-cases to an ASCII "k", so it joins the word.
   EXPECT_EQ(tokens(QString::fromUtf8("\u212Aelvin"), noFilter()), QStringList{"kelvin"});
