@@ -60,6 +60,24 @@ class HistoryListTest : public test::HistoryFixture {
     QCoreApplication::sendEvent(pane().listView(), &event);
   }
   std::optional<QString> selected() { return selectedClipIdProvider(*container).state(); }
+  // The whole list pane (header, search area and list) filling `root`, in
+  // `theme`, shown at `size`; its list.
+  ClipboardHistoryList* showWholePane(QWidget& root, const KorvelThemeData& theme, QSize size) {
+    auto* host = new KorvelThemeHost(&root, false);
+    host->setTheme(theme, false);
+    auto* box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* sidebar = new Sidebar(*container, &root);
+    box->addWidget(sidebar);
+    root.resize(size);
+    root.show();
+    return qobject_cast<ClipboardHistoryList*>(sidebar->panel());
+  }
+  static QString screenshotDir() {
+    const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
+    QDir().mkpath(dir);
+    return dir;
+  }
 
   std::unique_ptr<ClipboardHistoryList> pane_;
 };
@@ -171,9 +189,7 @@ TEST_F(HistoryListTest, LinkClipsShowTheirSitesCachedFavicon) {
   EXPECT_NE(iconCentre(3), QColor(220, 30, 30)) << "only link clips show a favicon";
 
   QTest::qWait(100);  // the uncached site's lookup is refused: its letter tile
-  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
-  ASSERT_TRUE(QDir().mkpath(dir));
-  ASSERT_TRUE(pane().grab().toImage().save(dir + "/history-list-favicons.png"));
+  ASSERT_TRUE(pane().grab().toImage().save(screenshotDir() + "/history-list-favicons.png"));
   QDir(faviconCacheDir()).removeRecursively();
 }
 
@@ -447,23 +463,13 @@ TEST_F(HistoryListTest, ScreenshotOfFiftyMixedClips) {
   }
   addClips(clips);
   QWidget root;
-  auto* host = new KorvelThemeHost(&root, false);
-  host->setTheme(KorvelTheme::darkThemeForVariant(ThemeVariant::astra), false);
-  // The whole list pane: header, search area and list.
-  auto* box = new QVBoxLayout(&root);
-  box->setContentsMargins(0, 0, 0, 0);
-  auto* pane = new Sidebar(*container, &root);
-  box->addWidget(pane);
-  root.resize(340, 760);
-  root.show();
-  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  auto* list = showWholePane(root, KorvelTheme::darkThemeForVariant(ThemeVariant::astra), {340, 760});
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(eventually([&] { return list->listView()->model() && list->listView()->model()->rowCount() == 50; }));
   root.resize(340, 760);  // the window set-up on first show picks its own size
   selectedClipIdProvider(*container).setState(QString("m1"));
   QCoreApplication::processEvents();
-  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
-  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString dir = screenshotDir();
   ASSERT_TRUE(root.grab().toImage().save(dir + "/history-list-dark.png"));
   historyLayoutProvider(*container).setLayout(HistoryLayoutMode::grid);
   QCoreApplication::processEvents();
@@ -480,18 +486,10 @@ TEST_F(HistoryListTest, ScreenshotsOfHindiAndArabicHits) {
             {"ar-2", QString::fromUtf16(u"قرأت الكتاب الجديد في المكتبة العامة أمس"), std::nullopt, 300},
             {"ar-3", QString::fromUtf16(u"مرحبا بالعالم العربي"), std::nullopt, 360}});
   QWidget root;
-  auto* host = new KorvelThemeHost(&root, false);
-  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
-  auto* box = new QVBoxLayout(&root);
-  box->setContentsMargins(0, 0, 0, 0);
-  auto* pane = new Sidebar(*container, &root);
-  box->addWidget(pane);
-  root.resize(340, 420);  // the window keeps its least size
-  root.show();
-  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  // At the window's least size.
+  auto* list = showWholePane(root, KorvelTheme::lightThemeForVariant(ThemeVariant::astra), {340, 420});
   ASSERT_NE(list, nullptr);
-  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
-  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString dir = screenshotDir();
   const struct {
     const char16_t* query;
     QStringList ids;
@@ -544,15 +542,7 @@ TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
              std::nullopt, 60},
             {"en", QString("A note about the quarterly roadmap"), std::nullopt, 120}});
   QWidget root;
-  auto* host = new KorvelThemeHost(&root, false);
-  host->setTheme(KorvelTheme::lightThemeForVariant(ThemeVariant::astra), false);
-  auto* box = new QVBoxLayout(&root);
-  box->setContentsMargins(0, 0, 0, 0);
-  auto* pane = new Sidebar(*container, &root);
-  box->addWidget(pane);
-  root.resize(340, 420);
-  root.show();
-  auto* list = qobject_cast<ClipboardHistoryList*>(pane->panel());
+  auto* list = showWholePane(root, KorvelTheme::lightThemeForVariant(ThemeVariant::astra), {340, 420});
   ASSERT_NE(list, nullptr);
   auto* field = root.findChild<QLineEdit*>("historySearchField");
   ASSERT_NE(field, nullptr);
@@ -577,9 +567,7 @@ TEST_F(HistoryListTest, AHitDeepInsideAMostlyEnglishTextIsInTheRowsLines) {
   }
   EXPECT_EQ(hits, 1) << list->shownResults().front().snippet.value_or(QString()).toStdString();
 
-  const QString dir = QStringLiteral(KORVEL_BINARY_DIR) + "/screenshots/history";
-  ASSERT_TRUE(QDir().mkpath(dir));
-  ASSERT_TRUE(root.grab().toImage().save(dir + "/history-search-cjk-in-english.png"));
+  ASSERT_TRUE(root.grab().toImage().save(screenshotDir() + "/history-search-cjk-in-english.png"));
 }
 
 }  // namespace
